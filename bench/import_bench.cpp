@@ -122,7 +122,7 @@ RunFigures runImport(const AppDatabaseRef& library, const QString& sources, int 
 
     walker.setRecursive(true);
     walker.setRootForSearch(FolderItem(sources));
-    walker.setLocationStyle(0);
+    walker.setLocationStyle(ImportSource::Folder);
     walker.reportHandler = [&](const AppBooksFinder::Report& report) {
         // The walker hands over import items made on its workers.
         const auto* found = std::get_if<AppBooksFinder::ItemFound>(&report);

@@ -196,7 +196,7 @@ int stagePdf(BooksImportView& pane, const QString& path, const QString& uid)
     item->setMetadataSourceType(QStringLiteral("FILE"));
     item->setFilesList({FolderItem(path)});
     item->setLoaded(true);
-    pane.p_threadItemFound(objectVariant(item));
+    pane.p_threadItemFound(item);
     const int row = int(pane.ListImport()->count()) - 1;
     if (row < 0 || pane.itemAt(row) != item || !showRow(pane, row))
         return -1;
@@ -218,10 +218,10 @@ bool articleRows(BooksImportView& pane, const QString& folder)
         const DBResourceForImportRef item = pane.bookForm()->book();
         item->setTitle(QStringLiteral("Staged article"));
         bool ended = false;
-        const auto connection = QObject::connect(&pane, &BooksImportView::articleAnalysisEnded, [&](bool) { ended = true; });
+        const auto connection = QObject::connect(pane.webLookups(), &ImportWebLookups::articleAnalysisEnded, [&](bool) { ended = true; });
         QElapsedTimer clock;
         clock.start();
-        pane.p_analyzePDFMetadata();
+        pane.webLookups()->p_analyzePDFMetadata();
         const bool ok = runEventsUntil([&] { return ended; }, 20000);
         shown.append(ok && item->title().startsWith(QLatin1String("Thermal")) ? clock.nsecsElapsed() / 1e6 : 1e9);
         QObject::disconnect(connection);
@@ -269,19 +269,19 @@ bool articleRows(BooksImportView& pane, const QString& folder)
         return false;
     }
     bool ended = false;
-    const auto connection = QObject::connect(&pane, &BooksImportView::articleAnalysisEnded, [&](bool) { ended = true; });
+    const auto connection = QObject::connect(pane.webLookups(), &ImportWebLookups::articleAnalysisEnded, [&](bool) { ended = true; });
     LoopGapMeter gaps;
     gaps.start();
-    pane.p_analyzePDFMetadata();
+    pane.webLookups()->p_analyzePDFMetadata();
     QElapsedTimer waited;
     waited.start();
     runEventsUntil([&] { return waited.elapsed() >= 3500; }, 5000);
     const qint64 gap = gaps.stop();
-    const bool stillRunning = pane.isAnalyzingArticle() && server.requests().size() >= 1;
+    const bool stillRunning = pane.webLookups()->isAnalyzingArticle() && server.requests().size() >= 1;
     QElapsedTimer stop;
     stop.start();
     pane.stopTask();
-    const bool stopped = runEventsUntil([&] { return ended && !pane.isAnalyzingArticle(); }, 1000);
+    const bool stopped = runEventsUntil([&] { return ended && !pane.webLookups()->isAnalyzingArticle(); }, 1000);
     const double stopMs = stop.nsecsElapsed() / 1e6;
     // The worker too: its look-up cancelled, it ends (nothing else runs on the pool now).
     const bool workerGone = QThreadPool::globalInstance()->waitForDone(5000);
@@ -311,8 +311,8 @@ bool resultsRow(BooksImportView& pane)
         gaps.start();
         QElapsedTimer clock;
         clock.start();
-        pane.p_webSearch(2, true);
-        const bool ok = runEventsUntil([&] { return pane.TimerMDWebSearch()->embeddedView() != nullptr; }, 60000);
+        pane.webLookups()->p_webSearch(2, true);
+        const bool ok = runEventsUntil([&] { return pane.webLookups()->TimerMDWebSearch()->embeddedView() != nullptr; }, 60000);
         const double ms = clock.nsecsElapsed() / 1e6;
         QElapsedTimer after;
         after.start();
@@ -323,7 +323,7 @@ bool resultsRow(BooksImportView& pane)
                     round == 0 ? " (warm-up)" : "", ms, static_cast<long long>(gap), gaps.longestOwn());
         if (round > 0)
             met = met && ok && gap <= 50;
-        pane.pp_cleanupResultsView();
+        pane.webLookups()->pp_cleanupResultsView();
     }
     printGoal("200 found books embedded: no gap over 50 ms", met, QString());
     WebResultsViews::install(previousViews);
@@ -358,7 +358,7 @@ int main(int argc, char** argv)
     parent.resize(1200, 800);
     parent.show();
     QPointer<BooksImportView> pane = new BooksImportView(library);
-    pane->display(0, QVariant::fromValue(FolderItem(sources)), &parent,
+    pane->display(ImportSource::Folder, QVariant::fromValue(FolderItem(sources)), &parent,
                   QSize(parent.width() * 9 / 10, parent.height() * 3 / 4), true);
     if (!runEventsUntil([&] { return !pane || pane->isClosed() || (pane->tasksEnded() >= 1 && !pane->isTaskRunning()); },
                         600'000)

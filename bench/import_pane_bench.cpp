@@ -129,7 +129,7 @@ PaneRun runPane(const AppDatabaseRef& library, qint64 location, const QString& s
     LoopGapMeter gaps;
     gaps.start();
     QPointer<BooksImportView> pane = new BooksImportView(library);
-    pane->display(location, QVariant::fromValue(FolderItem(sources)), &parent,
+    pane->display(importSourceOf(location), QVariant::fromValue(FolderItem(sources)), &parent,
                   QSize(parent.width() * 9 / 10, parent.height() * 3 / 4), true);
     const auto listed = [&] { return !pane || pane->isClosed() || (pane->tasksEnded() >= 1 && !pane->isTaskRunning()); };
     if (!runEventsUntil(listed, 3'600'000) || !pane || pane->isClosed()) {
@@ -207,7 +207,7 @@ CloseRun closeListedPane(const AppDatabaseRef& library, qint64 location, const Q
     parent.resize(1200, 800);
     parent.show();
     QPointer<BooksImportView> pane = new BooksImportView(library);
-    pane->display(location, QVariant::fromValue(FolderItem(sources)), &parent,
+    pane->display(importSourceOf(location), QVariant::fromValue(FolderItem(sources)), &parent,
                   QSize(parent.width() * 9 / 10, parent.height() * 3 / 4), true);
     const auto listed = [&] { return !pane || pane->isClosed() || (pane->tasksEnded() >= 1 && !pane->isTaskRunning()); };
     if (!runEventsUntil(listed, 3'600'000) || !pane || pane->isClosed())
@@ -499,7 +499,7 @@ ListingRun listFolder(const AppDatabaseRef& library, const QString& sources)
     gaps.start();
     look.start(20);
     pane = new BooksImportView(library);
-    pane->display(0, QVariant::fromValue(FolderItem(sources)), &parent,
+    pane->display(ImportSource::Folder, QVariant::fromValue(FolderItem(sources)), &parent,
                   QSize(parent.width() * 9 / 10, parent.height() * 3 / 4), true);
     const auto listed = [&] { return !pane || pane->isClosed() || (pane->tasksEnded() >= 1 && !pane->isTaskRunning()); };
     run.ended = runEventsUntil(listed, 3'600'000) && pane && !pane->isClosed();

@@ -6,6 +6,8 @@
 // The values of the enumerations are frozen: they are passed between windows,
 // threads and the book model, and some are stored. Pure functions, any thread.
 
+#include "base/ImportSource.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -19,22 +21,9 @@ enum class ieeeContentsTypes : qint64 { Other = 0, Journals = 1, Conferences = 2
 
 namespace AppLocalization {
 
-// Where an import comes from.
-enum class wellKnownImportLocations : qint64 {
-    Folder = 0,            // a folder browsed file by file, or one dropped file; any other folder
-    CalibreFolder = 1,     // a dropped folder whose name contains "calibre"
-    Dropbox = 2,
-    GoogleDrive = 3,
-    AppLibrary = 4,        // a folder holding "Folvane.fvl"
-    SpotlightEBooks = 5,
-    SpotlightPDF = 6,
-    SpotlightComics = 7,
-    BookPackages = 8,      // a folder holding "<folder name>.fvbook", or holding a dropped package
-    OPFFolder = 9,         // a folder holding "metadata.opf"
-    WebSearch = 10,        // books found by identifier, handed over as e-book records
-    RTFDPackage = 11,
-    HTMLFolder = 12,
-};
+// Where an import comes from: the sources of base/ImportSource.h, under
+// the name the windows have used for them.
+using wellKnownImportLocations = ::ImportSource;
 
 // Where a selection of books is copied (menu command keys in comments).
 enum class wellKnownExportLocations : qint64 {

@@ -521,7 +521,7 @@ bool App::booksImportDisplay(const AppDatabaseRef& library, qint64 kind, const Q
 {
     // The sheet (or the window) owns the pane; it closes itself when done.
     auto* pane = new BooksImportView(library);
-    pane->display(kind, source, window, size, true);
+    pane->display(importSourceOf(kind), source, window, size, true);
     return true;
 }
 

@@ -21,7 +21,7 @@
 
 namespace {
 
-using Location = AppLocalization::wellKnownImportLocations;
+using Location = ImportSource;
 
 bool isRtfd(const FolderItem& item)
 {
@@ -77,18 +77,18 @@ void AppBooksBrowserThread::setRootForSearch(const FolderItem& item)
         return;
     mRootForSearch = item;
     if (!item.isFolder() || isRtfd(item))
-        setLocationStyle(0);
+        setLocationStyle(Location::Folder);
 }
 
-void AppBooksBrowserThread::setLocationStyle(qint64 style)
+void AppBooksBrowserThread::setLocationStyle(ImportSource style)
 {
     if (isRunning())
         return;
     if (!mRootForSearch.isNull() && !mRootForSearch.isFolder())
-        style = 0;
-    if (style == qint64(Location::CalibreFolder))
-        style = qint64(Location::OPFFolder);
-    if (style == 0 || style == qint64(Location::BookPackages) || style == qint64(Location::OPFFolder))
+        style = Location::Folder;
+    if (style == Location::CalibreFolder)
+        style = Location::OPFFolder;
+    if (style == Location::Folder || style == Location::BookPackages || style == Location::OPFFolder)
         mImportLocation = style;
 }
 
@@ -130,15 +130,15 @@ AppBooksBrowserThread::Kind AppBooksBrowserThread::pp_openFolder(const FolderIte
 }
 
 AppBooksBrowserThread::Kind AppBooksBrowserThread::pp_classify(const FolderItem& item, QList<FolderItem>& pending,
-                                                               qint64& importKind, QString& reason) const
+                                                               ImportSource& importKind, QString& reason) const
 {
-    importKind = 0;
+    importKind = Location::Folder;
     if (item.isNull())
         return Kind::Nothing;
     if (!item.exists()) {
         // A link that leads nowhere (or to itself) is a book file that cannot
         // be read, when a reader takes its name (and files are books here).
-        if (mImportLocation != 0 || !QFileInfo(item.path()).isSymLink() || !hasReader(item))
+        if (mImportLocation != Location::Folder || !QFileInfo(item.path()).isSymLink() || !hasReader(item))
             return Kind::Nothing;
         reason = AppImportReasons::unreadable();
         return Kind::Rejected;
@@ -151,13 +151,13 @@ AppBooksBrowserThread::Kind AppBooksBrowserThread::pp_classify(const FolderItem&
         return Kind::Rejected;
     }
     const auto openFolder = [&] { return pp_openFolder(item, pending, reason); };
-    if (mImportLocation == qint64(Location::BookPackages) || mImportLocation == qint64(Location::OPFFolder)) {
+    if (mImportLocation == Location::BookPackages || mImportLocation == Location::OPFFolder) {
         if (!item.isFolder())
             return Kind::Nothing;
         importKind = mImportLocation;
         return Kind::BookFolder;                     // read here; walked when it is no book
     }
-    if (mImportLocation != 0)
+    if (mImportLocation != Location::Folder)
         return Kind::Nothing;
     const Location kind = AppBook::bookDirectoryType(item);
     switch (kind) {
@@ -166,7 +166,7 @@ AppBooksBrowserThread::Kind AppBooksBrowserThread::pp_classify(const FolderItem&
         return Kind::BookFile;
     case Location::BookPackages:
     case Location::OPFFolder:
-        importKind = qint64(kind);
+        importKind = kind;
         return Kind::BookFolder;
     case Location::Folder:
         return item.isFolder() ? openFolder() : Kind::BookFile;
@@ -175,7 +175,7 @@ AppBooksBrowserThread::Kind AppBooksBrowserThread::pp_classify(const FolderItem&
     }
 }
 
-QVariant AppBooksBrowserThread::pp_read(const FolderItem& item, Kind kind, qint64 importKind)
+QVariant AppBooksBrowserThread::pp_read(const FolderItem& item, Kind kind, ImportSource importKind)
 {
     try {
         if (kind == Kind::BookFile) {
@@ -189,13 +189,13 @@ QVariant AppBooksBrowserThread::pp_read(const FolderItem& item, Kind kind, qint6
         }
         if (const auto problem = AppImportScreening::folderProblem(item))
             return rejection(item, *problem);
-        return objectVariant(std::make_shared<AppBook>(item, importKind));
+        return objectVariant(std::make_shared<AppBook>(item, importSourceCode(importKind)));
     } catch (const std::exception&) {
         return rejection(item, AppImportReasons::noBook());
     }
 }
 
-QVariant AppBooksBrowserThread::pp_found(const FolderItem& item, Kind kind, qint64 importKind)
+QVariant AppBooksBrowserThread::pp_found(const FolderItem& item, Kind kind, ImportSource importKind)
 {
     const QVariant read = pp_read(item, kind, importKind);
     if (isRejection(read) || !read.isValid())
@@ -206,7 +206,7 @@ QVariant AppBooksBrowserThread::pp_found(const FolderItem& item, Kind kind, qint
 
 QVariant AppBooksBrowserThread::itemCheck(const FolderItem& item, QList<FolderItem>& pending) const
 {
-    qint64 importKind = 0;
+    ImportSource importKind = Location::Folder;
     QString reason;
     const Kind kind = pp_classify(item, pending, importKind, reason);
     if (kind == Kind::Nothing)
@@ -216,7 +216,7 @@ QVariant AppBooksBrowserThread::itemCheck(const FolderItem& item, QList<FolderIt
     if (kind == Kind::Folder)
         return QVariant::fromValue(item);
     const QVariant read = pp_read(item, kind, importKind);
-    if (mImportLocation != 0) {
+    if (mImportLocation != Location::Folder) {
         if (const AppBookRef book = variantObject<AppBook>(read); book && book->isValid())
             return read;
         if (isRejection(read))
@@ -274,13 +274,13 @@ void AppBooksBrowserThread::onRun()
         pending.append(root);
     }
 
-    if (mImportLocation != 0) {
+    if (mImportLocation != Location::Folder) {
         // In these styles the read decides whether the folder is walked:
         // each book folder is read here, in turn.
         while (!pending.isEmpty()) {
             checkStop();
             const FolderItem item = pending.takeLast();
-            qint64 importKind = 0;
+            ImportSource importKind = Location::Folder;
             QString reason;
             const Kind kind = pp_classify(item, pending, importKind, reason);
             if (kind == Kind::Rejected)
@@ -297,7 +297,7 @@ void AppBooksBrowserThread::onRun()
     struct Planned {
         FolderItem item;
         Kind kind = Kind::Nothing;
-        qint64 importKind = 0;
+        ImportSource importKind = Location::Folder;
         QVariant found;                              // a folder opened, or a rejection
     };
     std::deque<Planned> plan;

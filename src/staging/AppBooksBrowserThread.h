@@ -5,7 +5,7 @@
 //   ItemFound        an import item made on the worker from the book read,
 //                    its metadata read: AppImportStaging::stage only stores it
 //   LocationChanged  a folder opened by the walk
-//   ItemFoundCount   in style 0, once before the first book: how many
+//   ItemFoundCount   in style Folder, once before the first book: how many
 //                    ItemFound and ItemRejected reports follow
 //   ItemRejected     the path and the reason of a file or folder that gives
 //                    no book (empty, unreadable, damaged, locked by a
@@ -15,12 +15,13 @@
 // name, letters in either case), each folder's contents before the rest of
 // its parent.
 //
-// What is a book depends on the location style (AppLocalization::
-// wellKnownImportLocations): 0 every item by its own kind (a book file, an
-// rtfd package or HTML book folder, a book package, an OPF folder; other
-// folders are walked when recursive); 8 or 9 (1 is stored as 9) every folder
+// What is a book depends on the location style (an ImportSource): Folder
+// every item by its own kind (a book file, an rtfd package or HTML book
+// folder, a book package, an OPF folder; other folders are walked when
+// recursive); BookPackages or OPFFolder (CalibreFolder is stored as
+// OPFFolder) every folder
 // read as a book package or OPF folder, loose files never. A start item that
-// is a file (or an rtfd package) is examined alone, in style 0.
+// is a file (or an rtfd package) is examined alone, in style Folder.
 //
 // The walk never follows a link to a folder (a link loop ends), never walks a
 // hidden folder, and never reads nor walks a folder holding "Folvane.fvl"
@@ -33,15 +34,17 @@
 // takes but that gives no book (AppImportScreening) is rejected, as is a
 // folder that cannot be listed.
 //
-// Reading a book is the slow part. In style 0 the walk goes through the
+// Reading a book is the slow part. In style Folder the walk goes through the
 // whole tree first, reading nothing, and counts the books; then they are
 // read on a pool of threads (at most a few books per thread in flight) and
-// reported in walk order all the same. In styles 8 and 9 each folder is read
+// reported in walk order all the same. In styles BookPackages and OPFFolder
+// each folder is read
 // as the walk meets it (the read decides whether it is walked).
 //
 // The three properties are written on the owner's thread while no run goes
 // on (writes during a run are ignored); a run only reads them.
 
+#include "base/ImportSource.h"
 #include "core/FolderItem.h"
 #include "core/ZNTTypedGUIThread.h"
 #include "model/book/AppBook.h"
@@ -59,12 +62,13 @@ public:
     void setRecursive(bool recursive);
     FolderItem rootForSearch() const { return mRootForSearch; }
     // Keeps an existing item (a missing one or none changes nothing); a file
-    // or an rtfd package sets the style to 0.
+    // or an rtfd package sets the style to Folder.
     void setRootForSearch(const FolderItem& item);
-    qint64 locationStyle() const { return mImportLocation; }
-    // 0, 8 and 9 as given, 1 as 9, 0 when the start item is a file; any other
-    // value is ignored.
-    void setLocationStyle(qint64 style);
+    ImportSource locationStyle() const { return mImportLocation; }
+    // Folder, BookPackages and OPFFolder as given, CalibreFolder as
+    // OPFFolder, Folder when the start item is a file; any other source is
+    // ignored.
+    void setLocationStyle(ImportSource style);
     bool isValid() const { return !mRootForSearch.isNull(); }
     // Folders never entered nor taken, whatever the start item (the open
     // library's folder); matched by whole components of canonical paths.
@@ -89,16 +93,16 @@ private:
     // What itemCheck decides without reading a book: a folder opened (its
     // items appended), nothing, a rejection (reason set), or a book to read.
     enum class Kind { Nothing, Folder, Rejected, BookFile, BookFolder };
-    Kind pp_classify(const FolderItem& item, QList<FolderItem>& pending, qint64& importKind, QString& reason) const;
+    Kind pp_classify(const FolderItem& item, QList<FolderItem>& pending, ImportSource& importKind, QString& reason) const;
     Kind pp_openFolder(const FolderItem& item, QList<FolderItem>& pending, QString& reason) const;
     bool pp_isExcluded(const FolderItem& item) const;
     // The book (objectVariant), its rejection ({path, reason}) or none.
-    static QVariant pp_read(const FolderItem& item, Kind kind, qint64 importKind);
+    static QVariant pp_read(const FolderItem& item, Kind kind, ImportSource importKind);
     // pp_read's book made into its import item (rejections as they are).
-    static QVariant pp_found(const FolderItem& item, Kind kind, qint64 importKind);
+    static QVariant pp_found(const FolderItem& item, Kind kind, ImportSource importKind);
 
     FolderItem mRootForSearch;
-    qint64 mImportLocation = 0;
+    ImportSource mImportLocation = ImportSource::Folder;
     bool mrecursive = false;
     QStringList mExcludedFolders;                    // canonical
     int mReaderThreads = 0;

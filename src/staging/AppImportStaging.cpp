@@ -74,15 +74,34 @@ QVariant AppImportStaging::itemForFound(const QVariant& found)
     return item ? objectVariant(item) : QVariant();
 }
 
+DBResourceForImportRef AppImportStaging::itemForBook(const AppBookRef& book)
+{
+    DBResourceForImportRef item = DBResourceForImport::createWithAppBook(book);
+    if (item && !item->firstFileCanonicalPath())
+        readFileFacts(item);
+    return item;
+}
+
 QList<DBResourceForImportRef> AppImportStaging::stage(const QVariantList& found)
+{
+    QList<DBResourceForImportRef> items;
+    for (const QVariant& value : found) {
+        if (DBResourceForImportRef item = variantObject<DBResourceForImport>(itemForFound(value)))
+            items.append(std::move(item));
+    }
+    return stageItems(items);
+}
+
+QList<DBResourceForImportRef> AppImportStaging::stageItems(const QList<DBResourceForImportRef>& found)
 {
     QList<DBResourceForImportRef> staged;
     QList<QString> keys;                             // by position in staged
     QSet<QString> batchKeys;
-    for (const QVariant& value : found) {
-        const DBResourceForImportRef item = variantObject<DBResourceForImport>(itemForFound(value));
+    for (const DBResourceForImportRef& item : found) {
         if (!item)
             continue;
+        if (!item->firstFileCanonicalPath())
+            readFileFacts(item);
         const QString key = pp_stagedKey(item);
         if (!key.isEmpty()) {
             const QString shown = item->file().path();

@@ -48,6 +48,8 @@ public:
     // item costs some 40 microseconds: long lists (another library's) go in
     // batches of about a hundred, one per event-loop turn.
     QList<DBResourceForImportRef> stage(const QVariantList& found);
+    // The same for items (none passed over), as the finders make them.
+    QList<DBResourceForImportRef> stageItems(const QList<DBResourceForImportRef>& found);
 
     void addProblem(AppImportProblem problem);
     const QList<AppImportProblem>& problems() const { return mProblems; }
@@ -62,6 +64,9 @@ public:
     // (readFileFacts). Thread-safe for values no other thread uses: the
     // finders run it on their workers, so that the event loop only stores.
     static QVariant itemForFound(const QVariant& found);
+    // A book made into its import item, its file facts read; none for a
+    // book that is not valid. Thread-safe as itemForFound.
+    static DBResourceForImportRef itemForBook(const AppBookRef& book);
     // Reads what staging asks of the disk about item (the canonical path of
     // its first file) into the item. For a worker that makes items.
     static void readFileFacts(const DBResourceForImportRef& item);

@@ -25,7 +25,7 @@ namespace {
 // The pane with the popover's window painted over it where it stands.
 QImage paneAndPopover(BooksImportView* pane)
 {
-    return grabWithWindowOver(pane, pane->PopoverMac() ? pane->PopoverMac()->testOnlyHost() : nullptr);
+    return grabWithWindowOver(pane, pane->webLookups()->PopoverMac() ? pane->webLookups()->PopoverMac()->testOnlyHost() : nullptr);
 }
 
 class ImportPaneInApp : public RunningAppFixture {};
@@ -42,15 +42,15 @@ TEST_F(ImportPaneInApp, ItsPopoverEditorsWriteIntoTheShownItem)
     auto item = std::make_shared<DBResourceForImport>(QStringLiteral("Phonons"));
     item->setUid(QStringLiteral("u-phonons"));
     item->setLoaded(true);
-    pane->p_threadItemFound(objectVariant(item));
+    pane->p_threadItemFound(item);
     ASSERT_EQ(pane->ListImport()->count(), 1);
     pane->ListImport()->setSelected(0, true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return pane->bookForm() && pane->bookForm()->book() && !pane->isTransitioning(); }, 20000));
     const DBResourceForImportRef shown = pane->bookForm()->book();
 
     // A new review, written and committed in the application's editor.
-    pane->p_reviewEdit(true);
-    auto* review = qobject_cast<ReviewEditView*>(pane->PopoverMac()->contentViewController().view().widget());
+    pane->webLookups()->p_reviewEdit(true);
+    auto* review = qobject_cast<ReviewEditView*>(pane->webLookups()->PopoverMac()->contentViewController().view().widget());
     ASSERT_TRUE(review);
     review->TextContent()->setPlainText(QStringLiteral("A clear account of heat in sheets."));
     review->p_commit();
@@ -58,10 +58,10 @@ TEST_F(ImportPaneInApp, ItsPopoverEditorsWriteIntoTheShownItem)
     EXPECT_EQ(shown->reviews().first()->content(), QStringLiteral("A clear account of heat in sheets."));
 
     // Citation data, committed in the application's form.
-    pane->pp_editCitation();
-    auto* citation = qobject_cast<CitationDataFormView*>(pane->PopoverMac()->contentViewController().view().widget());
+    pane->webLookups()->pp_editCitation();
+    auto* citation = qobject_cast<CitationDataFormView*>(pane->webLookups()->PopoverMac()->contentViewController().view().widget());
     ASSERT_TRUE(citation);
-    ASSERT_TRUE(pane->PopoverMac()->isShown());
+    ASSERT_TRUE(pane->webLookups()->PopoverMac()->isShown());
     saveScreenshot(paneAndPopover(pane.data()), "import-pane-citation-form");
     const QList<QLineEdit*> fields = citation->findChildren<QLineEdit*>();
     ASSERT_FALSE(fields.isEmpty());

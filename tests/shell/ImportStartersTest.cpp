@@ -45,7 +45,7 @@ public:
     {
         mPane = new BooksImportView(window.currentLibrary(), &mHost);
         for (const AppBookRef& book : books)
-            mPane->p_threadItemFound(objectVariant(book));
+            mPane->p_threadItemFound(AppImportStaging::itemForBook(book));
         ASSERT_EQ(mPane->ListImport()->count(), books.size());
         mPane->p_doImport(false);
     }

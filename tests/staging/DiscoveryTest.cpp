@@ -107,12 +107,12 @@ QByteArray mobiBook(const QString& title, const QList<std::pair<int, QByteArray>
 
 class Discovery : public importfixtures::FolderTest {
 protected:
-    Outcome walk(const QString& start, qint64 style, const QString& library = QString())
+    Outcome walk(const QString& start, ImportSource style, const QString& library = QString())
     {
         AppImportStaging staging(AppImportDatabase::create(), library.isEmpty() ? QString() : path(library));
         return walkInto(staging, start, style, library);
     }
-    Outcome walkInto(AppImportStaging& staging, const QString& start, qint64 style, const QString& library = QString())
+    Outcome walkInto(AppImportStaging& staging, const QString& start, ImportSource style, const QString& library = QString())
     {
         AppBooksBrowserThread thread;
         thread.setRecursive(true);
@@ -162,17 +162,17 @@ TEST_F(Discovery, EachLocationStyleGivesItsRowsInWalkOrder)
     struct Row {
         const char* why;
         const char* start;
-        qint64 style;
+        ImportSource style;
         QStringList rows;
     };
     const Row rows[] = {
-        {"files", "files", 0, {"c", "b", "a"}},
-        {"book packages", "packages", 8, {"c", "b", "a"}},
-        {"metadata folders", "opf", 9, {"c", "b", "a"}},
-        {"metadata folders, given as 1", "opf", 1, {"c", "b", "a"}},
-        {"a file as the start: that file alone", "single/two.epub", 9, {"two"}},
-        {"an rtfd package as the start: one book", "notes.rtfd", 0, {"notes"}},
-        {"a library as the start: nothing", "files/lib", 0, {}},
+        {"files", "files", ImportSource::Folder, {"c", "b", "a"}},
+        {"book packages", "packages", ImportSource::BookPackages, {"c", "b", "a"}},
+        {"metadata folders", "opf", ImportSource::OPFFolder, {"c", "b", "a"}},
+        {"metadata folders, given as 1", "opf", ImportSource::CalibreFolder, {"c", "b", "a"}},
+        {"a file as the start: that file alone", "single/two.epub", ImportSource::OPFFolder, {"two"}},
+        {"an rtfd package as the start: one book", "notes.rtfd", ImportSource::Folder, {"notes"}},
+        {"a library as the start: nothing", "files/lib", ImportSource::Folder, {}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
@@ -202,7 +202,7 @@ TEST_F(Discovery, FilesThatGiveNoBookAreListedWithTheirReasons)
     ASSERT_TRUE(QFile::link(path(QStringLiteral("tree/good.epub")), path(QStringLiteral("tree/0 alias.epub")))); // reached twice
 
     AppImportStaging staging(AppImportDatabase::create(), QString());
-    const Outcome outcome = walkInto(staging, QStringLiteral("tree"), 0);
+    const Outcome outcome = walkInto(staging, QStringLiteral("tree"), ImportSource::Folder);
     EXPECT_EQ(outcome.rows, (QStringList{"protected", "good", "fine", "later"}));
     QStringList problems = outcome.problems;
     problems.sort();
@@ -218,7 +218,7 @@ TEST_F(Discovery, FilesThatGiveNoBookAreListedWithTheirReasons)
                         }));
 
     // The same folder walked again in the session (a second drop): every book is there already.
-    const Outcome again = walkInto(staging, QStringLiteral("tree"), 0);
+    const Outcome again = walkInto(staging, QStringLiteral("tree"), ImportSource::Folder);
     EXPECT_TRUE(again.rows.isEmpty());
     EXPECT_EQ(again.problems.count(QStringLiteral("tree/good.epub: ") + AppImportReasons::alreadyInSession()), 1);
     EXPECT_EQ(again.problems.filter(AppImportReasons::alreadyInSession()).size(), 5);
@@ -253,7 +253,7 @@ TEST_F(Discovery, WordDocumentsAreBooksAndOtherFilesChosenByNameAreListed)
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
-        const Outcome outcome = walk(QString::fromLatin1(r.start), 0);
+        const Outcome outcome = walk(QString::fromLatin1(r.start), ImportSource::Folder);
         EXPECT_EQ(outcome.rows, r.rows);
         EXPECT_EQ(outcome.problems, r.problems);
         for (const DBResourceForImportRef& item : outcome.items) {
@@ -298,7 +298,7 @@ TEST_F(Discovery, HostileFilesAreListedWithTheirReasons)
     writeBytes(path(QStringLiteral("hostile/garbled_header.mobi")),
                mobiBook(QStringLiteral("x"), {{132, QByteArray(16, '\xff')}}));
 
-    const Outcome outcome = walk(QStringLiteral("hostile"), 0);
+    const Outcome outcome = walk(QStringLiteral("hostile"), ImportSource::Folder);
     EXPECT_EQ(outcome.rows, (QStringList{"Fine Book"}));
     for (const DBResourceForImportRef& item : outcome.items) {
         if (item->file().extension() != QLatin1String("mobi")) {
@@ -402,7 +402,7 @@ TEST_F(Discovery, TheOpenLibraryIsNeverTaken)
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
-        const Outcome outcome = walk(QString::fromLatin1(r.start), 0, library);
+        const Outcome outcome = walk(QString::fromLatin1(r.start), ImportSource::Folder, library);
         EXPECT_EQ(outcome.rows, r.rows);
         EXPECT_EQ(outcome.problems, r.problems);
     }

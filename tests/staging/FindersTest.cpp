@@ -71,7 +71,7 @@ QStringList runToEnd(importfixtures::FinderThread& thread)
 
 class BrowserThread : public importfixtures::FolderTest {
 protected:
-    QStringList walk(const QString& start, qint64 style, bool recursive)
+    QStringList walk(const QString& start, ImportSource style, bool recursive)
     {
         AppBooksBrowserThread thread;
         thread.setRecursive(recursive);
@@ -88,10 +88,10 @@ TEST_F(BrowserThread, WalksDepthFirstFromTheLastItem)
     putFile(path(QStringLiteral("tree/a.epub")));
     putFile(path(QStringLiteral("tree/m_sub/c.epub")));
     putFile(path(QStringLiteral("tree/z.epub")));
-    EXPECT_EQ(walk(QStringLiteral("tree"), 0, true),
+    EXPECT_EQ(walk(QStringLiteral("tree"), ImportSource::Folder, true),
               (QStringList{"itemFoundCount:3", "book:z", "folder:m_sub", "book:c", "book:a"}));
     QDir().mkpath(path(QStringLiteral("empty")));
-    EXPECT_TRUE(walk(QStringLiteral("empty"), 0, true).isEmpty());
+    EXPECT_TRUE(walk(QStringLiteral("empty"), ImportSource::Folder, true).isEmpty());
 }
 
 TEST_F(BrowserThread, StylesDecideWhatABookIs)
@@ -109,31 +109,31 @@ TEST_F(BrowserThread, StylesDecideWhatABookIs)
 
     struct Row {
         const char* why;
-        qint64 style;
+        ImportSource style;
         bool recursive;
         QStringList reports;
     };
     const Row rows[] = {
-        {"style 0, walked", 0, true,
+        {"style 0, walked", ImportSource::Folder, true,
          {"itemFoundCount:4", "folder:plain", "book:Deep OPF", "book:deep", "book:From OPF", "book:loose"}},
-        {"style 0, one level", 0, false, {"itemFoundCount:2", "book:From OPF", "book:loose"}},
-        {"style 9: folders only", 9, true, {"folder:plain", "book:Deep OPF", "book:From OPF"}},
-        {"style 1 reads as 9", 1, true, {"folder:plain", "book:Deep OPF", "book:From OPF"}},
-        {"style 9, one level", 9, false, {"book:From OPF"}},
+        {"style 0, one level", ImportSource::Folder, false, {"itemFoundCount:2", "book:From OPF", "book:loose"}},
+        {"style 9: folders only", ImportSource::OPFFolder, true, {"folder:plain", "book:Deep OPF", "book:From OPF"}},
+        {"style 1 reads as 9", ImportSource::CalibreFolder, true, {"folder:plain", "book:Deep OPF", "book:From OPF"}},
+        {"style 9, one level", ImportSource::OPFFolder, false, {"book:From OPF"}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
         EXPECT_EQ(walk(QStringLiteral("tree"), r.style, r.recursive), r.reports);
     }
     // A library as the start folder gives nothing.
-    EXPECT_TRUE(walk(QStringLiteral("tree/library"), 0, true).isEmpty());
+    EXPECT_TRUE(walk(QStringLiteral("tree/library"), ImportSource::Folder, true).isEmpty());
 }
 
 TEST_F(BrowserThread, ASingleFileIsExaminedAlone)
 {
     putFile(path(QStringLiteral("one/book.epub")));
     putFile(path(QStringLiteral("one/other.epub")));
-    EXPECT_EQ(walk(QStringLiteral("one/book.epub"), 9, true), (QStringList{"itemFoundCount:1", "book:book"}));
+    EXPECT_EQ(walk(QStringLiteral("one/book.epub"), ImportSource::OPFFolder, true), (QStringList{"itemFoundCount:1", "book:book"}));
 }
 
 TEST_F(BrowserThread, PropertiesFollowTheirRules)
@@ -143,16 +143,16 @@ TEST_F(BrowserThread, PropertiesFollowTheirRules)
     EXPECT_FALSE(thread.isValid());
     EXPECT_TRUE(runToEnd(thread).isEmpty());         // never given a start: nothing
     thread.setRootForSearch(FolderItem(path(QStringLiteral("f"))));
-    thread.setLocationStyle(1);
-    EXPECT_EQ(thread.locationStyle(), 9);
-    thread.setLocationStyle(5);
-    EXPECT_EQ(thread.locationStyle(), 9);
+    thread.setLocationStyle(ImportSource::CalibreFolder);
+    EXPECT_EQ(thread.locationStyle(), ImportSource::OPFFolder);
+    thread.setLocationStyle(ImportSource::SpotlightEBooks);
+    EXPECT_EQ(thread.locationStyle(), ImportSource::OPFFolder);
     thread.setRootForSearch(FolderItem(path(QStringLiteral("missing"))));
     EXPECT_EQ(thread.rootForSearch(), FolderItem(path(QStringLiteral("f"))));
     thread.setRootForSearch(FolderItem(path(QStringLiteral("f/book.epub"))));
-    EXPECT_EQ(thread.locationStyle(), 0);
-    thread.setLocationStyle(8);
-    EXPECT_EQ(thread.locationStyle(), 0);
+    EXPECT_EQ(thread.locationStyle(), ImportSource::Folder);
+    thread.setLocationStyle(ImportSource::BookPackages);
+    EXPECT_EQ(thread.locationStyle(), ImportSource::Folder);
 }
 
 namespace {

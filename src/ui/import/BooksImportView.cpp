@@ -8,13 +8,9 @@
 #include "core/ZNTException.h"
 #include "core/ZNTGUIThread.h"
 #include "core/gui/PictureUtilities.h"
-#include "staging/AppBooksBrowserThread.h"
-#include "staging/AppBooksDiscoverSpotlightThread.h"
 #include "staging/AppImportDatabase.h"
-#include "staging/AppImportOtherLibrary.h"
 #include "staging/AppImportStaging.h"
-#include "ebook/ZNTEBooksFinder.h"
-#include "library/AppLibraryReaders.h"
+#include "staging/ImportScanSession.h"
 #include "platform/gui/ZNTCoreList.h"
 #include "platform/gui/ZNTGUIWindowUtilities.h"
 #include "ui/controls/BottomHeaderView.h"
@@ -40,16 +36,13 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 
 namespace {
 
-// Found values staged at once (one transaction): a scan's reports come a
-// slice of time at a turn of the event loop, so a batch is staged per turn
-// or per this many, each a few milliseconds (the items carry their covers).
-constexpr int kStageBatch = 8;
 // The overlay's text and bar change at most this often.
 constexpr int kInfoIntervalMs = 100;
 
@@ -70,52 +63,11 @@ BooksImportView::BooksImportView(const AppDatabaseRef& library, QWidget* parent)
     : ZNTContainerControl(parent), mSourceDB(library)
 {
     resize(800, 520);
-    mTempDB = AppImportDatabase::create();
-    mStaging = std::make_unique<AppImportStaging>(mTempDB, library ? library->canonicalRootPath() : QString());
+    mSession = new ImportScanSession(library, this);
+    mWeb = new ImportWebLookups(*this);
     mRun = std::make_unique<ImportRun>();
     pp_makeControls();
     setAcceptDrops(true);
-
-    // The library's value lists are read on a worker (the interface never
-    // waits on the library) and applied when they arrive.
-    if (library && !library->rootFolder().isNull()) {
-        QPointer<BooksImportView> self(this);
-        const FolderItem folder = library->rootFolder();
-        QThreadPool::globalInstance()->start([self, folder] {
-            const auto reader = AppLibraryReaders::openReader(folder);
-            if (!reader)
-                return;
-            const AppImportDatabase::LibraryLists lists = AppImportDatabase::readLibraryLists(*reader);
-            QMetaObject::invokeMethod(qApp, [self, lists] {
-                if (self)
-                    self->pp_applyLibraryLists(lists);
-            }, Qt::QueuedConnection);
-        });
-    }
-}
-
-// A large library has thousands of values: they go into the session's lists
-// a slice per turn of the event loop.
-void BooksImportView::pp_applyLibraryLists(AppImportDatabase::LibraryLists lists)
-{
-    if (!mTempDB || mClosed)
-        return;
-    constexpr qsizetype kSlice = 400;
-    AppImportDatabase::LibraryLists slice;
-    qsizetype room = kSlice;
-    for (auto [from, to] : {std::pair{&lists.authors, &slice.authors}, std::pair{&lists.publishers, &slice.publishers},
-                            std::pair{&lists.genres, &slice.genres}, std::pair{&lists.collections, &slice.collections},
-                            std::pair{&lists.bookTypes, &slice.bookTypes}}) {
-        const qsizetype take = qMin(room, from->size());
-        *to = from->mid(0, take);
-        from->remove(0, take);
-        room -= take;
-    }
-    mTempDB->initLists(slice);
-    if (lists.authors.isEmpty() && lists.publishers.isEmpty() && lists.genres.isEmpty() && lists.collections.isEmpty()
-        && lists.bookTypes.isEmpty())
-        return;
-    QTimer::singleShot(0, this, [this, lists] { pp_applyLibraryLists(lists); });
 }
 
 BooksImportView::~BooksImportView()
@@ -135,28 +87,21 @@ void BooksImportView::pp_releaseSession()
     struct Leftovers {
         QList<DBResourceForImportRef> items;
         QList<DBResourceForImportRef> editing;
-        QVariantList found;
         std::unique_ptr<ImportRun> run;
         std::unique_ptr<ImportRun> preparing;
-        std::unique_ptr<AppImportStaging> staging;
-        std::shared_ptr<AppImportDatabase> database;
+        std::shared_ptr<void> session;
     };
     auto leftovers = std::make_shared<Leftovers>();
-    if (ZNTCoreListModel* rows = mListImport ? mListImport->rows() : nullptr) {
+    if (mRows) {
         mListImport->changeHandler = nullptr;        // nothing of the pane runs on the rows' going
-        leftovers->items.reserve(rows->rowCount());
-        for (int row = 0; row < rows->rowCount(); ++row) {
-            if (DBResourceForImportRef item = itemAt(row))
-                leftovers->items.append(std::move(item));
-        }
-        rows->clear();
+        leftovers->items = mRows->items();
+        leftovers->editing = mRows->editing();
+        mRows->setEditing({});
+        mRows->clear();
     }
-    leftovers->editing = std::exchange(mEditingList, {});
-    leftovers->found = std::exchange(mFoundPending, {});
     leftovers->run = std::move(mRun);
     leftovers->preparing = std::move(mPreparing);
-    leftovers->staging = std::move(mStaging);
-    leftovers->database = std::move(mTempDB);
+    leftovers->session = mSession->release();
     QThreadPool::globalInstance()->start([leftovers = std::move(leftovers)]() mutable { leftovers.reset(); });
 }
 
@@ -253,6 +198,7 @@ void BooksImportView::pp_makeControls()
         return column == 0 && pp_paintCell(g.painter, g.size, row);
     };
     mListImport->installEventFilter(this);
+    mRows = std::make_unique<ImportRows>(mListImport->rows(), mSession);
     pp_wireItemHandlers();
     pp_makeMenus();
 
@@ -287,37 +233,18 @@ void BooksImportView::pp_makeControls()
             focused->clearFocus();
     };
 
-    // The finders.
-    mBrowserThread = new AppBooksBrowserThread(this);
-    mBrowserThread->beginHandler = [this] {
-        if (mClosed)
-            return;
-        mWalkBooks = mWalkDone = 0;
-        p_handleProgressGUI(true, 0);
-        if (mProgView)
-            pp_showProgressInfo(mBrowserThread->rootForSearch().name());
-    };
-    mBrowserThread->reportHandler = [this](const AppBooksFinder::Report& report) { pp_browserUpdateUI(report); };
-    mBrowserThread->finishedHandler = [this] { p_UITaskDone(); };
-    mBrowserThread->killedHandler = [this] { p_UITaskDone(); };
-
-    mSpotlightThread = new AppBooksDiscoverSpotlightThread(this);
-    mSpotlightThread->beginHandler = [this] {
+    // The session's scans.
+    mSession->progressHandler = [this](const ImportScan::Progress& progress) { pp_scanProgress(progress); };
+    mSession->stagedHandler = [this](const QList<DBResourceForImportRef>& items) { mRows->append(items); };
+    mSession->clearHandler = [this] { pp_removeAllRows(); };
+    mSession->startedHandler = [this] { pp_setBusy(true); };
+    mSession->endedHandler = [this] { p_UITaskDone(); };
+    mSession->failedHandler = [this] {
         if (!mClosed)
-            p_handleProgressGUI(true, 0);
+            dismiss();
     };
-    mSpotlightThread->reportHandler = [this](const AppBooksFinder::Report& report) { pp_spotlightUpdateUI(report); };
-    mSpotlightThread->finishedHandler = [this] { p_UITaskDone(); };
-    mSpotlightThread->killedHandler = [this] { p_UITaskDone(); };
 
-    mFinder = std::make_unique<ZNTEBookLib::ZNTEBooksFinder>();
-    mFinder->onBegin = [this] {
-        if (!mClosed)
-            p_handleProgressGUI(true, 0);
-    };
-    mFinder->onBooksFound = [this](const QList<FolderItem>& files) { pp_finderBooksFound(files); };
-    mFinder->onFinished = [this] { p_UITaskDone(); };
-
+    pp_makeConversionJob();
     mImportJob = new AppImportJob(this);
     mImportJob->reportHandler = [this](const AppImportJob::Report& report) { pp_importReport(report); };
     mImportJob->endedHandler = [this](const AppImportJob::Outcome& outcome) { pp_importBooksPostProc(outcome); };
@@ -358,23 +285,11 @@ void BooksImportView::pp_eventClose()
     if (mClosed)
         return;
     mClosed = true;
-    mQueuedScans.clear();
     mPreparing.reset();
-    if (mOtherLibraryStop)
-        *mOtherLibraryStop = true;
-    if (mBrowserThread->isRunning()) {
-        mBrowserThread->kill();
-        mBrowserThread->wait();
-    }
-    if (mSpotlightThread->isRunning()) {
-        mSpotlightThread->kill();
-        mSpotlightThread->wait();
-    }
-    if (mFinder && mFinder->isRunning())
-        mFinder->stop();
+    mSession->close();
     pp_stopConversion(true);
-    pp_cancelArticleAnalysis();
-    pp_cleanupResultsView();
+    mWeb->pp_cancelArticleAnalysis();
+    mWeb->pp_cleanupResultsView();
     if (mImportJob->isRunning())
         mImportJob->finishNow();                     // what went in is recorded and announced
     if (AppShell* shell = AppShell::instance(); shell && shell->notificationCenter())
@@ -385,7 +300,7 @@ bool BooksImportView::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == mHostWindow && !mClosed) {
         if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape
-            && (isTaskRunning() || mArticleRun)) {
+            && (isTaskRunning() || mWeb->isAnalyzingArticle())) {
             stopTask();
             return true;
         }
@@ -401,7 +316,7 @@ bool BooksImportView::eventFilter(QObject* watched, QEvent* event)
 
 void BooksImportView::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape && (isTaskRunning() || mArticleRun)) {
+    if (event->key() == Qt::Key_Escape && (isTaskRunning() || mWeb->isAnalyzingArticle())) {
         stopTask();
         event->accept();
         return;
@@ -413,12 +328,7 @@ void BooksImportView::dismiss()
 {
     if (mImportJob->isRunning())
         return;
-    if (mBrowserThread->isRunning())
-        mBrowserThread->kill();
-    else if (mSpotlightThread->isRunning())
-        mSpotlightThread->kill();
-    else if (mFinder->isRunning())
-        mFinder->stop();
+    mSession->stop();
     // A pane in its own sheet closes the sheet; one embedded in a window
     // closes itself and leaves the window open.
     if (mInSheet && mHostWindow && window() == mHostWindow) {
@@ -428,9 +338,15 @@ void BooksImportView::dismiss()
     close();
 }
 
+// Edits posted back by the web look-ups' views and editors.
+bool BooksImportView::handleNotification(const QString& name, const QVariant& sender, const QVariant& data)
+{
+    return !mClosed && mWeb->applyPostedEdit(name, sender, data);
+}
+
 // ---- Display and the session begin
 
-void BooksImportView::display(qint64 location, const QVariant& data, QWidget* parent, const QSize& size, bool inSheet)
+void BooksImportView::display(ImportSource source, const QVariant& data, QWidget* parent, const QSize& size, bool inSheet)
 {
     if (!parent)
         return;
@@ -463,27 +379,27 @@ void BooksImportView::display(qint64 location, const QVariant& data, QWidget* pa
     }
     if (mHostWindow)
         mHostWindow->installEventFilter(this);
-    if (!pp_importSessionBegin(location, data))
+    if (!pp_importSessionBegin(source, data))
         dismiss();
 }
 
-bool BooksImportView::pp_importSessionBegin(qint64 location, const QVariant& data)
+bool BooksImportView::pp_importSessionBegin(ImportSource source, const QVariant& data)
 {
-    using Where = AppLocalization::wellKnownImportLocations;
-    switch (Where(location)) {
+    using Where = ImportSource;
+    switch (source) {
     case Where::SpotlightEBooks:
     case Where::SpotlightPDF:
     case Where::SpotlightComics:
-        return scanForImport(AppLocalization::createSpotlightQuery(location));
+        return scanForImport(AppLocalization::createSpotlightQuery(source));
     case Where::AppLibrary:
-        return pp_scanForAppLibrary(folderItemOf(data));
+        return mSession->readOtherLibrary(folderItemOf(data)) != ImportScanSession::Start::Refused;
     case Where::WebSearch:
         return pp_handOver(data);
     case Where::CalibreFolder:
     case Where::BookPackages:
     case Where::OPFFolder: {
         const FolderItem folder = folderItemOf(data);
-        return !folder.isNull() && scanForCalibreImport(folder, location);
+        return !folder.isNull() && scanForCalibreImport(folder, source);
     }
     default: {
         const FolderItem item = folderItemOf(data);
@@ -497,113 +413,44 @@ bool BooksImportView::pp_handOver(const QVariant& data)
 {
     if (data.typeId() != QMetaType::QVariantList)
         return false;
-    QVariantList items;
+    QList<DBResourceForImportRef> items;
     for (const QVariant& value : data.toList()) {
         const auto record = variantObject<ZNTEBookLib::ZNTEBook>(value);
         if (!record)
             return false;                            // not a list of e-book records: nothing is listed
         if (const DBResourceForImportRef item = DBResourceForImport::createWithBook(record)) {
             item->setLoaded(true);
-            items.append(objectVariant(item));
+            items.append(item);
         }
     }
-    pp_appendRows(mStaging->stage(items));
+    mRows->append(mSession->stageNow(items));
     mButtonImport->setEnabled(mListImport->count() > 0);
     if (mListImport->count() > 0)
         p_updateReport();
     return mListImport->count() > 0;
 }
 
-// Another library: read on a worker, read-only; its books that the open
-// library lacks become rows. The worker tells a folder without a library
-// and the open library itself (the interface thread touches no disk for
-// it); either closes the pane with its reason.
-bool BooksImportView::pp_scanForAppLibrary(const FolderItem& folder)
-{
-    if (folder.isNull())
-        return false;
-    const QString openFile = mSourceDB && !mSourceDB->rootFolder().isNull()
-                                 ? mSourceDB->rootFolder().child(AppDatabase::kDatabaseFileName).path()
-                                 : QString();
-    mOtherLibraryStop = std::make_shared<std::atomic_bool>(false);
-    mOtherLibraryReading = true;
-    p_handleProgressGUI(true, 0);
-    if (mProgView)
-        pp_showProgressInfo(folder.name());
-    QPointer<BooksImportView> self(this);
-    const QString other = folder.path();
-    auto stop = mOtherLibraryStop;
-    QThreadPool::globalInstance()->start([self, other, openFile, stop] {
-        AppOtherLibraryRead read = readOtherLibrary(other, openFile, stop.get());
-        QMetaObject::invokeMethod(qApp, [self, read = std::move(read)] {
-            if (!self || self->mClosed)
-                return;
-            self->mOtherLibraryReading = false;
-            if (!read.error.isEmpty()) {
-                reportError(ErrorReport{0, read.error, QStringLiteral("BooksImportView")});
-                if (!self || self->mClosed)
-                    return;
-                self->p_UITaskDone();
-                if (self && !self->mClosed)
-                    self->dismiss();
-                return;
-            }
-            QVariantList items;
-            for (const DBResourceForImportRef& item : read.items)
-                items.append(objectVariant(item));
-            self->pp_appendRows(self->mStaging->stage(items));
-            for (const AppImportProblem& problem : read.problems)
-                self->mStaging->addProblem(problem);
-            self->p_UITaskDone();
-        }, Qt::QueuedConnection);
-    });
-    return true;
-}
-
 // ---- Entry points
 
 bool BooksImportView::scanForImport(const FolderItem& item, bool append, bool recursive)
 {
-    if (item.isNull())
-        return false;
-    Scan scan;
-    scan.kind = Scan::Kind::Folder;
-    scan.item = item;
-    scan.append = append;
-    scan.recursive = recursive;
-    return pp_startScan(scan);
+    return mSession->scanFolder(item, append, recursive) != ImportScanSession::Start::Refused;
 }
 
-bool BooksImportView::scanForCalibreImport(const FolderItem& folder, qint64 location)
+bool BooksImportView::scanForCalibreImport(const FolderItem& folder, ImportSource source)
 {
-    if (folder.isNull())
-        return false;
-    Scan scan;
-    scan.kind = Scan::Kind::Calibre;
-    scan.item = folder;
-    scan.append = mListImport->count() > 0;          // rows already listed stay
-    scan.location = location;
-    return pp_startScan(scan);
+    // Rows already listed stay.
+    return mSession->scanBookFolders(folder, source, mListImport->count() > 0) != ImportScanSession::Start::Refused;
 }
 
 bool BooksImportView::scanForImport(const QString& query)
 {
-    if (query.isEmpty())
-        return false;
-    Scan scan;
-    scan.kind = Scan::Kind::Query;
-    scan.query = query;
-    return pp_startScan(scan);
+    return mSession->scanQuery(query) != ImportScanSession::Start::Refused;
 }
 
 bool BooksImportView::scanForImport(const QStringList& extensions)
 {
-    if (extensions.isEmpty())
-        return false;
-    Scan scan;
-    scan.kind = Scan::Kind::Extensions;
-    scan.extensions = extensions;
-    return pp_startScan(scan);
+    return mSession->scanExtensions(extensions) != ImportScanSession::Start::Refused;
 }
 
 void BooksImportView::dropItems(const QList<FolderItem>& items)
@@ -612,7 +459,7 @@ void BooksImportView::dropItems(const QList<FolderItem>& items)
         if (item.isNull() || !item.exists())
             continue;
         if (item.isFolder() && item.name().contains(QLatin1String("calibre"), Qt::CaseInsensitive))
-            scanForCalibreImport(item, qint64(AppLocalization::wellKnownImportLocations::OPFFolder));
+            scanForCalibreImport(item, ImportSource::OPFFolder);
         else
             scanForImport(item, true, true);
     }
@@ -639,125 +486,36 @@ void BooksImportView::dropEvent(QDropEvent* event)
 
 bool BooksImportView::isTaskRunning() const
 {
-    return mBrowserThread->isRunning() || mSpotlightThread->isRunning() || (mFinder && mFinder->isRunning())
-           || mOtherLibraryReading || mImportJob->isRunning() || mPreparing || mProgView != nullptr || isConverting();
+    return mSession->isBusy();
 }
 
 bool BooksImportView::isImporting() const
 {
-    return mImportJob->isRunning() || mPreparing;
-}
-
-// A request made while a task runs waits for it (a second drop during a
-// walk is not lost).
-bool BooksImportView::pp_startScan(const Scan& scan)
-{
-    if (mClosed)
-        return false;
-    if (isTaskRunning()) {
-        mQueuedScans.append(scan);
-        return true;
-    }
-    const QString libraryFolder = mSourceDB ? mSourceDB->canonicalRootPath() : QString();
-    switch (scan.kind) {
-    case Scan::Kind::Folder:
-    case Scan::Kind::Calibre:
-        if (!scan.append)
-            pp_removeAllRows();
-        mBrowserThread->setRecursive(scan.kind == Scan::Kind::Calibre ? true : scan.recursive);
-        mBrowserThread->setRootForSearch(scan.item);
-        mBrowserThread->setLocationStyle(scan.kind == Scan::Kind::Calibre ? scan.location : 0);
-        if (scan.kind == Scan::Kind::Folder || scan.item.isFile())
-            mBrowserThread->setLocationStyle(0);
-        mBrowserThread->setExcludedFolders(libraryFolder.isEmpty() ? QStringList() : QStringList{libraryFolder});
-        if (!mBrowserThread->isValid())
-            return false;
-        pp_setBusy(true);
-        mBrowserThread->start();
-        return true;
-    case Scan::Kind::Query:
-        try {
-            mSpotlightThread->setQuery(scan.query);
-        } catch (const ZNTCoreLib::ZNTException&) {
-            return false;                            // a text the search cannot read
-        }
-        if (!libraryFolder.isEmpty()) {
-            mSpotlightThread->setForbiddenPaths({mSourceDB->rootFolder()});
-            mSpotlightThread->setExcludedFolders({libraryFolder});
-        }
-        pp_setBusy(true);
-        mSpotlightThread->start();
-        return true;
-    case Scan::Kind::Extensions:
-        mFinder->setFileExtensions(scan.extensions);
-        if (!libraryFolder.isEmpty())
-            mFinder->setForbiddenFolders({mSourceDB->rootFolder()});
-        pp_setBusy(true);
-        mFinder->run();
-        return mFinder->isRunning() || mProgView != nullptr;
-    }
-    return false;
-}
-
-void BooksImportView::pp_startNextQueued()
-{
-    while (!mQueuedScans.isEmpty() && !isTaskRunning()) {
-        const Scan next = mQueuedScans.takeFirst();
-        if (pp_startScan(next))
-            return;
-    }
+    return mSession->state() == ImportScanSession::State::Importing;
 }
 
 void BooksImportView::pp_removeAllRows()
 {
-    QSet<const DBResourceForImport*> all;
-    for (int row = 0; row < mListImport->count(); ++row) {
-        if (const DBResourceForImportRef item = itemAt(row))
-            all.insert(item.get());
-    }
-    pp_removeRowsOf(all);
-    mListImport->removeAll();
+    const QScopedValueRollback<bool> removing(mRemovingRows, true);
+    mRows->leaveAll();
 }
 
-// The rows of items leave the list (a run of neighbours in one removal), the
-// items the session (one frame of the session database for all, their
-// reviews with them: a later item may take a freed row id).
+// The rows of items leave the list, the items the session.
 void BooksImportView::pp_removeRowsOf(const QSet<const DBResourceForImport*>& items)
 {
-    if (items.isEmpty())
-        return;
-    QList<int> rows;
-    QList<DBResourceForImportRef> leaving;
-    for (int row = 0; row < int(mListImport->count()); ++row) {
-        const DBResourceForImportRef item = itemAt(row);
-        if (!item || !items.contains(item.get()))
-            continue;
-        mStaging->forget(item);
-        mEditedUids.remove(item->uid());
-        rows.append(row);
-        leaving.append(item);
-    }
-    pp_removeRows(rows);
-    if (mTempDB && !leaving.isEmpty())
-        mTempDB->removeResources(leaving);
+    const QScopedValueRollback<bool> removing(mRemovingRows, true);
+    mRows->leave(items);
 }
 
 void BooksImportView::stopTask()
 {
-    mQueuedScans.clear();
-    pp_cancelArticleAnalysis();
-    if (mBrowserThread->isRunning())
-        mBrowserThread->kill();
-    if (mSpotlightThread->isRunning())
-        mSpotlightThread->kill();
-    if (mFinder->isRunning())
-        mFinder->stop();
-    if (mOtherLibraryStop)
-        *mOtherLibraryStop = true;
+    mWeb->pp_cancelArticleAnalysis();
+    mSession->stop();
     mImportJob->stop();                              // after the book being stored
     pp_stopConversion(false);
     if (mPreparing) {
         mPreparing.reset();                          // nothing was stored yet
+        mSession->endImport();
         pp_setBusy(false);
         p_updateReport();
     }
@@ -765,148 +523,48 @@ void BooksImportView::stopTask()
 
 // ---- Found books
 
-void BooksImportView::pp_browserUpdateUI(const AppBooksFinder::Report& report)
+// The scan's progress on the overlay.
+void BooksImportView::pp_scanProgress(const ImportScan::Progress& progress)
 {
     if (mClosed)
         return;
-    // The walk counts its books before it reads them: the overlay shows
-    // "n of N" on a bar that fills. Until then (and in the styles that read
-    // as they walk) it shows what the walk is at.
-    const auto bookDone = [&](const QString& shown) {
-        if (!mProgView)
-            return;
-        if (mWalkBooks <= 0) {
-            pp_showProgressInfo(shown);
-            return;
-        }
-        ++mWalkDone;
-        mPendingInfo = pp_walkCount();
-        pp_progressStep();
-    };
     std::visit(Overloaded{
-                   [&](const AppBooksFinder::ItemFound& found) {
-                       pp_found(objectVariant(found.item));
-                       bookDone(found.item->title());
+                   [&](const ImportScan::Began& began) {
+                       p_handleProgressGUI(true, 0);
+                       if (mProgView && !began.info.isNull())
+                           pp_showProgressInfo(began.info);
                    },
-                   [&](const AppBooksFinder::ItemRejected& rejected) {
-                       mStaging->addProblem(rejected.problem);
-                       bookDone(QString());
+                   [&](const ImportScan::Info& info) {
+                       if (mProgView)
+                           pp_showProgressInfo(info.text);
                    },
-                   [&](const AppBooksFinder::LocationChanged& location) {
-                       if (mProgView && mWalkBooks <= 0)
-                           pp_showProgressInfo(location.folder.name());
-                   },
-                   [&](const AppBooksFinder::ItemFoundCount& counted) {
-                       mWalkBooks = counted.count;
-                       mWalkDone = 0;
+                   [&](const ImportScan::Counted& counted) {
                        if (!mProgView)
                            return;
-                       mProgView->updateMaximum(counted.count);
+                       mProgView->updateMaximum(counted.total);
                        mProgView->updateProgress(0);
                        mPendingSteps = 0;
-                       pp_showProgressInfo(pp_walkCount());
+                       pp_showProgressInfo(counted.info);
                    },
-               },
-               report);
-}
-
-QString BooksImportView::pp_walkCount() const
-{
-    return importText(QStringLiteral("^0 of ^1"), {QString::number(mWalkDone), QString::number(mWalkBooks)});
-}
-
-void BooksImportView::pp_spotlightUpdateUI(const AppBooksFinder::Report& report)
-{
-    if (mClosed)
-        return;
-    // The search counts its results first, then steps through them.
-    std::visit(Overloaded{
-                   [&](const AppBooksFinder::ItemFoundCount& found) {
+                   [&](const ImportScan::Stepped& stepped) {
                        if (!mProgView)
                            return;
-                       mProgView->updateMaximum(found.count);
-                       mProgView->updateProgress(0);
-                       pp_showProgressInfo(
-                           importText(QStringLiteral("Adding ^0 items\u2026"), {QString::number(found.count)}));
+                       if (!stepped.info.isNull())
+                           mPendingInfo = stepped.info;
+                       pp_progressStep();
                    },
-                   [&](const AppBooksFinder::ItemRejected& rejected) {
-                       mStaging->addProblem(rejected.problem);
-                       if (mProgView)
-                           pp_progressStep();
-                   },
-                   [&](const AppBooksFinder::ItemFound& found) {
-                       pp_found(objectVariant(found.item));
-                       if (mProgView)
-                           pp_progressStep();
-                   },
-                   [](const AppBooksFinder::LocationChanged&) {},
                },
-               report);
+               progress);
 }
 
-void BooksImportView::pp_finderBooksFound(const QList<FolderItem>& files)
+void BooksImportView::p_threadItemFound(const DBResourceForImportRef& item)
 {
-    if (mClosed)
-        return;
-    if (mProgView)
-        pp_showProgressInfo(importText(QStringLiteral("Adding ^0 items\u2026"), {QString::number(files.size())}));
-    for (const FolderItem& file : files) {
-        const AppBookRef book = AppBook::bookForFile(file, false);
-        if (!book || !book->book())
-            continue;
-        if (book->book()->title().isEmpty())
-            book->book()->setTitle(file.name());
-        pp_found(objectVariant(book));
-    }
-}
-
-void BooksImportView::pp_found(const QVariant& value)
-{
-    if (!value.isValid())
-        return;
-    mFoundPending.append(value);
-    if (mFoundPending.size() >= kStageBatch) {
-        pp_flushFound();
-        return;
-    }
-    if (!mFlushArmed) {
-        mFlushArmed = true;
-        QTimer::singleShot(0, this, [this] { pp_flushFound(); });
-    }
-}
-
-void BooksImportView::pp_flushFound()
-{
-    mFlushArmed = false;
-    if (mFoundPending.isEmpty() || mClosed)
-        return;
-    const QVariantList found = std::exchange(mFoundPending, {});
-    pp_appendRows(mStaging->stage(found));
-}
-
-void BooksImportView::p_threadItemFound(const QVariant& item)
-{
-    pp_appendRows(mStaging->stage({item}));
-}
-
-void BooksImportView::pp_appendRows(const QList<DBResourceForImportRef>& items)
-{
-    if (items.isEmpty())
-        return;
-    // The painting draws each row's text from its item (its formats and
-    // languages beside the title): the cells themselves hold none.
-    ZNTCoreListModel* rows = mListImport->rows();
-    const int first = rows->rowCount();
-    rows->addRows(QList<QStringList>(items.size(), QStringList{QString()}));
-    for (int i = 0; i < items.size(); ++i)
-        rows->setRowTag(first + i, objectVariant(items.at(i)));
+    mRows->append(mSession->stageNow({item}));
 }
 
 DBResourceForImportRef BooksImportView::itemAt(int row) const
 {
-    if (row < 0 || row >= mListImport->count())
-        return nullptr;
-    return variantObject<DBResourceForImport>(mListImport->rows()->rowTag(row));
+    return mRows->itemAt(row);
 }
 
 // ---- Progress overlay and the end of a task
@@ -1002,18 +660,15 @@ void BooksImportView::p_UITaskDone()
 {
     if (mClosed)
         return;
-    pp_flushFound();
+    mSession->flushFound();
     p_handleProgressGUI(false, 0);
     if (mProgressSearch->isVisible())
         mProgressSearch->hide();
     pp_setBusy(false);
     ++mTasksEnded;
     pp_showProblems(importText(QStringLiteral("Some files were not added to the list.")));
-    if (!mQueuedScans.isEmpty()) {
-        pp_startNextQueued();
-        if (isTaskRunning())
-            return;
-    }
+    if (mSession->hasQueued() && mSession->startNextQueued())
+        return;
     mButtonImport->setEnabled(mListImport->count() > 0);
     if (mButtonImport->isEnabled()) {
         mListImport->viewport()->update();
@@ -1026,7 +681,7 @@ void BooksImportView::p_UITaskDone()
 // The problems of the task, listed once.
 void BooksImportView::pp_showProblems(const QString& message)
 {
-    const QList<AppImportProblem> problems = mStaging->takeProblems();
+    const QList<AppImportProblem> problems = mSession->staging()->takeProblems();
     if (problems.isEmpty())
         return;
     QStringList lines;

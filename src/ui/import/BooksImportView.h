@@ -5,16 +5,19 @@
 // each in its own in-memory import database (AppImportDatabase), lists them,
 // and imports all or the selected ones into the library.
 //
-// Sources (display's location, AppLocalization::wellKnownImportLocations):
-//   0, 11, 12 and any other  a folder or a single file (data: FolderItem)
-//   1, 8, 9                  a Calibre-style library, a folder of book
-//                            packages, an OPF book folder (data: FolderItem)
-//   4                        another library of the application (data: its
+// Sources (display's ImportSource):
+//   Folder, RTFDPackage,     a folder or a single file (data: FolderItem)
+//   HTMLFolder
+//   CalibreFolder,           a Calibre-style library, a folder of book
+//   BookPackages, OPFFolder  packages, an OPF book folder (data: FolderItem)
+//   AppLibrary               another library of the application (data: its
 //                            folder), read on a worker, read-only
-//   5, 6, 7                  the file search for e-books, PDF, comics
-//   10                       books handed over by a web search (data: a
+//   SpotlightEBooks, -PDF,   the file search for e-books, PDF, comics
+//   -Comics
+//   WebSearch                books handed over by a web search (data: a
 //                            QVariantList of ZNTEBook records, objectVariant)
-//   2, 3                     never reach the pane (the cloud browser)
+//   Dropbox, GoogleDrive     never reach the pane (the cloud browser); taken
+//                            as a folder, as any other
 // Files and folders dropped on the pane join the list: each dropped item is
 // scanned in turn (a folder named like "calibre" as a Calibre library) and
 // its books appended; a drop during a scan waits for it.
@@ -25,7 +28,8 @@
 // whose fields were changed; showing an item in the form changes nothing).
 //
 // Tasks: one background task at a time (a scan, the other library's read,
-// the import). While one runs, the progress overlay covers the list with a
+// the import, a conversion): the session (ImportScanSession) holds the one
+// state and queues the scans asked for meanwhile. While one runs, the progress overlay covers the list with a
 // Stop button; Stop or Escape ends it: a scan keeps the rows found so far, an
 // import stops after the book it is storing (each book whole or absent). The
 // list and Import are disabled meanwhile. Found books are staged in batches
@@ -53,6 +57,7 @@
 // or the window). The pane is a listener of the application's notification
 // centre from its opening to its closing.
 
+#include "base/ImportSource.h"
 #include "core/FolderItem.h"
 #include "core/Pair.h"
 #include "core/ZNTNotificationCenter.h"
@@ -60,8 +65,12 @@
 #include "staging/AppBooksFinderReport.h"
 #include "services/import/AppImportJob.h"
 #include "staging/AppImportDatabase.h"
+#include "staging/ImportScanSession.h"
 #include "library/AppDatabase.h"
 #include "platform/gui/ZNTContainerControl.h"
+#include "ui/import/ImportConversionJob.h"
+#include "ui/import/ImportRows.h"
+#include "ui/import/ImportWebLookups.h"
 #include "ui/shared/MenuItem.h"
 
 #include <QElapsedTimer>
@@ -116,9 +125,9 @@ public:
 
     // Shows the pane over parent (nothing without one) at size (an invalid
     // size: the parent's size), in a sheet when inSheet, else embedded at the
-    // parent's top-left; then begins the session for location with data. A
+    // parent's top-left; then begins the session for source with data. A
     // session that cannot begin dismisses the pane again.
-    void display(qint64 location, const QVariant& data, QWidget* parent, const QSize& size, bool inSheet);
+    void display(ImportSource source, const QVariant& data, QWidget* parent, const QSize& size, bool inSheet);
     // Stops the running scan and closes the pane (or the sheet that holds
     // it); nothing while an import runs.
     void dismiss();
@@ -127,14 +136,13 @@ public:
     // other library, whether its read started). A request made while a task
     // runs is queued and answers true.
     bool scanForImport(const FolderItem& item, bool append, bool recursive);
-    bool scanForCalibreImport(const FolderItem& folder, qint64 location);
+    bool scanForCalibreImport(const FolderItem& folder, ImportSource source);
     bool scanForImport(const QString& query);            // the file search
     bool scanForImport(const QStringList& extensions);   // the find command under the home folder
     // Drop: every item, each scanned in turn and appended.
     void dropItems(const QList<FolderItem>& items);
-    // One found book (an AppBook) or item (a DBResourceForImport), staged
-    // and listed at once: the road of books made elsewhere (conversions).
-    void p_threadItemFound(const QVariant& item);
+    // One item, staged and listed at once: the road of books made elsewhere.
+    void p_threadItemFound(const DBResourceForImportRef& item);
 
     bool handleNotification(const QString& name, const QVariant& sender, const QVariant& data) override;
 
@@ -163,7 +171,9 @@ public:
 
     // ---- State, for the window and tests
     AppDatabaseRef sourceDB() const { return mSourceDB; }
-    std::shared_ptr<AppImportDatabase> tempDB() const { return mTempDB; }
+    // The session: its finders, staging, database and state.
+    ImportScanSession* session() const { return mSession; }
+    std::shared_ptr<AppImportDatabase> tempDB() const { return mSession->database(); }
     qint64 selectedCount() const { return mSelectedCount; }
     // The reasons of the last task's problems ("file: reason"), as listed.
     QStringList lastProblems() const { return mLastProblems; }
@@ -183,7 +193,7 @@ public:
     ZNTProgressOpView* progressView() const { return mProgView; }
     QPushButton* stopButton() const { return mStopButton; }
     QMenu* importMenu() const { return mImportMenu; }
-    AppBooksBrowserThread* BooksBrowserThread() const { return mBrowserThread; }
+    AppBooksBrowserThread* BooksBrowserThread() const { return mSession->browserThread(); }
 
     // ---- Showing, editing, merging and deleting items (BooksImportViewItems.cpp)
     // The list's own events reach these: a change of the selection and a
@@ -225,7 +235,7 @@ public:
     BookFormShortView* bookForm() const { return mBookForm; }
     QWidget* bookFormFrame() const { return mBookFormHost; }
     bool isTransitioning() const { return mTransitioning; }
-    const QList<std::shared_ptr<DBResourceForImport>>& editingList() const { return mEditingList; }
+    const QList<std::shared_ptr<DBResourceForImport>>& editingList() const { return mRows->editing(); }
     int lastDragOverRow() const { return int(mmLastDragOverRow); }
     // Whether items handed to the form are still being read.
     bool isLoadingItems() const { return mItemsLoading > 0; }
@@ -255,7 +265,6 @@ private:
     // is lower than the form's design.
     QPointer<QWidget> mBookFormHost;
     bool mRemovingRows = false;                      // rows leave the list: no selection handling meanwhile
-    void pp_removeRows(QList<int> rows);             // any order; the highest first, adjacent rows at once
     // ---- end of showing, editing, merging and deleting
 
 public:
@@ -303,7 +312,8 @@ public:
     //    pane) runs: the running one keeps its books and its folder;
     //  - a cancelled folder dialog does nothing;
     //  - when no selected book can reach format, an alert says so;
-    //  - the work runs on ConversionThread, never on the event loop; the
+    //  - the work is an ImportConversionJob on ConversionThread, never on
+    //    the event loop; the
     //    converters write into the run's private temporary folder, which
     //    goes after the copies; each copy into the chosen folder is checked
     //    and takes a free name beside an existing file (never overwrites);
@@ -317,122 +327,23 @@ public:
     // From a request's start until its end was handled (its books being
     // made, the run, the end).
     bool isConverting() const;
-    AppBookConversionThread* ConversionThread() const { return mConversionThread; }
+    AppBookConversionThread* ConversionThread() const { return mConversion->threadIfMade(); }
 
 private:
-    struct ConversionRun;                            // one run's books, converted files and failures
-    void pp_makeConversionThread();
-    void pp_conversionPrepare();                     // the books, a slice per turn of the event loop
-    void pp_conversionBegin();
-    void pp_conversionUpdateUI(const AppBookConversionThread::Report& report);
-    void pp_conversionEnded(bool killed);
+    void pp_makeConversionJob();
+    void pp_conversionEnded(const ImportConversionJob::Outcome& outcome);
     void pp_stopConversion(bool closing);            // Stop keeps the files converted so far; closing lets the run go
-    AppBookConversionThread* mConversionThread = nullptr;   // made at the first request
-    std::shared_ptr<ConversionRun> mConversionRun;   // the running (or last) run; shared with the worker
+    ImportConversionJob* mConversion = nullptr;      // the pane's child
     // ---- end of conversion
 
 public:
-    // ---- Web look-ups, popover editors and posted edits (BooksImportViewWeb.cpp)
-    // One web metadata search at a time (TimerMDWebSearch, made at the first
-    // search): the wheel turns while it runs; found covers or records show
-    // in a results view embedded in the pane, and what the person takes
-    // there comes back as "changedBooks", "changedcover" or "bookidchanged".
-    // Only the view this pane embedded is listened to. A new selection
-    // stops the search and closes the view (pp_cleanupResultsView).
-    //
-    // Notifications (handleNotification), names compared exactly:
-    //   "reviewchanged"        from this pane's popover editor, a review
-    //                          record not stored yet: appended to the form's
-    //                          item; false in every case
-    //   "bookcitationchanged"  from this pane's popover editor, a text: the
-    //                          item's citation data; false in every case
-    //   the three names above  from another sender than a results view:
-    //                          false; from another pane's view, bad data,
-    //                          an unknown uid: true, nothing changes; else
-    //                          the item is changed (found values never erase
-    //                          what it holds), stored in the session at
-    //                          once, its row repainted and the form shows it
-    // Every change reaches the session database at once, so a filter keeps it.
-    //
-    // web search: target 1 covers, 2 records; nothing while one runs or the
-    // form edits several items.
-    void p_webSearch(qint64 target, bool useIdentifiers);
-    void p_webSearchCompleted(qint64 count);
-    // Closes the popover, stops the search and closes its view, and closes
-    // the floating panels still open.
-    void pp_cleanupResultsView();
-    // The item's search words to the web-search plugin, in its language.
-    void p_searchOnWeb();
-    // A new review in the popover (add), else the floating reviews panel
-    // centred over the pane.
-    void p_reviewEdit(bool add);
-    // The item's citation data in the popover; conference mode for the types
-    // "confproceeds" and "confpaper".
-    void pp_editCitation();
-    // content in the popover, anchored on a control: 10 taller than its
-    // content, on the bottom edge for the list, else the left edge.
-    void pp_showPopver(ZNTContainerControl* content, QWidget* anchor);
-    // anchored on a container control: an icon button's rectangle in the
-    // pane, top edge, the content's size; any other anchor shows nothing.
-    void pp_showPopver(ZNTContainerControl* content, ZNTContainerControl* anchor);
-    // Where the popover was last asked to show (tests): the rectangle in the
-    // anchor's (or the pane's) coordinates, the edge, the content size.
-    struct PopoverRequest {
-        QWidget* anchor = nullptr;
-        QRect rect;
-        qint64 edge = -1;
-        QSize contentSize;
-        bool shown = false;
-    };
-    PopoverRequest lastPopoverRequest() const { return mLastPopover; }
-    ZNTMacWindows::ZNTNSPopover* PopoverMac() const { return mPopoverMac; }
-    AppRemoteMDSearchTimer* TimerMDWebSearch();      // made at the first call
+    // ---- Web look-ups (ImportWebLookups): the metadata search and its
+    // results view, the web-search plugin, the popover editors, the floating
+    // reviews panel, the edits those post back (handleNotification) and the
+    // article metadata of a PDF page, for the item the form shows. A new
+    // selection, Stop and closing end what runs there.
+    ImportWebLookups* webLookups() const { return mWeb; }
     ZNTProgressWheel* ProgressSearch() const { return mProgressSearch; }
-    const QList<QPointer<QWidget>>& floatingViews() const { return mmFloatingViewsRefs; }
-    // A record found on the web (the results view's target book, as it
-    // took the record over) written into item: only the values it holds,
-    // the identifiers merged, the sort title from the new title in the
-    // item's language, a type code as its label.
-    static void applyFoundRecord(DBResourceForImport& item, const ZNTEBookLib::ZNTEBook& record);
-    // The runner of the web-search plugin (tests record the words).
-    std::function<void(const QStringList& words, const QString& language)> webSearchRunner;
-
-    // ---- Article metadata from a PDF page (BooksImportViewArticle.cpp)
-    // The selected item's PDF page (the form's page slider, else 1) is read
-    // on a worker: its title, authors, source, abstract, keywords and DOI;
-    // the DOI is looked up on IEEE Xplore, Springer and the DOI resolver, in
-    // that order, until one knows it. The item then takes the record found,
-    // else what the page gave (type journal article, the DOI added to its
-    // identifiers); in both cases language "en", and the page's abstract
-    // and keywords when it has them. One analysis at a time (a request
-    // meanwhile is ignored); the wheel turns meanwhile; a new selection,
-    // Stop or closing cancels it and nothing is applied. The result goes to
-    // the item of that uid if it is still listed, stored at once.
-    void p_analyzePDFMetadata();
-    bool isAnalyzingArticle() const { return bool(mArticleRun); }
-    // Ends a running analysis; nothing is applied.
-    void pp_cancelArticleAnalysis();
-
-Q_SIGNALS:
-    // An analysis ended (applied: whether an item changed).
-    void articleAnalysisEnded(bool applied);
-
-private:
-    void pp_webSearchTimerAction();
-    void pp_webSearchTimerCompleted(qint64 count);
-    bool pp_applyPostedEdit(const QString& name, const QVariant& sender, const QVariant& data);
-    bool pp_isOwnPopoverEditor(const QVariant& sender) const;
-    void pp_storeChangedItem(const DBResourceForImportRef& item);
-    void pp_parkInPopover(ZNTContainerControl* content);
-    ZNTContainerControl* pp_newCitationForm(const QString& text, bool conference);
-    static QStringList pp_webSearchTermsOf(const DBResourceForImport& item);
-    struct ArticleRun;
-    void pp_articleAnalysisEnded(const std::shared_ptr<ArticleRun>& run);
-    std::unique_ptr<AppRemoteMDSearchTimer> mTimerMDWebSearch;
-    ZNTMacWindows::ZNTNSPopover* mPopoverMac = nullptr;
-    PopoverRequest mLastPopover;
-    std::shared_ptr<ArticleRun> mArticleRun;
-    // ---- end of web look-ups, popover editors, posted edits and articles
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -443,45 +354,22 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct Scan {
-        enum class Kind { Folder, Calibre, Query, Extensions } kind = Kind::Folder;
-        FolderItem item;
-        bool append = true;
-        bool recursive = true;
-        qint64 location = 0;
-        QString query;
-        QStringList extensions;
-    };
-
     void pp_makeControls();
-    void pp_applyLibraryLists(AppImportDatabase::LibraryLists lists);
     void pp_eventOpen();
     void pp_eventClose();
-    bool pp_importSessionBegin(qint64 location, const QVariant& data);
-    bool pp_scanForAppLibrary(const FolderItem& folder);
+    bool pp_importSessionBegin(ImportSource source, const QVariant& data);
     bool pp_handOver(const QVariant& data);
-    bool pp_startScan(const Scan& scan);
-    void pp_startNextQueued();
     void pp_removeAllRows();
     void pp_placeStopButton();
     void pp_showProgressInfo(const QString& text);   // a null text: only what is pending
     void pp_progressStep();
-    bool pp_checkForChanges();
 
-    // Found books: gathered, then staged in batches.
-    void pp_found(const QVariant& value);
-    void pp_flushFound();
-    void pp_appendRows(const QList<std::shared_ptr<DBResourceForImport>>& items);
+    // The session's scans: their progress (their staged items become rows).
+    void pp_scanProgress(const ImportScan::Progress& progress);
     void p_handleProgressGUI(bool show, qint64 maximum);
     void p_UITaskDone();
     void pp_setBusy(bool busy);
     void pp_showProblems(const QString& message);
-
-    void pp_browserUpdateUI(const AppBooksFinder::Report& report);
-    // The walk's "n of N": the books reported of those it counted.
-    QString pp_walkCount() const;
-    void pp_spotlightUpdateUI(const AppBooksFinder::Report& report);
-    void pp_finderBooksFound(const QList<FolderItem>& files);
 
     // Import
     void pp_importReport(const AppImportJob::Report& report);
@@ -496,14 +384,13 @@ private:
     void pp_removeRowsOf(const QSet<const DBResourceForImport*>& items);
 
     AppDatabaseRef mSourceDB;
-    std::shared_ptr<AppImportDatabase> mTempDB;
+    ImportScanSession* mSession = nullptr;           // the pane's child, made first
+    ImportWebLookups* mWeb = nullptr;                // the pane's child
     BookFormShortView* mBookForm = nullptr;
-    QList<std::shared_ptr<DBResourceForImport>> mEditingList;
-    QSet<QString> mEditedUids;                       // items whose edits were stored: the report's "Edited"
+    std::unique_ptr<ImportRows> mRows;               // the list's items, made with the list
     qint64 mSelectedCount = 0;
     bool mTransitioning = false;
     ZNTProgressOpView* mProgView = nullptr;
-    QList<QPointer<QWidget>> mmFloatingViewsRefs;
     qint64 mmLastDragOverRow = -1;
 
     // The import run: the item copies and their rows, written before the
@@ -516,14 +403,7 @@ private:
     void pp_copyChosenItems();
     std::function<void(AppBooksImportOptions&)> mAdjustOptions;
 
-    // Discovery
-    std::unique_ptr<AppImportStaging> mStaging;
-    QVariantList mFoundPending;                      // found, not yet staged
-    bool mFlushArmed = false;                        // a staging of mFoundPending is queued
     QStringList mLastProblems;
-    QList<Scan> mQueuedScans;
-    std::shared_ptr<std::atomic_bool> mOtherLibraryStop;
-    bool mOtherLibraryReading = false;
     bool mClosed = false;
     bool mOpened = false;
     bool mInSheet = false;
@@ -531,8 +411,6 @@ private:
     QElapsedTimer mInfoTimer;                        // since the overlay's text last changed
     bool mInfoArmed = false;
     qint64 mPendingSteps = 0;                        // bar steps not shown yet
-    qint64 mWalkBooks = 0;                           // the books the walk counted (0: not counted yet)
-    qint64 mWalkDone = 0;                            // of them, those reported
     int mTasksEnded = 0;
     QPointer<QWidget> mHostWindow;                   // the sheet or window holding the pane
 
@@ -550,8 +428,5 @@ private:
     BottomHeaderView* mBottomHeaderView1 = nullptr;
     QLabel* mLabelListReport = nullptr;
     QPushButton* mStopButton = nullptr;
-    AppBooksDiscoverSpotlightThread* mSpotlightThread = nullptr;
-    AppBooksBrowserThread* mBrowserThread = nullptr;
     AppImportJob* mImportJob = nullptr;
-    std::unique_ptr<ZNTEBookLib::ZNTEBooksFinder> mFinder;
 };

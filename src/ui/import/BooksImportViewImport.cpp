@@ -6,6 +6,7 @@
 #include "base/AppPreference.h"
 #include "core/Overloaded.h"
 #include "staging/AppImportDatabase.h"
+#include "staging/ImportScanSession.h"
 #include "platform/gui/ZNTCoreList.h"
 #include "ui/controls/ZNTButtonIconView.h"
 #include "ui/controls/ZNTProgressOpView.h"
@@ -32,7 +33,7 @@ void BooksImportView::p_doImport(bool selectedOnly)
         return;
     if (selectedOnly && mListImport->selectedCount() == 0)
         return;                                      // the command needs a selection
-    pp_checkForChanges();
+    mRows->storeEdits();
     auto run = std::make_unique<ImportRun>();
     for (int row = 0; row < mListImport->count(); ++row) {
         if (selectedOnly && !mListImport->isSelected(row))
@@ -47,6 +48,8 @@ void BooksImportView::p_doImport(bool selectedOnly)
 void BooksImportView::pp_startImport(std::unique_ptr<ImportRun> run)
 {
     if (run->originals.isEmpty())
+        return;
+    if (mSession->beginImport() != ImportScanSession::Start::Started)
         return;
     mPreparing = std::move(run);
     pp_setBusy(true);
@@ -86,6 +89,7 @@ void BooksImportView::pp_importBooksAsync(std::unique_ptr<ImportRun> run)
     mRun = std::move(run);
     pp_setBusy(true);
     if (!mImportJob->start(std::move(request))) {
+        mSession->endImport();
         pp_setBusy(false);
         return;
     }
@@ -128,6 +132,7 @@ void BooksImportView::pp_importBooksPostProc(const AppImportJob::Outcome& outcom
 {
     if (mClosed || !mRun)
         return;
+    mSession->endImport();
     p_handleProgressGUI(false, 0);
     update();
     QPointer<BooksImportView> self(this);

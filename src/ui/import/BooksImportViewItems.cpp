@@ -248,7 +248,7 @@ void BooksImportView::pp_finishSlide()
 
 void BooksImportView::p_displayBookResource(const QList<DBResourceForImportRef>& items)
 {
-    const bool changed = pp_checkForChanges();
+    const bool changed = mRows->storeEdits();
     QList<DBResourceForImportRef> shown;
     for (const DBResourceForImportRef& item : items) {
         if (item)
@@ -269,7 +269,7 @@ void BooksImportView::p_displayBookResource(const QList<DBResourceForImportRef>&
         Q_EMIT itemsShown();
         return;
     }
-    mEditingList = shown;
+    mRows->setEditing(shown);
 
     // Items never read are read on a worker; the form takes the items when
     // they arrive.
@@ -307,11 +307,11 @@ void BooksImportView::p_displayBookResource(const QList<DBResourceForImportRef>&
                 if (item->loaded() || (self->mBookForm && self->mBookForm->editedItems().contains(item)))
                     continue;
                 item->loadBook(books.at(i));
-                if (item->loaded() && item->exists() && self->mTempDB)
-                    stored = self->mTempDB->updateResource(item) || stored;
+                if (item->loaded() && item->exists() && self->tempDB())
+                    stored = self->tempDB()->updateResource(item) || stored;
             }
             if (request == self->mShowRequest)
-                self->pp_showItems(self->mEditingList, changed || stored);
+                self->pp_showItems(self->mRows->editing(), changed || stored);
         }, Qt::QueuedConnection);
     });
 }
@@ -321,12 +321,12 @@ void BooksImportView::pp_showItems(const QList<DBResourceForImportRef>& items, b
     if (!mBookForm) {
         auto* form = new BookFormShortView(this);
         p_DisplayView(form);
-        form->initDynamicLists(mTempDB.get());
+        form->initDynamicLists(tempDB().get());
         form->edit(items);
         mLocks->setLocks(mBookFormHost, ZNTControlLocks::top | ZNTControlLocks::bottom | ZNTControlLocks::right);
     } else {
         if (listsChanged)
-            mBookForm->initDynamicLists(mTempDB.get());
+            mBookForm->initDynamicLists(tempDB().get());
         mBookForm->edit(items);
     }
     p_updateReport();
@@ -339,10 +339,9 @@ void BooksImportView::pp_showItems(const QList<DBResourceForImportRef>& items, b
 void BooksImportView::p_editSelection(bool all)
 {
     // What was looked up or opened for the last selection goes.
-    pp_cancelArticleAnalysis();
-    if (mTimerMDWebSearch)
-        mTimerMDWebSearch->abort();
-    pp_cleanupResultsView();
+    mWeb->pp_cancelArticleAnalysis();
+    mWeb->abortSearch();
+    mWeb->pp_cleanupResultsView();
     QList<DBResourceForImportRef> items;
     mSelectedCount = 0;
     const qint64 first = mListImport->activeItemIndex();
@@ -372,81 +371,35 @@ void BooksImportView::p_createMergedBook(int row)
     // clicked first), not into whichever selected row the list shows on top.
     if (row == -1)
         row = int(mListImport->anchorIndex());
-    const DBResourceForImportRef receiving = row >= 0 ? itemAt(row) : nullptr;
-    if (!receiving)
+    if (row < 0)
         return;
-    QList<int> rows;
-    QList<DBResourceForImportRef> merged;
+    QList<int> selected;
     for (int i = 0; i < mListImport->count(); ++i) {
-        if (i == row || !mListImport->isSelected(i))
-            continue;                                // never into itself
-        const DBResourceForImportRef other = itemAt(i);
-        if (!other)
-            continue;
-        // The same book in another language joins as its translated copy,
-        // keeping its language.
-        const QString language = receiving->languageCode();
-        const QString otherLanguage = other->languageCode();
-        if (!language.isEmpty() && !otherLanguage.isEmpty() && language != otherLanguage) {
-            if (!receiving->mergeAsTranslation(*other))
-                continue;                            // a copy of that kind is there already
-        } else {
-            // The receiving item's formats grow with each merge.
-            const QStringList extensions = receiving->formatsExtensionsList();
-            const QString extension = ZNTCoreLib::fileExtension(other->file());
-            if (!extensions.isEmpty() && extensions.contains(extension, Qt::CaseInsensitive))
-                continue;
-            receiving->merge(*other);
-        }
-        rows.append(i);
-        merged.append(other);
+        if (mListImport->isSelected(i))
+            selected.append(i);
     }
-    if (merged.isEmpty())
-        return;
-    // A merged item leaves the form unstored (its edits went into the
-    // receiving item or nowhere): storing it later would bring it back.
-    for (const DBResourceForImportRef& item : std::as_const(merged)) {
-        if (mEditingList.removeAll(item) > 0)
-            item->exitEditMode();
+    bool merged = false;
+    {
+        const QScopedValueRollback<bool> removing(mRemovingRows, true);
+        merged = mRows->merge(row, selected);
     }
-    if (mTempDB) {
-        mTempDB->removeResources(merged);
-        // Stored at once: a filter rebuilds the rows from the session.
-        mTempDB->updateResource(receiving);
-    }
-    pp_removeRows(rows);
     // What is left selected is counted and shown again.
-    p_editSelection(false);
-}
-
-void BooksImportView::pp_removeRows(QList<int> rows)
-{
-    std::sort(rows.begin(), rows.end(), std::greater<int>());
-    const QScopedValueRollback<bool> removing(mRemovingRows, true);
-    for (int i = 0; i < rows.size();) {
-        int first = rows.at(i);
-        int last = first;
-        for (++i; i < rows.size() && rows.at(i) == first - 1; ++i)
-            first = rows.at(i);
-        mListImport->rows()->removeRows(first, last - first + 1);
-    }
+    if (merged)
+        p_editSelection(false);
 }
 
 void BooksImportView::p_deleteSelection()
 {
-    QSet<const DBResourceForImport*> removed;
+    QList<int> selected;
     for (int row = 0; row < int(mListImport->count()); ++row) {
-        if (!mListImport->isSelected(row))
-            continue;
-        if (const DBResourceForImportRef item = itemAt(row)) {
-            removed.insert(item.get());
-            // Its pending edits go with it: storing them would bring it back.
-            if (mEditingList.removeAll(item) > 0)
-                item->exitEditMode();
-        }
+        if (mListImport->isSelected(row))
+            selected.append(row);
     }
-    // Its files may be staged again.
-    pp_removeRowsOf(removed);
+    {
+        // Its files may be staged again.
+        const QScopedValueRollback<bool> removing(mRemovingRows, true);
+        mRows->remove(selected);
+    }
     mSelectedCount = 0;
     if (mBookForm)
         p_displayBookResource({});

@@ -132,44 +132,16 @@ bool BooksImportView::pp_paintCell(QPainter& painter, const QSize& size, qint64 
 
 // The items the item form changed are stored first, so that the rows
 // rebuilt carry the edits.
-bool BooksImportView::pp_checkForChanges()
-{
-    if (!mTempDB)
-        return false;
-    bool stored = false;
-    while (!mEditingList.isEmpty()) {
-        const DBResourceForImportRef item = mEditingList.takeLast();
-        if (item->contentsChanged() && mTempDB->updateResource(item)) {
-            stored = true;
-            mEditedUids.insert(item->uid());
-        }
-        item->exitEditMode();
-    }
-    return stored;
-}
-
 void BooksImportView::p_booksForKey(const QString& key)
 {
-    pp_checkForChanges();
-    mListImport->removeAll();
-    if (!mTempDB)
-        return;
-    pp_appendRows(mTempDB->resourcesForKey(key));
+    mRows->filter(key);
 }
 
 // ---- Report line and enabling
 
 void BooksImportView::p_updateReport()
 {
-    // Items changed, stored or still in the form; showing an item is no edit.
-    QSet<QString> edited = mEditedUids;
-    for (const DBResourceForImportRef& item : std::as_const(mEditingList)) {
-        if (item->contentsChanged())
-            edited.insert(item->uid());
-    }
-    mLabelListReport->setText(importText(QStringLiteral("Total Books: ^0, Selected: ^1, Edited: ^2"),
-                                         {QString::number(mListImport->count()), QString::number(mSelectedCount),
-                                          QString::number(edited.size())}));
+    mLabelListReport->setText(mRows->totalsLine(mSelectedCount));
     mButtonImport->setEnabled(mListImport->count() > 0 && !isTaskRunning());
     pp_applyOptionsStates();
 }

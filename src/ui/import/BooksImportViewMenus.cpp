@@ -100,8 +100,9 @@ void BooksImportView::pp_applyOptionsStates()
     BooksImportMenuRules::Selection selection;
     selection.selectedRows = int(mSelectedCount);
     // Only a single shown item is looked at (its files are read for that).
-    for (const DBResourceForImportRef& item : std::as_const(mEditingList))
-        selection.shown.append(mEditingList.size() == 1 && item ? BooksImportMenuRules::describe(*item)
+    const QList<DBResourceForImportRef>& shown = mRows->editing();
+    for (const DBResourceForImportRef& item : shown)
+        selection.shown.append(shown.size() == 1 && item ? BooksImportMenuRules::describe(*item)
                                                                  : BooksImportMenuRules::ShownItem());
     const BooksImportMenuRules::OptionsStates states = BooksImportMenuRules::optionsStates(selection);
     mButtonOptions->setEnabled(states.button && !isTaskRunning());
@@ -133,19 +134,19 @@ void BooksImportView::ZNTButtonOptions_Action(const MenuItem* chosen)
     if (!variantIsText(tag))
         return;
     if (isTag(tag, "citationdata_edit"))
-        pp_editCitation();
+        mWeb->pp_editCitation();
     else if (isTag(tag, "pdfmetaextractor"))
-        p_analyzePDFMetadata();
+        mWeb->p_analyzePDFMetadata();
     else if (isTag(tag, "webcover"))
-        p_webSearch(qint64(AppLocalization::cloudMDSearchTargetTypes::BookCover), !ZNTPlatform::optionKeyDown());
+        mWeb->p_webSearch(qint64(AppLocalization::cloudMDSearchTargetTypes::BookCover), !ZNTPlatform::optionKeyDown());
     else if (isTag(tag, "webmeta"))
-        p_webSearch(qint64(AppLocalization::cloudMDSearchTargetTypes::BookMetadata), !ZNTPlatform::optionKeyDown());
+        mWeb->p_webSearch(qint64(AppLocalization::cloudMDSearchTargetTypes::BookMetadata), !ZNTPlatform::optionKeyDown());
     else if (isTag(tag, "searchweb"))
-        p_searchOnWeb();
+        mWeb->p_searchOnWeb();
     else if (isTag(tag, "addreview"))
-        p_reviewEdit(true);
+        mWeb->p_reviewEdit(true);
     else if (isTag(tag, "editReview"))
-        p_reviewEdit(false);
+        mWeb->p_reviewEdit(false);
     else if (isTag(tag, "editmulti"))
         p_editSelection(true);
     else if (isTag(tag, "merge"))
@@ -236,7 +237,7 @@ void BooksImportView::pp_importCurrentRow()
     const DBResourceForImportRef item = itemAt(int(mListImport->activeItemIndex()));
     if (!item)
         return;
-    pp_checkForChanges();
+    mRows->storeEdits();
     auto run = std::make_unique<ImportRun>();
     run->originals.append(item);
     run->oneRow = true;

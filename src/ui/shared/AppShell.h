@@ -68,10 +68,10 @@ public:
     // web sharing shows nothing). Settings saved there apply at once: a
     // server running is restarted with them.
     virtual void showWebSharingSettings(QWidget* parent);
-    // The import pane for library over window: kind (the import location)
-    // and source as the window passes them, at size, in a window-modal sheet
-    // that leaves the window running. False when the shell has no import
-    // pane (nothing opens).
+    // The import pane for library over window: kind (an ImportSource as its
+    // frozen number, read with importSourceOf) and source as the window
+    // passes them, at size, in a window-modal sheet that leaves the window
+    // running. False when the shell has no import pane (nothing opens).
     virtual bool booksImportDisplay(const AppDatabaseRef& library, qint64 kind, const QVariant& source,
                                     QWidget* window, const QSize& size);
     // Further dropped items for the import pane shown over window, taken

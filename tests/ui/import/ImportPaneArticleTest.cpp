@@ -126,9 +126,9 @@ protected:
     // Analyses the selected row's item; whether an item changed.
     std::optional<bool> analyse()
     {
-        QSignalSpy ended(pane.data(), &BooksImportView::articleAnalysisEnded);
-        pane->p_analyzePDFMetadata();
-        if (!pane->isAnalyzingArticle())
+        QSignalSpy ended(pane->webLookups(), &ImportWebLookups::articleAnalysisEnded);
+        pane->webLookups()->p_analyzePDFMetadata();
+        if (!pane->webLookups()->isAnalyzingArticle())
             return std::nullopt;                     // nothing started
         if (!ended.wait(30000))
             return std::nullopt;
@@ -250,17 +250,17 @@ TEST_F(ImportPaneArticle, OneAnalysisAtATimeAndCancelledOnesApplyNothing)
     select(0);
     const DBResourceForImportRef item = pane->bookForm()->book();
     delayMs = 5000;
-    QSignalSpy ended(pane.data(), &BooksImportView::articleAnalysisEnded);
-    pane->p_analyzePDFMetadata();
-    ASSERT_TRUE(pane->isAnalyzingArticle());
+    QSignalSpy ended(pane->webLookups(), &ImportWebLookups::articleAnalysisEnded);
+    pane->webLookups()->p_analyzePDFMetadata();
+    ASSERT_TRUE(pane->webLookups()->isAnalyzingArticle());
     EXPECT_TRUE(pane->ProgressSearch()->isVisible());
     ASSERT_TRUE(server.waitForRequests(1, 20000));
     // A request meanwhile is ignored.
-    pane->p_analyzePDFMetadata();
+    pane->webLookups()->p_analyzePDFMetadata();
     EXPECT_EQ(ended.size(), 0);
     // Stop ends it: nothing is applied, and no later answer reaches the item.
     pane->stopTask();
-    EXPECT_FALSE(pane->isAnalyzingArticle());
+    EXPECT_FALSE(pane->webLookups()->isAnalyzingArticle());
     ASSERT_EQ(ended.size(), 1);
     EXPECT_FALSE(ended.first().first().toBool());
     EXPECT_FALSE(pane->ProgressSearch()->isVisible());
@@ -269,9 +269,9 @@ TEST_F(ImportPaneArticle, OneAnalysisAtATimeAndCancelledOnesApplyNothing)
     EXPECT_EQ(server.targets().size(), 1) << "no service after a stop";
 
     // A new selection cancels too.
-    pane->p_analyzePDFMetadata();
-    ASSERT_TRUE(pane->isAnalyzingArticle());
+    pane->webLookups()->p_analyzePDFMetadata();
+    ASSERT_TRUE(pane->webLookups()->isAnalyzingArticle());
     select(1);
-    EXPECT_FALSE(pane->isAnalyzingArticle());
+    EXPECT_FALSE(pane->webLookups()->isAnalyzingArticle());
     EXPECT_EQ(item->title(), QStringLiteral("Staged a.pdf"));
 }

@@ -104,7 +104,7 @@ protected:
     {
         for (qsizetype i = 0; i < titles.size(); ++i)
             epub(QString(QLatin1Char(char('a' + i))) + QStringLiteral(".epub"), titles.at(i), {QStringLiteral("Ann Lee")});
-        open(0, QVariant::fromValue(FolderItem(mSources.path())));
+        open(ImportSource::Folder, QVariant::fromValue(FolderItem(mSources.path())));
         ASSERT_TRUE(waitForTasks(1));
         ASSERT_EQ(pane->ListImport()->count(), titles.size());
         for (int row = 0; row < pane->ListImport()->count(); ++row)

@@ -49,7 +49,7 @@ protected:
         item->setFilesList({FolderItem(path)});
         item->setLanguage(QStringLiteral("en"));
         item->setLoaded(true);
-        pane->p_threadItemFound(objectVariant(item));
+        pane->p_threadItemFound(item);
         return pane->itemAt(int(pane->ListImport()->count()) - 1);
     }
     void select(const QList<int>& rows)
@@ -139,7 +139,7 @@ TEST_F(ImportPaneItems, MergeIntoAnItemWithoutFormats)
     bare();
     auto web = std::make_shared<DBResourceForImport>(QStringLiteral("Web"));
     web->setAuthors({QStringLiteral("Lee")});
-    pane->p_threadItemFound(objectVariant(web));
+    pane->p_threadItemFound(web);
     staged(QStringLiteral("P1"), QStringLiteral("p1.pdf"));
     staged(QStringLiteral("P2"), QStringLiteral("p2.pdf"));
     select({0, 1, 2});
@@ -316,7 +316,7 @@ TEST_F(ImportPaneItems, UnreadItemIsReadBeforeTheFormShowsIt)
     epub(QStringLiteral("read.epub"), QStringLiteral("The Real Title"), {QStringLiteral("Ann Lee")});
     auto item = std::make_shared<DBResourceForImport>(QStringLiteral("read.epub"));
     item->setFilesList({FolderItem(sourcePath(QStringLiteral("read.epub")))});
-    pane->p_threadItemFound(objectVariant(item));
+    pane->p_threadItemFound(item);
     const DBResourceForImportRef listed = pane->itemAt(0);
     ASSERT_FALSE(listed->loaded());
 
@@ -334,7 +334,7 @@ TEST_F(ImportPaneItems, UnreadItemIsReadBeforeTheFormShowsIt)
 
     auto bare = std::make_shared<DBResourceForImport>(QStringLiteral("No Language"));
     bare->setLoaded(true);
-    pane->p_threadItemFound(objectVariant(bare));
+    pane->p_threadItemFound(bare);
     select({1});
     ASSERT_TRUE(settled());
     EXPECT_TRUE(pane->itemAt(1)->language().isEmpty());
@@ -358,7 +358,7 @@ TEST_F(ImportPaneItems, ShowingRowsLeavesTheItemsAndTheSessionAsTheyWere)
         QPainter painter(&pdf);
         painter.drawText(100, 100, QStringLiteral("Paper"));
     }
-    open(0, QVariant::fromValue(FolderItem(mSources.path())));
+    open(ImportSource::Folder, QVariant::fromValue(FolderItem(mSources.path())));
     ASSERT_TRUE(waitForTasks(1));
     ASSERT_TRUE(pane);
     ASSERT_EQ(pane->ListImport()->count(), 4);
@@ -474,7 +474,7 @@ TEST_F(ImportPaneItems, FormShowingOneBookScreenshot)
 {
     epub(QStringLiteral("shelf/dune.epub"), QStringLiteral("Dune"), {QStringLiteral("Frank Herbert")});
     epub(QStringLiteral("shelf/emma.epub"), QStringLiteral("Emma"), {QStringLiteral("Jane Austen")});
-    open(0, QVariant::fromValue(FolderItem(sourcePath(QStringLiteral("shelf")))));
+    open(ImportSource::Folder, QVariant::fromValue(FolderItem(sourcePath(QStringLiteral("shelf")))));
     ASSERT_TRUE(waitForTasks(1));
     select({0});
     ASSERT_TRUE(settled());

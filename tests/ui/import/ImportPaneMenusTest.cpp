@@ -410,7 +410,7 @@ TEST_F(ImportPaneMenus, ImportOfTheCurrentRow)
 {
     for (const char* title : {"Dune", "Emma", "Kim"})
         epub(QStringLiteral("books/%1.epub").arg(QLatin1String(title)), QString::fromLatin1(title));
-    open(0, QVariant::fromValue(FolderItem(sourcePath(QStringLiteral("books")))));
+    open(ImportSource::Folder, QVariant::fromValue(FolderItem(sourcePath(QStringLiteral("books")))));
     ASSERT_TRUE(waitForTasks(1));
     const QStringList titles = rowTitles();
     ASSERT_EQ(titles.size(), 3);
@@ -535,9 +535,9 @@ TEST_F(ImportPaneMenus, ItemCommandsDoNothingWithTwoItemsEdited)
         ASSERT_TRUE(entry);
         pane->ZNTButtonOptions_Action(entry.get());
         EXPECT_EQ(pane->ListImport()->count(), 2);
-        EXPECT_TRUE(pane->floatingViews().isEmpty());
-        EXPECT_FALSE(pane->PopoverMac() && pane->PopoverMac()->isShown());
-        EXPECT_FALSE(pane->TimerMDWebSearch()->isRunning());
+        EXPECT_TRUE(pane->webLookups()->floatingViews().isEmpty());
+        EXPECT_FALSE(pane->webLookups()->PopoverMac() && pane->webLookups()->PopoverMac()->isShown());
+        EXPECT_FALSE(pane->webLookups()->TimerMDWebSearch()->isRunning());
     }
     pane->ZNTButtonOptions_Action(nullptr);          // the menu closed without a choice
     EXPECT_EQ(pane->ListImport()->count(), 2);

@@ -44,7 +44,7 @@
 
 namespace {
 
-using Where = AppLocalization::wellKnownImportLocations;
+using Where = ImportSource;
 
 QVariant folderData(const QString& path)
 {
@@ -132,8 +132,8 @@ TEST_F(ImportPaneTest, PaintedRowsPlaceIconsAndText)
     pane = new BooksImportView(db);
     pane->resize(700, 300);
     pane->show();
-    pane->p_threadItemFound(objectVariant(itemOf(QStringLiteral("Dune"), {FolderItem(file), FolderItem(pdf)}, {}, true)));
-    pane->p_threadItemFound(objectVariant(itemOf(QStringLiteral("Dune"), {FolderItem(other)}, {}, false)));
+    pane->p_threadItemFound(itemOf(QStringLiteral("Dune"), {FolderItem(file), FolderItem(pdf)}, {}, true));
+    pane->p_threadItemFound(itemOf(QStringLiteral("Dune"), {FolderItem(other)}, {}, false));
     ASSERT_EQ(pane->ListImport()->count(), 2);
     EXPECT_EQ(pane->rowLook(0).text, QStringLiteral("Dune (EPUB,PDF)"));
     EXPECT_TRUE(pane->rowLook(0).info);
@@ -168,7 +168,7 @@ TEST_F(ImportPaneTest, HandOverListsTitledRecordsAndReports)
         record->setTitle(QString::fromUtf8(title));
         records.append(objectVariant(record));
     }
-    open(qint64(Where::WebSearch), records);
+    open(Where::WebSearch, records);
     ASSERT_TRUE(pane);
     EXPECT_FALSE(pane->isClosed());
     EXPECT_EQ(rowTitles(), (QStringList{QStringLiteral("Dune"), QStringLiteral("Emma")}));
@@ -198,7 +198,7 @@ TEST_F(ImportPaneTest, HandOverOfSomethingElseClosesThePane)
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
-        open(qint64(Where::WebSearch), r.data);
+        open(Where::WebSearch, r.data);
         EXPECT_TRUE(waitClosed());
     }
 }
@@ -222,7 +222,7 @@ TEST_F(ImportPaneTest, FilterRefillsTheListFromTheSession)
     for (const auto& [title, author] : books) {
         auto item = std::make_shared<DBResourceForImport>(title);
         item->setAuthors({author});
-        pane->p_threadItemFound(objectVariant(item));
+        pane->p_threadItemFound(item);
     }
     struct Row {
         const char* why;
@@ -248,7 +248,7 @@ TEST_F(ImportPaneTest, AnEmptyKeyListsEveryItemAsTitlesAreRead)
     pane = new BooksImportView(db);
     pane->show();
     for (const QString& title : SortTable::stored())
-        pane->p_threadItemFound(objectVariant(std::make_shared<DBResourceForImport>(title)));
+        pane->p_threadItemFound(std::make_shared<DBResourceForImport>(title));
     for (const QLocale& language : SortTable::languages()) {
         SCOPED_TRACE(language.name().toStdString());
         ScopedCollationLocale rules(language);
@@ -267,7 +267,7 @@ TEST_F(ImportPaneTest, FolderWalkListsBooksInWalkOrder)
     epub(QStringLiteral("tree/b.epub"), QStringLiteral("Book B"));
     epub(QStringLiteral("tree/s/c.epub"), QStringLiteral("Book C"));
     ScopedErrorRecorder recorder;
-    open(qint64(Where::Folder), folderData(sourcePath(QStringLiteral("tree"))));
+    open(Where::Folder, folderData(sourcePath(QStringLiteral("tree"))));
     ASSERT_TRUE(waitForTasks(1));
     ASSERT_TRUE(pane && !pane->isClosed()) << (recorder.reports().isEmpty() ? std::string() : recorder.reports().first().explanation.toStdString());
     EXPECT_EQ(rowTitles(), (QStringList{QStringLiteral("Book C"), QStringLiteral("Book B"), QStringLiteral("Book A")}));
@@ -324,7 +324,7 @@ TEST_F(ImportPaneTest, FolderImportRefusesHostileFilesWithTheirReasons)
     const QStringList sourcesBefore = filesBelow(mSources.path());
 
     ScopedErrorRecorder recorder;
-    open(qint64(Where::Folder), folderData(sourcePath(QStringLiteral("drop"))));
+    open(Where::Folder, folderData(sourcePath(QStringLiteral("drop"))));
     ASSERT_TRUE(waitForTasks(1));
     ASSERT_TRUE(pane && !pane->isClosed());
     EXPECT_EQ(rowTitles(), QStringList{QStringLiteral("Good Book")});
@@ -367,7 +367,7 @@ TEST_F(ImportPaneTest, FolderWalkShowsItsCountOnABarThatFills)
 
     pane = new BooksImportView(db);
     pane->BooksBrowserThread()->setReaderThreads(2);
-    pane->display(qint64(Where::Folder), folderData(sourcePath(QStringLiteral("many"))), parent.get(), QSize(900, 525),
+    pane->display(Where::Folder, folderData(sourcePath(QStringLiteral("many"))), parent.get(), QSize(900, 525),
                   true);
     static const QRegularExpression count(QStringLiteral("^(\\d+) of (\\d+)$"));
     QList<int> shown;                                // the n of each "n of N" seen
@@ -409,7 +409,7 @@ TEST_F(ImportPaneTest, FolderWalkShowsItsCountOnABarThatFills)
 TEST_F(ImportPaneTest, FolderWithoutBooksClosesThePane)
 {
     writeFile(sourcePath(QStringLiteral("empty/data.xyz")), "no book");
-    open(qint64(Where::Folder), folderData(sourcePath(QStringLiteral("empty"))));
+    open(Where::Folder, folderData(sourcePath(QStringLiteral("empty"))));
     EXPECT_TRUE(waitClosed()) << rowTitles().join(u',').toStdString();
 }
 
@@ -420,7 +420,7 @@ TEST_F(ImportPaneTest, DropsAppendEveryItemAndListRepeatsOnce)
     epub(QStringLiteral("first/a.epub"), QStringLiteral("Book A"));
     epub(QStringLiteral("My calibre shelf/Author/Title/book.epub"), QStringLiteral("Shelved"));
     epub(QStringLiteral("loose.epub"), QStringLiteral("Loose"));
-    open(qint64(Where::Folder), folderData(sourcePath(QStringLiteral("first"))));
+    open(Where::Folder, folderData(sourcePath(QStringLiteral("first"))));
     ASSERT_TRUE(waitForTasks(1));
     ScopedErrorRecorder recorder;
     pane->dropItems({FolderItem(sourcePath(QStringLiteral("loose.epub"))), FolderItem(sourcePath(QStringLiteral("first")))});
@@ -465,7 +465,7 @@ TEST_F(ImportPaneTest, AnotherLibraryListsTheBooksNotHeldYet)
         before.append(path + QLatin1Char(' ') + QString::number(QFileInfo(path).lastModified().toMSecsSinceEpoch()));
     }
 
-    open(qint64(Where::AppLibrary), folderData(otherDir.path()));
+    open(Where::AppLibrary, folderData(otherDir.path()));
     ASSERT_TRUE(waitForTasks(1));
     ASSERT_TRUE(pane && !pane->isClosed());
     EXPECT_EQ(rowTitles(), (QStringList{QStringLiteral("Title J"), QStringLiteral("Title I"), QStringLiteral("Title G"),
@@ -502,7 +502,7 @@ TEST_F(ImportPaneTest, OwnLibraryOrAFolderWithoutOneIsRefused)
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
         ScopedErrorRecorder recorder;
-        open(qint64(Where::AppLibrary), folderData(r.folder));
+        open(Where::AppLibrary, folderData(r.folder));
         EXPECT_TRUE(waitClosed());
         ASSERT_EQ(recorder.reports().size(), 1);
         EXPECT_EQ(recorder.reports().first().message, r.reason);
@@ -519,7 +519,7 @@ protected:
         for (int i = 1; i <= n; ++i)
             epub(QStringLiteral("books/book%1.epub").arg(i, 2, 10, QLatin1Char('0')),
                  QStringLiteral("Book %1").arg(i, 2, 10, QLatin1Char('0')), {QStringLiteral("Author %1").arg(i)});
-        open(qint64(Where::Folder), folderData(sourcePath(QStringLiteral("books"))));
+        open(Where::Folder, folderData(sourcePath(QStringLiteral("books"))));
         ASSERT_TRUE(waitForTasks(1));
         ASSERT_EQ(pane->ListImport()->count(), n);
     }
@@ -608,7 +608,7 @@ TEST_F(ImportPaneImport, MergeGoesIntoTheRowClickedFirstAndATranslationKeepsItsL
     const QString englishPdf = writePdf(sourcePath(QStringLiteral("en/Quick Start Guide.pdf")),
                                         QStringLiteral("Quick Start Guide"), QStringLiteral("en"));
     ASSERT_FALSE(french.isEmpty() || english.isEmpty() || englishPdf.isEmpty());
-    open(qint64(Where::Folder), folderData(sourcePath(QStringLiteral("fr"))));
+    open(Where::Folder, folderData(sourcePath(QStringLiteral("fr"))));
     ASSERT_TRUE(waitForTasks(1));
     pane->dropItems({FolderItem(english)});
     ASSERT_TRUE(waitForTasks(2));
@@ -943,7 +943,7 @@ TEST_F(ImportPaneTest, ClosingTheSheetLetsTheSessionGo)
 {
     for (int i = 0; i < 12; ++i)
         epub(QStringLiteral("many/book%1.epub").arg(i), QStringLiteral("Book %1").arg(i));
-    open(qint64(Where::Folder), folderData(sourcePath(QStringLiteral("many"))));
+    open(Where::Folder, folderData(sourcePath(QStringLiteral("many"))));
     ASSERT_TRUE(waitForTasks(1));
     ASSERT_EQ(pane->ListImport()->count(), 12);
     const std::weak_ptr<AppImportDatabase> database = pane->tempDB();
@@ -969,7 +969,7 @@ TEST_F(ImportPaneTest, ClosingTheSheetStopsTheWalk)
 {
     for (int i = 0; i < 40; ++i)
         epub(QStringLiteral("many/book%1.epub").arg(i), QStringLiteral("Book %1").arg(i));
-    open(qint64(Where::Folder), folderData(sourcePath(QStringLiteral("many"))));
+    open(Where::Folder, folderData(sourcePath(QStringLiteral("many"))));
     ASSERT_TRUE(pane);
     const int ended = pane->tasksEnded();
     pane->window()->close();

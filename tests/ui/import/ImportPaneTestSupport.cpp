@@ -197,10 +197,10 @@ void ImportPaneTest::TearDown()
     RecordsTest::TearDown();
 }
 
-BooksImportView* ImportPaneTest::open(qint64 location, const QVariant& data)
+BooksImportView* ImportPaneTest::open(ImportSource source, const QVariant& data)
 {
     pane = new BooksImportView(db);
-    pane->display(location, data, parent.get(), QSize(900, 525), true);
+    pane->display(source, data, parent.get(), QSize(900, 525), true);
     return pane;
 }
 
@@ -250,7 +250,7 @@ void ImportPaneTest::listItems(const QList<DBResourceForImportRef>& items, QSize
     pane->resize(size);
     pane->show();
     for (const DBResourceForImportRef& item : items)
-        pane->p_threadItemFound(objectVariant(item));
+        pane->p_threadItemFound(item);
     ASSERT_EQ(pane->ListImport()->count(), items.size());
 }
 

@@ -156,7 +156,7 @@ private:
 // painted over it where it stands.
 QImage paneWithPopover(BooksImportView* pane)
 {
-    return grabWithWindowOver(pane, pane->PopoverMac() ? pane->PopoverMac()->testOnlyHost() : nullptr);
+    return grabWithWindowOver(pane, pane->webLookups()->PopoverMac() ? pane->webLookups()->PopoverMac()->testOnlyHost() : nullptr);
 }
 
 class ImportPaneWeb : public ImportPaneTest {
@@ -187,10 +187,10 @@ protected:
     // This pane's results view, embedded after a search that found something.
     QWidget* embedResults()
     {
-        pane->p_webSearch(qint64(Targets::BookMetadata), true);
-        if (!QTest::qWaitFor([&] { return pane->TimerMDWebSearch()->embeddedView() != nullptr; }, 20000))
+        pane->webLookups()->p_webSearch(qint64(Targets::BookMetadata), true);
+        if (!QTest::qWaitFor([&] { return pane->webLookups()->TimerMDWebSearch()->embeddedView() != nullptr; }, 20000))
             return nullptr;
-        return pane->TimerMDWebSearch()->embeddedView();
+        return pane->webLookups()->TimerMDWebSearch()->embeddedView();
     }
 
     RecordingEditing editing;
@@ -208,10 +208,10 @@ TEST_F(ImportPaneWeb, ReviewsAndCitationDataComeOnlyFromThisPanesPopoverEditor)
     selectRows({0});
     const DBResourceForImportRef dune = pane->bookForm()->book();
     ASSERT_TRUE(dune);
-    pane->p_reviewEdit(true);
+    pane->webLookups()->p_reviewEdit(true);
     ASSERT_EQ(editing.editors.size(), 1);
     RecordingEditor* own = editing.editors.last();
-    ASSERT_TRUE(pane->PopoverMac()->isShown());
+    ASSERT_TRUE(pane->webLookups()->PopoverMac()->isShown());
     // Another pane's editor: hosted by another popover.
     ZNTMacWindows::ZNTNSPopover otherPopover;
     RecordingEditor other({100, 100}, "review");
@@ -384,27 +384,27 @@ TEST_F(ImportPaneWeb, PopoverAnchorsAndEdges)
 {
     listItems({item(QStringLiteral("Dune"), QStringLiteral("u-dune"))});
     selectRows({0});
-    using Request = BooksImportView::PopoverRequest;
+    using Request = ImportWebLookups::PopoverRequest;
     // On the import list: the bottom edge, 10 taller than the content.
-    pane->pp_showPopver(new RecordingEditor({200, 100}, "x"), pane->ListImport());
-    Request r = pane->lastPopoverRequest();
+    pane->webLookups()->pp_showPopver(new RecordingEditor({200, 100}, "x"), pane->ListImport());
+    Request r = pane->webLookups()->lastPopoverRequest();
     EXPECT_TRUE(r.shown);
     EXPECT_EQ(r.edge, 3);
     EXPECT_EQ(r.contentSize, QSize(200, 110));
-    EXPECT_TRUE(pane->PopoverMac()->isShown());
+    EXPECT_TRUE(pane->webLookups()->PopoverMac()->isShown());
     // On another control: the left edge.
-    pane->pp_showPopver(new RecordingEditor({200, 100}, "x"), static_cast<QWidget*>(pane->LabelListReport()));
-    r = pane->lastPopoverRequest();
+    pane->webLookups()->pp_showPopver(new RecordingEditor({200, 100}, "x"), static_cast<QWidget*>(pane->LabelListReport()));
+    r = pane->webLookups()->lastPopoverRequest();
     EXPECT_EQ(r.edge, 0);
     EXPECT_EQ(r.anchor, pane->LabelListReport());
     // On the options button: its rectangle in the pane, the top edge, the content's size.
-    pane->pp_showPopver(new RecordingEditor({200, 100}, "x"), static_cast<ZNTContainerControl*>(pane->ZNTButtonOptions()));
-    r = pane->lastPopoverRequest();
+    pane->webLookups()->pp_showPopver(new RecordingEditor({200, 100}, "x"), static_cast<ZNTContainerControl*>(pane->ZNTButtonOptions()));
+    r = pane->webLookups()->lastPopoverRequest();
     EXPECT_TRUE(r.shown);
     EXPECT_EQ(r.edge, 1);
     EXPECT_EQ(r.rect, QRect(pane->ZNTButtonOptions()->mapTo(pane.data(), QPoint(0, 0)), pane->ZNTButtonOptions()->size()));
     EXPECT_EQ(r.contentSize, QSize(200, 100));
-    EXPECT_TRUE(pane->PopoverMac()->isShown());
+    EXPECT_TRUE(pane->webLookups()->PopoverMac()->isShown());
     // The popover stands below the options button, pointing up at it.
     const QImage seen = paneWithPopover(pane.data());
     const QPoint below = r.rect.center() + QPoint(0, r.rect.height() / 2 + 40);
@@ -416,10 +416,10 @@ TEST_F(ImportPaneWeb, PopoverAnchorsAndEdges)
     saveScreenshot(seen, "import-popover-options");
     // Another container: nothing shows, no content is left.
     ZNTContainerControl plain(pane.data());
-    pane->pp_showPopver(new RecordingEditor({200, 100}, "x"), &plain);
-    EXPECT_FALSE(pane->lastPopoverRequest().shown);
-    EXPECT_FALSE(pane->PopoverMac()->isShown());
-    EXPECT_FALSE(pane->PopoverMac()->contentViewController().view().widget());
+    pane->webLookups()->pp_showPopver(new RecordingEditor({200, 100}, "x"), &plain);
+    EXPECT_FALSE(pane->webLookups()->lastPopoverRequest().shown);
+    EXPECT_FALSE(pane->webLookups()->PopoverMac()->isShown());
+    EXPECT_FALSE(pane->webLookups()->PopoverMac()->contentViewController().view().widget());
 }
 
 TEST_F(ImportPaneWeb, ReviewsPanelIsCentredTruncatingTowardZero)
@@ -438,7 +438,7 @@ TEST_F(ImportPaneWeb, ReviewsPanelIsCentredTruncatingTowardZero)
         listItems({item(QStringLiteral("Dune"), QStringLiteral("u-dune"))}, r.pane);
         selectRows({0});
         pane->resize(r.pane);                        // the form does not widen it
-        pane->p_reviewEdit(false);
+        pane->webLookups()->p_reviewEdit(false);
         ASSERT_FALSE(editing.editors.isEmpty());
         RecordingEditor* panel = editing.editors.last();
         ASSERT_EQ(panel->kind, QStringLiteral("panel"));
@@ -446,7 +446,7 @@ TEST_F(ImportPaneWeb, ReviewsPanelIsCentredTruncatingTowardZero)
         EXPECT_EQ(panel->parentWidget(), pane.data());
         EXPECT_EQ(panel->label->palette().color(QPalette::WindowText), QColor(Qt::white));
         EXPECT_EQ(variantObject<DBResourceForImport>(panel->property("source")), pane->bookForm()->book());
-        EXPECT_EQ(pane->floatingViews().size(), 1);
+        EXPECT_EQ(pane->webLookups()->floatingViews().size(), 1);
         if (r.pane.width() == 700) {
             const QImage grab = pane->grab().toImage();
             EXPECT_EQ(grab.pixelColor(r.at + QPoint(200, 150)), QColor(40, 90, 160)) << "the panel shows over the pane";
@@ -481,16 +481,16 @@ TEST_F(ImportPaneWeb, CitationFormModesAndOneEditorAtATime)
         SCOPED_TRACE(rows[i].why);
         selectRows({i});
         // A shown review editor closes when the citation form opens.
-        pane->p_reviewEdit(true);
-        ASSERT_TRUE(pane->PopoverMac()->isShown());
+        pane->webLookups()->p_reviewEdit(true);
+        ASSERT_TRUE(pane->webLookups()->PopoverMac()->isShown());
         QPointer<RecordingEditor> review = editing.editors.last();
-        pane->pp_editCitation();
+        pane->webLookups()->pp_editCitation();
         RecordingEditor* form = editing.editors.last();
         ASSERT_EQ(form->kind, QStringLiteral("citation"));
         EXPECT_EQ(form->conference, rows[i].conference);
         EXPECT_EQ(form->text, QStringLiteral("cit ") + QString::fromLatin1(rows[i].why));
-        EXPECT_TRUE(pane->PopoverMac()->isShown());
-        EXPECT_EQ(pane->PopoverMac()->contentViewController().view().widget(), form);
+        EXPECT_TRUE(pane->webLookups()->PopoverMac()->isShown());
+        EXPECT_EQ(pane->webLookups()->PopoverMac()->contentViewController().view().widget(), form);
         EXPECT_TRUE(!review || !review->isVisible()) << "the review editor closed";
         if (i == 0)
             saveScreenshot(paneWithPopover(pane.data()), "import-citation-popover");
@@ -500,11 +500,11 @@ TEST_F(ImportPaneWeb, CitationFormModesAndOneEditorAtATime)
     pane->p_editSelection(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return pane->editingList().size() == 2; }, 20000));
     const qsizetype made = editing.editors.size();
-    pane->p_reviewEdit(true);
-    pane->p_reviewEdit(false);
-    pane->pp_editCitation();
+    pane->webLookups()->p_reviewEdit(true);
+    pane->webLookups()->p_reviewEdit(false);
+    pane->webLookups()->pp_editCitation();
     EXPECT_EQ(editing.editors.size(), made);
-    EXPECT_FALSE(pane->PopoverMac()->isShown());
+    EXPECT_FALSE(pane->webLookups()->PopoverMac()->isShown());
 }
 
 // ---- Web searches
@@ -539,14 +539,14 @@ TEST_F(ImportPaneWeb, SearchTermsForTheWebSearchPlugin)
     listItems(items);
     QList<QStringList> words;
     QStringList languages;
-    pane->webSearchRunner = [&](const QStringList& w, const QString& language) {
+    pane->webLookups()->webSearchRunner = [&](const QStringList& w, const QString& language) {
         words.append(w);
         languages.append(language);
     };
     for (int i = 0; i < int(std::size(rows)); ++i) {
         SCOPED_TRACE(rows[i].why);
         selectRows({i});
-        pane->p_searchOnWeb();
+        pane->webLookups()->p_searchOnWeb();
         ASSERT_EQ(words.size(), i + 1);
         EXPECT_EQ(words.last(), rows[i].terms);
         EXPECT_EQ(languages.last(), QStringLiteral("en"));
@@ -575,37 +575,37 @@ TEST_F(ImportPaneWeb, MetadataSearchesOneAtATimeWithOrWithoutIdentifiers)
         SCOPED_TRACE(r.why);
         ZNTPlatform::testOnlySetOptionKeyDown(r.alt);
         command("webmeta");
-        ASSERT_TRUE(pane->TimerMDWebSearch()->isRunning());
+        ASSERT_TRUE(pane->webLookups()->TimerMDWebSearch()->isRunning());
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return !pane->TimerMDWebSearch()->isRunning() && pane->TimerMDWebSearch()->embeddedView(); }, 20000));
-        EXPECT_EQ(!pane->TimerMDWebSearch()->searchThread().request().identifiers.isEmpty(), r.identifiers);
-        EXPECT_EQ(pane->TimerMDWebSearch()->embeddedView()->parentWidget(), pane.data());
+            [&] { return !pane->webLookups()->TimerMDWebSearch()->isRunning() && pane->webLookups()->TimerMDWebSearch()->embeddedView(); }, 20000));
+        EXPECT_EQ(!pane->webLookups()->TimerMDWebSearch()->searchThread().request().identifiers.isEmpty(), r.identifiers);
+        EXPECT_EQ(pane->webLookups()->TimerMDWebSearch()->embeddedView()->parentWidget(), pane.data());
         EXPECT_TRUE(pane->hasFocus() || pane->isAncestorOf(QApplication::focusWidget()) || !QApplication::focusWidget());
         EXPECT_FALSE(pane->ProgressSearch()->isVisible());
     }
 
     // A search while one runs starts nothing; the first goes on.
     searching.held = true;
-    pane->p_webSearch(qint64(Targets::BookCover), true);
-    ASSERT_TRUE(pane->TimerMDWebSearch()->isRunning());
-    EXPECT_FALSE(pane->TimerMDWebSearch()->embeddedView()) << "the last view closed";
+    pane->webLookups()->p_webSearch(qint64(Targets::BookCover), true);
+    ASSERT_TRUE(pane->webLookups()->TimerMDWebSearch()->isRunning());
+    EXPECT_FALSE(pane->webLookups()->TimerMDWebSearch()->embeddedView()) << "the last view closed";
     EXPECT_TRUE(pane->ProgressSearch()->isVisible());
     const qsizetype calls = searching.recorders.back()->calls().size();
-    pane->p_webSearch(qint64(Targets::BookMetadata), true);
-    EXPECT_EQ(pane->TimerMDWebSearch()->lastSearchTarget(), qint64(Targets::BookCover));
+    pane->webLookups()->p_webSearch(qint64(Targets::BookMetadata), true);
+    EXPECT_EQ(pane->webLookups()->TimerMDWebSearch()->lastSearchTarget(), qint64(Targets::BookCover));
     // A new selection stops it and shows nothing.
     selectRows({1});
-    EXPECT_FALSE(pane->TimerMDWebSearch()->isRunning());
+    EXPECT_FALSE(pane->webLookups()->TimerMDWebSearch()->isRunning());
     EXPECT_FALSE(pane->ProgressSearch()->isVisible());
     searching.held = false;
     EXPECT_GE(searching.recorders.back()->calls().size(), calls);
 
     // Nothing found: no view.
     searching.found = 0;
-    pane->p_webSearch(qint64(Targets::BookMetadata), true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane->TimerMDWebSearch()->isRunning(); }, 20000));
+    pane->webLookups()->p_webSearch(qint64(Targets::BookMetadata), true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane->webLookups()->TimerMDWebSearch()->isRunning(); }, 20000));
     QApplication::processEvents();
-    EXPECT_FALSE(pane->TimerMDWebSearch()->embeddedView());
+    EXPECT_FALSE(pane->webLookups()->TimerMDWebSearch()->embeddedView());
 }
 
 TEST_F(ImportPaneWeb, AMetadataSearchThatReachedNoServiceSaysSoWithTheReason)
@@ -630,9 +630,9 @@ TEST_F(ImportPaneWeb, AMetadataSearchThatReachedNoServiceSaysSoWithTheReason)
     selectRows({0});
     RemoteSearchTest::expectUnreachableSaid(
         server, RemoteSearchTest::unreachableRows(StandInServer::Answer::ok(R"({"kind":"books#volumes","totalItems":0})", "application/json")),
-        [&] { pane->p_webSearch(qint64(Targets::BookMetadata), false); },
-        [&] { return pane->TimerMDWebSearch()->isRunning(); });
-    EXPECT_FALSE(pane->TimerMDWebSearch()->embeddedView());
+        [&] { pane->webLookups()->p_webSearch(qint64(Targets::BookMetadata), false); },
+        [&] { return pane->webLookups()->TimerMDWebSearch()->isRunning(); });
+    EXPECT_FALSE(pane->webLookups()->TimerMDWebSearch()->embeddedView());
 }
 
 TEST_F(ImportPaneWeb, CleanUpClosesThePopoverTheViewAndLivePanels)
@@ -640,25 +640,25 @@ TEST_F(ImportPaneWeb, CleanUpClosesThePopoverTheViewAndLivePanels)
     listItems({item(QStringLiteral("Dune"), QStringLiteral("u-dune"))});
     selectRows({0});
     ASSERT_TRUE(embedResults());
-    pane->p_reviewEdit(false);
+    pane->webLookups()->p_reviewEdit(false);
     QPointer<RecordingEditor> first = editing.editors.last();
     first->close();                                  // closed by the person
     delete first.data();
-    pane->p_reviewEdit(true);
+    pane->webLookups()->p_reviewEdit(true);
     QPointer<RecordingEditor> popoverEditor = editing.editors.last();
-    ASSERT_TRUE(pane->PopoverMac()->isShown());
+    ASSERT_TRUE(pane->webLookups()->PopoverMac()->isShown());
     ASSERT_TRUE(embedResults());
-    QPointer<QWidget> view = pane->TimerMDWebSearch()->embeddedView();
-    pane->p_reviewEdit(false);
+    QPointer<QWidget> view = pane->webLookups()->TimerMDWebSearch()->embeddedView();
+    pane->webLookups()->p_reviewEdit(false);
     QPointer<RecordingEditor> panel = editing.editors.last();
     ASSERT_TRUE(panel && panel->isVisible());
 
-    pane->pp_cleanupResultsView();
-    EXPECT_FALSE(pane->PopoverMac()->isShown());
-    EXPECT_FALSE(pane->TimerMDWebSearch()->embeddedView());
+    pane->webLookups()->pp_cleanupResultsView();
+    EXPECT_FALSE(pane->webLookups()->PopoverMac()->isShown());
+    EXPECT_FALSE(pane->webLookups()->TimerMDWebSearch()->embeddedView());
     EXPECT_TRUE(!view || !view->isVisible());
     EXPECT_TRUE(!panel || !panel->isVisible());
-    EXPECT_TRUE(pane->floatingViews().isEmpty());
+    EXPECT_TRUE(pane->webLookups()->floatingViews().isEmpty());
     // What was closed goes: the pane keeps no hidden editors behind.
     EXPECT_TRUE(QTest::qWaitFor([&] { return !popoverEditor && !panel; }, 10000));
 }

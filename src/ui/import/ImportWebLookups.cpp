@@ -1,7 +1,10 @@
-// The import pane's web look-ups (the metadata search and its results view,
-// the web-search plugin), its popover editors (a new review, the citation
-// data), the floating reviews panel, and the edits that those post back.
-#include "ui/import/BooksImportView.h"
+// ImportWebLookups: the import pane's web look-ups (the metadata search and
+// its results view, the web-search plugin), its popover editors (a new
+// review, the citation data), the floating reviews panel, the edits that
+// those post back, and the article metadata of a PDF page (read and looked up
+// on a worker by ImportArticleLookup; applied to the item it was asked for,
+// unless the run was cancelled meanwhile).
+#include "ui/import/ImportWebLookups.h"
 
 #include "base/AppLocalization.h"
 #include "core/gui/PictureUtilities.h"
@@ -11,7 +14,6 @@
 #include "model/book/AppBook.h"
 #include "model/book/AppModelEnvironment.h"
 #include "platform/cocoa/ZNTNSViewController.h"
-#include "core/gui/OptionKey.h"
 #include "platform/gui/ZNTCoreList.h"
 #include "platform/gui/ZNTGUIWindowUtilities.h"
 #include "services/AppSearchTerms.h"
@@ -22,14 +24,18 @@
 #include "ui/controls/ZNTPopoverable.h"
 #include "ui/controls/ZNTProgressWheel.h"
 #include "ui/import/BookFormShortView.h"
+#include "ui/import/BooksImportView.h"
+#include "ui/import/ImportArticleLookup.h"
 #include "ui/shared/AppRemoteMDSearchTimer.h"
 #include "ui/shared/AppShell.h"
 #include "ui/shared/FieldEditing.h"
 #include "ui/shared/FoundRecordRule.h"
 #include "ui/shared/WebMetadataSearching.h"
 
+#include <QApplication>
 #include <QImage>
-#include <QScopedValueRollback>
+#include <QSlider>
+#include <QThreadPool>
 
 using ZNTCocoaCoreLib::NSRectEdge;
 using Targets = AppLocalization::cloudMDSearchTargetTypes;
@@ -53,9 +59,19 @@ bool isText(const QVariant& value)
 
 } // namespace
 
+ImportWebLookups::ImportWebLookups(BooksImportView& pane) : QObject(&pane), mPane(pane) {}
+
+ImportWebLookups::~ImportWebLookups() = default;
+
+void ImportWebLookups::abortSearch()
+{
+    if (mTimerMDWebSearch)
+        mTimerMDWebSearch->abort();
+}
+
 // ---- The search timer
 
-AppRemoteMDSearchTimer* BooksImportView::TimerMDWebSearch()
+AppRemoteMDSearchTimer* ImportWebLookups::TimerMDWebSearch()
 {
     if (!mTimerMDWebSearch) {
         // The application's searching makes the timer (tests give stand-ins);
@@ -75,55 +91,55 @@ AppRemoteMDSearchTimer* BooksImportView::TimerMDWebSearch()
     return mTimerMDWebSearch.get();
 }
 
-void BooksImportView::pp_webSearchTimerAction()
+void ImportWebLookups::pp_webSearchTimerAction()
 {
-    if (mClosed)
+    if (mPane.isClosed())
         return;
-    if (!mProgressSearch->isVisible())
-        mProgressSearch->show();
-    mProgressSearch->update();
+    if (!mPane.ProgressSearch()->isVisible())
+        mPane.ProgressSearch()->show();
+    mPane.ProgressSearch()->update();
 }
 
-void BooksImportView::pp_webSearchTimerCompleted(qint64 count)
+void ImportWebLookups::pp_webSearchTimerCompleted(qint64 count)
 {
-    if (mClosed)
+    if (mPane.isClosed())
         return;
     if (!mArticleRun)
-        mProgressSearch->hide();
+        mPane.ProgressSearch()->hide();
     p_webSearchCompleted(count);
 }
 
 // ---- Web searches
 
-void BooksImportView::p_webSearch(qint64 target, bool useIdentifiers)
+void ImportWebLookups::p_webSearch(qint64 target, bool useIdentifiers)
 {
-    if (mClosed)
+    if (mPane.isClosed())
         return;
     AppRemoteMDSearchTimer* timer = TimerMDWebSearch();
-    if (timer->isRunning() || (mBookForm && mBookForm->isComboMode()))
+    if (timer->isRunning() || (mPane.bookForm() && mPane.bookForm()->isComboMode()))
         return;
     pp_cleanupResultsView();
     if (target != qint64(Targets::BookCover) && target != qint64(Targets::BookMetadata))
         return;
-    const DBResourceForImportRef item = mBookForm ? mBookForm->book() : nullptr;
+    const DBResourceForImportRef item = mPane.bookForm() ? mPane.bookForm()->book() : nullptr;
     if (!item)
         return;
     timer->search(target, item->toAppBook(), useIdentifiers);
 }
 
-void BooksImportView::p_webSearchCompleted(qint64 count)
+void ImportWebLookups::p_webSearchCompleted(qint64 count)
 {
-    if (mClosed || !mTimerMDWebSearch)
+    if (mPane.isClosed() || !mTimerMDWebSearch)
         return;
     if (count <= 0) {
-        alertNoServiceReached(*mTimerMDWebSearch, window());
+        alertNoServiceReached(*mTimerMDWebSearch, mPane.window());
         return;
     }
-    setFocus(Qt::OtherFocusReason);
-    mTimerMDWebSearch->embedResultsView(static_cast<QWidget*>(this));
+    mPane.setFocus(Qt::OtherFocusReason);
+    mTimerMDWebSearch->embedResultsView(static_cast<QWidget*>(&mPane));
 }
 
-void BooksImportView::pp_cleanupResultsView()
+void ImportWebLookups::pp_cleanupResultsView()
 {
     if (mPopoverMac && mPopoverMac->isShown())
         mPopoverMac->Close();
@@ -136,11 +152,11 @@ void BooksImportView::pp_cleanupResultsView()
     }
 }
 
-void BooksImportView::p_searchOnWeb()
+void ImportWebLookups::p_searchOnWeb()
 {
-    if (!mBookForm || mBookForm->isComboMode())
+    if (!mPane.bookForm() || mPane.bookForm()->isComboMode())
         return;
-    const DBResourceForImportRef item = mBookForm->book();
+    const DBResourceForImportRef item = mPane.bookForm()->book();
     if (!item)
         return;
     const QStringList words = pp_webSearchTermsOf(*item);
@@ -153,7 +169,7 @@ void BooksImportView::p_searchOnWeb()
         AppWebSearch::doScriptSearchOnWeb(centre, words, item->language());
 }
 
-QStringList BooksImportView::pp_webSearchTermsOf(const DBResourceForImport& item)
+QStringList ImportWebLookups::pp_webSearchTermsOf(const DBResourceForImport& item)
 {
     AppSearchTerms::WebSearchBook book;
     if (const auto environment = AppModelEnvironment::shared())
@@ -169,10 +185,10 @@ QStringList BooksImportView::pp_webSearchTermsOf(const DBResourceForImport& item
 
 // ---- The popover
 
-void BooksImportView::pp_parkInPopover(ZNTContainerControl* content)
+void ImportWebLookups::pp_parkInPopover(ZNTContainerControl* content)
 {
     if (!mPopoverMac)
-        mPopoverMac = new ZNTMacWindows::ZNTNSPopover(this);
+        mPopoverMac = new ZNTMacWindows::ZNTNSPopover(&mPane);
     if (mPopoverMac->isShown())
         mPopoverMac->Close();
     if (auto* popoverable = dynamic_cast<ZNTPopoverable*>(content))
@@ -180,7 +196,7 @@ void BooksImportView::pp_parkInPopover(ZNTContainerControl* content)
     // Parked out of sight at its own size; the popover takes it from here
     // and gives it back when it closes.
     const QSize size = content->size();
-    content->setParent(this);
+    content->setParent(&mPane);
     content->setAttribute(Qt::WA_DeleteOnClose);   // the clean-up's close ends it
     content->hide();
     content->setGeometry(QRect(QPoint(-size.width(), -size.height()), size));
@@ -190,21 +206,21 @@ void BooksImportView::pp_parkInPopover(ZNTContainerControl* content)
     mPopoverMac->setContentViewController(controller);
 }
 
-void BooksImportView::pp_showPopver(ZNTContainerControl* content, QWidget* anchor)
+void ImportWebLookups::pp_showPopver(ZNTContainerControl* content, QWidget* anchor)
 {
-    if (!content || !anchor || mClosed)
+    if (!content || !anchor || mPane.isClosed())
         return;
     pp_parkInPopover(content);
     const QSize size(content->width(), content->height() + 10);
     mPopoverMac->setContentSize(ZNTMacOSCoreLib::OSSize(size));
-    const NSRectEdge edge = anchor == mListImport ? NSRectEdge::maxY : NSRectEdge::minX;
+    const NSRectEdge edge = anchor == mPane.ListImport() ? NSRectEdge::maxY : NSRectEdge::minX;
     mLastPopover = {anchor, anchor->rect(), qint64(edge), size, true};
     mPopoverMac->show(anchor, edge);
 }
 
-void BooksImportView::pp_showPopver(ZNTContainerControl* content, ZNTContainerControl* anchor)
+void ImportWebLookups::pp_showPopver(ZNTContainerControl* content, ZNTContainerControl* anchor)
 {
-    if (!content || mClosed)
+    if (!content || mPane.isClosed())
         return;
     pp_parkInPopover(content);
     auto* button = qobject_cast<ZNTButtonIconView*>(anchor);
@@ -215,17 +231,17 @@ void BooksImportView::pp_showPopver(ZNTContainerControl* content, ZNTContainerCo
     }
     // The button's rectangle in the pane, in the pane's own coordinates
     // (y grows downwards here: nothing to flip).
-    const QRect rect(button->mapTo(this, QPoint(0, 0)), button->size());
+    const QRect rect(button->mapTo(&mPane, QPoint(0, 0)), button->size());
     mPopoverMac->setContentSize(ZNTMacOSCoreLib::OSSize(content->size()));
-    mLastPopover = {this, rect, qint64(NSRectEdge::minY), content->size(), true};
-    mPopoverMac->showRelativeToRect(QRectF(rect), ZNTCocoaGUICoreLib::ZNTNSView::of(this), NSRectEdge::minY);
+    mLastPopover = {&mPane, rect, qint64(NSRectEdge::minY), content->size(), true};
+    mPopoverMac->showRelativeToRect(QRectF(rect), ZNTCocoaGUICoreLib::ZNTNSView::of(&mPane), NSRectEdge::minY);
 }
 
 // ---- Reviews and citation data
 
-void BooksImportView::p_reviewEdit(bool add)
+void ImportWebLookups::p_reviewEdit(bool add)
 {
-    if (mClosed || (mBookForm && mBookForm->isComboMode()))
+    if (mPane.isClosed() || (mPane.bookForm() && mPane.bookForm()->isComboMode()))
         return;
     FieldEditing* editing = FieldEditing::instance();
     if (!editing)
@@ -233,7 +249,7 @@ void BooksImportView::p_reviewEdit(bool add)
     pp_cleanupResultsView();
     if (add) {
         if (ZNTContainerControl* editor = editing->newReviewEditor(std::make_shared<DBReviews>()))
-            pp_showPopver(editor, static_cast<ZNTContainerControl*>(mButtonOptions));
+            pp_showPopver(editor, static_cast<ZNTContainerControl*>(mPane.ZNTButtonOptions()));
         return;
     }
     ZNTContainerControl* panel = editing->newReviewsPanel();
@@ -241,23 +257,23 @@ void BooksImportView::p_reviewEdit(bool add)
         return;
     // Centred, each half truncated toward zero (a panel wider than the
     // pane starts left of it).
-    const int left = int(double(width()) / 2.0 - double(panel->width()) / 2.0);
-    const int top = int(double(height()) / 2.0 - double(panel->height()) / 2.0);
-    panel->setParent(this);
+    const int left = int(double(mPane.width()) / 2.0 - double(panel->width()) / 2.0);
+    const int top = int(double(mPane.height()) / 2.0 - double(panel->height()) / 2.0);
+    panel->setParent(&mPane);
     panel->setAttribute(Qt::WA_DeleteOnClose);
     panel->move(left, top);
     ZNTGUIUtilities::colorForLabelsInView(panel, QColor(0xFF, 0xFF, 0xFF));
-    panel->setProperty("source", objectVariant(mBookForm ? mBookForm->book() : nullptr));
+    panel->setProperty("source", objectVariant(mPane.bookForm() ? mPane.bookForm()->book() : nullptr));
     panel->show();
     panel->raise();
     mmFloatingViewsRefs.append(panel);
 }
 
-void BooksImportView::pp_editCitation()
+void ImportWebLookups::pp_editCitation()
 {
-    if (mClosed || !mBookForm || mBookForm->isComboMode())
+    if (mPane.isClosed() || !mPane.bookForm() || mPane.bookForm()->isComboMode())
         return;
-    const DBResourceForImportRef item = mBookForm->book();
+    const DBResourceForImportRef item = mPane.bookForm()->book();
     if (!item)
         return;
     pp_cleanupResultsView();
@@ -266,10 +282,10 @@ void BooksImportView::pp_editCitation()
         code = environment->localizedLists().bookTypeForLabel(item->type());
     const bool conference = code == QLatin1String("confproceeds") || code == QLatin1String("confpaper");
     if (ZNTContainerControl* form = pp_newCitationForm(item->citationData(), conference))
-        pp_showPopver(form, static_cast<ZNTContainerControl*>(mButtonOptions));
+        pp_showPopver(form, static_cast<ZNTContainerControl*>(mPane.ZNTButtonOptions()));
 }
 
-ZNTContainerControl* BooksImportView::pp_newCitationForm(const QString& text, bool conference)
+ZNTContainerControl* ImportWebLookups::pp_newCitationForm(const QString& text, bool conference)
 {
     FieldEditing* editing = FieldEditing::instance();
     return editing ? editing->newCitationDataForm(text, conference) : nullptr;
@@ -277,23 +293,23 @@ ZNTContainerControl* BooksImportView::pp_newCitationForm(const QString& text, bo
 
 // ---- Posted edits
 
-bool BooksImportView::handleNotification(const QString& name, const QVariant& sender, const QVariant& data)
+bool ImportWebLookups::applyPostedEdit(const QString& name, const QVariant& sender, const QVariant& data)
 {
-    if (mClosed)
+    if (mPane.isClosed())
         return false;
-    return pp_applyPostedEdit(name, sender, data);
+    return pp_applyEdit(name, sender, data);
 }
 
-bool BooksImportView::pp_isOwnPopoverEditor(const QVariant& sender) const
+bool ImportWebLookups::pp_isOwnPopoverEditor(const QVariant& sender) const
 {
     const auto* popoverable = dynamic_cast<const ZNTPopoverable*>(senderObject(sender));
     return mPopoverMac && popoverable && popoverable->nsPopoverRef().data() == mPopoverMac;
 }
 
-bool BooksImportView::pp_applyPostedEdit(const QString& name, const QVariant& sender, const QVariant& data)
+bool ImportWebLookups::pp_applyEdit(const QString& name, const QVariant& sender, const QVariant& data)
 {
     if (name == QLatin1String("reviewchanged")) {
-        const DBResourceForImportRef item = mBookForm ? mBookForm->book() : nullptr;
+        const DBResourceForImportRef item = mPane.bookForm() ? mPane.bookForm()->book() : nullptr;
         const auto review = variantObject<DBReviews>(data);
         if (item && review && !review->exists() && pp_isOwnPopoverEditor(sender) && !item->reviews().contains(review)) {
             item->reviews().append(review);
@@ -302,7 +318,7 @@ bool BooksImportView::pp_applyPostedEdit(const QString& name, const QVariant& se
         return false;
     }
     if (name == QLatin1String("bookcitationchanged")) {
-        const DBResourceForImportRef item = mBookForm ? mBookForm->book() : nullptr;
+        const DBResourceForImportRef item = mPane.bookForm() ? mPane.bookForm()->book() : nullptr;
         if (item && isText(data) && pp_isOwnPopoverEditor(sender)) {
             item->setCitationData(data.toString());
             pp_storeChangedItem(item);
@@ -328,14 +344,14 @@ bool BooksImportView::pp_applyPostedEdit(const QString& name, const QVariant& se
     if (uid.isEmpty())
         return true;
     DBResourceForImportRef item;
-    if (const qint64 row = mListImport->activeItemIndex(); row >= 0) {
-        const DBResourceForImportRef selected = itemAt(int(row));
+    if (const qint64 row = mPane.ListImport()->activeItemIndex(); row >= 0) {
+        const DBResourceForImportRef selected = mPane.itemAt(int(row));
         if (selected && selected->uid() == uid)
             item = selected;
     }
-    for (qsizetype i = 0; !item && i < mEditingList.size(); ++i) {
-        if (mEditingList.at(i) && mEditingList.at(i)->uid() == uid)
-            item = mEditingList.at(i);
+    for (qsizetype i = 0; !item && i < mPane.editingList().size(); ++i) {
+        if (mPane.editingList().at(i) && mPane.editingList().at(i)->uid() == uid)
+            item = mPane.editingList().at(i);
     }
     if (!item)
         return true;
@@ -364,12 +380,12 @@ bool BooksImportView::pp_applyPostedEdit(const QString& name, const QVariant& se
     }
     if (changed)
         pp_storeChangedItem(item);
-    if (mBookForm)
-        mBookForm->setBook(item);
+    if (mPane.bookForm())
+        mPane.bookForm()->setBook(item);
     return true;
 }
 
-void BooksImportView::applyFoundRecord(DBResourceForImport& item, const ZNTEBookLib::ZNTEBook& record)
+void ImportWebLookups::applyFoundRecord(DBResourceForImport& item, const ZNTEBookLib::ZNTEBook& record)
 {
     const FoundRecordRule::Changes changes = FoundRecordRule::changesFrom(record);
     if (changes.language)
@@ -418,11 +434,76 @@ void BooksImportView::applyFoundRecord(DBResourceForImport& item, const ZNTEBook
 }
 
 // Stored at once (a filter rebuilds the rows from the session) and repainted.
-void BooksImportView::pp_storeChangedItem(const DBResourceForImportRef& item)
+void ImportWebLookups::pp_storeChangedItem(const DBResourceForImportRef& item)
 {
     if (!item)
         return;
-    if (mTempDB)
-        mTempDB->updateResource(item);
-    mListImport->viewport()->update();
+    if (mPane.tempDB())
+        mPane.tempDB()->updateResource(item);
+    mPane.ListImport()->viewport()->update();
+}
+
+// ---- Article metadata from a PDF page
+
+struct ImportWebLookups::ArticleRun {
+    QString uid;
+    ImportArticleLookup::Cancel cancel;
+    ImportArticleLookup::Page page;                  // written by the worker before it reports
+};
+
+void ImportWebLookups::p_analyzePDFMetadata()
+{
+    if (mPane.isClosed() || mArticleRun)
+        return;                                      // one at a time: a request meanwhile is ignored
+    const DBResourceForImportRef item = mPane.itemAt(int(mPane.ListImport()->activeItemIndex()));
+    if (!item || !AppBook::isPDFBook(item->file()))
+        return;
+    const qint64 position = mPane.bookForm() ? mPane.bookForm()->SliderPages()->value() : 1;
+    auto run = std::make_shared<ArticleRun>();
+    run->uid = item->uid();
+    mArticleRun = run;
+    mPane.ProgressSearch()->show();
+    const FolderItem file = item->file();
+    QPointer<ImportWebLookups> self(this);
+    QThreadPool::globalInstance()->start([self, run, file, position] {
+        run->page = ImportArticleLookup::read(file, position, run->cancel);
+        QMetaObject::invokeMethod(qApp, [self, run] {
+            if (self)
+                self->pp_articleAnalysisEnded(run);
+        }, Qt::QueuedConnection);
+    });
+}
+
+void ImportWebLookups::pp_cancelArticleAnalysis()
+{
+    if (!mArticleRun)
+        return;
+    mArticleRun->cancel.cancel();
+    mArticleRun.reset();
+    if (!mTimerMDWebSearch || !mTimerMDWebSearch->isRunning())
+        mPane.ProgressSearch()->hide();
+    Q_EMIT articleAnalysisEnded(false);
+}
+
+void ImportWebLookups::pp_articleAnalysisEnded(const std::shared_ptr<ArticleRun>& run)
+{
+    if (run != mArticleRun || run->cancel.cancelled() || mPane.isClosed())
+        return;                                      // cancelled: it said so then
+    mArticleRun.reset();
+    if (!mTimerMDWebSearch || !mTimerMDWebSearch->isRunning())
+        mPane.ProgressSearch()->hide();
+    // The item of that uid, if it is still listed.
+    DBResourceForImportRef item;
+    for (int row = 0; !item && row < int(mPane.ListImport()->count()); ++row) {
+        const DBResourceForImportRef candidate = mPane.itemAt(row);
+        if (candidate && candidate->uid() == run->uid)
+            item = candidate;
+    }
+    const bool applied = item && ImportArticleLookup::apply(*item, run->page);
+    if (applied) {
+        pp_storeChangedItem(item);
+        if (mPane.bookForm() && mPane.bookForm()->editedItems().contains(item))
+            mPane.p_editSelection(false);
+    }
+    Q_EMIT articleAnalysisEnded(applied);
 }

@@ -1,0 +1,120 @@
+// The import pane's rows: the items stay in step with the list's row store
+// through every change, items leave the session with their rows, a filter
+// rebuilds the rows from the session, and the totals line counts them.
+#include "ui/import/ImportRows.h"
+
+#include "platform/gui/ZNTCoreListModel.h"
+#include "staging/AppImportDatabase.h"
+#include "staging/ImportScanSession.h"
+#include "support/TestSupport.h"
+
+#include <QStringList>
+#include <gtest/gtest.h>
+
+namespace {
+
+class ImportRowsTest : public ::testing::Test {
+protected:
+    void SetUp() override { fill(); }
+    // Five items staged in the session and listed.
+    void fill()
+    {
+        QList<DBResourceForImportRef> items;
+        for (const char* title : {"Alpha", "Beta", "Gamma", "Delta", "Epsilon"})
+            items.append(std::make_shared<DBResourceForImport>(QString::fromLatin1(title)));
+        rows.append(session.stageNow(items));
+        ASSERT_EQ(rows.count(), 5);
+    }
+    QStringList titles() const
+    {
+        QStringList out;
+        for (int row = 0; row < rows.count(); ++row)
+            out.append(rows.itemAt(row)->title());
+        return out;
+    }
+    QStringList storedTitles() const
+    {
+        QStringList out;
+        for (const DBResourceForImportRef& item : session.database()->resourcesForKey(QString()))
+            out.append(item->title());
+        out.sort();
+        return out;
+    }
+    const DBResourceForImport* itemTitled(const char* title) const
+    {
+        for (int row = 0; row < rows.count(); ++row) {
+            if (rows.itemAt(row)->title() == QLatin1String(title))
+                return rows.itemAt(row).get();
+        }
+        return nullptr;
+    }
+
+    ZNTCoreListModel store;
+    ImportScanSession session{nullptr};
+    ImportRows rows{&store, &session};
+};
+
+TEST_F(ImportRowsTest, RemovedRowsKeepTheStoreInStep)
+{
+    struct Row {
+        const char* why;
+        QList<int> removed;
+        QStringList left;
+    };
+    const Row cases[] = {
+        {"none", {}, {"Alpha", "Beta", "Gamma", "Delta", "Epsilon"}},
+        {"neighbours in any order", {2, 1, 3}, {"Alpha", "Epsilon"}},
+        {"apart", {0, 4, 2}, {"Beta", "Delta"}},
+        {"out of range ignored", {7, -1, 1}, {"Alpha", "Gamma", "Delta", "Epsilon"}},
+    };
+    for (const Row& r : cases) {
+        SCOPED_TRACE(r.why);
+        rows.filter(QString());                      // every item of the session listed, then gone
+        rows.leaveAll();
+        ASSERT_EQ(store.rowCount(), 0);
+        ASSERT_TRUE(storedTitles().isEmpty());
+        fill();
+        rows.removeRows(r.removed);
+        EXPECT_EQ(titles(), r.left);
+        EXPECT_EQ(store.rowCount(), rows.count());
+        // Rows that only left the list are still the session's.
+        EXPECT_EQ(storedTitles().size(), 5);
+    }
+}
+
+TEST_F(ImportRowsTest, LeavingRowsLeaveTheSession)
+{
+    rows.leave({itemTitled("Beta"), itemTitled("Delta")});
+    EXPECT_EQ(titles(), (QStringList{"Alpha", "Gamma", "Epsilon"}));
+    EXPECT_EQ(store.rowCount(), 3);
+    EXPECT_EQ(storedTitles(), (QStringList{"Alpha", "Epsilon", "Gamma"}));
+    EXPECT_EQ(rows.rowOf(itemTitled("Gamma")), 1);
+
+    // A filter rebuilds the rows from the session: what left stays gone.
+    rows.filter(QString());
+    EXPECT_EQ(titles(), (QStringList{"Alpha", "Epsilon", "Gamma"}));
+    EXPECT_EQ(store.rowCount(), 3);
+
+    rows.remove({0, 2});
+    EXPECT_EQ(titles(), QStringList{"Epsilon"});
+    EXPECT_EQ(storedTitles(), QStringList{"Epsilon"});
+
+    rows.leaveAll();
+    EXPECT_EQ(rows.count(), 0);
+    EXPECT_EQ(store.rowCount(), 0);
+    EXPECT_TRUE(storedTitles().isEmpty());
+}
+
+TEST_F(ImportRowsTest, TheTotalsLineCountsRowsAndSelection)
+{
+    EXPECT_EQ(rows.totalsLine(2), QStringLiteral("Total Books: 5, Selected: 2, Edited: 0"));
+    rows.removeRows({0});
+    EXPECT_EQ(rows.totalsLine(0), QStringLiteral("Total Books: 4, Selected: 0, Edited: 0"));
+    // Showing items in the form is no edit.
+    rows.setEditing({rows.itemAt(0), rows.itemAt(1)});
+    EXPECT_EQ(rows.totalsLine(1), QStringLiteral("Total Books: 4, Selected: 1, Edited: 0"));
+    EXPECT_FALSE(rows.storeEdits());
+    EXPECT_TRUE(rows.editing().isEmpty());
+}
+
+} // namespace
