@@ -21,7 +21,7 @@
 #include "services/AppWikipediaLookup.h"
 #include "support/StandInServer.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -169,7 +169,7 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
     qputenv("HOME", home.path().toUtf8());
-    QApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     std::printf("load average: %s", loadAverageLine().constData());   // the machine is shared
     // ws_plugin_bench [RUNS]: runs a round (1,000 unless given).
     const int runsPerRound = std::max(1, app.arguments().value(1, QStringLiteral("1000")).toInt());
