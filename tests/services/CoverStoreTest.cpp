@@ -3,6 +3,8 @@
 
 #include "model/book/AppBookCollection.h"
 #include "model/book/AppBookContributor.h"
+#include "library/LibraryCollections.h"
+#include "library/LibraryPictures.h"
 
 #include <QDir>
 #include <QBuffer>
@@ -60,7 +62,7 @@ TEST_F(BookFilesTest, ABooksCoverIsInItsFolderOrElseInCovers)
     EXPECT_EQ(sizeOf(looseCover), QSize(70, 80));
     EXPECT_EQ(QImageReader(looseCover).format(), QByteArray("jpeg"));
 
-    files.bookCoverRemove(folderless);
+    LibraryPictures(files).bookCoverRemove(folderless);
     EXPECT_FALSE(QFileInfo::exists(looseCover));
     EXPECT_TRUE(files.bookCoverFile(folderless).isNull());
     files.bookCoverSave(folderless);
@@ -80,7 +82,7 @@ TEST_F(BookFilesTest, ObjectsWithoutCoverFiles)
         EXPECT_TRUE(files.bookCoverFile(owner).isNull());
         EXPECT_TRUE(files.bookCoverOpen(owner).isNull());
         files.bookCoverSave(owner);
-        files.bookCoverRemove(owner);
+        LibraryPictures(files).bookCoverRemove(owner);
     }
     EXPECT_EQ(tree(), before);
 }
@@ -94,7 +96,7 @@ TEST_F(BookFilesTest, ACollectionsCoverGoesToItsOwnLibrary)
     QDir(otherPath + QStringLiteral("/Covers")).removeRecursively(); // a missing "Covers" is made
     const auto collection = std::make_shared<AppBookCollection>(QStringLiteral("Sagas"));
     collection->setImage(coverPicture(64, 32));
-    ASSERT_TRUE(other->updateCollections(collection));
+    ASSERT_TRUE(LibraryCollections(*other).updateCollections(collection));
     const QString uid = collection->collection()->uid();
     const QStringList before = tree();
 
@@ -110,7 +112,7 @@ TEST_F(BookFilesTest, ACollectionsCoverGoesToItsOwnLibrary)
     collection->setImage(QImage());
     files.bookCoverSave(collection);
     EXPECT_TRUE(QFileInfo::exists(expected));
-    files.bookCoverRemove(collection);
+    LibraryPictures(files).bookCoverRemove(collection);
     EXPECT_FALSE(QFileInfo::exists(expected));
     EXPECT_EQ(newOutsideBooks(before, tree()), QStringList({QStringLiteral("Second/Covers/")}));
 }
@@ -119,17 +121,17 @@ TEST_F(BookFilesTest, ACollectionsCoverGoesAfterItLeftTheLibrary)
 {
     const auto collection = std::make_shared<AppBookCollection>(QStringLiteral("Sagas"));
     collection->setImage(coverPicture(64, 32));
-    ASSERT_TRUE(db->updateCollections(collection));
+    ASSERT_TRUE(LibraryCollections(*db).updateCollections(collection));
     const QString uid = collection->collection()->uid();
     files.bookCoverSave(collection);
     const QString file = libraryPath() + QStringLiteral("/Covers/") + uid + QStringLiteral(".jpg");
     ASSERT_TRUE(QFileInfo::exists(file));
-    ASSERT_TRUE(db->removeCollections(collection));
-    files.bookCoverRemove(collection);
+    ASSERT_TRUE(LibraryCollections(*db).removeCollections(collection));
+    LibraryPictures(files).bookCoverRemove(collection);
     EXPECT_FALSE(QFileInfo::exists(file));
     // The older name, the bare uid, is removed when the ".jpg" one is missing.
     const QString legacy = writeFile(libraryPath() + QStringLiteral("/Covers/") + uid, "old");
-    files.bookCoverRemove(collection);
+    LibraryPictures(files).bookCoverRemove(collection);
     EXPECT_FALSE(QFileInfo::exists(legacy));
 }
 
@@ -137,14 +139,14 @@ TEST_F(BookFilesTest, AUidThatIsNoPlainNameHasNoCoverFile)
 {
     const auto collection = std::make_shared<AppBookCollection>(QStringLiteral("Hostile"));
     collection->setImage(coverPicture(8, 8));
-    ASSERT_TRUE(db->updateCollections(collection));
+    ASSERT_TRUE(LibraryCollections(*db).updateCollections(collection));
     const QStringList before = tree();
     for (const char* uid : {"../../escape", "/etc/x", ".hidden", "a/b", "", "a\nb"}) {
         SCOPED_TRACE(uid);
         collection->collection()->setValueForKey(QStringLiteral("uid"), QString::fromUtf8(uid));
         files.bookCoverSave(collection);
         EXPECT_TRUE(files.bookCoverFile(collection).isNull());
-        files.bookCoverRemove(collection);
+        LibraryPictures(files).bookCoverRemove(collection);
     }
     EXPECT_EQ(tree(), before);
 }

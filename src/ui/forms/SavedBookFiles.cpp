@@ -3,6 +3,7 @@
 #include "core/ErrorReport.h"
 #include "core/ThreadHandOver.h"
 #include "services/AppBookFiles.h"
+#include "library/LibraryPictures.h"
 
 #include <QFile>
 #include <QThreadPool>
@@ -14,7 +15,7 @@ void writeBookFiles(const AppBookRef& book, const FolderItem& folder, const std:
 {
     const AppBookFiles files;
     if (cover && cover->isNull())
-        files.bookCoverRemove(book);
+        LibraryPictures(files).bookCoverRemove(book);
     if (folder.isNull()) {
         files.bookStoreMetadataToLibrary(book, true);
         return;

@@ -31,6 +31,7 @@
 #include "core/Variant.h"
 #include "database/records/DBResourceFormat.h"
 #include "library/AppLibraryReaders.h"
+#include "library/LibraryFormats.h"
 #include "platform/gui/OptionKey.h"
 #include "ui/controls/ZNTProgressOpView.h"
 #include "ui/shared/CloudStorage.h"
@@ -304,7 +305,7 @@ bool LibraryViewerWind::ConversionJob::store(const AppBookRef& book, const Folde
                 continue;
             if (AppBook::fileForFormat(added, db->rootFolder()).path() != file.path())
                 return true;
-            db->removeBookFormats({book->removeFormat(name, false)});
+            LibraryFormats(*db).removeBookFormats({book->removeFormat(name, false)});
             return notStored(app().localizedString(QStringLiteral("it could not be copied into the book's folder.")));
         }
         return false;
