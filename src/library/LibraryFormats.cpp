@@ -112,8 +112,9 @@ QList<bool> LibraryFormats::updateBooksFormats(const QList<AppBookRef>& books)
     SQLiteConnection::Savepoint frame(*mLibrary.db);
     if (!frame.isActive())
         return written;
+    // Through the library's own call, which a library of a test may watch.
     for (qsizetype i = 0; i < books.size(); ++i)
-        written[i] = updateBookFormats(books.at(i));
+        written[i] = mLibrary.updateBookFormats(books.at(i));
     if (!frame.release()) {
         const qint64 code = mLibrary.db->errorCode();
         frame.rollback();

@@ -62,7 +62,7 @@ TEST_F(BookFilesTest, ABooksCoverIsInItsFolderOrElseInCovers)
     EXPECT_EQ(sizeOf(looseCover), QSize(70, 80));
     EXPECT_EQ(QImageReader(looseCover).format(), QByteArray("jpeg"));
 
-    LibraryPictures(files).bookCoverRemove(folderless);
+    files.bookCoverRemove(folderless);
     EXPECT_FALSE(QFileInfo::exists(looseCover));
     EXPECT_TRUE(files.bookCoverFile(folderless).isNull());
     files.bookCoverSave(folderless);
@@ -82,7 +82,7 @@ TEST_F(BookFilesTest, ObjectsWithoutCoverFiles)
         EXPECT_TRUE(files.bookCoverFile(owner).isNull());
         EXPECT_TRUE(files.bookCoverOpen(owner).isNull());
         files.bookCoverSave(owner);
-        LibraryPictures(files).bookCoverRemove(owner);
+        files.bookCoverRemove(owner);
     }
     EXPECT_EQ(tree(), before);
 }
@@ -112,7 +112,7 @@ TEST_F(BookFilesTest, ACollectionsCoverGoesToItsOwnLibrary)
     collection->setImage(QImage());
     files.bookCoverSave(collection);
     EXPECT_TRUE(QFileInfo::exists(expected));
-    LibraryPictures(files).bookCoverRemove(collection);
+    files.bookCoverRemove(collection);
     EXPECT_FALSE(QFileInfo::exists(expected));
     EXPECT_EQ(newOutsideBooks(before, tree()), QStringList({QStringLiteral("Second/Covers/")}));
 }
@@ -127,11 +127,11 @@ TEST_F(BookFilesTest, ACollectionsCoverGoesAfterItLeftTheLibrary)
     const QString file = libraryPath() + QStringLiteral("/Covers/") + uid + QStringLiteral(".jpg");
     ASSERT_TRUE(QFileInfo::exists(file));
     ASSERT_TRUE(LibraryCollections(*db).removeCollections(collection));
-    LibraryPictures(files).bookCoverRemove(collection);
+    files.bookCoverRemove(collection);
     EXPECT_FALSE(QFileInfo::exists(file));
     // The older name, the bare uid, is removed when the ".jpg" one is missing.
     const QString legacy = writeFile(libraryPath() + QStringLiteral("/Covers/") + uid, "old");
-    LibraryPictures(files).bookCoverRemove(collection);
+    files.bookCoverRemove(collection);
     EXPECT_FALSE(QFileInfo::exists(legacy));
 }
 
@@ -146,7 +146,7 @@ TEST_F(BookFilesTest, AUidThatIsNoPlainNameHasNoCoverFile)
         collection->collection()->setValueForKey(QStringLiteral("uid"), QString::fromUtf8(uid));
         files.bookCoverSave(collection);
         EXPECT_TRUE(files.bookCoverFile(collection).isNull());
-        LibraryPictures(files).bookCoverRemove(collection);
+        files.bookCoverRemove(collection);
     }
     EXPECT_EQ(tree(), before);
 }

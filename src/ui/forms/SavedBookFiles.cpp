@@ -15,7 +15,7 @@ void writeBookFiles(const AppBookRef& book, const FolderItem& folder, const std:
 {
     const AppBookFiles files;
     if (cover && cover->isNull())
-        LibraryPictures(files).bookCoverRemove(book);
+        files.bookCoverRemove(book);
     if (folder.isNull()) {
         files.bookStoreMetadataToLibrary(book, true);
         return;
