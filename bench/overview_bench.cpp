@@ -17,6 +17,8 @@
 #include "core/gui/PictureUtilities.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
 #include "library/AppDatabase.h"
+#include "library/LibraryBookLists.h"
+#include "library/LibraryStatistics.h"
 #include "platform/gui/ZNTCoreList.h"
 #include "ui/library/DuplicateBooksManagerView.h"
 #include "ui/library/LibraryReportView.h"
@@ -57,7 +59,7 @@ void benchOverview(const AppDatabaseRef& library)
 
 void benchManager(const AppDatabaseRef& library)
 {
-    const QList<AppBookRef> stored = library->listOfBooks(BookDetail::Basic, 0, 2000);
+    const QList<AppBookRef> stored = LibraryBookLists(*library).listOfBooks(BookDetail::Basic, 0, 2000);
     const LibraryGenerator generator;
     QList<Pair> pairs;
     for (int i = 0; i < 1000 && 2 * i + 1 < stored.size(); ++i) {
@@ -111,16 +113,16 @@ void reportParts(AppDatabase& db)
     struct Part { const char* what; std::function<void()> run; };
     const Part parts[] = {
         {"countBooks", [&] { db.countBooks(); }},
-        {"countCollections", [&] { db.countCollections(); }},
-        {"countAuthors", [&] { db.countAuthors(); }},
-        {"countPublishers", [&] { db.countPublishers(); }},
-        {"countCategories", [&] { db.countCategories(); }},
-        {"countEBooks", [&] { db.countEBooks(); }},
-        {"countPDFs", [&] { db.countPDFs(); }},
-        {"countComics", [&] { db.countComics(); }},
-        {"countBooksForStatus x5", [&] { for (qint64 f : {4, 1, 2, 16, 8}) db.countBooksForStatus(f); }},
-        {"bytesSizeOfDataType", [&] { db.bytesSizeOfDataType(QStringLiteral("relativeFilePathType")); }},
-        {"bytesSizeOutsideLibrary", [&] { db.bytesSizeOutsideLibrary(); }},
+        {"countCollections", [&] { LibraryStatistics(db).countCollections(); }},
+        {"countAuthors", [&] { LibraryStatistics(db).countAuthors(); }},
+        {"countPublishers", [&] { LibraryStatistics(db).countPublishers(); }},
+        {"countCategories", [&] { LibraryStatistics(db).countCategories(); }},
+        {"countEBooks", [&] { LibraryStatistics(db).countEBooks(); }},
+        {"countPDFs", [&] { LibraryStatistics(db).countPDFs(); }},
+        {"countComics", [&] { LibraryStatistics(db).countComics(); }},
+        {"countBooksForStatus x5", [&] { for (qint64 f : {4, 1, 2, 16, 8}) LibraryStatistics(db).countBooksForStatus(f); }},
+        {"bytesSizeOfDataType", [&] { LibraryStatistics(db).bytesSizeOfDataType(QStringLiteral("relativeFilePathType")); }},
+        {"bytesSizeOutsideLibrary", [&] { LibraryStatistics(db).bytesSizeOutsideLibrary(); }},
     };
     {
         QElapsedTimer clock;

@@ -31,6 +31,8 @@
 #include "database/generic/ZNTSQLiteDBConnector.h"
 #include "database/records/DBLocation.h"
 #include "library/AppLibraryReaders.h"
+#include "library/LibraryCollections.h"
+#include "library/LibraryContributors.h"
 #include "model/book/AppBookContributor.h"
 #include "ui/controls/BookCoverWell.h"
 #include "platform/gui/ZNTCoreList.h"
@@ -81,7 +83,7 @@ AppBookContributorRef readWhole(Context& context)
     bool done = false;
     const qint64 id = context.contributorID;
     context.readers->start([&, id](AppDatabase* db) {
-        AppBookContributorRef whole = db ? db->contributorByID(id, QStringLiteral("aut")) : nullptr;
+        AppBookContributorRef whole = db ? LibraryContributors(*db).contributorByID(id, QStringLiteral("aut")) : nullptr;
         QMetaObject::invokeMethod(qApp, [&, whole] {
             read = whole;
             done = true;
@@ -261,7 +263,7 @@ QList<AppBookCollectionRef> readCollections(Context& context)
     context.readers->start([&, ids](AppDatabase* db) {
         QList<AppBookCollectionRef> whole;
         for (const qint64 id : ids)
-            if (AppBookCollectionRef collection = db ? db->collectionByID(id) : nullptr)
+            if (AppBookCollectionRef collection = db ? LibraryCollections(*db).collectionByID(id) : nullptr)
                 whole.append(collection);
         QMetaObject::invokeMethod(qApp, [&, whole] {
             read = whole;
@@ -384,7 +386,7 @@ bool addCollections(Context& context, int count, int notes)
             records.append(std::make_shared<DBAnnotations>(QStringLiteral("Note %1 of series %2").arg(n).arg(i),
                                                            QString(DBAnnotations::kRoleNote)));
         collection->setNotes(records);
-        if (!context.library->updateCollections(collection))
+        if (!LibraryCollections(*context.library).updateCollections(collection))
             return false;
         context.collectionIDs.append(collection->collection()->id());
     }
@@ -466,7 +468,7 @@ int main(int argc, char** argv)
         page->setLabel(QStringLiteral("Home"));
         ann->setLocation(page);
         ann->setImage(context.portrait);
-        if (!context.library->updateContributors(ann)) {
+        if (!LibraryContributors(*context.library).updateContributors(ann)) {
             std::fprintf(stderr, "record_forms_bench: could not add the contributor\n");
             return 1;
         }

@@ -101,7 +101,7 @@ void advancedRows(const AppDatabaseRef& library, const AppLocalizedLists& lists)
         clock.start();
         const auto rows = SameResults::queryRows<AdvancedSearchWind::QueryRow>(keys, lists, r.rows);
         const QList<qint64> found = SameResults::sortedIds(
-            library->booksForAdvancedQuery(AdvancedSearchWind::queryForRows(QString::fromUtf8(r.tag), rows)));
+            AdvancedSearchWind::queryForRows(QString::fromUtf8(r.tag), rows).books(*library));
         const std::optional<QList<qint64>> expected = SameResults::selectedIds(*library->connection(), r.sql);
         report("advanced row", QString::fromUtf8(r.why), expected && found == *expected && !SameResults::holdsTwice(found),
                msSince(clock), found.size());

@@ -23,6 +23,7 @@
 #include "core/RtfWriter.h"
 #include "core/ZNTNotificationCenter.h"
 #include "core/Variant.h"
+#include "library/LibraryCollections.h"
 #include "ui/shared/AppShell.h"
 #include "platform/gui/ZNTCoreList.h"
 #include "ui/controls/SegmentedControl.h"
@@ -191,7 +192,7 @@ int main(int argc, char** argv)
     if (!library)
         return 1;
     const AppBookRef book = library->bookByID(50000);
-    const QStringList series = library->listOfCollectionNames();
+    const QStringList series = LibraryCollections(*library).listOfCollectionNames();
     if (!book || series.isEmpty()) {
         std::fprintf(stderr, "no book 50000 or no series in %s\n", qPrintable(folder));
         return 1;

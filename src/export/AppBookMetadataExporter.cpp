@@ -3,6 +3,7 @@
 #include "base/ZNTBundledApp.h"
 #include "export/MetadataExporterLib.h"
 #include "library/AppDatabase.h"
+#include "library/LibraryCollections.h"
 
 #include <QIODevice>
 #include <QSaveFile>
@@ -156,7 +157,7 @@ QList<AppBookCollectionRef> AppBookMetadataExporter::p_collectionsOf(const AppBo
     std::shared_ptr<const DBResource> record;
     const auto library = seriesLibraryOf(*book, record);
     lookedUp = library != nullptr;
-    return library ? library->listOfCollectionsForBook(book, BookDetail::Full) : QList<AppBookCollectionRef>();
+    return library ? LibraryCollections(*library).listOfCollectionsForBook(book, BookDetail::Full) : QList<AppBookCollectionRef>();
 }
 
 void AppBookMetadataExporter::p_writeOpening(Sink&, const AppBookRef&) {}

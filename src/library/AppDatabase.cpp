@@ -3,24 +3,17 @@
 
 #include "base/ZNTBundledApp.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
+#include "library/LibraryCollections.h"
+#include "library/LibraryContributors.h"
+#include "library/LibraryFormats.h"
+#include "library/LibraryMaintenance.h"
+#include "library/LibraryRemoval.h"
+#include "library/LibrarySchema.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 using namespace ZNTDatabaseLib;
-
-namespace {
-
-// Whether the search index's update trigger fires only for statements that
-// set a searched column ("AFTER UPDATE OF ..."); false also without it.
-bool updateTriggerNamesColumns(SQLiteConnection& db)
-{
-    const SQLiteRecordSetRef trigger = db.select(QStringLiteral(
-        "SELECT 1 FROM sqlite_master WHERE type='trigger' AND name='resource_search_update' AND sql LIKE '%UPDATE OF%'"));
-    return trigger && !trigger->atEnd();
-}
-
-} // namespace
 
 AppDatabase::~AppDatabase() = default;
 
@@ -72,7 +65,13 @@ bool AppDatabase::connect(const ZNTDBConnectorRef& connector)
     db->execute(QStringLiteral("PRAGMA temp_store = MEMORY"));
     // Lists read the whole book table: mapped pages spare a read call per page.
     db->execute(QStringLiteral("PRAGMA mmap_size = 268435456"));
-    pp_checkForUpdate();
+    LibrarySchema schema(*db);
+    if (schema.bringUpToDate())
+        p_dbSchemaUpdate();
+    const LibrarySchema::Indexes indexes = schema.indexes();
+    mHasSearchIndex = indexes.books;
+    mCanDeferSearchIndex = indexes.deferrable;
+    mHasNameIndex = indexes.names;
 
     const FolderItem file = source().value<FolderItem>();
     if (file.isNull())
@@ -117,58 +116,6 @@ void AppDatabase::dbUpdateLastImportDate()
         return;
     mDBSettings->setLastImportDate(QDateTime::currentDateTime());
     mDBSettings->write();
-}
-
-void AppDatabase::pp_checkForUpdate()
-{
-    mHasSearchIndex = false;
-    if (dbUserVersion() < kSchemaVersion) {
-        ZNTDatabaseLib::SQLiteConnection::Savepoint frame(*db);
-        // Read again inside the frame: another connection to the file may
-        // have brought it up to date meanwhile.
-        const qint64 version = frame.isActive() ? dbUserVersion() : kSchemaVersion;
-        bool done = frame.isActive();
-        if (done && version < 3)
-            done = pp_addSearchIndex(version);
-        if (done && version < 4)
-            done = pp_coverContributorLinks();
-        if (done && version < 5)
-            done = pp_addNameIndex() && pp_indexDatesAsTexts();
-        if (done && version < kSchemaVersion)
-            done = db->execute(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
-        if (!done || !frame.release())
-            frame.rollback();                        // a file that cannot be written keeps its version
-        p_dbSchemaUpdate();
-    }
-    // A file whose update trigger fires for every write of a row (made
-    // before it named the searched columns) gets the triggers anew; the
-    // index stays.
-    if (!db->isReadOnly() && dbUserVersion() >= 3 && !updateTriggerNamesColumns(*db)) {
-        ZNTDatabaseLib::SQLiteConnection::Savepoint frame(*db);
-        if (!frame.isActive() || !pp_addSearchIndex(dbUserVersion()) || !frame.release())
-            frame.rollback();                        // a file that cannot be written keeps its trigger
-    }
-    const SQLiteRecordSetRef index = db->select(
-        QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name='resource_search'"));
-    mHasSearchIndex = dbUserVersion() >= 2 && index && !index->atEnd();
-    const SQLiteRecordSetRef pending = db->select(
-        QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name='resource_search_pending'"));
-    mCanDeferSearchIndex = mHasSearchIndex && dbUserVersion() >= 3 && pending && !pending->atEnd();
-    const SQLiteRecordSetRef names = db->select(
-        QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name='contributor_search'"));
-    mHasNameIndex = dbUserVersion() >= 5 && names && !names->atEnd();
-}
-
-bool AppDatabase::pp_coverContributorLinks()
-{
-    // The quick search and the books of a contributor walk the links of a
-    // contributor and want only their books: with the book id in the index
-    // no link row is looked up. The old index is a prefix of the new one,
-    // so it goes. A file whose version was set back may have the new one.
-    return db->executeScript(QStringLiteral(
-        "DROP INDEX IF EXISTS resource_contributor_link_contributor_idx;"
-        "CREATE INDEX IF NOT EXISTS resource_contributor_link_contributor_book_idx "
-        "ON resource_contributor_link (contributorID, role, resourceID);"));
 }
 
 QString AppDatabase::pp_statementText(Statement which)
@@ -261,4 +208,93 @@ bool AppDatabase::pp_inOneFrame(const std::function<bool()>& write, const std::f
         undo();
     libraryError = code;
     return false;
+}
+
+bool AppDatabase::p_doBackup(const QVariant& destination)
+{
+    const LibraryMaintenance::Outcome backup = LibraryMaintenance(*this).backupInto(destination.value<FolderItem>());
+    libraryError = backup.status;
+    return backup.done;
+}
+
+bool AppDatabase::p_doOptimization()
+{
+    const LibraryMaintenance::Outcome optimised = LibraryMaintenance(*this).optimise();
+    libraryError = optimised.status;
+    return optimised.done;
+}
+
+AppBookContributorRef AppDatabase::contributorByID(qint64 contributorID, const QString& role)
+{
+    return LibraryContributors(*this).contributorByID(contributorID, role);
+}
+
+bool AppDatabase::removeContributors(const AppBookContributorRef& contributor)
+{
+    return LibraryContributors(*this).removeContributors(contributor);
+}
+
+AppBookCollectionRef AppDatabase::collection(const QString& title, BookDetails details)
+{
+    return LibraryCollections(*this).collection(title, details);
+}
+
+AppBookCollectionRef AppDatabase::collectionByID(qint64 collectionID)
+{
+    return LibraryCollections(*this).collectionByID(collectionID);
+}
+
+QList<AppBookCollectionRef> AppDatabase::listOfCollections(const QString& filter, BookDetails details)
+{
+    return LibraryCollections(*this).listOfCollections(filter, details);
+}
+
+bool AppDatabase::removeCollections(const AppBookCollectionRef& collection)
+{
+    return LibraryCollections(*this).removeCollections(collection);
+}
+
+bool AppDatabase::collectionsLinkToBooks(const QList<AppBookCollectionRef>& collections,
+                                         const QList<AppBookRef>& books)
+{
+    return LibraryCollections(*this).collectionsLinkToBooks(collections, books);
+}
+
+bool AppDatabase::updateBookFormats(const AppBookRef& book)
+{
+    return LibraryFormats(*this).updateBookFormats(book);
+}
+
+QList<bool> AppDatabase::updateBooksFormats(const QList<AppBookRef>& books)
+{
+    return LibraryFormats(*this).updateBooksFormats(books);
+}
+
+// --- Ids given back when a write is undone
+
+void AppDatabase::IdSnapshot::keep(const DBObjectCoreRef& record, std::initializer_list<QLatin1String> columns)
+{
+    if (!record || record->data().isNull())
+        return;
+    for (const QLatin1String column : columns) {
+        const QString name(column);
+        mSaved.append({record, name, record->data().hasKey(name), record->data().value(name)});
+    }
+}
+
+void AppDatabase::IdSnapshot::restore() const
+{
+    // Latest first, so a record kept twice ends with its oldest values.
+    for (auto it = mSaved.crbegin(); it != mSaved.crend(); ++it) {
+        Dictionary data = it->record->data();
+        if (it->present)
+            data.setValue(it->column, it->value);
+        else
+            data.remove(it->column);                 // a column that was absent stays absent
+    }
+}
+
+bool AppDatabase::removeBooks(const AppBookRef& book)
+{
+    return LibraryRemoval(*this).removeBooks(book);
 }

@@ -10,6 +10,11 @@
 // and link rows and look-ups by value run as statements compiled once per
 // connection: table and column names are fixed here, values always bound.
 #include "library/AppDatabase.h"
+#include "library/LibraryAnnotations.h"
+#include "library/LibraryCollections.h"
+#include "library/LibraryLinkRows.h"
+#include "library/LibraryPictures.h"
+#include "library/LibraryReviews.h"
 
 #include "database/records/DBAnnotations.h"
 #include "database/records/DBCollection.h"
@@ -295,7 +300,7 @@ bool AppDatabase::pp_addBookRows(const AppBookRef& book, const DBResourceRef& re
     }
 
     // The cover first, so that the book's row names its picture.
-    if (!bookCoverSet(book))
+    if (!LibraryPictures(*this).bookCoverSet(book))
         return false;
     if (!pp_insertRecord(record))
         return false;                                // no row, no book: the frame takes the picture back
@@ -322,7 +327,7 @@ bool AppDatabase::pp_addBookRows(const AppBookRef& book, const DBResourceRef& re
             return false;                            // one without a format name is not stored
     }
     // With nothing to write there is no need of the reviews' own frame.
-    if (!book->availableReviews().isEmpty() && !updateBookReviews(book, false))
+    if (!book->availableReviews().isEmpty() && !LibraryReviews(*this).updateBookReviews(book, false))
         return false;
 
     // Annotations: one row per value; notes and keywords reuse a row of the
@@ -364,7 +369,7 @@ bool AppDatabase::pp_addBookRows(const AppBookRef& book, const DBResourceRef& re
     if (collectionId > 0) {
         qint64 index = ebook->indexInOwnerCollection();
         if (index < 0)
-            index = maxBookIndexInCollection(collectionId) + 1;
+            index = LibraryCollections(*this).maxBookIndexInCollection(collectionId) + 1;
         if (!pp_run(kLinkCollection, {bookId, collectionId, index}))
             return false;
     }
@@ -403,8 +408,8 @@ bool AppDatabase::pp_setBookRows(const AppBookRef& book, const DBResourceRef& re
                                  const QList<DBAnnotationsRef>& annotations, DBObjectHistoryRef& history)
 {
     const qint64 bookId = record->id();
-    if (!pp_setBookAnnotations(bookId, annotations) || !bookCoverSet(book) || !p_setBookContributors(book, record)
-        || !updateBookReviews(book, true) || !pp_setBookSeries(book, bookId))
+    if (!pp_setBookAnnotations(bookId, annotations) || !LibraryPictures(*this).bookCoverSet(book) || !p_setBookContributors(book, record)
+        || !LibraryReviews(*this).updateBookReviews(book, true) || !pp_setBookSeries(book, bookId))
         return false;
     if (!p_updateEntity(record))
         return false;
@@ -417,7 +422,7 @@ bool AppDatabase::pp_setBookRows(const AppBookRef& book, const DBResourceRef& re
     if (!history || !history->exists()) {
         const QString objectID = QString(DBResource::kTable) + QLatin1Char('|') + QString::number(bookId);
         const ZNTDBStorableList rows =
-            p_linkEntry(DBObjectHistory::kTable, {Pair(QString(DBObjectHistory::kColumnObjectID), objectID)});
+            LibraryLinkRows(*this).p_linkEntry(DBObjectHistory::kTable, {Pair(QString(DBObjectHistory::kColumnObjectID), objectID)});
         if (!rows.isEmpty()) {
             history = std::make_shared<DBObjectHistory>(rows.first()->data());
         } else {
@@ -433,7 +438,7 @@ bool AppDatabase::pp_setBookRows(const AppBookRef& book, const DBResourceRef& re
 
 bool AppDatabase::pp_setBookAnnotations(qint64 bookId, const QList<DBAnnotationsRef>& annotations)
 {
-    QList<DBAnnotationsRef> stored = p_annotations(bookId, kAnnotationLinks);
+    QList<DBAnnotationsRef> stored = LibraryAnnotations(*this).p_annotations(bookId, kAnnotationLinks);
     if (db->hasError())
         return false;                                // an unread list would unlink nothing and link twice
     QSet<qint64> linked;
@@ -494,7 +499,7 @@ bool AppDatabase::pp_setBookAnnotations(qint64 bookId, const QList<DBAnnotations
         unlinked.insert(row->id());
         if (!pp_run(kUnlinkAnnotation, {bookId, row->id()}))
             return false;
-        if (p_annotationIsRemovable(row)) {
+        if (LibraryAnnotations(*this).p_annotationIsRemovable(row)) {
             if (!p_removeEntity(row))
                 return false;
         } else if (db->hasError()) {
@@ -523,7 +528,7 @@ bool AppDatabase::pp_setBookSeries(const AppBookRef& book, qint64 bookId)
     const QVariant index = linked ? links->value(1) : QVariant();
     links->close();
     if (!linked) {
-        const qint64 number = wanted >= 0 ? wanted : maxBookIndexInCollection(collectionId) + 1;
+        const qint64 number = wanted >= 0 ? wanted : LibraryCollections(*this).maxBookIndexInCollection(collectionId) + 1;
         return pp_run(kLinkCollection, {bookId, collectionId, number});
     }
     // Without an index of its own the book keeps the place it has; of

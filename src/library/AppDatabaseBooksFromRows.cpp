@@ -9,6 +9,11 @@
 #include "database/records/DBLocation.h"
 #include "database/records/DBObjectHistory.h"
 #include "database/records/RecordValues.h"
+#include "library/LibraryAnnotations.h"
+#include "library/LibraryBookLists.h"
+#include "library/LibraryCollections.h"
+#include "library/LibraryContributors.h"
+#include "library/LibraryReviews.h"
 #include "model/book/AppBookCollection.h"
 #include "model/book/AppBookContributor.h"
 
@@ -136,18 +141,18 @@ AppBookRef AppDatabase::p_bookFromStorable(const ZNTDBStorableRef& row, BookDeta
         const qint64 id = record->id();
         FullBookParts parts;
         parts.history = p_getObjectHistory(record);
-        parts.authors = p_contributors(QString(AppBookContributor::kRoleAuthor), id);
-        parts.publishers = p_contributors(QString(AppBookContributor::kRolePublisher), id);
+        parts.authors = LibraryContributors(*this).p_contributors(QString(AppBookContributor::kRoleAuthor), id);
+        parts.publishers = LibraryContributors(*this).p_contributors(QString(AppBookContributor::kRolePublisher), id);
         parts.formats = pp_formatsOfBook(id);
-        const ZNTDBStorableList collections = p_getCollectionsForBook(id);
+        const ZNTDBStorableList collections = LibraryCollections(*this).p_getCollectionsForBook(id);
         if (!collections.isEmpty() && collections.first()) {
             const Dictionary first = collections.first()->data();
             parts.inCollection = true;
             parts.collection = RecordValues::text(first.value(kTitle));
             parts.indexInCollection = RecordValues::integer(first.value(kIndexInCollection));
         }
-        parts.reviews = p_reviews(id, QString());
-        parts.annotations = p_annotations(id, QStringLiteral("resource_annotations_link"));
+        parts.reviews = LibraryReviews(*this).p_reviews(id, QString());
+        parts.annotations = LibraryAnnotations(*this).p_annotations(id, QStringLiteral("resource_annotations_link"));
         return parts;
     });
 }
@@ -394,9 +399,18 @@ void AppDatabase::adoptContributor(const AppBookContributorRef& contributor)
     adoptRecord(owner, contributor->location());
 }
 
-QImage AppDatabase::bookCoverGet(const AppBookRef& book)
+ZNTDBStorableList AppDatabase::p_preparedRows(SQLiteStatement statement, const QVariantList& values)
 {
-    if (!book || !book->existsInDB())
-        return QImage();
-    return imageByID(book->resource()->pictureID());
+    libraryError = 0;
+    if (statement.isNull()) {
+        libraryError = isValid() ? -50 : kStatusNotOpen;
+        return {};
+    }
+    const SQLiteRecordSetRef rows = statement.select(values);
+    return rows ? p_fetchEntities(rows) : ZNTDBStorableList();
+}
+
+QList<AppBookRef> AppDatabase::listOfBooks(BookDetails details)
+{
+    return LibraryBookLists(*this).listOfBooks(details);
 }

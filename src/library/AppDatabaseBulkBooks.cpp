@@ -3,6 +3,7 @@
 // table is read once per few hundred books, through statements the
 // connection keeps prepared.
 #include "library/AppDatabase.h"
+#include "library/LibraryCollections.h"
 
 #include "database/generic/SQLiteRecordSet.h"
 #include "database/records/DBCollection.h"
@@ -275,7 +276,7 @@ QHash<qint64, QList<AppBookCollectionRef>> AppDatabase::listOfCollectionsForBook
     QHash<qint64, AppBookCollectionRef> made;
     for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
         if (!details.testFlag(BookDetail::Basic)) {
-            made.insert(it.key(), p_getBookCollection(it.value(), details));
+            made.insert(it.key(), LibraryCollections(*this).p_getBookCollection(it.value(), details));
             continue;
         }
         auto record = std::make_shared<DBCollection>(it.value()->data());

@@ -1,5 +1,6 @@
 // AppDatabase: rows, locations, history records and pictures by id.
 #include "library/AppDatabase.h"
+#include "library/LibraryRemoval.h"
 
 #include "database/generic/SQLiteRecordSet.h"
 #include "database/generic/ZNTDBEntity.h"
@@ -18,16 +19,6 @@ const QString kResourceID = QStringLiteral("resourceID");
 // Ids bound in one statement, well below SQLite's limit of bound values.
 constexpr qsizetype kIdsPerStatement = 500;
 
-// A picture column as a picture: decoded by the database's codec when one is
-// installed, else still the stored bytes.
-QImage imageOf(const QVariant& value)
-{
-    if (value.metaType() == QMetaType::fromType<QImage>())
-        return value.value<QImage>();
-    if (value.metaType() == QMetaType::fromType<QByteArray>())
-        return QImage::fromData(value.toByteArray());
-    return QImage();
-}
 
 } // namespace
 
@@ -169,10 +160,26 @@ QImage AppDatabase::imageByID(qint64 pictureID) const
     return bytes.isEmpty() ? QImage() : QImage::fromData(bytes);
 }
 
-QList<QImage> AppDatabase::imagesByIDs(const QList<qint64>& pictureIDs)
+bool AppDatabase::pp_storeLocation(const DBLocationRef& location, qint64& locationID)
 {
-    QList<QImage> images;
-    for (const ZNTDBStorableRef& row : p_getEntitiesByIDs(pictureIDs, DBPictures::kTable))
-        images.append(row ? imageOf(row->data().value(QString(DBPictures::kColumnPicture))) : QImage());
-    return images;
+    if (!location || !location->isStorable()) {
+        // No location (or one without content): the stored row goes.
+        if (locationID > 0) {
+            if (!LibraryRemoval(*this).pp_deleteRows(DBLocation::kTable, {Pair(QStringLiteral("id"), locationID)}))
+                return false;
+            locationID = 0;
+        }
+        return true;
+    }
+    // The owner's own row is written over, so a new location object never
+    // leaves the old row behind; a row that is gone is made again.
+    if (LibraryRemoval(*this).pp_rowExists(DBLocation::kTable, locationID)) {
+        location->setId(locationID);
+        return update(location);
+    }
+    if (!insert(location))
+        return false;
+    location->setId(lastInsertRowID());
+    locationID = location->id();
+    return true;
 }

@@ -4,6 +4,8 @@
 #include "core/Overloaded.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
 #include "library/BookListIDs.h"
+#include "library/LibraryBookLists.h"
+#include "library/QuickSearchQuery.h"
 #include "model/book/AppBookContributor.h"
 
 #include <QMutexLocker>
@@ -316,39 +318,42 @@ AppDatabaseRef AppDatabaseTask::p_taskDatabase(const Run& run)
 
 AppDatabaseTask::BookList AppDatabaseTask::p_listFor(const Request& request, AppDatabase& library)
 {
+    LibraryBookLists lists(library);
     return std::visit(
         Overloaded{
             [&](const ShelfBooks& shelf) -> BookList {
                 switch (shelf.shelf) {
-                case Shelf::AllBooks: return library.listOfBooks(BookDetail::Basic);
-                case Shelf::EBooks: return library.listOfEBooks();
-                case Shelf::PDFDocuments: return library.listOfPDF();
-                case Shelf::ComicBooks: return library.listOfComics();
-                case Shelf::TextDocuments: return library.listOfTextDocuments();
-                case Shelf::LastImport: return library.listOfBooksForDate(QDateTime());
+                case Shelf::AllBooks: return lists.listOfBooks(BookDetail::Basic);
+                case Shelf::EBooks: return lists.listOfEBooks();
+                case Shelf::PDFDocuments: return lists.listOfPDF();
+                case Shelf::ComicBooks: return lists.listOfComics();
+                case Shelf::TextDocuments: return lists.listOfTextDocuments();
+                case Shelf::LastImport: return lists.listOfBooksForDate(QDateTime());
                 case Shelf::RecentAdditions:
-                    return library.listOfBooksForDate(QDateTime::currentDateTime().addDays(-2));
-                case Shelf::Favorites: return library.listOfBooksForStatus(AppBook::Favorite);
-                case Shelf::Removable: return library.listOfBooksForStatus(AppBook::Removable);
-                case Shelf::Wished: return library.listOfBooksForStatus(AppBook::Wished);
+                    return lists.listOfBooksForDate(QDateTime::currentDateTime().addDays(-2));
+                case Shelf::Favorites: return lists.listOfBooksForStatus(AppBook::Favorite);
+                case Shelf::Removable: return lists.listOfBooksForStatus(AppBook::Removable);
+                case Shelf::Wished: return lists.listOfBooksForStatus(AppBook::Wished);
                 }
                 return {};
             },
             [&](const BooksOfGenre& genre) -> BookList {
                 if (genre.genre.isEmpty())
                     return {};
-                return library.listOfBooksForCategories(genre.genre, BookDetail::Basic);
+                return lists.listOfBooksForCategories(genre.genre, BookDetail::Basic);
             },
-            [&](const QuickSearch& search) { return library.booksForKey(search.text, search.withDescriptions); },
-            [&](const AdvancedSearch& search) { return library.booksForAdvancedQuery(search.query); },
-            [&](const BooksWithStatus& status) { return library.listOfBooksForStatus(status.flags); },
+            [&](const QuickSearch& search) {
+                return QuickSearchQuery(search.text, search.withDescriptions).books(library);
+            },
+            [&](const AdvancedSearch& search) { return search.query.books(library); },
+            [&](const BooksWithStatus& status) { return lists.listOfBooksForStatus(status.flags); },
             [&](const BooksInCollection& collection) -> BookList {
-                return collection.title.isEmpty() ? BookList() : library.listOfBooksInCollection(collection.title);
+                return collection.title.isEmpty() ? BookList() : lists.listOfBooksInCollection(collection.title);
             },
             [&](const BooksOfContributor& contributor) -> BookList {
                 if (!contributor.contributor)
                     return {};
-                return library.listOfBooksForContributor(contributor.contributor);
+                return lists.listOfBooksForContributor(contributor.contributor);
             },
             // The rest names no list (NoQuery), or never gets here.
             [](const auto&) { return BookList(); },

@@ -136,7 +136,7 @@ public:
     struct BooksOfGenre {                            // 14: an empty genre runs no query
         QString genre;
     };
-    struct QuickSearch {                             // 15: the search field (booksForKey)
+    struct QuickSearch {                             // 15: the search field (QuickSearchQuery)
         QString text;                                // empty: no books
         bool withDescriptions = false;               // also search the books' descriptions
     };

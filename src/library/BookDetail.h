@@ -3,8 +3,8 @@
 // or contributor it answers, as named flags rather than a row of Booleans:
 //
 //   library.listOfBooks(BookDetail::Basic | BookDetail::Cover);   // shelf with covers
-//   library.listOfBooksForCategories(genre, BookDetail::Full);    // full books, no covers
-//   library.listOfContributors(role, filter, BookDetail::Picture);
+//   LibraryBookLists(library).listOfBooksForCategories(genre, BookDetail::Full); // full books, no covers
+//   LibraryContributors(library).listOfContributors(role, filter, BookDetail::Picture);
 //
 // A value type; any thread.
 

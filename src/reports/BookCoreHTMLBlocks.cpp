@@ -9,6 +9,7 @@
 #include "database/records/DBContributor.h"
 #include "database/records/DBReviews.h"
 #include "library/AppDatabase.h"
+#include "library/LibraryCollections.h"
 #include "model/book/AppModelEnvironment.h"
 
 #include <QBuffer>
@@ -337,7 +338,7 @@ QStringList BookCoreHTMLBlocks::bookCollectionHTMLBlock(const AppBookRef& book, 
         return {};
     if (!library)
         return bookCollectionHTMLBlock(record);
-    return bookCollectionHTMLBlock(book, library->listOfCollectionsForBook(book, BookDetail::Full), links);
+    return bookCollectionHTMLBlock(book, LibraryCollections(*library).listOfCollectionsForBook(book, BookDetail::Full), links);
 }
 
 QStringList BookCoreHTMLBlocks::bookCollectionHTMLBlock(const AppBookRef& book,

@@ -4,6 +4,7 @@
 #include "core/HtmlEscape.h"
 #include "core/TextUtilities.h"
 #include "library/AppDatabase.h"
+#include "library/LibraryStatistics.h"
 #include "model/book/AppBook.h"
 #include "model/book/AppModelEnvironment.h"
 #include "reports/BookCoreHTMLBlocks.h"
@@ -156,7 +157,8 @@ QString BookCoreHTMLReports::reportForDatabase(AppDatabase* database,
     // Inside: the folder's own bytes (the stored sizes of formats name files
     // that may be gone, and leave out the database, covers and metadata).
     const quint64 inside = folderBytes;
-    const quint64 outside = database->bytesSizeOutsideLibrary();
+    LibraryStatistics statistics(*database);
+    const quint64 outside = statistics.bytesSizeOutsideLibrary();
     pieces << QStringLiteral("<h3>") + reportString("Space Usage") + QStringLiteral("</h3>") << QStringLiteral("<p>")
            << QStringLiteral("<strong>") + reportString("Inside Library Folder") + QStringLiteral(": ") + size(inside)
                   + QStringLiteral("</strong><br/>")
@@ -164,9 +166,9 @@ QString BookCoreHTMLReports::reportForDatabase(AppDatabase* database,
                   + QStringLiteral("</strong><br/>")
            << QStringLiteral("</p>");
 
-    const QStringList counts = {QString::number(database->countEBooks()), reportString("E-Books") + QLatin1Char(','),
-                                QString::number(database->countPDFs()), reportString("PDFs") + QLatin1Char(','),
-                                QString::number(database->countComics()), reportString("Comics")};
+    const QStringList counts = {QString::number(statistics.countEBooks()), reportString("E-Books") + QLatin1Char(','),
+                                QString::number(statistics.countPDFs()), reportString("PDFs") + QLatin1Char(','),
+                                QString::number(statistics.countComics()), reportString("Comics")};
     pieces << QStringLiteral("<h3>") + reportString("Contents") + QStringLiteral("</h3>") << QStringLiteral("<p>")
            << QStringLiteral("<strong>") + reportString("Format") + QStringLiteral("</strong>:")
            << counts.join(QLatin1Char(' ')) << QStringLiteral("</p>");
@@ -183,17 +185,17 @@ QString BookCoreHTMLReports::reportForDatabase(AppDatabase* database,
                << QStringLiteral("</tr>");
     };
     row("Books", database->countBooks());
-    row("Collections", database->countCollections());
-    row("Authors", database->countAuthors());
-    row("Publishers", database->countPublishers());
-    row("Genres", database->countCategories());
+    row("Collections", statistics.countCollections());
+    row("Authors", statistics.countAuthors());
+    row("Publishers", statistics.countPublishers());
+    row("Genres", statistics.countCategories());
     pieces << QStringLiteral("</table>") << QStringLiteral("</td>") << QStringLiteral("<td width='50%'>")
            << QStringLiteral("<table ") + tableClass + QStringLiteral(">");
-    row("Read", database->countBooksForStatus(AppBook::Finished));
-    row("In Reading", database->countBooksForStatus(AppBook::InUse));
-    row("Scheduled", database->countBooksForStatus(AppBook::Scheduled));
-    row("Favorite", database->countBooksForStatus(AppBook::Favorite));
-    row("Removable", database->countBooksForStatus(AppBook::Removable));
+    row("Read", statistics.countBooksForStatus(AppBook::Finished));
+    row("In Reading", statistics.countBooksForStatus(AppBook::InUse));
+    row("Scheduled", statistics.countBooksForStatus(AppBook::Scheduled));
+    row("Favorite", statistics.countBooksForStatus(AppBook::Favorite));
+    row("Removable", statistics.countBooksForStatus(AppBook::Removable));
     pieces << QStringLiteral("</table>") << QStringLiteral("</td>") << QStringLiteral("</tr>") << QStringLiteral("</table>");
     return pieces.join(QLatin1Char(' '));
 }

@@ -4,6 +4,7 @@
 #include "core/HtmlEscape.h"
 #include "core/gui/ZNTTextData.h"
 #include "library/AppDatabase.h"
+#include "library/LibraryContributors.h"
 #include "model/book/AppModelEnvironment.h"
 #include "reports/BookCoreHTMLBlocks.h"
 
@@ -96,11 +97,11 @@ QString BookCoreHTMLReports::reportForBook(const AppBookRef& book, AppDatabase* 
     QStringList publishers;
     if (library) {
         for (const AppBookContributorRef& author :
-             library->listOfContributorsForBook(book, QString(AppBookContributor::kRoleAuthor), BookDetail::Full))
+             LibraryContributors(*library).listOfContributorsForBook(book, QString(AppBookContributor::kRoleAuthor), BookDetail::Full))
             authors << BookCoreHTMLBlocks::bookContributorToLink(author);
         // A record without a publisher hides the publishers linked to it.
         if (!record->publisher().isEmpty()) {
-            for (const AppBookContributorRef& publisher : library->listOfContributorsForBook(
+            for (const AppBookContributorRef& publisher : LibraryContributors(*library).listOfContributorsForBook(
                      book, QString(AppBookContributor::kRolePublisher), BookDetail::Full))
                 publishers << BookCoreHTMLBlocks::bookContributorToLink(publisher);
         }

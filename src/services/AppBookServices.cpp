@@ -5,6 +5,7 @@
 #include "base/AppFileTypes.h"
 #include "base/ZNTBundledApp.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
+#include "library/LibraryStatistics.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -54,7 +55,7 @@ QList<Pair> AppBookServices::languagesStatistics(const FolderItem& libraryFolder
     auto library = std::make_shared<AppDatabase>();
     if (!connector || !library->connect(connector))
         return {};
-    return library->languagesStatistics();
+    return LibraryStatistics(*library).languagesStatistics();
 }
 
 bool AppBookServices::isComic(const AppBookRef& book) const

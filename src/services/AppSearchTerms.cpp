@@ -3,6 +3,7 @@
 #include "core/Pair.h"
 #include "core/SystemBridges.h"
 #include "library/AppDatabase.h"
+#include "library/LibraryStatistics.h"
 
 namespace AppSearchTerms {
 
@@ -16,7 +17,12 @@ QString bookDefaultLanguage(AppDatabase* library)
 {
     if (!library)
         return ZNTCoreLib::OSSystemLanguage();
-    for (const Pair& entry : library->languagesStatistics()) {
+    return bookDefaultLanguage(LibraryStatistics(*library).languagesStatistics());
+}
+
+QString bookDefaultLanguage(const QList<Pair>& shares)
+{
+    for (const Pair& entry : shares) {
         if (entry.right.toDouble() <= kDominantShare)
             continue;
         const QString language = entry.left.toString();

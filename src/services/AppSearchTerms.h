@@ -10,10 +10,12 @@
 // multiValuesStringToArray and webSearchTerms are pure functions; any
 // thread.
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 class AppDatabase;
+struct Pair;
 
 namespace AppSearchTerms {
 
@@ -22,6 +24,9 @@ namespace AppSearchTerms {
 // (ZNTCoreLib::OSSystemLanguage) without a library, when no language passes,
 // or when the one that passes is the empty value.
 QString bookDefaultLanguage(AppDatabase* library);
+// The same for a library's shares as LibraryStatistics::languagesStatistics
+// gives them: (language as stored, percent of all books), in ascending order.
+QString bookDefaultLanguage(const QList<Pair>& shares);
 
 // The values of text: split at "&" when it holds one, else at ",", else at
 // "|", else at ";"; each value trimmed, empty values kept in place. An empty

@@ -5,6 +5,8 @@
 #include "core/TextCollation.h"
 #include "database/generic/SQLiteStatement.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
+#include "library/LibraryCollections.h"
+#include "library/LibraryContributors.h"
 #include "model/book/AppModelEnvironment.h"
 
 namespace {
@@ -82,10 +84,10 @@ AppImportDatabase::LibraryLists AppImportDatabase::readLibraryLists(AppDatabase&
     LibraryLists lists;
     if (!library.isValid())
         return lists;
-    lists.authors = library.listOfAuthors(QString());
-    lists.publishers = library.listOfPublisher(QString());
+    lists.authors = LibraryContributors(library).listOfAuthors(QString());
+    lists.publishers = LibraryContributors(library).listOfPublisher(QString());
     lists.genres = library.listOfGenres(QString());
-    lists.collections = library.listOfCollectionNames();
+    lists.collections = LibraryCollections(library).listOfCollectionNames();
     lists.bookTypes = library.listOfBookTypes();
     return lists;
 }

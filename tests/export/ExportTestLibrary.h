@@ -7,6 +7,7 @@
 #include "database/records/DBLocation.h"
 #include "database/records/DBResourceFormat.h"
 #include "library/AppDatabase.h"
+#include "library/LibraryCollections.h"
 #include "model/book/AppBook.h"
 #include "model/book/AppBookCollection.h"
 #include "support/TestSupport.h"
@@ -69,7 +70,7 @@ public:
         QList<AppBookCollectionRef> collections;
         for (const auto& m : memberships)
             collections.append(std::make_shared<AppBookCollection>(m.first));
-        db->updateCollectionsAssociatedToBook(stored, collections);
+        LibraryCollections(*db).updateCollectionsAssociatedToBook(stored, collections);
         for (const auto& m : memberships) {
             const QVariant number = m.second == -1 ? QVariant() : QVariant(m.second);
             EXPECT_TRUE(db->connection()->execute(

@@ -125,7 +125,7 @@ protected:
 
     QList<qint64> idsOf(const Query& query)
     {
-        const auto statement = seam(db).testOnlyAdvancedQueryStatement(query);
+        const auto statement = query.statement(*db);
         QList<qint64> ids;
         if (statement.sql.isEmpty())
             return {-1};                                            // refused
@@ -242,7 +242,7 @@ TEST_F(AdvancedQuery, ValuesAreBoundNeverPasted)
 {
     Query query;
     query.conditions = {condition("resource", "title", Op::Is, "x' OR '1'='1"), condition("contributor", "name", Op::Contains, "a", "aut")};
-    const auto statement = seam(db).testOnlyAdvancedQueryStatement(query);
+    const auto statement = query.statement(*db);
     EXPECT_FALSE(statement.sql.contains(QStringLiteral("x'")));
     EXPECT_FALSE(statement.sql.contains(QStringLiteral("aut")));
     EXPECT_EQ(statement.values.size(), 3);
@@ -308,14 +308,14 @@ TEST_F(AdvancedQuery, TypedSqlFindsNothingAndRunsNothingElse)
         for (Op op : {Op::Is, Op::Contains}) {
             Query query;
             query.conditions = {condition("resource", "title", op, QString::fromUtf8(typed))};
-            const auto statement = seam(db).testOnlyAdvancedQueryStatement(query);
+            const auto statement = query.statement(*db);
             ASSERT_FALSE(statement.sql.isEmpty());
             const StatementActions seen = runWatched(pathOf(AppDatabase::kDatabaseFileName), statement.sql,
                                                      statement.values);
             EXPECT_EQ(seen.rows, 0);
             EXPECT_EQ(seen.tablesRead, QSet<QString>{QStringLiteral("resource")});
             EXPECT_TRUE(seen.otherActions.isEmpty()) << seen.otherActions.join(u' ').toStdString();
-            EXPECT_TRUE(db->booksForAdvancedQuery(query).isEmpty());
+            EXPECT_TRUE(query.books(*db).isEmpty());
         }
     }
     EXPECT_EQ(count(QStringLiteral("contributor")), contributors);

@@ -4,6 +4,7 @@
 #include "LibraryTestSupport.h"
 
 #include "library/BookTitleOrder.h"
+#include "library/LibraryBookLists.h"
 #include "support/SortTable.h"
 
 namespace {
@@ -48,15 +49,15 @@ TEST_F(TitleOrder, IdsComeInTheOrderOfTheBookLists)
         ScopedCollationLocale rules(language);
         const QList<qint64> genre = BookTitleOrder::ofGenre(*db, QStringLiteral("SF"));
         EXPECT_EQ(genre.size(), 2 * SortTable::stored().size() + 3);
-        EXPECT_EQ(genre, listedIds(db->listOfBooksForCategories(QStringLiteral("SF"), BookDetail::Basic)));
+        EXPECT_EQ(genre, listedIds(LibraryBookLists(*db).listOfBooksForCategories(QStringLiteral("SF"), BookDetail::Basic)));
         // NULL first, then "42", "apple", ... "Mango" among the texts.
         EXPECT_EQ(genre.mid(0, 3), (QList<qint64>{7, 8, 11}));
         EXPECT_EQ(BookTitleOrder::ofGenre(*db, QStringLiteral("sf")),
-                  listedIds(db->listOfBooksForCategories(QStringLiteral("sf"), BookDetail::Basic)));
+                  listedIds(LibraryBookLists(*db).listOfBooksForCategories(QStringLiteral("sf"), BookDetail::Basic)));
 
         const QList<qint64> none = BookTitleOrder::withoutGenre(*db);
         EXPECT_EQ(none.size(), SortTable::stored().size() + 1);
-        EXPECT_EQ(none, listedIds(db->listOfBooksWithoutGenre(BookDetail::Basic)));
+        EXPECT_EQ(none, listedIds(LibraryBookLists(*db).listOfBooksWithoutGenre(BookDetail::Basic)));
     }
 }
 

@@ -6,6 +6,9 @@
 #include "database/records/DBLocation.h"
 #include "database/records/DBObjectHistory.h"
 #include "ebook/record/ZNTEBook.h"
+#include "library/LibraryAnnotations.h"
+#include "library/LibraryCollections.h"
+#include "library/LibraryPictures.h"
 
 #include <QDebug>
 
@@ -227,10 +230,10 @@ TEST_F(BooksFromRowsTest, BooksAndCoversById)
     titles.sort();
     EXPECT_EQ(titles, (QStringList{"Dune", "Walden"}));
 
-    EXPECT_EQ(db->bookCoverGet(db->bookByID(1)).size(), QSize(50, 60));
-    EXPECT_TRUE(db->bookCoverGet(storedBook(2)).isNull());
-    EXPECT_TRUE(db->bookCoverGet(storedBook(0)).isNull());
-    EXPECT_TRUE(db->bookCoverGet(nullptr).isNull());
+    EXPECT_EQ(LibraryPictures(*db).bookCoverGet(db->bookByID(1)).size(), QSize(50, 60));
+    EXPECT_TRUE(LibraryPictures(*db).bookCoverGet(storedBook(2)).isNull());
+    EXPECT_TRUE(LibraryPictures(*db).bookCoverGet(storedBook(0)).isNull());
+    EXPECT_TRUE(LibraryPictures(*db).bookCoverGet(nullptr).isNull());
 }
 
 TEST_F(BooksFromRowsTest, BooksReadTogetherAreTheBooksReadOneByOne)
@@ -252,7 +255,7 @@ TEST_F(BooksFromRowsTest, BooksReadTogetherAreTheBooksReadOneByOne)
     for (const qint64 id : {1, 2, 3, 4}) {
         SCOPED_TRACE(id);
         EXPECT_EQ(collectionForm(collections.value(id)),
-                  collectionForm(db->listOfCollectionsForBook(storedBook(id), BookDetail::Picture)));
+                  collectionForm(LibraryCollections(*db).listOfCollectionsForBook(storedBook(id), BookDetail::Picture)));
     }
     EXPECT_EQ(collectionForm(collections.value(1)),
               (QStringList{"Sailor's Tales #2 picture 30 reviews 1 annotations 2 location site",
@@ -290,7 +293,7 @@ INSERT INTO resource_collection_link (resourceID, collectionID, resourceIndexInC
         SCOPED_TRACE(id);
         const AppBookRef alone = db->bookByID(id);
         ASSERT_EQ(fullForm(together.at(i)), fullForm(alone));
-        ASSERT_EQ(collectionForm(collections.value(id)), collectionForm(db->listOfCollectionsForBook(storedBook(id), {})));
+        ASSERT_EQ(collectionForm(collections.value(id)), collectionForm(LibraryCollections(*db).listOfCollectionsForBook(storedBook(id), {})));
     }
     EXPECT_FALSE(together.at(0)) << "1310 is no book";
     ASSERT_TRUE(together.at(2));
@@ -381,7 +384,7 @@ TEST_F(StoredBooksReadBackTest, AFullBookReadBackEqualsWhatWasStored)
 
     // Annotation records by role.
     QStringList roles;
-    for (const DBAnnotationsRef& record : seam(db).testOnlyAnnotations(id, QStringLiteral("resource_annotations_link")))
+    for (const DBAnnotationsRef& record : LibraryAnnotations(*db).p_annotations(id, QStringLiteral("resource_annotations_link")))
         roles.append(record->role() + QLatin1Char('=') + record->content());
     roles.sort();
     EXPECT_EQ(roles, (QStringList{"citraw=jrnlName=Analog", "descrpt=A desert planet.", "kwd=desert", "kwd=politics",

@@ -6,6 +6,7 @@
 #include "database/records/DBCollection.h"
 #include "database/records/DBLocation.h"
 #include "database/records/DBReviews.h"
+#include "library/LibraryCollections.h"
 
 using namespace ZNTDatabaseLib;
 
@@ -39,7 +40,7 @@ protected:
     }
     bool save(const AppBookCollectionRef& collection) const
     {
-        return db->updateCollections(collection) && db->updateCollectionReviews(collection, true);
+        return LibraryCollections(*db).updateCollections(collection) && LibraryCollections(*db).updateCollectionReviews(collection, true);
     }
     // "role:content" of the annotations linked to collection id, in link order.
     QVariantList linkedAnnotations(qint64 id) const
@@ -157,7 +158,7 @@ TEST_F(CollectionRecordsTest, RemovingLeavesNoOrphan)
     exec("INSERT INTO resource_reviews_link (resourceID, reviewID) VALUES (4, 1)");
     exec("INSERT INTO dbobject_history (objID) VALUES ('collection|1'), ('collection|10')");
 
-    ASSERT_TRUE(db->removeCollections(collection));
+    ASSERT_TRUE(LibraryCollections(*db).removeCollections(collection));
     EXPECT_EQ(collection->collection()->id(), 0);
     EXPECT_FALSE(collection->existsInDB());
     EXPECT_EQ(column("SELECT id FROM collection"), QVariantList{2});
@@ -173,7 +174,7 @@ TEST_F(CollectionRecordsTest, RemovingLeavesNoOrphan)
     EXPECT_EQ(column("SELECT objID FROM dbobject_history"), QVariantList{"collection|10"});
 
     // The other collection takes along what only the two of them used.
-    ASSERT_TRUE(db->removeCollections(other));
+    ASSERT_TRUE(LibraryCollections(*db).removeCollections(other));
     EXPECT_EQ(rowsOutside({"resource", "annotations", "resource_annotations_link", "reviews", "resource_reviews_link",
                            "dbobject_history"}),
               QStringList());
@@ -192,22 +193,22 @@ TEST_F(CollectionRecordsTest, RemovingLeavesNoOrphan)
 TEST_F(CollectionRecordsTest, RefusedCollectionsWriteNothing)
 {
     auto noRecord = std::make_shared<AppBookCollection>(DBCollectionRef());
-    EXPECT_FALSE(db->updateCollections(noRecord));
-    EXPECT_FALSE(db->updateCollections(AppBookCollectionRef()));
+    EXPECT_FALSE(LibraryCollections(*db).updateCollections(noRecord));
+    EXPECT_FALSE(LibraryCollections(*db).updateCollections(AppBookCollectionRef()));
 
     // No title: refused before the cover or the location is written.
     auto untitled = std::make_shared<AppBookCollection>(std::make_shared<DBCollection>(Dictionary::create()));
     untitled->setImage(picture(300, 400));
     untitled->setLocation(webLocation("https://example.org"));
-    EXPECT_FALSE(db->updateCollections(untitled));
+    EXPECT_FALSE(LibraryCollections(*db).updateCollections(untitled));
     EXPECT_EQ(everyRow(), QStringList());
     EXPECT_EQ(untitled->collection()->pictureID(), 0);
 
     // Not stored: nothing to remove, nothing touched.
     exec("INSERT INTO resource_collection_link (resourceID, collectionID) VALUES (1, 0)");
     const AppBookCollectionRef unsaved = fullCollection();
-    EXPECT_FALSE(db->removeCollections(unsaved));
-    EXPECT_FALSE(db->removeCollections(AppBookCollectionRef()));
+    EXPECT_FALSE(LibraryCollections(*db).removeCollections(unsaved));
+    EXPECT_FALSE(LibraryCollections(*db).removeCollections(AppBookCollectionRef()));
     EXPECT_EQ(count("resource_collection_link"), 1);
 }
 
@@ -216,14 +217,14 @@ TEST_F(CollectionRecordsTest, ListsAreTakenFromTheEnd)
     const AppBookCollectionRef a = fullCollection("A"), b = fullCollection("B"), c = fullCollection("C");
     const AppBookCollectionRef untitled = std::make_shared<AppBookCollection>(std::make_shared<DBCollection>());
     QList<AppBookCollectionRef> given{a, untitled, b, c};
-    EXPECT_EQ(db->updateCollections(given), (QList<AppBookCollectionRef>{c, b, a}));
+    EXPECT_EQ(LibraryCollections(*db).updateCollections(given), (QList<AppBookCollectionRef>{c, b, a}));
     EXPECT_TRUE(given.isEmpty());
     EXPECT_EQ(column("SELECT title FROM collection ORDER BY id"), (QVariantList{"C", "B", "A"}));
     QList<AppBookCollectionRef> none;
-    EXPECT_TRUE(db->updateCollections(none).isEmpty());
+    EXPECT_TRUE(LibraryCollections(*db).updateCollections(none).isEmpty());
 
     const QList<AppBookCollectionRef> toRemove{a, untitled, c};
-    EXPECT_EQ(db->removeCollections(toRemove), (QList<AppBookCollectionRef>{c, a}));
+    EXPECT_EQ(LibraryCollections(*db).removeCollections(toRemove), (QList<AppBookCollectionRef>{c, a}));
     EXPECT_EQ(toRemove.size(), 3);
     EXPECT_EQ(column("SELECT title FROM collection"), QVariantList{"B"});
 }
@@ -240,21 +241,21 @@ TEST_F(CollectionRecordsTest, CoverWidthFollowsTheProportions)
         SCOPED_TRACE(r.why);
         const AppBookCollectionRef collection = std::make_shared<AppBookCollection>(QString::fromLatin1(r.why));
         collection->setImage(picture(r.width, r.height));
-        ASSERT_TRUE(db->collectionCoverSet(collection));
+        ASSERT_TRUE(LibraryCollections(*db).collectionCoverSet(collection));
         EXPECT_EQ(storedPicture(collection->collection()->pictureID()).size(), QSize(r.storedWidth, 256));
     }
     // Too narrow to keep one column, or no picture at all: nothing is stored.
     const qint64 pictures = count("pictures");
     const AppBookCollectionRef narrow = std::make_shared<AppBookCollection>(QStringLiteral("narrow"));
     narrow->setImage(picture(1, 1000));
-    EXPECT_TRUE(db->collectionCoverSet(narrow));
-    EXPECT_TRUE(db->collectionCoverSet(std::make_shared<AppBookCollection>(QStringLiteral("plain"))));
+    EXPECT_TRUE(LibraryCollections(*db).collectionCoverSet(narrow));
+    EXPECT_TRUE(LibraryCollections(*db).collectionCoverSet(std::make_shared<AppBookCollection>(QStringLiteral("plain"))));
     EXPECT_EQ(count("pictures"), pictures);
     EXPECT_EQ(narrow->collection()->pictureID(), 0);
     // A pictureID whose row is gone gets a new row.
     narrow->collection()->setPictureID(99);
     narrow->setImage(picture(10, 10));
-    EXPECT_TRUE(db->collectionCoverSet(narrow));
+    EXPECT_TRUE(LibraryCollections(*db).collectionCoverSet(narrow));
     EXPECT_EQ(narrow->collection()->pictureID(), pictures + 1);
 }
 
@@ -289,14 +290,14 @@ TEST_F(CollectionRecordsTest, AFailingStatementUndoesTheWholeWrite)
         const QStringList before = everyRow();
 
         failOn(r.kind, r.table);
-        EXPECT_FALSE(db->updateCollections(collection));
+        EXPECT_FALSE(LibraryCollections(*db).updateCollections(collection));
         stopFailing();
         EXPECT_EQ(everyRow(), before);
         EXPECT_EQ((QList<qint64>{record->id(), record->pictureID(), record->locationID(), collection->location()->id()}),
                   recordIds);
         for (int i = 0; i < ids.size(); ++i)
             EXPECT_EQ(collection->annotations().at(i)->id(), ids.at(i));
-        ASSERT_TRUE(db->updateCollections(collection)) << "the same objects save once the fault is gone";
+        ASSERT_TRUE(LibraryCollections(*db).updateCollections(collection)) << "the same objects save once the fault is gone";
     }
 }
 
@@ -309,7 +310,7 @@ TEST_F(CollectionRecordsTest, AFailingStatementKeepsTheCollectionWhole)
         SCOPED_TRACE(table);
         const QStringList before = everyRow();
         failOn("DELETE", QLatin1String(table));
-        EXPECT_FALSE(db->removeCollections(collection));
+        EXPECT_FALSE(LibraryCollections(*db).removeCollections(collection));
         stopFailing();
         EXPECT_EQ(everyRow(), before);
         EXPECT_EQ(collection->collection()->id(), 1);
@@ -319,7 +320,7 @@ TEST_F(CollectionRecordsTest, AFailingStatementKeepsTheCollectionWhole)
     collection->availableReviews().append(std::make_shared<DBReviews>(QStringLiteral("Long")));
     const QStringList before = everyRow();
     failOn("INSERT", "resource_collection_link");
-    EXPECT_FALSE(db->updateCollectionReviews(collection, true));
+    EXPECT_FALSE(LibraryCollections(*db).updateCollectionReviews(collection, true));
     stopFailing();
     EXPECT_EQ(everyRow(), before);
     EXPECT_EQ(collection->availableReviews().at(1)->id(), 0);

@@ -5,6 +5,7 @@
 
 #include "database/records/DBContributor.h"
 #include "database/records/DBLocation.h"
+#include "library/LibraryContributors.h"
 
 using namespace ZNTDatabaseLib;
 
@@ -38,7 +39,7 @@ TEST_F(ContributorRecordsTest, StoredWithExactlyItsRowsAndSavedAgainUnchanged)
 {
     const AppBookContributorRef contributor = fullContributor();
     contributor->role = QStringLiteral("pbl");
-    ASSERT_TRUE(db->updateContributors(contributor));
+    ASSERT_TRUE(LibraryContributors(*db).updateContributors(contributor));
     const DBContributorRef record = contributor->contributor();
 
     EXPECT_EQ(record->id(), 1);
@@ -53,43 +54,43 @@ TEST_F(ContributorRecordsTest, StoredWithExactlyItsRowsAndSavedAgainUnchanged)
     EXPECT_EQ(rowsOutside({"contributor", "annotations", "location", "pictures"}), QStringList());
 
     const QStringList before = everyRow();
-    ASSERT_TRUE(db->updateContributors(contributor));
+    ASSERT_TRUE(LibraryContributors(*db).updateContributors(contributor));
     EXPECT_EQ(everyRow(), before) << "saving unchanged adds, changes and deletes nothing";
 }
 
 TEST_F(ContributorRecordsTest, DescriptionAndLocationAreRewrittenInPlaceOrDeleted)
 {
     const AppBookContributorRef contributor = fullContributor();
-    ASSERT_TRUE(db->updateContributors(contributor));
+    ASSERT_TRUE(LibraryContributors(*db).updateContributors(contributor));
     const DBContributorRef record = contributor->contributor();
 
     contributor->description = QStringLiteral("Wrote Dune and more");
     contributor->setLocation(std::make_shared<DBLocation>(QByteArray("https://example.org/fh"), QStringLiteral("urlType")));
-    ASSERT_TRUE(db->updateContributors(contributor));
+    ASSERT_TRUE(LibraryContributors(*db).updateContributors(contributor));
     EXPECT_EQ(column("SELECT id || ':' || content FROM annotations"), QVariantList{"1:Wrote Dune and more"});
     EXPECT_EQ(column("SELECT id || ':' || CAST(data AS TEXT) FROM location"), QVariantList{"1:https://example.org/fh"})
         << "a new location object takes over the stored row";
 
     contributor->description.clear();
     contributor->setLocation(nullptr);
-    ASSERT_TRUE(db->updateContributors(contributor));
+    ASSERT_TRUE(LibraryContributors(*db).updateContributors(contributor));
     EXPECT_EQ(count("annotations"), 0);
     EXPECT_EQ(count("location"), 0);
     EXPECT_EQ(record->descriptionID(), 0);
     EXPECT_EQ(contributorRow(), QVariantList{"Frank Herbert|Herbert, Frank|0|0|1"});
 
     contributor->description = QStringLiteral("Back again");
-    ASSERT_TRUE(db->updateContributors(contributor));
+    ASSERT_TRUE(LibraryContributors(*db).updateContributors(contributor));
     EXPECT_EQ(column("SELECT content FROM annotations"), QVariantList{"Back again"});
     EXPECT_EQ(column("SELECT descriptionID FROM contributor"), column("SELECT id FROM annotations"));
     EXPECT_EQ(QVariant(record->descriptionID()), column("SELECT id FROM annotations").value(0));
 
     // Without a picture the stored one stays; a new one is written over it.
     contributor->setImage(QImage());
-    ASSERT_TRUE(db->updateContributors(contributor));
+    ASSERT_TRUE(LibraryContributors(*db).updateContributors(contributor));
     EXPECT_EQ(count("pictures"), 1);
     contributor->setImage(picture(512, 256, Qt::yellow));
-    ASSERT_TRUE(db->updateContributors(contributor));
+    ASSERT_TRUE(LibraryContributors(*db).updateContributors(contributor));
     EXPECT_EQ(column("SELECT id FROM pictures"), QVariantList{1});
     EXPECT_EQ(storedPicture(1).size(), QSize(512, 256));
 }
@@ -98,12 +99,12 @@ TEST_F(ContributorRecordsTest, RemovingTakesEveryRowOfItAndItsBookLinks)
 {
     const AppBookContributorRef herbert = fullContributor();
     const AppBookContributorRef asimov = fullContributor(QStringLiteral("Isaac Asimov"));
-    ASSERT_TRUE(db->updateContributors(herbert));
-    ASSERT_TRUE(db->updateContributors(asimov));
+    ASSERT_TRUE(LibraryContributors(*db).updateContributors(herbert));
+    ASSERT_TRUE(LibraryContributors(*db).updateContributors(asimov));
     linkBooks(1);
     exec("INSERT INTO dbobject_history (objID) VALUES ('contributor|1'), ('contributor|11')");
 
-    ASSERT_TRUE(db->removeContributors(herbert));
+    ASSERT_TRUE(LibraryContributors(*db).removeContributors(herbert));
     EXPECT_FALSE(herbert->existsInDB());
     const DBContributorRef record = herbert->contributor();
     EXPECT_EQ((QList<qint64>{record->id(), record->descriptionID(), record->locationID(), record->pictureID()}),
@@ -119,10 +120,10 @@ TEST_F(ContributorRecordsTest, RemovingTakesEveryRowOfItAndItsBookLinks)
 
     // Not stored any more: a second removal is refused and touches nothing.
     const QStringList before = everyRow();
-    EXPECT_FALSE(db->removeContributors(herbert));
+    EXPECT_FALSE(LibraryContributors(*db).removeContributors(herbert));
     EXPECT_EQ(everyRow(), before);
     // Saving the removed object adds it anew, with rows of its own.
-    ASSERT_TRUE(db->updateContributors(herbert));
+    ASSERT_TRUE(LibraryContributors(*db).updateContributors(herbert));
     EXPECT_EQ(contributorRow().size(), 2);
     EXPECT_EQ(count("annotations"), 2);
     EXPECT_EQ(count("location"), 2);
@@ -131,15 +132,15 @@ TEST_F(ContributorRecordsTest, RemovingTakesEveryRowOfItAndItsBookLinks)
 
 TEST_F(ContributorRecordsTest, RefusedContributorsWriteNothing)
 {
-    EXPECT_FALSE(db->updateContributors(AppBookContributorRef()));
-    EXPECT_FALSE(db->updateContributors(std::make_shared<AppBookContributor>(DBContributorRef())));
+    EXPECT_FALSE(LibraryContributors(*db).updateContributors(AppBookContributorRef()));
+    EXPECT_FALSE(LibraryContributors(*db).updateContributors(std::make_shared<AppBookContributor>(DBContributorRef())));
     // No name: refused before its description, picture or location is written.
     const AppBookContributorRef nameless = fullContributor(QString());
-    EXPECT_FALSE(db->updateContributors(nameless));
+    EXPECT_FALSE(LibraryContributors(*db).updateContributors(nameless));
     EXPECT_EQ(everyRow(), QStringList());
     EXPECT_EQ(nameless->contributor()->descriptionID(), 0);
-    EXPECT_FALSE(db->removeContributors(fullContributor()));
-    EXPECT_FALSE(db->removeContributors(AppBookContributorRef()));
+    EXPECT_FALSE(LibraryContributors(*db).removeContributors(fullContributor()));
+    EXPECT_FALSE(LibraryContributors(*db).removeContributors(AppBookContributorRef()));
 }
 
 TEST_F(ContributorRecordsTest, ListsAreTakenFromTheEnd)
@@ -147,12 +148,12 @@ TEST_F(ContributorRecordsTest, ListsAreTakenFromTheEnd)
     const AppBookContributorRef a = fullContributor("A"), b = fullContributor("B"), c = fullContributor("C");
     const AppBookContributorRef nameless = fullContributor(QString());
     QList<AppBookContributorRef> given{a, b, nameless, c};
-    EXPECT_EQ(db->updateContributors(given), (QList<AppBookContributorRef>{c, b, a}));
+    EXPECT_EQ(LibraryContributors(*db).updateContributors(given), (QList<AppBookContributorRef>{c, b, a}));
     EXPECT_TRUE(given.isEmpty());
     EXPECT_EQ(column("SELECT name FROM contributor ORDER BY id"), (QVariantList{"C", "B", "A"}));
 
     const QList<AppBookContributorRef> toRemove{a, nameless, b};
-    EXPECT_EQ(db->removeContributors(toRemove), (QList<AppBookContributorRef>{b, a}));
+    EXPECT_EQ(LibraryContributors(*db).removeContributors(toRemove), (QList<AppBookContributorRef>{b, a}));
     EXPECT_EQ(column("SELECT name FROM contributor"), QVariantList{"C"});
 }
 
@@ -171,7 +172,7 @@ TEST_F(ContributorRecordsTest, AFailingStatementUndoesTheWholeWrite)
             exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
         const AppBookContributorRef contributor = fullContributor();
         if (r.stored) {
-            ASSERT_TRUE(db->updateContributors(contributor));
+            ASSERT_TRUE(LibraryContributors(*db).updateContributors(contributor));
             contributor->description.clear();
             contributor->contributor()->setName(QStringLiteral("F. Herbert"));
         }
@@ -184,24 +185,24 @@ TEST_F(ContributorRecordsTest, AFailingStatementUndoesTheWholeWrite)
         const QStringList before = everyRow();
 
         failOn(r.kind, r.table);
-        EXPECT_FALSE(db->updateContributors(contributor));
+        EXPECT_FALSE(LibraryContributors(*db).updateContributors(contributor));
         stopFailing();
         EXPECT_EQ(everyRow(), before);
         EXPECT_EQ(ids(), idsBefore);
-        ASSERT_TRUE(db->updateContributors(contributor)) << "the same object saves once the fault is gone";
+        ASSERT_TRUE(LibraryContributors(*db).updateContributors(contributor)) << "the same object saves once the fault is gone";
     }
 }
 
 TEST_F(ContributorRecordsTest, AFailingStatementKeepsTheContributorWhole)
 {
     const AppBookContributorRef contributor = fullContributor();
-    ASSERT_TRUE(db->updateContributors(contributor));
+    ASSERT_TRUE(LibraryContributors(*db).updateContributors(contributor));
     linkBooks(1);
     for (const char* table : {"resource_contributor_link", "location", "contributor"}) {
         SCOPED_TRACE(table);
         const QStringList before = everyRow();
         failOn("DELETE", QLatin1String(table));
-        EXPECT_FALSE(db->removeContributors(contributor));
+        EXPECT_FALSE(LibraryContributors(*db).removeContributors(contributor));
         stopFailing();
         EXPECT_EQ(everyRow(), before);
         EXPECT_EQ(contributor->contributor()->id(), 1);

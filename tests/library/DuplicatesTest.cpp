@@ -1,6 +1,7 @@
 // Possible duplicates of a book about to be imported.
 #include "BookFixtures.h"
 #include "LibraryTestSupport.h"
+#include "library/LibraryDuplicateCheck.h"
 
 #include <algorithm>
 
@@ -41,7 +42,7 @@ protected:
         book->setTitle(QString::fromUtf8(title));
         book->setAuthors(authors);
         QList<qint64> ids;
-        for (const AppBookRef& found : db->checkBookForPossibleDuplicates(book)) {
+        for (const AppBookRef& found : LibraryDuplicateCheck(*db).possibleDuplicates(book)) {
             EXPECT_FALSE(found->isBasic());                          // complete books
             ids.append(found->resource()->id());
         }
@@ -82,12 +83,12 @@ TEST_F(Duplicates, Table)
 
 TEST_F(Duplicates, NothingToCheck)
 {
-    EXPECT_TRUE(db->checkBookForPossibleDuplicates(nullptr).isEmpty());
+    EXPECT_TRUE(LibraryDuplicateCheck(*db).possibleDuplicates(nullptr).isEmpty());
     EXPECT_TRUE(duplicatesOf("", {}).isEmpty());
     auto unopened = std::make_shared<AppDatabase>();
     auto book = std::make_shared<ZNTEBookLib::ZNTEBook>();
     book->setTitle(QStringLiteral("All Quiet"));
-    EXPECT_TRUE(unopened->checkBookForPossibleDuplicates(book).isEmpty());
+    EXPECT_TRUE(LibraryDuplicateCheck(*unopened).possibleDuplicates(book).isEmpty());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "database/records/DBLocation.h"
 #include "database/records/DBResource.h"
+#include "library/LibraryFormats.h"
 
 using namespace ZNTDatabaseLib;
 using ZNTCoreLib::ZNTDataReference;
@@ -38,7 +39,7 @@ TEST_F(FormatsTest, NewFormatsGetRowsAndIdsAtOnce)
     auto hidden = formatAt("mobi", "Books/Dune/dune.mobi");
     hidden->setHiddenToDB(true);
 
-    ASSERT_TRUE(seam(db).testOnlyUpdateFormats(5, {epub, unknown, other, hidden}));
+    ASSERT_TRUE(LibraryFormats(*db).p_updateFormats(5, {epub, unknown, other, hidden}));
     EXPECT_EQ(formatRows(), (QVariantList{"5:epub:Books/Dune/dune.epub", "9:pdf:-"}));
     EXPECT_EQ(epub->id(), 1);
     EXPECT_EQ(epub->locationID(), 1);
@@ -50,7 +51,7 @@ TEST_F(FormatsTest, NewFormatsGetRowsAndIdsAtOnce)
 
     // Saving again unchanged adds nothing; a cleared mark writes the format.
     hidden->setHiddenToDB(false);
-    ASSERT_TRUE(seam(db).testOnlyUpdateFormats(5, {epub, other, hidden}));
+    ASSERT_TRUE(LibraryFormats(*db).p_updateFormats(5, {epub, other, hidden}));
     EXPECT_EQ(count("resourceFormat"), 3);
     EXPECT_EQ(count("location"), 2);
 }
@@ -58,18 +59,18 @@ TEST_F(FormatsTest, NewFormatsGetRowsAndIdsAtOnce)
 TEST_F(FormatsTest, StoredFormatRowsFollowTheirRecords)
 {
     const auto epub = formatAt("epub", "Books/Dune/dune.epub");
-    ASSERT_TRUE(seam(db).testOnlyUpdateFormats(5, {epub}));
+    ASSERT_TRUE(LibraryFormats(*db).p_updateFormats(5, {epub}));
     epub->setLength(12.5);
     epub->setLocation(std::make_shared<ZNTDataReference>(QByteArray("Books/Dune/moved.epub"),
                                                          DBLocation::libraryRelativeKind()));
-    ASSERT_TRUE(seam(db).testOnlyUpdateFormats(5, {epub}));
+    ASSERT_TRUE(LibraryFormats(*db).p_updateFormats(5, {epub}));
     EXPECT_EQ(formatRows(), QVariantList{"5:epub:Books/Dune/moved.epub"});
     EXPECT_EQ(column("SELECT length FROM resourceFormat"), QVariantList{12.5});
     EXPECT_EQ(count("location"), 1);                 // rewritten in place
 
     // A stored format without a location row gets one.
     exec("DELETE FROM location");
-    ASSERT_TRUE(seam(db).testOnlyUpdateFormats(5, {epub}));
+    ASSERT_TRUE(LibraryFormats(*db).p_updateFormats(5, {epub}));
     EXPECT_EQ(formatRows(), QVariantList{"5:epub:Books/Dune/moved.epub"});
     EXPECT_EQ(count("location"), 1);
 }
@@ -81,7 +82,7 @@ TEST_F(FormatsTest, AFailingFormatUndoesTheWholeCall)
     // A trigger stands for a statement that fails in the middle of the write.
     exec("CREATE TRIGGER no_pdf BEFORE INSERT ON resourceFormat WHEN NEW.format = 'pdf' "
          "BEGIN SELECT RAISE(ABORT, 'refused'); END");
-    EXPECT_FALSE(seam(db).testOnlyUpdateFormats(5, {epub, broken}));
+    EXPECT_FALSE(LibraryFormats(*db).p_updateFormats(5, {epub, broken}));
     EXPECT_EQ(count("resourceFormat"), 0);
     EXPECT_EQ(count("location"), 0);
     // The records did not keep ids of rows that are not there.
@@ -90,7 +91,7 @@ TEST_F(FormatsTest, AFailingFormatUndoesTheWholeCall)
     EXPECT_EQ(broken->resourceID(), 0);
 
     exec("DROP TRIGGER no_pdf");
-    ASSERT_TRUE(seam(db).testOnlyUpdateFormats(5, {epub, broken}));
+    ASSERT_TRUE(LibraryFormats(*db).p_updateFormats(5, {epub, broken}));
     EXPECT_EQ(count("resourceFormat"), 2);
 }
 
@@ -98,14 +99,14 @@ TEST_F(FormatsTest, RemovingFormatsTakesTheirLocations)
 {
     const auto epub = formatAt("epub", "Books/Dune/dune.epub");
     const auto pdf = formatAt("pdf", "Books/Dune/dune.pdf");
-    ASSERT_TRUE(seam(db).testOnlyUpdateFormats(5, {epub, pdf}));
-    ASSERT_TRUE(db->removeBookFormats({epub}));
+    ASSERT_TRUE(LibraryFormats(*db).p_updateFormats(5, {epub, pdf}));
+    ASSERT_TRUE(LibraryFormats(*db).removeBookFormats({epub}));
     EXPECT_EQ(formatRows(), QVariantList{"5:pdf:Books/Dune/dune.pdf"});
     EXPECT_EQ(count("location"), 1);
 
     // All or nothing: a format that cannot go keeps the others.
     exec("CREATE TRIGGER keep BEFORE DELETE ON resourceFormat BEGIN SELECT RAISE(ABORT, 'kept'); END");
-    EXPECT_FALSE(db->removeBookFormats({pdf}));
+    EXPECT_FALSE(LibraryFormats(*db).removeBookFormats({pdf}));
     EXPECT_EQ(count("resourceFormat"), 1);
     EXPECT_EQ(count("location"), 1);
 }
@@ -131,20 +132,21 @@ TEST_F(FormatsTest, BookFormatsAndLocalisedCopiesOfAStoredBook)
 
 TEST_F(FormatsTest, FormatCheckLooksForTheFile)
 {
-    EXPECT_FALSE(seam(db).testOnlyBookFormatCheck(nullptr));
-    EXPECT_TRUE(seam(db).testOnlyBookFormatCheck(formatAt("epub", "")));              // no location
+    EXPECT_FALSE(LibraryFormats(*db).pp_bookFormatCheck(nullptr));
+    EXPECT_TRUE(LibraryFormats(*db).pp_bookFormatCheck(formatAt("epub", "")));              // no location
     const auto inLibrary = formatAt("epub", "Books/Dune/dune.epub");
-    EXPECT_FALSE(seam(db).testOnlyBookFormatCheck(inLibrary));
+    EXPECT_FALSE(LibraryFormats(*db).pp_bookFormatCheck(inLibrary));
     writeFile(pathOf("Books/Dune/dune.epub"), "book");
-    EXPECT_TRUE(seam(db).testOnlyBookFormatCheck(inLibrary));
-    EXPECT_FALSE(seam(std::make_shared<AppDatabase>()).testOnlyBookFormatCheck(inLibrary)); // no library folder
+    EXPECT_TRUE(LibraryFormats(*db).pp_bookFormatCheck(inLibrary));
+    const auto unopened = std::make_shared<AppDatabase>();
+    EXPECT_FALSE(LibraryFormats(*unopened).pp_bookFormatCheck(inLibrary)); // no library folder
 
     auto web = formatAt("html", "");
     web->setLocation(std::make_shared<ZNTDataReference>(QByteArray("https://example.org/dune"), "urlType"));
-    EXPECT_TRUE(seam(db).testOnlyBookFormatCheck(web));
+    EXPECT_TRUE(LibraryFormats(*db).pp_bookFormatCheck(web));
     auto outside = formatAt("pdf", "");
     outside->setLocation(std::make_shared<ZNTDataReference>(pathOf("elsewhere.pdf").toUtf8(), "pathType"));
-    EXPECT_FALSE(seam(db).testOnlyBookFormatCheck(outside));
+    EXPECT_FALSE(LibraryFormats(*db).pp_bookFormatCheck(outside));
     writeFile(pathOf("elsewhere.pdf"), "pdf");
-    EXPECT_TRUE(seam(db).testOnlyBookFormatCheck(outside));
+    EXPECT_TRUE(LibraryFormats(*db).pp_bookFormatCheck(outside));
 }

@@ -8,6 +8,7 @@
 #include "base/ZNTBundledApp.h"
 #include "core/ZNTXmlPlistParser.h"
 #include "database/generic/SQLiteRecordSet.h"
+#include "library/LibraryReviews.h"
 
 #include <QDirIterator>
 
@@ -188,7 +189,7 @@ TEST_F(InterfaceLanguageTest, AReviewIsTheUsersOwnByItsStoredSourceInEveryLangua
     EXPECT_EQ(mine->source(), kJournal) << "the marker shows as the French label";
     EXPECT_EQ(formText(book), englishForm);
     ASSERT_TRUE(db->updateBooks(book));
-    ASSERT_TRUE(db->updateBookReviews(book, true));
+    ASSERT_TRUE(LibraryReviews(*db).updateBookReviews(book, true));
     EXPECT_EQ(storedRows(), before);
 
     // A package read under French keeps the journal as it is.

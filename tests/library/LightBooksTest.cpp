@@ -5,6 +5,7 @@
 #include "database/records/DBResource.h"
 #include "ebook/record/ZNTEBook.h"
 #include "model/book/AppBook.h"
+#include "library/LibraryBookLists.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ class LightBooksTest : public LibraryFolderTest {
 protected:
     AppBookRef lightBook(qint64 id)
     {
-        const QList<AppBookRef> books = seam(db).testOnlyBooksForQuery(
+        const QList<AppBookRef> books = db->p_booksForQuery(
             QStringLiteral("SELECT * from resource WHERE id=?"), {id}, BookDetail::Basic);
         return books.size() == 1 ? books.first() : nullptr;
     }
@@ -148,7 +149,7 @@ TEST_F(LightBooksTest, ListsAndSearchesHandOutLightBooksWithCovers)
     EXPECT_EQ(books.at(0)->book()->title(), QStringLiteral("Alpha"));
     EXPECT_FALSE(books.at(0)->book()->cover().has_value());
     EXPECT_TRUE(books.at(1)->book()->cover().has_value());
-    EXPECT_EQ(db->listOfBooksForCategories(QStringLiteral("Crime"), BookDetail::Basic).size(), 2);
+    EXPECT_EQ(LibraryBookLists(*db).listOfBooksForCategories(QStringLiteral("Crime"), BookDetail::Basic).size(), 2);
     EXPECT_EQ(db->booksForKey(QStringLiteral("alp"), false).size(), 1);
 }
 

@@ -7,6 +7,10 @@
 #include "model/book/AppBookCollection.h"
 #include "model/book/AppBookContributor.h"
 #include "support/SortTable.h"
+#include "library/LibraryBookLists.h"
+#include "library/LibraryAnnotations.h"
+#include "library/LibraryCollections.h"
+#include "library/LibraryContributors.h"
 
 namespace {
 
@@ -55,15 +59,15 @@ protected:
 TEST_F(Lists, AllAndTheKindsInTheirOrder)
 {
     EXPECT_EQ(idsOf(db->listOfBooks(BookDetail::Basic)), (QList<qint64>{2, 3, 1, 4}));
-    EXPECT_EQ(idsOf(db->listOfEBooks()), (QList<qint64>{1, 2}));      // descending
-    EXPECT_EQ(idsOf(db->listOfComics()), (QList<qint64>{3}));
-    EXPECT_EQ(idsOf(db->listOfPDF()), (QList<qint64>{4}));
-    EXPECT_EQ(idsOf(db->listOfTextDocuments()), (QList<qint64>{4}));
+    EXPECT_EQ(idsOf(LibraryBookLists(*db).listOfEBooks()), (QList<qint64>{1, 2}));      // descending
+    EXPECT_EQ(idsOf(LibraryBookLists(*db).listOfComics()), (QList<qint64>{3}));
+    EXPECT_EQ(idsOf(LibraryBookLists(*db).listOfPDF()), (QList<qint64>{4}));
+    EXPECT_EQ(idsOf(LibraryBookLists(*db).listOfTextDocuments()), (QList<qint64>{4}));
     // A screenful: a slice of the whole list.
-    EXPECT_EQ(idsOf(db->listOfBooks(BookDetail::Basic, 1, 2)), (QList<qint64>{3, 1}));
-    EXPECT_EQ(idsOf(db->listOfBooks(BookDetail::Basic, 3, 10)), (QList<qint64>{4}));
-    EXPECT_TRUE(db->listOfBooks(BookDetail::Basic, 0, 0).isEmpty());
-    EXPECT_TRUE(db->listOfBooks(BookDetail::Basic, -1, 5).isEmpty());
+    EXPECT_EQ(idsOf(LibraryBookLists(*db).listOfBooks(BookDetail::Basic, 1, 2)), (QList<qint64>{3, 1}));
+    EXPECT_EQ(idsOf(LibraryBookLists(*db).listOfBooks(BookDetail::Basic, 3, 10)), (QList<qint64>{4}));
+    EXPECT_TRUE(LibraryBookLists(*db).listOfBooks(BookDetail::Basic, 0, 0).isEmpty());
+    EXPECT_TRUE(LibraryBookLists(*db).listOfBooks(BookDetail::Basic, -1, 5).isEmpty());
     EXPECT_EQ(db->error(), 0);
 }
 
@@ -127,12 +131,12 @@ TEST_F(Lists, FormsFollowTheFlags)
 {
     for (const AppBookRef& book : db->listOfBooks(BookDetail::Basic))
         EXPECT_TRUE(book->isBasic());
-    const QList<AppBookRef> full = db->listOfBooksForCategories(QStringLiteral("SF"), BookDetail::Full);
+    const QList<AppBookRef> full = LibraryBookLists(*db).listOfBooksForCategories(QStringLiteral("SF"), BookDetail::Full);
     ASSERT_EQ(idsOf(full), (QList<qint64>{2, 1, 4}));                // ascending
     EXPECT_FALSE(full.first()->isBasic());
     EXPECT_EQ(full.first()->book()->publisher(), QStringLiteral("Ann")); // the full form reads contributors
-    EXPECT_TRUE(db->listOfBooksForCategories(QString(), BookDetail::Basic).isEmpty());
-    EXPECT_TRUE(db->listOfBooksForCategories(QStringLiteral("sf"), BookDetail::Basic).isEmpty()); // exact genre
+    EXPECT_TRUE(LibraryBookLists(*db).listOfBooksForCategories(QString(), BookDetail::Basic).isEmpty());
+    EXPECT_TRUE(LibraryBookLists(*db).listOfBooksForCategories(QStringLiteral("sf"), BookDetail::Basic).isEmpty()); // exact genre
 }
 
 TEST_F(Lists, Status)
@@ -147,7 +151,7 @@ TEST_F(Lists, Status)
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
-        EXPECT_EQ(sorted(idsOf(db->listOfBooksForStatus(r.flags))), r.ids);
+        EXPECT_EQ(sorted(idsOf(LibraryBookLists(*db).listOfBooksForStatus(r.flags))), r.ids);
     }
 }
 
@@ -160,36 +164,36 @@ TEST_F(Lists, AddedSinceADate)
     history("resource|3", now.addDays(-30));
     history("resourceFormat|4", now.addDays(-1));                     // another table's history
 
-    EXPECT_EQ(sorted(idsOf(db->listOfBooksForDate(now.addDays(-2)))), (QList<qint64>{1, 2}));
-    EXPECT_TRUE(db->listOfBooksForDate(now.addDays(1)).isEmpty());    // not in the past
+    EXPECT_EQ(sorted(idsOf(LibraryBookLists(*db).listOfBooksForDate(now.addDays(-2)))), (QList<qint64>{1, 2}));
+    EXPECT_TRUE(LibraryBookLists(*db).listOfBooksForDate(now.addDays(1)).isEmpty());    // not in the past
 
     // None: since the last import.
     db->dbSettings()->setLastImportDate(now.addDays(-40));
-    EXPECT_EQ(sorted(idsOf(db->listOfBooksForDate(QDateTime()))), (QList<qint64>{1, 2, 3}));
+    EXPECT_EQ(sorted(idsOf(LibraryBookLists(*db).listOfBooksForDate(QDateTime()))), (QList<qint64>{1, 2, 3}));
     db->dbSettings()->data().remove(QStringLiteral("lastImportDate"));
-    EXPECT_TRUE(db->listOfBooksForDate(QDateTime()).isEmpty());
+    EXPECT_TRUE(LibraryBookLists(*db).listOfBooksForDate(QDateTime()).isEmpty());
 }
 
 TEST_F(Lists, CollectionsAndContributors)
 {
     // By title: the first collection of that title; its review row is no book.
-    EXPECT_EQ(idsOf(db->listOfBooksInCollection(QStringLiteral("Saga"))), (QList<qint64>{2, 1}));
-    EXPECT_TRUE(db->listOfBooksInCollection(QStringLiteral("saga ")).isEmpty());
-    EXPECT_TRUE(db->listOfBooksInCollection(QStringLiteral("Empty")).isEmpty());
-    EXPECT_TRUE(db->listOfBooksInCollection(QString()).isEmpty());
+    EXPECT_EQ(idsOf(LibraryBookLists(*db).listOfBooksInCollection(QStringLiteral("Saga"))), (QList<qint64>{2, 1}));
+    EXPECT_TRUE(LibraryBookLists(*db).listOfBooksInCollection(QStringLiteral("saga ")).isEmpty());
+    EXPECT_TRUE(LibraryBookLists(*db).listOfBooksInCollection(QStringLiteral("Empty")).isEmpty());
+    EXPECT_TRUE(LibraryBookLists(*db).listOfBooksInCollection(QString()).isEmpty());
 
     auto second = std::make_shared<AppBookCollection>(std::make_shared<DBCollection>());
-    EXPECT_TRUE(db->listOfBooksInCollection(second, BookDetail::Basic).isEmpty()); // not stored
+    EXPECT_TRUE(LibraryBookLists(*db).listOfBooksInCollection(second, BookDetail::Basic).isEmpty()); // not stored
     second->collection()->setId(2);
-    EXPECT_EQ(idsOf(db->listOfBooksInCollection(second, BookDetail::Basic)), (QList<qint64>{4}));
+    EXPECT_EQ(idsOf(LibraryBookLists(*db).listOfBooksInCollection(second, BookDetail::Basic)), (QList<qint64>{4}));
 
     auto ann = std::make_shared<AppBookContributor>(std::make_shared<DBContributor>());
-    EXPECT_TRUE(db->listOfBooksForContributor(ann).isEmpty());         // not stored
-    EXPECT_TRUE(db->listOfBooksForContributor(nullptr).isEmpty());
+    EXPECT_TRUE(LibraryBookLists(*db).listOfBooksForContributor(ann).isEmpty());         // not stored
+    EXPECT_TRUE(LibraryBookLists(*db).listOfBooksForContributor(nullptr).isEmpty());
     ann->contributor()->setId(1);
-    EXPECT_EQ(idsOf(db->listOfBooksForContributor(ann)), (QList<qint64>{3, 1})); // as author only
+    EXPECT_EQ(idsOf(LibraryBookLists(*db).listOfBooksForContributor(ann)), (QList<qint64>{3, 1})); // as author only
     ann->role = QStringLiteral("pbl");
-    EXPECT_EQ(idsOf(db->listOfBooksForContributor(ann)), (QList<qint64>{2}));
+    EXPECT_EQ(idsOf(LibraryBookLists(*db).listOfBooksForContributor(ann)), (QList<qint64>{2}));
     EXPECT_EQ(db->error(), 0);
 }
 
@@ -262,13 +266,13 @@ TEST_F(DisplayOrder, EveryBookListInEnglishAndGerman)
         ScopedCollationLocale rules(language);
         EXPECT_EQ(titlesOf(db->listOfBooks(BookDetail::Basic)), shown + QStringList(8, QStringLiteral("zz")));
         EXPECT_EQ(titlesOf(db->listOfBooks(BookDetail::Full)), shown + QStringList(8, QStringLiteral("zz")));
-        EXPECT_EQ(titlesOf(db->listOfEBooks()), SortTable::reversed(shown));   // the kinds: descending
-        EXPECT_EQ(titlesOf(db->listOfBooksForCategories(QStringLiteral("SF"), BookDetail::Basic)), shown);
-        EXPECT_EQ(titlesOf(db->listOfBooksInCollection(QStringLiteral("All"))), shown);
-        EXPECT_EQ(titlesOf(db->listOfBooksInCollection(all, BookDetail::Full)), shown);
-        EXPECT_EQ(titlesOf(db->listOfBooksForContributor(author)), shown);
+        EXPECT_EQ(titlesOf(LibraryBookLists(*db).listOfEBooks()), SortTable::reversed(shown));   // the kinds: descending
+        EXPECT_EQ(titlesOf(LibraryBookLists(*db).listOfBooksForCategories(QStringLiteral("SF"), BookDetail::Basic)), shown);
+        EXPECT_EQ(titlesOf(LibraryBookLists(*db).listOfBooksInCollection(QStringLiteral("All"))), shown);
+        EXPECT_EQ(titlesOf(LibraryBookLists(*db).listOfBooksInCollection(all, BookDetail::Full)), shown);
+        EXPECT_EQ(titlesOf(LibraryBookLists(*db).listOfBooksForContributor(author)), shown);
         // A screenful is a slice of the same order.
-        EXPECT_EQ(titlesOf(db->listOfBooks(BookDetail::Basic, 2, 3)), shown.mid(2, 3));
+        EXPECT_EQ(titlesOf(LibraryBookLists(*db).listOfBooks(BookDetail::Basic, 2, 3)), shown.mid(2, 3));
     }
     // The stored sort titles stay as they were written.
     QStringList sortTitles;
@@ -292,11 +296,11 @@ TEST_F(DisplayOrder, ContributorsCollectionsGenresAndKeywords)
     for (const QLocale& language : SortTable::languages()) {
         SCOPED_TRACE(language.name().toStdString());
         ScopedCollationLocale rules(language);
-        EXPECT_EQ(SortTable::compared(db->listOfAuthors(QString())), SortTable::compared(authors));
-        EXPECT_EQ(SortTable::compared(namesOf(db->listOfContributors(QStringLiteral("aut"), QString(), BookDetail::Basic))),
+        EXPECT_EQ(SortTable::compared(LibraryContributors(*db).listOfAuthors(QString())), SortTable::compared(authors));
+        EXPECT_EQ(SortTable::compared(namesOf(LibraryContributors(*db).listOfContributors(QStringLiteral("aut"), QString(), BookDetail::Basic))),
                   SortTable::compared(authors));
         QStringList collections;
-        for (const AppBookCollectionRef& c : db->listOfCollections(QString(), BookDetail::Basic))
+        for (const AppBookCollectionRef& c : LibraryCollections(*db).listOfCollections(QString(), BookDetail::Basic))
             collections.append(c->collection()->sort());
         EXPECT_EQ(SortTable::compared(collections), SortTable::compared(QStringList{QStringLiteral("All")} + SortTable::shown()));
         QStringList genres = db->listOfGenres(QString());
@@ -305,7 +309,7 @@ TEST_F(DisplayOrder, ContributorsCollectionsGenresAndKeywords)
         EXPECT_EQ(SortTable::compared(db->listOfGenres(QStringLiteral("a"))),
                   SortTable::compared({QStringLiteral("apple"), QStringLiteral("Banana"), QStringLiteral("the Salt"),
                                        QStringLiteral("The Salt"), QStringLiteral("Zebra")}));
-        EXPECT_EQ(SortTable::compared(db->listOfKeywords()), SortTable::compared(SortTable::shown()));
+        EXPECT_EQ(SortTable::compared(LibraryAnnotations(*db).listOfKeywords()), SortTable::compared(SortTable::shown()));
     }
 }
 
@@ -314,9 +318,9 @@ TEST(ListsUnopened, EmptyWithStatus1000)
     auto library = std::make_shared<AppDatabase>();
     EXPECT_TRUE(library->listOfBooks(BookDetail::Basic).isEmpty());
     EXPECT_EQ(library->error(), 1000);
-    EXPECT_TRUE(library->listOfBooksForCategories(QStringLiteral("SF"), BookDetail::Basic).isEmpty());
+    EXPECT_TRUE(LibraryBookLists(*library).listOfBooksForCategories(QStringLiteral("SF"), BookDetail::Basic).isEmpty());
     EXPECT_EQ(library->error(), 1000);
-    EXPECT_TRUE(library->listOfEBooks().isEmpty());
+    EXPECT_TRUE(LibraryBookLists(*library).listOfEBooks().isEmpty());
     EXPECT_TRUE(library->booksForKey(QStringLiteral("x"), false).isEmpty());
     EXPECT_EQ(library->error(), 1000);
 }

@@ -2,6 +2,7 @@
 #include "LibraryTestSupport.h"
 
 #include "database/generic/SQLiteRecordSet.h"
+#include "library/LibraryMaintenance.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,7 +31,7 @@ TEST(LibraryBackup, FolderNames)
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
-        EXPECT_EQ(AppDatabase::backupFolderName(when, r.number, QString::fromUtf8(r.name)), QString(r.folder));
+        EXPECT_EQ(LibraryMaintenance::backupFolderName(when, r.number, QString::fromUtf8(r.name)), QString(r.folder));
     }
 }
 

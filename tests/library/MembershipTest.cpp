@@ -3,6 +3,7 @@
 #include "ReadFixtures.h"
 
 #include "database/records/DBCollection.h"
+#include "library/LibraryCollections.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ INSERT INTO resource_collection_link (collectionID, reviewID) VALUES (1, 1);
             "FROM resource_collection_link WHERE resourceID > 0 ORDER BY resourceID, collectionID"));
     }
 
-    QList<AppBookCollectionRef> present(qint64 book) const { return db->listOfCollectionsForBook(storedBook(book), BookDetail::Full); }
+    QList<AppBookCollectionRef> present(qint64 book) const { return LibraryCollections(*db).listOfCollectionsForBook(storedBook(book), BookDetail::Full); }
 
     void failOn(const char* event) const
     {
@@ -51,8 +52,8 @@ INSERT INTO resource_collection_link (collectionID, reviewID) VALUES (1, 1);
 TEST_F(MembershipTest, NothingForABookNotStored)
 {
     const QVariantList before = memberships();
-    EXPECT_FALSE(db->updateCollectionsAssociatedToBook(storedBook(0), {named("Alpha")}));
-    EXPECT_FALSE(db->updateCollectionsAssociatedToBook(nullptr, {}));
+    EXPECT_FALSE(LibraryCollections(*db).updateCollectionsAssociatedToBook(storedBook(0), {named("Alpha")}));
+    EXPECT_FALSE(LibraryCollections(*db).updateCollectionsAssociatedToBook(nullptr, {}));
     EXPECT_EQ(memberships(), before);
     EXPECT_EQ(count("collection"), 4);
 }
@@ -60,17 +61,17 @@ TEST_F(MembershipTest, NothingForABookNotStored)
 TEST_F(MembershipTest, TheSameListChangesNothing)
 {
     const QVariantList before = memberships();
-    EXPECT_FALSE(db->updateCollectionsAssociatedToBook(storedBook(1), present(1)));
+    EXPECT_FALSE(LibraryCollections(*db).updateCollectionsAssociatedToBook(storedBook(1), present(1)));
     EXPECT_EQ(memberships(), before);
 }
 
 TEST_F(MembershipTest, AnEmptyListLeavesEveryCollection)
 {
-    EXPECT_TRUE(db->updateCollectionsAssociatedToBook(storedBook(1), {}));
+    EXPECT_TRUE(LibraryCollections(*db).updateCollectionsAssociatedToBook(storedBook(1), {}));
     // The other members keep their numbers and the collection stays.
     EXPECT_EQ(memberships(), (QVariantList{"2:1:1", "3:1:3", "4:2:6"}));
     EXPECT_EQ(count("collection"), 4);
-    EXPECT_FALSE(db->updateCollectionsAssociatedToBook(storedBook(1), {}));
+    EXPECT_FALSE(LibraryCollections(*db).updateCollectionsAssociatedToBook(storedBook(1), {}));
 }
 
 TEST_F(MembershipTest, NewMembershipsByTitle)
@@ -86,7 +87,7 @@ TEST_F(MembershipTest, NewMembershipsByTitle)
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
         list.append(r.entry);
-        EXPECT_TRUE(db->updateCollectionsAssociatedToBook(storedBook(4), list));
+        EXPECT_TRUE(LibraryCollections(*db).updateCollectionsAssociatedToBook(storedBook(4), list));
         EXPECT_TRUE(memberships().contains(r.row));
         EXPECT_EQ(count("collection"), r.collections);
         list = present(4);                           // as the popover reads them again
@@ -95,7 +96,7 @@ TEST_F(MembershipTest, NewMembershipsByTitle)
     EXPECT_EQ(rows[3].entry->collection()->id(), 5);
     EXPECT_EQ(column("SELECT title FROM collection WHERE id=5"), QVariantList{"Delta"});
     EXPECT_EQ(memberships(), (QVariantList{"1:2:2", "2:1:1", "3:1:3", "4:1:4", "4:2:6", "4:3:1", "4:4:9", "4:5:1"}));
-    EXPECT_FALSE(db->updateCollectionsAssociatedToBook(storedBook(4), list));
+    EXPECT_FALSE(LibraryCollections(*db).updateCollectionsAssociatedToBook(storedBook(4), list));
 }
 
 TEST_F(MembershipTest, NumbersOfPresentMemberships)
@@ -104,12 +105,12 @@ TEST_F(MembershipTest, NumbersOfPresentMemberships)
     QList<AppBookCollectionRef> list = present(1);
     ASSERT_EQ(list.size(), 1);
     list.first()->setIndexOfAssociatedBook(6);
-    EXPECT_TRUE(db->updateCollectionsAssociatedToBook(storedBook(1), list));
+    EXPECT_TRUE(LibraryCollections(*db).updateCollectionsAssociatedToBook(storedBook(1), list));
     EXPECT_EQ(memberships(), (QVariantList{"1:2:6", "2:1:1", "3:1:3", "4:2:6"}));
 
     // Below 1: to the end, its own number counted; the entry learns it.
     list.first()->setIndexOfAssociatedBook(0);
-    EXPECT_TRUE(db->updateCollectionsAssociatedToBook(storedBook(1), list));
+    EXPECT_TRUE(LibraryCollections(*db).updateCollectionsAssociatedToBook(storedBook(1), list));
     EXPECT_EQ(list.first()->indexOfAssociatedBook(), 7);
     EXPECT_EQ(memberships(), (QVariantList{"1:2:7", "2:1:1", "3:1:3", "4:2:6"}));
 }
@@ -118,26 +119,26 @@ TEST_F(MembershipTest, ATitleOfACollectionTheBookIsInIsThatMembership)
 {
     const QVariantList before = memberships();
     // Named by title, without a number: the book keeps its place.
-    EXPECT_FALSE(db->updateCollectionsAssociatedToBook(storedBook(1), {named("Beta")}));
-    EXPECT_FALSE(db->updateCollectionsAssociatedToBook(storedBook(1), {present(1).first(), named("Beta")}));
+    EXPECT_FALSE(LibraryCollections(*db).updateCollectionsAssociatedToBook(storedBook(1), {named("Beta")}));
+    EXPECT_FALSE(LibraryCollections(*db).updateCollectionsAssociatedToBook(storedBook(1), {present(1).first(), named("Beta")}));
     EXPECT_EQ(memberships(), before);
     EXPECT_EQ(count("collection"), 4);
     // With a number: renumbered, still one row.
-    EXPECT_TRUE(db->updateCollectionsAssociatedToBook(storedBook(1), {named("Beta", 4)}));
+    EXPECT_TRUE(LibraryCollections(*db).updateCollectionsAssociatedToBook(storedBook(1), {named("Beta", 4)}));
     EXPECT_EQ(memberships(), (QVariantList{"1:2:4", "2:1:1", "3:1:3", "4:2:6"}));
     // The same new title twice: one collection, one row.
-    EXPECT_TRUE(db->updateCollectionsAssociatedToBook(storedBook(1), {present(1).first(), named("Delta"), named("Delta")}));
+    EXPECT_TRUE(LibraryCollections(*db).updateCollectionsAssociatedToBook(storedBook(1), {present(1).first(), named("Delta"), named("Delta")}));
     EXPECT_EQ(count("collection"), 5);
     EXPECT_EQ(memberships(), (QVariantList{"1:2:4", "1:5:1", "2:1:1", "3:1:3", "4:2:6"}));
 }
 
 TEST_F(MembershipTest, AStoredCollectionTheBookIsNotInIsJoined)
 {
-    const AppBookCollectionRef gamma = db->collectionByID(4);
+    const AppBookCollectionRef gamma = LibraryCollections(*db).collectionByID(4);
     ASSERT_TRUE(gamma);
     QList<AppBookCollectionRef> list = present(1);
     list.append(gamma);
-    EXPECT_TRUE(db->updateCollectionsAssociatedToBook(storedBook(1), list));
+    EXPECT_TRUE(LibraryCollections(*db).updateCollectionsAssociatedToBook(storedBook(1), list));
     EXPECT_EQ(memberships(), (QVariantList{"1:2:2", "1:4:1", "2:1:1", "3:1:3", "4:2:6"}));
 }
 
@@ -159,7 +160,7 @@ TEST_F(MembershipTest, AFailedWriteLeavesEverythingAsItWas)
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
         failOn(r.event);
-        EXPECT_FALSE(db->updateCollectionsAssociatedToBook(storedBook(1), r.list));
+        EXPECT_FALSE(LibraryCollections(*db).updateCollectionsAssociatedToBook(storedBook(1), r.list));
         EXPECT_NE(db->error(), 0);
         EXPECT_EQ(memberships(), before);
         EXPECT_EQ(count("collection"), 4);
@@ -170,21 +171,21 @@ TEST_F(MembershipTest, AFailedWriteLeavesEverythingAsItWas)
         }
         exec(QStringLiteral("DROP TRIGGER fail"));
     }
-    EXPECT_TRUE(db->updateCollectionsAssociatedToBook(storedBook(1), rows[1].list));
+    EXPECT_TRUE(LibraryCollections(*db).updateCollectionsAssociatedToBook(storedBook(1), rows[1].list));
     EXPECT_EQ(memberships(), (QVariantList{"1:2:5", "1:5:1", "2:1:1", "3:1:3", "4:2:6"}));
 }
 
 TEST_F(MembershipTest, ManyBooksIntoManyCollections)
 {
-    const AppBookCollectionRef alpha = db->collectionByID(1);
-    const AppBookCollectionRef gamma = db->collectionByID(4);
+    const AppBookCollectionRef alpha = LibraryCollections(*db).collectionByID(1);
+    const AppBookCollectionRef gamma = LibraryCollections(*db).collectionByID(4);
     // Alpha's highest number is 3; Two is in it already and keeps its number.
-    EXPECT_TRUE(db->collectionsLinkToBooks({alpha, named("Not stored"), gamma},
+    EXPECT_TRUE(LibraryCollections(*db).collectionsLinkToBooks({alpha, named("Not stored"), gamma},
                                            {storedBook(1), storedBook(2), storedBook(0), storedBook(4)}));
     EXPECT_EQ(memberships(), (QVariantList{"1:1:4", "1:2:2", "1:4:1", "2:1:1", "2:4:2", "3:1:3", "4:1:5", "4:2:6",
                                            "4:4:3"}));
     EXPECT_EQ(count("collection"), 4);
-    EXPECT_TRUE(db->collectionsLinkToBooks({}, {storedBook(1)}));
+    EXPECT_TRUE(LibraryCollections(*db).collectionsLinkToBooks({}, {storedBook(1)}));
 }
 
 TEST_F(MembershipTest, ManyBooksLandTogetherOrNotAtAll)
@@ -192,7 +193,7 @@ TEST_F(MembershipTest, ManyBooksLandTogetherOrNotAtAll)
     const QVariantList before = memberships();
     exec(QStringLiteral("CREATE TRIGGER fail BEFORE INSERT ON resource_collection_link WHEN NEW.resourceID = 4 "
                         "BEGIN SELECT RAISE(ABORT,'injected'); END;"));
-    EXPECT_FALSE(db->collectionsLinkToBooks({db->collectionByID(1)}, {storedBook(1), storedBook(4)}));
+    EXPECT_FALSE(LibraryCollections(*db).collectionsLinkToBooks({LibraryCollections(*db).collectionByID(1)}, {storedBook(1), storedBook(4)}));
     EXPECT_EQ(memberships(), before);
 }
 
@@ -207,11 +208,11 @@ TEST(StoredMembership, ASeriesAndACollectionByTitle)
     ASSERT_TRUE(storeBooks(*db, {dune, messiah}));
 
     // Into a new collection by title, and to the end of its series.
-    QList<AppBookCollectionRef> list = db->listOfCollectionsForBook(dune, BookDetail::Full);
+    QList<AppBookCollectionRef> list = LibraryCollections(*db).listOfCollectionsForBook(dune, BookDetail::Full);
     ASSERT_EQ(list.size(), 1);
     list.first()->setIndexOfAssociatedBook(0);
     list.append(named("Favourites"));
-    EXPECT_TRUE(db->updateCollectionsAssociatedToBook(dune, list));
+    EXPECT_TRUE(LibraryCollections(*db).updateCollectionsAssociatedToBook(dune, list));
     EXPECT_EQ(list.first()->indexOfAssociatedBook(), 3);
 
     const AppBookRef read = db->bookByID(dune->resource()->id());
@@ -219,13 +220,13 @@ TEST(StoredMembership, ASeriesAndACollectionByTitle)
     EXPECT_EQ(read->book()->ownerCollection(), "Dune Chronicles");
     EXPECT_EQ(read->book()->indexInOwnerCollection(), 3);
     QStringList memberships;
-    for (const AppBookCollectionRef& collection : db->listOfCollectionsForBook(read, BookDetail::Full))
+    for (const AppBookCollectionRef& collection : LibraryCollections(*db).listOfCollectionsForBook(read, BookDetail::Full))
         memberships.append(collection->collection()->title() + QLatin1Char(':')
                            + QString::number(collection->indexOfAssociatedBook()));
     EXPECT_EQ(memberships, (QStringList{"Dune Chronicles:3", "Favourites:1"}));
 
     // Both books into the new collection at once: Dune is in it already.
-    EXPECT_TRUE(db->collectionsLinkToBooks({db->collection(QStringLiteral("Favourites"), BookDetail::Full)}, {dune, messiah}));
-    EXPECT_EQ(db->countBooksForCollection(QStringLiteral("Favourites")), 2u);
-    EXPECT_EQ(db->maxBookIndexInCollection(QStringLiteral("Favourites")), 2);
+    EXPECT_TRUE(LibraryCollections(*db).collectionsLinkToBooks({LibraryCollections(*db).collection(QStringLiteral("Favourites"), BookDetail::Full)}, {dune, messiah}));
+    EXPECT_EQ(LibraryCollections(*db).countBooksForCollection(QStringLiteral("Favourites")), 2u);
+    EXPECT_EQ(LibraryCollections(*db).maxBookIndexInCollection(QStringLiteral("Favourites")), 2);
 }

@@ -4,6 +4,7 @@
 #include "database/records/DBResource.h"
 #include "core/gui/PictureUtilities.h"
 #include "library/AppDatabaseCovers.h"
+#include "library/LibraryPictures.h"
 #include "ebook/record/ZNTEBook.h"
 
 #include <QBuffer>
@@ -88,7 +89,7 @@ TEST_F(PicturesTest, CoversAreStoredAt197By256)
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
         const AppBookRef book = bookWithCover(redPngOf(r.width, r.height));
-        ASSERT_TRUE(db->bookCoverSet(book));
+        ASSERT_TRUE(LibraryPictures(*db).bookCoverSet(book));
         const qint64 id = book->resource()->pictureID();
         ASSERT_GT(id, 0);
         EXPECT_EQ(id, db->maxRowID(QStringLiteral("pictures")));
@@ -161,7 +162,7 @@ TEST_F(PicturesTest, ExistingRowIsRewrittenInPlace)
     const AppBookRef book = bookWithCover(redPngOf(600, 800));
     book->resource()->setPictureID(12);
     db->setPreferredImageFormat(QStringLiteral("public.tiff"));
-    ASSERT_TRUE(db->bookCoverSet(book));
+    ASSERT_TRUE(LibraryPictures(*db).bookCoverSet(book));
     EXPECT_EQ(book->resource()->pictureID(), 12);
     EXPECT_EQ(count(QStringLiteral("pictures")), 1);
     EXPECT_EQ(QImage::fromData(storedBytes(12)).size(), QSize(197, 256));
@@ -169,7 +170,7 @@ TEST_F(PicturesTest, ExistingRowIsRewrittenInPlace)
 
     // A pictureID whose row is gone gets a new row.
     exec(QStringLiteral("DELETE FROM pictures"));
-    ASSERT_TRUE(db->bookCoverSet(book));
+    ASSERT_TRUE(LibraryPictures(*db).bookCoverSet(book));
     EXPECT_NE(book->resource()->pictureID(), 12);
     EXPECT_EQ(count(QStringLiteral("pictures")), 1);
 }
@@ -191,7 +192,7 @@ TEST_F(PicturesTest, ACoverPreparedAheadIsStoredAsTheSameBytes)
             if (prepared)
                 AppDatabaseCovers::prepare(db.get(), cover, AppDatabaseCovers::storedCoverFor(cover));
             db->setPreferredImageFormat(QString::fromLatin1(r.preferred));
-            ASSERT_TRUE(db->bookCoverSet(book));
+            ASSERT_TRUE(LibraryPictures(*db).bookCoverSet(book));
             stored[prepared] = storedBytes(book->resource()->pictureID());
         }
         EXPECT_FALSE(stored[0].isEmpty());
@@ -204,10 +205,10 @@ TEST_F(PicturesTest, BookWithoutCoverWritesNothing)
 {
     for (const std::optional<QByteArray>& cover : {std::optional<QByteArray>(), std::optional<QByteArray>("not an image")}) {
         const AppBookRef book = bookWithCover(cover);
-        EXPECT_TRUE(db->bookCoverSet(book));
+        EXPECT_TRUE(LibraryPictures(*db).bookCoverSet(book));
         EXPECT_EQ(book->resource()->pictureID(), 0);
     }
-    EXPECT_TRUE(db->bookCoverSet(nullptr));
+    EXPECT_TRUE(LibraryPictures(*db).bookCoverSet(nullptr));
     EXPECT_EQ(count(QStringLiteral("pictures")), 0);
 }
 
@@ -216,7 +217,7 @@ TEST_F(PicturesTest, CoverWriteNestsInTheCallersTransaction)
     const AppBookRef book = bookWithCover(redPngOf(600, 800));
     {
         SQLiteConnection::Savepoint write(*db->connection());
-        ASSERT_TRUE(db->bookCoverSet(book));
+        ASSERT_TRUE(LibraryPictures(*db).bookCoverSet(book));
         write.rollback();
     }
     EXPECT_EQ(count(QStringLiteral("pictures")), 0);
@@ -238,7 +239,7 @@ TEST_F(PicturesTest, RemovingTheCoverDropsOnlyItsRow)
         SCOPED_TRACE(r.why);
         const AppBookRef book = bookWithCover(std::nullopt);
         book->resource()->setPictureID(r.pictureID);
-        EXPECT_TRUE(db->bookCoverRemove(book));
+        EXPECT_TRUE(LibraryPictures(*db).bookCoverRemove(book));
         EXPECT_EQ(book->resource()->pictureID(), 0);
         EXPECT_EQ(column(QStringLiteral("SELECT id FROM pictures ORDER BY id"), {}), r.left);
     }

@@ -72,7 +72,7 @@ TEST_F(QuickSearch, ConditionsAndTheirValues)
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
-        const auto condition = seam(db).testOnlyQueryForkeyNumericOrDate(QString::fromUtf8(r.value), QString::fromUtf8(r.op));
+        const auto condition = QuickSearchQuery::numericOrDateCondition(QString::fromUtf8(r.value), QString::fromUtf8(r.op));
         EXPECT_EQ(condition.sql, QString::fromUtf8(r.sql));
         ASSERT_EQ(condition.values.size(), r.values.size());
         for (qsizetype i = 0; i < r.values.size(); ++i)
@@ -80,7 +80,7 @@ TEST_F(QuickSearch, ConditionsAndTheirValues)
     }
     for (const char* freeText : {"0", "11", "999", "12345", "1-2-3-4", "3a", "-5", "abc", ""}) {
         SCOPED_TRACE(freeText);
-        EXPECT_TRUE(seam(db).testOnlyQueryForkeyNumericOrDate(QString::fromUtf8(freeText), QString()).sql.isEmpty());
+        EXPECT_TRUE(QuickSearchQuery::numericOrDateCondition(QString::fromUtf8(freeText), QString()).sql.isEmpty());
     }
 }
 
@@ -97,10 +97,75 @@ TEST_F(QuickSearch, KeysSelectTheirBooks)
     }
 }
 
+// What a free text finds, said in plain SQL: the books whose title, genre or
+// type holds it, whose contributors' names or collections' titles hold it,
+// or that carry an annotation holding it (a description only when asked).
+// The text is one of the test's own words (no "%", "_" or quote).
+QString plainFreeTextSql(const char* text, bool withDescriptions)
+{
+    const QString like = QStringLiteral(" LIKE '%") + QString::fromUtf8(text) + QStringLiteral("%'");
+    return QStringLiteral("SELECT id FROM resource WHERE title") + like + QStringLiteral(" OR genre") + like
+        + QStringLiteral(" OR type") + like
+        + QStringLiteral(" UNION SELECT l.resourceID FROM resource_contributor_link AS l "
+                         "JOIN contributor AS c ON c.id = l.contributorID WHERE c.name") + like
+        + QStringLiteral(" UNION SELECT l.resourceID FROM resource_collection_link AS l "
+                         "JOIN collection AS k ON k.id = l.collectionID WHERE k.title") + like
+        + QStringLiteral(" UNION SELECT l.resourceID FROM resource_annotations_link AS l "
+                         "JOIN annotations AS a ON a.id = l.annotationsID WHERE a.content") + like
+        + (withDescriptions ? QString() : QStringLiteral(" AND a.role <> 'descrpt'"));
+}
+
+TEST_F(QuickSearch, SameBooksAsPlainSql)
+{
+    // least: how many books the row finds at least in this library, so
+    // that a row tells something.
+    struct Row { const char* why; const char* text; bool withDescriptions; QString sql; qsizetype least; };
+    const QString year1984 =
+        QStringLiteral("SELECT id FROM resource WHERE substr(CAST(pubblicationDate AS TEXT), 1, 4) = '1984'");
+    const Row rows[] = {
+        {"a title word", "Tales", false, plainFreeTextSql("Tales", false), 1},
+        {"a title word, descriptions too", "Tales", true, plainFreeTextSql("Tales", true), 1},
+        {"an author", "Orwell", false, plainFreeTextSql("Orwell", false), 1},
+        {"part of an author's name", "rank Her", true, plainFreeTextSql("rank Her", true), 1},
+        {"a word only a description holds", "journey", false, plainFreeTextSql("journey", false), 0},
+        {"the same word, descriptions too", "journey", true, plainFreeTextSql("journey", true), 1},
+        {"a keyword either way", "magic", true, plainFreeTextSql("magic", true), 1},
+        {"a series", "Chronicles", false, plainFreeTextSql("Chronicles", false), 1},
+        {"a year, not the title 1984", "1984", false, year1984, 2},
+        {"a year, descriptions too", "1984", true, year1984, 2},
+        {"after a year", ">1984", false,
+         QStringLiteral("SELECT id FROM resource WHERE substr(CAST(pubblicationDate AS TEXT), 1, 4) > '1984'"), 4},
+        {"a rating", "7", true, QStringLiteral("SELECT id FROM resource WHERE rating = 7"), 1},
+    };
+    const bool indexed = db->hasSearchIndex();
+    ASSERT_TRUE(indexed);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        QList<qint64> expected;
+        for (const QVariant& id : column(r.sql))
+            expected.append(id.toLongLong());
+        std::sort(expected.begin(), expected.end());
+        ASSERT_GE(expected.size(), r.least);
+        const QuickSearchQuery query(QString::fromUtf8(r.text), r.withDescriptions);
+        for (const bool index : {true, false}) {
+            SCOPED_TRACE(index ? "through the text indexes" : "scanning");
+            seam(db).testOnlyUseSearchIndex(index);
+            EXPECT_EQ(idsOf(query.books(*db)), expected);
+            EXPECT_EQ(SameResults::statementIds(db, query.text(), query.withDescriptions()), expected);
+            EXPECT_EQ(db->error(), 0);
+        }
+        seam(db).testOnlyUseSearchIndex(indexed);
+    }
+    // Descriptions change what a word only a description holds finds.
+    EXPECT_TRUE(QuickSearchQuery(QStringLiteral("journey"), false).books(*db).isEmpty());
+    EXPECT_EQ(idsOf(QuickSearchQuery(QStringLiteral("journey"), true).books(*db)), QList<qint64>{5});
+}
+
 TEST_F(QuickSearch, EmptyKeyRunsNothing)
 {
-    EXPECT_TRUE(seam(db).testOnlyQuickSearchStatement(QString(), false).sql.isEmpty());
-    EXPECT_TRUE(seam(db).testOnlyQuickSearchStatement(QString(), true).sql.isEmpty());
+    EXPECT_TRUE(QuickSearchQuery(QString(), false).statement(QuickSearchQuery::indexesOf(*db)).sql.isEmpty());
+    EXPECT_TRUE(QuickSearchQuery(QString(), true).statement(QuickSearchQuery::indexesOf(*db)).sql.isEmpty());
+    EXPECT_TRUE(QuickSearchQuery(QString(), true).books(*db).isEmpty());
 }
 
 } // namespace

@@ -5,6 +5,10 @@
 #include "database/records/DBAnnotations.h"
 #include "database/records/DBCollection.h"
 #include "database/records/DBContributor.h"
+#include "library/LibraryCollections.h"
+#include "library/LibraryAnnotations.h"
+#include "library/LibraryContributors.h"
+#include "library/LibraryLinkRows.h"
 
 namespace {
 
@@ -58,13 +62,13 @@ protected:
 TEST_F(ReadQueriesTest, KeywordsAreListedOncePerRowAscending)
 {
     // Two rows of "alpha" (one shared by two books), "beta" linked by nothing.
-    EXPECT_EQ(db->listOfKeywords(), (QStringList{"alpha", "alpha", "beta", "zeta"}));
-    QStringList descriptions = seam(db).testOnlyAnnotations(QStringLiteral("descrpt"));
+    EXPECT_EQ(LibraryAnnotations(*db).listOfKeywords(), (QStringList{"alpha", "alpha", "beta", "zeta"}));
+    QStringList descriptions = LibraryAnnotations(*db).p_annotations(QStringLiteral("descrpt"));
     descriptions.sort();
     EXPECT_EQ(descriptions, (QStringList{"A desert planet", "Second description", "Wrote Dune"}));
-    EXPECT_TRUE(seam(db).testOnlyAnnotations(QString()).isEmpty());
+    EXPECT_TRUE(LibraryAnnotations(*db).p_annotations(QString()).isEmpty());
     // A role is a value: a quote in it selects nothing and breaks nothing.
-    EXPECT_TRUE(seam(db).testOnlyAnnotations(QStringLiteral("kwd' OR '1'='1")).isEmpty());
+    EXPECT_TRUE(LibraryAnnotations(*db).p_annotations(QStringLiteral("kwd' OR '1'='1")).isEmpty());
 }
 
 TEST_F(ReadQueriesTest, TextsOfOneOwner)
@@ -82,22 +86,22 @@ TEST_F(ReadQueriesTest, TextsOfOneOwner)
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
-        EXPECT_EQ(seam(db).testOnlyAnnotations(QString::fromLatin1(r.role), r.owner, r.links), r.texts);
+        EXPECT_EQ(LibraryAnnotations(*db).p_annotations(QString::fromLatin1(r.role), r.owner, r.links), r.texts);
     }
     EXPECT_EQ(count("resource"), 4);
 }
 
 TEST_F(ReadQueriesTest, RecordsOfOneOwnerInLinkOrder)
 {
-    const QList<DBAnnotationsRef> book = seam(db).testOnlyAnnotations(1, kBookLinks);
+    const QList<DBAnnotationsRef> book = LibraryAnnotations(*db).p_annotations(1, kBookLinks);
     EXPECT_EQ(idsOf(book), (QList<qint64>{50, 51, 54, 55, 56, 57, 58}));
     ASSERT_EQ(book.size(), 7);
     EXPECT_EQ(book.at(3)->role(), "uid");
     EXPECT_EQ(book.at(3)->content(), "isbn^0441013597");
     EXPECT_EQ(book.at(3)->owner(), std::static_pointer_cast<ZNTDatabaseLib::ZNTDBController>(db));
-    EXPECT_EQ(idsOf(seam(db).testOnlyAnnotations(1, kCollectionLinks)), (QList<qint64>{59, 61}));
-    EXPECT_TRUE(seam(db).testOnlyAnnotations(0, kBookLinks).isEmpty());
-    EXPECT_TRUE(seam(db).testOnlyAnnotations(1, QStringLiteral("reviews")).isEmpty());
+    EXPECT_EQ(idsOf(LibraryAnnotations(*db).p_annotations(1, kCollectionLinks)), (QList<qint64>{59, 61}));
+    EXPECT_TRUE(LibraryAnnotations(*db).p_annotations(0, kBookLinks).isEmpty());
+    EXPECT_TRUE(LibraryAnnotations(*db).p_annotations(1, QStringLiteral("reviews")).isEmpty());
 }
 
 TEST_F(ReadQueriesTest, WhenAnAnnotationRowMayGo)
@@ -115,10 +119,10 @@ TEST_F(ReadQueriesTest, WhenAnAnnotationRowMayGo)
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
-        EXPECT_EQ(seam(db).testOnlyAnnotationIsRemovable(r.record), r.removable);
+        EXPECT_EQ(LibraryAnnotations(*db).p_annotationIsRemovable(r.record), r.removable);
     }
     exec(QStringLiteral("DELETE FROM collection_annotations_link WHERE annotationsID=59"));
-    EXPECT_TRUE(seam(db).testOnlyAnnotationIsRemovable(annotation(59, "note")));
+    EXPECT_TRUE(LibraryAnnotations(*db).p_annotationIsRemovable(annotation(59, "note")));
 }
 
 // ---- Contributors
@@ -152,29 +156,29 @@ INSERT INTO resource_contributor_link (resourceID, contributorID, role, contribu
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
-        EXPECT_EQ(seam(db).testOnlyContributors(QString::fromLatin1(r.role), r.filter), r.names);
+        EXPECT_EQ(LibraryContributors(*db).p_contributors(QString::fromLatin1(r.role), r.filter), r.names);
     }
-    EXPECT_EQ(db->listOfAuthors(QStringLiteral("Nobody")), QStringList());
-    EXPECT_EQ(db->listOfPublisher(QString()), (QStringList{"Ace Books", "Zed Press"}));
+    EXPECT_EQ(LibraryContributors(*db).listOfAuthors(QStringLiteral("Nobody")), QStringList());
+    EXPECT_EQ(LibraryContributors(*db).listOfPublisher(QString()), (QStringList{"Ace Books", "Zed Press"}));
 }
 
 TEST_F(ReadQueriesTest, ContributorsOfABookInListOrder)
 {
     // O'Neil is first in Walden's list, whatever the sort names say.
-    EXPECT_EQ(seam(db).testOnlyContributors(QStringLiteral("aut"), qint64(4)), (QStringList{"Eugene O'Neil", "Jane Austen"}));
-    EXPECT_EQ(seam(db).testOnlyContributors(QStringLiteral("pbl"), qint64(1)), (QStringList{"Ace Books", "Zed Press"}));
-    EXPECT_TRUE(seam(db).testOnlyContributors(QStringLiteral("aut"), qint64(0)).isEmpty());
+    EXPECT_EQ(LibraryContributors(*db).p_contributors(QStringLiteral("aut"), qint64(4)), (QStringList{"Eugene O'Neil", "Jane Austen"}));
+    EXPECT_EQ(LibraryContributors(*db).p_contributors(QStringLiteral("pbl"), qint64(1)), (QStringList{"Ace Books", "Zed Press"}));
+    EXPECT_TRUE(LibraryContributors(*db).p_contributors(QStringLiteral("aut"), qint64(0)).isEmpty());
 
-    const auto authors = db->listOfContributorsForBook(storedBook(4), QStringLiteral("aut"), BookDetail::Full);
+    const auto authors = LibraryContributors(*db).listOfContributorsForBook(storedBook(4), QStringLiteral("aut"), BookDetail::Full);
     EXPECT_EQ(namesOf(authors), (QStringList{"Eugene O'Neil", "Jane Austen"}));
-    EXPECT_TRUE(db->listOfContributorsForBook(storedBook(4), QString(), BookDetail::Full).isEmpty());
-    EXPECT_TRUE(db->listOfContributorsForBook(storedBook(0), QStringLiteral("aut"), BookDetail::Full).isEmpty());
-    EXPECT_TRUE(db->listOfContributorsForBook(nullptr, QStringLiteral("aut"), BookDetail::Full).isEmpty());
+    EXPECT_TRUE(LibraryContributors(*db).listOfContributorsForBook(storedBook(4), QString(), BookDetail::Full).isEmpty());
+    EXPECT_TRUE(LibraryContributors(*db).listOfContributorsForBook(storedBook(0), QStringLiteral("aut"), BookDetail::Full).isEmpty());
+    EXPECT_TRUE(LibraryContributors(*db).listOfContributorsForBook(nullptr, QStringLiteral("aut"), BookDetail::Full).isEmpty());
 }
 
 TEST_F(ReadQueriesTest, ContributorObjects)
 {
-    const auto authors = db->listOfContributors(QStringLiteral("aut"), QString(), BookDetail::Full);
+    const auto authors = LibraryContributors(*db).listOfContributors(QStringLiteral("aut"), QString(), BookDetail::Full);
     // One object per contributor row: Herbert once though he wrote three books.
     EXPECT_EQ(namesOf(authors), (QStringList{"Jane Austen", "Bo Chen", "Bo Chen", "Frank Herbert", "Ann Lee", "Ann Lee",
                                              "Eugene O'Neil"}));
@@ -189,30 +193,30 @@ TEST_F(ReadQueriesTest, ContributorObjects)
 
     // Without pictures the portrait is read on first use, through the owner.
     EXPECT_EQ(herbert->image().size(), QSize(10, 20));
-    const auto again = db->listOfContributors(QStringLiteral("aut"), QStringLiteral("Herbert"), BookDetail::Full);
+    const auto again = LibraryContributors(*db).listOfContributors(QStringLiteral("aut"), QStringLiteral("Herbert"), BookDetail::Full);
     ASSERT_EQ(again.size(), 1);
     exec(QStringLiteral("DELETE FROM pictures WHERE id=40"));
     EXPECT_TRUE(again.first()->image().isNull());    // it was not read by the query
-    EXPECT_EQ(namesOf(db->listOfContributors(QStringLiteral("pbl"), QStringLiteral("zed"), BookDetail::Picture)),
+    EXPECT_EQ(namesOf(LibraryContributors(*db).listOfContributors(QStringLiteral("pbl"), QStringLiteral("zed"), BookDetail::Picture)),
               QStringList{"Zed Press"});
 }
 
 TEST_F(ReadQueriesTest, ContributorByID)
 {
     // A contributor without any link, in the role the caller names.
-    const AppBookContributorRef nobody = db->contributorByID(5, QStringLiteral("pbl"));
+    const AppBookContributorRef nobody = LibraryContributors(*db).contributorByID(5, QStringLiteral("pbl"));
     ASSERT_TRUE(nobody);
     EXPECT_EQ(nobody->contributor()->name(), "Nobody");
     EXPECT_EQ(nobody->role, "pbl");
-    const AppBookContributorRef herbert = db->contributorByID(1, QStringLiteral("aut"));
+    const AppBookContributorRef herbert = LibraryContributors(*db).contributorByID(1, QStringLiteral("aut"));
     ASSERT_TRUE(herbert);
     exec(QStringLiteral("DELETE FROM pictures WHERE id=40"));
     EXPECT_EQ(herbert->image().size(), QSize(10, 20)); // read with the contributor
-    EXPECT_FALSE(db->contributorByID(0, QStringLiteral("aut")));
-    EXPECT_FALSE(db->contributorByID(99, QStringLiteral("aut")));
-    EXPECT_EQ(seam(db).testOnlyDescription(20), "Wrote Dune");
-    EXPECT_EQ(seam(db).testOnlyDescription(0), "");
-    EXPECT_EQ(seam(db).testOnlyDescription(99), "");
+    EXPECT_FALSE(LibraryContributors(*db).contributorByID(0, QStringLiteral("aut")));
+    EXPECT_FALSE(LibraryContributors(*db).contributorByID(99, QStringLiteral("aut")));
+    EXPECT_EQ(LibraryContributors(*db).p_getDescription(20), "Wrote Dune");
+    EXPECT_EQ(LibraryContributors(*db).p_getDescription(0), "");
+    EXPECT_EQ(LibraryContributors(*db).p_getDescription(99), "");
 }
 
 // ---- Collections
@@ -228,21 +232,21 @@ TEST_F(ReadQueriesTest, CollectionsByFilter)
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
-        const auto collections = db->listOfCollections(r.filter, BookDetail::Full);
+        const auto collections = LibraryCollections(*db).listOfCollections(r.filter, BookDetail::Full);
         EXPECT_EQ(titlesOf(collections), r.titles);
         for (const AppBookCollectionRef& collection : collections) {
             EXPECT_TRUE(collection->image().isNull());
             EXPECT_EQ(collection->indexOfAssociatedBook(), -1);
         }
     }
-    const auto withCovers = db->listOfCollections(QStringLiteral("Tales"), BookDetail::Picture);
+    const auto withCovers = LibraryCollections(*db).listOfCollections(QStringLiteral("Tales"), BookDetail::Picture);
     ASSERT_EQ(withCovers.size(), 1);
     EXPECT_EQ(withCovers.first()->image().size(), QSize(30, 40));
 }
 
 TEST_F(ReadQueriesTest, OneCollectionWithWhatBelongsToIt)
 {
-    const AppBookCollectionRef tales = db->collectionByID(1);
+    const AppBookCollectionRef tales = LibraryCollections(*db).collectionByID(1);
     ASSERT_TRUE(tales);
     EXPECT_EQ(tales->collection()->title(), "Sailor's Tales");
     EXPECT_EQ(tales->image().size(), QSize(30, 40));
@@ -254,66 +258,66 @@ TEST_F(ReadQueriesTest, OneCollectionWithWhatBelongsToIt)
     EXPECT_EQ(tales->indexOfAssociatedBook(), -1);
     EXPECT_EQ(tales->collection()->owner(), std::static_pointer_cast<ZNTDatabaseLib::ZNTDBController>(db));
 
-    const AppBookCollectionRef saga = db->collection(QStringLiteral("Dune Saga"), BookDetail::Full);
+    const AppBookCollectionRef saga = LibraryCollections(*db).collection(QStringLiteral("Dune Saga"), BookDetail::Full);
     ASSERT_TRUE(saga);
     EXPECT_EQ(saga->collection()->id(), 2);
     EXPECT_TRUE(saga->image().isNull());
     EXPECT_EQ(saga->indexOfAssociatedBook(), -1);
-    EXPECT_FALSE(db->collection(QStringLiteral("dune saga"), BookDetail::Full)); // titles match exactly
-    EXPECT_FALSE(db->collection(QString(), BookDetail::Full));
-    EXPECT_FALSE(db->collectionByID(0));
-    EXPECT_FALSE(db->collectionByID(99));
+    EXPECT_FALSE(LibraryCollections(*db).collection(QStringLiteral("dune saga"), BookDetail::Full)); // titles match exactly
+    EXPECT_FALSE(LibraryCollections(*db).collection(QString(), BookDetail::Full));
+    EXPECT_FALSE(LibraryCollections(*db).collectionByID(0));
+    EXPECT_FALSE(LibraryCollections(*db).collectionByID(99));
 }
 
 TEST_F(ReadQueriesTest, CollectionsOfABookWithItsNumbers)
 {
-    const auto dune = db->listOfCollectionsForBook(storedBook(1), BookDetail::Full);
+    const auto dune = LibraryCollections(*db).listOfCollectionsForBook(storedBook(1), BookDetail::Full);
     EXPECT_EQ(titlesOf(dune), (QStringList{"Sailor's Tales", "Dune Saga"}));
     ASSERT_EQ(dune.size(), 2);
     EXPECT_EQ(dune.at(0)->indexOfAssociatedBook(), 2);
     EXPECT_EQ(dune.at(1)->indexOfAssociatedBook(), 5);
-    const auto ivanhoe = db->listOfCollectionsForBook(storedBook(3), BookDetail::Full);
+    const auto ivanhoe = LibraryCollections(*db).listOfCollectionsForBook(storedBook(3), BookDetail::Full);
     ASSERT_EQ(ivanhoe.size(), 1);
     EXPECT_EQ(ivanhoe.first()->indexOfAssociatedBook(), 0); // a membership without a number
-    EXPECT_TRUE(db->listOfCollectionsForBook(storedBook(4), BookDetail::Full).isEmpty());
-    EXPECT_TRUE(db->listOfCollectionsForBook(storedBook(0), BookDetail::Full).isEmpty());
-    EXPECT_TRUE(db->listOfCollectionsForBook(nullptr, BookDetail::Full).isEmpty());
+    EXPECT_TRUE(LibraryCollections(*db).listOfCollectionsForBook(storedBook(4), BookDetail::Full).isEmpty());
+    EXPECT_TRUE(LibraryCollections(*db).listOfCollectionsForBook(storedBook(0), BookDetail::Full).isEmpty());
+    EXPECT_TRUE(LibraryCollections(*db).listOfCollectionsForBook(nullptr, BookDetail::Full).isEmpty());
 }
 
 TEST_F(ReadQueriesTest, CollectionFiguresAndDistinctValues)
 {
-    EXPECT_EQ(db->maxBookIndexInCollection(qint64(1)), 2);
-    EXPECT_EQ(db->maxBookIndexInCollection(QStringLiteral("Dune Saga")), 5);
-    EXPECT_EQ(db->maxBookIndexInCollection(qint64(3)), 0);     // no member
-    EXPECT_EQ(db->maxBookIndexInCollection(QStringLiteral("Nope")), 0);
-    EXPECT_EQ(db->maxBookIndexInCollection(qint64(0)), 0);
+    EXPECT_EQ(LibraryCollections(*db).maxBookIndexInCollection(qint64(1)), 2);
+    EXPECT_EQ(LibraryCollections(*db).maxBookIndexInCollection(QStringLiteral("Dune Saga")), 5);
+    EXPECT_EQ(LibraryCollections(*db).maxBookIndexInCollection(qint64(3)), 0);     // no member
+    EXPECT_EQ(LibraryCollections(*db).maxBookIndexInCollection(QStringLiteral("Nope")), 0);
+    EXPECT_EQ(LibraryCollections(*db).maxBookIndexInCollection(qint64(0)), 0);
     // Three books; the collection's review row is no book.
-    EXPECT_EQ(db->countBooksForCollection(QStringLiteral("Sailor's Tales")), 3u);
-    EXPECT_EQ(db->countBooksForCollection(QStringLiteral("Empty")), 0u);
-    EXPECT_EQ(db->countBooksForCollection(QStringLiteral("Nope")), 0u);
+    EXPECT_EQ(LibraryCollections(*db).countBooksForCollection(QStringLiteral("Sailor's Tales")), 3u);
+    EXPECT_EQ(LibraryCollections(*db).countBooksForCollection(QStringLiteral("Empty")), 0u);
+    EXPECT_EQ(LibraryCollections(*db).countBooksForCollection(QStringLiteral("Nope")), 0u);
 
-    QStringList types = db->listOfBooksTypesInCollection(db->collectionByID(1));
+    QStringList types = LibraryCollections(*db).listOfBooksTypesInCollection(LibraryCollections(*db).collectionByID(1));
     types.sort();
     EXPECT_EQ(types, (QStringList{"comic", "ebook"}));
-    EXPECT_TRUE(db->listOfBooksTypesInCollection(std::make_shared<AppBookCollection>(QStringLiteral("New"))).isEmpty());
-    EXPECT_TRUE(db->listOfBooksTypesInCollection(nullptr).isEmpty());
+    EXPECT_TRUE(LibraryCollections(*db).listOfBooksTypesInCollection(std::make_shared<AppBookCollection>(QStringLiteral("New"))).isEmpty());
+    EXPECT_TRUE(LibraryCollections(*db).listOfBooksTypesInCollection(nullptr).isEmpty());
 
-    EXPECT_EQ(db->listOfCollectionNames(), (QStringList{"Dune Saga", "Empty", "sailing", "Sailor's Tales"}));
-    EXPECT_EQ(db->listOfAccrualPolicies(), (QStringList{"", "active", "closed"}));
-    EXPECT_EQ(db->listOfAccrualPeriods(), (QStringList{"", "yearly"}));
+    EXPECT_EQ(LibraryCollections(*db).listOfCollectionNames(), (QStringList{"Dune Saga", "Empty", "sailing", "Sailor's Tales"}));
+    EXPECT_EQ(LibraryCollections(*db).listOfAccrualPolicies(), (QStringList{"", "active", "closed"}));
+    EXPECT_EQ(LibraryCollections(*db).listOfAccrualPeriods(), (QStringList{"", "yearly"}));
 }
 
 TEST(ReadQueriesClosed, AClosedLibraryAnswersEmpty)
 {
     auto closed = std::make_shared<AppDatabase>();
-    EXPECT_TRUE(closed->listOfKeywords().isEmpty());
-    EXPECT_TRUE(closed->listOfAuthors(QString()).isEmpty());
-    EXPECT_TRUE(closed->listOfContributors(QStringLiteral("aut"), QString(), BookDetail::Full).isEmpty());
+    EXPECT_TRUE(LibraryAnnotations(*closed).listOfKeywords().isEmpty());
+    EXPECT_TRUE(LibraryContributors(*closed).listOfAuthors(QString()).isEmpty());
+    EXPECT_TRUE(LibraryContributors(*closed).listOfContributors(QStringLiteral("aut"), QString(), BookDetail::Full).isEmpty());
     EXPECT_EQ(closed->error(), AppDatabase::kStatusNotOpen);
-    EXPECT_FALSE(closed->contributorByID(1, QStringLiteral("aut")));
-    EXPECT_TRUE(closed->listOfCollections(QString(), BookDetail::Full).isEmpty());
-    EXPECT_FALSE(closed->collectionByID(1));
-    EXPECT_EQ(closed->maxBookIndexInCollection(qint64(1)), 0);
+    EXPECT_FALSE(LibraryContributors(*closed).contributorByID(1, QStringLiteral("aut")));
+    EXPECT_TRUE(LibraryCollections(*closed).listOfCollections(QString(), BookDetail::Full).isEmpty());
+    EXPECT_FALSE(LibraryCollections(*closed).collectionByID(1));
+    EXPECT_EQ(LibraryCollections(*closed).maxBookIndexInCollection(qint64(1)), 0);
     EXPECT_TRUE(closed->imageByID(1).isNull());
     EXPECT_FALSE(closed->bookByID(1));
 }
@@ -334,22 +338,22 @@ protected:
 TEST_F(StoredLibraryQueriesTest, ListsFollowTheStoredBooks)
 {
     // Sort names put the family name first ("Author 1" sorts as "1, Author").
-    EXPECT_EQ(db->listOfAuthors(QString()), (QStringList{"Author 1", "Author 2", "Shared Author", "Frank Herbert"}));
-    EXPECT_EQ(db->listOfPublisher(QString()), (QStringList{"Chilton Books", "Sample Press"}));
-    EXPECT_EQ(namesOf(db->listOfContributors(QStringLiteral("aut"), QStringLiteral("shared"), BookDetail::Full)),
+    EXPECT_EQ(LibraryContributors(*db).listOfAuthors(QString()), (QStringList{"Author 1", "Author 2", "Shared Author", "Frank Herbert"}));
+    EXPECT_EQ(LibraryContributors(*db).listOfPublisher(QString()), (QStringList{"Chilton Books", "Sample Press"}));
+    EXPECT_EQ(namesOf(LibraryContributors(*db).listOfContributors(QStringLiteral("aut"), QStringLiteral("shared"), BookDetail::Full)),
               QStringList{"Shared Author"});
     // Keyword rows are shared by equal content.
-    EXPECT_EQ(db->listOfKeywords(), (QStringList{"desert", "keyword 1", "keyword 2", "shared"}));
-    EXPECT_EQ(db->listOfCollectionNames(), (QStringList{"Dune Chronicles", "Samples"}));
-    EXPECT_EQ(db->countBooksForCollection(QStringLiteral("Samples")), 2u);
-    EXPECT_EQ(db->maxBookIndexInCollection(QStringLiteral("Samples")), 2);
+    EXPECT_EQ(LibraryAnnotations(*db).listOfKeywords(), (QStringList{"desert", "keyword 1", "keyword 2", "shared"}));
+    EXPECT_EQ(LibraryCollections(*db).listOfCollectionNames(), (QStringList{"Dune Chronicles", "Samples"}));
+    EXPECT_EQ(LibraryCollections(*db).countBooksForCollection(QStringLiteral("Samples")), 2u);
+    EXPECT_EQ(LibraryCollections(*db).maxBookIndexInCollection(QStringLiteral("Samples")), 2);
 
-    const qint64 second = seam(db).testOnlyRecordID(Pair(QStringLiteral("title"), QStringLiteral("Sample 2")), QStringLiteral("resource"));
-    const QList<AppBookCollectionRef> collections = db->listOfCollectionsForBook(storedBook(second), BookDetail::Full);
+    const qint64 second = LibraryLinkRows(*db).p_recordID(Pair(QStringLiteral("title"), QStringLiteral("Sample 2")), QStringLiteral("resource"));
+    const QList<AppBookCollectionRef> collections = LibraryCollections(*db).listOfCollectionsForBook(storedBook(second), BookDetail::Full);
     ASSERT_EQ(collections.size(), 1);
     EXPECT_EQ(collections.first()->collection()->title(), "Samples");
     EXPECT_EQ(collections.first()->indexOfAssociatedBook(), 2);
-    EXPECT_EQ(namesOf(db->listOfContributorsForBook(storedBook(second), QStringLiteral("aut"), BookDetail::Full)),
+    EXPECT_EQ(namesOf(LibraryContributors(*db).listOfContributorsForBook(storedBook(second), QStringLiteral("aut"), BookDetail::Full)),
               (QStringList{"Shared Author", "Author 2"}));
-    EXPECT_EQ(seam(db).testOnlyAnnotations(QStringLiteral("kwd"), second, kBookLinks), (QStringList{"keyword 2", "shared"}));
+    EXPECT_EQ(LibraryAnnotations(*db).p_annotations(QStringLiteral("kwd"), second, kBookLinks), (QStringList{"keyword 2", "shared"}));
 }

@@ -5,6 +5,7 @@
 #include "RecordFixtures.h"
 
 #include "database/records/DBResource.h"
+#include "library/LibraryRemoval.h"
 
 #include <QBuffer>
 
@@ -141,11 +142,11 @@ TEST_F(RemovalTest, ListsRemoveTheValidBooksLastFirst)
     ASSERT_TRUE(db->updateBooks(third));
     const AppBookRef invalid = std::make_shared<AppBook>();
     const QList<AppBookRef> books{dune, invalid, third};
-    EXPECT_EQ(db->removeBooks(books), (QList<AppBookRef>{third, dune}));
+    EXPECT_EQ(LibraryRemoval(*db).removeBooks(books), (QList<AppBookRef>{third, dune}));
     EXPECT_EQ(books.size(), 3) << "the given list is not changed";
     EXPECT_EQ(column("SELECT title FROM resource"), QVariantList{"Dune Messiah"});
     EXPECT_EQ(orphans(), QStringList());
-    EXPECT_TRUE(db->removeBooks(QList<AppBookRef>()).isEmpty());
+    EXPECT_TRUE(LibraryRemoval(*db).removeBooks(QList<AppBookRef>()).isEmpty());
 }
 
 TEST_F(RemovalTest, ABookThatIsNotThereTouchesNothing)
@@ -171,7 +172,7 @@ TEST_F(RemovalTest, AFailingStatementLeavesTheLibraryAsItWas)
         const QStringList before = everyRow();
         failOn("DELETE", QLatin1String(table));
         EXPECT_FALSE(db->removeBooks(dune));
-        EXPECT_TRUE(db->removeBooks(QList<AppBookRef>{dune}).isEmpty());
+        EXPECT_TRUE(LibraryRemoval(*db).removeBooks(QList<AppBookRef>{dune}).isEmpty());
         stopFailing();
         EXPECT_EQ(everyRow(), before);
         EXPECT_EQ(dune->resource()->id(), id);

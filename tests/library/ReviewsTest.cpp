@@ -3,6 +3,7 @@
 
 #include "database/records/DBCollection.h"
 #include "database/records/DBResource.h"
+#include "library/LibraryReviews.h"
 
 using namespace ZNTDatabaseLib;
 
@@ -39,34 +40,34 @@ protected:
 TEST_F(ReviewsTest, NewReviewsAreStoredLinkedAndKeepTheirIds)
 {
     book->setAvailableReviews({review("Great"), review("Long")});
-    ASSERT_TRUE(db->updateBookReviews(book, false));
+    ASSERT_TRUE(LibraryReviews(*db).updateBookReviews(book, false));
     EXPECT_EQ(storedContents(), (QVariantList{"Great", "Long"}));
     EXPECT_EQ(book->availableReviews().at(0)->id(), 1);
     EXPECT_EQ(book->availableReviews().at(1)->id(), 2);
 
     // Saving again unchanged adds and deletes nothing.
-    ASSERT_TRUE(db->updateBookReviews(book, true));
+    ASSERT_TRUE(LibraryReviews(*db).updateBookReviews(book, true));
     EXPECT_EQ(column("SELECT id FROM reviews ORDER BY id"), (QVariantList{1, 2}));
     EXPECT_EQ(count("resource_reviews_link"), 2);
 
     // A changed text is written over its row.
     book->availableReviews().at(0)->setContent(QStringLiteral("Great!"));
-    ASSERT_TRUE(db->updateBookReviews(book, true));
+    ASSERT_TRUE(LibraryReviews(*db).updateBookReviews(book, true));
     EXPECT_EQ(storedContents(), (QVariantList{"Great!", "Long"}));
 }
 
 TEST_F(ReviewsTest, DroppedReviewsGoOnlyWhenAsked)
 {
     book->setAvailableReviews({review("Great"), review("Long")});
-    ASSERT_TRUE(db->updateBookReviews(book, false));
+    ASSERT_TRUE(LibraryReviews(*db).updateBookReviews(book, false));
     book->setAvailableReviews({book->availableReviews().at(1)});
-    ASSERT_TRUE(db->updateBookReviews(book, false));
+    ASSERT_TRUE(LibraryReviews(*db).updateBookReviews(book, false));
     EXPECT_EQ(storedContents(), (QVariantList{"Great", "Long"}));
-    ASSERT_TRUE(db->updateBookReviews(book, true));
+    ASSERT_TRUE(LibraryReviews(*db).updateBookReviews(book, true));
     EXPECT_EQ(storedContents(), QVariantList{"Long"});
     EXPECT_EQ(count("reviews"), 1);                  // no orphan row
     book->setAvailableReviews({});
-    ASSERT_TRUE(db->updateBookReviews(book, true));
+    ASSERT_TRUE(LibraryReviews(*db).updateBookReviews(book, true));
     EXPECT_EQ(count("reviews"), 0);
     EXPECT_EQ(count("resource_reviews_link"), 0);
 }
@@ -74,22 +75,22 @@ TEST_F(ReviewsTest, DroppedReviewsGoOnlyWhenAsked)
 TEST_F(ReviewsTest, StoredReviewGetsItsMissingLinkBack)
 {
     book->setAvailableReviews({review("Great")});
-    ASSERT_TRUE(db->updateBookReviews(book, false));
+    ASSERT_TRUE(LibraryReviews(*db).updateBookReviews(book, false));
     exec("DELETE FROM resource_reviews_link");
-    ASSERT_TRUE(db->updateBookReviews(book, false));
-    ASSERT_TRUE(db->updateBookReviews(book, false));
+    ASSERT_TRUE(LibraryReviews(*db).updateBookReviews(book, false));
+    ASSERT_TRUE(LibraryReviews(*db).updateBookReviews(book, false));
     EXPECT_EQ(count("resource_reviews_link"), 1);
 }
 
 TEST_F(ReviewsTest, AFailingWriteLeavesTheReviewsAsTheyWere)
 {
     book->setAvailableReviews({review("Great")});
-    ASSERT_TRUE(db->updateBookReviews(book, false));
+    ASSERT_TRUE(LibraryReviews(*db).updateBookReviews(book, false));
     exec("CREATE TRIGGER refuse BEFORE INSERT ON reviews WHEN NEW.content = 'Bad' "
          "BEGIN SELECT RAISE(ABORT, 'refused'); END");
     const DBReviewsRef fresh = review("Fine");
     book->setAvailableReviews({fresh, review("Bad")});
-    EXPECT_FALSE(db->updateBookReviews(book, true));
+    EXPECT_FALSE(LibraryReviews(*db).updateBookReviews(book, true));
     EXPECT_EQ(storedContents(), QVariantList{"Great"});
     EXPECT_EQ(count("reviews"), 1);
     EXPECT_EQ(fresh->id(), 0);                       // its row was undone with the rest
@@ -107,33 +108,33 @@ TEST_F(ReviewsTest, ReviewsAreReadThroughTheirOwnersLinks)
             texts.append(r->content());
         return texts;
     };
-    EXPECT_EQ(contents(seam(db).testOnlyReviews(1, QString())), QStringList{"of the book"});
-    EXPECT_EQ(contents(seam(db).testOnlyReviews(1, "resource_reviews_link")), QStringList{"of the book"});
-    EXPECT_EQ(contents(seam(db).testOnlyReviews(1, "resource_collection_link")), QStringList{"of the series"});
-    EXPECT_TRUE(seam(db).testOnlyReviews(2, QString()).isEmpty());
-    EXPECT_TRUE(seam(db).testOnlyReviews(1, "resource; DROP TABLE reviews").isEmpty());
+    EXPECT_EQ(contents(LibraryReviews(*db).p_reviews(1, QString())), QStringList{"of the book"});
+    EXPECT_EQ(contents(LibraryReviews(*db).p_reviews(1, "resource_reviews_link")), QStringList{"of the book"});
+    EXPECT_EQ(contents(LibraryReviews(*db).p_reviews(1, "resource_collection_link")), QStringList{"of the series"});
+    EXPECT_TRUE(LibraryReviews(*db).p_reviews(2, QString()).isEmpty());
+    EXPECT_TRUE(LibraryReviews(*db).p_reviews(1, "resource; DROP TABLE reviews").isEmpty());
     EXPECT_EQ(count("reviews"), 2);
 }
 
 TEST_F(ReviewsTest, RemoveReviewsOfAStoredOwner)
 {
     book->setAvailableReviews({review("Great"), review("Long")});
-    ASSERT_TRUE(db->updateBookReviews(book, false));
+    ASSERT_TRUE(LibraryReviews(*db).updateBookReviews(book, false));
     const QList<DBReviewsRef> reviews = book->availableReviews();
 
     auto unsaved = std::make_shared<DBResource>(QStringLiteral("New"));
-    EXPECT_FALSE(db->removeReviews(reviews, nullptr));
-    EXPECT_FALSE(db->removeReviews(reviews, unsaved));
+    EXPECT_FALSE(LibraryReviews(*db).removeReviews(reviews, nullptr));
+    EXPECT_FALSE(LibraryReviews(*db).removeReviews(reviews, unsaved));
     auto contributor = std::make_shared<DBObjectCore>();
     contributor->setId(1);
-    EXPECT_FALSE(db->removeReviews(reviews, contributor));
+    EXPECT_FALSE(LibraryReviews(*db).removeReviews(reviews, contributor));
     // A review that is not this owner's is refused, and so is the call.
     auto otherCollection = std::make_shared<DBCollection>(QStringLiteral("Series"));
     otherCollection->setId(4);
-    EXPECT_FALSE(db->removeReviews(reviews, otherCollection));
+    EXPECT_FALSE(LibraryReviews(*db).removeReviews(reviews, otherCollection));
     EXPECT_EQ(count("reviews"), 2);
 
-    EXPECT_TRUE(db->removeReviews({reviews.at(0)}, book->resource()));
+    EXPECT_TRUE(LibraryReviews(*db).removeReviews({reviews.at(0)}, book->resource()));
     EXPECT_EQ(storedContents(), QVariantList{"Long"});
     EXPECT_EQ(count("reviews"), 1);
 }

@@ -4,6 +4,7 @@
 #include "database/generic/ZNTDBEntity.h"
 #include "database/records/DBLocation.h"
 #include "database/records/DBObjectHistory.h"
+#include "library/LibraryPictures.h"
 #include "model/book/AppBookOwnerLibrary.h"
 
 using namespace ZNTDatabaseLib;
@@ -132,11 +133,11 @@ TEST_F(RowsTest, PicturesById)
     EXPECT_EQ(owner.imageByID(2).size(), QSize(30, 40));
 
     QList<QSize> sizes;
-    for (const QImage& image : db->imagesByIDs({2, 0, 1, 3, 99}))
+    for (const QImage& image : LibraryPictures(*db).imagesByIDs({2, 0, 1, 3, 99}))
         sizes.append(image.size());
     std::sort(sizes.begin(), sizes.end(), [](const QSize& a, const QSize& b) { return a.width() < b.width(); });
     EXPECT_EQ(sizes, (QList<QSize>{QSize(0, 0), QSize(10, 20), QSize(30, 40)}));
-    EXPECT_TRUE(db->imagesByIDs({0}).isEmpty());
+    EXPECT_TRUE(LibraryPictures(*db).imagesByIDs({0}).isEmpty());
 }
 
 TEST(RowsClosed, AClosedLibraryReadsNothing)

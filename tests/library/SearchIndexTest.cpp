@@ -70,9 +70,9 @@ TEST_F(SearchIndexTest, TheIndexSelectsTheBooksAScanSelects)
     for (const QString& key : SameResults::shortKeys())
         searchBothWays(db, key);
     // The index is really asked for a key of three characters or more.
-    EXPECT_TRUE(seam(db).testOnlyQuickSearchStatement(QStringLiteral("dune"), false).sql.contains(QStringLiteral("MATCH")));
-    EXPECT_FALSE(seam(db).testOnlyQuickSearchStatement(QStringLiteral("du"), false).sql.contains(QStringLiteral("MATCH")));
-    EXPECT_TRUE(seam(db).testOnlyQuickSearchStatement(QStringLiteral("herbert"), false).sql.contains(
+    EXPECT_TRUE(QuickSearchQuery(QStringLiteral("dune"), false).statement(QuickSearchQuery::indexesOf(*db)).sql.contains(QStringLiteral("MATCH")));
+    EXPECT_FALSE(QuickSearchQuery(QStringLiteral("du"), false).statement(QuickSearchQuery::indexesOf(*db)).sql.contains(QStringLiteral("MATCH")));
+    EXPECT_TRUE(QuickSearchQuery(QStringLiteral("herbert"), false).statement(QuickSearchQuery::indexesOf(*db)).sql.contains(
         QStringLiteral("contributor_search MATCH")));
 }
 
@@ -395,7 +395,7 @@ protected:
     // The steps of SQLite's plan for the quick search of key, one a line.
     static QString planOf(const AppDatabaseRef& db, const QString& key)
     {
-        const auto statement = seam(db).testOnlyQuickSearchStatement(key, false);
+        const auto statement = QuickSearchQuery(key, false).statement(QuickSearchQuery::indexesOf(*db));
         const auto plan = db->connection()->select(QStringLiteral("EXPLAIN QUERY PLAN ") + statement.sql, statement.values);
         QStringList steps;
         for (bool more = plan && !plan->atEnd(); more; more = plan->moveNext())
@@ -491,7 +491,7 @@ TEST_F(Version3LibraryTest, OpeningVersion4IndexesTheNames)
     const AppDatabaseRef db = openLibrary(dir.path());
     ASSERT_TRUE(db->isValid());
     EXPECT_EQ(db->dbUserVersion(), AppDatabase::kSchemaVersion);
-    EXPECT_TRUE(seam(db).testOnlyQuickSearchStatement(QStringLiteral("zola"), false).sql.contains(
+    EXPECT_TRUE(QuickSearchQuery(QStringLiteral("zola"), false).statement(QuickSearchQuery::indexesOf(*db)).sql.contains(
         QStringLiteral("contributor_search MATCH")));
     expectContributorsFound(db);
     EXPECT_TRUE(db->connection()->execute(

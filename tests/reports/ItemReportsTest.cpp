@@ -8,6 +8,8 @@
 #include "database/records/DBLocation.h"
 #include "database/records/DBReviews.h"
 #include "library/AppDatabase.h"
+#include "library/LibraryCollections.h"
+#include "library/LibraryContributors.h"
 #include "model/book/AppModelEnvironment.h"
 #include "reports/BookCoreHTMLBlocks.h"
 #include "support/PictureBytes.h"
@@ -160,9 +162,9 @@ TEST_F(ItemReports, BookReportInEachFormOfALibraryBook)
     ASSERT_TRUE(book);
     const QString id = QString::number(book->resource()->id());
     const QList<AppBookContributorRef> authors =
-        mLibrary->listOfContributorsForBook(book, QStringLiteral("aut"), BookDetail::Full);
+        LibraryContributors(*mLibrary).listOfContributorsForBook(book, QStringLiteral("aut"), BookDetail::Full);
     const QList<AppBookContributorRef> publishers =
-        mLibrary->listOfContributorsForBook(book, QStringLiteral("pbl"), BookDetail::Full);
+        LibraryContributors(*mLibrary).listOfContributorsForBook(book, QStringLiteral("pbl"), BookDetail::Full);
     ASSERT_EQ(authors.size(), 2);
     ASSERT_EQ(publishers.size(), 1);
     const auto idOf = [](const AppBookContributorRef& c) { return QString::number(c->contributor()->id()); };
@@ -275,7 +277,7 @@ TEST_F(ItemReports, BookReportDetailsOfTheEdgeCases)
 TEST_F(ItemReports, BookReportOfALibraryBookWithoutPublisherTextHidesItsLinkedPublishers)
 {
     const AppBookRef book = store(std::make_shared<AppBook>(record(QStringLiteral("Dune"))));
-    ASSERT_EQ(mLibrary->listOfContributorsForBook(book, QStringLiteral("pbl"), BookDetail::Full).size(), 1);
+    ASSERT_EQ(LibraryContributors(*mLibrary).listOfContributorsForBook(book, QStringLiteral("pbl"), BookDetail::Full).size(), 1);
     book->book()->setPublisher(QString());
     const QString report = BookCoreHTMLReports::reportForBook(book, mLibrary.get(), ReportForm::Brief, 400);
     EXPECT_TRUE(report.contains(QStringLiteral("<strong>Publisher</strong>:   <br/> <strong>Published</strong>")))
@@ -293,7 +295,7 @@ TEST_F(ItemReports, CollectionReportInItsForms)
     saga->setLocation(webLocation(QStringLiteral("https://example.org/saga"), QStringLiteral("Home page")));
     const QImage own = filled(40, 20, Qt::green);
     saga->setImage(own);
-    ASSERT_TRUE(mLibrary->updateCollections(saga));
+    ASSERT_TRUE(LibraryCollections(*mLibrary).updateCollections(saga));
     const QString id = QString::number(saga->collection()->id());
 
     const QString stars = QStringLiteral(
@@ -328,7 +330,7 @@ TEST_F(ItemReports, CollectionReportInItsForms)
     // read without it, the placeholder for none.
     const QString withOwn = BookCoreHTMLReports::reportForCollection(saga, nullptr, ReportForm::Picture);
     EXPECT_TRUE(withOwn.contains(pictureCell(own)));
-    const AppBookCollectionRef listed = mLibrary->listOfCollections(QString(), BookDetail::Basic).value(0);
+    const AppBookCollectionRef listed = LibraryCollections(*mLibrary).listOfCollections(QString(), BookDetail::Basic).value(0);
     ASSERT_TRUE(listed && listed->image().isNull());
     const QImage stored = picturesOf(BookCoreHTMLReports::reportForCollection(listed, mLibrary.get(), ReportForm::Picture)).value(0);
     ASSERT_EQ(stored.size(), QSize(100, 100));
@@ -430,7 +432,7 @@ TEST_F(ItemReports, ContributorReportInItsForms)
     auto author = std::make_shared<AppBookContributor>(QStringLiteral("Frank <Herbert>"));
     author->description = QStringLiteral("Wrote Dune! Did he? Yes");
     author->setLocation(webLocation(QStringLiteral("https://example.org/fh"), QString()));
-    ASSERT_TRUE(mLibrary->updateContributors(author));
+    ASSERT_TRUE(LibraryContributors(*mLibrary).updateContributors(author));
     const QString id = QString::number(author->contributor()->id());
     const QString link = QStringLiteral(" <a href=\"https://example.org/fh\">Show Url for Info</a>");
     struct Row {
@@ -465,11 +467,11 @@ TEST_F(ItemReports, ContributorReportInItsForms)
     // A portrait stored in the library, read through it.
     auto painted = std::make_shared<AppBookContributor>(QStringLiteral("Painted"));
     painted->setImage(filled(30, 30, Qt::blue));
-    ASSERT_TRUE(mLibrary->updateContributors(painted));
+    ASSERT_TRUE(LibraryContributors(*mLibrary).updateContributors(painted));
     AppBookContributorRef listed;
-    for (const AppBookContributorRef& c : mLibrary->listOfContributors(QStringLiteral("aut"), QString(), BookDetail::Full))
+    for (const AppBookContributorRef& c : LibraryContributors(*mLibrary).listOfContributors(QStringLiteral("aut"), QString(), BookDetail::Full))
         listed = c->contributor()->id() == painted->contributor()->id() ? c : listed;
-    const AppBookContributorRef read = listed ? listed : mLibrary->contributorByID(painted->contributor()->id(), QStringLiteral("aut"));
+    const AppBookContributorRef read = listed ? listed : LibraryContributors(*mLibrary).contributorByID(painted->contributor()->id(), QStringLiteral("aut"));
     ASSERT_TRUE(read);
     const QImage portrait = picturesOf(BookCoreHTMLReports::reportForContributor(read, mLibrary.get(), ReportForm::Picture)).value(0);
     ASSERT_EQ(portrait.size(), QSize(100, 100));
@@ -505,8 +507,8 @@ TEST_F(ItemReports, NoMarkupFromTheLibraryInAnyReport)
         auto contributor = std::make_shared<AppBookContributor>(text);
         contributor->description = text;
         contributor->setLocation(webLocation(QStringLiteral("https://x.org/\"><b>"), text));
-        ASSERT_TRUE(mLibrary->updateCollections(collection));
-        ASSERT_TRUE(mLibrary->updateContributors(contributor));
+        ASSERT_TRUE(LibraryCollections(*mLibrary).updateCollections(collection));
+        ASSERT_TRUE(LibraryContributors(*mLibrary).updateContributors(contributor));
 
         QStringList reports;
         for (ReportForms form : {ReportForms(ReportForm::Picture), ReportForm::Brief | ReportForm::Picture}) {

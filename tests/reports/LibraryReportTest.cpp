@@ -5,6 +5,7 @@
 #include "database/records/DBLocation.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
 #include "library/AppDatabase.h"
+#include "library/LibraryStatistics.h"
 #include "model/book/AppBook.h"
 #include "model/book/AppModelEnvironment.h"
 #include "support/TestSupport.h"
@@ -100,15 +101,15 @@ TEST_F(LibraryReportOnLibrary, CountsAreTheStatisticsQueriesAndTextsAreEscaped)
     struct Row { const char* key; qint64 expected; };
     const Row rows[] = {
         {"Books", mLibrary->countBooks()},
-        {"Collections", mLibrary->countCollections()},
-        {"Authors", mLibrary->countAuthors()},
-        {"Publishers", mLibrary->countPublishers()},
-        {"Genres", mLibrary->countCategories()},
-        {"Read", mLibrary->countBooksForStatus(AppBook::Finished)},
-        {"In Reading", mLibrary->countBooksForStatus(AppBook::InUse)},
-        {"Scheduled", mLibrary->countBooksForStatus(AppBook::Scheduled)},
-        {"Favorite", mLibrary->countBooksForStatus(AppBook::Favorite)},
-        {"Removable", mLibrary->countBooksForStatus(AppBook::Removable)},
+        {"Collections", LibraryStatistics(*mLibrary).countCollections()},
+        {"Authors", LibraryStatistics(*mLibrary).countAuthors()},
+        {"Publishers", LibraryStatistics(*mLibrary).countPublishers()},
+        {"Genres", LibraryStatistics(*mLibrary).countCategories()},
+        {"Read", LibraryStatistics(*mLibrary).countBooksForStatus(AppBook::Finished)},
+        {"In Reading", LibraryStatistics(*mLibrary).countBooksForStatus(AppBook::InUse)},
+        {"Scheduled", LibraryStatistics(*mLibrary).countBooksForStatus(AppBook::Scheduled)},
+        {"Favorite", LibraryStatistics(*mLibrary).countBooksForStatus(AppBook::Favorite)},
+        {"Removable", LibraryStatistics(*mLibrary).countBooksForStatus(AppBook::Removable)},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.key);

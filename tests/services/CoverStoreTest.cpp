@@ -3,6 +3,8 @@
 
 #include "model/book/AppBookCollection.h"
 #include "model/book/AppBookContributor.h"
+#include "library/LibraryCollections.h"
+#include "library/LibraryPictures.h"
 
 #include <QDir>
 #include <QBuffer>
@@ -94,7 +96,7 @@ TEST_F(BookFilesTest, ACollectionsCoverGoesToItsOwnLibrary)
     QDir(otherPath + QStringLiteral("/Covers")).removeRecursively(); // a missing "Covers" is made
     const auto collection = std::make_shared<AppBookCollection>(QStringLiteral("Sagas"));
     collection->setImage(coverPicture(64, 32));
-    ASSERT_TRUE(other->updateCollections(collection));
+    ASSERT_TRUE(LibraryCollections(*other).updateCollections(collection));
     const QString uid = collection->collection()->uid();
     const QStringList before = tree();
 
@@ -119,12 +121,12 @@ TEST_F(BookFilesTest, ACollectionsCoverGoesAfterItLeftTheLibrary)
 {
     const auto collection = std::make_shared<AppBookCollection>(QStringLiteral("Sagas"));
     collection->setImage(coverPicture(64, 32));
-    ASSERT_TRUE(db->updateCollections(collection));
+    ASSERT_TRUE(LibraryCollections(*db).updateCollections(collection));
     const QString uid = collection->collection()->uid();
     files.bookCoverSave(collection);
     const QString file = libraryPath() + QStringLiteral("/Covers/") + uid + QStringLiteral(".jpg");
     ASSERT_TRUE(QFileInfo::exists(file));
-    ASSERT_TRUE(db->removeCollections(collection));
+    ASSERT_TRUE(LibraryCollections(*db).removeCollections(collection));
     files.bookCoverRemove(collection);
     EXPECT_FALSE(QFileInfo::exists(file));
     // The older name, the bare uid, is removed when the ".jpg" one is missing.
@@ -137,7 +139,7 @@ TEST_F(BookFilesTest, AUidThatIsNoPlainNameHasNoCoverFile)
 {
     const auto collection = std::make_shared<AppBookCollection>(QStringLiteral("Hostile"));
     collection->setImage(coverPicture(8, 8));
-    ASSERT_TRUE(db->updateCollections(collection));
+    ASSERT_TRUE(LibraryCollections(*db).updateCollections(collection));
     const QStringList before = tree();
     for (const char* uid : {"../../escape", "/etc/x", ".hidden", "a/b", "", "a\nb"}) {
         SCOPED_TRACE(uid);

@@ -8,17 +8,6 @@
 
 namespace {
 
-// A library whose language statistics are given: the shares as the library
-// computes them, (books with the language / all books) x 100.
-class SharesLibrary : public AppDatabase {
-public:
-    explicit SharesLibrary(QList<Pair> shares) : mShares(std::move(shares)) {}
-    QList<Pair> languagesStatistics() override { return mShares; }
-
-private:
-    QList<Pair> mShares;
-};
-
 Pair share(const char* language, int books, int all)
 {
     return Pair(QString::fromLatin1(language), double(books) / double(all) * 100.0);
@@ -43,8 +32,9 @@ TEST(SearchTerms, DefaultLanguageIsTheOneMostBooksHave)
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
-        SharesLibrary library(r.shares);
-        EXPECT_EQ(AppSearchTerms::bookDefaultLanguage(&library), r.expected);
+        // The shares as the library computes them: (books with the
+        // language / all books) x 100.
+        EXPECT_EQ(AppSearchTerms::bookDefaultLanguage(r.shares), r.expected);
     }
     EXPECT_EQ(AppSearchTerms::bookDefaultLanguage(nullptr), system) << "no library";
 }

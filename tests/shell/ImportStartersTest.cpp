@@ -14,6 +14,7 @@
 #include "ui/import/BooksImportView.h"
 #include "ui/library/DuplicateBooksManagerView.h"
 #include "ui/library/LibraryBookDrag.h"
+#include "library/LibraryBookLists.h"
 
 #include <QDirIterator>
 #include <QPushButton>
@@ -197,7 +198,7 @@ protected:
     QStringList lastImportTitles() const
     {
         QStringList titles;
-        for (const AppBookRef& book : direct(mTarget)->listOfBooksForDate(QDateTime()))
+        for (const AppBookRef& book : LibraryBookLists(*direct(mTarget)).listOfBooksForDate(QDateTime()))
             titles.append(titleOf(book));
         return sorted(titles);
     }

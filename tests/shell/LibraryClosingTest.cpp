@@ -10,6 +10,7 @@
 #include "staging/ImportFixtures.h"
 #include "support/OpenFiles.h"
 #include "ui/import/BooksImportView.h"
+#include "library/LibraryCollections.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ protected:
         {
             auto db = std::make_shared<AppDatabase>();
             EXPECT_TRUE(db->connect(AppDatabase::libraryConnector(folder)));
-            EXPECT_TRUE(db->updateCollections(std::make_shared<AppBookCollection>(QStringLiteral("Fiction"))));
+            EXPECT_TRUE(LibraryCollections(*db).updateCollections(std::make_shared<AppBookCollection>(QStringLiteral("Fiction"))));
         }
         app.pp_libraryLoad(folder, name);
         return waitForLibraryWindowOn(folder);

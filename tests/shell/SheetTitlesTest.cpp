@@ -8,6 +8,8 @@
 #include "core/Pair.h"
 #include "ebook/record/ZNTEBook.h"
 #include "library/BookDetail.h"
+#include "library/LibraryCollections.h"
+#include "library/LibraryContributors.h"
 #include "model/book/AppBookCollection.h"
 #include "model/book/AppBookContributor.h"
 #include "database/records/DBContributor.h"
@@ -45,11 +47,11 @@ TEST_F(RunningAppFixture, EachSheetIsTitledByWhatItShows)
     const QList<AppBookRef> full = library->fullBooksByIDs({dune->storedID(), emma->storedID()});
     ASSERT_EQ(full.size(), 2);
     auto saga = std::make_shared<AppBookCollection>(QStringLiteral("The Saga"));
-    ASSERT_TRUE(library->updateCollections(saga));
+    ASSERT_TRUE(LibraryCollections(*library).updateCollections(saga));
     auto other = std::make_shared<AppBookCollection>(QStringLiteral("Other"));
-    ASSERT_TRUE(library->updateCollections(other));
+    ASSERT_TRUE(LibraryCollections(*library).updateCollections(other));
     AppBookContributorRef author;
-    for (const AppBookContributorRef& c : library->listOfContributors(QStringLiteral("aut"), QString(), BookDetail::Basic))
+    for (const AppBookContributorRef& c : LibraryContributors(*library).listOfContributors(QStringLiteral("aut"), QString(), BookDetail::Basic))
         author = c;
     ASSERT_TRUE(author);
 

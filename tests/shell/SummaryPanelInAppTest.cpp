@@ -11,6 +11,8 @@
 #include "database/records/DBCollection.h"
 #include "database/records/DBContributor.h"
 #include "library/AppDatabase.h"
+#include "library/LibraryCollections.h"
+#include "library/LibraryContributors.h"
 #include "model/book/AppBookCollection.h"
 #include "model/book/AppBookContributor.h"
 #include "ui/controls/ZNTButtonIcon.h"
@@ -56,10 +58,10 @@ protected:
         heron->setDescription(QStringLiteral("Four books."));
         bare = std::make_shared<AppBookCollection>(QStringLiteral("Bare"));
         for (const auto& c : {harbour, heron, bare})
-            EXPECT_TRUE(db->updateCollections(c));
+            EXPECT_TRUE(LibraryCollections(*db).updateCollections(c));
         author = std::make_shared<AppBookContributor>(QStringLiteral("Ada Marsh"));
         author->description = QStringLiteral("Writes of tides.");
-        EXPECT_TRUE(db->updateContributors(author));
+        EXPECT_TRUE(LibraryContributors(*db).updateContributors(author));
         auto* window = new SummaryWind(FolderItem(folder), QString());
         window->setBounds(QRect(QPoint(0, 0), QSize(1206, 742)));
         window->show();

@@ -20,6 +20,7 @@
 //   }
 
 #include "library/AppDatabaseTestSeam.h"
+#include "library/QuickSearchQuery.h"
 
 #include "base/AppLocalizedLists.h"
 #include "core/TextCollation.h"
@@ -186,7 +187,7 @@ inline const std::vector<KeyRow>& keyRows()
 // read on the library's own connection.
 inline QList<qint64> statementIds(const AppDatabaseRef& db, const QString& key, bool synopses)
 {
-    const auto statement = seam(db).testOnlyQuickSearchStatement(key, synopses);
+    const auto statement = QuickSearchQuery(key, synopses).statement(QuickSearchQuery::indexesOf(*db));
     QList<qint64> ids;
     const auto rows = db->connection()->select(statement.sql, statement.values);
     const int id = rows ? rows->columnIndex(QStringLiteral("id")) : -1;

@@ -7,6 +7,7 @@
 #include "core/Variant.h"
 #include "database/records/AppDatabaseSettings.h"
 #include "library/AppLibraryReaders.h"
+#include "library/LibraryDuplicateCheck.h"
 #include "staging/DBResourceForImport.h"
 
 #include <QCoreApplication>
@@ -124,7 +125,7 @@ std::vector<QList<AppBookRef>> likeStored(const QList<AppBookRef>& books, const 
                     if (!reader)
                         reader = AppLibraryReaders::openReader(libraryFolder);
                     if (reader)
-                        like[size_t(i)] = reader->checkBookForPossibleDuplicates(book->book());
+                        like[size_t(i)] = LibraryDuplicateCheck(*reader).possibleDuplicates(book->book());
                 }
                 ++checked;
             }

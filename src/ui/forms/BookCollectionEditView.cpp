@@ -10,6 +10,7 @@
 #include "library/AppLibraryReaders.h"
 #include "library/AppLibraryStatus.h"
 #include "library/AppLibraryWriter.h"
+#include "library/LibraryCollections.h"
 #include "platform/gui/ZNTCoreList.h"
 #include "platform/gui/ZNTGUIWindowUtilities.h"
 #include "ui/controls/SegmentedControl.h"
@@ -235,8 +236,8 @@ void BookCollectionEditView::p_bookChanged()
         QStringList names;
         if (db) {
             if (const AppBookRef stored = db->bookByID(id)) {
-                memberships = membershipCopies(db->listOfCollectionsForBook(stored, BookDetails()));
-                names = db->listOfCollectionNames();
+                memberships = membershipCopies(LibraryCollections(*db).listOfCollectionsForBook(stored, BookDetails()));
+                names = LibraryCollections(*db).listOfCollectionNames();
             }
         }
         QMetaObject::invokeMethod(
@@ -328,7 +329,7 @@ bool BookCollectionEditView::onCommit()
         [copies, missing, id = mSourceBook->resource()->id()](AppDatabase& db) {
             const AppBookRef stored = db.bookByID(id);
             *missing = !stored;
-            return stored && db.updateCollectionsAssociatedToBook(stored, copies);
+            return stored && LibraryCollections(db).updateCollectionsAssociatedToBook(stored, copies);
         },
         [this, missing, rows, copies](bool changed, qint64 code) {
             // No change answers false too: only a status (or a book gone) is a failure.

@@ -32,6 +32,7 @@
 #include "ui/shared/AppRemoteMDSearchTimer.h"
 #include "ui/shared/AppShell.h"
 #include "ui/shared/MenuItem.h"
+#include "library/LibraryCollections.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -306,8 +307,8 @@ void BookCollectionView::p_initLists()
 {
     // The library's own values that have no label of their own come first.
     pp_read([this](AppDatabase* db) -> std::function<void()> {
-        const QStringList policies = db ? db->listOfAccrualPolicies() : QStringList();
-        const QStringList periods = db ? db->listOfAccrualPeriods() : QStringList();
+        const QStringList policies = db ? LibraryCollections(*db).listOfAccrualPolicies() : QStringList();
+        const QStringList periods = db ? LibraryCollections(*db).listOfAccrualPeriods() : QStringList();
         return [this, policies, periods] {
             const AppLocalizedLists& labels = cfv::lists();
             const auto refill = [](QComboBox* box, const QStringList& rows) {
@@ -417,7 +418,7 @@ void BookCollectionView::pp_readShowing()
         if (db) {
             auto stand = std::make_shared<AppBookCollection>(std::make_shared<DBCollection>(QString()));
             stand->collection()->setId(id);
-            types = db->listOfBooksTypesInCollection(stand);
+            types = LibraryCollections(*db).listOfBooksTypesInCollection(stand);
             if (pictureID >= 1)
                 picture = db->imageByID(pictureID);
         }

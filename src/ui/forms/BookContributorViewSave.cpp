@@ -14,6 +14,7 @@
 #include "ui/forms/LabelLocation.h"
 #include "ui/forms/LocationEditView.h"
 #include "ui/forms/TextEditorView.h"
+#include "library/LibraryContributors.h"
 
 #include <QLineEdit>
 #include <QMimeData>
@@ -87,7 +88,7 @@ void BookContributorView::p_doUpdate()
                     return false;
                 copy->contributor()->setPictureID(0);
             }
-            return db.updateContributors(copy);
+            return LibraryContributors(db).updateContributors(copy);
         },
         [this, copy, shown, portraitChanged, well](bool ok) {
             if (!ok) {

@@ -11,6 +11,8 @@
 #include "database/records/DBReviews.h"
 #include "ebook/record/ZNTEBook.h"
 #include "library/AppLibraryWriter.h"
+#include "library/LibraryAnnotations.h"
+#include "library/LibraryFormats.h"
 #include "model/book/AppBookCollection.h"
 #include "model/book/AppModelEnvironment.h"
 #include "platform/gui/ZNTCoreList.h"
@@ -262,7 +264,7 @@ void BookFormView::pp_removeFormats(const QString& type)
             if (formats.isEmpty())
                 return false;
             const bool ok = AppLibraryWriter::inOneTransaction(db, [&] {
-                if (!db.removeBookFormats(formats))
+                if (!LibraryFormats(db).removeBookFormats(formats))
                     return false;
                 // A book that lost its main format takes another as main.
                 for (const AppBookRef& book : touched) {
@@ -365,7 +367,7 @@ void BookFormView::p_addKeyword()
     // The library's keywords come from a reader; the editor opens with them.
     const quint64 generation = mGeneration;
     pp_read([this, generation, formRows](AppDatabase* db) -> std::function<void()> {
-        const QStringList library = db ? db->listOfKeywords() : QStringList();
+        const QStringList library = db ? LibraryAnnotations(*db).listOfKeywords() : QStringList();
         return [this, generation, formRows, library] {
             if (generation != mGeneration)
                 return;

@@ -11,6 +11,8 @@
 #include "database/records/DBResource.h"
 #include "ebook/record/ZNTEBook.h"
 #include "library/AppLibraryReaders.h"
+#include "library/LibraryCollections.h"
+#include "library/LibraryContributors.h"
 #include "model/book/AppModelEnvironment.h"
 #include "platform/gui/ZNTCoreList.h"
 #include "services/AppBookFiles.h"
@@ -352,10 +354,10 @@ void BookFormView::p_initLists()
     pp_read([this](AppDatabase* db) -> std::function<void()> {
         auto read = std::make_shared<Lists>();
         if (db) {
-            read->authors = db->listOfAuthors(QString());
-            read->collections = db->listOfCollectionNames();
+            read->authors = LibraryContributors(*db).listOfAuthors(QString());
+            read->collections = LibraryCollections(*db).listOfCollectionNames();
             read->genres = db->listOfGenres(QString());
-            read->publishers = db->listOfPublisher(QString());
+            read->publishers = LibraryContributors(*db).listOfPublisher(QString());
             read->types = db->listOfBookTypes();
         }
         return [this, read] {
@@ -396,7 +398,7 @@ void BookFormView::pp_readShowing(const AppBookRef& book)
         if (db && stored) {
             if (const AppBookRef fresh = db->bookByID(id)) {
                 answer->cover = AppBookFiles().bookCoverOpen(fresh);
-                answer->collections = db->listOfCollectionsForBook(fresh, BookDetail::Basic).size();
+                answer->collections = LibraryCollections(*db).listOfCollectionsForBook(fresh, BookDetail::Basic).size();
             }
         }
         if (answer->cover.isNull() && ownCover)

@@ -9,6 +9,7 @@
 #include "ebook/record/ZNTEBook.h"
 #include "library/AppLibraryReaders.h"
 #include "library/AppLibraryWriter.h"
+#include "library/LibraryPictures.h"
 #include "model/book/AppModelEnvironment.h"
 #include "ui/controls/BookCoverWell.h"
 #include "ui/controls/ZNTViewableItemCollector.h"
@@ -95,7 +96,7 @@ void BookFormView::p_doUpdate(bool closeAfterSaving)
                 // An emptied well takes the shelf's picture of the cover too.
                 if (coverEmptied)
                     for (const AppBookRef& target : books)
-                        if (!db.bookCoverRemove(target))
+                        if (!LibraryPictures(db).bookCoverRemove(target))
                             return false;
                 QList<AppBookRef> pending = books;
                 const QList<AppBookRef> done = db.updateBooks(pending);

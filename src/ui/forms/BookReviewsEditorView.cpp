@@ -8,6 +8,8 @@
 #include "library/AppLibraryReaders.h"
 #include "library/AppLibraryStatus.h"
 #include "library/AppLibraryWriter.h"
+#include "library/LibraryCollections.h"
+#include "library/LibraryReviews.h"
 #include "model/book/AppBook.h"
 #include "model/book/AppBookCollection.h"
 #include "platform/gui/ZNTCoreList.h"
@@ -256,7 +258,7 @@ void BookReviewsEditorView::p_sourceChanged()
         QList<DBReviewsRef> read;
         bool found = false;
         if (db && isCollection) {
-            if (const AppBookCollectionRef collection = db->collectionByID(id)) {
+            if (const AppBookCollectionRef collection = LibraryCollections(*db).collectionByID(id)) {
                 read = copiesOf(collection->availableReviews());
                 found = true;
             }
@@ -364,13 +366,13 @@ void BookReviewsEditorView::p_save()
         [copies, ids, id = facts.id, isCollection = facts.isCollection](AppDatabase& db) {
             bool written = false;
             if (isCollection) {
-                if (const AppBookCollectionRef collection = db.collectionByID(id)) {
+                if (const AppBookCollectionRef collection = LibraryCollections(db).collectionByID(id)) {
                     collection->setAvailableReviews(copies);
-                    written = db.updateCollectionReviews(collection, true);
+                    written = LibraryCollections(db).updateCollectionReviews(collection, true);
                 }
             } else if (const AppBookRef book = db.bookByID(id)) {
                 book->setAvailableReviews(copies);
-                written = db.updateBookReviews(book, true);
+                written = LibraryReviews(db).updateBookReviews(book, true);
                 // The book's folder says what the library holds, as after the book form's save.
                 if (written)
                     writeSavedBooksFiles({book});

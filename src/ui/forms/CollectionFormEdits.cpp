@@ -7,6 +7,7 @@
 #include "database/records/RecordValues.h"
 #include "library/AppDatabase.h"
 #include "library/AppLibraryWriter.h"
+#include "library/LibraryCollections.h"
 
 #include <QSet>
 #include <cmath>
@@ -218,7 +219,7 @@ bool CollectionFormEdits::store(AppDatabase& db, const CollectionFormEdits& edit
         return true;                                 // untouched: nothing to read or write
     QList<AppBookCollectionRef> targets;
     for (const qint64 id : ids) {
-        const AppBookCollectionRef collection = db.collectionByID(id);
+        const AppBookCollectionRef collection = LibraryCollections(db).collectionByID(id);
         if (!collection)
             return false;
         collection->setImage(QImage());              // the stored cover stays unless it changed
@@ -242,7 +243,7 @@ bool CollectionFormEdits::store(AppDatabase& db, const CollectionFormEdits& edit
         for (const AppBookCollectionRef& collection : std::as_const(toWrite)) {
             const qint64 pictureID = collection->collection()->pictureID();
             edits.applyTo(*collection, added);
-            if (!db.updateCollections(collection))
+            if (!LibraryCollections(db).updateCollections(collection))
                 return false;
             // An emptied well: the picture row the collection named goes too.
             if (pictureID > 0 && collection->collection()->pictureID() == 0) {
@@ -255,7 +256,7 @@ bool CollectionFormEdits::store(AppDatabase& db, const CollectionFormEdits& edit
         if (bookIDs.isEmpty())
             return true;
         const QList<AppBookRef> books = db.bookByIDs(bookIDs);
-        return books.isEmpty() || db.collectionsLinkToBooks(targets, books);
+        return books.isEmpty() || LibraryCollections(db).collectionsLinkToBooks(targets, books);
     });
     if (ok)
         stored = toWrite;

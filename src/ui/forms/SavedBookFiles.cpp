@@ -3,6 +3,7 @@
 #include "core/ErrorReport.h"
 #include "core/ThreadHandOver.h"
 #include "services/AppBookFiles.h"
+#include "library/LibraryPictures.h"
 
 #include <QFile>
 #include <QThreadPool>

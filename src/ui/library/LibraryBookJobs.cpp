@@ -27,6 +27,7 @@
 #include "export/AppBookMetadataExporter.h"
 #include "export/MetadataExporterLib.h"
 #include "library/AppLibraryReaders.h"
+#include "library/LibraryFormats.h"
 #include "core/gui/OptionKey.h"
 #include "services/AppBookFiles.h"
 #include "services/AppBookServices.h"
@@ -323,7 +324,7 @@ bool LibraryBookJobs::ConversionJob::store(const AppBookRef& book, const FolderI
                 continue;
             if (AppBook::fileForFormat(added, db->rootFolder()).path() != file.path())
                 return true;
-            db->removeBookFormats({book->removeFormat(name, false)});
+            LibraryFormats(*db).removeBookFormats({book->removeFormat(name, false)});
             return notStored(jobsApp().localizedString(QStringLiteral("it could not be copied into the book's folder.")));
         }
         return false;

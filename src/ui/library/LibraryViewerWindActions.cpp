@@ -23,6 +23,7 @@
 #include "library/AppLibraryStatus.h"
 #include "library/AppLibraryReaders.h"
 #include "library/AppLibraryWriter.h"
+#include "library/LibraryRemoval.h"
 #include "model/book/AppBook.h"
 #include "model/book/AppBookCollection.h"
 #include "model/book/AppBookContributor.h"
@@ -625,7 +626,7 @@ void LibraryViewerWind::p_removeBook(const QList<AppBookRef>& books)
                 book->ownerDBRootFolder();
             QList<AppBookRef> removed;
             if (!AppLibraryWriter::inOneTransaction(db, [&] {
-                    removed = db.removeBooks(full);
+                    removed = LibraryRemoval(db).removeBooks(full);
                     return true;
                 }))
                 removed.clear();                     // the commit failed: every row stays

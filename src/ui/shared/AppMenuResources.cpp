@@ -9,6 +9,7 @@
 #include "ebook/record/ZNTEBook.h"
 #include "ui/shared/AppShell.h"
 #include "ui/shared/CitationStyles.h"
+#include "library/LibraryCollections.h"
 
 #include <QCoreApplication>
 
@@ -205,7 +206,7 @@ QList<AppBookCollectionRef> collectionsForMenu(const AppDatabaseRef& library)
 {
     if (!library)
         return {};
-    return library->listOfCollections(QString(), BookDetail::Basic);
+    return LibraryCollections(*library).listOfCollections(QString(), BookDetail::Basic);
 }
 
 // ---- Convert Selection To

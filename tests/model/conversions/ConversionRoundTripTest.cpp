@@ -4,6 +4,8 @@
 
 #include "database/generic/ZNTSQLiteDBConnector.h"
 #include "library/AppDatabase.h"
+#include "library/LibraryCollections.h"
+#include "library/LibraryContributors.h"
 #include "model/book/AppBook.h"
 #include "model/conversions/AppBookCollectionWSConversion.h"
 #include "model/conversions/AppBookContributorWSConversion.h"
@@ -93,8 +95,8 @@ TEST_F(ConversionRoundTrip, AContributorAndACollectionKeepWhatTheConversionSet)
         rootOf("<author><id>58</id><name>Frank Herbert</name><gender>male</gender><about>Wrote Dune.</about>"
                "<link>https://www.goodreads.example/author/show/58</link></author>"));
     const AppBookContributorRef contributor = AppBookContributorWSConversion::contributorForWSObject(author);
-    ASSERT_TRUE(db->updateContributors(contributor)) << db->error();
-    const AppBookContributorRef storedContributor = db->contributorByID(contributor->contributor()->id(), QStringLiteral("aut"));
+    ASSERT_TRUE(LibraryContributors(*db).updateContributors(contributor)) << db->error();
+    const AppBookContributorRef storedContributor = LibraryContributors(*db).contributorByID(contributor->contributor()->id(), QStringLiteral("aut"));
     ASSERT_TRUE(storedContributor);
     EXPECT_EQ(storedContributor->contributor()->name(), QStringLiteral("Frank Herbert"));
     EXPECT_EQ(storedContributor->contributor()->valueForKey(QStringLiteral("sort")).toString(), QStringLiteral("Herbert, Frank"));
@@ -109,8 +111,8 @@ TEST_F(ConversionRoundTrip, AContributorAndACollectionKeepWhatTheConversionSet)
                "<deck>Fist of Khonshu.</deck><site_detail_url>https://comicvine.example/4050-2127/</site_detail_url></volume>"));
     const AppBookCollectionRef collection = AppBookCollectionWSConversion::collectionForWSObject(volume);
     ASSERT_TRUE(collection);
-    ASSERT_TRUE(db->updateCollections(collection)) << db->error();
-    const AppBookCollectionRef storedCollection = db->collectionByID(collection->collection()->id());
+    ASSERT_TRUE(LibraryCollections(*db).updateCollections(collection)) << db->error();
+    const AppBookCollectionRef storedCollection = LibraryCollections(*db).collectionByID(collection->collection()->id());
     ASSERT_TRUE(storedCollection);
     EXPECT_EQ(storedCollection->collection()->title(), QStringLiteral("Moon Knight"));
     EXPECT_EQ(storedCollection->collection()->valueForKey(QStringLiteral("sort")).toString(), QStringLiteral("Moon Knight"));

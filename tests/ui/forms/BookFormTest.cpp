@@ -44,6 +44,7 @@
 #include "ui/forms/ReviewEditView.h"
 #include "ui/forms/TextEditorView.h"
 #include "ui/shared/BookCoreHTMLViewer.h"
+#include "library/LibraryReviews.h"
 
 #include <QAction>
 #include <QApplication>
@@ -696,7 +697,7 @@ TEST_F(BookFormTest, ReviewsAddedInTheFormAreStoredAndTheLastRemovedTakesItsFile
     // The reviews panel removes the review; the next save removes the file.
     const AppBookRef again = reread(stored);
     ASSERT_EQ(again->availableReviews().size(), 1);
-    ASSERT_TRUE(library.db->removeReviews(again->availableReviews(), again->resource()));
+    ASSERT_TRUE(LibraryReviews(*library.db).removeReviews(again->availableReviews(), again->resource()));
     open(full({stored}));
     save(true);
     EXPECT_FALSE(folder.child(QStringLiteral("reviews.plist")).exists());

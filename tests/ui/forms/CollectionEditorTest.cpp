@@ -12,6 +12,7 @@
 #include "ui/controls/SegmentedControl.h"
 #include "ui/controls/ZNTPopupView.h"
 #include "ui/forms/BookCollectionEditView.h"
+#include "library/LibraryCollections.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -31,10 +32,10 @@ protected:
             library.addCollection(QString::fromUtf8(title));
         // Harbour Tales' highest number is 4; the book is in Heron Quartet as 2.
         harbour->setIndexOfAssociatedBook(4);
-        ASSERT_TRUE(library.db->updateCollectionsAssociatedToBook(other, {harbour}));
+        ASSERT_TRUE(LibraryCollections(*library.db).updateCollectionsAssociatedToBook(other, {harbour}));
         auto heron = library.db->collection(QStringLiteral("Heron Quartet"), BookDetails());
         heron->setIndexOfAssociatedBook(2);
-        ASSERT_TRUE(library.db->updateCollectionsAssociatedToBook(book, {heron}));
+        ASSERT_TRUE(LibraryCollections(*library.db).updateCollectionsAssociatedToBook(book, {heron}));
         window.resize(800, 500);
         anchor = new QPushButton(QStringLiteral("Series"), &window);
         anchor->setGeometry(300, 40, 120, 24);

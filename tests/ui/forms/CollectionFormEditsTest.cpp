@@ -7,6 +7,7 @@
 #include "core/gui/OptionKey.h"
 #include "model/book/AppModelEnvironment.h"
 #include "ui/forms/CollectionFormEdits.h"
+#include "library/LibraryCollections.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -226,7 +227,7 @@ protected:
     }
     AppBookCollectionRef read(const AppBookCollectionRef& collection) const
     {
-        return library.db->collectionByID(collection->collection()->id());
+        return LibraryCollections(*library.db).collectionByID(collection->collection()->id());
     }
 };
 
@@ -239,7 +240,7 @@ TEST_F(CollectionFormStore, SingleModeWritesWhatWasChanged)
     cover.fill(Qt::red);
     saga->setImage(cover);
     saga->setNotes({note(QStringLiteral("Old")), note(QStringLiteral("Gone"))});
-    ASSERT_TRUE(library.db->updateCollections(saga));
+    ASSERT_TRUE(LibraryCollections(*library.db).updateCollections(saga));
     const QString id = QString::number(saga->collection()->id());
     const QString pictures = library.rows(QStringLiteral("SELECT * FROM pictures")).join(u'\n');
     const QStringList before = everything();
@@ -298,7 +299,7 @@ TEST_F(CollectionFormStore, CombinedModeWritesOnlyTheChangesToEveryCollection)
         for (const QString& text : notes.at(i))
             records.append(text == QStringLiteral("B") ? b : note(text));
         collection->setNotes(records);
-        ASSERT_TRUE(library.db->updateCollections(collection));
+        ASSERT_TRUE(LibraryCollections(*library.db).updateCollections(collection));
         three.append(collection);
     }
     auto reread = [&] {
@@ -368,7 +369,7 @@ TEST_F(CollectionFormStore, AFailedWriteLeavesEverything)
 {
     auto saga = library.addCollection(QStringLiteral("Dune"));
     saga->setNotes({note(QStringLiteral("A"))});
-    ASSERT_TRUE(library.db->updateCollections(saga));
+    ASSERT_TRUE(LibraryCollections(*library.db).updateCollections(saga));
     const QStringList before = everything();
     CollectionFormValues now = shownFor({read(saga)});
     now.title = QStringLiteral("Dune Saga");

@@ -28,6 +28,7 @@
 #include "ui/forms/TextEditorView.h"
 #include "ui/shared/AppRemoteMDSearchTimer.h"
 #include "websearch/RemoteSearchTestSupport.h"
+#include "library/LibraryCollections.h"
 
 #include <QAction>
 #include <QApplication>
@@ -66,8 +67,8 @@ protected:
         for (const QString& text : notes)
             records.append(noteRecord(text));
         collection->setNotes(records);
-        EXPECT_TRUE(library.db->updateCollections(collection));
-        return library.db->collectionByID(collection->collection()->id());
+        EXPECT_TRUE(LibraryCollections(*library.db).updateCollections(collection));
+        return LibraryCollections(*library.db).collectionByID(collection->collection()->id());
     }
     BookCollectionView* open(const QList<AppBookCollectionRef>& collections, const QList<AppBookRef>& books = {})
     {

@@ -29,6 +29,7 @@
 #include "ui/forms/LocationEditView.h"
 #include "ui/forms/TextEditorView.h"
 #include "ui/shared/PanelUtilsSheetWind.h"
+#include "library/LibraryContributors.h"
 
 #include <QDir>
 #include <QDropEvent>
@@ -90,8 +91,8 @@ protected:
         contributor->role = role;
         if (fill)
             fill(*contributor);
-        EXPECT_TRUE(library.db->updateContributors(contributor));
-        return library.db->contributorByID(contributor->contributor()->id(), role);
+        EXPECT_TRUE(LibraryContributors(*library.db).updateContributors(contributor));
+        return LibraryContributors(*library.db).contributorByID(contributor->contributor()->id(), role);
     }
     CountingForm* open(const AppBookContributorRef& contributor)
     {
@@ -442,7 +443,7 @@ TEST_F(ContributorFormTest, NotificationsReachTheFormOnlyForWhatItShows)
     });
     open(ann);
     const QImage found = filled(60, 80, Qt::magenta);
-    const AppBookContributorRef equal = library.db->contributorByID(ann->contributor()->id(), QStringLiteral("aut"));
+    const AppBookContributorRef equal = LibraryContributors(*library.db).contributorByID(ann->contributor()->id(), QStringLiteral("aut"));
     equal->contributor()->setName(QStringLiteral("From Elsewhere"));
     const auto pair = [](const AppBookContributorRef& c, const QVariant& right) {
         return QVariant::fromValue(Pair(objectVariant(c), right));

@@ -11,6 +11,7 @@
 #include "database/generic/ZNTSQLiteDBConnector.h"
 #include "ebook/record/ZNTEBook.h"
 #include "library/AppDatabase.h"
+#include "library/LibraryCollections.h"
 #include "model/book/AppBook.h"
 #include "model/book/AppBookCollection.h"
 
@@ -45,7 +46,7 @@ public:
     AppBookCollectionRef addCollection(const QString& title)
     {
         auto collection = std::make_shared<AppBookCollection>(title);
-        EXPECT_TRUE(db->updateCollections(collection));
+        EXPECT_TRUE(LibraryCollections(*db).updateCollections(collection));
         return collection;
     }
     // The rows of sql, one text per row: each column as type:value.

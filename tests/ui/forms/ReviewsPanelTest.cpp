@@ -13,6 +13,7 @@
 #include "ui/controls/SQLDateInputField.h"
 #include "ui/controls/SegmentedControl.h"
 #include "ui/forms/BookReviewsEditorView.h"
+#include "library/LibraryReviews.h"
 
 #include <QApplication>
 #include <QDate>
@@ -43,7 +44,7 @@ protected:
         book->setAvailableReviews({review(QStringLiteral("Mine, and fond."), QStringLiteral("myreview"), QStringLiteral("2014-05-03")),
                                    review(QStringLiteral("Undated praise."), QStringLiteral("Herald"), QString()),
                                    review(QStringLiteral("Cool."), QStringLiteral("Gazette"), QStringLiteral("2001-01-01"))});
-        ASSERT_TRUE(library.db->updateBookReviews(book, true));
+        ASSERT_TRUE(LibraryReviews(*library.db).updateBookReviews(book, true));
     }
     void TearDown() override
     {

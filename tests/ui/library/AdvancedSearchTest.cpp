@@ -884,7 +884,7 @@ protected:
     QList<qint64> found(const char* tag, const QList<QueryRow>& rows)
     {
         const QList<qint64> ids = SameResults::sortedIds(
-            library.booksForAdvancedQuery(AdvancedSearchWind::queryForRows(QString::fromUtf8(tag), rows)));
+            AdvancedSearchWind::queryForRows(QString::fromUtf8(tag), rows).books(library));
         EXPECT_FALSE(SameResults::holdsTwice(ids)) << "a book found twice";
         return ids;
     }

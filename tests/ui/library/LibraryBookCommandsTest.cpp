@@ -14,6 +14,9 @@
 #include "database/records/DBLocation.h"
 #include "database/records/DBResourceFormat.h"
 #include "library/BookDetail.h"
+#include "library/LibraryBookLists.h"
+#include "library/LibraryCollections.h"
+#include "library/LibraryStatistics.h"
 #include "model/book/AppBookCollection.h"
 #include "ui/controls/SegmentedControl.h"
 #include "ui/controls/ZNTSearchField.h"
@@ -270,7 +273,7 @@ protected:
 
     static qint64 storedStatus(const QString& folder, const char* title)
     {
-        for (const AppBookRef& book : direct(folder)->listOfBooksForStatus(0))
+        for (const AppBookRef& book : LibraryBookLists(*direct(folder)).listOfBooksForStatus(0))
             if (book->label() == QLatin1String(title))
                 return book->status();
         return -1;
@@ -536,7 +539,7 @@ TEST_F(LibraryBookCommandsTest, EveryKindOfTagReachesItsCommand)
     ASSERT_TRUE(sagas);
     EXPECT_TRUE(window->p_handleMenuAction(*MenuItem::create(QStringLiteral("x"), objectVariant(sagas))));
     // Written on the library's writer.
-    EXPECT_TRUE(waitFor([&] { return direct(folder)->countBooksForCollection(QStringLiteral("Sagas")) == 2u; }));
+    EXPECT_TRUE(waitFor([&] { return LibraryCollections(*direct(folder)).countBooksForCollection(QStringLiteral("Sagas")) == 2u; }));
 
     // The language chooser, centred in the content area.
     window->p_handleMenuAction(*MenuItem::create(QStringLiteral("x"), text("addbookFormatFileLocalized")));
@@ -962,8 +965,8 @@ TEST_F(LibraryBookCommandsTest, AMarkOverManyBooksNeverWaitsOnTheInterfaceThread
     ASSERT_TRUE(spinUntil([&] { return !window->booksWriteRunning(); }, 20000));
     EXPECT_EQ(ended, 1);
     EXPECT_EQ(window->floatingViews().active(LibraryViewerWind::progressView), nullptr);
-    EXPECT_EQ(direct(folder)->countBooksForStatus(AppBook::Favorite), books.size());
-    EXPECT_EQ(direct(folder)->countBooksForStatus(AppBook::Removable), 0);
+    EXPECT_EQ(LibraryStatistics(*direct(folder)).countBooksForStatus(AppBook::Favorite), books.size());
+    EXPECT_EQ(LibraryStatistics(*direct(folder)).countBooksForStatus(AppBook::Removable), 0);
 }
 
 // ---- Windows still to come
@@ -1136,7 +1139,7 @@ TEST_F(LibraryBookCommandsTest, FilterRequestsReachOnlyTheirWindow)
 
     // A collection link of a report in A's window: its books, its title.
     qint64 sagasID = 0;
-    for (const AppBookCollectionRef& c : direct(folderA)->listOfCollections(QString(), BookDetail::Basic))
+    for (const AppBookCollectionRef& c : LibraryCollections(*direct(folderA)).listOfCollections(QString(), BookDetail::Basic))
         if (c->collection()->title() == QLatin1String("Sagas"))
             sagasID = c->collection()->id();
     ASSERT_GT(sagasID, 0);

@@ -16,6 +16,9 @@
 #include "database/records/DBContributor.h"
 #include "database/records/AppDatabaseSettings.h"
 #include "library/BookDetail.h"
+#include "library/LibraryBookLists.h"
+#include "library/LibraryCollections.h"
+#include "library/LibraryContributors.h"
 #include "model/book/AppBookCollection.h"
 #include "model/book/AppBookContributor.h"
 #include "core/gui/OptionKey.h"
@@ -302,11 +305,11 @@ TEST_F(LibraryOrganizerTest, TheFixedRowsAndEveryOrganisedSection)
     };
     const Row rows[] = {
         {"collections", QStringLiteral("collection"), QString(),
-         names(db->listOfCollections(QString(), BookDetail::Basic), collectionTitle)},
+         names(LibraryCollections(*db).listOfCollections(QString(), BookDetail::Basic), collectionTitle)},
         {"authors", QStringLiteral("author"), QString(),
-         names(db->listOfContributors(QStringLiteral("aut"), QString(), BookDetail::Basic), contributorName)},
+         names(LibraryContributors(*db).listOfContributors(QStringLiteral("aut"), QString(), BookDetail::Basic), contributorName)},
         {"publishers", QStringLiteral("publisher"), QString(),
-         names(db->listOfContributors(QStringLiteral("pbl"), QString(), BookDetail::Basic), contributorName)},
+         names(LibraryContributors(*db).listOfContributors(QStringLiteral("pbl"), QString(), BookDetail::Basic), contributorName)},
         {"genres without the empty one", QStringLiteral("genre"), QString(), genres},
         {"authors filtered by a quote", QStringLiteral("author"), QStringLiteral("O'Brien"),
          {QStringLiteral("Ann O'Brien")}},
@@ -364,13 +367,13 @@ TEST_F(LibraryOrganizerTest, ACollectionsPictureArrivesFromAReaderAndEntriesStan
     const QString folder = makeLibrary(QStringLiteral("Pictures"));
     {
         const auto db = direct(folder);
-        AppBookCollectionRef fiction = db->collection(QStringLiteral("Fiction"), BookDetail::Basic);
+        AppBookCollectionRef fiction = LibraryCollections(*db).collection(QStringLiteral("Fiction"), BookDetail::Basic);
         ASSERT_TRUE(fiction);
         QImage picture(40, 40, QImage::Format_RGB32);
         picture.fill(Qt::red);
         fiction->setImage(picture);
-        ASSERT_TRUE(db->updateCollections(fiction));
-        ASSERT_GT(db->collection(QStringLiteral("Fiction"), BookDetail::Basic)->collection()->pictureID(), 0);
+        ASSERT_TRUE(LibraryCollections(*db).updateCollections(fiction));
+        ASSERT_GT(LibraryCollections(*db).collection(QStringLiteral("Fiction"), BookDetail::Basic)->collection()->pictureID(), 0);
     }
     OrganizerWind* window = openLoaded(folder);
     MenuCommands::testOnlySetFrontWindow(window);
@@ -424,7 +427,7 @@ TEST_F(LibraryOrganizerTest, EachKindOfRowShowsWhatADirectQueryGives)
         bool rowCommands;
     };
     const AppBookContributorRef ann = [&] {
-        for (const AppBookContributorRef& c : db->listOfContributors(QStringLiteral("aut"), QString(), BookDetail::Basic))
+        for (const AppBookContributorRef& c : LibraryContributors(*db).listOfContributors(QStringLiteral("aut"), QString(), BookDetail::Basic))
             if (c->contributor()->name() == QLatin1String("Ann O'Brien"))
                 return c;
         return AppBookContributorRef();
@@ -432,14 +435,14 @@ TEST_F(LibraryOrganizerTest, EachKindOfRowShowsWhatADirectQueryGives)
     ASSERT_TRUE(ann);
     const Row rows[] = {
         {"all", QStringLiteral("collection"), QStringLiteral("My Library"), titlesOf(db->listOfBooks(BookDetail::Basic)), false},
-        {"ebooks", QStringLiteral("collection"), QStringLiteral("Books"), titlesOf(db->listOfEBooks()), false},
-        {"favourites", QStringLiteral("collection"), QStringLiteral("Favorite"), titlesOf(db->listOfBooksForStatus(AppBook::Favorite)), false},
+        {"ebooks", QStringLiteral("collection"), QStringLiteral("Books"), titlesOf(LibraryBookLists(*db).listOfEBooks()), false},
+        {"favourites", QStringLiteral("collection"), QStringLiteral("Favorite"), titlesOf(LibraryBookLists(*db).listOfBooksForStatus(AppBook::Favorite)), false},
         {"a collection", QStringLiteral("collection"), QStringLiteral("Fiction"),
-         titlesOf(db->listOfBooksInCollection(QStringLiteral("Fiction"))), true},
+         titlesOf(LibraryBookLists(*db).listOfBooksInCollection(QStringLiteral("Fiction"))), true},
         {"a genre", QStringLiteral("genre"), QStringLiteral("Fantasy"),
-         titlesOf(db->listOfBooksForCategories(QStringLiteral("Fantasy"), BookDetail::Basic)), false},
-        {"an author", QStringLiteral("author"), QStringLiteral("Ann O'Brien"), titlesOf(db->listOfBooksForContributor(ann)), true},
-        {"status 4", QStringLiteral("status"), QStringLiteral("Read"), titlesOf(db->listOfBooksForStatus(4)), false},
+         titlesOf(LibraryBookLists(*db).listOfBooksForCategories(QStringLiteral("Fantasy"), BookDetail::Basic)), false},
+        {"an author", QStringLiteral("author"), QStringLiteral("Ann O'Brien"), titlesOf(LibraryBookLists(*db).listOfBooksForContributor(ann)), true},
+        {"status 4", QStringLiteral("status"), QStringLiteral("Read"), titlesOf(LibraryBookLists(*db).listOfBooksForStatus(4)), false},
         {"a quick search", QStringLiteral("status"), QString(), titlesOf(db->booksForKey(QStringLiteral("Sagan"), false)), false},
     };
     EXPECT_EQ(rows[0].expected.size(), 7);
@@ -728,17 +731,17 @@ TEST_F(LibraryOrganizerTest, CollectionsRenamedAddedAndRemovedKeepTheirRowsAndEn
     };
 
     // Renamed in its form: row and entry follow, the entry in its new place.
-    AppBookCollectionRef fiction = db->collection(QStringLiteral("Fiction"), BookDetail::Basic);
+    AppBookCollectionRef fiction = LibraryCollections(*db).collection(QStringLiteral("Fiction"), BookDetail::Basic);
     fiction->collection()->setTitle(QStringLiteral("Zzz Fiction"));
     fiction->collection()->setSort(QStringLiteral("Zzz Fiction"));
-    ASSERT_TRUE(db->updateCollections(fiction));
+    ASSERT_TRUE(LibraryCollections(*db).updateCollections(fiction));
     EXPECT_TRUE(post(fiction));
     EXPECT_EQ(organisedTitles(window), (QStringList{QStringLiteral("Zzz Fiction"), QStringLiteral("Zeta Saga")}));
     EXPECT_EQ(entries(), (QStringList{QStringLiteral("Zeta Saga"), QStringLiteral("Zzz Fiction")}));
 
     // A new one: its row and one entry, in sort order, whatever refills follow.
     auto added = std::make_shared<AppBookCollection>(QStringLiteral("Alpha Series"));
-    ASSERT_TRUE(db->updateCollections(added));
+    ASSERT_TRUE(LibraryCollections(*db).updateCollections(added));
     EXPECT_TRUE(post(added));
     EXPECT_EQ(organisedTitles(window), (QStringList{QStringLiteral("Alpha Series"), QStringLiteral("Zzz Fiction"),
                                                     QStringLiteral("Zeta Saga")}))
@@ -762,7 +765,7 @@ TEST_F(LibraryOrganizerTest, CollectionsRenamedAddedAndRemovedKeepTheirRowsAndEn
     const QVariant annRow = window->ListOrganizer()->rowUserData(12);
     ASSERT_EQ(annRow.metaType(), QMetaType::fromType<LibrarySideBar::ContributorRow>());
     AppBookContributorRef renamed =
-        db->contributorByID(annRow.value<LibrarySideBar::ContributorRow>().id, QStringLiteral("aut"));
+        LibraryContributors(*db).contributorByID(annRow.value<LibrarySideBar::ContributorRow>().id, QStringLiteral("aut"));
     ASSERT_TRUE(renamed);
     renamed->contributor()->setName(QStringLiteral("Ann Renamed"));
     EXPECT_TRUE(window->handleNotification(QStringLiteral("contributorChanged"), sender, objectVariant(renamed)));
@@ -781,7 +784,7 @@ TEST_F(LibraryOrganizerTest, CollectionsRenamedAddedAndRemovedKeepTheirRowsAndEn
     EXPECT_EQ(dialogs->asked.first().actionCaption, QStringLiteral("Delete"));
     EXPECT_EQ(dialogs->asked.first().cancelCaption, QStringLiteral("Cancel"));
     EXPECT_NE(rowTitled(window, QStringLiteral("Zeta Saga")), -1);
-    EXPECT_TRUE(db->collection(QStringLiteral("Zeta Saga"), BookDetail::Basic));
+    EXPECT_TRUE(LibraryCollections(*db).collection(QStringLiteral("Zeta Saga"), BookDetail::Basic));
 
     // A database that refuses: reported, the row and entry stay.
     ASSERT_TRUE(db->connection()->execute(QStringLiteral(
@@ -807,7 +810,7 @@ TEST_F(LibraryOrganizerTest, CollectionsRenamedAddedAndRemovedKeepTheirRowsAndEn
     ASSERT_TRUE(waitFor([&] { return window->sideBar()->writesPending() == 0; }));
     EXPECT_EQ(rowTitled(window, QStringLiteral("Zeta Saga")), -1);
     EXPECT_FALSE(entries().contains(QStringLiteral("Zeta Saga")));
-    EXPECT_FALSE(db->collection(QStringLiteral("Zeta Saga"), BookDetail::Basic));
+    EXPECT_FALSE(LibraryCollections(*db).collection(QStringLiteral("Zeta Saga"), BookDetail::Basic));
     EXPECT_EQ(db->countBooks(), 7u);
 
     // The contributors' questions by role.
@@ -861,9 +864,9 @@ TEST_F(LibraryOrganizerTest, TheOptionsAndContextualMenusActOnTheSelectedRow)
     {
         // Every author described: the forms must get what the list did not read.
         const auto db = direct(folder);
-        for (AppBookContributorRef c : db->listOfContributors(QStringLiteral("aut"), QString(), BookDetail::Basic)) {
+        for (AppBookContributorRef c : LibraryContributors(*db).listOfContributors(QStringLiteral("aut"), QString(), BookDetail::Basic)) {
             c->description = QStringLiteral("Described");
-            ASSERT_TRUE(db->updateContributors(c));
+            ASSERT_TRUE(LibraryContributors(*db).updateContributors(c));
         }
     }
     OrganizerWind* window = openLoaded(folder);
@@ -1244,7 +1247,7 @@ TEST_F(LibraryOrganizerTest, LinkingTheSelectedBooksWritesOnTheWriterAndNumbersT
     OrganizerWind* window = openLoaded(folder);
     ZNTSideBarList* list = window->ListOrganizer();
     const auto db = direct(folder);
-    const qint64 fiction = db->collection(QStringLiteral("Fiction"), BookDetail::Basic)->collection()->id();
+    const qint64 fiction = LibraryCollections(*db).collection(QStringLiteral("Fiction"), BookDetail::Basic)->collection()->id();
     const auto members = [&] {
         QStringList rows;
         const ZNTDatabaseLib::ZNTDBRowList found = db->fetchRows(

@@ -14,6 +14,7 @@
 #include "database/records/DBLocation.h"
 #include "database/records/DBResource.h"
 #include "library/AppDatabase.h"
+#include "library/LibraryCollections.h"
 #include "model/book/AppBookCollection.h"
 #include "platform/gui/PopoverHost.h"
 #include "ui/controls/ZNTNSPopover.h"
@@ -239,7 +240,7 @@ TEST_F(WindowCards, PanelsAreCentredAndReused)
     poems->setDescription(QStringLiteral("Verse"));
     auto empty = std::make_shared<AppBookCollection>(QStringLiteral("Empty"));
     for (const auto& c : {essays, poems, empty})
-        ASSERT_TRUE(db->updateCollections(c));
+        ASSERT_TRUE(LibraryCollections(*db).updateCollections(c));
     CardsWind* window = open(db);
     const auto summary = [&] { return window->findChild<BookSummaryDetachedView*>(); };
     const auto titleOf = [](const QVariant& v) {

@@ -23,6 +23,7 @@
 #include "ui/shared/MetadataExport.h"
 #include "ui/controls/ZNTShelfView.h"
 #include "ui/shared/MenuCommands.h"
+#include "library/LibraryBookLists.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -266,7 +267,7 @@ protected:
         auto db = std::make_shared<AppDatabase>();
         EXPECT_TRUE(db->connect(AppDatabase::libraryConnector(FolderItem(folder))));
         QMap<QString, QString> formats;
-        for (const AppBookRef& basic : db->listOfBooksForStatus(0)) {
+        for (const AppBookRef& basic : LibraryBookLists(*db).listOfBooksForStatus(0)) {
             if (basic->label() != QLatin1String(title))
                 continue;
             const AppBookRef book = db->bookByID(basic->resource()->id());

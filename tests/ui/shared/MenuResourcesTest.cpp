@@ -9,6 +9,7 @@
 #include "ebook/record/ZNTEBook.h"
 #include "support/TestSupport.h"
 #include "ui/shared/AppMenuResources.h"
+#include "library/LibraryCollections.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -161,7 +162,7 @@ TEST(MenuResources, CollectionsOfARealLibraryComeBySortText)
     const auto add = [&](const char* title, const char* sort) {
         auto collection = std::make_shared<AppBookCollection>(QString::fromUtf8(title));
         collection->collection()->setSort(QString::fromUtf8(sort));
-        EXPECT_TRUE(library->updateCollections(collection));
+        EXPECT_TRUE(LibraryCollections(*library).updateCollections(collection));
         return collection;
     };
     EXPECT_FALSE(menuAddToCollection(collectionsForMenu(library))->enabled) << "no collections yet";

@@ -1,9 +1,10 @@
-// AppDatabase: the pictures of books.
-#include "library/AppDatabase.h"
+// LibraryPictures: the pictures of books, collections and contributors.
+#include "library/LibraryPictures.h"
 
 #include "core/PictureService.h"
 #include "core/gui/PictureUtilities.h"
 #include "library/AppDatabaseCovers.h"
+#include "library/LibraryRemoval.h"
 #include "database/generic/ZNTDBPictureFormats.h"
 #include "database/records/DBPictures.h"
 #include "database/records/DBResource.h"
@@ -132,16 +133,16 @@ void forget(const AppDatabase* library)
 
 } // namespace AppDatabaseCovers
 
-bool AppDatabase::bookCoverSet(const AppBookRef& book)
+bool LibraryPictures::bookCoverSet(const AppBookRef& book)
 {
-    if (!isValid())
+    if (!mLibrary.isValid())
         return false;
     if (!book || !book->book())
         return true;
     const std::optional<QByteArray> cover = book->book()->cover();
     if (!cover)
         return true;
-    const auto prepared = AppDatabaseCovers::take(this, *cover);
+    const auto prepared = AppDatabaseCovers::take(&mLibrary, *cover);
     const std::optional<AppDatabaseCovers::StoredCover> stored =
         prepared ? *prepared : AppDatabaseCovers::storedCoverFor(*cover);
     if (!stored)
@@ -151,13 +152,13 @@ bool AppDatabase::bookCoverSet(const AppBookRef& book)
         return false;
     // Every other picture is JPEG: the PNG of a landscape cover holds only
     // for its own write.
-    const auto restoreFormat = qScopeGuard([this] { setPreferredImageFormat(QStringLiteral("public.jpeg")); });
+    const auto restoreFormat = qScopeGuard([this] { mLibrary.setPreferredImageFormat(QStringLiteral("public.jpeg")); });
     if (stored->png)
-        setPreferredImageFormat(QStringLiteral("public.png"));
+        mLibrary.setPreferredImageFormat(QStringLiteral("public.png"));
     qint64 pictureID = record->pictureID();
     // The bytes encoded ahead are written as they are when this write would
     // encode the picture the same way; else the picture is encoded here.
-    const char* format = ZNTDatabaseLib::pictureFormatForType(preferredImageFormat());
+    const char* format = ZNTDatabaseLib::pictureFormatForType(mLibrary.preferredImageFormat());
     const bool sameFormat = qstrcmp(format ? format : "JPEG", stored->png ? "PNG" : "JPEG") == 0;
     const QVariant picture = stored->encoded.isEmpty() || !sameFormat ? QVariant::fromValue(stored->picture)
                                                                       : QVariant(stored->encoded);
@@ -167,15 +168,97 @@ bool AppDatabase::bookCoverSet(const AppBookRef& book)
     return true;
 }
 
-bool AppDatabase::bookCoverRemove(const AppBookRef& book)
+bool LibraryPictures::bookCoverRemove(const AppBookRef& book)
 {
-    if (!isValid())
+    if (!mLibrary.isValid())
         return false;
     const DBResourceRef record = book && book->book() ? book->resource() : nullptr;
     if (!record || record->pictureID() == 0)
         return true;
-    if (!pp_deleteRows(QString(DBPictures::kTable), {Pair(QString(DBObjectCore::kColumnId), record->pictureID())}))
+    if (!LibraryRemoval(mLibrary).pp_deleteRows(QString(DBPictures::kTable), {Pair(QString(DBObjectCore::kColumnId), record->pictureID())}))
         return false;
     record->setPictureID(0);
     return true;
+}
+
+namespace {
+
+// The stored pictures of collections and contributors are this high; their
+// width keeps the proportions (frozen: existing libraries hold them).
+constexpr int kOwnerPictureHeight = 256;
+
+} // namespace
+
+QImage LibraryPictures::pp_pictureStretched(const QImage& source, const QSize& size)
+{
+    QImage stored = ZNTCoreLib::zntPictureCreate(size);
+    if (stored.isNull() || source.isNull())
+        return QImage();
+    QPainter painter(&stored);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(stored.rect(), source);
+    return stored;
+}
+
+bool LibraryPictures::p_storePicture(const QVariant& picture, const QString& label, qint64& pictureID)
+{
+    if (!mLibrary.isValid())
+        return false;
+    auto row = std::make_shared<DBPictures>();
+    if (picture.metaType().id() == QMetaType::QByteArray)
+        row->setEncodedImage(picture.toByteArray());
+    else
+        row->setImage(picture);
+    row->setLabel(label);
+    // A pictureID whose row is gone gets a new row rather than pointing at
+    // nothing.
+    if (LibraryRemoval(mLibrary).pp_rowExists(DBPictures::kTable, pictureID)) {
+        row->setId(pictureID);
+        return mLibrary.update(row);
+    }
+    if (!mLibrary.insert(row))
+        return false;
+    pictureID = mLibrary.lastInsertRowID();
+    return true;
+}
+
+bool LibraryPictures::pp_storeOwnerPicture(const QImage& source, const QString& label, qint64& pictureID)
+{
+    if (source.isNull() || source.height() < 1)
+        return true;                                 // no picture: the stored one stays
+    const int width = int(double(source.width()) / double(source.height()) * double(kOwnerPictureHeight));
+    if (width < 1)
+        return true;                                 // too narrow to keep one column: nothing to store
+    const QImage stored = pp_pictureStretched(source, QSize(width, kOwnerPictureHeight));
+    return stored.isNull() || p_storePicture(QVariant::fromValue(stored), label, pictureID);
+}
+
+namespace {
+
+// A picture column as a picture: decoded by the database's codec when one is
+// installed, else still the stored bytes.
+QImage storedPictureImage(const QVariant& value)
+{
+    if (value.metaType() == QMetaType::fromType<QImage>())
+        return value.value<QImage>();
+    if (value.metaType() == QMetaType::fromType<QByteArray>())
+        return QImage::fromData(value.toByteArray());
+    return QImage();
+}
+
+} // namespace
+
+QList<QImage> LibraryPictures::imagesByIDs(const QList<qint64>& pictureIDs)
+{
+    QList<QImage> images;
+    for (const ZNTDatabaseLib::ZNTDBStorableRef& row : mLibrary.p_getEntitiesByIDs(pictureIDs, DBPictures::kTable))
+        images.append(row ? storedPictureImage(row->data().value(QString(DBPictures::kColumnPicture))) : QImage());
+    return images;
+}
+
+QImage LibraryPictures::bookCoverGet(const AppBookRef& book)
+{
+    if (!book || !book->existsInDB())
+        return QImage();
+    return mLibrary.imageByID(book->resource()->pictureID());
 }

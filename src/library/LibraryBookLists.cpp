@@ -1,5 +1,8 @@
-// AppDatabase: the book lists of the library window and of its neighbours.
+// LibraryBookLists: the book lists of the library window and of its neighbours.
+#include "library/LibraryBookLists.h"
+
 #include "library/AppDatabase.h"
+#include "library/LibraryLinkRows.h"
 
 #include "core/InParallel.h"
 #include "core/TextCollation.h"
@@ -15,30 +18,36 @@
 
 using namespace ZNTDatabaseLib;
 
-QList<AppBookRef> AppDatabase::listOfBooks(BookDetails details)
+namespace {
+
+constexpr auto kListBySortTitle = AppDatabase::BookOrder::BySortTitle;
+
+} // namespace
+
+LibraryBookLists::BookList LibraryBookLists::listOfBooks(BookDetails details)
 {
-    if (!isValid()) {
-        libraryError = kStatusNotOpen;               // the table look-up alone would not say so
+    if (!mLibrary.isValid()) {
+        mLibrary.libraryError = AppDatabase::kStatusNotOpen; // the table look-up alone would not say so
         return {};
     }
     if (!details.testFlag(BookDetail::Basic))
-        return p_booksForQuery(QStringLiteral("SELECT * from resource ORDER BY sort ASC"), {}, details,
-                               BookOrder::BySortTitle);
+        return mLibrary.p_booksForQuery(QStringLiteral("SELECT * from resource ORDER BY sort ASC"), {}, details,
+                                        kListBySortTitle);
     // The rows in the order they lie in the file, then put in the order the
     // sort texts' index gives (their bytes, equal ones by id): walking the
     // index would fetch each row from wherever it lies, which in a library
     // larger than the memory the file is mapped into costs a read of the
     // disk per book.
     // The rows stay where they were read: the orders are of their indexes.
-    ZNTDBRowList rows = fetchRows(QStringLiteral("SELECT * from resource"), {});
+    ZNTDBRowList rows = mLibrary.fetchRows(QStringLiteral("SELECT * from resource"), {});
     if (rows.isEmpty())
         return {};
     const std::vector<quint32> byBytes = pp_sortBytesOrder(rows);
-    const std::vector<qsizetype> byTitle = pp_sortTitleOrder(rows, byBytes, Qt::AscendingOrder);
+    const std::vector<qsizetype> byTitle = mLibrary.pp_sortTitleOrder(rows, byBytes, Qt::AscendingOrder);
     std::vector<quint32> order(byTitle.size());
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = byBytes[size_t(byTitle[i])];
-    return p_basicBooksFromRows(std::move(rows), details, order);
+    return mLibrary.p_basicBooksFromRows(std::move(rows), details, order);
 }
 
 namespace {
@@ -73,7 +82,7 @@ constexpr qsizetype kRowsPerSortPart = 65536;        // fewer are sorted on the 
 
 } // namespace
 
-std::vector<quint32> AppDatabase::pp_sortBytesOrder(const ZNTDBRowList& rows)
+std::vector<quint32> LibraryBookLists::pp_sortBytesOrder(const ZNTDBRowList& rows)
 {
     std::vector<quint32> order;
     if (rows.isEmpty())
@@ -96,60 +105,61 @@ std::vector<quint32> AppDatabase::pp_sortBytesOrder(const ZNTDBRowList& rows)
     return order;
 }
 
-QList<AppBookRef> AppDatabase::listOfBooks(BookDetails details, qint64 first, qint64 count)
+LibraryBookLists::BookList LibraryBookLists::listOfBooks(BookDetails details, qint64 first, qint64 count)
 {
     if (first < 0 || count <= 0)
         return {};
     // One page needs the whole order: SQLite keeps the page's rows as it
     // reads, with the collation.
     const QString order = TextCollation::sqlOrder(QStringLiteral("sort"));
-    return p_booksForQuery(
-        QStringLiteral("SELECT * from resource ORDER BY ") + order + QStringLiteral(" LIMIT ? OFFSET ?"), {count, first},
-        details);
+    return mLibrary.p_booksForQuery(
+        QStringLiteral("SELECT * from resource ORDER BY ") + order + QStringLiteral(" LIMIT ? OFFSET ?"),
+        {count, first}, details);
 }
 
-QList<AppBookRef> AppDatabase::p_booksForView(const QString& view)
+LibraryBookLists::BookList LibraryBookLists::pp_booksForView(const QString& view)
 {
     // Only the four views of the schema are ever named here.
     static const QStringList views = {QStringLiteral("EBookResources"), QStringLiteral("ComicsResources"),
                                       QStringLiteral("PDFResources"), QStringLiteral("TextResources")};
     if (!views.contains(view))
         return {};
-    return p_booksForQuery(QStringLiteral("SELECT * from ") + view + QStringLiteral(" ORDER BY sort DESC"), {},
-                           BookDetail::Basic, BookOrder::BySortTitleDescending);
+    return mLibrary.p_booksForQuery(QStringLiteral("SELECT * from ") + view + QStringLiteral(" ORDER BY sort DESC"), {},
+                                    BookDetail::Basic, AppDatabase::BookOrder::BySortTitleDescending);
 }
 
-QList<AppBookRef> AppDatabase::listOfEBooks()
+LibraryBookLists::BookList LibraryBookLists::listOfEBooks()
 {
-    return p_booksForView(QStringLiteral("EBookResources"));
+    return pp_booksForView(QStringLiteral("EBookResources"));
 }
 
-QList<AppBookRef> AppDatabase::listOfComics()
+LibraryBookLists::BookList LibraryBookLists::listOfComics()
 {
-    return p_booksForView(QStringLiteral("ComicsResources"));
+    return pp_booksForView(QStringLiteral("ComicsResources"));
 }
 
-QList<AppBookRef> AppDatabase::listOfPDF()
+LibraryBookLists::BookList LibraryBookLists::listOfPDF()
 {
-    return p_booksForView(QStringLiteral("PDFResources"));
+    return pp_booksForView(QStringLiteral("PDFResources"));
 }
 
-QList<AppBookRef> AppDatabase::listOfTextDocuments()
+LibraryBookLists::BookList LibraryBookLists::listOfTextDocuments()
 {
-    return p_booksForView(QStringLiteral("TextResources"));
+    return pp_booksForView(QStringLiteral("TextResources"));
 }
 
-QList<AppBookRef> AppDatabase::listOfBooksForStatus(qint64 flags)
+LibraryBookLists::BookList LibraryBookLists::listOfBooksForStatus(qint64 flags)
 {
     // "&" binds before "=": the books that carry every bit of flags.
-    return p_booksForQuery(QStringLiteral("SELECT * from resource WHERE status & ?1=?1"), {flags}, BookDetail::Basic);
+    return mLibrary.p_booksForQuery(QStringLiteral("SELECT * from resource WHERE status & ?1=?1"), {flags},
+                                    BookDetail::Basic);
 }
 
-QList<AppBookRef> AppDatabase::listOfBooksForDate(const QDateTime& since)
+LibraryBookLists::BookList LibraryBookLists::listOfBooksForDate(const QDateTime& since)
 {
     QDateTime from = since;
-    if (!from.isValid() && mDBSettings) {
-        const std::optional<QDateTime> lastImport = mDBSettings->lastImportDate();
+    if (!from.isValid() && mLibrary.dbSettings()) {
+        const std::optional<QDateTime> lastImport = mLibrary.dbSettings()->lastImportDate();
         if (lastImport)
             from = *lastImport;
     }
@@ -158,7 +168,7 @@ QList<AppBookRef> AppDatabase::listOfBooksForDate(const QDateTime& since)
     // "resource|" keeps out the history of other tables whose names begin
     // with "resource" ("resourceFormat|...").
     const ZNTDBStorableList rows =
-        fetch(QStringLiteral("SELECT objID from dbobject_history WHERE objID LIKE 'resource|%' AND creationDate>=?"),
+        mLibrary.fetch(QStringLiteral("SELECT objID from dbobject_history WHERE objID LIKE 'resource|%' AND creationDate>=?"),
               {from.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))});
     if (rows.isEmpty())
         return {};
@@ -166,77 +176,55 @@ QList<AppBookRef> AppDatabase::listOfBooksForDate(const QDateTime& since)
     ids.reserve(rows.size());
     for (const ZNTDBStorableRef& row : rows)
         ids.append(DBObjectHistory(row->data()).referencedID());
-    return p_booksFromRawList(p_getEntitiesByIDs(ids, QStringLiteral("resource"), QStringList()), BookDetail::Basic);
+    return mLibrary.p_booksFromRawList(mLibrary.p_getEntitiesByIDs(ids, QStringLiteral("resource"), QStringList()),
+                                       BookDetail::Basic);
 }
 
-ZNTDBStorableList AppDatabase::p_preparedRows(SQLiteStatement statement, const QVariantList& values)
-{
-    libraryError = 0;
-    if (statement.isNull()) {
-        libraryError = isValid() ? -50 : kStatusNotOpen;
-        return {};
-    }
-    const SQLiteRecordSetRef rows = statement.select(values);
-    return rows ? p_fetchEntities(rows) : ZNTDBStorableList();
-}
-
-QList<AppBookRef> AppDatabase::listOfBooksForCategories(const QString& genre, BookDetails details)
+LibraryBookLists::BookList LibraryBookLists::listOfBooksForCategories(const QString& genre, BookDetails details)
 {
     if (genre.isEmpty())
         return {};
-    return p_booksForStatement(preparedStatement(Statement::BooksForGenres), {genre}, details, BookOrder::BySortTitle);
+    return mLibrary.p_booksForStatement(mLibrary.preparedStatement(AppDatabase::Statement::BooksForGenres), {genre},
+                                        details, kListBySortTitle);
 }
 
-QList<AppBookRef> AppDatabase::listOfBooksWithoutGenre(BookDetails details)
+LibraryBookLists::BookList LibraryBookLists::listOfBooksWithoutGenre(BookDetails details)
 {
-    return p_booksForQuery(QStringLiteral("SELECT * from resource WHERE genre IS NULL OR genre='' ORDER BY sort ASC"),
-                           {}, details, BookOrder::BySortTitle);
+    return mLibrary.p_booksForQuery(
+        QStringLiteral("SELECT * from resource WHERE genre IS NULL OR genre='' ORDER BY sort ASC"), {}, details,
+        kListBySortTitle);
 }
 
-QList<AppBookRef> AppDatabase::listOfBooksInCollection(const QString& title)
+LibraryBookLists::BookList LibraryBookLists::listOfBooksInCollection(const QString& title)
 {
     if (title.isEmpty())
         return {};
-    const qint64 id = p_recordID(Pair(QStringLiteral("title"), title), QStringLiteral("collection"));
+    const qint64 id = LibraryLinkRows(mLibrary).p_recordID(Pair(QStringLiteral("title"), title), QStringLiteral("collection"));
     if (id <= 0)
         return {};
-    return p_booksForStatement(preparedStatement(Statement::BooksForCollection), {id}, BookDetail::Basic,
-                               BookOrder::BySortTitle);
+    return mLibrary.p_booksForStatement(mLibrary.preparedStatement(AppDatabase::Statement::BooksForCollection), {id},
+                                        BookDetail::Basic, kListBySortTitle);
 }
 
-QList<AppBookRef> AppDatabase::listOfBooksInCollection(const AppBookCollectionRef& collection, BookDetails details)
+LibraryBookLists::BookList LibraryBookLists::listOfBooksInCollection(const AppBookCollectionRef& collection, BookDetails details)
 {
     if (!collection || !collection->existsInDB() || !collection->collection())
         return {};
     const qint64 id = collection->collection()->id();
     if (id <= 0)
         return {};
-    return p_booksForStatement(preparedStatement(Statement::BooksForCollection), {id}, details, BookOrder::BySortTitle);
+    return mLibrary.p_booksForStatement(mLibrary.preparedStatement(AppDatabase::Statement::BooksForCollection), {id},
+                                        details, kListBySortTitle);
 }
 
-QList<AppBookRef> AppDatabase::listOfBooksForContributor(const AppBookContributorRef& contributor)
+LibraryBookLists::BookList LibraryBookLists::listOfBooksForContributor(const AppBookContributorRef& contributor)
 {
     if (!contributor || !contributor->existsInDB() || !contributor->contributor())
         return {};
     const qint64 id = contributor->contributor()->id();
     if (id <= 0)
         return {};
-    return p_booksForStatement(preparedStatement(Statement::BooksForContributor), {id, contributor->role},
-                               BookDetail::Basic, BookOrder::BySortTitle);
+    return mLibrary.p_booksForStatement(mLibrary.preparedStatement(AppDatabase::Statement::BooksForContributor),
+                                        {id, contributor->role}, BookDetail::Basic, kListBySortTitle);
 }
 
-ZNTDBStorableList AppDatabase::p_getBooksForCollection(qint64 collectionID)
-{
-    if (collectionID <= 0)
-        return {};
-    return p_bySortTitle(p_preparedRows(preparedStatement(Statement::BooksForCollection), {collectionID}),
-                         BookOrder::BySortTitle);
-}
-
-ZNTDBStorableList AppDatabase::p_getBooksForContributor(qint64 contributorID, const QString& role)
-{
-    if (contributorID <= 0)
-        return {};
-    return p_bySortTitle(p_preparedRows(preparedStatement(Statement::BooksForContributor), {contributorID, role}),
-                         BookOrder::BySortTitle);
-}

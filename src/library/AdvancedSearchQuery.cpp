@@ -1,5 +1,8 @@
-// AppDatabase: the advanced query, built from its conditions.
+// AdvancedSearchQuery: the advanced query, built from its conditions.
+#include "library/AdvancedSearchQuery.h"
+
 #include "library/AppDatabase.h"
+#include "library/LikePattern.h"
 
 #include "library/SearchDatePeriod.h"
 
@@ -9,7 +12,7 @@ using namespace ZNTDatabaseLib;
 
 namespace {
 
-using Operator = AppDatabase::AdvancedQuery::Operator;
+using Operator = AdvancedSearchQuery::Operator;
 
 // How the books of a condition on one table are found: the select of book
 // ids up to the condition's column (alias "x"), the join after it, and the
@@ -42,7 +45,7 @@ const TablePath* pathFor(const QString& table)
     return nullptr;
 }
 
-bool isType(const AppDatabase::AdvancedQuery::Condition& condition, const char* type)
+bool isType(const AdvancedSearchQuery::Condition& condition, const char* type)
 {
     return condition.dataType.compare(QLatin1String(type), Qt::CaseInsensitive) == 0;
 }
@@ -79,7 +82,7 @@ std::optional<SearchDatePeriod::Compare> dateCompareOf(Operator op)
 
 } // namespace
 
-std::optional<AppDatabase::AdvancedQuery::Operator> AppDatabase::AdvancedQuery::operatorForSymbol(const QString& symbol)
+std::optional<AdvancedSearchQuery::Operator> AdvancedSearchQuery::operatorForSymbol(const QString& symbol)
 {
     // Blanks are dropped, so that "LIKE '%'||^0||'%'" and the resource's
     // spaced form are one symbol.
@@ -106,7 +109,7 @@ std::optional<AppDatabase::AdvancedQuery::Operator> AppDatabase::AdvancedQuery::
     return std::nullopt;
 }
 
-bool AppDatabase::AdvancedQuery::valueReadsAs(const QString& dataType, const QString& value)
+bool AdvancedSearchQuery::valueReadsAs(const QString& dataType, const QString& value)
 {
     if (dataType.compare(QLatin1String("datetype"), Qt::CaseInsensitive) == 0)
         return SearchDatePeriod::read(value).has_value();
@@ -115,22 +118,22 @@ bool AppDatabase::AdvancedQuery::valueReadsAs(const QString& dataType, const QSt
     return true;
 }
 
-AppDatabase::SqlStatement AppDatabase::p_advancedQueryStatement(const AdvancedQuery& query)
+SqlStatement AdvancedSearchQuery::statement(AppDatabase& library) const
 {
-    SqlStatement statement;
+    SqlStatement built;
     QStringList branches;
     QVariantList values;
-    for (const AdvancedQuery::Condition& condition : query.conditions) {
+    for (const Condition& condition : conditions) {
         // Any condition that cannot be built refuses the whole query: a
         // query missing one of its conditions would select other books.
         const TablePath* path = pathFor(condition.table);
         const ZNTDBFieldInfoRef field =
-            path && !condition.field.isEmpty() ? tableFieldInfo(QLatin1String(path->table), condition.field) : nullptr;
+            path && !condition.field.isEmpty() ? library.tableFieldInfo(QLatin1String(path->table), condition.field) : nullptr;
         if (!field)
-            return statement;
+            return built;
         const QString text = condition.value.toString();
-        if (!AdvancedQuery::valueReadsAs(condition.dataType, text))
-            return statement;
+        if (!valueReadsAs(condition.dataType, text))
+            return built;
 
         QString column = QStringLiteral("x.") + SQLiteConnection::identifier(field->fieldName());
         QString test;
@@ -148,23 +151,23 @@ AppDatabase::SqlStatement AppDatabase::p_advancedQueryStatement(const AdvancedQu
             column.clear();                          // the bounds name it
         } else {
             const QVariant value = isType(condition, "numerictype") ? *ratingOf(text) : QVariant(text);
-            const QString like = QStringLiteral(" LIKE ? ") + kLikeEscape;
+            const QString like = QStringLiteral(" LIKE ? ") + LikePattern::kEscape;
             switch (condition.op) {
             case Operator::Contains:
                 test = like;
-                bound = {QString(QLatin1Char('%') + pp_escapedForLike(text) + QLatin1Char('%'))};
+                bound = {LikePattern::containing(text)};
                 break;
             case Operator::DoesNotContain:
                 test = QStringLiteral(" NOT") + like;
-                bound = {QString(QLatin1Char('%') + pp_escapedForLike(text) + QLatin1Char('%'))};
+                bound = {LikePattern::containing(text)};
                 break;
             case Operator::BeginsWith:
                 test = like;
-                bound = {QString(pp_escapedForLike(text) + QLatin1Char('%'))};
+                bound = {QString(LikePattern::escaped(text) + QLatin1Char('%'))};
                 break;
             case Operator::EndsWith:
                 test = like;
-                bound = {QString(QLatin1Char('%') + pp_escapedForLike(text))};
+                bound = {QString(QLatin1Char('%') + LikePattern::escaped(text))};
                 break;
             case Operator::Is: test = QStringLiteral("=?"); break;
             case Operator::IsNot: test = QStringLiteral("<>?"); break;
@@ -185,17 +188,17 @@ AppDatabase::SqlStatement AppDatabase::p_advancedQueryStatement(const AdvancedQu
         branches.append(branch);
     }
     if (branches.isEmpty())
-        return statement;
-    statement.sql = QStringLiteral("SELECT * from resource WHERE id IN (")
-        + branches.join(query.matchAll ? QStringLiteral(" INTERSECT ") : QStringLiteral(" UNION ")) + QLatin1Char(')');
-    statement.values = values;
-    return statement;
+        return built;
+    built.sql = QStringLiteral("SELECT * from resource WHERE id IN (")
+        + branches.join(matchAll ? QStringLiteral(" INTERSECT ") : QStringLiteral(" UNION ")) + QLatin1Char(')');
+    built.values = values;
+    return built;
 }
 
-QList<AppBookRef> AppDatabase::booksForAdvancedQuery(const AdvancedQuery& query)
+QList<AppBookRef> AdvancedSearchQuery::books(AppDatabase& library) const
 {
-    const SqlStatement statement = p_advancedQueryStatement(query);
-    if (statement.sql.isEmpty())
+    const SqlStatement found = statement(library);
+    if (found.sql.isEmpty())
         return {};
-    return p_booksForQuery(statement.sql, statement.values, BookDetail::Basic);
+    return library.p_booksForQuery(found.sql, found.values, BookDetail::Basic);
 }

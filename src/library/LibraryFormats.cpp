@@ -1,5 +1,7 @@
-// AppDatabase: the formats of books and their locations.
-#include "library/AppDatabase.h"
+// LibraryFormats: the formats of books and their locations.
+#include "library/LibraryFormats.h"
+
+#include "library/LibraryLinkRows.h"
 
 #include "database/records/DBLocation.h"
 
@@ -29,12 +31,12 @@ void restore(const QList<FormatIds>& saved)
 
 } // namespace
 
-bool AppDatabase::p_updateFormats(qint64 bookId, const QList<DBResourceFormatRef>& formats)
+bool LibraryFormats::p_updateFormats(qint64 bookId, const QList<DBResourceFormatRef>& formats)
 {
-    if (!isValid())
+    if (!mLibrary.isValid())
         return false;
     QList<FormatIds> saved;
-    SQLiteConnection::Savepoint frame(*db);
+    SQLiteConnection::Savepoint frame(*mLibrary.db);
     const auto fail = [&] {
         frame.rollback();
         restore(saved);
@@ -50,51 +52,53 @@ bool AppDatabase::p_updateFormats(qint64 bookId, const QList<DBResourceFormatRef
         auto location = std::make_shared<DBLocation>(format->location());
         if (location->isStorable()) {
             const qint64 locationID = format->locationID();
-            if (locationID > 0 && p_linkEntryExists(DBLocation::kTable, {Pair(QString(DBObjectCore::kColumnId), locationID)})) {
+            if (locationID > 0
+                && LibraryLinkRows(mLibrary).p_linkEntryExists(
+                    DBLocation::kTable, {Pair(QString(DBObjectCore::kColumnId), locationID)})) {
                 location->setId(locationID);
-                if (!update(location))
+                if (!mLibrary.update(location))
                     return fail();
             } else {
-                if (!insert(location))
+                if (!mLibrary.insert(location))
                     return fail();
-                format->setLocationID(lastInsertRowID());
+                format->setLocationID(mLibrary.lastInsertRowID());
             }
         }
         if (format->resourceID() == 0)
             format->setResourceID(bookId);
         if (format->exists()) {
-            if (!update(format))
+            if (!mLibrary.update(format))
                 return fail();
         } else {
-            if (!insert(format))
+            if (!mLibrary.insert(format))
                 return fail();
-            format->setId(lastInsertRowID());
+            format->setId(mLibrary.lastInsertRowID());
         }
     }
     if (frame.isActive() && !frame.release()) {
-        libraryError = db->errorCode();
+        mLibrary.libraryError = mLibrary.db->errorCode();
         restore(saved);
         return false;
     }
     return true;
 }
 
-bool AppDatabase::updateBookFormats(const AppBookRef& book)
+bool LibraryFormats::updateBookFormats(const AppBookRef& book)
 {
-    if (!isValid() || !book || !book->existsInDB())
+    if (!mLibrary.isValid() || !book || !book->existsInDB())
         return false;
     const qint64 bookId = book->resource()->id();
     // The localised copies go second; a failure in either undoes both.
-    return pp_inOneFrame([&] {
+    return mLibrary.pp_inOneFrame([&] {
         return p_updateFormats(bookId, book->availableFormats())
             && p_updateFormats(bookId, book->availableLocalizations());
     });
 }
 
-QList<bool> AppDatabase::updateBooksFormats(const QList<AppBookRef>& books)
+QList<bool> LibraryFormats::updateBooksFormats(const QList<AppBookRef>& books)
 {
     QList<bool> written(books.size(), false);
-    if (!isValid())
+    if (!mLibrary.isValid())
         return written;
     QList<FormatIds> saved;
     for (const AppBookRef& book : books) {
@@ -105,34 +109,35 @@ QList<bool> AppDatabase::updateBooksFormats(const QList<AppBookRef>& books)
                 if (format)
                     saved.append({format, format->id(), format->resourceID(), format->locationID()});
     }
-    SQLiteConnection::Savepoint frame(*db);
+    SQLiteConnection::Savepoint frame(*mLibrary.db);
     if (!frame.isActive())
         return written;
+    // Through the library's own call, which a library of a test may watch.
     for (qsizetype i = 0; i < books.size(); ++i)
-        written[i] = updateBookFormats(books.at(i));
+        written[i] = mLibrary.updateBookFormats(books.at(i));
     if (!frame.release()) {
-        const qint64 code = db->errorCode();
+        const qint64 code = mLibrary.db->errorCode();
         frame.rollback();
         restore(saved);
-        libraryError = code;
+        mLibrary.libraryError = code;
         return QList<bool>(books.size(), false);
     }
     return written;
 }
 
-bool AppDatabase::removeBookFormats(const QList<DBResourceFormatRef>& formats)
+bool LibraryFormats::removeBookFormats(const QList<DBResourceFormatRef>& formats)
 {
-    if (!isValid())
+    if (!mLibrary.isValid())
         return false;
-    return pp_inOneFrame([&] {
+    return mLibrary.pp_inOneFrame([&] {
         // Each takes its location row with it (its declared link).
         return std::all_of(formats.cbegin(), formats.cend(), [this](const DBResourceFormatRef& format) {
-            return !format || !format->exists() || remove(format);
+            return !format || !format->exists() || mLibrary.remove(format);
         });
     });
 }
 
-bool AppDatabase::pp_bookFormatCheck(const DBResourceFormatRef& format)
+bool LibraryFormats::pp_bookFormatCheck(const DBResourceFormatRef& format)
 {
     if (!format)
         return false;
@@ -140,7 +145,7 @@ bool AppDatabase::pp_bookFormatCheck(const DBResourceFormatRef& format)
     if (!location)
         return true;
     if (location->dataType().contains(DBLocation::kLibraryPathTag, Qt::CaseInsensitive)) {
-        const FolderItem root = rootFolder();
+        const FolderItem root = mLibrary.rootFolder();
         if (root.isNull())
             return false;
         const FolderItem file = location->fileRelativeTo(root);
@@ -149,3 +154,4 @@ bool AppDatabase::pp_bookFormatCheck(const DBResourceFormatRef& format)
     const FolderItem file = location->file();
     return file.isNull() || file.exists();
 }
+

@@ -1,7 +1,8 @@
-// AppDatabase: backup and optimisation.
-#include "library/AppDatabase.h"
+// LibraryMaintenance: backup and optimisation.
+#include "library/LibraryMaintenance.h"
 
 #include "database/generic/ZNTSQLiteDBConnector.h"
+#include "library/AppDatabase.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,7 +17,7 @@ constexpr int kBackupFolderAttempts = 32;
 
 } // namespace
 
-QString AppDatabase::backupFolderName(const QDateTime& when, int number, const QString& name)
+QString LibraryMaintenance::backupFolderName(const QDateTime& when, int number, const QString& name)
 {
     QString safeName = name;
     for (QChar& c : safeName) {
@@ -36,18 +37,14 @@ QString AppDatabase::backupFolderName(const QDateTime& when, int number, const Q
         .arg(safeName);
 }
 
-bool AppDatabase::p_doBackup(const QVariant& destination)
+LibraryMaintenance::Outcome LibraryMaintenance::backupInto(const FolderItem& target)
 {
-    const FolderItem target = destination.value<FolderItem>();
-    if (target.isNull() || !target.isFolder() || !QFileInfo(target.path()).isWritable() || !mDBSettings) {
-        libraryError = kStatusNoFolder;
-        return false;
-    }
-    const FolderItem file = source().value<FolderItem>();
-    if (file.isNull()) {
-        libraryError = kStatusNotOpen;               // a database in memory has no file to copy
-        return false;
-    }
+    const std::shared_ptr<AppDatabaseSettings> settings = mLibrary.dbSettings();
+    if (target.isNull() || !target.isFolder() || !QFileInfo(target.path()).isWritable() || !settings)
+        return {false, AppDatabase::kStatusNoFolder};
+    const FolderItem file = mLibrary.source().value<FolderItem>();
+    if (file.isNull())
+        return {false, AppDatabase::kStatusNotOpen};          // a database in memory has no file to copy
 
     // Each backup gets a folder of its own: the time to the second, a
     // random number, and a check that the folder is new (mkdir refuses an
@@ -56,47 +53,44 @@ bool AppDatabase::p_doBackup(const QVariant& destination)
     FolderItem folder;
     for (int attempt = 0; attempt < kBackupFolderAttempts && folder.isNull(); ++attempt) {
         const int number = int(QRandomGenerator::global()->bounded(1, 100001));
-        const QString name = backupFolderName(QDateTime::currentDateTime(), number, mDBSettings->customName());
+        const QString name = backupFolderName(QDateTime::currentDateTime(), number, settings->customName());
         if (parent.mkdir(name))
             folder = target.child(name);
     }
-    if (folder.isNull()) {
-        libraryError = kStatusNoFolder;
-        return false;
-    }
+    if (folder.isNull())
+        return {false, AppDatabase::kStatusNoFolder};
     const auto discard = [&folder] { QDir(folder.path()).removeRecursively(); };
 
     auto copy = std::make_shared<AppDatabase>();
     auto connector = std::make_shared<ZNTSQLiteDBConnector>();
     connector->setFileUrl(folder.child(file.name()));
     if (!copy->connect(connector)) {
-        libraryError = copy->error();
+        const qint64 status = copy->error();
         copy.reset();
         discard();
-        return false;
+        return {false, status};
     }
-    const bool copied = db->backupTo(*copy->connection());
-    const qint64 status = copied ? copy->error() : qint64(db->errorCode());
+    const ZNTDatabaseLib::SQLiteConnectionRef connection = mLibrary.connection();
+    const bool copied = connection->backupTo(*copy->connection());
+    const qint64 status = copied ? copy->error() : qint64(connection->errorCode());
     copy.reset();                                    // closes the copy before its folder may go
-    libraryError = status;
     if (!copied) {
         discard();                                   // half a copy is no backup
-        return false;
+        return {false, status};
     }
-    mDBSettings->setLastBackupDate(QDateTime::currentDateTime());
-    if (!mDBSettings->write()) {
-        libraryError = kStatusNoFolder;
-        return false;
-    }
-    return true;
+    settings->setLastBackupDate(QDateTime::currentDateTime());
+    if (!settings->write())
+        return {false, AppDatabase::kStatusNoFolder};
+    return {true, status};
 }
 
-bool AppDatabase::p_doOptimization()
+LibraryMaintenance::Outcome LibraryMaintenance::optimise()
 {
-    compact();                                       // VACUUM; the status becomes its result code
-    if (libraryError == 0)
-        return true;
-    if (db->inTransaction())
-        db->rollback();
-    return false;
+    mLibrary.compact();                              // VACUUM; the status becomes its result code
+    const qint64 status = mLibrary.error();
+    if (status == 0)
+        return {true, 0};
+    if (mLibrary.connection()->inTransaction())
+        mLibrary.connection()->rollback();
+    return {false, status};
 }

@@ -1,5 +1,5 @@
-// AppDatabase: record look-up and link rows.
-#include "library/AppDatabase.h"
+// LibraryLinkRows: record look-up and link rows.
+#include "library/LibraryLinkRows.h"
 
 #include "database/generic/ZNTDBEntity.h"
 #include "database/generic/ZNTDBQuery.h"
@@ -11,27 +11,27 @@ using namespace ZNTDatabaseLib;
 
 namespace {
 
-const QString kId = QStringLiteral("id");
-const QString kEquals = QStringLiteral("=");
+const QString kLinkRowsId = QStringLiteral("id");
+const QString kLinkRowsEquals = QStringLiteral("=");
 
 // A query on table with one bound "column = value" per pair.
 void addConditions(ZNTDBQuery& query, const QString& table, const QList<Pair>& pairs)
 {
     query.addTable(table);
     for (const Pair& pair : pairs)
-        query.addCriteria(pair.left.toString(), kEquals, pair.right, true);
+        query.addCriteria(pair.left.toString(), kLinkRowsEquals, pair.right, true);
 }
 
 } // namespace
 
-bool AppDatabase::pp_conditions(const QString& table, const QList<Pair>& pairs, QString& schemaTable,
+bool LibraryLinkRows::pp_conditions(const QString& table, const QList<Pair>& pairs, QString& schemaTable,
                                 QList<Pair>& schemaPairs)
 {
     schemaTable.clear();
     schemaPairs.clear();
-    if (!isValid() || table.isEmpty() || pairs.isEmpty())
+    if (!mLibrary.isValid() || table.isEmpty() || pairs.isEmpty())
         return false;
-    for (const QString& name : listOfTables()) {
+    for (const QString& name : mLibrary.listOfTables()) {
         if (name.compare(table, Qt::CaseInsensitive) == 0) {
             schemaTable = name;
             break;
@@ -44,7 +44,7 @@ bool AppDatabase::pp_conditions(const QString& table, const QList<Pair>& pairs, 
         // statement to rows the caller never named: the call is refused.
         if (!pair.right.isValid() || pair.right.isNull())
             return false;
-        const ZNTDBFieldInfoRef column = tableFieldInfo(schemaTable, pair.left.toString());
+        const ZNTDBFieldInfoRef column = mLibrary.tableFieldInfo(schemaTable, pair.left.toString());
         if (!column)
             return false;
         schemaPairs.append(Pair(column->fieldName(), pair.right));
@@ -52,46 +52,46 @@ bool AppDatabase::pp_conditions(const QString& table, const QList<Pair>& pairs, 
     return true;
 }
 
-qint64 AppDatabase::p_recordID(const Pair& pair, const QString& table)
+qint64 LibraryLinkRows::p_recordID(const Pair& pair, const QString& table)
 {
-    if (!isValid() || pair.right.toString().isEmpty())
+    if (!mLibrary.isValid() || pair.right.toString().isEmpty())
         return 0;
     // The value is compared as text, as it always was; SQLite converts it
     // for a numeric column.
     return p_recordID(QList<Pair>{Pair(pair.left, pair.right.toString())}, table);
 }
 
-qint64 AppDatabase::p_recordID(const QList<Pair>& pairs, const QString& table)
+qint64 LibraryLinkRows::p_recordID(const QList<Pair>& pairs, const QString& table)
 {
     QString schemaTable;
     QList<Pair> schemaPairs;
     if (!pp_conditions(table, pairs, schemaTable, schemaPairs))
         return 0;
     ZNTDBQuery query;
-    query.addField(kId, false);
+    query.addField(kLinkRowsId, false);
     addConditions(query, schemaTable, schemaPairs);
-    const SQLiteRecordSetRef rows = p_find(query.boundQuery(), query.boundValues());
+    const SQLiteRecordSetRef rows = mLibrary.p_find(query.boundQuery(), query.boundValues());
     return rows && !rows->atEnd() ? rows->value(0).toLongLong() : 0;
 }
 
-bool AppDatabase::p_linkEntryAdd(const QString& table, const QList<Pair>& pairs)
+bool LibraryLinkRows::p_linkEntryAdd(const QString& table, const QList<Pair>& pairs)
 {
     QString schemaTable;
     QList<Pair> schemaPairs;
     if (!pp_conditions(table, pairs, schemaTable, schemaPairs))
         return false;
     auto row = std::make_shared<DBObjectCore>();
-    row->setValueForKey(kId, qint64(0));
+    row->setValueForKey(kLinkRowsId, qint64(0));
     row->setValueForKey(ZNTDBEntity::kTableKey, schemaTable);
     for (const Pair& pair : schemaPairs)
         row->setValueForKey(pair.left, pair.right);
-    if (!insert(row))
+    if (!mLibrary.insert(row))
         return false;
-    row->setId(lastInsertRowID());
+    row->setId(mLibrary.lastInsertRowID());
     return true;
 }
 
-bool AppDatabase::p_linkEntryRemove(const QString& table, const QList<Pair>& pairs)
+bool LibraryLinkRows::p_linkEntryRemove(const QString& table, const QList<Pair>& pairs)
 {
     QString schemaTable;
     QList<Pair> schemaPairs;
@@ -102,23 +102,23 @@ bool AppDatabase::p_linkEntryRemove(const QString& table, const QList<Pair>& pai
     if (!query.isValid())
         return false;
     // The controller deletes the selected rows together, or none of them.
-    return remove(query) > 0;
+    return mLibrary.remove(query) > 0;
 }
 
-bool AppDatabase::p_linkEntryExists(const QString& table, const QList<Pair>& pairs)
+bool LibraryLinkRows::p_linkEntryExists(const QString& table, const QList<Pair>& pairs)
 {
     QString schemaTable;
     QList<Pair> schemaPairs;
     if (!pp_conditions(table, pairs, schemaTable, schemaPairs))
         return false;
     ZNTDBQuery query;
-    query.addField(kId, false);
+    query.addField(kLinkRowsId, false);
     addConditions(query, schemaTable, schemaPairs);
-    const SQLiteRecordSetRef rows = p_find(query.boundQuery(), query.boundValues());
+    const SQLiteRecordSetRef rows = mLibrary.p_find(query.boundQuery(), query.boundValues());
     return rows && !rows->atEnd();
 }
 
-ZNTDBStorableList AppDatabase::p_linkEntry(const QString& table, const QList<Pair>& pairs)
+ZNTDBStorableList LibraryLinkRows::p_linkEntry(const QString& table, const QList<Pair>& pairs)
 {
     QString schemaTable;
     QList<Pair> schemaPairs;
@@ -128,12 +128,12 @@ ZNTDBStorableList AppDatabase::p_linkEntry(const QString& table, const QList<Pai
     addConditions(query, schemaTable, schemaPairs);
     if (!query.isValid())
         return ZNTDBStorableList();
-    return fetch(query.boundQuery(), query.boundValues());
+    return mLibrary.fetch(query.boundQuery(), query.boundValues());
 }
 
-bool AppDatabase::p_removeLinkForObj(const DBObjectCoreRef& record, const DBObjectCoreRef& owner)
+bool LibraryLinkRows::p_removeLinkForObj(const DBObjectCoreRef& record, const DBObjectCoreRef& owner)
 {
-    if (!isValid() || !record || !owner || !record->exists() || !owner->exists())
+    if (!mLibrary.isValid() || !record || !owner || !record->exists() || !owner->exists())
         return false;
     const bool ownerIsCollection = std::dynamic_pointer_cast<DBCollection>(owner) != nullptr;
     const QVariant ownerId = owner->id();
@@ -158,3 +158,4 @@ bool AppDatabase::p_removeLinkForObj(const DBObjectCoreRef& record, const DBObje
     }
     return false;
 }
+

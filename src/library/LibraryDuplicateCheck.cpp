@@ -1,6 +1,9 @@
-// AppDatabase: possible duplicates of a book about to be imported.
-#include "library/AppDatabase.h"
+// LibraryDuplicateCheck: possible duplicates of a book about to be imported.
+#include "library/LibraryContributors.h"
+#include "library/LibraryDuplicateCheck.h"
 
+#include "library/AppDatabase.h"
+#include "library/LikePattern.h"
 #include "library/TextIndexQuery.h"
 
 using namespace ZNTDatabaseLib;
@@ -37,10 +40,10 @@ int matchingWords(const QStringList& newWords, const QStringList& storedWords)
 
 } // namespace
 
-QList<AppBookRef> AppDatabase::checkBookForPossibleDuplicates(const ZNTEBookLib::ZNTEBookRef& book)
+QList<AppBookRef> LibraryDuplicateCheck::possibleDuplicates(const ZNTEBookLib::ZNTEBookRef& book)
 {
     QList<AppBookRef> duplicates;
-    if (!isValid() || !book)
+    if (!mLibrary.isValid() || !book)
         return duplicates;
     const QString title = book->title();
     if (title.isEmpty())
@@ -51,13 +54,13 @@ QList<AppBookRef> AppDatabase::checkBookForPossibleDuplicates(const ZNTEBookLib:
     // index, when it can answer, finds every such row (it folds more letter
     // case, never less) and LIKE then keeps exactly those; in id order, as a
     // scan of the table finds them.
-    QString sql = QString(QStringLiteral("SELECT id,title from resource WHERE title LIKE ? ") + kLikeEscape);
-    QVariantList values = {QString(QLatin1Char('%') + pp_escapedForLike(title) + QLatin1Char('%'))};
-    if (hasSearchIndex() && pp_indexCanFind(title)) {
+    QString sql = QString(QStringLiteral("SELECT id,title from resource WHERE title LIKE ? ") + LikePattern::kEscape);
+    QVariantList values = {LikePattern::containing(title)};
+    if (mLibrary.hasSearchIndex() && pp_indexCanFind(title)) {
         sql += QStringLiteral(" AND id IN (SELECT rowid from resource_search WHERE resource_search MATCH ?) ORDER BY id");
         values.append(QString(QStringLiteral("title : ") + pp_indexPhrase(title)));
     }
-    const ZNTDBStorableList rows = fetch(sql, values);
+    const ZNTDBStorableList rows = mLibrary.fetch(sql, values);
     const QStringList newWords = wordsOf(title);
     const QStringList authors = book->authors();
     for (const ZNTDBStorableRef& row : rows) {
@@ -69,7 +72,7 @@ QList<AppBookRef> AppDatabase::checkBookForPossibleDuplicates(const ZNTEBookLib:
         if (!authors.isEmpty()) {
             // Names are compared whole (letter case aside): not trimmed,
             // split or reordered.
-            const QStringList stored = p_contributors(QStringLiteral("aut"), id);
+            const QStringList stored = LibraryContributors(mLibrary).p_contributors(QStringLiteral("aut"), id);
             const bool shared = std::any_of(stored.begin(), stored.end(), [&](const QString& name) {
                 return authors.contains(name, Qt::CaseInsensitive);
             });
@@ -77,7 +80,7 @@ QList<AppBookRef> AppDatabase::checkBookForPossibleDuplicates(const ZNTEBookLib:
                 continue;
         }
         // A book gone since the title query is left out.
-        if (const AppBookRef duplicate = bookByID(id))
+        if (const AppBookRef duplicate = mLibrary.bookByID(id))
             duplicates.append(duplicate);
     }
     return duplicates;

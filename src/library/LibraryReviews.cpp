@@ -1,5 +1,6 @@
-// AppDatabase: the reviews of books and collections.
-#include "library/AppDatabase.h"
+// LibraryReviews: the reviews of books and collections.
+#include "library/LibraryLinkRows.h"
+#include "library/LibraryReviews.h"
 
 #include "database/records/DBCollection.h"
 #include "database/records/DBResource.h"
@@ -10,13 +11,13 @@ using namespace ZNTDatabaseLib;
 
 namespace {
 
-const QString kBookReviewLinks = QStringLiteral("resource_reviews_link");
-const QString kCollectionLinks = QStringLiteral("resource_collection_link");
-const QString kReviewID = QStringLiteral("reviewID");
+const QString kReviewsBookLinks = QStringLiteral("resource_reviews_link");
+const QString kReviewsCollectionLinks = QStringLiteral("resource_collection_link");
+const QString kReviewsReviewID = QStringLiteral("reviewID");
 
 QString ownerColumnOf(const QString& linkTable)
 {
-    return linkTable.compare(kCollectionLinks, Qt::CaseInsensitive) == 0 ? QStringLiteral("collectionID")
+    return linkTable.compare(kReviewsCollectionLinks, Qt::CaseInsensitive) == 0 ? QStringLiteral("collectionID")
                                                                           : QStringLiteral("resourceID");
 }
 
@@ -34,24 +35,24 @@ bool sameReviewColumns(const DBReviews& stored, const DBReviews& review)
 
 } // namespace
 
-QList<DBReviewsRef> AppDatabase::p_reviews(qint64 ownerID, const QString& linkTable)
+QList<DBReviewsRef> LibraryReviews::p_reviews(qint64 ownerID, const QString& linkTable)
 {
     QList<DBReviewsRef> reviews;
-    const QString table = linkTable.isEmpty() ? kBookReviewLinks : linkTable;
+    const QString table = linkTable.isEmpty() ? kReviewsBookLinks : linkTable;
     // Only the two tables that link reviews; the name is ours, not a value.
-    const QString links = table.compare(kCollectionLinks, Qt::CaseInsensitive) == 0 ? kCollectionLinks
-        : table.compare(kBookReviewLinks, Qt::CaseInsensitive) == 0                   ? kBookReviewLinks
+    const QString links = table.compare(kReviewsCollectionLinks, Qt::CaseInsensitive) == 0 ? kReviewsCollectionLinks
+        : table.compare(kReviewsBookLinks, Qt::CaseInsensitive) == 0                   ? kReviewsBookLinks
                                                                                       : QString();
-    if (!isValid() || links.isEmpty())
+    if (!mLibrary.isValid() || links.isEmpty())
         return reviews;
     const QString sql = QStringLiteral("SELECT k.* from reviews K,%1 L WHERE k.id=l.reviewID AND l.%2=?")
                             .arg(links, ownerColumnOf(links));
-    for (const ZNTDBStorableRef& row : fetch(sql, {ownerID}))
+    for (const ZNTDBStorableRef& row : mLibrary.fetch(sql, {ownerID}))
         reviews.append(std::make_shared<DBReviews>(row->data()));
     return reviews;
 }
 
-bool AppDatabase::p_updateReviews(qint64 ownerID, const QList<DBReviewsRef>& reviews, bool removeMissing,
+bool LibraryReviews::p_updateReviews(qint64 ownerID, const QList<DBReviewsRef>& reviews, bool removeMissing,
                                   const QString& linkTable)
 {
     const QString ownerColumn = ownerColumnOf(linkTable);
@@ -63,8 +64,8 @@ bool AppDatabase::p_updateReviews(qint64 ownerID, const QList<DBReviewsRef>& rev
             });
             if (held)
                 continue;
-            if (!remove(stored)
-                || !p_linkEntryRemove(linkTable, {Pair(ownerColumn, ownerID), Pair(kReviewID, stored->id())}))
+            if (!mLibrary.remove(stored)
+                || !LibraryLinkRows(mLibrary).p_linkEntryRemove(linkTable, {Pair(ownerColumn, ownerID), Pair(kReviewsReviewID, stored->id())}))
                 return false;
         }
     }
@@ -76,44 +77,45 @@ bool AppDatabase::p_updateReviews(qint64 ownerID, const QList<DBReviewsRef>& rev
             const auto same = std::find_if(storedReviews.cbegin(), storedReviews.cend(), [&review](const DBReviewsRef& stored) {
                 return stored->id() == review->id() && sameReviewColumns(*stored, *review);
             });
-            if (same == storedReviews.cend() && !update(review))
+            if (same == storedReviews.cend() && !mLibrary.update(review))
                 return false;
         } else {
-            if (!insert(review))
+            if (!mLibrary.insert(review))
                 return false;
-            review->setId(lastInsertRowID());
+            review->setId(mLibrary.lastInsertRowID());
         }
-        const QList<Pair> link{Pair(ownerColumn, ownerID), Pair(kReviewID, review->id())};
-        if (!p_linkEntryExists(linkTable, link) && !p_linkEntryAdd(linkTable, link))
+        const QList<Pair> link{Pair(ownerColumn, ownerID), Pair(kReviewsReviewID, review->id())};
+        if (!LibraryLinkRows(mLibrary).p_linkEntryExists(linkTable, link) && !LibraryLinkRows(mLibrary).p_linkEntryAdd(linkTable, link))
             return false;
     }
     return true;
 }
 
-bool AppDatabase::updateBookReviews(const AppBookRef& book, bool removeMissing)
+bool LibraryReviews::updateBookReviews(const AppBookRef& book, bool removeMissing)
 {
-    if (!isValid() || !book || !book->existsInDB())
+    if (!mLibrary.isValid() || !book || !book->existsInDB())
         return false;
-    IdSnapshot ids;
+    AppDatabase::IdSnapshot ids;
     for (const DBReviewsRef& review : book->availableReviews())
         ids.keep(review, {DBObjectCore::kColumnId});
-    return pp_inOneFrame(
+    return mLibrary.pp_inOneFrame(
         [&] {
             return p_updateReviews(book->resource()->id(), book->availableReviews(), removeMissing,
-                                   kBookReviewLinks);
+                                   kReviewsBookLinks);
         },
         [&] { ids.restore(); });                     // no id of a row that is not there
 }
 
-bool AppDatabase::removeReviews(const QList<DBReviewsRef>& reviews, const DBObjectCoreRef& owner)
+bool LibraryReviews::removeReviews(const QList<DBReviewsRef>& reviews, const DBObjectCoreRef& owner)
 {
-    if (!isValid() || !owner || !owner->exists())
+    if (!mLibrary.isValid() || !owner || !owner->exists())
         return false;
     if (!std::dynamic_pointer_cast<DBResource>(owner) && !std::dynamic_pointer_cast<DBCollection>(owner))
         return false;
-    return pp_inOneFrame([&] {
+    return mLibrary.pp_inOneFrame([&] {
         return std::all_of(reviews.cbegin(), reviews.cend(), [&](const DBReviewsRef& review) {
-            return !review || !review->exists() || (remove(review) && p_removeLinkForObj(review, owner));
+            return !review || !review->exists() || (mLibrary.remove(review) && LibraryLinkRows(mLibrary).p_removeLinkForObj(review, owner));
         });
     });
 }
+

@@ -1,5 +1,6 @@
-// AppDatabase: annotation and keyword queries.
-#include "library/AppDatabase.h"
+// LibraryAnnotations: annotation and keyword queries.
+#include "library/LibraryAnnotations.h"
+#include "library/LibraryLinkRows.h"
 
 #include "core/TextCollation.h"
 #include "database/generic/ZNTDBEntity.h"
@@ -10,22 +11,22 @@ using namespace ZNTDatabaseLib;
 
 namespace {
 
-const QString kBookLinks = QStringLiteral("resource_annotations_link");
-const QString kCollectionLinks = QStringLiteral("collection_annotations_link");
-const QString kContent = QStringLiteral("content");
-const QString kAnnotationsID = QStringLiteral("annotationsID");
+const QString kAnnotationsBookLinks = QStringLiteral("resource_annotations_link");
+const QString kAnnotationsCollectionLinks = QStringLiteral("collection_annotations_link");
+const QString kAnnotationsContent = QStringLiteral("content");
+const QString kAnnotationsAnnotationsID = QStringLiteral("annotationsID");
 
 // The link table and its owner column, spelled as the schema spells them;
 // false for a name that is neither (it never reaches a statement).
 bool annotationLinks(const QString& linkTable, QString& table, QString& ownerColumn)
 {
-    if (linkTable.compare(kCollectionLinks, Qt::CaseInsensitive) == 0) {
-        table = kCollectionLinks;
+    if (linkTable.compare(kAnnotationsCollectionLinks, Qt::CaseInsensitive) == 0) {
+        table = kAnnotationsCollectionLinks;
         ownerColumn = QStringLiteral("collectionID");
         return true;
     }
-    if (linkTable.compare(kBookLinks, Qt::CaseInsensitive) == 0) {
-        table = kBookLinks;
+    if (linkTable.compare(kAnnotationsBookLinks, Qt::CaseInsensitive) == 0) {
+        table = kAnnotationsBookLinks;
         ownerColumn = QStringLiteral("resourceID");
         return true;
     }
@@ -44,28 +45,28 @@ QStringList contentsOf(const ZNTDBStorableList& rows)
 {
     QStringList texts;
     for (const ZNTDBStorableRef& row : rows)
-        texts.append(row ? RecordValues::text(row->data().value(kContent)) : QString());
+        texts.append(row ? RecordValues::text(row->data().value(kAnnotationsContent)) : QString());
     return texts;
 }
 
 } // namespace
 
-QStringList AppDatabase::listOfKeywords()
+QStringList LibraryAnnotations::listOfKeywords()
 {
     return p_annotations(QString(DBAnnotations::kRoleKeyword));
 }
 
-QStringList AppDatabase::p_annotations(const QString& role)
+QStringList LibraryAnnotations::p_annotations(const QString& role)
 {
-    if (!isValid() || role.isEmpty())
+    if (!mLibrary.isValid() || role.isEmpty())
         return QStringList();
     QString sql = QStringLiteral("SELECT content from annotations WHERE role=?");
     if (sortedByContent(role))
-        sql += QStringLiteral(" ORDER BY ") + TextCollation::sqlOrder(kContent);
-    return contentsOf(fetch(sql, {role}));
+        sql += QStringLiteral(" ORDER BY ") + TextCollation::sqlOrder(kAnnotationsContent);
+    return contentsOf(mLibrary.fetch(sql, {role}));
 }
 
-QStringList AppDatabase::p_annotations(const QString& role, qint64 ownerID, const QString& linkTable)
+QStringList LibraryAnnotations::p_annotations(const QString& role, qint64 ownerID, const QString& linkTable)
 {
     QString table;
     QString ownerColumn;
@@ -78,10 +79,10 @@ QStringList AppDatabase::p_annotations(const QString& role, qint64 ownerID, cons
         sql += QStringLiteral(" ORDER BY ") + TextCollation::sqlOrder(QStringLiteral("c.content"));
     else
         sql += QStringLiteral(" ORDER BY l.id ASC");
-    return contentsOf(fetch(sql, {role, ownerID}));
+    return contentsOf(mLibrary.fetch(sql, {role, ownerID}));
 }
 
-QList<DBAnnotationsRef> AppDatabase::p_annotations(qint64 ownerID, const QString& linkTable)
+QList<DBAnnotationsRef> LibraryAnnotations::p_annotations(qint64 ownerID, const QString& linkTable)
 {
     QList<DBAnnotationsRef> records;
     QString table;
@@ -93,8 +94,8 @@ QList<DBAnnotationsRef> AppDatabase::p_annotations(qint64 ownerID, const QString
     const QString sql = QStringLiteral("SELECT k.* from annotations K,%1 L WHERE k.id=l.annotationsID AND l.%2=? "
                                        "ORDER BY l.id ASC")
                             .arg(table, ownerColumn);
-    const auto owner = pp_ownerRef();
-    for (const ZNTDBStorableRef& row : fetch(sql, {ownerID})) {
+    const auto owner = mLibrary.pp_ownerRef();
+    for (const ZNTDBStorableRef& row : mLibrary.fetch(sql, {ownerID})) {
         auto record = std::make_shared<DBAnnotations>(row->data());
         record->setOwner(owner);
         records.append(record);
@@ -102,7 +103,7 @@ QList<DBAnnotationsRef> AppDatabase::p_annotations(qint64 ownerID, const QString
     return records;
 }
 
-bool AppDatabase::p_annotationIsRemovable(const DBAnnotationsRef& annotation)
+bool LibraryAnnotations::p_annotationIsRemovable(const DBAnnotationsRef& annotation)
 {
     if (!annotation || !annotation->exists())
         return false;
@@ -112,9 +113,10 @@ bool AppDatabase::p_annotationIsRemovable(const DBAnnotationsRef& annotation)
         || role.compare(DBAnnotations::kRoleIdentifier, Qt::CaseInsensitive) == 0
         || role.compare(DBAnnotations::kRoleSource, Qt::CaseInsensitive) == 0)
         return true;
-    const QList<Pair> link{Pair(kAnnotationsID, annotation->id())};
-    if (p_linkEntryExists(kBookLinks, link) || p_linkEntryExists(kCollectionLinks, link))
+    const QList<Pair> link{Pair(kAnnotationsAnnotationsID, annotation->id())};
+    if (LibraryLinkRows(mLibrary).p_linkEntryExists(kAnnotationsBookLinks, link) || LibraryLinkRows(mLibrary).p_linkEntryExists(kAnnotationsCollectionLinks, link))
         return false;
     // An unanswered question is no permission to delete.
-    return isValid() && !db->hasError();
+    return mLibrary.isValid() && !mLibrary.db->hasError();
 }
+

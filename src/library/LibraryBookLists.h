@@ -1,0 +1,68 @@
+#pragma once
+// LibraryBookLists: the book lists of the library window and of its
+// neighbours, read over a library's connection: all books by sort title (or
+// a screenful of them), the four kinds, a status, the books added since a
+// date, a genre, the books without one, a collection's and a
+// contributor's books.
+//
+//   const QList<AppBookRef> pdfs = LibraryBookLists(*library).listOfPDF();
+//
+// Each answers a new list the caller owns, empty when nothing is found or
+// the library cannot answer (then the library's error() is 1000); details
+// says the form of the books (BookDetail::Basic: only their resource row,
+// what lists show) and whether they carry their covers. The lists without
+// details give basic books without covers. Runs on the thread of the
+// library's connection.
+
+#include "database/generic/ZNTDBRow.h"
+#include "library/BookDetail.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <memory>
+#include <vector>
+
+class AppBook;
+class AppBookCollection;
+class AppBookContributor;
+class AppDatabase;
+
+
+class LibraryBookLists {
+public:
+    using BookList = QList<std::shared_ptr<AppBook>>;
+
+    explicit LibraryBookLists(AppDatabase& library) : mLibrary(library) {}
+
+    BookList listOfBooks(BookDetails details);       // by sort title
+    // count books from position first of that list (a screenful); empty
+    // for a negative first or a count below 1.
+    BookList listOfBooks(BookDetails details, qint64 first, qint64 count);
+    BookList listOfEBooks();                         // the four kinds: by sort title, descending
+    BookList listOfComics();
+    BookList listOfPDF();
+    BookList listOfTextDocuments();
+    BookList listOfBooksForStatus(qint64 flags);     // every bit of flags (0: all books)
+    // The books added at or after since (none: the last import date); empty
+    // when there is no date or it is not in the past.
+    BookList listOfBooksForDate(const QDateTime& since);
+    BookList listOfBooksForCategories(const QString& genre, BookDetails details);
+    // The books without a genre (NULL or ""), by sort title.
+    BookList listOfBooksWithoutGenre(BookDetails details);
+    // The books of the first collection titled exactly title.
+    BookList listOfBooksInCollection(const QString& title);
+    BookList listOfBooksInCollection(const std::shared_ptr<AppBookCollection>& collection, BookDetails details);
+    // The books linked to a stored contributor in its role.
+    BookList listOfBooksForContributor(const std::shared_ptr<AppBookContributor>& contributor);
+
+private:
+    // The books of one of the four views of the schema (any other name: none).
+    BookList pp_booksForView(const QString& view);
+    // The indexes of rows of "resource" in the order of their sort texts'
+    // bytes, equal ones (and those without a sort text, which come first)
+    // in the order of the rows.
+    static std::vector<quint32> pp_sortBytesOrder(const ZNTDatabaseLib::ZNTDBRowList& rows);
+
+    AppDatabase& mLibrary;
+};

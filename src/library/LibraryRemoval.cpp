@@ -1,0 +1,162 @@
+// LibraryRemoval: removing books, and the clean-up that every removal
+// shares: link rows, annotations and reviews nothing uses any more.
+#include "library/LibraryRemoval.h"
+
+#include "library/LibraryAnnotations.h"
+#include "library/LibraryLinkRows.h"
+
+#include "database/generic/ZNTDBEntity.h"
+#include "database/records/DBAnnotations.h"
+#include "database/records/DBObjectHistory.h"
+#include "database/records/DBResource.h"
+#include "database/records/DBResourceFormat.h"
+#include "database/records/DBReviews.h"
+
+using namespace ZNTDatabaseLib;
+
+namespace {
+
+const QString kRemovalId = QStringLiteral("id");
+const QString kRemovalResourceID = QStringLiteral("resourceID");
+const QString kRemovalAnnotationsID = QStringLiteral("annotationsID");
+const QString kRemovalReviewID = QStringLiteral("reviewID");
+const QString kRemovalBookAnnotationLinks = QStringLiteral("resource_annotations_link");
+const QString kRemovalCollectionAnnotationLinks = QStringLiteral("collection_annotations_link");
+const QString kRemovalBookReviewLinks = QStringLiteral("resource_reviews_link");
+const QString kRemovalCollectionLinks = QStringLiteral("resource_collection_link");
+const QString kRemovalContributorLinks = QStringLiteral("resource_contributor_link");
+
+} // namespace
+
+// --- Shared clean-up
+
+bool LibraryRemoval::pp_deleteRows(const QString& table, const QList<Pair>& pairs)
+{
+    // The link primitive answers false both for "nothing matched" and for a
+    // failure; only the status tells them apart.
+    mLibrary.libraryError = 0;
+    if (LibraryLinkRows(mLibrary).p_linkEntryRemove(table, pairs))
+        return true;
+    return mLibrary.libraryError == 0 && !mLibrary.db->hasError();
+}
+
+bool LibraryRemoval::pp_rowExists(const QString& table, qint64 id)
+{
+    return id > 0 && LibraryLinkRows(mLibrary).p_linkEntryExists(table, {Pair(kRemovalId, id)});
+}
+
+QList<qint64> LibraryRemoval::pp_linkedReviewIDs(const QString& linkTable, const Pair& owner)
+{
+    QList<qint64> ids;
+    // AppDatabase::Membership rows of a collection share its table and carry no review.
+    for (const ZNTDBStorableRef& row : LibraryLinkRows(mLibrary).p_linkEntry(linkTable, {owner})) {
+        const qint64 id = row->data().value(kRemovalReviewID).toLongLong();
+        if (id > 0 && !ids.contains(id))
+            ids.append(id);
+    }
+    return ids;
+}
+
+bool LibraryRemoval::pp_removeUnusedAnnotations(const QList<DBAnnotationsRef>& annotations)
+{
+    LibraryLinkRows links(mLibrary);
+    for (const DBAnnotationsRef& annotation : annotations) {
+        if (!annotation || !annotation->exists())
+            continue;
+        const QList<Pair> used{Pair(kRemovalAnnotationsID, annotation->id())};
+        // Whatever its role: a row that another book, collection or
+        // contributor still names is kept, so no link points at nothing.
+        if (links.p_linkEntryExists(kRemovalBookAnnotationLinks, used) || links.p_linkEntryExists(kRemovalCollectionAnnotationLinks, used)
+            || links.p_linkEntryExists(QStringLiteral("contributor"),
+                                       {Pair(QStringLiteral("descriptionID"), annotation->id())}))
+            continue;
+        if (mLibrary.db->hasError())
+            return false;                            // an unanswered question is no permission to delete
+        if (!pp_deleteRows(DBAnnotations::kTable, {Pair(kRemovalId, annotation->id())}))
+            return false;
+    }
+    return true;
+}
+
+bool LibraryRemoval::pp_removeUnusedReviews(const QList<qint64>& reviewIDs)
+{
+    LibraryLinkRows links(mLibrary);
+    for (const qint64 id : reviewIDs) {
+        const QList<Pair> used{Pair(kRemovalReviewID, id)};
+        if (links.p_linkEntryExists(kRemovalBookReviewLinks, used) || links.p_linkEntryExists(kRemovalCollectionLinks, used))
+            continue;                                // another book or collection still holds it
+        if (mLibrary.db->hasError())
+            return false;
+        if (!pp_deleteRows(DBReviews::kTable, {Pair(kRemovalId, id)}))
+            return false;
+    }
+    return true;
+}
+
+bool LibraryRemoval::pp_removeHistory(const QString& table, qint64 id)
+{
+    // The whole key is compared: "resource|12" leaves "resource|120" alone.
+    return pp_deleteRows(DBObjectHistory::kTable,
+                         {Pair(QString(DBObjectHistory::kColumnObjectID), QString(table + u'|' + QString::number(id)))});
+}
+
+// --- Removing books
+
+bool LibraryRemoval::removeBooks(const AppBookRef& book)
+{
+    if (!mLibrary.isValid() || !book)
+        return false;
+    const DBResourceRef record = book->resource();
+    if (!record || !record->exists())
+        return false;
+
+    AppDatabase::IdSnapshot ids;
+    ids.keep(record, {DBObjectCore::kColumnId});
+    const auto owner = record->owner();              // the removal lets go of it
+    // The resource row takes its cover picture with it (its declared link).
+    return mLibrary.pp_inOneFrame([&] { return mLibrary.remove(record) && p_cleanupForBookDeletion(record); },
+                         [&] {
+                             ids.restore();
+                             record->setOwner(owner);
+                         });
+}
+
+QList<AppBookRef> LibraryRemoval::removeBooks(const QList<AppBookRef>& books)
+{
+    return mLibrary.pp_lastFirst<AppBookRef>(books, [this](const AppBookRef& book) {
+        return book && book->isValid() && removeBooks(book);
+    });
+}
+
+bool LibraryRemoval::p_cleanupForBookDeletion(const DBResourceRef& record)
+{
+    if (!mLibrary.isValid() || !record)
+        return false;
+    const qint64 id = record->id();
+    const Pair book(kRemovalResourceID, id);
+    // Read through the link rows before they go; rows that could not be
+    // read would be left behind, so a failed read fails the removal.
+    const QList<DBAnnotationsRef> annotations = LibraryAnnotations(mLibrary).p_annotations(id, kRemovalBookAnnotationLinks);
+    if (mLibrary.db->hasError())
+        return false;
+    const QList<qint64> reviews = pp_linkedReviewIDs(kRemovalBookReviewLinks, book);
+    if (mLibrary.db->hasError())
+        return false;
+    const ZNTDBStorableList formats = LibraryLinkRows(mLibrary).p_linkEntry(DBResourceFormat::kTable, {book});
+    if (mLibrary.db->hasError())
+        return false;
+
+    if (!pp_deleteRows(kRemovalContributorLinks, {book}) || !pp_deleteRows(kRemovalCollectionLinks, {book})
+        || !pp_deleteRows(kRemovalBookAnnotationLinks, {book}) || !pp_deleteRows(kRemovalBookReviewLinks, {book})
+        || !pp_removeHistory(DBResource::kTable, id) || !pp_removeUnusedAnnotations(annotations)
+        || !pp_removeUnusedReviews(reviews))
+        return false;
+    for (const ZNTDBStorableRef& row : formats) {
+        // Each format takes its location row with it (its declared link).
+        if (!mLibrary.remove(std::make_shared<DBResourceFormat>(row->data())))
+            return false;
+    }
+    record->setId(0);
+    return true;
+}
+
