@@ -48,21 +48,6 @@ QString localized(const char* key)
     return app().localizedString(QString::fromLatin1(key));
 }
 
-// Whether object is of the class named (or a subclass), its namespace aside:
-// the kinds of floating views are told by their classes, which live in the
-// windows' own areas.
-bool isOfClass(const QObject* object, const char* name)
-{
-    const QString wanted = QString::fromLatin1(name);
-    const QString nested = QStringLiteral("::") + wanted;
-    for (const QMetaObject* meta = object ? object->metaObject() : nullptr; meta; meta = meta->superClass()) {
-        const QString full = QString::fromLatin1(meta->className());
-        if (full == wanted || full.endsWith(nested))
-            return true;
-    }
-    return false;
-}
-
 QList<AppBookRef> booksOf(const QList<ZNTViewableItemRef>& items)
 {
     QList<AppBookRef> books;
@@ -166,7 +151,7 @@ void LibraryViewerWind::BtnDBInfo_Action(qint64)
 {
     // A shown overview closes and nothing opens.
     if (auto* popup = qobject_cast<ZNTPopupView*>(mFloatingViews.active(popupView))) {
-        if (popup->attachedView() && isOfClass(popup->attachedView(), "LibraryReportView")) {
+        if (popup->attachedView() && FloatingViews::isOfClass(popup->attachedView(), "LibraryReportView")) {
             mFloatingViews.handle(popup, true);
             return;
         }

@@ -10,30 +10,15 @@
 
 namespace {
 
-// Whether object is of the class named (or a subclass), its namespace aside:
-// the kinds of floating views are told by their classes, which live in the
-// windows' own areas.
-bool floatingViewIsOfClass(const QObject* object, const char* name)
-{
-    const QString wanted = QString::fromLatin1(name);
-    const QString nested = QStringLiteral("::") + wanted;
-    for (const QMetaObject* meta = object ? object->metaObject() : nullptr; meta; meta = meta->superClass()) {
-        const QString full = QString::fromLatin1(meta->className());
-        if (full == wanted || full.endsWith(nested))
-            return true;
-    }
-    return false;
-}
-
 bool floatingViewIsKind(QWidget* view, qint64 kind)
 {
     const bool hosted = qobject_cast<ZNTContainerControl*>(view->parentWidget()) != nullptr;
     switch (kind) {
     case FloatingViews::popupView: return qobject_cast<ZNTPopupView*>(view) != nullptr;
-    case FloatingViews::startPlacard: return floatingViewIsOfClass(view, "NewLibraryStartView");
+    case FloatingViews::startPlacard: return FloatingViews::isOfClass(view, "NewLibraryStartView");
     case FloatingViews::reportViewPlaced: return qobject_cast<ReportView*>(view) != nullptr && !hosted;
-    case FloatingViews::detachedSummary: return floatingViewIsOfClass(view, "BookSummaryDetachedView");
-    case FloatingViews::reviewsEditor: return floatingViewIsOfClass(view, "BookReviewsEditorView");
+    case FloatingViews::detachedSummary: return FloatingViews::isOfClass(view, "BookSummaryDetachedView");
+    case FloatingViews::reviewsEditor: return FloatingViews::isOfClass(view, "BookReviewsEditorView");
     case FloatingViews::progressView: return qobject_cast<ZNTProgressOpView*>(view) != nullptr;
     case FloatingViews::reportViewHosted: return qobject_cast<ReportView*>(view) != nullptr && hosted;
     default: return false;
@@ -83,7 +68,7 @@ void FloatingViews::cleanup()
     QList<QPointer<QWidget>> kept;
     while (!mmViews.isEmpty()) {
         const QPointer<QWidget> view = mmViews.takeLast();
-        if (view && floatingViewIsOfClass(view, "NewLibraryStartView")) {
+        if (view && FloatingViews::isOfClass(view, "NewLibraryStartView")) {
             kept.prepend(view);
         } else if (view) {
             view->close();
@@ -109,4 +94,16 @@ ZNTProgressOpView* FloatingViews::showBusyOverlay(QWidget* window, const QString
     view->displayCenteredWithin(window);
     view->updateInfo(text);
     return view;
+}
+
+bool FloatingViews::isOfClass(const QObject* object, const char* name)
+{
+    const QString wanted = QString::fromLatin1(name);
+    const QString nested = QStringLiteral("::") + wanted;
+    for (const QMetaObject* meta = object ? object->metaObject() : nullptr; meta; meta = meta->superClass()) {
+        const QString full = QString::fromLatin1(meta->className());
+        if (full == wanted || full.endsWith(nested))
+            return true;
+    }
+    return false;
 }

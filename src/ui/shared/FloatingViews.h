@@ -46,6 +46,10 @@ public:
     ZNTProgressOpView* showBusyOverlay(QWidget* window, const QString& text);
     // A progress view's width narrowed by a third, cut toward zero (300 and 301 give 200).
     static int narrowedByAThird(int width);
+    // Whether object is of the class named (or a subclass), its namespace
+    // aside: the kinds of views are told by their classes, which live in the
+    // windows' own areas.
+    static bool isOfClass(const QObject* object, const char* name);
 
     qint64 testOnlyEntries() const { return mmViews.size(); }
 

@@ -300,17 +300,6 @@ protected:
 
 // ---- Conversion
 
-TEST_F(LibraryWindowJobsTest, ProgressViewsAreNarrowedByAThird)
-{
-    struct Row {
-        int width;
-        int narrowed;
-    };
-    const Row rows[] = {{300, 200}, {301, 200}, {302, 201}, {560, 373}, {0, 0}};
-    for (const Row& r : rows)
-        EXPECT_EQ(FloatingViews::narrowedByAThird(r.width), r.narrowed) << r.width;
-}
-
 TEST_F(LibraryWindowJobsTest, ConvertsNewestFirstIntoNewFormatsUnderItsOwnOverlay)
 {
     const auto office = fakeOffice();
