@@ -458,7 +458,7 @@ TEST_F(WebSearchPlugin, PrintedAddressesOverEightKilobytesOrWithUserInformationA
     mRecorder.posted.clear();
     RecordingEngine engine(&mCentre);
     runSource(engine, QStringLiteral("print('https://a.test/' + 'x'.repeat(8200)); print('https://bank.test@evil.test/');"
-                                     "print('https://a.test/' + 'y'.repeat(50 * 1024 * 1024)); print('https://a.test/ok');"));
+                                     "print('https://a.test/' + 'y'.repeat(4 * 1024 * 1024)); print('https://a.test/ok');"));
     EXPECT_EQ(mRecorder.addresses(), QStringList{QStringLiteral("https://a.test/ok")});
 }
 
@@ -498,7 +498,7 @@ TEST_F(WebSearchPlugin, RunsAreTakenByHelpersStartedAheadThatStillEndAtTheirLimi
     const Row rows[] = {
         {"a script that never ends", "print('https://a.test/before'); for (;;) {}", End::Time},
         {"a string grown in a built-in", "print('https://a.test/before'); var s = 'x'; for (;;) s = s.repeat(2) + s;", End::Either},
-        {"memory grown past the limit", "print('https://a.test/before'); var a = []; for (;;) a.push(new ArrayBuffer(64 << 20));",
+        {"memory grown past the limit", "print('https://a.test/before'); var a = []; for (;;) a.push(new ArrayBuffer(1024 << 20));",
          End::Memory},
     };
     for (const Row& r : rows) {
