@@ -69,11 +69,21 @@ TEST_F(RemoteMDSearchLargeAnswers, EveryVolumeIsKeptOnceHoweverLongTheAnswer)
 TEST_F(RemoteMDSearchLargeAnswers, AbortReturnsAtOnceAndTheSearchEndsSoonWhateverWasAnswered)
 {
     serveVolumes(100000);
+    // The whole run, unstopped, on this machine at its present load: the
+    // stopped ones are measured against it, so a busy machine's slowness
+    // is not taken for a search that goes on.
+    QElapsedTimer whole;
+    whole.start();
+    searchBook();
+    ASSERT_TRUE(waitForEnd(60000));
+    const qint64 wholeMs = whole.elapsed();
+
     // Stopped while the second answer is read, converted into records,
     // joined, or once the pass is over: the search is meant to end within
     // 200 ms; the bound here only catches a search that goes on with its
     // work (freeing the records of both answers alone took up to 215 ms
-    // on a quiet machine).
+    // on a quiet machine, where the whole run takes several seconds).
+    const qint64 boundMs = std::max<qint64>(1000, wholeMs / 2);
     for (const int afterMs : {0, 150, 300, 450}) {
         SCOPED_TRACE(afterMs);
         const qsizetype before = mServices.server(1).requests().size();
@@ -87,7 +97,8 @@ TEST_F(RemoteMDSearchLargeAnswers, AbortReturnsAtOnceAndTheSearchEndsSoonWhateve
         EXPECT_FALSE(mSearch->isRunning());
         EXPECT_LT(abortMs, 2000) << "abort waited for the search";
         ASSERT_TRUE(waitForEnd(10000)) << "the stopped search went on";
-        EXPECT_LT(clock.elapsed(), 1000) << "the stopped search went on with its work";
+        EXPECT_LT(clock.elapsed(), boundMs) << "the stopped search went on with its work (the whole run took "
+                                            << wholeMs << " ms)";
     }
 
     // The next search runs as usual.
