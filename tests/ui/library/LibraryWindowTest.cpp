@@ -75,13 +75,19 @@ public:
     explicit RecordingWind(Args&&... args) : LibraryViewerWind(std::forward<Args>(args)...)
     {
         watchRequests();
+        recordCardsAndForms();
     }
     RecordingWind(Bound, const AppDatabaseRef& library) : LibraryViewerWind(FrameOnly{})
     {
         watchRequests();
+        recordCardsAndForms();
         pp_initWithDB(library);
     }
-    explicit RecordingWind(Bound) : LibraryViewerWind(FrameOnly{}) { watchRequests(); }
+    explicit RecordingWind(Bound) : LibraryViewerWind(FrameOnly{})
+    {
+        watchRequests();
+        recordCardsAndForms();
+    }
 
     using LibraryViewerWind::BtnBookEditMetadata_Action;
     using LibraryViewerWind::BtnDBInfo_Action;
@@ -131,18 +137,23 @@ public:
         };
     }
 
-protected:
-    void p_displayPopInfoForItem(const QVariant& item, const std::optional<QPoint>& at) override
+    // The cards, the placard and the book form asked for, recorded instead of shown.
+    void recordCardsAndForms()
     {
-        calls << (item.isValid() ? QStringLiteral("popInfo") : QStringLiteral("popInfoNone"));
-        popAnchor = at;
+        auto* cards = new CardsStandIn(*this);
+        cards->card = [this](const QVariant& item, const std::optional<QPoint>& at) {
+            calls << (item.isValid() ? QStringLiteral("popInfo") : QStringLiteral("popInfoNone"));
+            popAnchor = at;
+        };
+        cards->placard = [this](quint64 count) { calls << QStringLiteral("placard(%1)").arg(count); };
+        testOnlySetCards(cards);
+        auto* bookForms = new FormsStandIn(*this);
+        bookForms->bookForm = [this](const QList<AppBookRef>& books) {
+            calls << QStringLiteral("bookForm");
+            forms << books;
+        };
+        testOnlySetForms(bookForms);
     }
-    void p_displayBookForm(const QList<AppBookRef>& books) override
-    {
-        calls << QStringLiteral("bookForm");
-        forms << books;
-    }
-    void pp_handleDropViewDisplay() override { calls << QStringLiteral("placard(%1)").arg(totalBooksCount()); }
 };
 
 class LibraryWindowTest : public WindowShellFixture {
