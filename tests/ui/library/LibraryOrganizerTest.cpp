@@ -73,7 +73,6 @@ public:
         watchRequests();
         recordCardsAndForms();
     }
-    using LibraryViewerWind::ListOrganizer_Resized;
 
     QStringList calls;
     int listsFinished = 0;
@@ -649,7 +648,7 @@ TEST_F(LibraryOrganizerTest, TheSideBarsWidthAndTheFilterField)
     QWidget* content = window->centralWidget();
 
     list->resize(260, list->height());
-    window->ListOrganizer_Resized();
+    window->ListOrganizer()->resizedHandler();
     EXPECT_EQ(window->BottomList()->width(), 260);
     EXPECT_EQ(window->ZNTButtonToggleSearch()->x(), 234);
     EXPECT_EQ(list->geometry().right(), 259) << "the splitter's pixel column";
@@ -660,12 +659,12 @@ TEST_F(LibraryOrganizerTest, TheSideBarsWidthAndTheFilterField)
     window->pp_BookDrawerToggle();
     ASSERT_TRUE(window->bookDetails());
     list->resize(240, list->height());
-    window->ListOrganizer_Resized();
+    window->ListOrganizer()->resizedHandler();
     EXPECT_EQ(window->LibraryTeque()->x(), 240);
     EXPECT_EQ(window->LibraryTeque()->geometry().right() + 1, window->bookDetails()->x()) << "ends at the drawer";
     window->pp_BookDrawerToggle();
     list->resize(200, list->height());
-    window->ListOrganizer_Resized();
+    window->ListOrganizer()->resizedHandler();
 
     // The field: shown above the side bar, which still reaches the bottom bar.
     ZNTSearchField* field = window->ZNTSearchLists();

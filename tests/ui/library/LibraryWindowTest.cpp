@@ -77,21 +77,11 @@ public:
         watchRequests();
         recordCardsAndForms();
     }
-    RecordingWind(Bound, const AppDatabaseRef& library) : LibraryViewerWind(FrameOnly{})
-    {
-        watchRequests();
-        recordCardsAndForms();
-        pp_initWithDB(library);
-    }
     explicit RecordingWind(Bound) : LibraryViewerWind(FrameOnly{})
     {
         watchRequests();
         recordCardsAndForms();
     }
-
-    using LibraryViewerWind::BtnBookEditMetadata_Action;
-    using LibraryViewerWind::BtnDBInfo_Action;
-    using LibraryViewerWind::pp_initWithDB;
 
     QStringList calls;
     QStringList* callsKept = nullptr;                // where calls go when the window is deleted
@@ -684,21 +674,21 @@ TEST_F(LibraryWindowTest, TheToolbarsSearchResetEndIconsAndButtons)
     window->LibraryTeque()->addItem(books);
     window->LibraryTeque()->redraw(QList<qint64>{2, 0});
     window->calls.clear();
-    window->BtnBookEditMetadata_Action(0);
+    window->BtnBookEditMetadata()->actionHandler(0);
     ASSERT_EQ(window->forms.size(), 1);
     ASSERT_EQ(window->forms.first().size(), 2);
     EXPECT_EQ(window->forms.first().at(0)->label(), QStringLiteral("c"));
     EXPECT_EQ(window->forms.first().at(1)->label(), QStringLiteral("a"));
 
     // Overview: anchored under the button; a shown overview closes and nothing opens.
-    window->BtnDBInfo_Action(0);
+    window->BtnDBInfo()->actionHandler(0);
     EXPECT_EQ(window->calls.last(), QStringLiteral("popInfo"));
     EXPECT_EQ(window->popAnchor, std::optional<QPoint>(QPoint(378 + 18 - 8, 12 + 22 + 2)));
     window->calls.clear();
     QPointer<ZNTPopupView> popup = new ZNTPopupView(QSize(200, 100), window->centralWidget());
     popup->setAttachedView(new standin::LibraryReportView());
     window->floatingViews().handle(popup, false);
-    window->BtnDBInfo_Action(0);
+    window->BtnDBInfo()->actionHandler(0);
     deleteClosed();
     EXPECT_FALSE(popup) << "the shown overview closes";
     EXPECT_TRUE(window->calls.isEmpty()) << "and nothing opens";
