@@ -89,6 +89,7 @@ public:
     ZNTContainerControl* newReviewsPanel() override { return new BookReviewsEditorView; }
     ZNTContainerControl* newSummaryPanel(const QVariant& item) override
     {
+        ++summariesMade;
         auto* panel = new BookSummaryDetachedView(summaryWidth);
         panel->data = item;
         return panel;
@@ -96,6 +97,7 @@ public:
     ZNTContainerControl* newCollectionsEditor(const AppBookRef&) override { return nullptr; }
     ZNTContainerControl* newCitationDataForm(const QString&, bool) override { return nullptr; }
     int summaryWidth = 400;
+    int summariesMade = 0;
 
 private:
     FieldEditing* mPrevious;
@@ -317,6 +319,41 @@ TEST_F(WindowCards, PanelsAreCentredAndReused)
     window->cards().showSummary(QVariant(QStringLiteral("nothing")));
     deleteClosed();
     EXPECT_FALSE(summary());
+}
+
+// The panels' items are read on a reader: only the newest request's answer
+// is shown, and once the cards are released (the window closing) no answer
+// and no card reaches the window.
+TEST_F(WindowCards, OnlyTheNewestPanelReadAnswersAndNothingAfterRelease)
+{
+    const AppDatabaseRef db = library(QStringLiteral("Newest"), {QStringLiteral("Only")});
+    auto essays = std::make_shared<AppBookCollection>(QStringLiteral("Essays"));
+    essays->setDescription(QStringLiteral("Short prose"));
+    auto poems = std::make_shared<AppBookCollection>(QStringLiteral("Poems"));
+    poems->setDescription(QStringLiteral("Verse"));
+    for (const auto& c : {essays, poems})
+        ASSERT_TRUE(LibraryCollections(*db).updateCollections(c));
+    PanelEditing editing;
+    CardsWind* window = open(db);
+    const auto shownTitle = [&]() -> QString {
+        auto* panel = window->findChild<BookSummaryDetachedView*>();
+        const auto c = panel ? variantObject<AppBookCollection>(panel->data) : nullptr;
+        return c ? c->collection()->title() : QString();
+    };
+
+    window->cards().showSummary(objectVariant(essays->collection()));
+    window->cards().showSummary(objectVariant(poems->collection()));
+    ASSERT_TRUE(waitFor([&] { return shownTitle() == QStringLiteral("Poems"); }));
+    QTest::qWait(100);
+    EXPECT_EQ(shownTitle(), QStringLiteral("Poems")) << "the older read's answer was dropped";
+    EXPECT_EQ(editing.summariesMade, 1);
+
+    window->cards().release();
+    window->cards().showSummary(objectVariant(essays->collection()));
+    QTest::qWait(300);
+    EXPECT_EQ(shownTitle(), QStringLiteral("Poems"));
+    window->cards().showCard(objectVariant(db), QPoint(0, 0));
+    EXPECT_FALSE(window->PopoverMac()->isShown());
 }
 
 TEST_F(WindowCards, BooksDraggedOutAndDroppedIntoAnotherLibrary)
