@@ -17,37 +17,54 @@
 #include "model/book/AppBookContributor.h"
 #include "ui/controls/ZNTButtonIcon.h"
 #include "ui/forms/BookSummaryDetachedView.h"
+#include "ui/library/LibraryForms.h"
 #include "ui/library/LibraryViewerWind.h"
+#include "ui/shared/FloatingViews.h"
 
 #include <QPointer>
 
 namespace {
 
-// A library window that records the forms it is asked for and the panels' closes.
-class SummaryWind final : public LibraryViewerWind {
+// The forms a library window is asked for, recorded instead of shown.
+class RecordedForms final : public LibraryForms {
 public:
-    using LibraryViewerWind::LibraryViewerWind;
-    void p_displayCollectionForm(const QList<AppBookCollectionRef>& c, const QList<AppBookRef>&) override
+    RecordedForms(LibraryViewerWind& window, QStringList& calls)
+        : LibraryForms(&window, window.floatingViews()), mCalls(calls)
     {
-        calls << QStringLiteral("collectionForm(%1)").arg(c.value(0) ? c.value(0)->collection()->title() : QString());
     }
-    void p_displayContributorForm(const AppBookContributorRef& contributor) override
+    void showCollectionForm(const QList<AppBookCollectionRef>& c, const QList<AppBookRef>&) override
     {
-        calls << QStringLiteral("contributorForm(%1)").arg(contributor ? contributor->contributor()->name() : QString());
+        mCalls << QStringLiteral("collectionForm(%1)").arg(c.value(0) ? c.value(0)->collection()->title() : QString());
     }
-    bool handleNotification(const QString& name, const QVariant& sender, const QVariant& data) override
+    void showContributorForm(const AppBookContributorRef& contributor) override
+    {
+        mCalls << QStringLiteral("contributorForm(%1)").arg(contributor ? contributor->contributor()->name() : QString());
+    }
+
+private:
+    QStringList& mCalls;
+};
+
+// Notes the panels' closes and form requests, ahead of the windows that answer them.
+class ClosesHeard final : public ZNTCoreNotificationLib::ZNTNotificationListener {
+public:
+    explicit ClosesHeard(QStringList& calls) : mCalls(calls) {}
+    bool handleNotification(const QString& name, const QVariant& sender, const QVariant&) override
     {
         if (name == QLatin1String("windclosed") || name == QLatin1String("dataeditingneeded"))
-            calls << name + u'(' + (variantObject<AppDatabase>(sender) ? QStringLiteral("library") : QStringLiteral("other")) + u')';
-        return LibraryViewerWind::handleNotification(name, sender, data);
+            mCalls << name + u'(' + (variantObject<AppDatabase>(sender) ? QStringLiteral("library") : QStringLiteral("other")) + u')';
+        return false;
     }
-    QStringList calls;
+
+private:
+    QStringList& mCalls;
 };
 
 class SummaryInTheApp : public RunningAppFixture {
 protected:
-    SummaryWind* openWindow()
+    LibraryViewerWind* openWindow()
     {
+        app.notificationCenter()->add(&heard);
         folder = home.path() + QStringLiteral("/Summaries");
         QDir().mkpath(folder);
         auto db = std::make_shared<AppDatabase>();
@@ -62,7 +79,8 @@ protected:
         author = std::make_shared<AppBookContributor>(QStringLiteral("Ada Marsh"));
         author->description = QStringLiteral("Writes of tides.");
         EXPECT_TRUE(LibraryContributors(*db).updateContributors(author));
-        auto* window = new SummaryWind(FolderItem(folder), QString());
+        auto* window = new LibraryViewerWind(FolderItem(folder), QString());
+        window->testOnlySetForms(new RecordedForms(*window, calls));
         window->setBounds(QRect(QPoint(0, 0), QSize(1206, 742)));
         window->show();
         EXPECT_TRUE(QTest::qWaitFor([&] { return window->currentLibrary() != nullptr; }, 20000));
@@ -70,7 +88,7 @@ protected:
         QTest::qWait(200);
         return window;
     }
-    void request(SummaryWind* window, const QVariant& data)
+    void request(LibraryViewerWind* window, const QVariant& data)
     {
         app.notificationCenter()->notify(QStringLiteral("summaryview"), QVariant::fromValue<QObject*>(window), data);
     }
@@ -81,6 +99,8 @@ protected:
         return c ? c->collection()->title() : QString();
     }
     QString folder;
+    QStringList calls;                               // the closes and form requests heard, the forms asked for
+    ClosesHeard heard{calls};
     AppBookCollectionRef harbour, heron, bare;
     AppBookContributorRef author;
 };
@@ -89,7 +109,7 @@ protected:
 
 TEST_F(SummaryInTheApp, ALinksRequestOpensOneCentredPanelThatTakesTheNextItem)
 {
-    SummaryWind* window = openWindow();
+    LibraryViewerWind* window = openWindow();
     request(window, objectVariant(harbour->collection()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return panelOf(window) != nullptr; }, 20000));
     QPointer<BookSummaryDetachedView> panel = panelOf(window);
@@ -103,32 +123,32 @@ TEST_F(SummaryInTheApp, ALinksRequestOpensOneCentredPanelThatTakesTheNextItem)
     EXPECT_EQ(window->findChildren<BookSummaryDetachedView*>().size(), 1);
 
     // A plain click: the panel goes, and only "windclosed" is posted.
-    window->calls.clear();
+    calls.clear();
     QTest::mouseClick(panel->BtnClose(), Qt::LeftButton);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(panel.isNull());
-    EXPECT_EQ(window->calls, QStringList{QStringLiteral("windclosed(other)")});
+    EXPECT_EQ(calls, QStringList{QStringLiteral("windclosed(other)")});
 
     // Nothing to summarise: the form instead.
     request(window, objectVariant(bare->collection()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->calls.contains(QStringLiteral("collectionForm(Bare)")); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calls.contains(QStringLiteral("collectionForm(Bare)")); }, 20000));
     EXPECT_EQ(panelOf(window), nullptr);
 }
 
 TEST_F(SummaryInTheApp, AltClickOnAContributorAsksTheWindowForItsForm)
 {
-    SummaryWind* window = openWindow();
+    LibraryViewerWind* window = openWindow();
     auto link = std::make_shared<AppBookContributor>(author->contributor());
     request(window, objectVariant(link));
     ASSERT_TRUE(QTest::qWaitFor([&] { return panelOf(window) != nullptr; }, 20000));
     QPointer<BookSummaryDetachedView> panel = panelOf(window);
     EXPECT_EQ(panel->ownerLibrary(), window->currentLibrary()) << "the window's own library";
-    window->calls.clear();
+    calls.clear();
     ZNTPlatform::testOnlySetOptionKeyDown(true);
     QTest::mouseClick(panel->BtnClose(), Qt::LeftButton);
     ZNTPlatform::testOnlySetOptionKeyDown(false);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(panel.isNull());
-    EXPECT_EQ(window->calls, (QStringList{QStringLiteral("windclosed(other)"), QStringLiteral("dataeditingneeded(library)"),
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("windclosed(other)"), QStringLiteral("dataeditingneeded(library)"),
                                           QStringLiteral("contributorForm(Ada Marsh)")}));
 }

@@ -3,7 +3,9 @@
 #include "core/FirstPolish.h"
 
 #include "ui/library/LibraryBookJobs.h"
+#include "ui/library/LibraryCards.h"
 #include "ui/library/LibraryDropImport.h"
+#include "ui/library/LibraryForms.h"
 #include "ui/library/LibraryLookups.h"
 
 #include "base/AppPreference.h"
@@ -39,6 +41,7 @@
 #include <QScreen>
 #include <QSlider>
 #include <QTimer>
+#include <utility>
 
 using ZNTCoreNotificationLib::ZNTNotificationCenter;
 
@@ -121,7 +124,23 @@ void LibraryViewerWind::p_setUp()
     pp_buildMembers();
     // The side bar answers its widgets from their first polish on.
     pp_bindSideBar();
-    mFloatingViews.beforeChange = [this] { pp_closePopover(); };
+    mCards = new LibraryCards({mContent, mPopoverMac, mLibraryTeque, mListResources, mListOrganizer, mBtnDBInfo,
+                               mZNTSearchLibrary, mSliderSize},
+                              mFloatingViews, this);
+    mForms = new LibraryForms(this, mFloatingViews);
+    mCards->booksInFront = [this] { return mCurBooksContainer; };
+    mCards->bookFormHandler = [this](const QList<AppBookRef>& books) { mForms->showBookForm(books); };
+    mCards->collectionFormHandler = [this](const AppBookCollectionRef& c) { mForms->showCollectionForm({c}, {}); };
+    mCards->contributorFormHandler = [this](const AppBookContributorRef& c) { mForms->showContributorForm(c); };
+    mForms->booksInFront = [this] { return mCurBooksContainer; };
+    mForms->filterBegins = [this] {
+        mZNTSearchLibrary->setText(QString());
+        mSideBar->deselect();
+    };
+    mForms->askBooks = [this](const AppDatabaseTask::Request& request, const QString& filter) {
+        mRequests->ask(request, filter);
+    };
+    mFloatingViews.beforeChange = [this] { mCards->closePopover(); };
     setCentralWidget(mContent);
     mContent->setMinimumSize(kMinimumWidth, kMinimumHeight);
     mContent->setMaximumSize(kMaximumSize, kMaximumSize);
@@ -328,6 +347,8 @@ void LibraryViewerWind::pp_initWithDB(const AppDatabaseRef& database)
     mSideBar->bind(mLibraryDB, mReaders.get());
     mJobs->setLibrary(database, mReaders.get());
     mLookups->setLibrary(database, mReaders.get());
+    mCards->setLibrary(database, mReaders.get());
+    mForms->setLibrary(database, mReaders.get());
     mDropImport->setLibrary(database);
     show();
 
@@ -385,7 +406,7 @@ void LibraryViewerWind::pp_countBooks()
                 if (mReaders.get() != readers || mClosed)
                     return;
                 mTotalBooksCount = count;
-                runGuarded(QStringLiteral("library placard"), [&] { pp_handleDropViewDisplay(); });
+                runGuarded(QStringLiteral("library placard"), [&] { mCards->placardFollows(mTotalBooksCount); });
                 pp_readAuthorsAhead();
             },
             Qt::QueuedConnection);
@@ -450,6 +471,9 @@ void LibraryViewerWind::pp_releaseWorkers()
     mSideBar->close();                               // its reads and writes report to nobody
     // A running web search stops; nothing of it reaches the window.
     mLookups->release();
+    // The cards' and forms' reads report to nobody.
+    mCards->release();
+    mForms->release();
     // A backup or an optimisation still running goes on under the application.
     if (mRequests && mRequests->release())
         mTask = nullptr;
@@ -516,7 +540,7 @@ bool LibraryViewerWind::pp_guiHandleKeyPressedWithModifiers(const QString& key, 
         for (const ZNTViewableItemRef& item : mCurBooksContainer->itemsSelected())
             if (auto book = std::dynamic_pointer_cast<AppBook>(item))
                 books.append(book);
-        p_displayBookForm(books);
+        mForms->showBookForm(books);
         return true;
     }
     if (key == QLatin1String("3")) {
@@ -535,4 +559,31 @@ void LibraryViewerWind::keyPressEvent(QKeyEvent* event)
         event->accept();
     else
         QMainWindow::keyPressEvent(event);
+}
+
+// ---- The cards and forms stand-ins of tests
+
+void LibraryViewerWind::testOnlySetCards(LibraryCards* cards)
+{
+    if (!cards)
+        return;
+    cards->setParent(this);
+    cards->setLibrary(mLibraryDB, mReaders.get());
+    cards->booksInFront = std::move(mCards->booksInFront);
+    cards->bookFormHandler = std::move(mCards->bookFormHandler);
+    cards->collectionFormHandler = std::move(mCards->collectionFormHandler);
+    cards->contributorFormHandler = std::move(mCards->contributorFormHandler);
+    delete std::exchange(mCards, cards);
+}
+
+void LibraryViewerWind::testOnlySetForms(LibraryForms* forms)
+{
+    if (!forms)
+        return;
+    forms->setParent(this);
+    forms->setLibrary(mLibraryDB, mReaders.get());
+    forms->booksInFront = std::move(mForms->booksInFront);
+    forms->filterBegins = std::move(mForms->filterBegins);
+    forms->askBooks = std::move(mForms->askBooks);
+    delete std::exchange(mForms, forms);
 }

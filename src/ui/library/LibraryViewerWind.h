@@ -70,6 +70,8 @@
 
 class AppImportJob;
 class LibraryBookJobs;
+class LibraryCards;
+class LibraryForms;
 class LibraryDropImport;
 class LibraryLookups;
 struct Pair;
@@ -277,29 +279,9 @@ protected:
     void pp_endIconMouseUp(LibraryIconCanvas* canvas, int x, int y, bool toMaximum);
     void BottomList_Paint(QPainter& painter);
 
-    // Opens a new advanced search window on the library, modal over this one.
-    virtual void BtnAdvancedSearch_Action(qint64 index);
     // --- The side bar (LibrarySideBar; its hooks in LibraryViewerWindOrganizer.cpp)
     // The side bar's width changed: the toolbar and the books view follow.
     void ListOrganizer_Resized();
-    // Shows book in the drawer: a basic book is read in full on a reader
-    // first; a newer call wins over a read still going.
-    void p_drawerShowBook(const AppBookRef& book);
-    // --- Later: what notifications hand on to (forms, searches).
-    virtual bool pp_handleRequestAdvancedSearch(const QVariant& sender, const QVariant& data);
-    // The reviews editor for data, or for the active book when data is none
-    // (LibraryViewerWindPanels.cpp).
-    virtual void p_guiHandleReviewsEditorDisplay(const QVariant& data);
-    // The collection and contributor forms, from the installed MetadataForms
-    // (nothing without it) (LibraryViewerWindOrganizer.cpp).
-    virtual void p_displayCollectionForm(const QList<AppBookCollectionRef>& collections,
-                                         const QList<AppBookRef>& books);
-    virtual void p_displayContributorForm(const AppBookContributorRef& contributor);
-    virtual bool pp_handleRequestFilterFromWebFormData(const QVariant& sender, const QVariant& data);
-    // A book record opens the book form; a collection or contributor record
-    // its summary (or its form when it has nothing to summarise); anything
-    // else closes the summary (LibraryViewerWindPanels.cpp).
-    virtual void p_guiHandleSummaryViewDisplay(const QVariant& data);
     virtual void p_handleAddedBooks(const QVariantList& books);
     virtual void pp_handleImportedBooks(const QVariantList& books);
     // Books of this library saved elsewhere (the book form): the rows and
@@ -332,8 +314,6 @@ protected:
     // A book whose file can be read (asked on a worker) goes to the reader,
     // any other to the book form.
     void p_handleDoubleClickOnItem(const ZNTViewableItemRef& item);
-    void pp_guiShelfViewRefresh();
-    void pp_popoverWillClose();
     // --- The book contextual menu and the marks
     void pp_booksContainerGetContextualMenu(const MenuItemRef& menu, const QPoint& point, const AppBookRef& book);
     MenuItemRef p_menuMarkSelectionAs(const AppBookRef& book);
@@ -355,45 +335,29 @@ protected:
     // the cover saved as a picture of format, a further file for the book.
     virtual void p_bookImageExport(const AppBookRef& book, const QString& format);
     virtual void p_bookDialogAddFile(const AppBookRef& book);
-    // --- The book form, from the installed MetadataForms (nothing without it).
-    virtual void p_bookFormDisplay(const QList<AppBookRef>& books);
     // The book in the reader, through the installed BookReading (nothing
     // without one).
     virtual void p_bookRead(const AppBookRef& book);
     // Drags the selected books out with copies of their files (LibraryViewerWindDrag.cpp).
     virtual void pp_booksContainerDragItemHandle(const QRect& rect, const QImage& picture,
                                                  const ZNTViewableItemRef& item);
-    // --- The information cards (LibraryViewerWindPopovers.cpp). Closes the
-    // popover and the floating views, then shows the card of item (none
-    // shows nothing): a book at its cell under point (container
-    // coordinates), the library at its button, anything else at the side-bar
-    // row of point (content coordinates).
-    virtual void p_displayPopInfoForItem(const QVariant& item, const std::optional<QPoint>& point);
-    virtual void p_displayBookForm(const QList<AppBookRef>& books);
-    virtual void PopoverMac_PopoverWillClose();
+    // --- The information cards, the floating panels, the start placard and
+    // the drawer's book (LibraryCards); the metadata forms, the advanced
+    // search and the filters they ask for (LibraryForms).
+public:
+    LibraryCards& cards() const { return *mCards; }
+    LibraryForms& forms() const { return *mForms; }
+    // Put cards or forms (a child of this window from now) in place of the
+    // window's own, which go; a test sees the requests through them.
+    void testOnlySetCards(LibraryCards* cards);
+    void testOnlySetForms(LibraryForms* forms);
 
+private:
+    LibraryCards* mCards = nullptr;                  // a child
+    LibraryForms* mForms = nullptr;                  // a child
+
+protected:
     MenuHandlers mMenuHandlers;                  // the window's command handlers, by entry name
-
-    // --- Cards and panels (LibraryViewerWindPopovers.cpp, LibraryViewerWindPanels.cpp)
-    static constexpr QSize kBookCardSize{450, 270};  // books, collections, contributors
-    static constexpr QSize kLibraryCardSize{510, 550};
-    void pp_displayPopoverForItem(const QVariant& item, const std::optional<QPoint>& point);
-    // Shows card (registered as a floating view) at place in anchor's
-    // coordinates, or at anchor's bounds without one.
-    void pp_showPopver(QWidget* card, QWidget* anchor, const std::optional<LibraryPopoverPlacement::Anchor>& place,
-                       qint64 behavior, std::optional<qint64> appearance);
-    void pp_closePopover();                          // not while it is closing already
-    virtual QWidget* pp_newLibraryCard();            // the overview of this window's library
-    // The panels, from the forms' makers (FieldEditing); none without them.
-    virtual QWidget* pp_newSummaryPanel(const QVariant& item);
-    virtual QWidget* pp_newReviewsEditor();
-    void pp_placePanel(QWidget* panel);              // centred on the content area
-    void pp_showSummary(const QVariant& item, bool nothingToSummarise);
-    // read runs on a reader of the library, answer on the event loop unless
-    // a newer panel request came or the window closed.
-    void pp_readOnReader(quint64 generation, std::function<QVariant(AppDatabase&)> read,
-                         std::function<void(const QVariant&)> answer);
-    bool mPopoverClosing = false;
 
     // --- The book jobs (conversion, export, metadata export, references) of
     // the selected books, in selection order (LibraryBookJobs).
@@ -420,17 +384,6 @@ public:
 private:
     LibraryLookups* mLookups = nullptr;              // a child
 
-protected:
-    // --- The start placard (LibraryViewerWindPlacard.cpp) and the book form
-    // (LibraryViewerWindBookForm.cpp).
-    // The placard over the books view while the library holds no book; the
-    // library search field and the size slider only with books.
-    virtual void pp_handleDropViewDisplay();
-    // books read in full on a reader, in their order (a book no longer
-    // stored is left out), handed to then on the event loop unless the
-    // window closed meanwhile.
-    void pp_readBooksInFull(const QList<AppBookRef>& books, std::function<void(const QList<AppBookRef>&)> then);
-
     // --- Drag and drop (LibraryViewerWindDrag.cpp): books dragged out; what
     // is dropped on the shelf or the list is imported (LibraryDropImport).
 public:
@@ -442,7 +395,6 @@ private:
 protected:
     void pp_bindDragAndDrop();
     virtual void pp_startDrag(QDrag* drag);       // runs the drag (tests look at it instead)
-    quint64 mPanelGeneration = 0;
 
 private:
     void p_setUp();
@@ -467,7 +419,6 @@ private:
     ZNTViewableItemCollector* mCurBooksContainer = nullptr;
     FloatingViews mFloatingViews;
     QPointer<ReportView> mmBookDetails;
-    qint64 mmLastSelIndex = -1;
 
     QWidget* mContent = nullptr;                     // the content area every member is placed in
     QHash<QString, QObject*> mMembers;
@@ -505,7 +456,6 @@ private:
     // The side bar and the list requests (LibraryViewerWindOrganizer.cpp).
     LibrarySideBar* mSideBar = nullptr;              // a child, made with the members
     void pp_bindSideBar();
-    quint64 mDrawerGeneration = 0;                   // of the drawer's read; older ones are dropped
     void pp_closeProgressView();
     // The list requests to the task and their reports (made with the task).
     std::unique_ptr<LibraryListRequests> mRequests;
@@ -530,9 +480,6 @@ private:
     // False, with nothing run, when there is no writer.
     bool pp_writeBooks(qsizetype count, const QString& failure, std::function<bool(AppDatabase& db)> write,
                        std::function<void(bool ok)> done);
-    // Hosts a metadata form in a sheet titled title over this window and
-    // shows it; a form that gets no sheet goes.
-    void pp_showFormSheet(QWidget* form, const QString& title);
     void pp_redrawStatus();
 };
 

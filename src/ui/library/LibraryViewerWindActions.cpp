@@ -35,6 +35,8 @@
 #include "ui/controls/ZNTShelfView.h"
 #include "ui/controls/ZNTSideBarList.h"
 #include "ui/library/BookListAccess.h"
+#include "ui/library/LibraryCards.h"
+#include "ui/library/LibraryForms.h"
 #include "ui/library/ListBooks.h"
 #include "ui/shared/AppMenuResources.h"
 #include "ui/shared/AppShell.h"
@@ -274,7 +276,7 @@ void LibraryViewerWind::p_handleActiveSelectionChanged(ZNTViewableItemCollector*
         p_guiHandleReportDisplay(false);
     mBtnBookEditMetadata->setEnabled(container && container->selectedCount() > 0);
     if (mmBookDetails && container)
-        p_drawerShowBook(std::dynamic_pointer_cast<AppBook>(container->activeItem()));
+        mCards->showInDrawer(mmBookDetails, std::dynamic_pointer_cast<AppBook>(container->activeItem()));
     if (!mLibraryDB)
         pp_menusFollow();                            // else the status line's rewrite ran it
 }
@@ -302,97 +304,8 @@ void LibraryViewerWind::p_handleDoubleClickOnItem(const ZNTViewableItemRef& item
             if (readable)
                 p_bookRead(book);
             else
-                p_displayBookForm({book});
+                mForms->showBookForm({book});
         });
-}
-
-void LibraryViewerWind::pp_guiShelfViewRefresh()
-{
-    if (mCurBooksContainer == mLibraryTeque && mmLastSelIndex != -1) {
-        mLibraryTeque->update();
-        mLibraryTeque->invalidateItem(mmLastSelIndex);
-    }
-    mmLastSelIndex = -1;
-}
-
-void LibraryViewerWind::pp_popoverWillClose()
-{
-    // The cell is repainted; the selection, however large, stays.
-    if (mCurBooksContainer == mLibraryTeque && mLibraryTeque->activeItemIndex() >= 0)
-        mLibraryTeque->invalidateItem(mLibraryTeque->activeItemIndex());
-}
-
-// ---- Filter requests
-
-bool LibraryViewerWind::pp_handleRequestAdvancedSearch(const QVariant& sender, const QVariant& data)
-{
-    if (!mLibraryDB || variantObject<AppDatabase>(sender) != mLibraryDB)
-        return false;
-    mZNTSearchLibrary->setText(QString());
-    mSideBar->deselect();
-    // The query travels as built (fields, operators, values), never as SQL
-    // text; one without conditions finds nothing and runs no statement.
-    if (data.metaType() == QMetaType::fromType<AppDatabase::AdvancedQuery>())
-        mRequests->ask(AppDatabaseTask::AdvancedSearch{data.value<AppDatabase::AdvancedQuery>()}, QString());
-    else
-        mRequests->ask(AppDatabaseTask::NoTask{}, QString());
-    return true;
-}
-
-bool LibraryViewerWind::pp_handleRequestFilterFromWebFormData(const QVariant& sender, const QVariant& data)
-{
-    if (sender.value<QObject*>() != this)
-        return false;
-    if (variantIsNone(data) || !mLibraryDB)
-        return true;
-    mZNTSearchLibrary->setText(QString());
-    mSideBar->deselect();
-
-    // The link's object is made afresh by the report: the library's own
-    // record is looked up by id, on a reader.
-    qint64 collectionID = 0;
-    qint64 contributorID = 0;
-    QString role;
-    if (const auto record = variantObject<DBCollection>(data)) {
-        collectionID = record->id();
-    } else if (const auto collection = variantObject<AppBookCollection>(data); collection && collection->collection()) {
-        collectionID = collection->collection()->id();
-    } else if (const auto contributor = variantObject<AppBookContributor>(data);
-               contributor && contributor->contributor()) {
-        contributorID = contributor->contributor()->id();
-        role = contributor->role;
-    } else {
-        return true;
-    }
-    AppLibraryReaders* readers = mReaders.get();
-    if (!readers)
-        return true;
-    const QPointer<LibraryViewerWind> self(this);
-    readers->start([self, readers, collectionID, contributorID, role](AppDatabase* db) {
-        AppBookCollectionRef collection;
-        AppBookContributorRef contributor;
-        if (db && collectionID > 0)
-            collection = db->collectionByID(collectionID);
-        else if (db && contributorID > 0)
-            contributor = db->contributorByID(contributorID, role);
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, readers, collection, contributor] {
-                if (!self || self->mReaders.get() != readers || self->mClosed)
-                    return;
-                runGuarded(QStringLiteral("web form filter"), [&] {
-                    if (collection && collection->collection()) {
-                        const QString title = collection->collection()->title();
-                        self->mRequests->ask(AppDatabaseTask::BooksInCollection{title}, title);
-                    } else if (contributor && contributor->contributor()) {
-                        self->mRequests->ask(AppDatabaseTask::BooksOfContributor{contributor},
-                                             contributor->contributor()->name());
-                    }
-                });
-            },
-            Qt::QueuedConnection);
-    });
-    return true;
 }
 
 // ---- The book contextual menu
@@ -639,12 +552,6 @@ void LibraryViewerWind::p_removeBook(const QList<AppBookRef>& books)
             pp_countBooks();
             mSideBar->showRowBooks();
         });
-}
-
-void LibraryViewerWind::p_displayBookForm(const QList<AppBookRef>& books)
-{
-    mFloatingViews.cleanup();
-    p_bookFormDisplay(books);
 }
 
 void LibraryViewerWind::p_bookRead(const AppBookRef& book)

@@ -9,6 +9,8 @@
 // file's folder is shown instead of the file.
 #include "ui/library/LibraryViewerWind.h"
 #include "ui/library/LibraryBookJobs.h"
+#include "ui/library/LibraryCards.h"
+#include "ui/library/LibraryForms.h"
 #include "ui/library/LibraryLookups.h"
 
 #include "base/ZNTBundledApp.h"
@@ -78,7 +80,7 @@ bool LibraryViewerWind::p_handleMenuAction(MenuItem& item)
         return true;
     }
     if (const auto book = variantObject<AppBook>(tag)) {
-        p_displayBookForm({book});
+        mForms->showBookForm({book});
         return true;
     }
     if (const auto collection = variantObject<AppBookCollection>(tag)) {
@@ -96,7 +98,7 @@ bool LibraryViewerWind::p_handleMenuAction(MenuItem& item)
             return false;
         const QString key = tag.toString();
         if (same(key, "addbook")) {
-            p_displayBookForm({std::make_shared<AppBook>()});
+            mForms->showBookForm({std::make_shared<AppBook>()});
         } else if (same(key, "addbookISBN")) {
             mLookups->showIdentifiersSheet(1);
         } else if (same(key, "editReview")) {
@@ -134,7 +136,7 @@ bool LibraryViewerWind::p_handleMenuAction(MenuItem& item)
             p_beginImport(QVariant::fromValue(folder), 4);
         } else if (same(key, "editmulti")) {
             if (view)
-                p_displayBookForm(booksOf(view->itemsSelected()));
+                mForms->showBookForm(booksOf(view->itemsSelected()));
         } else if (same(key, "delete")) {
             if (view)
                 p_removeBook(booksOf(view->itemsSelected()));
@@ -162,7 +164,7 @@ bool LibraryViewerWind::p_handleMenuAction(MenuItem& item)
 
     const Pair pair = tag.value<Pair>();
     if (pair.left.metaType() == QMetaType::fromType<QPoint>()) {
-        p_displayPopInfoForItem(pair.right, pair.left.toPoint());
+        mCards->showCard(pair.right, pair.left.toPoint());
         return true;
     }
     if (variantObject<AppBook>(pair.left)) {

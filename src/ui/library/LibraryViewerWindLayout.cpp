@@ -24,6 +24,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <type_traits>
 #include <QPainter>
 #include <QSlider>
 #include <QTimer>
@@ -92,7 +93,7 @@ void LibraryViewerWind::pp_buildMembers()
     // window opens, a click runs action.
     const auto button = [this](const char* name, const QRect& frame, bool enabled, SegmentedControl** member,
                                qint64 selection, const char* segment, const char* what, std::function<void()> open,
-                               void (LibraryViewerWind::*action)(qint64)) -> Member {
+                               auto action) -> Member {
         return {name, "LibraryToolbarView", frame, LT, true, enabled,
                 [member](QWidget* p) { return *member = new SegmentedControl(p); },
                 [selection, segment](QObject* m) { makeSegments(m, {selection, {{segment, 37}}}); },
@@ -100,15 +101,20 @@ void LibraryViewerWind::pp_buildMembers()
                     const QString guard = QString::fromLatin1(what);
                     (*member)->openHandler = [guard, open] { runGuarded(guard + QStringLiteral(" button"), open); };
                     (*member)->actionHandler = [this, guard, action](qint64 i) {
-                        runGuarded(guard, [&] { (this->*action)(i); });
+                        runGuarded(guard, [&] {
+                            // A handler of the window's, or one of a piece's.
+                            if constexpr (std::is_member_function_pointer_v<decltype(action)>)
+                                (this->*action)(i);
+                            else
+                                action(i);
+                        });
                     };
                 }};
     };
     // One whose picture and help are set as it opens.
     const auto pictureButton = [this, button](const char* name, const QRect& frame, bool enabled,
                                               SegmentedControl** member, qint64 selection, const char* what,
-                                              const char* picture, const char* help,
-                                              void (LibraryViewerWind::*action)(qint64)) {
+                                              const char* picture, const char* help, auto action) {
         return button(name, frame, enabled, member, selection, "ds", what,
                       [this, member, picture, help] {
                           pp_buttonOpen(*member, QString::fromLatin1(picture), QString::fromLatin1(help));
@@ -183,7 +189,8 @@ void LibraryViewerWind::pp_buildMembers()
         button("BtnWebServer", {427, 12, 37, 22}, true, &mBtnWebServer, SegmentedControl::selectNone, "on",
                "web server", [this] { BtnWebServer_Open(); }, &LibraryViewerWind::BtnWebServer_Action),
         pictureButton("BtnAdvancedSearch", {476, 12, 37, 22}, true, &mBtnAdvancedSearch, SegmentedControl::selectNone,
-                      "advanced search", "findadvanced", "Advanced Search", &LibraryViewerWind::BtnAdvancedSearch_Action),
+                      "advanced search", "findadvanced", "Advanced Search",
+                      [this](qint64) { mForms->showAdvancedSearch(); }),
         {"SmallerIcon", "LibraryToolbarView", {771, 15, 16, 16}, TR, true, true,
          [this](QWidget* p) { return mSmallerIcon = new LibraryIconCanvas(p); },
          none,
@@ -316,7 +323,7 @@ void LibraryViewerWind::pp_buildMembers()
          },
          [this](QObject*) {
              mPopoverMac->popoverWillCloseHandler = [this](ZNTMacWindows::ZNTNSPopover&) {
-                 runGuarded(QStringLiteral("popover"), [&] { PopoverMac_PopoverWillClose(); });
+                 runGuarded(QStringLiteral("popover"), [&] { mCards->popoverWillClose(); });
              };
          }},
     };

@@ -4,6 +4,8 @@
 #include "ui/controls/ZNTViewableItemCollector.h"
 #include "ui/library/BookListAccess.h"
 #include "ui/library/LibraryBookJobs.h"
+#include "ui/library/LibraryCards.h"
+#include "ui/library/LibraryForms.h"
 #include "ui/library/LibraryDropImport.h"
 #include "ui/library/LibraryLookups.h"
 
@@ -73,7 +75,7 @@ bool LibraryViewerWind::handleNotification(const QString& name, const QVariant& 
         return true;
     }
     if (isName(name, "searchBookByQuery"))
-        return pp_handleRequestAdvancedSearch(sender, data);
+        return mForms->filterByQuery(sender, data);
     // Posted under this spelling by the add-by-identifier view.
     if (isName(name, "searcBooksByIDs")) {
         if (!fromLibrary)
@@ -91,24 +93,24 @@ bool LibraryViewerWind::handleNotification(const QString& name, const QVariant& 
     if (isName(name, "showrevieweditor")) {
         if (!fromWindow)
             return false;
-        p_guiHandleReviewsEditorDisplay(data);
+        mCards->showReviewsEditor(data);
         return true;
     }
     if (isName(name, "dataeditingneeded")) {
         if (!fromWindow && !fromLibrary)
             return false;
         if (auto collection = variantObject<AppBookCollection>(data))
-            p_displayCollectionForm({collection}, {});
+            mForms->showCollectionForm({collection}, {});
         else if (auto contributor = variantObject<AppBookContributor>(data))
-            p_displayContributorForm(contributor);
+            mForms->showContributorForm(contributor);
         return true;
     }
     if (isName(name, "datafilteringneeded"))
-        return pp_handleRequestFilterFromWebFormData(sender, data);
+        return mForms->filterByRecord(sender, data);
     if (isName(name, "summaryview")) {
         if (!fromWindow)
             return false;
-        p_guiHandleSummaryViewDisplay(data);
+        mCards->showSummary(data);
         return true;
     }
     if (isName(name, "addedBooks") || isName(name, "importBooks")) {

@@ -1,14 +1,11 @@
 // The library window's side of its side bar and list requests: the hooks
 // through which LibrarySideBar and LibraryListRequests reach the window (the
-// books shown, the busy overlay, the forms, the writer), the side bar's
-// width, and the book drawer's reads.
-//
-// Nothing here reads the library on the event-loop thread: the drawer's book
-// is read on the library's readers and handed to the window's library
-// before it comes back; a newer request wins.
+// books shown, the busy overlay, the forms and cards, the writer) and the
+// side bar's width.
 #include "ui/library/LibraryViewerWind.h"
+#include "ui/library/LibraryCards.h"
 #include "ui/library/LibraryDropImport.h"
-#include "ui/library/LibraryLookups.h"
+#include "ui/library/LibraryForms.h"
 
 #include "base/ZNTBundledApp.h"
 #include "core/Variant.h"
@@ -66,12 +63,12 @@ void LibraryViewerWind::pp_bindSideBar()
     mSideBar->typeChangedHandler = [this](const QString&) { pp_menusFollow(); };
     mSideBar->collectionFormHandler = [this](const QList<AppBookCollectionRef>& collections,
                                              const QList<AppBookRef>& books) {
-        p_displayCollectionForm(collections, books);
+        mForms->showCollectionForm(collections, books);
     };
     mSideBar->contributorFormHandler = [this](const AppBookContributorRef& contributor) {
-        p_displayContributorForm(contributor);
+        mForms->showContributorForm(contributor);
     };
-    mSideBar->cardHandler = [this](const QVariant& item, const QPoint& point) { p_displayPopInfoForItem(item, point); };
+    mSideBar->cardHandler = [this](const QVariant& item, const QPoint& point) { mCards->showCard(item, point); };
     mSideBar->writeHandler = [this](std::function<bool(AppDatabase& db)> write,
                                     std::function<void(bool ok, qint64 code)> done) {
         return pp_writeThen(std::move(write), std::move(done));
@@ -152,35 +149,6 @@ void LibraryViewerWind::pp_showListBooks(const AppDatabaseTask::Outcome& outcome
     p_guiHandleReportDisplay(mListOrganizer->listIndex() == -1 && !mZNTSearchLibrary->text().isEmpty());
 }
 
-void LibraryViewerWind::p_drawerShowBook(const AppBookRef& book)
-{
-    const quint64 generation = ++mDrawerGeneration;
-    if (!mmBookDetails || !book)
-        return;
-    AppLibraryReaders* readers = mReaders.get();
-    // A book read in full, or one not stored, is shown as it is.
-    if (!book->isBasic() || !book->existsInDB() || !readers || !mLibraryDB) {
-        mmBookDetails->display(objectVariant(book), false, true);
-        return;
-    }
-    const qint64 id = book->resource()->id();
-    const AppDatabaseRef library = mLibraryDB;
-    readers->start([this, readers, library, id, generation](AppDatabase* db) {
-        AppBookRef full = db ? db->bookByID(id) : nullptr;
-        if (full)
-            library->adoptBooks({full});
-        QMetaObject::invokeMethod(
-            this,
-            [this, readers, full, generation] {
-                if (mReaders.get() != readers || mClosed || generation != mDrawerGeneration)
-                    return;
-                if (mmBookDetails && full)
-                    mmBookDetails->display(objectVariant(full), false, true);
-            },
-            Qt::QueuedConnection);
-    });
-}
-
 AppLibraryWriter* LibraryViewerWind::pp_writer()
 {
     if (!mLibraryDB || mFolder.isNull())
@@ -201,40 +169,4 @@ bool LibraryViewerWind::pp_writeThen(std::function<bool(AppDatabase& db)> write,
             done(ok, code);
     });
     return true;
-}
-
-void LibraryViewerWind::p_displayCollectionForm(const QList<AppBookCollectionRef>& collections,
-                                                const QList<AppBookRef>& books)
-{
-    MetadataForms* forms = MetadataForms::instance();
-    if (!forms || !mLibraryDB || mClosed)
-        return;
-    mFloatingViews.cleanup();
-    // The sheet's title: the one collection's, else what several or none are.
-    const AppBookCollectionRef first = collections.value(0);
-    const QString title = collections.size() == 1 && first && first->collection()
-                              ? first->collection()->title()
-                              : localized(collections.size() > 1 ? "Edit Metadata for Selection" : "Untitled");
-    pp_showFormSheet(forms->newCollectionForm(mLibraryDB, collections, books), title);
-}
-
-void LibraryViewerWind::p_displayContributorForm(const AppBookContributorRef& contributor)
-{
-    MetadataForms* forms = MetadataForms::instance();
-    if (!forms || !contributor || !mLibraryDB || mClosed)
-        return;
-    mFloatingViews.cleanup();
-    const DBContributorRef record = contributor->contributor();
-    pp_showFormSheet(forms->newContributorForm(mLibraryDB, contributor), record ? record->name() : QString());
-}
-
-void LibraryViewerWind::pp_showFormSheet(QWidget* form, const QString& title)
-{
-    AppShell* shell = AppShell::instance();
-    QDialog* sheet = shell && form ? shell->windowFormCreate(title, form, QColor(Qt::white), this) : nullptr;
-    if (!sheet) {
-        delete form;
-        return;
-    }
-    LibraryLookups::openSheet(sheet);
 }

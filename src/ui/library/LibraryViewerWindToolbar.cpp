@@ -21,7 +21,8 @@
 #include "ui/controls/ZNTSearchField.h"
 #include "ui/controls/ZNTShelfView.h"
 #include "ui/controls/ZNTSideBarList.h"
-#include "ui/library/AdvancedSearchWind.h"
+#include "ui/library/LibraryCards.h"
+#include "ui/library/LibraryForms.h"
 #include "ui/library/ListBooks.h"
 #include "ui/shared/AppShell.h"
 #include "ui/shared/GuardedCall.h"
@@ -166,25 +167,14 @@ void LibraryViewerWind::BtnDBInfo_Action(qint64)
     // The button's bounds in the content area: 8 left of its centre, 2 below it.
     const QRect box = ZNTGUIUtilities::controlBounds(mBtnDBInfo).value_or(QRect()).translated(mLibraryToolbarView->pos());
     const QPoint anchor(box.left() + box.width() / 2 - 8, box.top() + box.height() + 2);
-    p_displayPopInfoForItem(objectVariant(mLibraryDB), anchor);
+    mCards->showCard(objectVariant(mLibraryDB), anchor);
 }
 
 void LibraryViewerWind::BtnBookEditMetadata_Action(qint64)
 {
     if (!mCurBooksContainer)
         return;
-    p_displayBookForm(booksOf(mCurBooksContainer->itemsSelected()));
-}
-
-void LibraryViewerWind::BtnAdvancedSearch_Action(qint64)
-{
-    if (!mLibraryDB)
-        return;
-    // A new window every time, modal over this one; it posts its query back
-    // ("searchBookByQuery") and deletes itself when it closes.
-    auto* search = new AdvancedSearchWind(mLibraryDB, this);
-    search->setWindowModality(Qt::WindowModal);
-    search->open();
+    mForms->showBookForm(booksOf(mCurBooksContainer->itemsSelected()));
 }
 
 void LibraryViewerWind::SliderSize_ValueChanged()
@@ -277,7 +267,7 @@ void LibraryViewerWind::p_guiHandleViewChange(qint64 type)
     mSmallerIcon->setVisible(shelf);
     mBiggerIcon->setVisible(shelf);
     if (mFloatingViews.active(startPlacard))
-        pp_handleDropViewDisplay();                  // the placard follows to the view in front
+        mCards->placardFollows(mTotalBooksCount);    // the placard follows to the view in front
     mSideBar->showRowBooks();
 }
 
@@ -307,7 +297,7 @@ void LibraryViewerWind::pp_BookDrawerToggle()
         drawer->show();
         mmBookDetails = drawer;
         if (auto book = std::dynamic_pointer_cast<AppBook>(mCurBooksContainer->activeItem()))
-            p_drawerShowBook(book);
+            mCards->showInDrawer(mmBookDetails, book);
     }
     const QString text = mmBookDetails ? localized("Hide Book Form") : localized("Show Book Form");
     if (const MenuItemRef item = MainMenuBar::shared().find(QStringLiteral("ShowHideBookFormItem"))) {
@@ -340,5 +330,5 @@ void LibraryViewerWind::p_guiHandleReportDisplay(bool searchShown)
     const QString status = ZNTApplicationLib::ZNTBundledApp::replacePlaceholders(
         localized("^0 (^1 books, ^2 selected)"), {subject, QString::number(shown), QString::number(selected)});
     setWindowTitle(QStringList{name, status}.join(QStringLiteral(" - ")));
-    p_displayPopInfoForItem(QVariant(), std::nullopt);
+    mCards->showCard(QVariant(), std::nullopt);
 }

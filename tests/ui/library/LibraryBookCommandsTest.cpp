@@ -58,6 +58,30 @@ public:
         listRequests()->askedHandler = [this](const AppDatabaseTask::Request& request, const QString&) {
             calls << taskCall(AppDatabaseTask::taskType(request));
         };
+        recordCardsAndForms();
+    }
+    // The book form, the cards, the reviews editor and the collection form
+    // asked for, recorded instead of shown (the floating views close first,
+    // as the book form's request closes them).
+    void recordCardsAndForms()
+    {
+        auto* cards = new CardsStandIn(*this);
+        cards->card = [this](const QVariant& item, const std::optional<QPoint>& at) {
+            if (at)
+                calls << QStringLiteral("summary:%1:%2,%3").arg(titleOf(variantObject<AppBook>(item))).arg(at->x()).arg(at->y());
+        };
+        cards->reviews = [this](const QVariant&) { calls << QStringLiteral("reviews"); };
+        testOnlySetCards(cards);
+        auto* bookForms = new FormsStandIn(*this);
+        bookForms->bookForm = [this](const QList<AppBookRef>& books) {
+            floatingViews().cleanup();
+            forms << books;
+            calls << QStringLiteral("form:%1").arg(books.size());
+        };
+        bookForms->collectionForm = [this](const QList<AppBookCollectionRef>&, const QList<AppBookRef>& books) {
+            calls << QStringLiteral("collectionForm:%1").arg(books.size());
+        };
+        testOnlySetForms(bookForms);
     }
     using LibraryViewerWind::ListResources_HeaderPressed;
     using LibraryViewerWind::p_beginImport;
@@ -76,11 +100,6 @@ public:
 
 protected:
     static QString titleOf(const AppBookRef& book) { return book ? book->label() : QStringLiteral("none"); }
-    void p_bookFormDisplay(const QList<AppBookRef>& books) override
-    {
-        forms << books;
-        calls << QStringLiteral("form:%1").arg(books.size());
-    }
     void p_bookRead(const AppBookRef& book) override { calls << QStringLiteral("read:") + titleOf(book); }
     void p_bookImageExport(const AppBookRef& book, const QString& format) override
     {
@@ -89,16 +108,6 @@ protected:
     void p_bookDialogAddFile(const AppBookRef& book) override
     {
         calls << QStringLiteral("addFile:%1:%2").arg(titleOf(book)).arg(book && book->isBasic());
-    }
-    void p_displayPopInfoForItem(const QVariant& item, const std::optional<QPoint>& at) override
-    {
-        if (at)
-            calls << QStringLiteral("summary:%1:%2,%3").arg(titleOf(variantObject<AppBook>(item))).arg(at->x()).arg(at->y());
-    }
-    void p_guiHandleReviewsEditorDisplay(const QVariant&) override { calls << QStringLiteral("reviews"); }
-    void p_displayCollectionForm(const QList<AppBookCollectionRef>&, const QList<AppBookRef>& books) override
-    {
-        calls << QStringLiteral("collectionForm:%1").arg(books.size());
     }
     void pp_importPaneDisplay(const AppDatabaseRef& library, qint64 kind, const QVariant& source,
                               const QSize& size) override
@@ -1080,17 +1089,19 @@ private:
 // The window with its double click and its book form reachable.
 class ReadingWind : public LibraryViewerWind {
 public:
-    using LibraryViewerWind::LibraryViewerWind;
+    ReadingWind(const FolderItem& folder, const QString& customName) : LibraryViewerWind(folder, customName)
+    {
+        auto* bookForms = new FormsStandIn(*this);
+        bookForms->bookForm = [this](const QList<AppBookRef>& books) {
+            floatingViews().cleanup();
+            for (const AppBookRef& book : books)
+                forms << book->label();
+        };
+        testOnlySetForms(bookForms);
+    }
     using LibraryViewerWind::p_handleDoubleClickOnItem;
     using LibraryViewerWind::p_handleMenuAction;
     QStringList forms;
-
-protected:
-    void p_bookFormDisplay(const QList<AppBookRef>& books) override
-    {
-        for (const AppBookRef& book : books)
-            forms << book->label();
-    }
 };
 
 TEST_F(LibraryBookCommandsTest, ReadAndADoubleClickReachTheReader)

@@ -71,9 +71,8 @@ public:
     OrganizerWind(const FolderItem& folder, const QString& customName) : LibraryViewerWind(folder, customName)
     {
         watchRequests();
+        recordCardsAndForms();
     }
-    using LibraryViewerWind::ListOrganizer_Resized;
-    using LibraryViewerWind::p_drawerShowBook;
 
     QStringList calls;
     int listsFinished = 0;
@@ -83,7 +82,7 @@ public:
     QList<AppBookCollectionRef> formCollections;
     QList<AppBookRef> formBooks;
     AppBookContributorRef formContributor;
-    QVariantList infoItems;                          // p_displayPopInfoForItem's calls
+    QVariantList infoItems;                          // the cards asked for
     QList<std::optional<QPoint>> infoPoints;
 
     // Counts the requests and their reports, and notes the overlay's text at each Begin.
@@ -99,35 +98,39 @@ public:
         };
     }
 
+    // The cards, panels, forms and filters asked for, recorded instead of shown.
+    void recordCardsAndForms()
+    {
+        auto* cards = new CardsStandIn(*this);
+        cards->card = [this](const QVariant& item, const std::optional<QPoint>& at) {
+            infoItems << item;
+            infoPoints << at;
+        };
+        cards->reviews = [this](const QVariant&) { calls << QStringLiteral("reviews"); };
+        cards->summary = [this](const QVariant&) { calls << QStringLiteral("summary"); };
+        testOnlySetCards(cards);
+        auto* forms = new FormsStandIn(*this);
+        forms->byQuery = [this](const QVariant& sender, const QVariant&) {
+            calls << QStringLiteral("advancedSearch");
+            return variantObject<AppDatabase>(sender) == currentLibrary();
+        };
+        forms->collectionForm = [this](const QList<AppBookCollectionRef>& collections, const QList<AppBookRef>& books) {
+            calls << QStringLiteral("collectionForm");
+            formCollections = collections;
+            formBooks = books;
+        };
+        forms->contributorForm = [this](const AppBookContributorRef& contributor) {
+            calls << QStringLiteral("contributorForm");
+            formContributor = contributor;
+        };
+        forms->byRecord = [this](const QVariant& sender, const QVariant&) {
+            calls << QStringLiteral("webFilter");
+            return sender.value<QObject*>() == this;
+        };
+        testOnlySetForms(forms);
+    }
+
 protected:
-    void p_displayPopInfoForItem(const QVariant& item, const std::optional<QPoint>& at) override
-    {
-        infoItems << item;
-        infoPoints << at;
-    }
-    bool pp_handleRequestAdvancedSearch(const QVariant& sender, const QVariant&) override
-    {
-        calls << QStringLiteral("advancedSearch");
-        return variantObject<AppDatabase>(sender) == currentLibrary();
-    }
-    void p_guiHandleReviewsEditorDisplay(const QVariant&) override { calls << QStringLiteral("reviews"); }
-    void p_displayCollectionForm(const QList<AppBookCollectionRef>& collections, const QList<AppBookRef>& books) override
-    {
-        calls << QStringLiteral("collectionForm");
-        formCollections = collections;
-        formBooks = books;
-    }
-    void p_displayContributorForm(const AppBookContributorRef& contributor) override
-    {
-        calls << QStringLiteral("contributorForm");
-        formContributor = contributor;
-    }
-    bool pp_handleRequestFilterFromWebFormData(const QVariant& sender, const QVariant&) override
-    {
-        calls << QStringLiteral("webFilter");
-        return sender.value<QObject*>() == this;
-    }
-    void p_guiHandleSummaryViewDisplay(const QVariant&) override { calls << QStringLiteral("summary"); }
     void p_handleAddedBooks(const QVariantList&) override { calls << QStringLiteral("added"); }
     void pp_handleImportedBooks(const QVariantList&) override { calls << QStringLiteral("imported"); }
     void p_handleChangedBooks(const QVariantList&) override { calls << QStringLiteral("changed"); }
@@ -645,7 +648,7 @@ TEST_F(LibraryOrganizerTest, TheSideBarsWidthAndTheFilterField)
     QWidget* content = window->centralWidget();
 
     list->resize(260, list->height());
-    window->ListOrganizer_Resized();
+    window->ListOrganizer()->resizedHandler();
     EXPECT_EQ(window->BottomList()->width(), 260);
     EXPECT_EQ(window->ZNTButtonToggleSearch()->x(), 234);
     EXPECT_EQ(list->geometry().right(), 259) << "the splitter's pixel column";
@@ -656,12 +659,12 @@ TEST_F(LibraryOrganizerTest, TheSideBarsWidthAndTheFilterField)
     window->pp_BookDrawerToggle();
     ASSERT_TRUE(window->bookDetails());
     list->resize(240, list->height());
-    window->ListOrganizer_Resized();
+    window->ListOrganizer()->resizedHandler();
     EXPECT_EQ(window->LibraryTeque()->x(), 240);
     EXPECT_EQ(window->LibraryTeque()->geometry().right() + 1, window->bookDetails()->x()) << "ends at the drawer";
     window->pp_BookDrawerToggle();
     list->resize(200, list->height());
-    window->ListOrganizer_Resized();
+    window->ListOrganizer()->resizedHandler();
 
     // The field: shown above the side bar, which still reaches the bottom bar.
     ZNTSearchField* field = window->ZNTSearchLists();
@@ -1000,8 +1003,8 @@ TEST_F(LibraryOrganizerTest, TheDrawerReadsTheBookOnAReaderAndTheNewestSelection
     auto second = std::dynamic_pointer_cast<AppBook>(items.at(1));
     ASSERT_TRUE(first && second);
     ASSERT_TRUE(first->isBasic());
-    window->p_drawerShowBook(first);
-    window->p_drawerShowBook(second);
+    window->cards().showInDrawer(window->bookDetails(), first);
+    window->cards().showInDrawer(window->bookDetails(), second);
     EXPECT_TRUE(viewer->shown.isEmpty()) << "nothing read on the interface thread";
     ASSERT_TRUE(waitFor([&] { return !viewer->shown.isEmpty(); }));
     QCoreApplication::processEvents();

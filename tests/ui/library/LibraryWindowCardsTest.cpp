@@ -20,7 +20,12 @@
 #include "ui/controls/ZNTNSPopover.h"
 #include "ui/controls/ZNTShelfView.h"
 #include "ui/controls/ZNTSideBarList.h"
+#include "platform/gui/ZNTContainerControl.h"
 #include "ui/library/LibraryBookDrag.h"
+#include "ui/library/LibraryCards.h"
+#include "ui/library/LibraryForms.h"
+#include "ui/shared/FieldEditing.h"
+#include "ui/shared/FloatingViews.h"
 #include "ui/library/LibraryReportView.h"
 #include "ui/library/LibraryViewerWind.h"
 #include "ui/library/ListBooks.h"
@@ -44,7 +49,7 @@
 // Stand-ins for the panels' classes (the window knows them by class name).
 namespace WindowCardsStandIns {
 
-class BookSummaryDetachedView : public QWidget {
+class BookSummaryDetachedView : public ZNTContainerControl {
     Q_OBJECT
     Q_PROPERTY(QVariant data MEMBER data)
 public:
@@ -52,7 +57,7 @@ public:
     QVariant data;
 };
 
-class BookReviewsEditorView : public QWidget {
+class BookReviewsEditorView : public ZNTContainerControl {
     Q_OBJECT
     Q_PROPERTY(QVariant source MEMBER source)
 public:
@@ -74,43 +79,68 @@ using WindowCardsStandIns::BookSummaryDetachedView;
 
 namespace Drag = LibraryBookDrag;
 
+// The panels' makers: the stand-ins above, the summary made with its item
+// as the forms' maker does.
+class PanelEditing final : public FieldEditing {
+public:
+    PanelEditing() : mPrevious(FieldEditing::install(this)) {}
+    ~PanelEditing() override { FieldEditing::install(mPrevious); }
+    ZNTContainerControl* newReviewEditor(const DBReviewsRef&) override { return nullptr; }
+    ZNTContainerControl* newReviewsPanel() override { return new BookReviewsEditorView; }
+    ZNTContainerControl* newSummaryPanel(const QVariant& item) override
+    {
+        ++summariesMade;
+        auto* panel = new BookSummaryDetachedView(summaryWidth);
+        panel->data = item;
+        return panel;
+    }
+    ZNTContainerControl* newCollectionsEditor(const AppBookRef&) override { return nullptr; }
+    ZNTContainerControl* newCitationDataForm(const QString&, bool) override { return nullptr; }
+    int summaryWidth = 400;
+    int summariesMade = 0;
+
+private:
+    FieldEditing* mPrevious;
+};
+
+// The forms the window is asked for, noted in calls instead of shown.
+class NotedForms final : public LibraryForms {
+public:
+    NotedForms(QWidget* window, FloatingViews& views, QStringList& calls) : LibraryForms(window, views), mCalls(calls)
+    {
+    }
+    void showCollectionForm(const QList<AppBookCollectionRef>& c, const QList<AppBookRef>&) override
+    {
+        mCalls << QStringLiteral("collectionForm(%1)").arg(c.value(0) ? c.value(0)->collection()->title() : QString());
+    }
+    void showBookForm(const QList<AppBookRef>& books) override
+    {
+        mCalls << QStringLiteral("bookForm(%1)").arg(books.value(0) ? books.value(0)->label() : QString());
+    }
+
+private:
+    QStringList& mCalls;
+};
+
 class CardsWind : public LibraryViewerWind {
 public:
     explicit CardsWind(const AppDatabaseRef& library) : LibraryViewerWind(FrameOnly{})
     {
         if (library)
             pp_initWithDB(library);
+        testOnlySetForms(new NotedForms(this, floatingViews(), calls));
         // A refused drop and the further items of a drop, noted.
         dropImport().beep = [this] { calls << QStringLiteral("beep"); };
         dropImport().importFurther = [this](const QList<FolderItem>& items) {
             calls << QStringLiteral("further(%1)").arg(items.size());
         };
     }
-    using LibraryViewerWind::p_displayPopInfoForItem;
-    using LibraryViewerWind::p_guiHandleReviewsEditorDisplay;
-    using LibraryViewerWind::p_guiHandleSummaryViewDisplay;
     using LibraryViewerWind::pp_booksContainerDragItemHandle;
 
     QStringList calls;
-    int summaryWidth = 400;
     std::unique_ptr<QMimeData> dragged;
 
 protected:
-    QWidget* pp_newSummaryPanel(const QVariant& item) override
-    {
-        auto* panel = new BookSummaryDetachedView(summaryWidth); // made with its item, as the forms' maker does
-        panel->data = item;
-        return panel;
-    }
-    QWidget* pp_newReviewsEditor() override { return new BookReviewsEditorView; }
-    void p_displayCollectionForm(const QList<AppBookCollectionRef>& c, const QList<AppBookRef>&) override
-    {
-        calls << QStringLiteral("collectionForm(%1)").arg(c.value(0) ? c.value(0)->collection()->title() : QString());
-    }
-    void p_displayBookForm(const QList<AppBookRef>& books) override
-    {
-        calls << QStringLiteral("bookForm(%1)").arg(books.value(0) ? books.value(0)->label() : QString());
-    }
     void p_beginImport(const QVariant& source, qint64 kind) override
     {
         calls << QStringLiteral("import(%1,%2)").arg(kind).arg(QFileInfo(source.value<FolderItem>().path()).fileName());
@@ -188,7 +218,7 @@ TEST_F(WindowCards, CardsOpenAtTheirAnchorsOneAtATime)
     const QRect cell = shelf->cellBoxForXY(shelf->cellRect(0, 0).center());
     ASSERT_FALSE(cell.isNull());
 
-    window->p_displayPopInfoForItem(objectVariant(stored(db).first()), cell.center());
+    window->cards().showCard(objectVariant(stored(db).first()), cell.center());
     ASSERT_TRUE(popover->isShown());
     PopoverHost* host = popover->testOnlyHost();
     auto* first = qobject_cast<ReportView*>(host->pane());
@@ -203,7 +233,7 @@ TEST_F(WindowCards, CardsOpenAtTheirAnchorsOneAtATime)
 
     // A second request leaves one card: the first is closed and goes.
     const QPointer<ReportView> gone(first);
-    window->p_displayPopInfoForItem(QVariant(QStringLiteral("a plain text")), QPoint(100, 105));
+    window->cards().showCard(QVariant(QStringLiteral("a plain text")), QPoint(100, 105));
     deleteClosed();
     EXPECT_FALSE(gone);
     EXPECT_EQ(window->floatingViews().testOnlyEntries(), 1);
@@ -213,7 +243,7 @@ TEST_F(WindowCards, CardsOpenAtTheirAnchorsOneAtATime)
     EXPECT_TRUE(side == ZNTGUIUtilities::rectEdge::left || side == ZNTGUIUtilities::rectEdge::right);
 
     // The library's card shows this window's library.
-    window->p_displayPopInfoForItem(objectVariant(db), QPoint(0, 0));
+    window->cards().showCard(objectVariant(db), QPoint(0, 0));
     auto* overview = qobject_cast<LibraryReportView*>(popover->testOnlyHost()->pane());
     ASSERT_TRUE(overview);
     EXPECT_EQ(overview->size(), QSize(510, 550));
@@ -226,8 +256,8 @@ TEST_F(WindowCards, CardsOpenAtTheirAnchorsOneAtATime)
     EXPECT_EQ(window->floatingViews().testOnlyEntries(), 0);
 
     // No item, or a book away from every cell, shows nothing.
-    window->p_displayPopInfoForItem(QVariant(), QPoint(1, 1));
-    window->p_displayPopInfoForItem(objectVariant(stored(db).first()), QPoint(-50, -50));
+    window->cards().showCard(QVariant(), QPoint(1, 1));
+    window->cards().showCard(objectVariant(stored(db).first()), QPoint(-50, -50));
     EXPECT_FALSE(popover->isShown());
 }
 
@@ -241,6 +271,7 @@ TEST_F(WindowCards, PanelsAreCentredAndReused)
     auto empty = std::make_shared<AppBookCollection>(QStringLiteral("Empty"));
     for (const auto& c : {essays, poems, empty})
         ASSERT_TRUE(LibraryCollections(*db).updateCollections(c));
+    PanelEditing editing;
     CardsWind* window = open(db);
     const auto summary = [&] { return window->findChild<BookSummaryDetachedView*>(); };
     const auto titleOf = [](const QVariant& v) {
@@ -248,14 +279,14 @@ TEST_F(WindowCards, PanelsAreCentredAndReused)
         return c ? c->collection()->title() : QString();
     };
 
-    window->p_guiHandleSummaryViewDisplay(objectVariant(essays->collection()));
+    window->cards().showSummary(objectVariant(essays->collection()));
     ASSERT_TRUE(waitFor([&] { return summary() != nullptr; }));
     EXPECT_EQ(summary()->geometry(), QRect(300, 200, 400, 300));
     EXPECT_EQ(titleOf(summary()->data), QStringLiteral("Essays"));
 
     // A second collection reuses the summary.
     const QPointer<BookSummaryDetachedView> panel = summary();
-    window->p_guiHandleSummaryViewDisplay(objectVariant(poems->collection()));
+    window->cards().showSummary(objectVariant(poems->collection()));
     ASSERT_TRUE(waitFor([&] { return panel && titleOf(panel->data) == QStringLiteral("Poems"); }));
     EXPECT_EQ(window->findChildren<BookSummaryDetachedView*>().size(), 1);
 
@@ -263,31 +294,66 @@ TEST_F(WindowCards, PanelsAreCentredAndReused)
     const AppBookRef only = stored(db).first();
     fillShelf(window, {only});
     window->LibraryTeque()->firstItem();
-    window->p_guiHandleReviewsEditorDisplay(QVariant());
+    window->cards().showReviewsEditor(QVariant());
     auto* editor = window->findChild<BookReviewsEditorView*>();
     ASSERT_TRUE(editor);
     EXPECT_EQ(editor->pos(), QPoint(300, 200));
     EXPECT_EQ(variantObject<AppBook>(editor->source), only);
     EXPECT_EQ(editor->label->palette().color(QPalette::WindowText), QColor(255, 255, 255));
-    window->p_guiHandleReviewsEditorDisplay(QVariant(QStringLiteral("other")));
+    window->cards().showReviewsEditor(QVariant(QStringLiteral("other")));
     EXPECT_EQ(window->findChildren<BookReviewsEditorView*>().size(), 1);
     EXPECT_EQ(editor->source, QVariant(QStringLiteral("other")));
 
     // Nothing to summarise: its form instead; a book record: the book form; anything else closes the summary.
-    window->p_guiHandleSummaryViewDisplay(objectVariant(empty->collection()));
+    window->cards().showSummary(objectVariant(empty->collection()));
     ASSERT_TRUE(waitFor([&] { return window->calls.contains(QStringLiteral("collectionForm(Empty)")); }));
-    window->p_guiHandleSummaryViewDisplay(objectVariant(only->resource()));
+    window->cards().showSummary(objectVariant(only->resource()));
     ASSERT_TRUE(waitFor([&] { return window->calls.contains(QStringLiteral("bookForm(Only)")); }));
     deleteClosed();
     EXPECT_FALSE(summary()) << "the book form's request swept the floating views";
 
-    window->summaryWidth = 401;
-    window->p_guiHandleSummaryViewDisplay(objectVariant(essays->collection()));
+    editing.summaryWidth = 401;
+    window->cards().showSummary(objectVariant(essays->collection()));
     ASSERT_TRUE(waitFor([&] { return summary() != nullptr; }));
     EXPECT_EQ(summary()->pos(), QPoint(299, 200));
-    window->p_guiHandleSummaryViewDisplay(QVariant(QStringLiteral("nothing")));
+    window->cards().showSummary(QVariant(QStringLiteral("nothing")));
     deleteClosed();
     EXPECT_FALSE(summary());
+}
+
+// The panels' items are read on a reader: only the newest request's answer
+// is shown, and once the cards are released (the window closing) no answer
+// and no card reaches the window.
+TEST_F(WindowCards, OnlyTheNewestPanelReadAnswersAndNothingAfterRelease)
+{
+    const AppDatabaseRef db = library(QStringLiteral("Newest"), {QStringLiteral("Only")});
+    auto essays = std::make_shared<AppBookCollection>(QStringLiteral("Essays"));
+    essays->setDescription(QStringLiteral("Short prose"));
+    auto poems = std::make_shared<AppBookCollection>(QStringLiteral("Poems"));
+    poems->setDescription(QStringLiteral("Verse"));
+    for (const auto& c : {essays, poems})
+        ASSERT_TRUE(LibraryCollections(*db).updateCollections(c));
+    PanelEditing editing;
+    CardsWind* window = open(db);
+    const auto shownTitle = [&]() -> QString {
+        auto* panel = window->findChild<BookSummaryDetachedView*>();
+        const auto c = panel ? variantObject<AppBookCollection>(panel->data) : nullptr;
+        return c ? c->collection()->title() : QString();
+    };
+
+    window->cards().showSummary(objectVariant(essays->collection()));
+    window->cards().showSummary(objectVariant(poems->collection()));
+    ASSERT_TRUE(waitFor([&] { return shownTitle() == QStringLiteral("Poems"); }));
+    QTest::qWait(100);
+    EXPECT_EQ(shownTitle(), QStringLiteral("Poems")) << "the older read's answer was dropped";
+    EXPECT_EQ(editing.summariesMade, 1);
+
+    window->cards().release();
+    window->cards().showSummary(objectVariant(essays->collection()));
+    QTest::qWait(300);
+    EXPECT_EQ(shownTitle(), QStringLiteral("Poems"));
+    window->cards().showCard(objectVariant(db), QPoint(0, 0));
+    EXPECT_FALSE(window->PopoverMac()->isShown());
 }
 
 TEST_F(WindowCards, BooksDraggedOutAndDroppedIntoAnotherLibrary)

@@ -51,9 +51,6 @@ public:
     }
     using LibraryViewerWind::p_guiHandleReportDisplay;
     using LibraryViewerWind::p_guiHandleViewChange;
-    using LibraryViewerWind::p_displayContributorForm;
-    using LibraryViewerWind::p_displayCollectionForm;
-    using LibraryViewerWind::pp_handleDropViewDisplay;
     using LibraryViewerWind::pp_handleImportedBooks;
 
     QStringList calls;
@@ -489,7 +486,7 @@ TEST_F(WindowLookups, ContributorFormOpensWindowModalOverTheWindow)
     const auto ann = std::make_shared<AppBookContributor>(QStringLiteral("Ann Lee"));
 
     // Without the forms nothing opens and nothing is said.
-    window->p_displayContributorForm(ann);
+    window->forms().showContributorForm(ann);
     EXPECT_TRUE(dialogs->alerts.isEmpty());
     EXPECT_TRUE(shell->forms.isEmpty());
 
@@ -498,7 +495,7 @@ TEST_F(WindowLookups, ContributorFormOpensWindowModalOverTheWindow)
     window->floatingViews().handle(floating, false);
     const QPointer<QWidget> floatingAlive(floating);
     dialogs->alerts.clear();
-    window->p_displayContributorForm(ann);
+    window->forms().showContributorForm(ann);
     ASSERT_EQ(forms.given.size(), 1);
     EXPECT_EQ(forms.given.first().first, db);
     EXPECT_EQ(forms.given.first().second, ann);
@@ -518,7 +515,7 @@ TEST_F(WindowLookups, CollectionFormSheetIsTitledByWhatItShows)
     const auto saga = std::make_shared<AppBookCollection>(QStringLiteral("Dune Saga"));
     const auto rings = std::make_shared<AppBookCollection>(QStringLiteral("Rings"));
 
-    window->p_displayCollectionForm({saga}, {});
+    window->forms().showCollectionForm({saga}, {});
     EXPECT_TRUE(dialogs->alerts.isEmpty()) << "without the forms nothing opens and nothing is said";
     EXPECT_TRUE(shell->forms.isEmpty());
 
@@ -532,7 +529,7 @@ TEST_F(WindowLookups, CollectionFormSheetIsTitledByWhatItShows)
     };
     for (const Row& row : rows) {
         shell->titles.clear();
-        window->p_displayCollectionForm(row.collections, {});
+        window->forms().showCollectionForm(row.collections, {});
         EXPECT_EQ(shell->titles, QStringList{QLatin1String(row.title)});
         ASSERT_TRUE(shell->lastSheet);
         EXPECT_EQ(shell->lastSheet->windowModality(), Qt::WindowModal);
@@ -621,7 +618,7 @@ TEST_F(WindowLookups, PlacardCoversAnEmptyLibraryUntilBooksArrive)
     EXPECT_NE(bare.pixelColor(corner * bare.devicePixelRatio()), QColor(Qt::white));
 
     // Set up again, a status line, a window resize: still one placard, covering the shelf.
-    window->pp_handleDropViewDisplay();
+    window->cards().placardFollows(window->totalBooksCount());
     window->p_guiHandleReportDisplay(false);
     window->setBounds(QRect(QPoint(0, 0), QSize(1100, 760)));
     ASSERT_TRUE(waitFor([&] { return window->centralWidget()->size() == QSize(1100, 760); }));

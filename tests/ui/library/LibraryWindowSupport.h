@@ -13,7 +13,10 @@
 #include "database/records/AppDatabaseSettings.h"
 #include "library/AppDatabase.h"
 #include "model/book/AppBook.h"
+#include "ui/library/LibraryCards.h"
+#include "ui/library/LibraryForms.h"
 #include "ui/library/LibraryViewerWind.h"
+#include "ui/shared/FloatingViews.h"
 #include "ui/shared/AppShell.h"
 #include "ui/shared/MainMenuBar.h"
 #include "ui/shared/MenuCommands.h"
@@ -170,6 +173,65 @@ inline void deleteClosed()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
+
+// A window's cards and forms whose entry points, where a hook is set, call
+// it instead of acting (install with testOnlySetCards / testOnlySetForms).
+class CardsStandIn final : public LibraryCards {
+public:
+    explicit CardsStandIn(LibraryViewerWind& window)
+        : LibraryCards(window.cards().parts(), window.floatingViews(), &window)
+    {
+    }
+    std::function<void(const QVariant& item, const std::optional<QPoint>& point)> card;
+    std::function<void(const QVariant& data)> summary;
+    std::function<void(const QVariant& data)> reviews;
+    std::function<void(quint64 booksCount)> placard;
+
+    void showCard(const QVariant& item, const std::optional<QPoint>& point) override
+    {
+        card ? card(item, point) : LibraryCards::showCard(item, point);
+    }
+    void showSummary(const QVariant& data) override { summary ? summary(data) : LibraryCards::showSummary(data); }
+    void showReviewsEditor(const QVariant& data) override
+    {
+        reviews ? reviews(data) : LibraryCards::showReviewsEditor(data);
+    }
+    void placardFollows(quint64 booksCount) override
+    {
+        placard ? placard(booksCount) : LibraryCards::placardFollows(booksCount);
+    }
+};
+
+class FormsStandIn final : public LibraryForms {
+public:
+    explicit FormsStandIn(LibraryViewerWind& window) : LibraryForms(&window, window.floatingViews()) {}
+    std::function<void(const QList<AppBookRef>& books)> bookForm;
+    std::function<void(const QList<AppBookCollectionRef>& collections, const QList<AppBookRef>& books)> collectionForm;
+    std::function<void(const AppBookContributorRef& contributor)> contributorForm;
+    std::function<bool(const QVariant& sender, const QVariant& data)> byQuery;
+    std::function<bool(const QVariant& sender, const QVariant& data)> byRecord;
+
+    void showBookForm(const QList<AppBookRef>& books) override
+    {
+        bookForm ? bookForm(books) : LibraryForms::showBookForm(books);
+    }
+    void showCollectionForm(const QList<AppBookCollectionRef>& collections, const QList<AppBookRef>& books) override
+    {
+        collectionForm ? collectionForm(collections, books) : LibraryForms::showCollectionForm(collections, books);
+    }
+    void showContributorForm(const AppBookContributorRef& contributor) override
+    {
+        contributorForm ? contributorForm(contributor) : LibraryForms::showContributorForm(contributor);
+    }
+    bool filterByQuery(const QVariant& sender, const QVariant& data) override
+    {
+        return byQuery ? byQuery(sender, data) : LibraryForms::filterByQuery(sender, data);
+    }
+    bool filterByRecord(const QVariant& sender, const QVariant& data) override
+    {
+        return byRecord ? byRecord(sender, data) : LibraryForms::filterByRecord(sender, data);
+    }
+};
 
 // Alerts are noted, never shown; confirmations and file dialogs are
 // answered from queues.

@@ -75,17 +75,13 @@ public:
     explicit RecordingWind(Args&&... args) : LibraryViewerWind(std::forward<Args>(args)...)
     {
         watchRequests();
+        recordCardsAndForms();
     }
-    RecordingWind(Bound, const AppDatabaseRef& library) : LibraryViewerWind(FrameOnly{})
+    explicit RecordingWind(Bound) : LibraryViewerWind(FrameOnly{})
     {
         watchRequests();
-        pp_initWithDB(library);
+        recordCardsAndForms();
     }
-    explicit RecordingWind(Bound) : LibraryViewerWind(FrameOnly{}) { watchRequests(); }
-
-    using LibraryViewerWind::BtnBookEditMetadata_Action;
-    using LibraryViewerWind::BtnDBInfo_Action;
-    using LibraryViewerWind::pp_initWithDB;
 
     QStringList calls;
     QStringList* callsKept = nullptr;                // where calls go when the window is deleted
@@ -131,18 +127,23 @@ public:
         };
     }
 
-protected:
-    void p_displayPopInfoForItem(const QVariant& item, const std::optional<QPoint>& at) override
+    // The cards, the placard and the book form asked for, recorded instead of shown.
+    void recordCardsAndForms()
     {
-        calls << (item.isValid() ? QStringLiteral("popInfo") : QStringLiteral("popInfoNone"));
-        popAnchor = at;
+        auto* cards = new CardsStandIn(*this);
+        cards->card = [this](const QVariant& item, const std::optional<QPoint>& at) {
+            calls << (item.isValid() ? QStringLiteral("popInfo") : QStringLiteral("popInfoNone"));
+            popAnchor = at;
+        };
+        cards->placard = [this](quint64 count) { calls << QStringLiteral("placard(%1)").arg(count); };
+        testOnlySetCards(cards);
+        auto* bookForms = new FormsStandIn(*this);
+        bookForms->bookForm = [this](const QList<AppBookRef>& books) {
+            calls << QStringLiteral("bookForm");
+            forms << books;
+        };
+        testOnlySetForms(bookForms);
     }
-    void p_displayBookForm(const QList<AppBookRef>& books) override
-    {
-        calls << QStringLiteral("bookForm");
-        forms << books;
-    }
-    void pp_handleDropViewDisplay() override { calls << QStringLiteral("placard(%1)").arg(totalBooksCount()); }
 };
 
 class LibraryWindowTest : public WindowShellFixture {
@@ -673,21 +674,21 @@ TEST_F(LibraryWindowTest, TheToolbarsSearchResetEndIconsAndButtons)
     window->LibraryTeque()->addItem(books);
     window->LibraryTeque()->redraw(QList<qint64>{2, 0});
     window->calls.clear();
-    window->BtnBookEditMetadata_Action(0);
+    window->BtnBookEditMetadata()->actionHandler(0);
     ASSERT_EQ(window->forms.size(), 1);
     ASSERT_EQ(window->forms.first().size(), 2);
     EXPECT_EQ(window->forms.first().at(0)->label(), QStringLiteral("c"));
     EXPECT_EQ(window->forms.first().at(1)->label(), QStringLiteral("a"));
 
     // Overview: anchored under the button; a shown overview closes and nothing opens.
-    window->BtnDBInfo_Action(0);
+    window->BtnDBInfo()->actionHandler(0);
     EXPECT_EQ(window->calls.last(), QStringLiteral("popInfo"));
     EXPECT_EQ(window->popAnchor, std::optional<QPoint>(QPoint(378 + 18 - 8, 12 + 22 + 2)));
     window->calls.clear();
     QPointer<ZNTPopupView> popup = new ZNTPopupView(QSize(200, 100), window->centralWidget());
     popup->setAttachedView(new standin::LibraryReportView());
     window->floatingViews().handle(popup, false);
-    window->BtnDBInfo_Action(0);
+    window->BtnDBInfo()->actionHandler(0);
     deleteClosed();
     EXPECT_FALSE(popup) << "the shown overview closes";
     EXPECT_TRUE(window->calls.isEmpty()) << "and nothing opens";

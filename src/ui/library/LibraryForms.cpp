@@ -1,0 +1,193 @@
+#include "ui/library/LibraryForms.h"
+
+#include "base/ZNTBundledApp.h"
+#include "core/Variant.h"
+#include "database/records/DBCollection.h"
+#include "database/records/DBContributor.h"
+#include "library/AppLibraryReaders.h"
+#include "ui/controls/ZNTViewableItemCollector.h"
+#include "ui/library/AdvancedSearchWind.h"
+#include "ui/library/LibraryBookReads.h"
+#include "ui/library/LibraryLookups.h"
+#include "ui/shared/AppShell.h"
+#include "ui/shared/FloatingViews.h"
+#include "ui/shared/GuardedCall.h"
+#include "ui/shared/MetadataForms.h"
+
+#include <QColor>
+#include <QDialog>
+#include <QPointer>
+
+namespace {
+
+QString formsLocalized(const char* key)
+{
+    return ZNTApplicationLib::ZNTBundledApp::shared().localizedString(QString::fromUtf8(key));
+}
+
+} // namespace
+
+LibraryForms::LibraryForms(QWidget* window, FloatingViews& views)
+    : QObject(window), mWindow(window), mViews(views)
+{
+}
+
+LibraryForms::~LibraryForms() = default;
+
+void LibraryForms::setLibrary(const AppDatabaseRef& library, AppLibraryReaders* readers)
+{
+    mLibrary = library;
+    mReaders = readers;
+}
+
+void LibraryForms::release()
+{
+    mReleased = true;
+}
+
+bool LibraryForms::pp_readersStill(AppLibraryReaders* readers) const
+{
+    return !mReleased && mReaders == readers;
+}
+
+// ---- The metadata forms
+
+void LibraryForms::showBookForm(const QList<AppBookRef>& books)
+{
+    mViews.cleanup();
+    if (!MetadataForms::instance() || books.isEmpty() || !mLibrary)
+        return;
+    ZNTViewableItemCollector* collector = booksInFront ? booksInFront() : nullptr;
+    const auto show = [this, collector](const QList<AppBookRef>& full) {
+        MetadataForms* forms = MetadataForms::instance();
+        if (!forms || full.isEmpty() || !mLibrary || (booksInFront ? booksInFront() : nullptr) != collector)
+            return;
+        // Books another connection read belong to this window's library from here on.
+        mLibrary->adoptBooks(full);
+        pp_showFormSheet(forms->newBookForm(mLibrary, collector, full),
+                         formsLocalized("Edit Metadata for Selection"));
+    };
+    AppLibraryReaders* readers = mReaders;
+    LibraryBookReads::readInFull(readers, this, books, [this, readers] { return pp_readersStill(readers); }, show);
+}
+
+void LibraryForms::showCollectionForm(const QList<AppBookCollectionRef>& collections, const QList<AppBookRef>& books)
+{
+    MetadataForms* forms = MetadataForms::instance();
+    if (!forms || !mLibrary || mReleased)
+        return;
+    mViews.cleanup();
+    // The sheet's title: the one collection's, else what several or none are.
+    const AppBookCollectionRef first = collections.value(0);
+    const QString title = collections.size() == 1 && first && first->collection()
+                              ? first->collection()->title()
+                              : formsLocalized(collections.size() > 1 ? "Edit Metadata for Selection" : "Untitled");
+    pp_showFormSheet(forms->newCollectionForm(mLibrary, collections, books), title);
+}
+
+void LibraryForms::showContributorForm(const AppBookContributorRef& contributor)
+{
+    MetadataForms* forms = MetadataForms::instance();
+    if (!forms || !contributor || !mLibrary || mReleased)
+        return;
+    mViews.cleanup();
+    const DBContributorRef record = contributor->contributor();
+    pp_showFormSheet(forms->newContributorForm(mLibrary, contributor), record ? record->name() : QString());
+}
+
+void LibraryForms::pp_showFormSheet(QWidget* form, const QString& title)
+{
+    AppShell* shell = AppShell::instance();
+    QDialog* sheet = shell && form ? shell->windowFormCreate(title, form, QColor(Qt::white), mWindow) : nullptr;
+    if (!sheet) {
+        delete form;
+        return;
+    }
+    LibraryLookups::openSheet(sheet);
+}
+
+void LibraryForms::showAdvancedSearch()
+{
+    if (!mLibrary)
+        return;
+    // A new window every time, modal over this one; it posts its query back
+    // ("searchBookByQuery") and deletes itself when it closes.
+    auto* search = new AdvancedSearchWind(mLibrary, mWindow);
+    search->setWindowModality(Qt::WindowModal);
+    search->open();
+}
+
+// ---- Filter requests
+
+bool LibraryForms::filterByQuery(const QVariant& sender, const QVariant& data)
+{
+    if (!mLibrary || variantObject<AppDatabase>(sender) != mLibrary)
+        return false;
+    if (filterBegins)
+        filterBegins();
+    if (!askBooks)
+        return true;
+    // The query travels as built (fields, operators, values), never as SQL
+    // text; one without conditions finds nothing and runs no statement.
+    if (data.metaType() == QMetaType::fromType<AppDatabase::AdvancedQuery>())
+        askBooks(AppDatabaseTask::AdvancedSearch{data.value<AppDatabase::AdvancedQuery>()}, QString());
+    else
+        askBooks(AppDatabaseTask::NoTask{}, QString());
+    return true;
+}
+
+bool LibraryForms::filterByRecord(const QVariant& sender, const QVariant& data)
+{
+    if (sender.value<QObject*>() != mWindow)
+        return false;
+    if (variantIsNone(data) || !mLibrary)
+        return true;
+    if (filterBegins)
+        filterBegins();
+
+    // The link's object is made afresh by the report: the library's own
+    // record is looked up by id, on a reader.
+    qint64 collectionID = 0;
+    qint64 contributorID = 0;
+    QString role;
+    if (const auto record = variantObject<DBCollection>(data)) {
+        collectionID = record->id();
+    } else if (const auto collection = variantObject<AppBookCollection>(data); collection && collection->collection()) {
+        collectionID = collection->collection()->id();
+    } else if (const auto contributor = variantObject<AppBookContributor>(data);
+               contributor && contributor->contributor()) {
+        contributorID = contributor->contributor()->id();
+        role = contributor->role;
+    } else {
+        return true;
+    }
+    AppLibraryReaders* readers = mReaders;
+    if (!readers)
+        return true;
+    const QPointer<LibraryForms> self(this);
+    readers->start([self, readers, collectionID, contributorID, role](AppDatabase* db) {
+        AppBookCollectionRef collection;
+        AppBookContributorRef contributor;
+        if (db && collectionID > 0)
+            collection = db->collectionByID(collectionID);
+        else if (db && contributorID > 0)
+            contributor = db->contributorByID(contributorID, role);
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, readers, collection, contributor] {
+                if (!self || !self->pp_readersStill(readers) || !self->askBooks)
+                    return;
+                runGuarded(QStringLiteral("web form filter"), [&] {
+                    if (collection && collection->collection()) {
+                        const QString title = collection->collection()->title();
+                        self->askBooks(AppDatabaseTask::BooksInCollection{title}, title);
+                    } else if (contributor && contributor->contributor()) {
+                        self->askBooks(AppDatabaseTask::BooksOfContributor{contributor},
+                                       contributor->contributor()->name());
+                    }
+                });
+            },
+            Qt::QueuedConnection);
+    });
+    return true;
+}

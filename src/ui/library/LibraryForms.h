@@ -1,0 +1,84 @@
+#pragma once
+// LibraryForms: the forms a library window shows over itself and the lists
+// they ask it for: the metadata forms of books, collections and
+// contributors (from the installed MetadataForms, as window-modal sheets
+// through the AppShell; nothing without them), the advanced search window,
+// and the filters its query and the forms' links ask for (an advanced
+// query, a collection's or a contributor's books).
+//
+// A form's books are read in full on a reader of the library, never on the
+// event-loop thread; the form is dropped when the books view in front
+// changed meanwhile, the readers changed or the forms were released. A
+// link's collection or contributor is looked up by id on a reader too.
+//
+// States: unbound -> bound (setLibrary, again for each library) ->
+// released (release(): nothing read reaches the window). A child of its
+// window. The entry points are virtual so that a test can stand in for the
+// forms of a window (LibraryViewerWind::testOnlySetForms).
+//
+// Event-loop thread only.
+
+#include "library/AppDatabase.h"
+#include "library/AppDatabaseTask.h"
+#include "model/book/AppBookCollection.h"
+#include "model/book/AppBookContributor.h"
+
+#include <QObject>
+#include <QVariant>
+#include <functional>
+
+class AppLibraryReaders;
+class FloatingViews;
+class QWidget;
+class ZNTViewableItemCollector;
+
+class LibraryForms : public QObject {
+public:
+    // window: the sheets' parent, the sender of the forms' filter requests;
+    // views: the window's floating views. Both outlive this; the window is
+    // its parent.
+    LibraryForms(QWidget* window, FloatingViews& views);
+    ~LibraryForms() override;
+
+    void setLibrary(const AppDatabaseRef& library, AppLibraryReaders* readers);
+    void release();
+
+    // The books view in front (the shelf or the list); none before a library.
+    std::function<ZNTViewableItemCollector*()> booksInFront;
+    // A filter begins: the library search and the side bar's row are cleared.
+    std::function<void()> filterBegins;
+    // The books a filter asks for; filter names what the list shows.
+    std::function<void(const AppDatabaseTask::Request& request, const QString& filter)> askBooks;
+
+    // The floating views close, then the form of books opens, the books read
+    // in full first (of the view in front; none, or no form service, shows nothing).
+    virtual void showBookForm(const QList<AppBookRef>& books);
+    // The form of collections (the books they are to hold, for a new one)
+    // and of a contributor, the floating views closed first.
+    virtual void showCollectionForm(const QList<AppBookCollectionRef>& collections, const QList<AppBookRef>& books);
+    virtual void showContributorForm(const AppBookContributorRef& contributor);
+    // A new advanced search window on the library, modal over the window;
+    // it posts its query back ("searchBookByQuery").
+    virtual void showAdvancedSearch();
+
+    // "searchBookByQuery" from sender: an AppDatabase::AdvancedQuery of this
+    // library's lists its books (one without conditions finds nothing).
+    // False when the request is not this library's.
+    virtual bool filterByQuery(const QVariant& sender, const QVariant& data);
+    // "datafilteringneeded" from sender: the books of a collection or
+    // contributor record (looked up by id on a reader). False when the
+    // sender is not the window.
+    virtual bool filterByRecord(const QVariant& sender, const QVariant& data);
+
+private:
+    // Hosts form in a sheet titled title over the window and shows it; a
+    // form that gets no sheet goes.
+    void pp_showFormSheet(QWidget* form, const QString& title);
+    bool pp_readersStill(AppLibraryReaders* readers) const;
+
+    QWidget* const mWindow;
+    FloatingViews& mViews;
+    AppDatabaseRef mLibrary;
+    AppLibraryReaders* mReaders = nullptr;           // the window's
+    bool mReleased = false;
+};
