@@ -185,9 +185,11 @@ bool ImportRows::merge(int receivingRow, const QList<int>& selected)
             if (!receiving->mergeAsTranslation(*other))
                 continue;                            // a copy of that kind is there already
         } else {
-            // The receiving item's formats grow with each merge.
+            // The receiving item's formats grow with each merge. An item
+            // without a file (found on the web) brings no format.
             const QStringList extensions = receiving->formatsExtensionsList();
-            const QString extension = ZNTCoreLib::fileExtension(other->file());
+            const FolderItem file = other->file();
+            const QString extension = file.isNull() ? QString() : ZNTCoreLib::fileExtension(file);
             if (!extensions.isEmpty() && extensions.contains(extension, Qt::CaseInsensitive))
                 continue;
             receiving->merge(*other);

@@ -75,7 +75,8 @@ public:
     // ---- Merging and deleting
     // Merges the items of the selected rows into the item of receiving:
     // each whose file's format the receiving item lacks gives it its files
-    // and fills its empty values; an item in another language (both
+    // and fills its empty values (an item without a file, found on the web,
+    // brings no format); an item in another language (both
     // languages known) joins as translated copies in its own language
     // instead, one of each language and format. Merged items leave the list
     // and the session; the receiving item is stored at once. True when one

@@ -144,6 +144,19 @@ TEST_F(ImportRowsTest, MergedRowsLeaveTheListAndTheSession)
     EXPECT_EQ(rows.totalsLine(list.selectedCount()), QStringLiteral("Total Books: 3, Selected: 3, Edited: 0"));
 }
 
+// A row without a file (a book found on the web) merges like any other,
+// giving and taking.
+TEST_F(ImportRowsTest, RowsWithoutAFileMerge)
+{
+    rows.itemAt(1)->setFilesList({FolderItem(QStringLiteral("/x/beta.epub"))});
+    EXPECT_TRUE(rows.merge(1, {0}));                // Alpha, no file, into Beta
+    EXPECT_EQ(titles(), (QStringList{"Beta", "Gamma", "Delta", "Epsilon"}));
+    EXPECT_TRUE(rows.merge(3, {0}));                // Beta, with its file, into Epsilon, none
+    EXPECT_EQ(titles(), (QStringList{"Gamma", "Delta", "Epsilon"}));
+    EXPECT_EQ(rows.itemAt(2)->file().path(), QStringLiteral("/x/beta.epub"));
+    EXPECT_EQ(storedTitles(), (QStringList{"Delta", "Epsilon", "Gamma"}));
+}
+
 TEST_F(ImportRowsTest, TheTotalsLineCountsRowsAndSelection)
 {
     EXPECT_EQ(rows.totalsLine(2), QStringLiteral("Total Books: 5, Selected: 2, Edited: 0"));
