@@ -441,7 +441,7 @@ void printPerBook(const QString& model)
             read = std::min(read, msSince(clock));
             clock.restart();
             if (book)
-                AppImportStaging::itemForFound(objectVariant(book));
+                AppImportStaging::itemForBook(book);
             made = std::min(made, msSince(clock));
         }
         std::printf("  %-16s %8.1f %8.1f %8.1f\n", qPrintable(name), screen, read, made);

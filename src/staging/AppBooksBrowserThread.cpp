@@ -45,14 +45,9 @@ bool hasReader(const FolderItem& item)
     return AppBook::ebookForFormat(ZNTCoreLib::fileExtension(item).toLower()) != nullptr;
 }
 
-QVariant rejection(const FolderItem& item, const QString& reason)
+AppBooksFinder::ItemRejected rejection(const FolderItem& item, const QString& reason)
 {
-    return QVariantList{item.path(), reason};
-}
-
-bool isRejection(const QVariant& value)
-{
-    return value.metaType().id() == QMetaType::QVariantList;
+    return {{item.path(), reason}};
 }
 
 } // namespace
@@ -175,63 +170,69 @@ AppBooksBrowserThread::Kind AppBooksBrowserThread::pp_classify(const FolderItem&
     }
 }
 
-QVariant AppBooksBrowserThread::pp_read(const FolderItem& item, Kind kind, ImportSource importKind)
+AppBooksBrowserThread::BookRead AppBooksBrowserThread::pp_read(const FolderItem& item, Kind kind,
+                                                               ImportSource importKind)
 {
+    const auto problem = [&](const QString& reason) { return AppImportProblem{item.path(), reason}; };
     try {
         if (kind == Kind::BookFile) {
             // Files no reader takes are no books, and not worth a reason.
             if (!item.isFolder() && !hasReader(item))
-                return {};
-            if (const auto problem = item.isFolder() ? AppImportScreening::folderProblem(item)
-                                                     : AppImportScreening::fileProblem(item))
-                return rejection(item, *problem);
-            return objectVariant(AppBook::bookForFile(item, true));
+                return AppBookRef();
+            if (const auto found = item.isFolder() ? AppImportScreening::folderProblem(item)
+                                                   : AppImportScreening::fileProblem(item))
+                return problem(*found);
+            return AppBook::bookForFile(item, true);
         }
-        if (const auto problem = AppImportScreening::folderProblem(item))
-            return rejection(item, *problem);
-        return objectVariant(std::make_shared<AppBook>(item, importSourceCode(importKind)));
+        if (const auto found = AppImportScreening::folderProblem(item))
+            return problem(*found);
+        return std::make_shared<AppBook>(item, importSourceCode(importKind));
     } catch (const std::exception&) {
-        return rejection(item, AppImportReasons::noBook());
+        return problem(AppImportReasons::noBook());
     }
 }
 
-QVariant AppBooksBrowserThread::pp_found(const FolderItem& item, Kind kind, ImportSource importKind)
+AppBooksFinder::Checked AppBooksBrowserThread::pp_found(const FolderItem& item, Kind kind, ImportSource importKind)
 {
-    const QVariant read = pp_read(item, kind, importKind);
-    if (isRejection(read) || !read.isValid())
-        return read;
-    const QVariant found = AppImportStaging::itemForFound(read);
-    return found.isValid() ? found : rejection(item, AppImportReasons::noBook());
+    const BookRead read = pp_read(item, kind, importKind);
+    if (const auto* problem = std::get_if<AppImportProblem>(&read))
+        return AppBooksFinder::ItemRejected{*problem};
+    const AppBookRef book = std::get<AppBookRef>(read);
+    if (!book)
+        return std::nullopt;
+    if (DBResourceForImportRef found = AppImportStaging::itemForBook(book))
+        return AppBooksFinder::ItemFound{std::move(found)};
+    return rejection(item, AppImportReasons::noBook());
 }
 
-QVariant AppBooksBrowserThread::itemCheck(const FolderItem& item, QList<FolderItem>& pending) const
+AppBooksFinder::Checked AppBooksBrowserThread::itemCheck(const FolderItem& item, QList<FolderItem>& pending) const
 {
     ImportSource importKind = Location::Folder;
     QString reason;
     const Kind kind = pp_classify(item, pending, importKind, reason);
     if (kind == Kind::Nothing)
-        return {};
+        return std::nullopt;
     if (kind == Kind::Rejected)
         return rejection(item, reason);
     if (kind == Kind::Folder)
-        return QVariant::fromValue(item);
-    const QVariant read = pp_read(item, kind, importKind);
-    if (mImportLocation != Location::Folder) {
-        if (const AppBookRef book = variantObject<AppBook>(read); book && book->isValid())
-            return read;
-        if (isRejection(read))
-            return read;
-        // A folder that makes no book is walked.
-        switch (pp_openFolder(item, pending, reason)) {
-        case Kind::Folder:
-            return QVariant::fromValue(item);
-        case Kind::Rejected:
-            return rejection(item, reason);
-        default:
-            return {};
-        }
+        return AppBooksFinder::LocationChanged{item};
+    const BookRead read = pp_read(item, kind, importKind);
+    if (const auto* problem = std::get_if<AppImportProblem>(&read))
+        return AppBooksFinder::ItemRejected{*problem};
+    // A book that is not valid makes no item.
+    if (DBResourceForImportRef found = AppImportStaging::itemForBook(std::get<AppBookRef>(read)))
+        return AppBooksFinder::ItemFound{std::move(found)};
+    if (mImportLocation == Location::Folder)
+        return std::nullopt;
+    // A folder that makes no book is walked.
+    switch (pp_openFolder(item, pending, reason)) {
+    case Kind::Folder:
+        return AppBooksFinder::LocationChanged{item};
+    case Kind::Rejected:
+        return rejection(item, reason);
+    default:
+        return std::nullopt;
     }
-    return read;
 }
 
 void AppBooksBrowserThread::onRun()
@@ -248,9 +249,9 @@ void AppBooksBrowserThread::onRun()
         updateUI(AppBooksFinder::ItemRejected{{item.path(), reason}});
     };
     // What the walk decided or read, in walk order; none is not reported.
-    const auto post = [this](const QVariant& checked) {
-        if (std::optional<AppBooksFinder::Report> found = AppBooksFinder::reportFor(checked))
-            updateUI(std::move(*found));
+    const auto post = [this](AppBooksFinder::Checked checked) {
+        if (checked)
+            updateUI(std::move(*checked));
     };
     QList<FolderItem> pending;
     if (root.isFolder() && !isRtfd(root)) {
@@ -298,7 +299,7 @@ void AppBooksBrowserThread::onRun()
         FolderItem item;
         Kind kind = Kind::Nothing;
         ImportSource importKind = Location::Folder;
-        QVariant found;                              // a folder opened, or a rejection
+        AppBooksFinder::Checked found;               // a folder opened, or a rejection
     };
     std::deque<Planned> plan;
     qint64 books = 0;
@@ -311,7 +312,7 @@ void AppBooksBrowserThread::onRun()
         if (planned.kind == Kind::Nothing)
             continue;
         if (planned.kind == Kind::Folder) {
-            planned.found = QVariant::fromValue(item);
+            planned.found = AppBooksFinder::LocationChanged{item};
         } else if (planned.kind == Kind::Rejected) {
             planned.found = rejection(item, reason);
             ++books;
@@ -328,8 +329,8 @@ void AppBooksBrowserThread::onRun()
     const int threads = mReaderThreads > 0 ? mReaderThreads : QThread::idealThreadCount();
     // Results in walk order: a folder opened, or a book being read.
     struct Slot {
-        QVariant found;                              // a folder opened, or a rejection
-        std::shared_future<QVariant> book;           // a book being read (or its rejection)
+        AppBooksFinder::Checked found;               // a folder opened, or a rejection
+        std::shared_future<AppBooksFinder::Checked> book; // a book being read (or its rejection)
     };
     std::deque<Slot> window;
     QThreadPool pool;
@@ -350,14 +351,14 @@ void AppBooksBrowserThread::onRun()
 
     for (Planned& planned : plan) {
         checkStop();
-        if (planned.found.isValid()) {
+        if (planned.found) {
             window.push_back({std::move(planned.found), {}});
         } else if (threads <= 1) {
-            std::promise<QVariant> done;
+            std::promise<AppBooksFinder::Checked> done;
             done.set_value(pp_found(planned.item, planned.kind, planned.importKind));
             window.push_back({{}, done.get_future().share()});
         } else {
-            auto task = std::make_shared<std::promise<QVariant>>();
+            auto task = std::make_shared<std::promise<AppBooksFinder::Checked>>();
             window.push_back({{}, task->get_future().share()});
             pool.start(ThreadHandOver::task([task, item = planned.item, kind = planned.kind,
                                              importKind = planned.importKind] {

@@ -51,7 +51,7 @@
 #include "staging/AppBooksFinderReport.h"
 
 #include <QList>
-#include <QVariant>
+#include <variant>
 
 class AppBooksBrowserThread : public ZNTCoreThreadLib::ZNTTypedGUIThread<AppBooksFinder::Report> {
 public:
@@ -76,10 +76,10 @@ public:
     void setExcludedFolders(const QStringList& folders);
     QStringList excludedFolders() const { return mExcludedFolders; }
 
-    // What item is: a book (an AppBook), a folder to walk (the item itself,
-    // after its items were appended to pending), a rejection (a QVariantList
-    // {path, reason}), or none. On the worker.
-    QVariant itemCheck(const FolderItem& item, QList<FolderItem>& pending) const;
+    // What item is: a book (ItemFound, its import item made here), a folder
+    // to walk (LocationChanged, after its items were appended to pending), a
+    // rejection (ItemRejected), or none. On the worker.
+    AppBooksFinder::Checked itemCheck(const FolderItem& item, QList<FolderItem>& pending) const;
     // The items of a folder the walk takes, in listing order.
     static QList<FolderItem> folderItems(const FolderItem& folder);
 
@@ -96,10 +96,13 @@ private:
     Kind pp_classify(const FolderItem& item, QList<FolderItem>& pending, ImportSource& importKind, QString& reason) const;
     Kind pp_openFolder(const FolderItem& item, QList<FolderItem>& pending, QString& reason) const;
     bool pp_isExcluded(const FolderItem& item) const;
-    // The book (objectVariant), its rejection ({path, reason}) or none.
-    static QVariant pp_read(const FolderItem& item, Kind kind, ImportSource importKind);
-    // pp_read's book made into its import item (rejections as they are).
-    static QVariant pp_found(const FolderItem& item, Kind kind, ImportSource importKind);
+    // What reading a book gave: the book (none: no reader takes the file),
+    // or why the item gives none.
+    using BookRead = std::variant<AppBookRef, AppImportProblem>;
+    static BookRead pp_read(const FolderItem& item, Kind kind, ImportSource importKind);
+    // pp_read's book made into its import item (a book that is not valid
+    // rejected), rejections as they are, none for no book.
+    static AppBooksFinder::Checked pp_found(const FolderItem& item, Kind kind, ImportSource importKind);
 
     FolderItem mRootForSearch;
     ImportSource mImportLocation = ImportSource::Folder;

@@ -138,28 +138,28 @@ bool AppBooksDiscoverSpotlightThread::pp_checkEBook(const FolderItem& file)
     return page && !page->text().trimmed().isEmpty();
 }
 
-QVariant AppBooksDiscoverSpotlightThread::itemCheck(qint64 index) const
+AppBooksFinder::Checked AppBooksDiscoverSpotlightThread::itemCheck(qint64 index) const
 {
     if (index < 0 || index >= mmMDQuery->count())
-        return {};
+        return std::nullopt;
     try {
         const auto result = mmMDQuery->item(index);
-        return result ? pp_itemCheck(*result) : QVariant();
+        return result ? pp_itemCheck(*result) : std::nullopt;
     } catch (const ZNTCoreLib::ZNTException&) {
-        return {};                                   // a result out of range
+        return std::nullopt;                         // a result out of range
     }
 }
 
-QVariant AppBooksDiscoverSpotlightThread::pp_itemCheck(const ZNTSpotlightLib::ZNTMDItem& result) const
+AppBooksFinder::Checked AppBooksDiscoverSpotlightThread::pp_itemCheck(const ZNTSpotlightLib::ZNTMDItem& result) const
 {
     const FolderItem file = result.file();
     if (file.isNull() || !p_isPathAllowed(file) || !(AppBook::isComicBook(file) || AppBook::isEBook(file)))
-        return {};
+        return std::nullopt;
     if (const auto problem = AppImportScreening::fileProblem(file))
-        return QVariantList{file.path(), *problem};
+        return AppBooksFinder::ItemRejected{{file.path(), *problem}};
     const AppBookRef book = AppBook::bookForFile(file, false);
     if (!book)
-        return {};
+        return std::nullopt;
     if (const ZNTEBookLib::ZNTEBookRef record = book->book()) {
         for (const QString& name : result.keys()) {
             const QVariant value = result.value(name);
@@ -195,7 +195,10 @@ QVariant AppBooksDiscoverSpotlightThread::pp_itemCheck(const ZNTSpotlightLib::ZN
             }
         }
     }
-    return book->isValid() ? objectVariant(book) : QVariant();
+    // A book that is not valid makes no item.
+    if (DBResourceForImportRef item = AppImportStaging::itemForBook(book))
+        return AppBooksFinder::ItemFound{std::move(item)};
+    return std::nullopt;
 }
 
 void AppBooksDiscoverSpotlightThread::onRun()
@@ -214,7 +217,7 @@ void AppBooksDiscoverSpotlightThread::onRun()
         checkStop();
         // Results that are no books are not reported: the owner would drop
         // them; book files that give none are, with their reason.
-        if (std::optional<AppBooksFinder::Report> report = AppBooksFinder::reportFor(itemCheck(index)))
+        if (AppBooksFinder::Checked report = itemCheck(index))
             updateUI(std::move(*report));
     }
 }

@@ -32,7 +32,6 @@
 #include "staging/spotlight/ZNTMDQuery.h"
 
 #include <QStringList>
-#include <QVariant>
 
 class AppBooksDiscoverSpotlightThread : public ZNTCoreThreadLib::ZNTTypedGUIThread<AppBooksFinder::Report> {
 public:
@@ -50,10 +49,10 @@ public:
     QStringList excludedFolders() const { return mExcludedFolders; }
     ZNTSpotlightLib::ZNTMDQuery& currentSession() const { return *mmMDQuery; }
 
-    // The book for the result at index, a rejection (a QVariantList {path,
-    // reason}) for a book file that gives no book, or none (also for an index
-    // out of range).
-    QVariant itemCheck(qint64 index) const;
+    // The book for the result at index (ItemFound, its import item made
+    // here), a rejection (ItemRejected) for a book file that gives no book,
+    // or none (also for an index out of range).
+    AppBooksFinder::Checked itemCheck(qint64 index) const;
     bool p_isPathAllowed(const FolderItem& file) const;
     // Whether file is a book worth importing: a PDF with more than one page,
     // or with one page (page 1) that has text; any other file by its extension.
@@ -63,7 +62,7 @@ protected:
     void onRun() override;
 
 private:
-    QVariant pp_itemCheck(const ZNTSpotlightLib::ZNTMDItem& result) const;
+    AppBooksFinder::Checked pp_itemCheck(const ZNTSpotlightLib::ZNTMDItem& result) const;
 
     std::unique_ptr<ZNTSpotlightLib::ZNTMDQuery> mmMDQuery;
     QStringList mForbiddenPaths;                     // canonical paths of folders

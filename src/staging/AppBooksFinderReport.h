@@ -8,7 +8,6 @@
 #include "staging/AppImportStaging.h"
 #include "staging/DBResourceForImport.h"
 
-#include <QVariant>
 #include <optional>
 #include <variant>
 
@@ -36,10 +35,8 @@ struct ItemFoundCount {
 
 using Report = std::variant<ItemFound, ItemRejected, LocationChanged, ItemFoundCount>;
 
-// The report of what a finder's itemCheck answered: a book (an AppBook, made
-// into its import item here, or an item) is found, a rejection ({path,
-// reason}) rejected, a folder (a FolderItem) opened; none for anything else
-// (none, a book that is not valid, a malformed rejection). On the worker.
-std::optional<Report> reportFor(const QVariant& checked);
+// What a finder's check of one thing answers: its report, or none for
+// something that gives nothing to report.
+using Checked = std::optional<Report>;
 
 } // namespace AppBooksFinder

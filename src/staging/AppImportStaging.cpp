@@ -2,7 +2,6 @@
 #include "staging/AppImportStaging.h"
 
 #include "core/FileAccessWatch.h"
-#include "core/Variant.h"
 #include "staging/AppImportReasons.h"
 
 #include <QFileInfo>
@@ -51,7 +50,7 @@ bool AppImportStaging::isBelow(const QString& canonicalPath, const QString& cano
 
 QString AppImportStaging::pp_stagedKey(const DBResourceForImportRef& item) const
 {
-    // Read by itemForFound: on the worker that made the item, else (a
+    // Read by itemForBook: on the worker that made the item, else (a
     // hand-over made on this thread) just before.
     return item->firstFileCanonicalPath().value_or(QString());
 }
@@ -64,32 +63,12 @@ void AppImportStaging::readFileFacts(const DBResourceForImportRef& item)
     item->setFirstFileCanonicalPath(file.isNull() ? QString() : canonicalPath(file.path()));
 }
 
-QVariant AppImportStaging::itemForFound(const QVariant& found)
-{
-    DBResourceForImportRef item = variantObject<DBResourceForImport>(found);
-    if (!item)
-        item = DBResourceForImport::createWithAppBook(variantObject<AppBook>(found));
-    if (item && !item->firstFileCanonicalPath())
-        readFileFacts(item);
-    return item ? objectVariant(item) : QVariant();
-}
-
 DBResourceForImportRef AppImportStaging::itemForBook(const AppBookRef& book)
 {
     DBResourceForImportRef item = DBResourceForImport::createWithAppBook(book);
     if (item && !item->firstFileCanonicalPath())
         readFileFacts(item);
     return item;
-}
-
-QList<DBResourceForImportRef> AppImportStaging::stage(const QVariantList& found)
-{
-    QList<DBResourceForImportRef> items;
-    for (const QVariant& value : found) {
-        if (DBResourceForImportRef item = variantObject<DBResourceForImport>(itemForFound(value)))
-            items.append(std::move(item));
-    }
-    return stageItems(items);
 }
 
 QList<DBResourceForImportRef> AppImportStaging::stageItems(const QList<DBResourceForImportRef>& found)

@@ -1,9 +1,9 @@
 #pragma once
-// AppImportStaging: the staging side of one import session. It turns what the
-// finders found (AppBook objectVariants, or DBResourceForImportRef items as
-// hand-overs give them) into import items and stores each batch in the
-// session database in one transaction, and it keeps the session's problems:
-// the files that gave no book, each with a short reason for the user.
+// AppImportStaging: the staging side of one import session. It stores the
+// import items that the finders, hand-overs and conversions made, each batch
+// in the session database in one transaction, and it keeps the session's
+// problems: the files that gave no book, each with a short reason for the
+// user.
 //
 // A file is staged once per session: its canonical path is remembered until
 // the item leaves the session (forget). A file inside the open library's
@@ -11,8 +11,8 @@
 //
 // Threads: the owner's (the pane's event loop), like the session database.
 // Staging asks the disk nothing for an item whose file facts came with it
-// (itemForFound and readFileFacts, on the workers that make the items): a
-// batch of a hundred found values is a few milliseconds of the database.
+// (itemForBook and readFileFacts, on the workers that make the items): a
+// batch of a hundred found items is a few milliseconds of the database.
 
 #include "staging/AppImportDatabase.h"
 #include "staging/DBResourceForImport.h"
@@ -21,7 +21,6 @@
 #include <QList>
 #include <QSet>
 #include <QString>
-#include <QVariantList>
 
 struct AppImportProblem {
     QString path;                                    // the file or folder, as found
@@ -36,19 +35,14 @@ public:
     // empty: none open). Nothing is asked of the disk here.
     AppImportStaging(AppImportDatabaseRef db, QString openLibraryFolder);
 
-    // Stores the found values as new items, in one transaction; answers the
-    // items stored, in the given order. A value is an AppBook or a
-    // DBResourceForImport, each as objectVariant() holds it (the finders'
-    // found items as they come; hand-overs and another library's items
-    // wrapped so). Values that are neither a valid book nor an item
-    // are passed over; an item whose first file is already in the session
-    // (by canonical path) or inside the open library's folder goes to
-    // problems() instead. Items without a local file (web results) are
-    // staged as they are. A batch whose commit fails stores nothing. Each
-    // item costs some 40 microseconds: long lists (another library's) go in
-    // batches of about a hundred, one per event-loop turn.
-    QList<DBResourceForImportRef> stage(const QVariantList& found);
-    // The same for items (none passed over), as the finders make them.
+    // Stores the found items, in one transaction; answers the items stored,
+    // in the given order. None are passed over; an item whose first file is
+    // already in the session (by canonical path) or inside the open
+    // library's folder goes to problems() instead. Items without a local
+    // file (web results) are staged as they are. A batch whose commit fails
+    // stores nothing. Each item costs some 40 microseconds: long lists
+    // (another library's) go in batches of about a hundred, one per
+    // event-loop turn.
     QList<DBResourceForImportRef> stageItems(const QList<DBResourceForImportRef>& found);
 
     void addProblem(AppImportProblem problem);
@@ -58,14 +52,10 @@ public:
     // An item that left the session (imported, deleted): its files may be staged again.
     void forget(const DBResourceForImportRef& item);
 
-    // A found value as stage() takes it best: an AppBook made into its import
-    // item (none for a book that is not valid), an item as it is, anything
-    // else none; each as objectVariant() holds it, its file facts read
-    // (readFileFacts). Thread-safe for values no other thread uses: the
-    // finders run it on their workers, so that the event loop only stores.
-    static QVariant itemForFound(const QVariant& found);
-    // A book made into its import item, its file facts read; none for a
-    // book that is not valid. Thread-safe as itemForFound.
+    // A book made into its import item, its file facts read (readFileFacts);
+    // none for a book that is not valid. Thread-safe for books no other
+    // thread uses: the finders run it on their workers, so that the event
+    // loop only stores.
     static DBResourceForImportRef itemForBook(const AppBookRef& book);
     // Reads what staging asks of the disk about item (the canonical path of
     // its first file) into the item. For a worker that makes items.

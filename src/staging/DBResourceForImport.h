@@ -129,7 +129,7 @@ public:
     void setFile(const FolderItem& file);
 
     // What staging asks of the disk, read where the item is made (a worker:
-    // AppImportStaging::itemForFound) and handed over with it, so that
+    // AppImportStaging::itemForBook) and handed over with it, so that
     // staging on the event loop asks nothing: the canonical path of the first
     // file (empty without a file). None until read, and once the first file
     // is another than the one it was read for.

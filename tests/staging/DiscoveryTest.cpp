@@ -49,15 +49,15 @@ struct Outcome {
 // its rejections, as the pane does.
 Outcome runAndStage(importfixtures::FinderThread& thread, AppImportStaging& staging, const QString& base)
 {
-    QVariantList found;
+    QList<DBResourceForImportRef> found;
     importfixtures::runToEnd(thread, [&](const AppBooksFinder::Report& report) {
         if (const auto* item = std::get_if<AppBooksFinder::ItemFound>(&report))
-            found.append(objectVariant(item->item));
+            found.append(item->item);
         else if (const auto* rejected = std::get_if<AppBooksFinder::ItemRejected>(&report))
             staging.addProblem(rejected->problem);
     });
     Outcome outcome;
-    outcome.items = staging.stage(found);
+    outcome.items = staging.stageItems(found);
     for (const DBResourceForImportRef& item : outcome.items)
         outcome.rows.append(item->title());
     for (const AppImportProblem& problem : staging.takeProblems())

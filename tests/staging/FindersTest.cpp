@@ -214,23 +214,25 @@ TEST_F(SpotlightThread, FillsBooksFromAttributesAndKeepsOutOfForbiddenFolders)
     reports.sort();
     EXPECT_EQ(reports, (QStringList{"book:Real Title", "book:odd.epub"}));
 
-    // The filled fields, asked of each result.
-    QList<AppBookRef> books;
-    for (qint64 i = 0; i < thread.currentSession().count(); ++i)
-        if (const auto book = variantObject<AppBook>(thread.itemCheck(i)))
-            books.append(book);
-    ASSERT_EQ(books.size(), 2);
-    const auto full = books.first()->book()->title() == QLatin1String("Real Title") ? books.first() : books.last();
-    const auto odd = full == books.first() ? books.last() : books.first();
-    EXPECT_EQ(full->book()->numberOfPages(), 12);
-    EXPECT_EQ(full->book()->rating(), 4.5);
-    EXPECT_EQ(full->book()->publisher(), QStringLiteral("P1;P2;P3"));
-    EXPECT_EQ(full->book()->authors(), (QStringList{"Ann", "Bob"}));
-    EXPECT_EQ(full->book()->synopsis(), QStringLiteral("some text"));
-    EXPECT_TRUE(full->book()->language().isEmpty()); // an empty list keeps it
-    EXPECT_TRUE(odd->book()->authors().isEmpty());    // a value of the wrong kind is passed over
-    EXPECT_EQ(odd->book()->language(), QStringLiteral("fr"));
-    EXPECT_FALSE(thread.itemCheck(99).isValid());
+    // The filled fields, asked of each result's import item.
+    QList<DBResourceForImportRef> items;
+    for (qint64 i = 0; i < thread.currentSession().count(); ++i) {
+        const AppBooksFinder::Checked checked = thread.itemCheck(i);
+        if (const auto* found = checked ? std::get_if<AppBooksFinder::ItemFound>(&*checked) : nullptr)
+            items.append(found->item);
+    }
+    ASSERT_EQ(items.size(), 2);
+    const auto full = items.first()->title() == QLatin1String("Real Title") ? items.first() : items.last();
+    const auto odd = full == items.first() ? items.last() : items.first();
+    EXPECT_EQ(full->pagesCount(), 12);
+    EXPECT_EQ(full->rating(), 4.5);
+    EXPECT_EQ(full->publisher(), QStringLiteral("P1;P2;P3"));
+    EXPECT_EQ(full->authors(), (QStringList{"Ann", "Bob"}));
+    EXPECT_EQ(full->synopsis(), QStringLiteral("some text"));
+    EXPECT_TRUE(full->language().isEmpty());        // an empty list keeps it
+    EXPECT_TRUE(odd->authors().isEmpty());          // a value of the wrong kind is passed over
+    EXPECT_EQ(odd->language(), QStringLiteral("fr"));
+    EXPECT_FALSE(thread.itemCheck(99).has_value());
 }
 
 TEST_F(SpotlightThread, ForbiddenFoldersMatchWholeComponents)

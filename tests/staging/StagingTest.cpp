@@ -23,9 +23,10 @@ using importfixtures::writeEpub;
 
 namespace {
 
-QVariant bookFor(const QString& file)
+// The import item of the book in file, as a finder makes it.
+DBResourceForImportRef itemFor(const QString& file)
 {
-    return objectVariant(AppBook::bookForFile(FolderItem(file), true));
+    return AppImportStaging::itemForBook(AppBook::bookForFile(FolderItem(file), true));
 }
 
 } // namespace
@@ -55,14 +56,14 @@ TEST_F(Staging, StoresABatchInOrderAndOnlyWhatIsABook)
     const QString b = writeEpub(path(QStringLiteral("in/b.epub")));
     auto handed = std::make_shared<DBResourceForImport>(QStringLiteral("Handed Over")); // no file: a web result
     const QList<DBResourceForImportRef> stored =
-        staging.stage({bookFor(b), QVariant(), QVariant(QStringLiteral("no book")), objectVariant(handed), bookFor(a)});
+        staging.stageItems({itemFor(b), nullptr, handed, itemFor(a)});
     EXPECT_EQ(titles(stored), (QStringList{"b", "Handed Over", "a"}));
     for (const auto& item : stored)
         EXPECT_GT(item->id(), 0);
     EXPECT_EQ(titles(db->resourcesForKey(QString())), (QStringList{"a", "b", "Handed Over"}));
     EXPECT_FALSE(db->connection()->inTransaction());
     EXPECT_TRUE(staging.problems().isEmpty());
-    EXPECT_TRUE(staging.stage({}).isEmpty());
+    EXPECT_TRUE(staging.stageItems({}).isEmpty());
 }
 
 TEST_F(Staging, AFileIsStagedOncePerSession)
@@ -73,17 +74,17 @@ TEST_F(Staging, AFileIsStagedOncePerSession)
     QDir().mkpath(path(QStringLiteral("in/sub")));
 
     // Twice in one batch, then again in later batches, under other names.
-    const QList<DBResourceForImportRef> first = staging.stage({bookFor(a), bookFor(a), bookFor(b)});
+    const QList<DBResourceForImportRef> first = staging.stageItems({itemFor(a), itemFor(a), itemFor(b)});
     EXPECT_EQ(titles(first), (QStringList{"a", "b"}));
-    EXPECT_TRUE(staging.stage({bookFor(path(QStringLiteral("in/alias.epub"))),
-                               bookFor(path(QStringLiteral("in/sub/../a.epub")))})
+    EXPECT_TRUE(staging.stageItems({itemFor(path(QStringLiteral("in/alias.epub"))),
+                               itemFor(path(QStringLiteral("in/sub/../a.epub")))})
                     .isEmpty());
     const QString again = AppImportReasons::alreadyInSession();
     EXPECT_EQ(problems(), (QStringList{"in/a.epub: " + again, "in/alias.epub: " + again, "in/a.epub: " + again}));
 
     // An item that left the session frees its file.
     staging.forget(first.first());
-    EXPECT_EQ(titles(staging.stage({bookFor(a), bookFor(b)})), QStringList{"a"});
+    EXPECT_EQ(titles(staging.stageItems({itemFor(a), itemFor(b)})), QStringList{"a"});
     EXPECT_EQ(problems(), QStringList{"in/b.epub: " + again});
 }
 
@@ -92,7 +93,7 @@ TEST_F(Staging, NeverStagesTheOpenLibrarysFiles)
     const QString inside = writeEpub(path(QStringLiteral("library/Books/x/x.epub")));
     const QString beside = writeEpub(path(QStringLiteral("library books/y.epub"))); // a name that begins alike
     ASSERT_TRUE(QFile::link(inside, path(QStringLiteral("link.epub"))));
-    EXPECT_EQ(titles(staging.stage({bookFor(inside), bookFor(beside), bookFor(path(QStringLiteral("link.epub")))})),
+    EXPECT_EQ(titles(staging.stageItems({itemFor(inside), itemFor(beside), itemFor(path(QStringLiteral("link.epub")))})),
               QStringList{"y"});
     const QString reason = AppImportReasons::insideOpenLibrary();
     EXPECT_EQ(problems(), (QStringList{"library/Books/x/x.epub: " + reason, "link.epub: " + reason}));
@@ -100,18 +101,6 @@ TEST_F(Staging, NeverStagesTheOpenLibrarysFiles)
 
 TEST_F(Staging, KeepsTheFindersRejections)
 {
-    // A finder's rejection is {path, reason}; anything else reports nothing.
-    const auto rejected = [](const QVariant& checked) -> QString {
-        const auto report = AppBooksFinder::reportFor(checked);
-        if (!report)
-            return QStringLiteral("none");
-        const auto* rejection = std::get_if<AppBooksFinder::ItemRejected>(&*report);
-        return rejection ? rejection->problem.path + QStringLiteral(": ") + rejection->problem.reason : QStringLiteral("other");
-    };
-    EXPECT_EQ(rejected(QVariantList{QStringLiteral("/x/bad.epub"), QStringLiteral("Broken.")}), "/x/bad.epub: Broken.");
-    EXPECT_EQ(rejected(QVariantList{QStringLiteral("/x/odd.epub")}), "none");
-    EXPECT_EQ(rejected(QVariant(QStringLiteral("not a pair"))), "none");
-
     staging.addProblem({path(QStringLiteral("bad.epub")), QStringLiteral("Broken.")});
     staging.addProblem({path(QStringLiteral("other.pdf")), QStringLiteral("Locked.")});
     EXPECT_EQ(problems(), (QStringList{"bad.epub: Broken.", "other.pdf: Locked."}));
@@ -125,10 +114,10 @@ TEST_F(Staging, FoundItemsBringTheirFileFactsAndStagingAsksNothingAboutTheirFile
 {
     const QString a = writeEpub(path(QStringLiteral("in/a.epub")));
     ASSERT_TRUE(QFile::link(a, path(QStringLiteral("in/alias.epub"))));
-    QVariantList found;
+    QList<DBResourceForImportRef> found;
     std::thread worker([&] {
         for (const QString& file : {a, path(QStringLiteral("in/alias.epub"))})
-            found.append(AppImportStaging::itemForFound(bookFor(file)));
+            found.append(itemFor(file));
     });
     worker.join();
     const QString again = AppImportReasons::alreadyInSession();
@@ -143,17 +132,17 @@ TEST_F(Staging, FoundItemsBringTheirFileFactsAndStagingAsksNothingAboutTheirFile
         if (std::this_thread::get_id() == here)
             asked.append(path);
     });
-    const QList<DBResourceForImportRef> stored = staging.stage(found);
+    const QList<DBResourceForImportRef> stored = staging.stageItems(found);
     FileAccessWatch::install(nullptr);
     EXPECT_TRUE(asked.filter(root.path()).isEmpty()) << asked.join(u' ').toStdString();
     EXPECT_EQ(titles(stored), QStringList{"a"});
     EXPECT_EQ(problems(), QStringList{"in/alias.epub: " + again});
 
     // Facts read for another first file are read again.
-    const auto item = variantObject<DBResourceForImport>(found.first());
+    const DBResourceForImportRef item = found.first();
     item->setFile(FolderItem(writeEpub(path(QStringLiteral("in/c.epub")))));
     EXPECT_FALSE(item->firstFileCanonicalPath().has_value());
-    EXPECT_EQ(titles(staging.stage({objectVariant(item)})), QStringList{"a"});
+    EXPECT_EQ(titles(staging.stageItems({item})), QStringList{"a"});
     EXPECT_EQ(item->firstFileCanonicalPath(), QFileInfo(path(QStringLiteral("in/c.epub"))).canonicalFilePath());
 }
 
@@ -162,12 +151,12 @@ TEST_F(Staging, FoundItemsBringTheirFileFactsAndStagingAsksNothingAboutTheirFile
 // bound here is loose for loaded machines.
 TEST_F(Staging, AHundredBooksStageQuickly)
 {
-    QVariantList found;
+    QList<DBResourceForImportRef> found;
     for (int n = 0; n < 100; ++n)
-        found.append(AppImportStaging::itemForFound(bookFor(writeEpub(path(QStringLiteral("many/b%1.epub").arg(n))))));
+        found.append(itemFor(writeEpub(path(QStringLiteral("many/b%1.epub").arg(n)))));
     QElapsedTimer timer;
     timer.start();
-    const QList<DBResourceForImportRef> stored = staging.stage(found);
+    const QList<DBResourceForImportRef> stored = staging.stageItems(found);
     const qint64 elapsed = timer.elapsed();
     EXPECT_EQ(stored.size(), 100);
     RecordProperty("stage_100_ms", int(elapsed));

@@ -181,6 +181,8 @@ void BooksImportView::pp_makeControls()
     mButtonOptions->setEnabled(false);
 
     mListImport = new ZNTCoreList(this);
+    mRows = new ImportRows(mSession, mListImport);
+    mListImport->setRowModel(mRows);
     mListImport->setGeometry(0, kHeaderHeight, w, h - kHeaderHeight - kBottomHeight);
     mLocks->setLocks(mListImport, L::left | L::top | L::right | L::bottom);
     mListImport->setHeaderHidden(true);
@@ -198,7 +200,6 @@ void BooksImportView::pp_makeControls()
         return column == 0 && pp_paintCell(g.painter, g.size, row);
     };
     mListImport->installEventFilter(this);
-    mRows = std::make_unique<ImportRows>(mListImport->rows(), mSession);
     pp_wireItemHandlers();
     pp_makeMenus();
 

@@ -387,7 +387,7 @@ private:
     ImportScanSession* mSession = nullptr;           // the pane's child, made first
     ImportWebLookups* mWeb = nullptr;                // the pane's child
     BookFormShortView* mBookForm = nullptr;
-    std::unique_ptr<ImportRows> mRows;               // the list's items, made with the list
+    ImportRows* mRows = nullptr;                     // the list's items and its row model (the list's child)
     qint64 mSelectedCount = 0;
     bool mTransitioning = false;
     ZNTProgressOpView* mProgView = nullptr;

@@ -3,7 +3,6 @@
 #include "ui/import/ImportRows.h"
 
 #include "core/FileUtilities.h"
-#include "platform/gui/ZNTCoreListModel.h"
 #include "staging/AppImportDatabase.h"
 #include "staging/AppImportStaging.h"
 #include "staging/ImportScanSession.h"
@@ -12,7 +11,39 @@
 #include <algorithm>
 #include <functional>
 
-ImportRows::ImportRows(ZNTCoreListModel* store, ImportScanSession* session) : mStore(store), mSession(session) {}
+ImportRows::ImportRows(ImportScanSession* session, QObject* parent) : QAbstractListModel(parent), mSession(session) {}
+
+int ImportRows::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(mItems.size());
+}
+
+QVariant ImportRows::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.column() != 0 || index.row() >= mItems.size())
+        return {};
+    // The pane paints the row from its item: the text stays empty.
+    if (role == Qt::DisplayRole || role == Qt::EditRole)
+        return QString();
+    return {};
+}
+
+Qt::ItemFlags ImportRows::flags(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.column() != 0 || index.row() >= mItems.size())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+}
+
+bool ImportRows::removeRows(int row, int count, const QModelIndex& parent)
+{
+    if (parent.isValid() || row < 0 || count < 1 || row + count > mItems.size())
+        return false;
+    beginRemoveRows({}, row, row + count - 1);
+    mItems.remove(row, count);
+    endRemoveRows();
+    return true;
+}
 
 DBResourceForImportRef ImportRows::itemAt(int row) const
 {
@@ -32,29 +63,36 @@ void ImportRows::append(const QList<DBResourceForImportRef>& items)
 {
     if (items.isEmpty())
         return;
+    const int first = int(mItems.size());
+    beginInsertRows({}, first, first + int(items.size()) - 1);
     mItems.append(items);
-    mStore->addRows(QList<QStringList>(items.size(), QStringList{QString()}));
+    endInsertRows();
 }
 
 void ImportRows::removeRows(QList<int> rows)
 {
+    // Each row once, in range, the highest first: a removal never moves a
+    // row still to be removed.
+    rows.erase(std::remove_if(rows.begin(), rows.end(), [this](int row) { return row < 0 || row >= mItems.size(); }),
+               rows.end());
     std::sort(rows.begin(), rows.end(), std::greater<int>());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     for (int i = 0; i < rows.size();) {
         int first = rows.at(i);
         const int last = first;
         for (++i; i < rows.size() && rows.at(i) == first - 1; ++i)
             first = rows.at(i);
-        if (first < 0 || last >= mItems.size())
-            continue;
-        mItems.remove(first, last - first + 1);
-        mStore->removeRows(first, last - first + 1);
+        removeRows(first, last - first + 1);
     }
 }
 
 void ImportRows::clear()
 {
+    if (mItems.isEmpty())
+        return;
+    beginResetModel();
     mItems.clear();
-    mStore->clear();
+    endResetModel();
 }
 
 void ImportRows::leave(const QSet<const DBResourceForImport*>& items)
@@ -147,9 +185,11 @@ bool ImportRows::merge(int receivingRow, const QList<int>& selected)
             if (!receiving->mergeAsTranslation(*other))
                 continue;                            // a copy of that kind is there already
         } else {
-            // The receiving item's formats grow with each merge.
+            // The receiving item's formats grow with each merge. An item
+            // without a file (found on the web) brings no format.
             const QStringList extensions = receiving->formatsExtensionsList();
-            const QString extension = ZNTCoreLib::fileExtension(other->file());
+            const FolderItem file = other->file();
+            const QString extension = file.isNull() ? QString() : ZNTCoreLib::fileExtension(file);
             if (!extensions.isEmpty() && extensions.contains(extension, Qt::CaseInsensitive))
                 continue;
             receiving->merge(*other);

@@ -485,13 +485,10 @@ void WebServiceBrowserView::pp_drainPending()
         return;
     }
     if (!mPending.isEmpty()) {
-        QVariantList found;
         const qsizetype take = qMin(kStageSlice, mPending.size());
-        found.reserve(take);
-        for (qsizetype i = 0; i < take; ++i)
-            found.append(objectVariant(mPending.at(i)));
+        const QList<DBResourceForImportRef> found = mPending.first(take);
         mPending.remove(0, take);
-        pp_appendRows(mStaging->stage(found));
+        pp_appendRows(mStaging->stageItems(found));
         p_updateReport();
     }
     if (!mPending.isEmpty()) {

@@ -610,7 +610,7 @@ void LibraryViewerWind::pp_importPaneDisplay(const AppDatabaseRef& library, qint
                                              const QSize& size)
 {
     if (AppShell* shell = AppShell::instance())
-        shell->booksImportDisplay(library, kind, source, this, size);
+        shell->booksImportDisplay(library, importSourceOf(kind), source, this, size);
 }
 
 void LibraryViewerWind::pp_cloudBrowserDisplay(qint64 kind, const QSize& size)

@@ -29,7 +29,7 @@ bool AppShell::booksImportDrop(QWidget*, const QList<FolderItem>&)
     return false;
 }
 
-bool AppShell::booksImportDisplay(const AppDatabaseRef&, qint64, const QVariant&, QWidget*, const QSize&)
+bool AppShell::booksImportDisplay(const AppDatabaseRef&, ImportSource, const QVariant&, QWidget*, const QSize&)
 {
     return false;
 }

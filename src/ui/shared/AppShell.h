@@ -8,6 +8,7 @@
 //
 // Event-loop thread only.
 
+#include "base/ImportSource.h"
 #include "core/FolderItem.h"
 #include "library/AppDatabase.h"
 
@@ -68,11 +69,10 @@ public:
     // web sharing shows nothing). Settings saved there apply at once: a
     // server running is restarted with them.
     virtual void showWebSharingSettings(QWidget* parent);
-    // The import pane for library over window: kind (an ImportSource as its
-    // frozen number, read with importSourceOf) and source as the window
+    // The import pane for library over window: kind and source as the window
     // passes them, at size, in a window-modal sheet that leaves the window
     // running. False when the shell has no import pane (nothing opens).
-    virtual bool booksImportDisplay(const AppDatabaseRef& library, qint64 kind, const QVariant& source,
+    virtual bool booksImportDisplay(const AppDatabaseRef& library, ImportSource kind, const QVariant& source,
                                     QWidget* window, const QSize& size);
     // Further dropped items for the import pane shown over window, taken
     // through the pane's drop entry. False when no pane is shown there.

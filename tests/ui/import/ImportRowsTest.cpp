@@ -1,9 +1,9 @@
-// The import pane's rows: the items stay in step with the list's row store
-// through every change, items leave the session with their rows, a filter
-// rebuilds the rows from the session, and the totals line counts them.
+// The import pane's rows: the list shows the rows' items through every
+// change, items leave the session with their rows, a filter rebuilds the
+// rows from the session, and the totals line counts them.
 #include "ui/import/ImportRows.h"
 
-#include "platform/gui/ZNTCoreListModel.h"
+#include "platform/gui/ZNTCoreList.h"
 #include "staging/AppImportDatabase.h"
 #include "staging/ImportScanSession.h"
 #include "support/TestSupport.h"
@@ -49,9 +49,16 @@ protected:
         return nullptr;
     }
 
-    ZNTCoreListModel store;
     ImportScanSession session{nullptr};
-    ImportRows rows{&store, &session};
+    ZNTCoreList list;
+    ImportRows& rows = installed(new ImportRows(&session));
+
+private:
+    ImportRows& installed(ImportRows* model)
+    {
+        list.setRowModel(model);                     // the list's child from here on
+        return *model;
+    }
 };
 
 TEST_F(ImportRowsTest, RemovedRowsKeepTheStoreInStep)
@@ -66,34 +73,50 @@ TEST_F(ImportRowsTest, RemovedRowsKeepTheStoreInStep)
         {"neighbours in any order", {2, 1, 3}, {"Alpha", "Epsilon"}},
         {"apart", {0, 4, 2}, {"Beta", "Delta"}},
         {"out of range ignored", {7, -1, 1}, {"Alpha", "Gamma", "Delta", "Epsilon"}},
+        {"out of range beside the last row", {5, 4}, {"Alpha", "Beta", "Gamma", "Delta"}},
+        {"twice", {1, 1}, {"Alpha", "Gamma", "Delta", "Epsilon"}},
     };
     for (const Row& r : cases) {
         SCOPED_TRACE(r.why);
         rows.filter(QString());                      // every item of the session listed, then gone
         rows.leaveAll();
-        ASSERT_EQ(store.rowCount(), 0);
+        ASSERT_EQ(list.count(), 0);
         ASSERT_TRUE(storedTitles().isEmpty());
         fill();
         rows.removeRows(r.removed);
         EXPECT_EQ(titles(), r.left);
-        EXPECT_EQ(store.rowCount(), rows.count());
+        EXPECT_EQ(list.count(), rows.count());
         // Rows that only left the list are still the session's.
         EXPECT_EQ(storedTitles().size(), 5);
     }
+}
+
+// The list removes rows by itself too (its removeAll): the items follow.
+TEST_F(ImportRowsTest, RowsTheListRemovesTakeTheirItems)
+{
+    ASSERT_TRUE(list.model()->removeRows(1, 2));
+    EXPECT_EQ(titles(), (QStringList{"Alpha", "Delta", "Epsilon"}));
+    EXPECT_EQ(rows.count(), list.count());
+    EXPECT_EQ(rows.totalsLine(0), QStringLiteral("Total Books: 3, Selected: 0, Edited: 0"));
+    EXPECT_FALSE(list.model()->removeRows(2, 2));   // beyond the last row: nothing goes
+    EXPECT_EQ(rows.count(), 3);
+    list.removeAll();
+    EXPECT_EQ(rows.count(), 0);
+    EXPECT_EQ(storedTitles().size(), 5);            // the items stay the session's
 }
 
 TEST_F(ImportRowsTest, LeavingRowsLeaveTheSession)
 {
     rows.leave({itemTitled("Beta"), itemTitled("Delta")});
     EXPECT_EQ(titles(), (QStringList{"Alpha", "Gamma", "Epsilon"}));
-    EXPECT_EQ(store.rowCount(), 3);
+    EXPECT_EQ(list.count(), 3);
     EXPECT_EQ(storedTitles(), (QStringList{"Alpha", "Epsilon", "Gamma"}));
     EXPECT_EQ(rows.rowOf(itemTitled("Gamma")), 1);
 
     // A filter rebuilds the rows from the session: what left stays gone.
     rows.filter(QString());
     EXPECT_EQ(titles(), (QStringList{"Alpha", "Epsilon", "Gamma"}));
-    EXPECT_EQ(store.rowCount(), 3);
+    EXPECT_EQ(list.count(), 3);
 
     rows.remove({0, 2});
     EXPECT_EQ(titles(), QStringList{"Epsilon"});
@@ -101,8 +124,37 @@ TEST_F(ImportRowsTest, LeavingRowsLeaveTheSession)
 
     rows.leaveAll();
     EXPECT_EQ(rows.count(), 0);
-    EXPECT_EQ(store.rowCount(), 0);
+    EXPECT_EQ(list.count(), 0);
     EXPECT_TRUE(storedTitles().isEmpty());
+}
+
+TEST_F(ImportRowsTest, MergedRowsLeaveTheListAndTheSession)
+{
+    const char* files[] = {"/x/alpha.pdf", "/x/beta.epub", "/x/gamma.epub", "/x/delta.mobi", "/x/epsilon.epub"};
+    for (int row = 0; row < rows.count(); ++row)
+        rows.itemAt(row)->setFilesList({FolderItem(QString::fromLatin1(files[row]))});
+    list.setSelectionType(ZNTCoreList::SelectionType::multiple);
+    list.selectAll();
+    EXPECT_TRUE(rows.merge(1, {0, 1, 3}));          // Alpha and Delta into Beta, never Beta into itself
+    EXPECT_EQ(titles(), (QStringList{"Beta", "Gamma", "Epsilon"}));
+    EXPECT_EQ(list.count(), 3);
+    EXPECT_EQ(list.selectedCount(), 3);
+    EXPECT_EQ(storedTitles(), (QStringList{"Beta", "Epsilon", "Gamma"}));
+    EXPECT_FALSE(rows.merge(0, {0, 9}));
+    EXPECT_EQ(rows.totalsLine(list.selectedCount()), QStringLiteral("Total Books: 3, Selected: 3, Edited: 0"));
+}
+
+// A row without a file (a book found on the web) merges like any other,
+// giving and taking.
+TEST_F(ImportRowsTest, RowsWithoutAFileMerge)
+{
+    rows.itemAt(1)->setFilesList({FolderItem(QStringLiteral("/x/beta.epub"))});
+    EXPECT_TRUE(rows.merge(1, {0}));                // Alpha, no file, into Beta
+    EXPECT_EQ(titles(), (QStringList{"Beta", "Gamma", "Delta", "Epsilon"}));
+    EXPECT_TRUE(rows.merge(3, {0}));                // Beta, with its file, into Epsilon, none
+    EXPECT_EQ(titles(), (QStringList{"Gamma", "Delta", "Epsilon"}));
+    EXPECT_EQ(rows.itemAt(2)->file().path(), QStringLiteral("/x/beta.epub"));
+    EXPECT_EQ(storedTitles(), (QStringList{"Delta", "Epsilon", "Gamma"}));
 }
 
 TEST_F(ImportRowsTest, TheTotalsLineCountsRowsAndSelection)

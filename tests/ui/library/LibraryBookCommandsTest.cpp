@@ -1240,15 +1240,15 @@ TEST_F(LibraryBookCommandsTest, TheImportPaneIsTheApplications)
     // The application's pane: the window's library, the kind, the window.
     struct PaneShell : WindowShell {
         using WindowShell::WindowShell;
-        bool booksImportDisplay(const AppDatabaseRef& library, qint64 kind, const QVariant& source, QWidget* window,
-                                const QSize& size) override
+        bool booksImportDisplay(const AppDatabaseRef& library, ImportSource kind, const QVariant& source,
+                                QWidget* window, const QSize& size) override
         {
             shown << Shown{library, kind, source.isValid(), window, size};
             return true;
         }
         struct Shown {
             AppDatabaseRef library;
-            qint64 kind;
+            ImportSource kind;
             bool withSource;
             QWidget* window;
             QSize size;
@@ -1260,7 +1260,7 @@ TEST_F(LibraryBookCommandsTest, TheImportPaneIsTheApplications)
     AppShell::install(before);
     ASSERT_EQ(panes.shown.size(), 1);
     EXPECT_EQ(panes.shown.first().library, window->currentLibrary());
-    EXPECT_EQ(panes.shown.first().kind, 7);
+    EXPECT_EQ(panes.shown.first().kind, ImportSource::SpotlightComics);
     EXPECT_FALSE(panes.shown.first().withSource);
     EXPECT_EQ(panes.shown.first().window, window);
     EXPECT_TRUE(dialogs->alerts.isEmpty());
