@@ -50,33 +50,33 @@ namespace {
 
 constexpr int kRuns = 7;
 
-// The library window, timing Search to the first frame of its list.
-class BenchWind : public LibraryViewerWind {
-public:
-    BenchWind(const FolderItem& folder, const QString& customName) : LibraryViewerWind(folder, customName)
+// What Search costs in a library window until the first frame of its list.
+struct SearchTimings {
+    QElapsedTimer searchClock;
+    double lastFrameMs = -1;
+    qint64 lastBooks = 0;
+    int finished = 0;
+
+    // Times window's list requests from now on.
+    void watch(LibraryViewerWind* window)
     {
-        listRequests()->reportedHandler = [this](const AppDatabaseTask::Outcome& outcome) {
-            if (auto* view = dynamic_cast<QWidget*>(currentBooksContainer()))
+        window->listRequests()->reportedHandler = [this, window](const AppDatabaseTask::Outcome& outcome) {
+            if (auto* view = dynamic_cast<QWidget*>(window->currentBooksContainer()))
                 view->repaint();
             lastFrameMs = searchClock.nsecsElapsed() / 1e6;
             lastBooks = outcome.books.size();
             ++finished;
         };
     }
-
-    QElapsedTimer searchClock;
-    double lastFrameMs = -1;
-    qint64 lastBooks = 0;
-    int finished = 0;
 };
 
-bool idle(const BenchWind* window)
+bool idle(const LibraryViewerWind* window)
 {
     return window->databaseTask()->activeTask() == 0 && !window->sideBar()->filling();
 }
 
 // The advanced search window the button opened, its first row open.
-AdvancedSearchWind* openSearch(BenchWind* window)
+AdvancedSearchWind* openSearch(LibraryViewerWind* window)
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     window->BtnAdvancedSearch()->actionHandler(0);
@@ -106,18 +106,18 @@ void setRow(AdvancedSearchWind* search, int i, int keyPlace, const char* word, c
 
 // Presses Search and waits for the list's first frame; its time in ms, -1
 // when the window refused the search (it stays open, nothing is posted).
-double searchToFrame(BenchWind* window, AdvancedSearchWind* search)
+double searchToFrame(LibraryViewerWind* window, SearchTimings& timed, AdvancedSearchWind* search)
 {
-    const int before = window->finished;
-    window->searchClock.start();
+    const int before = timed.finished;
+    timed.searchClock.start();
     const QPointer<AdvancedSearchWind> open = search;
     search->BtnSearch()->click();
     if (open && open->isVisible()) {
         std::fprintf(stderr, "advanced_search_bench: the search was refused\n");
         return -1;
     }
-    runEventsUntil([&] { return window->finished > before && idle(window); }, 600000);
-    return window->lastFrameMs;
+    runEventsUntil([&] { return timed.finished > before && idle(window); }, 600000);
+    return timed.lastFrameMs;
 }
 
 } // namespace
@@ -140,7 +140,9 @@ int main(int argc, char** argv)
     if (!openGeneratedLibrary("advanced_search_bench", folder, total, generator, 0))
         return 1;
 
-    auto* window = new BenchWind(FolderItem(folder), QString());
+    auto* window = new LibraryViewerWind(FolderItem(folder), QString());
+    SearchTimings timed;
+    timed.watch(window);
     if (!runEventsUntil([&] { return window->currentLibrary() && idle(window); }, 600000)) {
         std::fprintf(stderr, "advanced_search_bench: the library did not open\n");
         return 1;
@@ -180,11 +182,11 @@ int main(int argc, char** argv)
         setRow(search, 0, 0, "contains", word);
         setRow(search, 1, 1, "contains", author);
         setRow(search, 2, 3, "is after", year);
-        allOf << searchToFrame(window, search);
+        allOf << searchToFrame(window, timed, search);
         if (allOf.last() < 0)
             return 1;
     }
-    const qint64 allOfBooks = window->lastBooks;
+    const qint64 allOfBooks = timed.lastBooks;
 
     // Every generated title holds " of the ".
     sqlite3* plain = nullptr;
@@ -205,7 +207,7 @@ int main(int argc, char** argv)
         AdvancedSearchWind* search = openSearch(window);
         setRow(search, 0, 0, "contains", QStringLiteral("of the"));
         const double cpuBefore = processCpuMs();
-        everyBook << searchToFrame(window, search);
+        everyBook << searchToFrame(window, timed, search);
         everyBookCpu << processCpuMs() - cpuBefore;
         if (everyBook.last() < 0)
             return 1;
@@ -219,7 +221,7 @@ int main(int argc, char** argv)
         plainTimes << clock.nsecsElapsed() / 1e6;
         gaps.resume();
     }
-    const qint64 everyBooks = window->lastBooks;
+    const qint64 everyBooks = timed.lastBooks;
     sqlite3_close(plain);
     const qint64 longestGap = gaps.stop();
 

@@ -2,7 +2,10 @@
 #include "ui/library/LibraryViewerWind.h"
 #include "core/FirstPolish.h"
 
+#include "ui/library/LibraryBookActions.h"
+#include "ui/library/LibraryBookEvents.h"
 #include "ui/library/LibraryBookJobs.h"
+#include "ui/library/LibraryBookOpenings.h"
 #include "ui/library/LibraryDropImport.h"
 #include "ui/library/LibraryLookups.h"
 
@@ -117,7 +120,9 @@ void LibraryViewerWind::p_setUp()
     mJobs = new LibraryBookJobs(this, mFloatingViews);
     mLookups = new LibraryLookups(this, mFloatingViews);
     mDropImport = new LibraryDropImport(this);
-    mLookups->importFound = [this](const QVariantList& records, qint64 kind) { p_beginImport(records, kind); };
+    mLookups->importFound = [this](const QVariantList& records, qint64 kind) {
+        mOpenings->beginImport(records, kind);
+    };
     pp_buildMembers();
     // The side bar answers its widgets from their first polish on.
     pp_bindSideBar();
@@ -136,8 +141,7 @@ void LibraryViewerWind::p_setUp()
     if (ZNTNotificationCenter* c = centre())
         c->add(this);
     pp_bindMenuCommands();
-    pp_bindBookContainers();
-    pp_bindDragAndDrop();
+    pp_bindBookPieces();
     mPopoverMac->setAnimates(true);
     mPopoverMac->setAppearance(ZNTMacWindows::ZNTNSPopover::NSPopoverAppearanceHUD);
 }
@@ -216,7 +220,7 @@ LibraryViewerWind::~LibraryViewerWind()
     mSideBar->bind(nullptr, nullptr);
     mCoverLoader.reset();
     mReaders.reset();
-    mWriter.reset();                                 // its confirmed writes finish first
+    mActions->closeWriter();                         // its confirmed writes finish first
 }
 
 FolderItem LibraryViewerWind::databaseFile() const
@@ -329,6 +333,8 @@ void LibraryViewerWind::pp_initWithDB(const AppDatabaseRef& database)
     mJobs->setLibrary(database, mReaders.get());
     mLookups->setLibrary(database, mReaders.get());
     mDropImport->setLibrary(database);
+    mActions->setLibrary(database);
+    mEvents->setLibrary(database);
     show();
 
     const std::shared_ptr<AppDatabaseSettings> settings = database->dbSettings();
@@ -457,6 +463,9 @@ void LibraryViewerWind::pp_releaseWorkers()
     mJobs->release();
     // A drop's import goes on to its end, without the window.
     mDropImport->release();
+    // The answers of the writes and of the books' workers reach nobody.
+    mActions->release();
+    mEvents->release();
 }
 
 bool LibraryViewerWind::pp_isBooksList() const

@@ -13,6 +13,7 @@
 #include "database/records/AppDatabaseSettings.h"
 #include "library/AppDatabase.h"
 #include "model/book/AppBook.h"
+#include "ui/library/LibraryBookActions.h"
 #include "ui/library/LibraryViewerWind.h"
 #include "ui/shared/AppShell.h"
 #include "ui/shared/MainMenuBar.h"
@@ -268,7 +269,7 @@ protected:
     static bool settled(const LibraryViewerWind* window)
     {
         return !window->sideBar()->filling() && window->databaseTask()->activeTask() == 0
-               && !window->booksWriteRunning();
+               && !window->bookActions().writeRunning();
     }
 
     // A library of its own on the same file, for the expected answers.
