@@ -277,7 +277,7 @@ void LibraryBookEvents::booksAdded(const QVariantList& values)
     const QList<AppBookRef> books = eventBooksOf(values);
     if (books.isEmpty())
         return;
-    const bool lastImportShown = mSideBar->refillOnLastImport();
+    const bool lastImportShown = mSideBar && mSideBar->refillOnLastImport();
     if (countBooks)
         countBooks();
     ZNTViewableItemCollector* view = pp_inFront();
@@ -298,7 +298,8 @@ void LibraryBookEvents::booksImported(const QVariantList& values)
         mViews.handle(placard, true);
     if (countBooks)
         countBooks();                                // the search field and the slider follow
-    mSideBar->showImported(books);
+    if (mSideBar)
+        mSideBar->showImported(books);
 }
 
 void LibraryBookEvents::booksChanged(const QVariantList& values)

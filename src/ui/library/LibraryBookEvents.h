@@ -41,7 +41,8 @@ class ZNTViewableItemCollector;
 class LibraryBookEvents : public QObject {
 public:
     // window: the drags' source; the views, the floating views and the side
-    // bar are the window's and outlive this.
+    // bar are the window's and outlive this (no side bar: the added and
+    // imported books reach the view in front and the count only).
     LibraryBookEvents(QWidget* window, ZNTShelfView* shelf, ListBooks* list, FloatingViews& views,
                       LibrarySideBar* sideBar);
 
