@@ -126,6 +126,8 @@ void LibraryViewerWind::p_setUp()
     pp_buildMembers();
     // The side bar answers its widgets from their first polish on.
     pp_bindSideBar();
+    // The books' pieces bind the shelf and the list before they first open.
+    pp_bindBookPieces();
     mFloatingViews.beforeChange = [this] { pp_closePopover(); };
     setCentralWidget(mContent);
     mContent->setMinimumSize(kMinimumWidth, kMinimumHeight);
@@ -141,7 +143,6 @@ void LibraryViewerWind::p_setUp()
     if (ZNTNotificationCenter* c = centre())
         c->add(this);
     pp_bindMenuCommands();
-    pp_bindBookPieces();
     mPopoverMac->setAnimates(true);
     mPopoverMac->setAppearance(ZNTMacWindows::ZNTNSPopover::NSPopoverAppearanceHUD);
 }

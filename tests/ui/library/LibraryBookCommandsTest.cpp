@@ -718,6 +718,9 @@ TEST_F(LibraryBookCommandsTest, ARightClickInTheListShowsTheShelfsMenu)
     auto* window = openWindow<LibraryViewerWind>(standardLibrary(QStringLiteral("RightClick")));
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    // The shelf was bound before it opened: it drags its books out.
+    EXPECT_TRUE(window->LibraryTeque()->dragEnabled);
+    EXPECT_EQ(window->LibraryTeque()->vOffsetInRow, 40);
     // The menu shown by a right click at point of view, as its entries'
     // texts: the click goes to the window as the system hands it over, so
     // whatever stands at that point receives it.

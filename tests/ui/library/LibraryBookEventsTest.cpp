@@ -98,6 +98,16 @@ TEST_F(LibraryBookEventsTest, BackspaceAndDeleteRemoveTheSelectionOfEitherView)
     EXPECT_FALSE(list->headerPressedHandler(ListBooks::title));
 }
 
+TEST_F(LibraryBookEventsTest, TheOpenedShelfDrawsAPlankUnderEveryRowAndDragsItsBooks)
+{
+    EXPECT_FALSE(shelf->dragEnabled);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    EXPECT_TRUE(shelf->dragEnabled);
+    EXPECT_TRUE(shelf->drawBackgroundForEveryRow);
+    EXPECT_EQ(shelf->vOffsetInRow, 40);
+}
+
 TEST_F(LibraryBookEventsTest, ABookWithoutAFileOpensInTheFormAndAReleasedPieceOpensNothing)
 {
     events->open(books.first());
