@@ -9,8 +9,8 @@
 //
 // A child of its window. The openings themselves are virtual so that a test
 // can stand in for those of a window (LibraryViewerWind::testOnlySetBookOpenings)
-// and see the requests; beginImport() and addFileTo() decide what opens and
-// stay the window's.
+// and see the requests; beginImport() and addFileTo(), which decide what
+// opens, are not, and a stand-in sees the openings they lead to.
 //
 // Event-loop thread only.
 
