@@ -30,6 +30,7 @@
 #include "ui/controls/ZNTSearchField.h"
 #include "ui/controls/ZNTShelfView.h"
 #include "ui/controls/ZNTSideBarList.h"
+#include "ui/library/LibraryBookActions.h"
 #include "ui/library/LibraryViewerWind.h"
 #include "ui/library/ListBooks.h"
 
@@ -44,17 +45,21 @@
 
 namespace {
 
-// The window, timing what a finished list query costs until it is painted.
-class BenchWind : public LibraryViewerWind {
-public:
-    BenchWind(const FolderItem& folder, const QString& customName) : LibraryViewerWind(folder, customName)
+// What a finished list query of a window costs until it is painted.
+struct ListTimings {
+    double lastScreenfulMs = -1;
+    qint64 lastBooks = 0;
+    int finished = 0;
+
+    // Times window's list requests from now on.
+    void watch(LibraryViewerWind* window)
     {
-        LibraryListRequests* requests = listRequests();
-        requests->listHandler = [this, show = requests->listHandler](const AppDatabaseTask::Outcome& outcome) {
+        LibraryListRequests* requests = window->listRequests();
+        requests->listHandler = [this, window, show = requests->listHandler](const AppDatabaseTask::Outcome& outcome) {
             QElapsedTimer clock;
             clock.start();
             show(outcome);
-            if (auto* view = dynamic_cast<QWidget*>(currentBooksContainer()))
+            if (auto* view = dynamic_cast<QWidget*>(window->currentBooksContainer()))
                 view->repaint();
             lastScreenfulMs = clock.nsecsElapsed() / 1e6;
         };
@@ -63,12 +68,6 @@ public:
             ++finished;
         };
     }
-    using LibraryViewerWind::p_handleMenuAction;
-    using LibraryViewerWind::p_menuMarkSelectionAs;
-
-    double lastScreenfulMs = -1;
-    qint64 lastBooks = 0;
-    int finished = 0;
 };
 
 double median(QList<double> values)
@@ -104,7 +103,9 @@ int main(int argc, char** argv)
 
     // The window opens as the library was left (a reused library may have
     // been left organised by authors, with no row selected).
-    auto* window = new BenchWind(FolderItem(folder), QString());
+    auto* window = new LibraryViewerWind(FolderItem(folder), QString());
+    ListTimings timed;
+    timed.watch(window);
     if (!runEventsUntil([&] { return window->currentLibrary() && !window->sideBar()->filling()
                                 && window->databaseTask()->activeTask() == 0; },
                    600000)) {
@@ -122,15 +123,15 @@ int main(int argc, char** argv)
     for (int view = 0; view < 2; ++view) {
         window->p_guiHandleViewChange(view);
         side->setListIndex(-1);
-        const int before = window->finished;
+        const int before = timed.finished;
         side->setListIndex(0);
-        runEventsUntil([&] { return window->finished > before && window->databaseTask()->activeTask() == 0; }, 600000);
-        (view == 0 ? shelfMs : listMs) = window->lastScreenfulMs;
+        runEventsUntil([&] { return timed.finished > before && window->databaseTask()->activeTask() == 0; }, 600000);
+        (view == 0 ? shelfMs : listMs) = timed.lastScreenfulMs;
     }
     window->p_guiHandleViewChange(0);
     printFigure("finished_to_screenful_ms", std::max(shelfMs, listMs));
     printGoal("Finished with every book to the first screenful, shelf (< 100 ms)", shelfMs < 100,
-              QStringLiteral("%1 ms for %2 books").arg(shelfMs, 0, 'f', 1).arg(window->lastBooks));
+              QStringLiteral("%1 ms for %2 books").arg(shelfMs, 0, 'f', 1).arg(timed.lastBooks));
     printGoal("Finished with every book to the first screenful, list (< 100 ms)", listMs < 100,
               QStringLiteral("%1 ms").arg(listMs, 0, 'f', 1));
 
@@ -156,16 +157,16 @@ int main(int argc, char** argv)
                   .arg(text ? text->text() : field->text()));
     printGoal("key to text shown while the library is read, max (< 50 ms)", keyMax < 50,
               QStringLiteral("%1 ms").arg(keyMax, 0, 'f', 2));
-    const int beforeSearch = window->finished;
+    const int beforeSearch = timed.finished;
     QElapsedTimer searchClock;
     searchClock.start();
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
     QApplication::sendEvent(field->textPart(), &enter);
     const double returnMs = searchClock.nsecsElapsed() / 1e6;
     printGoal("Return handled (< 5 ms)", returnMs < 5, QStringLiteral("%1 ms").arg(returnMs, 0, 'f', 2));
-    runEventsUntil([&] { return window->finished > beforeSearch && window->databaseTask()->activeTask() == 0; }, 600000);
+    runEventsUntil([&] { return timed.finished > beforeSearch && window->databaseTask()->activeTask() == 0; }, 600000);
     std::printf("Return to the first screenful of a search by author \"%s\": %.1f ms (%lld books)\n",
-                qPrintable(typed), searchClock.nsecsElapsed() / 1e6, static_cast<long long>(window->lastBooks));
+                qPrintable(typed), searchClock.nsecsElapsed() / 1e6, static_cast<long long>(timed.lastBooks));
 
     // Organised by authors from collections (a few rows), then refilled
     // (Refresh: 30,000 rows go first): the first rows painted, every row
@@ -244,15 +245,15 @@ int main(int argc, char** argv)
     // Select All on the whole library, then Mark as Favorite.
     window->p_guiHandleViewChange(0);
     side->setListIndex(-1);
-    const int beforeAll = window->finished;
+    const int beforeAll = timed.finished;
     side->setListIndex(0);
-    runEventsUntil([&] { return window->finished > beforeAll && window->databaseTask()->activeTask() == 0; }, 600000);
+    runEventsUntil([&] { return timed.finished > beforeAll && window->databaseTask()->activeTask() == 0; }, 600000);
     window->menuHandlers().run(QStringLiteral("EditSelectAll"));
     ZNTShelfView* shelf = window->LibraryTeque();
     const qint64 selected = shelf->selectedCount();
     const auto clicked = std::dynamic_pointer_cast<AppBook>(shelf->activeItem());
     MenuItemRef favourite;
-    const MenuItemRef marks = clicked ? window->p_menuMarkSelectionAs(clicked) : MenuItemRef();
+    const MenuItemRef marks = clicked ? window->bookActions().marksMenu(clicked) : MenuItemRef();
     if (marks) {
         for (const MenuItemRef& entry : marks->children())
             if (!entry->isSeparator() && entry->tag.value<Pair>().right.toLongLong() == AppBook::Favorite)
@@ -266,7 +267,7 @@ int main(int argc, char** argv)
     if (favourite)
         window->p_handleMenuAction(*favourite);
     const double handlerMs = markClock.nsecsElapsed() / 1e6;
-    runEventsUntil([&] { return !window->booksWriteRunning(); }, 600000);
+    runEventsUntil([&] { return !window->bookActions().writeRunning(); }, 600000);
     const double markMs = markClock.nsecsElapsed() / 1e6;
     QApplication::processEvents();
     const qint64 markStall = markGaps.stop();
@@ -274,7 +275,7 @@ int main(int argc, char** argv)
     qint64 favourites = -1;
     if (check.connect(AppDatabase::libraryConnector(FolderItem(folder))))
         favourites = LibraryStatistics(check).countBooksForStatus(AppBook::Favorite);
-    const bool allWritten = favourites == (on ? selected : 0) && selected == window->lastBooks;
+    const bool allWritten = favourites == (on ? selected : 0) && selected == timed.lastBooks;
     const bool million = total >= 1000000;
     printFigure("mark_all_ms", markMs);
     printGoal(million ? "Select All, Mark as Favorite: every row written in one transaction (< 10 s)"

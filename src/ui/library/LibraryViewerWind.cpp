@@ -2,8 +2,11 @@
 #include "ui/library/LibraryViewerWind.h"
 #include "core/FirstPolish.h"
 
+#include "ui/library/LibraryBookActions.h"
+#include "ui/library/LibraryBookEvents.h"
 #include "ui/library/LibraryBookJobs.h"
 #include "ui/library/LibraryCards.h"
+#include "ui/library/LibraryBookOpenings.h"
 #include "ui/library/LibraryDropImport.h"
 #include "ui/library/LibraryForms.h"
 #include "ui/library/LibraryLookups.h"
@@ -120,7 +123,9 @@ void LibraryViewerWind::p_setUp()
     mJobs = new LibraryBookJobs(this, mFloatingViews);
     mLookups = new LibraryLookups(this, mFloatingViews);
     mDropImport = new LibraryDropImport(this);
-    mLookups->importFound = [this](const QVariantList& records, qint64 kind) { p_beginImport(records, kind); };
+    mLookups->importFound = [this](const QVariantList& records, qint64 kind) {
+        mOpenings->beginImport(records, kind);
+    };
     pp_buildMembers();
     // The side bar answers its widgets from their first polish on.
     pp_bindSideBar();
@@ -141,6 +146,8 @@ void LibraryViewerWind::p_setUp()
         mRequests->ask(request, filter);
     };
     mFloatingViews.beforeChange = [this] { mCards->closePopover(); };
+    // The books' pieces bind the shelf and the list before they first open.
+    pp_bindBookPieces();
     setCentralWidget(mContent);
     mContent->setMinimumSize(kMinimumWidth, kMinimumHeight);
     mContent->setMaximumSize(kMaximumSize, kMaximumSize);
@@ -155,8 +162,6 @@ void LibraryViewerWind::p_setUp()
     if (ZNTNotificationCenter* c = centre())
         c->add(this);
     pp_bindMenuCommands();
-    pp_bindBookContainers();
-    pp_bindDragAndDrop();
     mPopoverMac->setAnimates(true);
     mPopoverMac->setAppearance(ZNTMacWindows::ZNTNSPopover::NSPopoverAppearanceHUD);
 }
@@ -235,7 +240,7 @@ LibraryViewerWind::~LibraryViewerWind()
     mSideBar->bind(nullptr, nullptr);
     mCoverLoader.reset();
     mReaders.reset();
-    mWriter.reset();                                 // its confirmed writes finish first
+    mActions->closeWriter();                         // its confirmed writes finish first
 }
 
 FolderItem LibraryViewerWind::databaseFile() const
@@ -350,6 +355,8 @@ void LibraryViewerWind::pp_initWithDB(const AppDatabaseRef& database)
     mCards->setLibrary(database, mReaders.get());
     mForms->setLibrary(database, mReaders.get());
     mDropImport->setLibrary(database);
+    mActions->setLibrary(database);
+    mEvents->setLibrary(database);
     show();
 
     const std::shared_ptr<AppDatabaseSettings> settings = database->dbSettings();
@@ -481,6 +488,9 @@ void LibraryViewerWind::pp_releaseWorkers()
     mJobs->release();
     // A drop's import goes on to its end, without the window.
     mDropImport->release();
+    // The answers of the writes and of the books' workers reach nobody.
+    mActions->release();
+    mEvents->release();
 }
 
 bool LibraryViewerWind::pp_isBooksList() const

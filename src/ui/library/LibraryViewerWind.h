@@ -69,9 +69,12 @@
 #include <optional>
 
 class AppImportJob;
+class LibraryBookActions;
+class LibraryBookEvents;
 class LibraryBookJobs;
 class LibraryCards;
 class LibraryForms;
+class LibraryBookOpenings;
 class LibraryDropImport;
 class LibraryLookups;
 struct Pair;
@@ -210,14 +213,18 @@ public:
     // and the view.
     void enableMenuItems() override;
 
-    // A write over the selection (marks, removal) still running on the
-    // library's writer.
-    bool booksWriteRunning() const { return mBooksWrites > 0; }
-    // Raised when such a write has ended and the views follow it.
-    std::function<void()> booksWriteEndedHandler;
-    // Every such write runs on the library's writer; one over more books
-    // than this runs behind the busy overlay.
-    static constexpr qsizetype kBooksWrittenWithoutOverlay = 64;
+    // --- The books' pieces (wired in LibraryViewerWindActions.cpp): the
+    // book menu, marks, removal and the writer (LibraryBookActions); the
+    // shelf's and list's events, drags out and the library's changes
+    // (LibraryBookEvents); the reader, imports, dialogs and drags they open
+    // (LibraryBookOpenings). Each a child, made with the members.
+    LibraryBookActions& bookActions() const { return *mActions; }
+    LibraryBookEvents& bookEvents() const { return *mEvents; }
+    LibraryBookOpenings& bookOpenings() const { return *mOpenings; }
+    // Put events or openings (a child of this window from now) in place of
+    // the window's own, which go; a test sees the calls through them.
+    void testOnlySetBookEvents(LibraryBookEvents* events);
+    void testOnlySetBookOpenings(LibraryBookOpenings* openings);
 
     // --- Used by the toolbar, the menus and the shortcuts
     // 0 the shelf, 1 the list (any other value is the shelf).
@@ -282,65 +289,14 @@ protected:
     // --- The side bar (LibrarySideBar; its hooks in LibraryViewerWindOrganizer.cpp)
     // The side bar's width changed: the toolbar and the books view follow.
     void ListOrganizer_Resized();
-    virtual void p_handleAddedBooks(const QVariantList& books);
-    virtual void pp_handleImportedBooks(const QVariantList& books);
-    // Books of this library saved elsewhere (the book form): the rows and
-    // cells shown for them are read and drawn again.
-    virtual void p_handleChangedBooks(const QVariantList& books);
     // --- The menus (LibraryViewerWindMenus.cpp): the commands of LibraryMenuState's table
     void pp_bindMenuCommands();
     // The enabling pass now, when this window serves the menu bar: a
     // shortcut fires with no menu shown.
     void pp_menusFollow();
-    // --- The dispatcher's own commands (LibraryViewerWindCommands.cpp)
-    void pp_languageChooserShow();
-    // --- The shelf's and the list's events (LibraryViewerWindActions.cpp)
-    void pp_bindBookContainers();
-    virtual void LibraryTeque_Open();
-    virtual void LibraryTeque_Resized();
-    virtual void LibraryTeque_Change();
-    void LibraryTeque_DoubleClick(const ZNTViewableItemRef& item);
-    bool LibraryTeque_KeyDown(const QKeyEvent* event);  // Backspace or Delete removes the selection
-    bool LibraryTeque_ConstructContextualMenu(const MenuItemRef& base, int x, int y, const ZNTViewableItemRef& item);
-    void ListResources_KeyActionDelete();
-    bool ListResources_HeaderPressed(int column);       // true refuses the sort
-    virtual void ListResources_Change(const ZNTViewableItemRef& item);
-    // Any change of the list's selected rows: the title's count follows.
-    void ListResources_SelectionChange();
-    void ListResources_DoubleClick(const ZNTViewableItemRef& item);
-    bool ListResources_ConstructContextualMenu(const MenuItemRef& base, int x, int y);
-    bool pp_booksContainerContextMenu(QWidget* container, const QPoint& position);
-    void p_handleActiveSelectionChanged(ZNTViewableItemCollector* container);
-    // A book whose file can be read (asked on a worker) goes to the reader,
-    // any other to the book form.
-    void p_handleDoubleClickOnItem(const ZNTViewableItemRef& item);
-    // --- The book contextual menu and the marks
-    void pp_booksContainerGetContextualMenu(const MenuItemRef& menu, const QPoint& point, const AppBookRef& book);
-    MenuItemRef p_menuMarkSelectionAs(const AppBookRef& book);
-    // Pair(the clicked book, the bit).
-    void p_handleMarkSelection(const Pair& tag);
-    // --- Removing books, the book form, an added file
-    void p_removeBook(const QList<AppBookRef>& books);
-    void p_addFileToBook(const AppBookRef& book);
-    // --- Imports
-    // kind: the import location; source: a folder, a file, records or none.
-    virtual void p_beginImport(const QVariant& source, qint64 kind);
-    // The pane that imports into this library, window-modal (later work
-    // shows it; tests see the call).
-    virtual void pp_importPaneDisplay(const AppDatabaseRef& library, qint64 kind, const QVariant& source,
-                                      const QSize& size);
-    // The cloud browser of the connection of kind 2 or 3, as a sheet.
-    virtual void pp_cloudBrowserDisplay(qint64 kind, const QSize& size);
-    // The application's services the commands end in (tests see the calls):
-    // the cover saved as a picture of format, a further file for the book.
-    virtual void p_bookImageExport(const AppBookRef& book, const QString& format);
-    virtual void p_bookDialogAddFile(const AppBookRef& book);
-    // The book in the reader, through the installed BookReading (nothing
-    // without one).
-    virtual void p_bookRead(const AppBookRef& book);
-    // Drags the selected books out with copies of their files (LibraryViewerWindDrag.cpp).
-    virtual void pp_booksContainerDragItemHandle(const QRect& rect, const QImage& picture,
-                                                 const ZNTViewableItemRef& item);
+    // --- The books' pieces wired to the window, the drops on its views to
+    // their import (LibraryViewerWindActions.cpp).
+    void pp_bindBookPieces();
     // --- The information cards, the floating panels, the start placard and
     // the drawer's book (LibraryCards); the metadata forms, the advanced
     // search and the filters they ask for (LibraryForms).
@@ -384,17 +340,13 @@ public:
 private:
     LibraryLookups* mLookups = nullptr;              // a child
 
-    // --- Drag and drop (LibraryViewerWindDrag.cpp): books dragged out; what
-    // is dropped on the shelf or the list is imported (LibraryDropImport).
+    // --- Drag and drop: books dragged out (LibraryBookEvents); what is
+    // dropped on the shelf or the list is imported (LibraryDropImport).
 public:
     LibraryDropImport& dropImport() const { return *mDropImport; }
 
 private:
     LibraryDropImport* mDropImport = nullptr;        // a child
-
-protected:
-    void pp_bindDragAndDrop();
-    virtual void pp_startDrag(QDrag* drag);       // runs the drag (tests look at it instead)
 
 private:
     void p_setUp();
@@ -449,8 +401,11 @@ private:
     std::unique_ptr<AppLibraryReaders> mReaders;
     bool mAuthorsReadAhead = false;                  // these readers have read the author list ahead
     std::unique_ptr<LibraryCoverLoader> mCoverLoader; // reads through mReaders: goes first
-    // The side bar's writes, on a connection of their own (made at the first write).
-    std::unique_ptr<AppLibraryWriter> mWriter;
+    // The books' pieces (children, made with the members); the writer of
+    // the side bar's writes and the book actions' is LibraryBookActions'.
+    LibraryBookActions* mActions = nullptr;
+    LibraryBookEvents* mEvents = nullptr;
+    LibraryBookOpenings* mOpenings = nullptr;
     bool mClosed = false;
 
     // The side bar and the list requests (LibraryViewerWindOrganizer.cpp).
@@ -462,24 +417,5 @@ private:
     void pp_bindListRequests();
     void pp_showTaskOverlay(qint64 task);            // the busy overlay of a run of the task
     void pp_showListBooks(const AppDatabaseTask::Outcome& outcome);
-    void pp_showHandedImport(const QList<AppBookRef>& books);
-    AppLibraryWriter* pp_writer();                   // none without a library
-    // Runs write on the writer; done gets its answer and status code on the
-    // event loop, unless the window closed meanwhile. False without a writer.
-    bool pp_writeThen(std::function<bool(AppDatabase& db)> write, std::function<void(bool ok, qint64 code)> done);
-
-    // The menus and book actions (LibraryViewerWindMenus/Commands/Actions.cpp).
-    MenuItemRef mBooksMenu;                          // the last book contextual menu
-    int mBooksWrites = 0;                            // writes over the selection on the writer
-    // Sets or clears bit on the books of items and on clicked, by the
-    // setters' rules, in one transaction on the writer; the books shown
-    // change once it is in, and a failure is reported.
-    void pp_writeStatuses(const AppBookRef& clicked, const QList<ZNTViewableItemRef>& items, qint64 bit, bool on);
-    // Runs write over count books on the writer (behind the busy overlay for
-    // many); failure is reported, then done(ok) runs and the menus follow.
-    // False, with nothing run, when there is no writer.
-    bool pp_writeBooks(qsizetype count, const QString& failure, std::function<bool(AppDatabase& db)> write,
-                       std::function<void(bool ok)> done);
-    void pp_redrawStatus();
 };
 

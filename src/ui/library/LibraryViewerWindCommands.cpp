@@ -8,9 +8,11 @@
 // Paths come from stored records: nothing is ever launched from here; a
 // file's folder is shown instead of the file.
 #include "ui/library/LibraryViewerWind.h"
+#include "ui/library/LibraryBookActions.h"
 #include "ui/library/LibraryBookJobs.h"
 #include "ui/library/LibraryCards.h"
 #include "ui/library/LibraryForms.h"
+#include "ui/library/LibraryBookOpenings.h"
 #include "ui/library/LibraryLookups.h"
 
 #include "base/ZNTBundledApp.h"
@@ -18,13 +20,10 @@
 #include "core/Variant.h"
 #include "model/book/AppBook.h"
 #include "model/book/AppBookCollection.h"
-#include "platform/gui/ZNTGUIWindowUtilities.h"
 #include "ui/controls/ZNTViewableItemCollector.h"
 #include "ui/library/BookListAccess.h"
-#include "ui/library/LanguageChooseView.h"
 #include "ui/shared/UrlOpener.h"
 
-#include <QColor>
 #include <QDir>
 #include <QFileInfo>
 #include <QPoint>
@@ -105,10 +104,10 @@ bool LibraryViewerWind::p_handleMenuAction(MenuItem& item)
             p_post(QStringLiteral("showrevieweditor"), QVariant());
         } else if (same(key, "addbookFormatFile")) {
             if (selection)
-                p_addFileToBook(activeBook());
+                mOpenings->addFileTo(activeBook());
         } else if (same(key, "addbookFormatFileLocalized")) {
             if (selection)
-                pp_languageChooserShow();
+                mOpenings->showLanguageChooser(AppBook::bookExtendedInfo(activeBook()), mContent);
         } else if (same(key, "newcollectionForBooks")) {
             mSideBar->linkSelectedBooks(nullptr);
         } else if (same(key, "md_export_bibtex") || same(key, "md_export_comma") || same(key, "md_export_html")
@@ -119,7 +118,7 @@ bool LibraryViewerWind::p_handleMenuAction(MenuItem& item)
             const FolderItem folder = app().localizedDialogChooseFolder(
                 QStringLiteral("Please, choose the folder containing the books to import"), QString(), this);
             if (!folder.isNull())
-                p_beginImport(QVariant::fromValue(folder), 0);
+                mOpenings->beginImport(QVariant::fromValue(folder), 0);
         } else if (same(key, "import_folvanist")) {
             const FolderItem folder = app().localizedDialogChooseFolder(
                 QStringLiteral("Please, choose an Application Library folder (different from that one in use) to "
@@ -133,19 +132,19 @@ bool LibraryViewerWind::p_handleMenuAction(MenuItem& item)
                     QStringLiteral("Choose the folder of a library other than the one in use."), QString(), this);
                 return true;
             }
-            p_beginImport(QVariant::fromValue(folder), 4);
+            mOpenings->beginImport(QVariant::fromValue(folder), 4);
         } else if (same(key, "editmulti")) {
             if (view)
                 mForms->showBookForm(booksOf(view->itemsSelected()));
         } else if (same(key, "delete")) {
             if (view)
-                p_removeBook(booksOf(view->itemsSelected()));
+                mActions->removeBooks(booksOf(view->itemsSelected()));
         } else if (same(key, "send_mail") || same(key, "sendmetadata_mail")) {
             mLookups->sendMail(key, mCurBooksContainer);
         } else {
             for (const Located& l : kImports) {
                 if (same(key, l.key)) {
-                    p_beginImport(QVariant(), l.location);
+                    mOpenings->beginImport(QVariant(), l.location);
                     return true;
                 }
             }
@@ -168,7 +167,7 @@ bool LibraryViewerWind::p_handleMenuAction(MenuItem& item)
         return true;
     }
     if (variantObject<AppBook>(pair.left)) {
-        p_handleMarkSelection(pair);
+        mActions->markSelection(pair);
         return true;
     }
     if (!variantIsText(pair.left))
@@ -176,32 +175,16 @@ bool LibraryViewerWind::p_handleMenuAction(MenuItem& item)
     const QString key = pair.left.toString();
     if (same(key, "export")) {
         if (selection)
-            p_bookImageExport(AppBook::bookExtendedInfo(activeBook()), pair.right.toString());
+            mOpenings->exportCover(AppBook::bookExtendedInfo(activeBook()), pair.right.toString());
     } else if (same(key, "convert")) {
         if (view)
             mJobs->convert(selectedBookIDs(), pair.right.toString());
     } else if (same(key, "readbook")) {
         if (const auto book = variantObject<AppBook>(pair.right))
-            p_bookRead(book);
+            mOpenings->read(book);
     } else if (same(key, "buybook")) {
         if (const auto book = variantObject<AppBook>(pair.right))
             mLookups->searchOffersToBuy(book);
     }
     return true;
-}
-
-void LibraryViewerWind::pp_languageChooserShow()
-{
-    if (!mCurBooksContainer || mCurBooksContainer->selectedCount() < 1)
-        return;
-    const AppBookRef book =
-        AppBook::bookExtendedInfo(std::dynamic_pointer_cast<AppBook>(mCurBooksContainer->activeItem()));
-    auto* pane = new LanguageChooseView(book, mContent);
-    // Centred in the content area, each coordinate cut toward zero.
-    const int left = int(double(mContent->width()) / 2.0 - double(pane->width()) / 2.0);
-    const int top = int(double(mContent->height()) / 2.0 - double(pane->height()) / 2.0);
-    pane->move(left, top);
-    ZNTGUIUtilities::colorForLabelsInView(pane, QColor(0xFF, 0xFF, 0xFF));
-    pane->show();
-    pane->raise();
 }

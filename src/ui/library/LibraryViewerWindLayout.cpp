@@ -243,11 +243,7 @@ void LibraryViewerWind::pp_buildMembers()
              shelf->dragEnabled = false;
              shelf->accelerateForScrolling = true;
          },
-         [this, guarded](QObject*) {
-             mLibraryTeque->openHandler = guarded("shelf", [this] { LibraryTeque_Open(); });
-             mLibraryTeque->resizedHandler = guarded("shelf size", [this] { LibraryTeque_Resized(); });
-             mLibraryTeque->changeHandler = guarded("shelf selection", [this] { LibraryTeque_Change(); });
-         }},
+         none},                                      // LibraryBookEvents binds the shelf
         {"BottomList", "", {0, 714, 200, 28}, LB, true, true,
          [this](QWidget* p) { return mBottomList = new BottomHeaderView(p); },
          [](QObject* m) { static_cast<QWidget*>(m)->setFocusPolicy(Qt::NoFocus); },
@@ -280,14 +276,7 @@ void LibraryViewerWind::pp_buildMembers()
              list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
              list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
          },
-         [this](QObject*) {
-             mListResources->changeItemHandler = [this](const ZNTViewableItemRef& item) {
-                 runGuarded(QStringLiteral("list selection"), [&] { ListResources_Change(item); });
-             };
-             mListResources->selectionChangeHandler = [this] {
-                 runGuarded(QStringLiteral("list selection"), [this] { ListResources_SelectionChange(); });
-             };
-         }},
+         none},                                      // LibraryBookEvents binds the list
         {"ZNTSearchLists", "", {48, 772, 140, 20}, LRB, false, true,
          [this](QWidget* p) { return mZNTSearchLists = new ZNTSearchField(p); },
          [](QObject* m) {

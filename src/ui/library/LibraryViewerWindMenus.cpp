@@ -11,6 +11,7 @@
 #include "core/Variant.h"
 #include "model/book/AppBook.h"
 #include "ui/controls/ZNTShelfView.h"
+#include "ui/library/LibraryBookEvents.h"
 #include "ui/library/LibraryMenuState.h"
 #include "ui/library/ListBooks.h"
 #include "ui/shared/AppMenuResources.h"
@@ -45,7 +46,7 @@ void LibraryViewerWind::pp_bindMenuCommands()
         mCurBooksContainer->selectAll();
         // The list reports its new selection; the shelf selects silently.
         if (mCurBooksContainer == mLibraryTeque)
-            p_handleActiveSelectionChanged(mLibraryTeque);
+            mEvents->selectionChanged(mLibraryTeque);
     };
     commands.toggleWebServer = [this] { p_toggleWebServer(); };
     commands.showView = [this](qint64 view) { p_guiHandleViewChange(view); };

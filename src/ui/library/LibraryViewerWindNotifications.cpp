@@ -3,6 +3,7 @@
 #include "ui/library/LibraryViewerWind.h"
 #include "ui/controls/ZNTViewableItemCollector.h"
 #include "ui/library/BookListAccess.h"
+#include "ui/library/LibraryBookEvents.h"
 #include "ui/library/LibraryBookJobs.h"
 #include "ui/library/LibraryCards.h"
 #include "ui/library/LibraryForms.h"
@@ -118,9 +119,9 @@ bool LibraryViewerWind::handleNotification(const QString& name, const QVariant& 
             return false;
         if (isList(data)) {
             if (isName(name, "addedBooks"))
-                p_handleAddedBooks(data.toList());
+                mEvents->booksAdded(data.toList());
             else
-                pp_handleImportedBooks(data.toList());
+                mEvents->booksImported(data.toList());
         }
         return true;
     }
@@ -129,7 +130,7 @@ bool LibraryViewerWind::handleNotification(const QString& name, const QVariant& 
         if (!fromLibrary)
             return false;
         if (isList(data))
-            p_handleChangedBooks(data.toList());
+            mEvents->booksChanged(data.toList());
         return true;
     }
     if (isName(name, "contributorChanged")) {

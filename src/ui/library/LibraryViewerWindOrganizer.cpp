@@ -4,6 +4,7 @@
 // side bar's width.
 #include "ui/library/LibraryViewerWind.h"
 #include "ui/library/LibraryCards.h"
+#include "ui/library/LibraryBookActions.h"
 #include "ui/library/LibraryDropImport.h"
 #include "ui/library/LibraryForms.h"
 
@@ -50,7 +51,16 @@ void LibraryViewerWind::pp_bindSideBar()
             mZNTSearchLibrary->setText(QString());
         return true;
     };
-    mSideBar->showBooksHandler = [this](const QList<AppBookRef>& books) { pp_showHandedImport(books); };
+    mSideBar->showBooksHandler = [this](const QList<AppBookRef>& books) {
+        mRequests->supersede();                      // a list request under way reports stale
+        QList<ZNTViewableItemRef> items;
+        items.reserve(books.size());
+        for (const AppBookRef& book : books)
+            items.append(book);
+        mCurBooksContainer->addItem(items);
+        mCurBooksContainer->firstItem();
+        p_guiHandleReportDisplay(false);
+    };
     mSideBar->selectedBooksHandler = [this] {
         QList<AppBookRef> books;
         if (!mCurBooksContainer)
@@ -71,7 +81,7 @@ void LibraryViewerWind::pp_bindSideBar()
     mSideBar->cardHandler = [this](const QVariant& item, const QPoint& point) { mCards->showCard(item, point); };
     mSideBar->writeHandler = [this](std::function<bool(AppDatabase& db)> write,
                                     std::function<void(bool ok, qint64 code)> done) {
-        return pp_writeThen(std::move(write), std::move(done));
+        return mActions->writeThen(std::move(write), std::move(done));
     };
 }
 
@@ -91,18 +101,6 @@ void LibraryViewerWind::ListOrganizer_Resized()
         books = mListResources;
     if (books)
         books->setGeometry(w, books->y(), right - w, books->height());
-}
-
-void LibraryViewerWind::pp_showHandedImport(const QList<AppBookRef>& books)
-{
-    mRequests->supersede();                          // a list request under way reports stale
-    QList<ZNTViewableItemRef> items;
-    items.reserve(books.size());
-    for (const AppBookRef& book : books)
-        items.append(book);
-    mCurBooksContainer->addItem(items);
-    mCurBooksContainer->firstItem();
-    p_guiHandleReportDisplay(false);
 }
 
 void LibraryViewerWind::pp_bindListRequests()
@@ -147,26 +145,4 @@ void LibraryViewerWind::pp_showListBooks(const AppDatabaseTask::Outcome& outcome
         mCurBooksContainer->firstItem();
     }
     p_guiHandleReportDisplay(mListOrganizer->listIndex() == -1 && !mZNTSearchLibrary->text().isEmpty());
-}
-
-AppLibraryWriter* LibraryViewerWind::pp_writer()
-{
-    if (!mLibraryDB || mFolder.isNull())
-        return nullptr;
-    if (!mWriter || mWriter->libraryFolder() != mFolder)
-        mWriter = std::make_unique<AppLibraryWriter>(mFolder);
-    return mWriter.get();
-}
-
-bool LibraryViewerWind::pp_writeThen(std::function<bool(AppDatabase& db)> write,
-                                     std::function<void(bool ok, qint64 code)> done)
-{
-    AppLibraryWriter* writer = pp_writer();
-    if (!writer)
-        return false;
-    writer->start(this, std::move(write), [this, writer, done = std::move(done)](bool ok, qint64 code) {
-        if (mWriter.get() == writer && !mClosed)
-            done(ok, code);
-    });
-    return true;
 }

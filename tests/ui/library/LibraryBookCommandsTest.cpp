@@ -43,7 +43,10 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include "ui/library/LibraryBookActions.h"
+#include "ui/library/LibraryBookEvents.h"
 #include "ui/library/LibraryBookJobs.h"
+#include "ui/library/LibraryBookOpenings.h"
 #include "ui/library/LibraryLookups.h"
 
 #include <gtest/gtest.h>
@@ -83,13 +86,6 @@ public:
         };
         testOnlySetForms(bookForms);
     }
-    using LibraryViewerWind::ListResources_HeaderPressed;
-    using LibraryViewerWind::p_beginImport;
-    using LibraryViewerWind::p_handleMenuAction;
-    using LibraryViewerWind::p_menuMarkSelectionAs;
-    using LibraryViewerWind::pp_booksContainerGetContextualMenu;
-    using LibraryViewerWind::pp_handleImportedBooks;
-    using LibraryViewerWind::p_handleAddedBooks;
 
     QStringList calls;
     // How a request to the task shows in calls.
@@ -100,29 +96,39 @@ public:
 
 protected:
     static QString titleOf(const AppBookRef& book) { return book ? book->label() : QStringLiteral("none"); }
-    void p_bookRead(const AppBookRef& book) override { calls << QStringLiteral("read:") + titleOf(book); }
-    void p_bookImageExport(const AppBookRef& book, const QString& format) override
+};
+
+// Openings (the reader, the cover export, the add-file dialog, the import
+// pane, the cloud browser) noted in the window's calls.
+class NotedOpenings final : public LibraryBookOpenings {
+public:
+    explicit NotedOpenings(CommandsWind* window) : LibraryBookOpenings(window), mWindow(window) {}
+    void read(const AppBookRef& book) override { mWindow->calls << QStringLiteral("read:") + titleOf(book); }
+    void exportCover(const AppBookRef& book, const QString& format) override
     {
-        calls << QStringLiteral("cover:%1:%2").arg(titleOf(book), format);
+        mWindow->calls << QStringLiteral("cover:%1:%2").arg(titleOf(book), format);
     }
-    void p_bookDialogAddFile(const AppBookRef& book) override
+    void addFileDialog(const AppBookRef& book) override
     {
-        calls << QStringLiteral("addFile:%1:%2").arg(titleOf(book)).arg(book && book->isBasic());
+        mWindow->calls << QStringLiteral("addFile:%1:%2").arg(titleOf(book)).arg(book && book->isBasic());
     }
-    void pp_importPaneDisplay(const AppDatabaseRef& library, qint64 kind, const QVariant& source,
-                              const QSize& size) override
+    void showImportPane(const AppDatabaseRef& library, qint64 kind, const QVariant& source, const QSize& size) override
     {
-        importSize = size;
+        mWindow->importSize = size;
         const QString from = source.metaType() == QMetaType::fromType<FolderItem>()
                                  ? QDir(source.value<FolderItem>().path()).dirName()
                                  : QString();
-        calls << QStringLiteral("import:%1:%2:%3").arg(kind).arg(from).arg(library == currentLibrary());
+        mWindow->calls << QStringLiteral("import:%1:%2:%3").arg(kind).arg(from).arg(library == mWindow->currentLibrary());
     }
-    void pp_cloudBrowserDisplay(qint64 kind, const QSize& size) override
+    void showCloudBrowser(qint64 kind, const QSize& size) override
     {
-        importSize = size;
-        calls << QStringLiteral("cloud:%1").arg(kind);
+        mWindow->importSize = size;
+        mWindow->calls << QStringLiteral("cloud:%1").arg(kind);
     }
+
+private:
+    static QString titleOf(const AppBookRef& book) { return book ? book->label() : QStringLiteral("none"); }
+    CommandsWind* const mWindow;
 };
 
 // Book jobs that note what the commands ask of them, in the window's calls.
@@ -226,6 +232,7 @@ protected:
         CommandsWind* window = openWindow<CommandsWind>(folder);
         window->testOnlySetBookJobs(new NotedJobs(window, window->floatingViews(), window->calls));
         window->testOnlySetLookups(new NotedLookups(window, window->floatingViews(), window->calls));
+        window->testOnlySetBookOpenings(new NotedOpenings(window));
         MenuCommands::testOnlySetFrontWindow(window);
         return window;
     }
@@ -265,7 +272,7 @@ protected:
     // Chooses the entry of bit in the Mark As menu of the book titled title.
     static bool chooseMark(CommandsWind* window, const char* title, qint64 bit)
     {
-        const MenuItemRef head = window->p_menuMarkSelectionAs(bookNamed(window, title));
+        const MenuItemRef head = window->bookActions().marksMenu(bookNamed(window, title));
         for (const MenuItemRef& entry : head->children())
             if (!entry->isSeparator() && entry->tag.value<Pair>().right.toLongLong() == bit)
                 return window->p_handleMenuAction(*entry);
@@ -673,7 +680,7 @@ TEST_F(LibraryBookCommandsTest, TheContextualMenuShapes)
     // One book outside the library, with a file: every conditional entry.
     selectOnShelf(window, {"Kim"});
     MenuItemRef menu = MenuItem::create(QString());
-    window->pp_booksContainerGetContextualMenu(menu, QPoint(7, 8), bookNamed(window, "Kim"));
+    window->bookActions().contextualMenu(menu, QPoint(7, 8), bookNamed(window, "Kim"));
     const QStringList full = shape(menu);
     ASSERT_EQ(full.size(), 26) << full.join(u'|').toStdString();
     EXPECT_EQ(full.count(QStringLiteral("-")), 8);
@@ -695,7 +702,7 @@ TEST_F(LibraryBookCommandsTest, TheContextualMenuShapes)
     // neither Show On Disk nor Copy Selection To.
     selectOnShelf(window, {"Dune", "Ulysses"});
     menu = MenuItem::create(QString());
-    window->pp_booksContainerGetContextualMenu(menu, QPoint(), bookNamed(window, "Ulysses"));
+    window->bookActions().contextualMenu(menu, QPoint(), bookNamed(window, "Ulysses"));
     const QStringList two = shape(menu);
     EXPECT_EQ(two.at(2), QStringLiteral("Edit Metadata for Selection..."));
     EXPECT_EQ(menu->child(2)->tag.toString(), QStringLiteral("editmulti"));
@@ -709,8 +716,8 @@ TEST_F(LibraryBookCommandsTest, TheContextualMenuShapes)
     EXPECT_EQ(two.last(), QStringLiteral("Delete"));
 
     // The list's header refuses only the status column.
-    EXPECT_TRUE(window->ListResources_HeaderPressed(ListBooks::status));
-    EXPECT_FALSE(window->ListResources_HeaderPressed(ListBooks::title));
+    EXPECT_TRUE(window->ListResources()->headerPressedHandler(ListBooks::status));
+    EXPECT_FALSE(window->ListResources()->headerPressedHandler(ListBooks::title));
 }
 
 // A right click in the list gives the book's menu, as one on the shelf does:
@@ -720,6 +727,9 @@ TEST_F(LibraryBookCommandsTest, ARightClickInTheListShowsTheShelfsMenu)
     auto* window = openWindow<LibraryViewerWind>(standardLibrary(QStringLiteral("RightClick")));
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    // The shelf was bound before it opened: it drags its books out.
+    EXPECT_TRUE(window->LibraryTeque()->dragEnabled);
+    EXPECT_EQ(window->LibraryTeque()->vOffsetInRow, 40);
     // The menu shown by a right click at point of view, as its entries'
     // texts: the click goes to the window as the system hands it over, so
     // whatever stands at that point receives it.
@@ -783,7 +793,7 @@ TEST_F(LibraryBookCommandsTest, MarksAreWrittenToTheRowsOfTheSelection)
     CommandsWind* window = openLoaded(folder);
     // Chooses the mark in the clicked book's menu, then waits for its write.
     const auto mark = [&](const char* title, qint64 bit) {
-        return chooseMark(window, title, bit) && spinUntil([&] { return !window->booksWriteRunning(); }, 20000);
+        return chooseMark(window, title, bit) && spinUntil([&] { return !window->bookActions().writeRunning(); }, 20000);
     };
 
     // A removable book marked Favorite: favourite only.
@@ -796,7 +806,7 @@ TEST_F(LibraryBookCommandsTest, MarksAreWrittenToTheRowsOfTheSelection)
 
     // Three selected, the clicked one read: each takes Scheduled, keeping its other bits.
     selectOnShelf(window, {"One", "Seventeen", "Four"});
-    const MenuItemRef head = window->p_menuMarkSelectionAs(bookNamed(window, "Four"));
+    const MenuItemRef head = window->bookActions().marksMenu(bookNamed(window, "Four"));
     EXPECT_EQ(head->text, QStringLiteral("Mark Selection As"));
     EXPECT_TRUE(head->child(1)->checked) << "Read: the clicked book's own state";
     EXPECT_FALSE(head->child(0)->checked);
@@ -853,7 +863,7 @@ TEST_F(LibraryBookCommandsTest, SelectAllMarksWriteOnlyTheRowsThatChangeOnceEach
     ASSERT_TRUE(window->menuHandlers().run(QStringLiteral("EditSelectAll")));
     ASSERT_EQ(window->currentBooksContainer()->selectedCount(), 5);
     ASSERT_TRUE(chooseMark(window, "Five", AppBook::Favorite));
-    ASSERT_TRUE(spinUntil([&] { return !window->booksWriteRunning(); }, 20000));
+    ASSERT_TRUE(spinUntil([&] { return !window->bookActions().writeRunning(); }, 20000));
 
     const struct {
         const char* title;
@@ -903,7 +913,7 @@ TEST_F(LibraryBookCommandsTest, RemovalAsksThenRemovesTheRowsAndTheBookFolders)
     EXPECT_EQ(dialogs->asked.first().message, QStringLiteral("Are you sure you want to delete this book from your library?"));
     EXPECT_EQ(dialogs->asked.first().actionCaption, QStringLiteral("Delete"));
     EXPECT_EQ(dialogs->asked.first().cancelCaption, QStringLiteral("Cancel"));
-    EXPECT_FALSE(window->booksWriteRunning());
+    EXPECT_FALSE(window->bookActions().writeRunning());
     EXPECT_EQ(direct(folder)->countBooks(), 4u);
 
     // Delete: the rows go, the folder inside the library goes, the file outside stays.
@@ -945,7 +955,7 @@ TEST_F(LibraryBookCommandsTest, AMarkOverManyBooksNeverWaitsOnTheInterfaceThread
 {
     // More books than are written without the busy overlay.
     QList<QByteArray> titles;
-    for (qsizetype i = 0; i <= LibraryViewerWind::kBooksWrittenWithoutOverlay; ++i)
+    for (qsizetype i = 0; i <= LibraryBookActions::kBooksWrittenWithoutOverlay; ++i)
         titles << "Book " + QByteArray::number(i);
     QList<Stored> books;
     for (const QByteArray& title : titles)
@@ -955,7 +965,7 @@ TEST_F(LibraryBookCommandsTest, AMarkOverManyBooksNeverWaitsOnTheInterfaceThread
     window->menuHandlers().run(QStringLiteral("EditSelectAll"));
     ASSERT_EQ(window->LibraryTeque()->selectedCount(), books.size());
     int ended = 0;
-    window->booksWriteEndedHandler = [&] { ++ended; };
+    window->bookActions().writeEndedHandler = [&] { ++ended; };
 
     // While another connection holds the write lock, the mark returns at
     // once behind the overlay, the books showing it; its rows land when
@@ -963,7 +973,7 @@ TEST_F(LibraryBookCommandsTest, AMarkOverManyBooksNeverWaitsOnTheInterfaceThread
     auto other = direct(folder);
     ASSERT_TRUE(other->connection()->execute(QStringLiteral("BEGIN IMMEDIATE")));
     ASSERT_TRUE(chooseMark(window, "Book 0", AppBook::Favorite));
-    EXPECT_TRUE(window->booksWriteRunning());
+    EXPECT_TRUE(window->bookActions().writeRunning());
     EXPECT_NE(window->floatingViews().active(LibraryViewerWind::progressView), nullptr);
     EXPECT_EQ(bookNamed(window, "Book 7")->status(), AppBook::Favorite);
     // Another mark or a removal waits for it to end: refused meanwhile.
@@ -971,7 +981,7 @@ TEST_F(LibraryBookCommandsTest, AMarkOverManyBooksNeverWaitsOnTheInterfaceThread
     EXPECT_FALSE(bookNamed(window, "Book 0")->wished());
     ASSERT_TRUE(other->connection()->execute(QStringLiteral("COMMIT")));
 
-    ASSERT_TRUE(spinUntil([&] { return !window->booksWriteRunning(); }, 20000));
+    ASSERT_TRUE(spinUntil([&] { return !window->bookActions().writeRunning(); }, 20000));
     EXPECT_EQ(ended, 1);
     EXPECT_EQ(window->floatingViews().active(LibraryViewerWind::progressView), nullptr);
     EXPECT_EQ(LibraryStatistics(*direct(folder)).countBooksForStatus(AppBook::Favorite), books.size());
@@ -1099,8 +1109,6 @@ public:
         };
         testOnlySetForms(bookForms);
     }
-    using LibraryViewerWind::p_handleDoubleClickOnItem;
-    using LibraryViewerWind::p_handleMenuAction;
     QStringList forms;
 };
 
@@ -1121,7 +1129,7 @@ TEST_F(LibraryBookCommandsTest, ReadAndADoubleClickReachTheReader)
     reading.read.clear();
     for (const char* title : {"Dune", "Ulysses"}) {
         QMetaObject::invokeMethod(
-            window, [window, book = bookNamed(window, title)] { window->p_handleDoubleClickOnItem(book); },
+            window, [window, book = bookNamed(window, title)] { window->bookEvents().open(book); },
             Qt::QueuedConnection);
     }
     ASSERT_TRUE(spinUntil([&] { return reading.read.size() + window->forms.size() == 2; }));
@@ -1178,7 +1186,7 @@ TEST_F(LibraryBookCommandsTest, ImportsOpenAtTheirSizesAndImportedBooksSelectLas
     for (const Row& r : {Row{{1000, 700}, 6, {900, 525}}, Row{{1001, 701}, 6, {900, 525}},
                          Row{{1000, 700}, 2, {980, 692}}}) {
         window->setBounds(QRect(window->bounds().topLeft(), r.window));
-        window->p_beginImport(QVariant(), r.kind);
+        window->bookOpenings().beginImport(QVariant(), r.kind);
         EXPECT_EQ(window->importSize, r.expected) << r.kind;
     }
 
@@ -1196,13 +1204,13 @@ TEST_F(LibraryBookCommandsTest, ImportsOpenAtTheirSizesAndImportedBooksSelectLas
     list->setListIndex(0);
     ASSERT_TRUE(waitFor([&] { return settled(window); }));
     window->calls.clear();
-    window->pp_handleImportedBooks({});
+    window->bookEvents().booksImported({});
     EXPECT_EQ(list->listIndex(), 0) << "no books: nothing changes";
     EXPECT_TRUE(window->calls.isEmpty());
     for (int pass = 0; pass < 2; ++pass) {
         SCOPED_TRACE(pass);
         window->calls.clear();
-        window->pp_handleImportedBooks(dune);
+        window->bookEvents().booksImported(dune);
         ASSERT_TRUE(waitFor([&] { return settled(window); }));
         EXPECT_EQ(list->listIndex(), lastImport);
         EXPECT_FALSE(queried()) << window->calls.join(u' ').toStdString();
@@ -1218,7 +1226,7 @@ TEST_F(LibraryBookCommandsTest, ImportsOpenAtTheirSizesAndImportedBooksSelectLas
     for (const bool changes : {true, false}) {
         SCOPED_TRACE(changes);
         window->calls.clear();
-        window->p_handleAddedBooks(dune);
+        window->bookEvents().booksAdded(dune);
         ASSERT_TRUE(waitFor([&] { return settled(window) && list->listIndex() == lastImport; }));
         EXPECT_EQ(queried(), changes);
         EXPECT_EQ(window->totalBooksCount(), 4u);

@@ -46,6 +46,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QHeaderView>
+#include "ui/library/LibraryBookEvents.h"
 #include "ui/library/LibraryDropImport.h"
 #include "ui/library/LibraryLookups.h"
 
@@ -60,6 +61,23 @@ public:
     {
     }
     void searchByIdentifiers(const QVariantList&) override { mCalls << QStringLiteral("searchWeb"); }
+
+private:
+    QStringList& mCalls;
+};
+
+// The views' answers to the library's changes, noted in the window's calls.
+class NotedChanges final : public LibraryBookEvents {
+public:
+    NotedChanges(LibraryViewerWind* window, QStringList& calls)
+        : LibraryBookEvents(window, window->LibraryTeque(), window->ListResources(), window->floatingViews(),
+                            window->sideBar())
+        , mCalls(calls)
+    {
+    }
+    void booksAdded(const QVariantList&) override { mCalls << QStringLiteral("added"); }
+    void booksImported(const QVariantList&) override { mCalls << QStringLiteral("imported"); }
+    void booksChanged(const QVariantList&) override { mCalls << QStringLiteral("changed"); }
 
 private:
     QStringList& mCalls;
@@ -131,9 +149,6 @@ public:
     }
 
 protected:
-    void p_handleAddedBooks(const QVariantList&) override { calls << QStringLiteral("added"); }
-    void pp_handleImportedBooks(const QVariantList&) override { calls << QStringLiteral("imported"); }
-    void p_handleChangedBooks(const QVariantList&) override { calls << QStringLiteral("changed"); }
 };
 
 // Records which book the drawer was given, and whether it was read in full.
@@ -209,6 +224,7 @@ protected:
     {
         OrganizerWind* window = openWindow<OrganizerWind>(folder);
         window->testOnlySetLookups(new NotedSearches(window, window->floatingViews(), window->calls));
+        window->testOnlySetBookEvents(new NotedChanges(window, window->calls));
         noteDrops(window);
         return window;
     }

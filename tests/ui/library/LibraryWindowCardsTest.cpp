@@ -26,6 +26,8 @@
 #include "ui/library/LibraryForms.h"
 #include "ui/shared/FieldEditing.h"
 #include "ui/shared/FloatingViews.h"
+#include "ui/library/LibraryBookEvents.h"
+#include "ui/library/LibraryBookOpenings.h"
 #include "ui/library/LibraryReportView.h"
 #include "ui/library/LibraryViewerWind.h"
 #include "ui/library/ListBooks.h"
@@ -122,6 +124,33 @@ private:
     QStringList& mCalls;
 };
 
+// The openings of a window: an import noted in calls, a drag's data copied to dragged.
+class NotedOpenings final : public LibraryBookOpenings {
+public:
+    NotedOpenings(QWidget* window, QStringList& calls, std::unique_ptr<QMimeData>& dragged)
+        : LibraryBookOpenings(window)
+        , mCalls(calls)
+        , mDragged(dragged)
+    {
+    }
+    void showImportPane(const AppDatabaseRef&, qint64 kind, const QVariant& source, const QSize&) override
+    {
+        mCalls << QStringLiteral("import(%1,%2)").arg(kind).arg(QFileInfo(source.value<FolderItem>().path()).fileName());
+    }
+    void startDrag(QDrag* drag) override
+    {
+        // A copy: the drag owns its data.
+        mDragged = std::make_unique<QMimeData>();
+        for (const QString& type : drag->mimeData()->formats())
+            mDragged->setData(type, drag->mimeData()->data(type));
+        drag->deleteLater();
+    }
+
+private:
+    QStringList& mCalls;
+    std::unique_ptr<QMimeData>& mDragged;
+};
+
 class CardsWind : public LibraryViewerWind {
 public:
     explicit CardsWind(const AppDatabaseRef& library) : LibraryViewerWind(FrameOnly{})
@@ -134,25 +163,13 @@ public:
         dropImport().importFurther = [this](const QList<FolderItem>& items) {
             calls << QStringLiteral("further(%1)").arg(items.size());
         };
+        testOnlySetBookOpenings(new NotedOpenings(this, calls, dragged));
     }
-    using LibraryViewerWind::pp_booksContainerDragItemHandle;
 
     QStringList calls;
     std::unique_ptr<QMimeData> dragged;
 
 protected:
-    void p_beginImport(const QVariant& source, qint64 kind) override
-    {
-        calls << QStringLiteral("import(%1,%2)").arg(kind).arg(QFileInfo(source.value<FolderItem>().path()).fileName());
-    }
-    void pp_startDrag(QDrag* drag) override
-    {
-        // A copy: the drag owns its data.
-        dragged = std::make_unique<QMimeData>();
-        for (const QString& type : drag->mimeData()->formats())
-            dragged->setData(type, drag->mimeData()->data(type));
-        drag->deleteLater();
-    }
 };
 
 // Records the pairs, and what had been posted when the sheet would open.
@@ -368,7 +385,7 @@ TEST_F(WindowCards, BooksDraggedOutAndDroppedIntoAnotherLibrary)
 
     fillShelf(source, stored(from));
     source->LibraryTeque()->selectAll();
-    source->pp_booksContainerDragItemHandle(QRect(), QImage(), nullptr);
+    source->bookEvents().dragOut(QRect(), QImage(), nullptr);
     ASSERT_TRUE(source->dragged);
     const QList<QUrl> urls = source->dragged->urls();
     ASSERT_EQ(urls.size(), 3);
@@ -413,7 +430,7 @@ TEST_F(WindowCards, BooksDraggedOutAndDroppedIntoAnotherLibrary)
     fillShelf(source, stored(bare));
     source->LibraryTeque()->selectAll();
     source->dragged.reset();
-    source->pp_booksContainerDragItemHandle(QRect(), QImage(), nullptr);
+    source->bookEvents().dragOut(QRect(), QImage(), nullptr);
     EXPECT_FALSE(source->dragged);
     DuplicateBooksManaging::install(before);
 }

@@ -14,6 +14,7 @@
 #include "ui/controls/ZNTProgressOpView.h"
 #include "ui/controls/ZNTSearchField.h"
 #include "ui/controls/ZNTShelfView.h"
+#include "ui/library/LibraryBookEvents.h"
 #include "ui/library/LibraryDropImport.h"
 #include "ui/library/LibraryLookups.h"
 #include "ui/library/ListBooks.h"
@@ -40,10 +41,8 @@ namespace {
 
 class LookupsWind : public LibraryViewerWind {
 public:
-    explicit LookupsWind(const AppDatabaseRef& library) : LibraryViewerWind(FrameOnly{})
+    explicit LookupsWind(const AppDatabaseRef& library) : LibraryViewerWind(library)
     {
-        if (library)
-            pp_initWithDB(library);
         // The import a drop starts, noted.
         dropImport().beginImport = [this](const QVariant& source, qint64) {
             calls << QStringLiteral("dropped(%1)").arg(QFileInfo(source.value<FolderItem>().path()).fileName());
@@ -51,7 +50,6 @@ public:
     }
     using LibraryViewerWind::p_guiHandleReportDisplay;
     using LibraryViewerWind::p_guiHandleViewChange;
-    using LibraryViewerWind::pp_handleImportedBooks;
 
     QStringList calls;
 };
@@ -651,7 +649,7 @@ TEST_F(WindowLookups, PlacardCoversAnEmptyLibraryUntilBooksArrive)
     AppBookRef book = memoryBook(QStringLiteral("Dune"));
     QList<AppBookRef> arriving{book};
     ASSERT_EQ(empty->updateBooks(arriving).size(), 1);
-    window->pp_handleImportedBooks({objectVariant(book)});
+    window->bookEvents().booksImported({objectVariant(book)});
     deleteClosed();
     EXPECT_TRUE(placards().isEmpty());
     ASSERT_TRUE(waitFor([&] { return window->ZNTSearchLibrary()->isEnabled(); }));

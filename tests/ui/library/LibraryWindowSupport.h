@@ -15,6 +15,7 @@
 #include "model/book/AppBook.h"
 #include "ui/library/LibraryCards.h"
 #include "ui/library/LibraryForms.h"
+#include "ui/library/LibraryBookActions.h"
 #include "ui/library/LibraryViewerWind.h"
 #include "ui/shared/FloatingViews.h"
 #include "ui/shared/AppShell.h"
@@ -330,7 +331,7 @@ protected:
     static bool settled(const LibraryViewerWind* window)
     {
         return !window->sideBar()->filling() && window->databaseTask()->activeTask() == 0
-               && !window->booksWriteRunning();
+               && !window->bookActions().writeRunning();
     }
 
     // A library of its own on the same file, for the expected answers.

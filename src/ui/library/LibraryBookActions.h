@@ -1,0 +1,106 @@
+#pragma once
+// LibraryBookActions: what a library window does to its books: the book
+// contextual menu, the marks (Mark As), the removal of books with their
+// files, and the writes over the selection these make on the library's
+// writer (a connection of its own, made at the first write, which the side
+// bar's writes share).
+//
+// Writes over the selection (marks, removal) run in one transaction each on
+// the writer, never on the event-loop thread, one at a time: a mark or a
+// removal asked while one runs is dropped. One over more books than
+// kBooksWrittenWithoutOverlay runs behind the window's busy overlay. A
+// failure is reported once (through the error-report service); the views
+// follow when the write ends. The files of removed books are deleted on the
+// writer too, only for the books whose rows went.
+//
+// States: unbound (no library: no writer, nothing written) -> bound
+// (setLibrary) -> released (release(): the answers of running writes reach
+// nobody; the writer finishes them when it goes, closeWriter()). A child of
+// its window.
+//
+// Event-loop thread only.
+
+#include "core/gui/ZNTViewableItem.h"
+#include "library/AppDatabase.h"
+#include "ui/shared/MenuItem.h"
+
+#include <QObject>
+#include <QPoint>
+#include <functional>
+#include <memory>
+
+class AppLibraryWriter;
+class ListBooks;
+class QWidget;
+class ZNTShelfView;
+class ZNTViewableItemCollector;
+struct Pair;
+
+class LibraryBookActions : public QObject {
+public:
+    // Every write over the selection over more books than this runs behind the busy overlay.
+    static constexpr qsizetype kBooksWrittenWithoutOverlay = 64;
+
+    // window: the confirmations' parent; shelf and list: the window's books
+    // views (their cells redrawn when marks change), which outlive this.
+    LibraryBookActions(QWidget* window, ZNTShelfView* shelf, ListBooks* list);
+    ~LibraryBookActions() override;
+
+    void setLibrary(const AppDatabaseRef& library);
+    void release();
+    // The writer goes; its confirmed writes finish first (the window's end).
+    void closeWriter();
+
+    // Set by the window: the books view in front; the menu dispatcher its
+    // entries go to; the collections offered by Add To Collection; the busy
+    // overlay shown and closed; after a removal (count, rows); after every
+    // write over the selection (the menus follow).
+    std::function<ZNTViewableItemCollector*()> booksInFront;
+    std::function<bool(MenuItem& entry)> dispatch;
+    std::function<QList<AppBookCollectionRef>()> collectionsForMenu;
+    std::function<void()> showOverlay;
+    std::function<void()> closeOverlay;
+    std::function<void()> booksRemoved;
+    std::function<void()> writeEnded;
+    // Raised when a write over the selection has ended and the views follow it (tests, benchmarks).
+    std::function<void()> writeEndedHandler;
+
+    // The contextual menu of book (clicked at point, container coordinates)
+    // appended to menu; every entry goes to dispatch but the citation styles.
+    void contextualMenu(const MenuItemRef& menu, const QPoint& point, const AppBookRef& book);
+    // The Mark As submenu, its entries checked as book's status.
+    MenuItemRef marksMenu(const AppBookRef& book);
+    // A Mark As entry chosen: tag is Pair(the clicked book, the bit).
+    void markSelection(const Pair& tag);
+    // Asks, then removes books (rows and files).
+    void removeBooks(const QList<AppBookRef>& books);
+    // A write over the selection still running.
+    bool writeRunning() const { return mWrites > 0; }
+
+    // Runs write on the writer; done gets its answer and status code on the
+    // event loop, unless released meanwhile. False without a writer.
+    bool writeThen(std::function<bool(AppDatabase& db)> write, std::function<void(bool ok, qint64 code)> done);
+
+private:
+    AppLibraryWriter* pp_writer();                   // none without a library
+    // Sets or clears bit on the books of items and on clicked, by the
+    // setters' rules, in one transaction on the writer; the books shown
+    // change once it is in, and a failure is reported.
+    void pp_writeStatuses(const AppBookRef& clicked, const QList<ZNTViewableItemRef>& items, qint64 bit,
+                          bool on);
+    // Runs write over count books on the writer (behind the busy overlay for
+    // many); failure is reported, then done(ok) runs and the menus follow.
+    // False, with nothing run, when there is no writer.
+    bool pp_writeBooks(qsizetype count, const QString& failure, std::function<bool(AppDatabase& db)> write,
+                       std::function<void(bool ok)> done);
+    void pp_redrawStatus();
+    ZNTViewableItemCollector* pp_inFront() const { return booksInFront ? booksInFront() : nullptr; }
+
+    QWidget* const mWindow;
+    ZNTShelfView* const mShelf;
+    ListBooks* const mList;
+    AppDatabaseRef mLibrary;
+    bool mReleased = false;
+    std::unique_ptr<AppLibraryWriter> mWriter;
+    int mWrites = 0;                                 // writes over the selection on the writer
+};
