@@ -75,7 +75,7 @@ inline GeneratedLibraryArguments generatedLibraryArguments(int argc, char** argv
 // NULL): a cover set without the picture service installed stores none.
 inline qint64 storedCovers(AppDatabase& library)
 {
-    const auto rows = library.connection()->select(QStringLiteral(
+    const auto rows = library.connection().connection()->select(QStringLiteral(
         "SELECT count(*) FROM resource JOIN pictures ON pictures.id = resource.pictureID "
         "WHERE pictures.picture IS NOT NULL"));
     return rows && !rows->atEnd() ? rows->value(0).toLongLong() : 0;

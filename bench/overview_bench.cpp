@@ -113,16 +113,16 @@ void reportParts(AppDatabase& db)
     struct Part { const char* what; std::function<void()> run; };
     const Part parts[] = {
         {"countBooks", [&] { db.countBooks(); }},
-        {"countCollections", [&] { LibraryStatistics(db).countCollections(); }},
-        {"countAuthors", [&] { LibraryStatistics(db).countAuthors(); }},
-        {"countPublishers", [&] { LibraryStatistics(db).countPublishers(); }},
-        {"countCategories", [&] { LibraryStatistics(db).countCategories(); }},
-        {"countEBooks", [&] { LibraryStatistics(db).countEBooks(); }},
-        {"countPDFs", [&] { LibraryStatistics(db).countPDFs(); }},
-        {"countComics", [&] { LibraryStatistics(db).countComics(); }},
-        {"countBooksForStatus x5", [&] { for (qint64 f : {4, 1, 2, 16, 8}) LibraryStatistics(db).countBooksForStatus(f); }},
-        {"bytesSizeOfDataType", [&] { LibraryStatistics(db).bytesSizeOfDataType(QStringLiteral("relativeFilePathType")); }},
-        {"bytesSizeOutsideLibrary", [&] { LibraryStatistics(db).bytesSizeOutsideLibrary(); }},
+        {"countCollections", [&] { LibraryStatistics(db.connection()).countCollections(); }},
+        {"countAuthors", [&] { LibraryStatistics(db.connection()).countAuthors(); }},
+        {"countPublishers", [&] { LibraryStatistics(db.connection()).countPublishers(); }},
+        {"countCategories", [&] { LibraryStatistics(db.connection()).countCategories(); }},
+        {"countEBooks", [&] { LibraryStatistics(db.connection()).countEBooks(); }},
+        {"countPDFs", [&] { LibraryStatistics(db.connection()).countPDFs(); }},
+        {"countComics", [&] { LibraryStatistics(db.connection()).countComics(); }},
+        {"countBooksForStatus x5", [&] { for (qint64 f : {4, 1, 2, 16, 8}) LibraryStatistics(db.connection()).countBooksForStatus(f); }},
+        {"bytesSizeOfDataType", [&] { LibraryStatistics(db.connection()).bytesSizeOfDataType(QStringLiteral("relativeFilePathType")); }},
+        {"bytesSizeOutsideLibrary", [&] { LibraryStatistics(db.connection()).bytesSizeOutsideLibrary(); }},
     };
     {
         QElapsedTimer clock;

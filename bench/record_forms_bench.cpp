@@ -366,16 +366,16 @@ Measure combinedNoteAdded(Context& context)
 bool addCollections(Context& context, int count, int notes)
 {
     const QString prefix = QStringLiteral("Bench series ");
-    for (const auto& row : context.library->fetch(QStringLiteral("SELECT id FROM collection WHERE title LIKE ? ORDER BY id"),
+    for (const auto& row : context.library->connection().fetch(QStringLiteral("SELECT id FROM collection WHERE title LIKE ? ORDER BY id"),
                                                   {QVariant(prefix + u'%')}))
         for (const auto& [key, value] : row->data())
             context.collectionIDs.append(value.toLongLong());
     if (!context.collectionIDs.isEmpty())
         return context.collectionIDs.size() == count
-            && context.library->connection()->execute(
+            && context.library->connection().connection()->execute(
                 QStringLiteral("DELETE FROM collection_annotations_link WHERE annotationsID IN "
                                "(SELECT id FROM annotations WHERE content = '%1')").arg(QLatin1String(kNoteForAll)));
-    const auto connection = context.library->connection();
+    const auto connection = context.library->connection().connection();
     if (!connection->execute(QStringLiteral("BEGIN")))
         return false;
     for (int i = 0; i < count; ++i) {
@@ -398,7 +398,7 @@ constexpr const char* kContributorName = "Ann Lee Bench";
 // The number the statement answers in its first column.
 qint64 countOf(const AppDatabaseRef& library, const QString& sql, const QVariantList& values = {})
 {
-    for (const auto& row : library->fetch(sql, values))
+    for (const auto& row : library->connection().fetch(sql, values))
         for (const auto& [key, value] : row->data())
             return value.toLongLong();
     return 0;
@@ -409,7 +409,7 @@ qint64 countOf(const AppDatabaseRef& library, const QString& sql, const QVariant
 // library a previous run dressed has them).
 bool addLocations(const AppDatabaseRef& library, int count)
 {
-    const auto connection = library->connection();
+    const auto connection = library->connection().connection();
     if (!connection->execute(QStringLiteral("BEGIN")))
         return false;
     for (qint64 i = countOf(library, QStringLiteral("SELECT COUNT(*) FROM location WHERE type = ?"),

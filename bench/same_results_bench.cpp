@@ -102,7 +102,7 @@ void advancedRows(const AppDatabaseRef& library, const AppLocalizedLists& lists)
         const auto rows = SameResults::queryRows<AdvancedSearchWind::QueryRow>(keys, lists, r.rows);
         const QList<qint64> found = SameResults::sortedIds(
             AdvancedSearchWind::queryForRows(QString::fromUtf8(r.tag), rows).books(*library));
-        const std::optional<QList<qint64>> expected = SameResults::selectedIds(*library->connection(), r.sql);
+        const std::optional<QList<qint64>> expected = SameResults::selectedIds(*library->connection().connection(), r.sql);
         report("advanced row", QString::fromUtf8(r.why), expected && found == *expected && !SameResults::holdsTwice(found),
                msSince(clock), found.size());
     }
@@ -135,7 +135,7 @@ void wholeList(const AppDatabaseRef& library)
     // none first), a book without one as the empty text.
     QList<qint64> indexed;
     QHash<qint64, QStringList> sortTexts;
-    const auto rows = library->connection()->select(QStringLiteral("SELECT id, sort FROM resource ORDER BY sort, id"));
+    const auto rows = library->connection().connection()->select(QStringLiteral("SELECT id, sort FROM resource ORDER BY sort, id"));
     for (bool more = rows && !rows->atEnd(); more; more = rows->moveNext()) {
         indexed.append(rows->value(0).toLongLong());
         sortTexts.insert(indexed.last(), {rows->value(1).toString()});
@@ -147,7 +147,7 @@ void wholeList(const AppDatabaseRef& library)
     bool same = true;
     qsizetype checked = 0;
     for (qsizetype i = 0; i < books.size() && same; i += 97, ++checked) {
-        const ZNTDatabaseLib::ZNTDBStorableList row = library->fetch(QStringLiteral("SELECT * from resource WHERE id = ?"),
+        const ZNTDatabaseLib::ZNTDBStorableList row = library->connection().fetch(QStringLiteral("SELECT * from resource WHERE id = ?"),
                                                      {books.at(i)->storedID()});
         same = row.size() == 1
             && sameRecord(books.at(i), AppBook(std::make_shared<DBResource>(row.first()->data()), true).resource()->data());
@@ -158,8 +158,8 @@ void wholeList(const AppDatabaseRef& library)
 void sortOrders(const AppDatabaseRef& library, const QString& folder)
 {
     const QList<AppBookRef> books = library->listOfBooks(BookDetail::Basic);
-    const QHash<qint64, QStringList> authorTexts = SameResults::libraryAuthorSortTexts(*library->connection());
-    const QHash<qint64, QStringList> titleTexts = SameResults::libraryTitles(*library->connection());
+    const QHash<qint64, QStringList> authorTexts = SameResults::libraryAuthorSortTexts(*library->connection().connection());
+    const QHash<qint64, QStringList> titleTexts = SameResults::libraryTitles(*library->connection().connection());
     AppLibraryReaders readers(FolderItem(folder), 2);
     ListBooks list;
     list.setLibraryReaders(&readers);

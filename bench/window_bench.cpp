@@ -274,7 +274,7 @@ int main(int argc, char** argv)
     AppDatabase check;
     qint64 favourites = -1;
     if (check.connect(AppDatabase::libraryConnector(FolderItem(folder))))
-        favourites = LibraryStatistics(check).countBooksForStatus(AppBook::Favorite);
+        favourites = LibraryStatistics(check.connection()).countBooksForStatus(AppBook::Favorite);
     const bool allWritten = favourites == (on ? selected : 0) && selected == timed.lastBooks;
     const bool million = total >= 1000000;
     printFigure("mark_all_ms", markMs);

@@ -128,7 +128,7 @@ SqlStatement AdvancedSearchQuery::statement(AppDatabase& library) const
         // query missing one of its conditions would select other books.
         const TablePath* path = pathFor(condition.table);
         const ZNTDBFieldInfoRef field =
-            path && !condition.field.isEmpty() ? library.tableFieldInfo(QLatin1String(path->table), condition.field) : nullptr;
+            path && !condition.field.isEmpty() ? library.connection().tableFieldInfo(QLatin1String(path->table), condition.field) : nullptr;
         if (!field)
             return built;
         const QString text = condition.value.toString();

@@ -15,6 +15,12 @@
 
 using namespace ZNTDatabaseLib;
 
+AppDatabase::AppDatabase()
+    : ZNTDBHolder(std::make_shared<LibraryConnection>())
+    , mConnection(std::static_pointer_cast<LibraryConnection>(mController))
+{
+}
+
 AppDatabase::~AppDatabase() = default;
 
 std::shared_ptr<ZNTSQLiteDBConnector> AppDatabase::libraryConnector(const FolderItem& folder)
@@ -43,10 +49,10 @@ std::shared_ptr<ZNTSQLiteDBConnector> AppDatabase::libraryConnector(const Folder
 
 bool AppDatabase::connect(const ZNTDBConnectorRef& connector)
 {
-    const SQLiteConnectionRef before = db;
-    const bool open = ZNTDB::connect(connector);
+    const SQLiteConnectionRef before = mConnection->connection();
+    const bool open = p_connectHeld(connector);
     mCanonicalRoot.clear();
-    if (db != before) {
+    if (mConnection->connection() != before) {
         // Statements belong to the connection that prepared them.
         mPSPictureByID = SQLiteStatement();
         mPSBooksForGenres = SQLiteStatement();
@@ -62,12 +68,12 @@ bool AppDatabase::connect(const ZNTDBConnectorRef& connector)
     p_initPreparedStatements();
     // Every write runs in savepoints, which journal the pages they change:
     // in memory, not in a temporary file written page by page.
-    db->execute(QStringLiteral("PRAGMA temp_store = MEMORY"));
+    mConnection->connection()->execute(QStringLiteral("PRAGMA temp_store = MEMORY"));
     // Lists read the whole book table: mapped pages spare a read call per page.
-    db->execute(QStringLiteral("PRAGMA mmap_size = 268435456"));
-    LibrarySchema schema(*db);
+    mConnection->connection()->execute(QStringLiteral("PRAGMA mmap_size = 268435456"));
+    LibrarySchema schema(*mConnection->connection());
     if (schema.bringUpToDate())
-        p_dbSchemaUpdate();
+        mConnection->p_dbSchemaUpdate();
     const LibrarySchema::Indexes indexes = schema.indexes();
     mHasSearchIndex = indexes.books;
     mCanDeferSearchIndex = indexes.deferrable;
@@ -91,14 +97,14 @@ bool AppDatabase::connect(const ZNTDBConnectorRef& connector)
 
 QVariant AppDatabase::source() const
 {
-    if (!isValid() || db->fileName().isEmpty())
+    if (!isValid() || mConnection->connection()->fileName().isEmpty())
         return QVariant();
-    return QVariant::fromValue(FolderItem(db->fileName()));
+    return QVariant::fromValue(FolderItem(mConnection->connection()->fileName()));
 }
 
 QString AppDatabase::dbName() const
 {
-    const QString name = ZNTDB::dbName();
+    const QString name = mConnection->dbName();
     if (!isValid() || !name.isEmpty())
         return name;
     const FolderItem file = source().value<FolderItem>();
@@ -166,7 +172,7 @@ void AppDatabase::p_initPreparedStatements()
                             Statement::BooksForContributor}) {
         // A file without the tables (a backup's new copy) leaves the
         // statement null; preparedStatement() tries again when it is used.
-        pp_statementField(which) = db->prepare(pp_statementText(which));
+        pp_statementField(which) = mConnection->connection()->prepare(pp_statementText(which));
     }
 }
 
@@ -176,7 +182,7 @@ SQLiteStatement AppDatabase::preparedStatement(Statement which)
         return SQLiteStatement();
     SQLiteStatement& statement = pp_statementField(which);
     if (statement.isNull())
-        statement = db->prepare(pp_statementText(which));
+        statement = mConnection->connection()->prepare(pp_statementText(which));
     return statement;
 }
 
@@ -190,7 +196,7 @@ bool AppDatabase::hasForeignBook(const AppBookRef& book)
         return false;                                // an empty uid names no book
     // Straight to the connection, past the controller's query cache.
     const SQLiteRecordSetRef rows =
-        db->select(QStringLiteral("SELECT id from resource WHERE uid=?"), {uid});
+        mConnection->connection()->select(QStringLiteral("SELECT id from resource WHERE uid=?"), {uid});
     return rows && !rows->atEnd() && rows->value(0).toLongLong() > 0;
 }
 
@@ -198,29 +204,37 @@ bool AppDatabase::pp_inOneFrame(const std::function<bool()>& write, const std::f
 {
     if (!isValid())
         return false;
-    ZNTDatabaseLib::SQLiteConnection::Savepoint frame(*db);
+    ZNTDatabaseLib::SQLiteConnection::Savepoint frame(*mConnection->connection());
     if (frame.isActive() && write() && frame.release())
         return true;
     // The write's own code, before the rollback clears it.
-    const qint64 code = libraryError != 0 ? libraryError : db->errorCode();
+    const qint64 code = error() != 0 ? error() : mConnection->connection()->errorCode();
     frame.rollback();
     if (undo)
         undo();
-    libraryError = code;
+    mConnection->setStatus(code);
     return false;
 }
 
-bool AppDatabase::p_doBackup(const QVariant& destination)
+bool AppDatabase::createBackupCopy(const QVariant& destination)
 {
+    if (!isValid()) {
+        mConnection->setStatus(kStatusNotOpen);
+        return false;
+    }
     const LibraryMaintenance::Outcome backup = LibraryMaintenance(*this).backupInto(destination.value<FolderItem>());
-    libraryError = backup.status;
+    mConnection->setStatus(backup.status);
     return backup.done;
 }
 
-bool AppDatabase::p_doOptimization()
+bool AppDatabase::optimize()
 {
+    if (!isValid()) {
+        mConnection->setStatus(kStatusNotOpen);
+        return false;
+    }
     const LibraryMaintenance::Outcome optimised = LibraryMaintenance(*this).optimise();
-    libraryError = optimised.status;
+    mConnection->setStatus(optimised.status);
     return optimised.done;
 }
 

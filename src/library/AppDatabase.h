@@ -1,6 +1,15 @@
 #pragma once
-// AppDatabase: the library database of one library folder. It opens the
-// SQLite file "Folvane.fvl" through the generic controller, loads or creates
+// AppDatabase: the library database of one library folder. It holds its
+// connection, a LibraryConnection (the generic controller ZNTDB), made with
+// it and never replaced: connection() gives the controller's own calls
+// (fetch, fetchRows, the schema, the user version) and, through its
+// connection(), SQLite's. The library is a ZNTDBHolder: it answers the small
+// controller interface by forwarding to its connection, and it is the owner
+// the connection stamps on every record it reads or writes, so that a
+// record's owner() is the library (books ask it for their folder, pictures
+// and full form). The status is the connection's, one for both.
+//
+// It opens the SQLite file "Folvane.fvl" through that connection, loads or creates
 // the settings "info.plist" beside it, prepares the four statements that run
 // most often, stores books (adding and writing them back) and reads them
 // from rows, and gives the rest of the program the library folder and the
@@ -19,18 +28,23 @@
 //                        LibraryPictures, LibraryReviews, LibraryFormats,
 //                        LibraryAnnotations, LibraryLinkRows, LibraryRemoval
 // A few of their calls stay here as a thin front for callers not moved to
-// them; the classes that still take inner steps of this one are its friends.
+// them. The classes that still take inner steps of this one (the book
+// reading and writing steps below) are its friends; the steps of the
+// connection they run inside frames of their own are LibraryConnection's
+// public calls.
 //
 // The library folder holds "Folvane.fvl", "info.plist" and the empty marker
 // ".metadata_never_index" (it keeps the system's search indexer out);
 // libraryConnector() prepares a connector for a folder the way every opener
 // does. A new database file is built from the resource "FolvaneDB.sql".
 //
-// Ownership: made with std::make_shared (entities it fetches hold it as
-// their owner). dbSettings() is shared with the caller, not copied. Lists
+// Ownership: made with std::make_shared (entities its connection fetches
+// hold it as their owner, and so keep it and its connection alive; one not
+// held by a shared_ptr gives them none). The connection keeps only a weak
+// reference back. dbSettings() is shared with the caller, not copied. Lists
 // returned are new and belong to the caller.
 //
-// Threads: one thread at a time, like the controller under it: it takes no
+// Threads: one thread at a time, like the connection it holds: it takes no
 // lock. A worker that reads the library while the window writes opens an
 // AppDatabase of its own on the same file (WAL mode lets it read).
 //
@@ -38,7 +52,7 @@
 // 1001 a backup destination that is no writable folder (or a settings file
 // that could not be written), SQLite's code otherwise. Writes report a
 // Boolean and show nothing; only a failed connect goes to the error-report
-// service (through the controller).
+// service (through the connection).
 //
 // Safety: every value reaches SQL as a bound parameter; table and column
 // names are checked against the schema before they are written into a
@@ -59,7 +73,8 @@
 #include "library/AdvancedSearchQuery.h"
 #include "library/BookDetail.h"
 #include "database/generic/SQLiteStatement.h"
-#include "database/generic/ZNTDB.h"
+#include "database/generic/ZNTDBHolder.h"
+#include "library/LibraryConnection.h"
 #include "database/records/AppDatabaseSettings.h"
 #include "database/records/DBObjectCore.h"
 #include "database/records/DBResourceFormat.h"
@@ -80,7 +95,7 @@
 
 class ZNTSQLiteDBConnector;
 
-class AppDatabase : public ZNTDatabaseLib::ZNTDB, public AppBookOwnerLibrary {
+class AppDatabase : public ZNTDatabaseLib::ZNTDBHolder, public AppBookOwnerLibrary {
     friend class AppDatabaseTestSeam;                // the tests' door to the protected steps
     // The concern classes over this library that still take its inner steps.
     friend class LibraryAnnotations;
@@ -125,7 +140,7 @@ public:
     static constexpr qint64 kStatusNotOpen = 1000;
     static constexpr qint64 kStatusNoFolder = 1001;
 
-    AppDatabase() = default;                         // unopened
+    AppDatabase();                                   // unopened, its connection not connected
     ~AppDatabase() override;
 
     // A connector for the library in folder: its file is the folder's
@@ -146,12 +161,16 @@ public:
     // when it is missing. An existing settings file is not rewritten. False
     // when no connection is held; the settings are then new defaults that
     // belong to no file.
-    bool connect(const ZNTDatabaseLib::ZNTDBConnectorRef& connector) override;
+    virtual bool connect(const ZNTDatabaseLib::ZNTDBConnectorRef& connector);
+    // The connection this library holds, for the generic controller's
+    // calls (fetch, fetchRows, the schema, the user version); its status is
+    // the library's. Never none; not connected while the library is unopened.
+    LibraryConnection& connection() const { return *mConnection; }
     // The database file (a FolderItem) when open on a file; none otherwise.
     QVariant source() const override;
     // The connection's database name; when it is empty, the file's name
     // ("Untitled" for a database in memory). Empty when not open.
-    QString dbName() const override;
+    QString dbName() const;
     FolderItem rootFolder() const override;          // the folder of the database file; none when not open
     // rootFolder() with its links resolved, read by connect() on the thread
     // that opened the library, so that windows compare paths with it
@@ -318,12 +337,13 @@ public:
     QList<AppBookRef> p_basicBooksFromRows(ZNTDatabaseLib::ZNTDBRowList rows, BookDetails details,
                                            std::span<const quint32> order = {});
 
-protected:
     // (AppDatabase.cpp) LibraryMaintenance's backup into destination (a
-    // FolderItem of a writable folder) and optimisation; the status says why
-    // one failed.
-    bool p_doBackup(const QVariant& destination) override;
-    bool p_doOptimization() override;
+    // FolderItem of a writable folder) and optimisation; status 1000 when
+    // the library is not open, otherwise the status says why one failed.
+    bool createBackupCopy(const QVariant& destination) override;
+    bool optimize() override;
+
+protected:
 
     // --- Internals of storing books
     // (AppDatabaseBooks.cpp)
@@ -553,6 +573,7 @@ protected:
     ZNTDatabaseLib::SQLiteStatement mPSBooksForCollection; // 1: collection id
     ZNTDatabaseLib::SQLiteStatement mPSBooksForContributor; // 1: contributor id, 2: role
     ZNTDatabaseLib::SQLiteStatement mPSBooksForGenres;     // 1: genre
+    const std::shared_ptr<LibraryConnection> mConnection; // made with the library, never replaced
     std::shared_ptr<AppDatabaseSettings> mDBSettings;
     QString mCanonicalRoot;                          // set by connect()
     bool mHasSearchIndex = false;

@@ -68,7 +68,7 @@ bool AppDatabase::p_setBookContributors(const AppBookRef& book, const DBResource
     if (!isValid() || !book || !book->book() || !record || !record->exists())
         return false;
     const qint64 bookId = record->id();
-    SQLiteConnection::Savepoint frame(*db);
+    SQLiteConnection::Savepoint frame(*mConnection->connection());
     if (!frame.isActive())
         return false;
     const auto fail = [&frame] {
@@ -76,7 +76,7 @@ bool AppDatabase::p_setBookContributors(const AppBookRef& book, const DBResource
         return false;
     };
     const auto linksOf = [&](const QString& role, QList<Link>& links) {
-        const SQLiteRecordSetRef rows = db->cachedStatement(kLinksOfRole).select({bookId, role});
+        const SQLiteRecordSetRef rows = mConnection->connection()->cachedStatement(kLinksOfRole).select({bookId, role});
         if (!rows)
             return false;
         for (bool more = !rows->atEnd(); more; more = rows->moveNext()) {

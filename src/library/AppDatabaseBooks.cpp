@@ -163,16 +163,16 @@ QList<AppBookRef> AppDatabase::updateBooks(QList<AppBookRef>& books)
         return stored;
     }
     // The connection's own cache size comes back when the call ends.
-    const SQLiteRecordSetRef cache = db->select(QStringLiteral("PRAGMA cache_size"));
+    const SQLiteRecordSetRef cache = mConnection->connection()->select(QStringLiteral("PRAGMA cache_size"));
     const qint64 cacheSize = cache && !cache->atEnd() ? cache->value(0).toLongLong() : 0;
     if (cache)
         cache->close();
     const bool growCache = books.size() > 1 && cacheSize != 0 && cacheSize > -kArrayCacheKiB;
     if (growCache)
-        db->execute(QStringLiteral("PRAGMA cache_size = %1").arg(-kArrayCacheKiB));
+        mConnection->connection()->execute(QStringLiteral("PRAGMA cache_size = %1").arg(-kArrayCacheKiB));
     const auto restoreCache = qScopeGuard([this, growCache, cacheSize] {
         if (growCache)
-            db->execute(QStringLiteral("PRAGMA cache_size = %1").arg(cacheSize));
+            mConnection->connection()->execute(QStringLiteral("PRAGMA cache_size = %1").arg(cacheSize));
     });
 
     StoringGroup group;
@@ -184,7 +184,7 @@ QList<AppBookRef> AppDatabase::updateBooks(QList<AppBookRef>& books)
         deferred = false;
         if (frame && frame->isActive() && (!indexed || !frame->release())) {
             // The group's rows are gone: so are the ids its books were given.
-            libraryError = db->errorCode();
+            mConnection->setStatus(mConnection->connection()->errorCode());
             frame->rollback();
             // Last first: a book stored twice in the group ends with the
             // ids it had before its first write.
@@ -201,7 +201,7 @@ QList<AppBookRef> AppDatabase::updateBooks(QList<AppBookRef>& books)
     while (!books.isEmpty()) {
         const AppBookRef book = books.takeLast();
         if (!frame) {
-            frame.emplace(*db);
+            frame.emplace(*mConnection->connection());
             deferred = frame->isActive() && pp_deferSearchIndex();
         }
         if (updateBooks(book))
@@ -225,7 +225,7 @@ bool AppDatabase::updateBooks(const AppBookRef& book)
 
 qint64 AppDatabase::pp_firstID(const QString& sql, const QVariantList& values)
 {
-    const SQLiteRecordSetRef rows = db->cachedStatement(sql).select(values);
+    const SQLiteRecordSetRef rows = mConnection->connection()->cachedStatement(sql).select(values);
     if (!rows)
         return -1;
     const qint64 id = rows->atEnd() ? 0 : rows->value(0).toLongLong();
@@ -235,17 +235,17 @@ qint64 AppDatabase::pp_firstID(const QString& sql, const QVariantList& values)
 
 bool AppDatabase::pp_run(const QString& sql, const QVariantList& values)
 {
-    if (db->cachedStatement(sql).execute(values))
+    if (mConnection->connection()->cachedStatement(sql).execute(values))
         return true;
-    libraryError = db->errorCode();
+    mConnection->setStatus(mConnection->connection()->errorCode());
     return false;
 }
 
 bool AppDatabase::pp_insertRecord(const DBObjectCoreRef& record)
 {
-    if (!p_insertEntity(record))
+    if (!mConnection->p_insertEntity(record))
         return false;
-    record->setId(lastInsertRowID());
+    record->setId(mConnection->lastInsertRowID());
     return true;
 }
 
@@ -411,7 +411,7 @@ bool AppDatabase::pp_setBookRows(const AppBookRef& book, const DBResourceRef& re
     if (!pp_setBookAnnotations(bookId, annotations) || !LibraryPictures(*this).bookCoverSet(book) || !p_setBookContributors(book, record)
         || !LibraryReviews(*this).updateBookReviews(book, true) || !pp_setBookSeries(book, bookId))
         return false;
-    if (!p_updateEntity(record))
+    if (!mConnection->p_updateEntity(record))
         return false;
 
     // The history row: the one the record carries, else the stored one of
@@ -431,7 +431,7 @@ bool AppDatabase::pp_setBookRows(const AppBookRef& book, const DBResourceRef& re
         }
     }
     history->setModificationDate(now);
-    if (!(history->exists() ? p_updateEntity(history) : pp_insertRecord(history)))
+    if (!(history->exists() ? mConnection->p_updateEntity(history) : pp_insertRecord(history)))
         return false;
     return updateBookFormats(book);
 }
@@ -439,7 +439,7 @@ bool AppDatabase::pp_setBookRows(const AppBookRef& book, const DBResourceRef& re
 bool AppDatabase::pp_setBookAnnotations(qint64 bookId, const QList<DBAnnotationsRef>& annotations)
 {
     QList<DBAnnotationsRef> stored = LibraryAnnotations(*this).p_annotations(bookId, kAnnotationLinks);
-    if (db->hasError())
+    if (mConnection->connection()->hasError())
         return false;                                // an unread list would unlink nothing and link twice
     QSet<qint64> linked;
     for (const DBAnnotationsRef& row : std::as_const(stored))
@@ -468,7 +468,7 @@ bool AppDatabase::pp_setBookAnnotations(qint64 bookId, const QList<DBAnnotations
                     // row stays in the list, to be unlinked below.
                     if (annotation->content().isEmpty())
                         continue;
-                    if (!p_updateEntity(annotation))
+                    if (!mConnection->p_updateEntity(annotation))
                         return false;
                 }
                 stored.erase(match);
@@ -500,9 +500,9 @@ bool AppDatabase::pp_setBookAnnotations(qint64 bookId, const QList<DBAnnotations
         if (!pp_run(kUnlinkAnnotation, {bookId, row->id()}))
             return false;
         if (LibraryAnnotations(*this).p_annotationIsRemovable(row)) {
-            if (!p_removeEntity(row))
+            if (!mConnection->p_removeEntity(row))
                 return false;
-        } else if (db->hasError()) {
+        } else if (mConnection->connection()->hasError()) {
             return false;
         }
     }
@@ -520,7 +520,7 @@ bool AppDatabase::pp_setBookSeries(const AppBookRef& book, qint64 bookId)
     if (collectionId < 0)
         return false;
 
-    const SQLiteRecordSetRef links = db->cachedStatement(kCollectionLinkOf).select({bookId, collectionId});
+    const SQLiteRecordSetRef links = mConnection->connection()->cachedStatement(kCollectionLinkOf).select({bookId, collectionId});
     if (!links)
         return false;
     const bool linked = !links->atEnd();

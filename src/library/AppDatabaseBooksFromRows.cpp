@@ -268,8 +268,8 @@ QList<AppBookRef> AppDatabase::p_booksForQuery(const QString& sql, const QVarian
                                                BookOrder order)
 {
     if (details.testFlag(BookDetail::Basic))
-        return p_basicBooksFromRows(p_bySortTitle(fetchRows(sql, values), order), details);
-    return p_booksFromRawList(p_bySortTitle(fetch(sql, values), order), details);
+        return p_basicBooksFromRows(p_bySortTitle(mConnection->fetchRows(sql, values), order), details);
+    return p_booksFromRawList(p_bySortTitle(mConnection->fetch(sql, values), order), details);
 }
 
 QList<AppBookRef> AppDatabase::p_booksForStatement(SQLiteStatement statement, const QVariantList& values,
@@ -277,13 +277,13 @@ QList<AppBookRef> AppDatabase::p_booksForStatement(SQLiteStatement statement, co
 {
     if (!details.testFlag(BookDetail::Basic))
         return p_booksFromRawList(p_bySortTitle(p_preparedRows(statement, values), order), details);
-    libraryError = 0;
+    mConnection->setStatus(0);
     if (statement.isNull()) {
-        libraryError = isValid() ? -50 : kStatusNotOpen;
+        mConnection->setStatus(isValid() ? -50 : kStatusNotOpen);
         return {};
     }
     const SQLiteRecordSetRef rows = statement.select(values);
-    return rows ? p_basicBooksFromRows(p_bySortTitle(p_fetchRows(rows), order), details) : QList<AppBookRef>();
+    return rows ? p_basicBooksFromRows(p_bySortTitle(mConnection->p_fetchRows(rows), order), details) : QList<AppBookRef>();
 }
 
 QList<DBResourceFormatRef> AppDatabase::listOfBookFormats(const AppBookRef& book)
@@ -401,13 +401,13 @@ void AppDatabase::adoptContributor(const AppBookContributorRef& contributor)
 
 ZNTDBStorableList AppDatabase::p_preparedRows(SQLiteStatement statement, const QVariantList& values)
 {
-    libraryError = 0;
+    mConnection->setStatus(0);
     if (statement.isNull()) {
-        libraryError = isValid() ? -50 : kStatusNotOpen;
+        mConnection->setStatus(isValid() ? -50 : kStatusNotOpen);
         return {};
     }
     const SQLiteRecordSetRef rows = statement.select(values);
-    return rows ? p_fetchEntities(rows) : ZNTDBStorableList();
+    return rows ? mConnection->p_fetchEntities(rows) : ZNTDBStorableList();
 }
 
 QList<AppBookRef> AppDatabase::listOfBooks(BookDetails details)

@@ -70,7 +70,7 @@ void AppDatabase::pp_selectWhereIn(const QString& head, const QVariantList& valu
                                    const std::function<void(const SQLiteRecordSetRef& rows)>& read)
 {
     if (!isValid()) {
-        libraryError = kStatusNotOpen;
+        mConnection->setStatus(kStatusNotOpen);
         return;
     }
     for (qsizetype first = 0; first < values.size(); first += kBooksPerRead) {
@@ -79,15 +79,15 @@ void AppDatabase::pp_selectWhereIn(const QString& head, const QVariantList& valu
         while (slice.size() < length)
             slice.append(QVariant());
         SQLiteStatement statement =
-            db->cachedStatement(head + QStringLiteral(" IN (") + placeholders(length) + QLatin1Char(')') + tail);
+            mConnection->connection()->cachedStatement(head + QStringLiteral(" IN (") + placeholders(length) + QLatin1Char(')') + tail);
         const SQLiteRecordSetRef rows = statement.isNull() ? nullptr : statement.select(slice);
         if (!rows) {
-            libraryError = -50;
+            mConnection->setStatus(-50);
             return;
         }
         read(rows);
         if (rows->errorCode() != 0)
-            libraryError = rows->errorCode();
+            mConnection->setStatus(rows->errorCode());
         rows->close();                               // the cached statement is free for the next slice
     }
 }
@@ -95,7 +95,7 @@ void AppDatabase::pp_selectWhereIn(const QString& head, const QVariantList& valu
 ZNTDBStorableList AppDatabase::pp_entitiesWhereIn(const QString& head, const QVariantList& values, const QString& tail)
 {
     ZNTDBStorableList entities;
-    pp_selectWhereIn(head, values, tail, [&](const SQLiteRecordSetRef& rows) { entities.append(p_fetchEntities(rows)); });
+    pp_selectWhereIn(head, values, tail, [&](const SQLiteRecordSetRef& rows) { entities.append(mConnection->p_fetchEntities(rows)); });
     return entities;
 }
 
@@ -255,7 +255,7 @@ QHash<qint64, AppBookRef> AppDatabase::pp_fullBooksOfRows(const ZNTDBStorableLis
 
 QList<AppBookRef> AppDatabase::fullBooksByIDs(const QList<qint64>& bookIDs)
 {
-    libraryError = 0;
+    mConnection->setStatus(0);
     const ZNTDBStorableList rows =
         pp_entitiesWhereIn(QStringLiteral("SELECT * from resource WHERE id"), distinctIDs(bookIDs), QString());
     const QHash<qint64, AppBookRef> byID = pp_fullBooksOfRows(rows);

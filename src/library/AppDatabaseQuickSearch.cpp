@@ -8,7 +8,7 @@ using namespace ZNTDatabaseLib;
 bool AppDatabase::pp_deferSearchIndex()
 {
     return mCanDeferSearchIndex
-        && db->cachedStatement(QStringLiteral("INSERT INTO resource_search_pending(id) VALUES (0)")).execute({});
+        && mConnection->connection()->cachedStatement(QStringLiteral("INSERT INTO resource_search_pending(id) VALUES (0)")).execute({});
 }
 
 bool AppDatabase::pp_indexPendingBooks()

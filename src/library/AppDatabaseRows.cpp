@@ -31,7 +31,7 @@ QString AppDatabase::pp_schemaTable(const QString& table)
 {
     if (table.isEmpty() || !isValid())
         return QString();
-    for (const QString& name : listOfTables()) {
+    for (const QString& name : mConnection->listOfTables()) {
         if (name.compare(table, Qt::CaseInsensitive) == 0)
             return name;
     }
@@ -43,10 +43,10 @@ ZNTDBStorableList AppDatabase::p_getBookAssociatedInfo(const QString& table, qin
     if (bookID <= 0)
         return ZNTDBStorableList();
     const QString schemaTable = pp_schemaTable(table);
-    if (schemaTable.isEmpty() || !tableFieldInfo(schemaTable, kResourceID))
+    if (schemaTable.isEmpty() || !mConnection->tableFieldInfo(schemaTable, kResourceID))
         return ZNTDBStorableList();
     // In the order the rows were written: a book's formats keep their order.
-    return fetch(QStringLiteral("SELECT * from %1 WHERE (resourceID=?) ORDER BY id ASC")
+    return mConnection->fetch(QStringLiteral("SELECT * from %1 WHERE (resourceID=?) ORDER BY id ASC")
                      .arg(SQLiteConnection::identifier(schemaTable)),
                  {bookID});
 }
@@ -56,7 +56,7 @@ DBObjectHistoryRef AppDatabase::p_getObjectHistory(const DBObjectCoreRef& record
     if (!record || !record->exists())
         return pp_objectHistory(record, nullptr);
     const DBObjectHistory wanted(record);
-    const ZNTDBStorableList rows = fetch(
+    const ZNTDBStorableList rows = mConnection->fetch(
         QStringLiteral("SELECT * from dbobject_history WHERE (objID=?)"), {wanted.objectID()});
     return pp_objectHistory(record, rows.value(0));
 }
@@ -91,12 +91,12 @@ ZNTDBStorableList AppDatabase::p_getEntitiesByIDs(const QList<qint64>& ids, cons
     const QString schemaTable = pp_schemaTable(table);
     if (schemaTable.isEmpty()) {
         if (!isValid())
-            libraryError = kStatusNotOpen;
+            mConnection->setStatus(kStatusNotOpen);
         return rows;
     }
     QStringList selected;
     for (const QString& column : columns) {
-        const ZNTDBFieldInfoRef info = tableFieldInfo(schemaTable, column);
+        const ZNTDBFieldInfoRef info = mConnection->tableFieldInfo(schemaTable, column);
         if (!info)
             return rows;                             // a column the table does not have selects nothing
         selected.append(SQLiteConnection::identifier(info->fieldName()));
@@ -115,7 +115,7 @@ ZNTDBStorableList AppDatabase::p_getEntitiesByIDs(const QList<qint64>& ids, cons
             marks.fill(QStringLiteral("?"), slice.size());
             condition = QStringLiteral("id in (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
         }
-        rows.append(fetch(head + condition + QLatin1Char(')'), slice));
+        rows.append(mConnection->fetch(head + condition + QLatin1Char(')'), slice));
     }
     return rows;
 }
@@ -179,7 +179,7 @@ bool AppDatabase::pp_storeLocation(const DBLocationRef& location, qint64& locati
     }
     if (!insert(location))
         return false;
-    location->setId(lastInsertRowID());
+    location->setId(mConnection->lastInsertRowID());
     locationID = location->id();
     return true;
 }

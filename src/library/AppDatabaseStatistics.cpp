@@ -8,7 +8,7 @@ using namespace ZNTDatabaseLib;
 
 quint32 AppDatabase::countBooks()
 {
-    return LibraryStatistics(*this).countBooks();
+    return LibraryStatistics(*mConnection).countBooks();
 }
 
 QStringList AppDatabase::listOfGenres(const QString& filter)
@@ -26,7 +26,7 @@ QStringList AppDatabase::listOfGenres(const QString& filter)
         return genres;
     }
     // The side bar's filter keeps "%" and "_" as wildcards; the text is bound.
-    const ZNTDBStorableList rows = fetch(
+    const ZNTDBStorableList rows = mConnection->fetch(
         QStringLiteral("SELECT DISTINCT genre from resource WHERE genre LIKE ? ORDER BY ")
             + TextCollation::sqlOrder(QStringLiteral("genre")),
         {QString(QLatin1Char('%') + filter + QLatin1Char('%'))});
@@ -50,8 +50,8 @@ QStringList AppDatabase::listOfBookTypes()
 QVariantList AppDatabase::p_distinctValues(const QString& table, const QString& column)
 {
     QVariantList values;
-    const SQLiteConnectionRef connection = isValid() ? db : nullptr;
-    if (!connection || !tableFieldInfo(table, column))
+    const SQLiteConnectionRef connection = isValid() ? mConnection->connection() : nullptr;
+    if (!connection || !mConnection->tableFieldInfo(table, column))
         return values;
     const QString name = SQLiteConnection::identifier(column);
     const SQLiteRecordSetRef rows =

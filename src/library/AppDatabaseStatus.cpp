@@ -44,7 +44,7 @@ bool AppDatabase::updateBooksStatus(const QList<QPair<qint64, qint64>>& statuses
     return pp_inOneFrame([&] {
         QString sql = QStringLiteral("UPDATE resource SET status=? WHERE id IN (?");
         sql += QStringLiteral(",?").repeated(kChunk - 1) + QLatin1Char(')');
-        SQLiteStatement statement = db->cachedStatement(sql);
+        SQLiteStatement statement = mConnection->connection()->cachedStatement(sql);
         QVariantList values(kChunk + 1);
         for (auto it = idsByStatus.cbegin(); it != idsByStatus.cend(); ++it) {
             const QList<qint64>& ids = it.value();

@@ -201,7 +201,7 @@ void AppDatabaseTask::pp_fail(Outcome& outcome, qint64 status, const QString& me
 
 void AppDatabaseTask::pp_failWith(Outcome& outcome, const AppDatabase& library, const QString& what)
 {
-    const auto connection = library.connection();
+    const auto connection = library.connection().connection();
     const QString detail = connection ? connection->errorMessage() : QString();
     pp_fail(outcome, library.error(), detail.isEmpty() ? what : what + QStringLiteral(": ") + detail);
 }
@@ -312,7 +312,7 @@ AppDatabaseRef AppDatabaseTask::p_taskDatabase(const Run& run)
     }
     QMutexLocker lock(&mLock);
     mWorkerDB = own;
-    mInterruptible = own ? own->connection() : nullptr;
+    mInterruptible = own ? own->connection().connection() : nullptr;
     return own;
 }
 

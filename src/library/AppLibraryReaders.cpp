@@ -107,14 +107,14 @@ std::shared_ptr<AppDatabase> AppLibraryReaders::openReader(const FolderItem& fol
     if (connector)
         connector->setTimeout(kReaderBusyTimeoutSeconds);
     auto db = std::make_shared<AppDatabase>();
-    if (!connector || !db->connect(connector) || !db->connection())
+    if (!connector || !db->connect(connector) || !db->connection().connection())
         return nullptr;
     // Reads only: SQLite refuses every write on this connection.
-    db->connection()->execute(QStringLiteral("PRAGMA query_only = ON"));
+    db->connection().connection()->execute(QStringLiteral("PRAGMA query_only = ON"));
     // Small reads by id (a cover, a screenful of rows): a mapping of the file
     // would gain nothing and would keep every cover page ever read resident
     // while the shelf scrolls the library, once per connection.
-    db->connection()->execute(QStringLiteral("PRAGMA mmap_size = 0"));
+    db->connection().connection()->execute(QStringLiteral("PRAGMA mmap_size = 0"));
     return db;
 }
 
@@ -130,7 +130,7 @@ QHash<qint64, BookListFields> AppLibraryReaders::listFields(AppDatabase& db, con
     const QString select = fieldsSelect(parts);
     QHash<qint64, BookListFields> fields;
     const auto read = [&db, &fields](const QString& sql, const QVariantList& values) {
-        const ZNTDBRowList rows = db.fetchRows(sql, values);
+        const ZNTDBRowList rows = db.connection().fetchRows(sql, values);
         fields.reserve(fields.size() + rows.size());
         for (const ZNTDBRow& row : rows) {
             BookListFields f;
@@ -199,7 +199,7 @@ QString LibraryAuthors::sortNameOf(qint64 contributor) const
 LibraryAuthors AppLibraryReaders::libraryAuthors(AppDatabase& db)
 {
     LibraryAuthors authors;
-    const SQLiteConnectionRef connection = db.connection();
+    const SQLiteConnectionRef connection = db.connection().connection();
     if (!connection)
         return authors;
     const std::optional<LargeArray<BookAuthorSortNames::Link>> links = BookAuthorSortNames::readLinks(*connection);
@@ -308,7 +308,7 @@ QList<ContributorListEntry> AppLibraryReaders::contributorEntries(AppDatabase& d
                                                                   const QString& filter)
 {
     QList<ContributorListEntry> entries;
-    const SQLiteConnectionRef connection = db.connection();
+    const SQLiteConnectionRef connection = db.connection().connection();
     if (!connection)
         return entries;
     const QString keptKey = connection->fileName() + u'|' + role + u'|' + TextCollation::locale().name();
@@ -389,7 +389,7 @@ void AppLibraryReaders::pp_noteVersion(AppDatabase& db)
 {
     // Every pool connection is query-only: its version changes only by
     // other connections' commits.
-    const SQLiteConnectionRef connection = db.connection();
+    const SQLiteConnectionRef connection = db.connection().connection();
     const std::optional<qint64> version = connection ? connection->dataVersion() : std::nullopt;
     if (!version)
         return;

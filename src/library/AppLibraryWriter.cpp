@@ -49,7 +49,7 @@ void AppLibraryWriter::start(QObject* context, std::function<bool(AppDatabase& d
 
 bool AppLibraryWriter::inOneTransaction(AppDatabase& db, const std::function<bool()>& write)
 {
-    const ZNTDatabaseLib::SQLiteConnectionRef connection = db.connection();
+    const ZNTDatabaseLib::SQLiteConnectionRef connection = db.connection().connection();
     if (!connection)
         return false;
     ZNTDatabaseLib::SQLiteConnection::Savepoint frame(*connection);

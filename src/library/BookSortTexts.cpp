@@ -52,7 +52,7 @@ bool appendTitles(SQLiteConnection& connection, const QString& sql, const QVaria
 BookSortTexts BookSortTexts::readTitles(AppDatabase& db)
 {
     BookSortTexts texts;
-    const SQLiteConnectionRef connection = db.connection();
+    const SQLiteConnectionRef connection = db.connection().connection();
     if (!connection)
         return texts;
     // The table in rowid order: no sort. A large one is read in row-id

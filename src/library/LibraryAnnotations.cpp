@@ -63,7 +63,7 @@ QStringList LibraryAnnotations::p_annotations(const QString& role)
     QString sql = QStringLiteral("SELECT content from annotations WHERE role=?");
     if (sortedByContent(role))
         sql += QStringLiteral(" ORDER BY ") + TextCollation::sqlOrder(kAnnotationsContent);
-    return contentsOf(mLibrary.fetch(sql, {role}));
+    return contentsOf(mLibrary.connection().fetch(sql, {role}));
 }
 
 QStringList LibraryAnnotations::p_annotations(const QString& role, qint64 ownerID, const QString& linkTable)
@@ -79,7 +79,7 @@ QStringList LibraryAnnotations::p_annotations(const QString& role, qint64 ownerI
         sql += QStringLiteral(" ORDER BY ") + TextCollation::sqlOrder(QStringLiteral("c.content"));
     else
         sql += QStringLiteral(" ORDER BY l.id ASC");
-    return contentsOf(mLibrary.fetch(sql, {role, ownerID}));
+    return contentsOf(mLibrary.connection().fetch(sql, {role, ownerID}));
 }
 
 QList<DBAnnotationsRef> LibraryAnnotations::p_annotations(qint64 ownerID, const QString& linkTable)
@@ -95,7 +95,7 @@ QList<DBAnnotationsRef> LibraryAnnotations::p_annotations(qint64 ownerID, const 
                                        "ORDER BY l.id ASC")
                             .arg(table, ownerColumn);
     const auto owner = mLibrary.pp_ownerRef();
-    for (const ZNTDBStorableRef& row : mLibrary.fetch(sql, {ownerID})) {
+    for (const ZNTDBStorableRef& row : mLibrary.connection().fetch(sql, {ownerID})) {
         auto record = std::make_shared<DBAnnotations>(row->data());
         record->setOwner(owner);
         records.append(record);
@@ -117,6 +117,6 @@ bool LibraryAnnotations::p_annotationIsRemovable(const DBAnnotationsRef& annotat
     if (LibraryLinkRows(mLibrary).p_linkEntryExists(kAnnotationsBookLinks, link) || LibraryLinkRows(mLibrary).p_linkEntryExists(kAnnotationsCollectionLinks, link))
         return false;
     // An unanswered question is no permission to delete.
-    return mLibrary.isValid() && !mLibrary.db->hasError();
+    return mLibrary.isValid() && !mLibrary.connection().connection()->hasError();
 }
 

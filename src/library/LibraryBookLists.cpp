@@ -27,7 +27,7 @@ constexpr auto kListBySortTitle = AppDatabase::BookOrder::BySortTitle;
 LibraryBookLists::BookList LibraryBookLists::listOfBooks(BookDetails details)
 {
     if (!mLibrary.isValid()) {
-        mLibrary.libraryError = AppDatabase::kStatusNotOpen; // the table look-up alone would not say so
+        mLibrary.connection().setStatus(AppDatabase::kStatusNotOpen); // the table look-up alone would not say so
         return {};
     }
     if (!details.testFlag(BookDetail::Basic))
@@ -39,7 +39,7 @@ LibraryBookLists::BookList LibraryBookLists::listOfBooks(BookDetails details)
     // larger than the memory the file is mapped into costs a read of the
     // disk per book.
     // The rows stay where they were read: the orders are of their indexes.
-    ZNTDBRowList rows = mLibrary.fetchRows(QStringLiteral("SELECT * from resource"), {});
+    ZNTDBRowList rows = mLibrary.connection().fetchRows(QStringLiteral("SELECT * from resource"), {});
     if (rows.isEmpty())
         return {};
     const std::vector<quint32> byBytes = pp_sortBytesOrder(rows);
@@ -168,7 +168,7 @@ LibraryBookLists::BookList LibraryBookLists::listOfBooksForDate(const QDateTime&
     // "resource|" keeps out the history of other tables whose names begin
     // with "resource" ("resourceFormat|...").
     const ZNTDBStorableList rows =
-        mLibrary.fetch(QStringLiteral("SELECT objID from dbobject_history WHERE objID LIKE 'resource|%' AND creationDate>=?"),
+        mLibrary.connection().fetch(QStringLiteral("SELECT objID from dbobject_history WHERE objID LIKE 'resource|%' AND creationDate>=?"),
               {from.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))});
     if (rows.isEmpty())
         return {};

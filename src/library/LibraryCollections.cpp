@@ -47,10 +47,10 @@ QList<AppBookCollectionRef> LibraryCollections::listOfCollections(const QString&
     const QString order = QStringLiteral(" ORDER BY ")
         + TextCollation::sqlOrder(QStringLiteral("COALESCE(NULLIF(sort, ''), title)"));
     if (filter.isEmpty()) {
-        rows = mLibrary.fetch(QStringLiteral("SELECT * from collection") + order);
+        rows = mLibrary.connection().fetch(QStringLiteral("SELECT * from collection") + order);
     } else {
         // "%" and "_" in the filter keep their LIKE meaning; the value is bound.
-        rows = mLibrary.fetch(QStringLiteral("SELECT * from collection WHERE title LIKE ?") + order,
+        rows = mLibrary.connection().fetch(QStringLiteral("SELECT * from collection WHERE title LIKE ?") + order,
                      {QString(QLatin1Char('%') + filter + QLatin1Char('%'))});
     }
     QList<AppBookCollectionRef> collections;
@@ -98,7 +98,7 @@ ZNTDBStorableList LibraryCollections::p_getCollectionsForBook(qint64 bookID)
     if (bookID <= 0)
         return ZNTDBStorableList();
     // The first membership made comes first: the full book carries it as its series.
-    return mLibrary.fetch(QStringLiteral("SELECT b.*,l.resourceIndexInCollection from collection B,resource_collection_link L "
+    return mLibrary.connection().fetch(QStringLiteral("SELECT b.*,l.resourceIndexInCollection from collection B,resource_collection_link L "
                                 "WHERE b.id=l.collectionID AND l.resourceID=? ORDER BY l.id ASC"),
                  {bookID});
 }
@@ -134,7 +134,7 @@ qint64 LibraryCollections::p_statisticsOnCollection(qint64 collectionID, const Q
 {
     if (collectionID <= 0 || !mLibrary.isValid())
         return 0;
-    const SQLiteRecordSetRef rows = mLibrary.db->select(
+    const SQLiteRecordSetRef rows = mLibrary.connection().connection()->select(
         QStringLiteral("SELECT ") + expression + QStringLiteral(" from resource_collection_link WHERE collectionID=?"),
         {collectionID});
     if (!rows || rows->atEnd())
@@ -167,7 +167,7 @@ QStringList LibraryCollections::listOfBooksTypesInCollection(const AppBookCollec
     if (!collection || !collection->existsInDB())
         return types;
     const ZNTDBStorableList rows =
-        mLibrary.fetch(QStringLiteral("SELECT DISTINCT b.type from resource B,resource_collection_link L "
+        mLibrary.connection().fetch(QStringLiteral("SELECT DISTINCT b.type from resource B,resource_collection_link L "
                              "WHERE b.id=l.resourceID AND l.collectionID=?"),
               {collection->collection()->id()});
     for (const ZNTDBStorableRef& row : rows) {
@@ -245,14 +245,14 @@ bool LibraryCollections::p_addCollection(const AppBookCollectionRef& collection)
     record->setLocationID(locationID);
     if (!mLibrary.insert(record))
         return false;
-    record->setId(mLibrary.lastInsertRowID());
+    record->setId(mLibrary.connection().lastInsertRowID());
     const QVariant collectionID = record->id();
     for (const DBAnnotationsRef& annotation : collection->annotations()) {
         if (!annotation || !annotation->isStorable())
             continue;                                // an empty text is no annotation
         if (!mLibrary.insert(annotation))
             return false;
-        annotation->setId(mLibrary.lastInsertRowID());
+        annotation->setId(mLibrary.connection().lastInsertRowID());
         if (!LibraryLinkRows(mLibrary).p_linkEntryAdd(kCollectionsAnnotationLinks, {Pair(kCollectionsCollectionID, collectionID), Pair(kCollectionsAnnotationsID, annotation->id())}))
             return false;
     }
@@ -264,7 +264,7 @@ bool LibraryCollections::p_setCollection(const AppBookCollectionRef& collection)
     const DBCollectionRef record = collection->collection();
     const QVariant collectionID = record->id();
     QList<DBAnnotationsRef> stored = LibraryAnnotations(mLibrary).p_annotations(record->id(), kCollectionsAnnotationLinks);
-    if (mLibrary.db->hasError())
+    if (mLibrary.connection().connection()->hasError())
         return false;
     QList<qint64> toLink;
     for (const DBAnnotationsRef& annotation : collection->annotations()) {
@@ -275,7 +275,7 @@ bool LibraryCollections::p_setCollection(const AppBookCollectionRef& collection)
                 continue;
             if (!mLibrary.insert(annotation))
                 return false;
-            annotation->setId(mLibrary.lastInsertRowID());
+            annotation->setId(mLibrary.connection().lastInsertRowID());
             toLink.append(annotation->id());
             continue;
         }
@@ -301,7 +301,7 @@ bool LibraryCollections::p_setCollection(const AppBookCollectionRef& collection)
         if (!LibraryRemoval(mLibrary).pp_rowExists(DBAnnotations::kTable, annotation->id())) {
             if (!mLibrary.insert(annotation))                 // its row is gone: it is written anew
                 return false;
-            annotation->setId(mLibrary.lastInsertRowID());
+            annotation->setId(mLibrary.connection().lastInsertRowID());
             toLink.append(annotation->id());
         } else if (!LibraryLinkRows(mLibrary).p_linkEntryExists(kCollectionsAnnotationLinks, {Pair(kCollectionsCollectionID, collectionID),
                                                           Pair(kCollectionsAnnotationsID, annotation->id())})
@@ -374,10 +374,10 @@ bool LibraryCollections::p_cleanupForBookCollectionDeletion(const DBCollectionRe
     // Read through the link rows before they go; rows that could not be
     // read would be left behind, so a failed read fails the removal.
     const QList<DBAnnotationsRef> annotations = LibraryAnnotations(mLibrary).p_annotations(id, kCollectionsAnnotationLinks);
-    if (mLibrary.db->hasError())
+    if (mLibrary.connection().connection()->hasError())
         return false;
     const QList<qint64> reviews = LibraryRemoval(mLibrary).pp_linkedReviewIDs(kCollectionsBookLinks, owner);
-    if (mLibrary.db->hasError())
+    if (mLibrary.connection().connection()->hasError())
         return false;
     // The books stay; their memberships (and the collection's review links,
     // which share the table) go.
@@ -463,7 +463,7 @@ bool LibraryCollections::updateCollectionsAssociatedToBook(const AppBookRef& boo
                     if (!mLibrary.insert(record))
                         return false;
                     undo.ids.append({record, record->id()});
-                    id = mLibrary.lastInsertRowID();
+                    id = mLibrary.connection().lastInsertRowID();
                     record->setId(id);
                 }
             }

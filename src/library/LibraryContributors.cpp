@@ -54,7 +54,7 @@ QStringList LibraryContributors::listOfPublisher(const QString& filter)
 
 QStringList LibraryContributors::p_contributors(const QString& role, const QString& filter)
 {
-    const SQLiteConnectionRef connection = mLibrary.isValid() ? mLibrary.db : nullptr;
+    const SQLiteConnectionRef connection = mLibrary.isValid() ? mLibrary.connection().connection() : nullptr;
     if (!connection)
         return QStringList();
     // Each contributor linked in the role once, by the bytes of its sort name
@@ -104,21 +104,21 @@ QStringList LibraryContributors::p_contributors(const QString& role, qint64 book
 {
     if (bookID <= 0)
         return QStringList();
-    return namesOf(mLibrary.fetch(contributorsOfBook(QStringLiteral("c.name")), {role, bookID}));
+    return namesOf(mLibrary.connection().fetch(contributorsOfBook(QStringLiteral("c.name")), {role, bookID}));
 }
 
 QList<AppBookContributorRef> LibraryContributors::p_contributors(qint64 bookID, const QString& role, BookDetails details)
 {
     if (bookID <= 0)
         return QList<AppBookContributorRef>();
-    return p_contributorFromStorable(mLibrary.fetch(contributorsOfBook(QStringLiteral("c.*")), {role, bookID}), role,
+    return p_contributorFromStorable(mLibrary.connection().fetch(contributorsOfBook(QStringLiteral("c.*")), {role, bookID}), role,
                                      details);
 }
 
 QList<AppBookContributorRef> LibraryContributors::listOfContributors(const QString& role, const QString& filter,
                                                              BookDetails details)
 {
-    return p_contributorFromStorable(mLibrary.fetch(ContributorStatements::eachLinkedInRole(QStringLiteral("c.*"),
+    return p_contributorFromStorable(mLibrary.connection().fetch(ContributorStatements::eachLinkedInRole(QStringLiteral("c.*"),
                                                                                    !filter.isEmpty()),
                                            ContributorStatements::byRoleValues(role, filter)),
                                      role, details);
@@ -231,7 +231,7 @@ bool LibraryContributors::p_addContributor(const AppBookContributorRef& contribu
                                                            QString(DBAnnotations::kRoleDescription));
         if (!mLibrary.insert(description))
             return false;
-        record->setDescriptionID(mLibrary.lastInsertRowID());
+        record->setDescriptionID(mLibrary.connection().lastInsertRowID());
     }
     qint64 locationID = record->locationID();
     if (!contributorImageSet(contributor) || !mLibrary.pp_storeLocation(contributor->location(), locationID))
@@ -239,7 +239,7 @@ bool LibraryContributors::p_addContributor(const AppBookContributorRef& contribu
     record->setLocationID(locationID);
     if (!mLibrary.insert(record))
         return false;
-    record->setId(mLibrary.lastInsertRowID());
+    record->setId(mLibrary.connection().lastInsertRowID());
     return true;
 }
 
@@ -257,7 +257,7 @@ bool LibraryContributors::p_setContributor(const AppBookContributorRef& contribu
         } else {
             if (!mLibrary.insert(description))
                 return false;
-            record->setDescriptionID(mLibrary.lastInsertRowID());
+            record->setDescriptionID(mLibrary.connection().lastInsertRowID());
         }
     } else if (descriptionID > 0) {
         if (!LibraryRemoval(mLibrary).pp_deleteRows(DBAnnotations::kTable, {Pair(kContributorsId, descriptionID)}))

@@ -60,7 +60,7 @@ QList<AppBookRef> LibraryDuplicateCheck::possibleDuplicates(const ZNTEBookLib::Z
         sql += QStringLiteral(" AND id IN (SELECT rowid from resource_search WHERE resource_search MATCH ?) ORDER BY id");
         values.append(QString(QStringLiteral("title : ") + pp_indexPhrase(title)));
     }
-    const ZNTDBStorableList rows = mLibrary.fetch(sql, values);
+    const ZNTDBStorableList rows = mLibrary.connection().fetch(sql, values);
     const QStringList newWords = wordsOf(title);
     const QStringList authors = book->authors();
     for (const ZNTDBStorableRef& row : rows) {

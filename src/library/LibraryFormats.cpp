@@ -36,7 +36,7 @@ bool LibraryFormats::p_updateFormats(qint64 bookId, const QList<DBResourceFormat
     if (!mLibrary.isValid())
         return false;
     QList<FormatIds> saved;
-    SQLiteConnection::Savepoint frame(*mLibrary.db);
+    SQLiteConnection::Savepoint frame(*mLibrary.connection().connection());
     const auto fail = [&] {
         frame.rollback();
         restore(saved);
@@ -61,7 +61,7 @@ bool LibraryFormats::p_updateFormats(qint64 bookId, const QList<DBResourceFormat
             } else {
                 if (!mLibrary.insert(location))
                     return fail();
-                format->setLocationID(mLibrary.lastInsertRowID());
+                format->setLocationID(mLibrary.connection().lastInsertRowID());
             }
         }
         if (format->resourceID() == 0)
@@ -72,11 +72,11 @@ bool LibraryFormats::p_updateFormats(qint64 bookId, const QList<DBResourceFormat
         } else {
             if (!mLibrary.insert(format))
                 return fail();
-            format->setId(mLibrary.lastInsertRowID());
+            format->setId(mLibrary.connection().lastInsertRowID());
         }
     }
     if (frame.isActive() && !frame.release()) {
-        mLibrary.libraryError = mLibrary.db->errorCode();
+        mLibrary.connection().setStatus(mLibrary.connection().connection()->errorCode());
         restore(saved);
         return false;
     }
@@ -109,17 +109,17 @@ QList<bool> LibraryFormats::updateBooksFormats(const QList<AppBookRef>& books)
                 if (format)
                     saved.append({format, format->id(), format->resourceID(), format->locationID()});
     }
-    SQLiteConnection::Savepoint frame(*mLibrary.db);
+    SQLiteConnection::Savepoint frame(*mLibrary.connection().connection());
     if (!frame.isActive())
         return written;
     // Through the library's own call, which a library of a test may watch.
     for (qsizetype i = 0; i < books.size(); ++i)
         written[i] = mLibrary.updateBookFormats(books.at(i));
     if (!frame.release()) {
-        const qint64 code = mLibrary.db->errorCode();
+        const qint64 code = mLibrary.connection().connection()->errorCode();
         frame.rollback();
         restore(saved);
-        mLibrary.libraryError = code;
+        mLibrary.connection().setStatus(code);
         return QList<bool>(books.size(), false);
     }
     return written;

@@ -31,7 +31,7 @@ bool LibraryLinkRows::pp_conditions(const QString& table, const QList<Pair>& pai
     schemaPairs.clear();
     if (!mLibrary.isValid() || table.isEmpty() || pairs.isEmpty())
         return false;
-    for (const QString& name : mLibrary.listOfTables()) {
+    for (const QString& name : mLibrary.connection().listOfTables()) {
         if (name.compare(table, Qt::CaseInsensitive) == 0) {
             schemaTable = name;
             break;
@@ -44,7 +44,7 @@ bool LibraryLinkRows::pp_conditions(const QString& table, const QList<Pair>& pai
         // statement to rows the caller never named: the call is refused.
         if (!pair.right.isValid() || pair.right.isNull())
             return false;
-        const ZNTDBFieldInfoRef column = mLibrary.tableFieldInfo(schemaTable, pair.left.toString());
+        const ZNTDBFieldInfoRef column = mLibrary.connection().tableFieldInfo(schemaTable, pair.left.toString());
         if (!column)
             return false;
         schemaPairs.append(Pair(column->fieldName(), pair.right));
@@ -70,7 +70,7 @@ qint64 LibraryLinkRows::p_recordID(const QList<Pair>& pairs, const QString& tabl
     ZNTDBQuery query;
     query.addField(kLinkRowsId, false);
     addConditions(query, schemaTable, schemaPairs);
-    const SQLiteRecordSetRef rows = mLibrary.p_find(query.boundQuery(), query.boundValues());
+    const SQLiteRecordSetRef rows = mLibrary.connection().p_find(query.boundQuery(), query.boundValues());
     return rows && !rows->atEnd() ? rows->value(0).toLongLong() : 0;
 }
 
@@ -87,7 +87,7 @@ bool LibraryLinkRows::p_linkEntryAdd(const QString& table, const QList<Pair>& pa
         row->setValueForKey(pair.left, pair.right);
     if (!mLibrary.insert(row))
         return false;
-    row->setId(mLibrary.lastInsertRowID());
+    row->setId(mLibrary.connection().lastInsertRowID());
     return true;
 }
 
@@ -102,7 +102,7 @@ bool LibraryLinkRows::p_linkEntryRemove(const QString& table, const QList<Pair>&
     if (!query.isValid())
         return false;
     // The controller deletes the selected rows together, or none of them.
-    return mLibrary.remove(query) > 0;
+    return mLibrary.connection().remove(query) > 0;
 }
 
 bool LibraryLinkRows::p_linkEntryExists(const QString& table, const QList<Pair>& pairs)
@@ -114,7 +114,7 @@ bool LibraryLinkRows::p_linkEntryExists(const QString& table, const QList<Pair>&
     ZNTDBQuery query;
     query.addField(kLinkRowsId, false);
     addConditions(query, schemaTable, schemaPairs);
-    const SQLiteRecordSetRef rows = mLibrary.p_find(query.boundQuery(), query.boundValues());
+    const SQLiteRecordSetRef rows = mLibrary.connection().p_find(query.boundQuery(), query.boundValues());
     return rows && !rows->atEnd();
 }
 
@@ -128,7 +128,7 @@ ZNTDBStorableList LibraryLinkRows::p_linkEntry(const QString& table, const QList
     addConditions(query, schemaTable, schemaPairs);
     if (!query.isValid())
         return ZNTDBStorableList();
-    return mLibrary.fetch(query.boundQuery(), query.boundValues());
+    return mLibrary.connection().fetch(query.boundQuery(), query.boundValues());
 }
 
 bool LibraryLinkRows::p_removeLinkForObj(const DBObjectCoreRef& record, const DBObjectCoreRef& owner)

@@ -70,8 +70,8 @@ LibraryMaintenance::Outcome LibraryMaintenance::backupInto(const FolderItem& tar
         discard();
         return {false, status};
     }
-    const ZNTDatabaseLib::SQLiteConnectionRef connection = mLibrary.connection();
-    const bool copied = connection->backupTo(*copy->connection());
+    const ZNTDatabaseLib::SQLiteConnectionRef connection = mLibrary.connection().connection();
+    const bool copied = connection->backupTo(*copy->connection().connection());
     const qint64 status = copied ? copy->error() : qint64(connection->errorCode());
     copy.reset();                                    // closes the copy before its folder may go
     if (!copied) {
@@ -90,7 +90,7 @@ LibraryMaintenance::Outcome LibraryMaintenance::optimise()
     const qint64 status = mLibrary.error();
     if (status == 0)
         return {true, 0};
-    if (mLibrary.connection()->inTransaction())
-        mLibrary.connection()->rollback();
+    if (mLibrary.connection().connection()->inTransaction())
+        mLibrary.connection().connection()->rollback();
     return {false, status};
 }

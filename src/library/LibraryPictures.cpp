@@ -152,13 +152,13 @@ bool LibraryPictures::bookCoverSet(const AppBookRef& book)
         return false;
     // Every other picture is JPEG: the PNG of a landscape cover holds only
     // for its own write.
-    const auto restoreFormat = qScopeGuard([this] { mLibrary.setPreferredImageFormat(QStringLiteral("public.jpeg")); });
+    const auto restoreFormat = qScopeGuard([this] { mLibrary.connection().setPreferredImageFormat(QStringLiteral("public.jpeg")); });
     if (stored->png)
-        mLibrary.setPreferredImageFormat(QStringLiteral("public.png"));
+        mLibrary.connection().setPreferredImageFormat(QStringLiteral("public.png"));
     qint64 pictureID = record->pictureID();
     // The bytes encoded ahead are written as they are when this write would
     // encode the picture the same way; else the picture is encoded here.
-    const char* format = ZNTDatabaseLib::pictureFormatForType(mLibrary.preferredImageFormat());
+    const char* format = ZNTDatabaseLib::pictureFormatForType(mLibrary.connection().preferredImageFormat());
     const bool sameFormat = qstrcmp(format ? format : "JPEG", stored->png ? "PNG" : "JPEG") == 0;
     const QVariant picture = stored->encoded.isEmpty() || !sameFormat ? QVariant::fromValue(stored->picture)
                                                                       : QVariant(stored->encoded);
@@ -218,7 +218,7 @@ bool LibraryPictures::p_storePicture(const QVariant& picture, const QString& lab
     }
     if (!mLibrary.insert(row))
         return false;
-    pictureID = mLibrary.lastInsertRowID();
+    pictureID = mLibrary.connection().lastInsertRowID();
     return true;
 }
 

@@ -34,10 +34,10 @@ bool LibraryRemoval::pp_deleteRows(const QString& table, const QList<Pair>& pair
 {
     // The link primitive answers false both for "nothing matched" and for a
     // failure; only the status tells them apart.
-    mLibrary.libraryError = 0;
+    mLibrary.connection().setStatus(0);
     if (LibraryLinkRows(mLibrary).p_linkEntryRemove(table, pairs))
         return true;
-    return mLibrary.libraryError == 0 && !mLibrary.db->hasError();
+    return mLibrary.error() == 0 && !mLibrary.connection().connection()->hasError();
 }
 
 bool LibraryRemoval::pp_rowExists(const QString& table, qint64 id)
@@ -70,7 +70,7 @@ bool LibraryRemoval::pp_removeUnusedAnnotations(const QList<DBAnnotationsRef>& a
             || links.p_linkEntryExists(QStringLiteral("contributor"),
                                        {Pair(QStringLiteral("descriptionID"), annotation->id())}))
             continue;
-        if (mLibrary.db->hasError())
+        if (mLibrary.connection().connection()->hasError())
             return false;                            // an unanswered question is no permission to delete
         if (!pp_deleteRows(DBAnnotations::kTable, {Pair(kRemovalId, annotation->id())}))
             return false;
@@ -85,7 +85,7 @@ bool LibraryRemoval::pp_removeUnusedReviews(const QList<qint64>& reviewIDs)
         const QList<Pair> used{Pair(kRemovalReviewID, id)};
         if (links.p_linkEntryExists(kRemovalBookReviewLinks, used) || links.p_linkEntryExists(kRemovalCollectionLinks, used))
             continue;                                // another book or collection still holds it
-        if (mLibrary.db->hasError())
+        if (mLibrary.connection().connection()->hasError())
             return false;
         if (!pp_deleteRows(DBReviews::kTable, {Pair(kRemovalId, id)}))
             return false;
@@ -137,13 +137,13 @@ bool LibraryRemoval::p_cleanupForBookDeletion(const DBResourceRef& record)
     // Read through the link rows before they go; rows that could not be
     // read would be left behind, so a failed read fails the removal.
     const QList<DBAnnotationsRef> annotations = LibraryAnnotations(mLibrary).p_annotations(id, kRemovalBookAnnotationLinks);
-    if (mLibrary.db->hasError())
+    if (mLibrary.connection().connection()->hasError())
         return false;
     const QList<qint64> reviews = pp_linkedReviewIDs(kRemovalBookReviewLinks, book);
-    if (mLibrary.db->hasError())
+    if (mLibrary.connection().connection()->hasError())
         return false;
     const ZNTDBStorableList formats = LibraryLinkRows(mLibrary).p_linkEntry(DBResourceFormat::kTable, {book});
-    if (mLibrary.db->hasError())
+    if (mLibrary.connection().connection()->hasError())
         return false;
 
     if (!pp_deleteRows(kRemovalContributorLinks, {book}) || !pp_deleteRows(kRemovalCollectionLinks, {book})

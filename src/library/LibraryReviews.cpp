@@ -47,7 +47,7 @@ QList<DBReviewsRef> LibraryReviews::p_reviews(qint64 ownerID, const QString& lin
         return reviews;
     const QString sql = QStringLiteral("SELECT k.* from reviews K,%1 L WHERE k.id=l.reviewID AND l.%2=?")
                             .arg(links, ownerColumnOf(links));
-    for (const ZNTDBStorableRef& row : mLibrary.fetch(sql, {ownerID}))
+    for (const ZNTDBStorableRef& row : mLibrary.connection().fetch(sql, {ownerID}))
         reviews.append(std::make_shared<DBReviews>(row->data()));
     return reviews;
 }
@@ -82,7 +82,7 @@ bool LibraryReviews::p_updateReviews(qint64 ownerID, const QList<DBReviewsRef>& 
         } else {
             if (!mLibrary.insert(review))
                 return false;
-            review->setId(mLibrary.lastInsertRowID());
+            review->setId(mLibrary.connection().lastInsertRowID());
         }
         const QList<Pair> link{Pair(ownerColumn, ownerID), Pair(kReviewsReviewID, review->id())};
         if (!LibraryLinkRows(mLibrary).p_linkEntryExists(linkTable, link) && !LibraryLinkRows(mLibrary).p_linkEntryAdd(linkTable, link))

@@ -222,14 +222,14 @@ QList<AppBookRef> QuickSearchQuery::books(AppDatabase& library) const
         // be looked up afresh), and a text that finds much of the library
         // walks the table once instead of looking up each row.
         return library.p_basicBooksFromRows(
-            library.fetchRowsWithIDs(QString(DBResource::kTable),
+            library.connection().fetchRowsWithIDs(QString(DBResource::kTable),
                                      QStringLiteral("SELECT id from resource WHERE ") + condition.sql, condition.values),
             BookDetail::Basic);
     }
     if (!condition.sql.isEmpty()) {
         // A rating: in the order of the rows, as a scan gives them.
         ZNTDBRowList rows =
-            library.fetchRows(QStringLiteral("SELECT * from resource WHERE ") + condition.sql, condition.values);
+            library.connection().fetchRows(QStringLiteral("SELECT * from resource WHERE ") + condition.sql, condition.values);
         if (!rows.isEmpty()) {
             const int id = rows.first().shape()->indexOf(QStringLiteral("id"));
             std::stable_sort(rows.begin(), rows.end(),
@@ -241,6 +241,6 @@ QList<AppBookRef> QuickSearchQuery::books(AppDatabase& library) const
     // would build and the look-up of each of their rows: the ids are
     // gathered here, and their rows read in one pass when they are many.
     const SqlStatement ids = pp_ids(indexesOf(library));
-    return library.p_basicBooksFromRows(library.fetchRowsWithIDs(QString(DBResource::kTable), ids.sql, ids.values),
+    return library.p_basicBooksFromRows(library.connection().fetchRowsWithIDs(QString(DBResource::kTable), ids.sql, ids.values),
                                         BookDetail::Basic);
 }

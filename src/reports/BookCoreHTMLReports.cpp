@@ -142,7 +142,7 @@ QString BookCoreHTMLReports::reportForDatabase(AppDatabase* database,
     if (!file.isNull() && file.isFile()) {
         pieces << QStringLiteral(" (") + size(quint64(std::max<qint64>(0, file.size()))) + QStringLiteral(") </h3>");
         pieces << QStringLiteral("<strong>") + reportString("Version") + QStringLiteral("</strong>: ")
-                + QString::number(database->dbUserVersion()) + QStringLiteral("<br/>");
+                + QString::number(database->connection().dbUserVersion()) + QStringLiteral("<br/>");
         pieces << BookCoreHTMLBlocks::htmlLinkFromFolderitem(file.parent());
     } else {
         pieces << QStringLiteral("</h3>");
@@ -157,7 +157,7 @@ QString BookCoreHTMLReports::reportForDatabase(AppDatabase* database,
     // Inside: the folder's own bytes (the stored sizes of formats name files
     // that may be gone, and leave out the database, covers and metadata).
     const quint64 inside = folderBytes;
-    LibraryStatistics statistics(*database);
+    LibraryStatistics statistics(database->connection());
     const quint64 outside = statistics.bytesSizeOutsideLibrary();
     pieces << QStringLiteral("<h3>") + reportString("Space Usage") + QStringLiteral("</h3>") << QStringLiteral("<p>")
            << QStringLiteral("<strong>") + reportString("Inside Library Folder") + QStringLiteral(": ") + size(inside)

@@ -348,7 +348,7 @@ void removeEmptyNotedFolders(const FolderItem& root, const QSet<QString>& folder
 QSet<QString> storedRelativePaths(AppDatabase& library)
 {
     QSet<QString> paths;
-    const auto connection = library.connection();
+    const auto connection = library.connection().connection();
     if (!connection)
         return paths;
     const auto rows = connection->select(QStringLiteral("SELECT data FROM location WHERE type LIKE ?"),

@@ -55,7 +55,7 @@ QList<Pair> AppBookServices::languagesStatistics(const FolderItem& libraryFolder
     auto library = std::make_shared<AppDatabase>();
     if (!connector || !library->connect(connector))
         return {};
-    return LibraryStatistics(*library).languagesStatistics();
+    return LibraryStatistics(library->connection()).languagesStatistics();
 }
 
 bool AppBookServices::isComic(const AppBookRef& book) const

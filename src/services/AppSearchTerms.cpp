@@ -17,7 +17,7 @@ QString bookDefaultLanguage(AppDatabase* library)
 {
     if (!library)
         return ZNTCoreLib::OSSystemLanguage();
-    return bookDefaultLanguage(LibraryStatistics(*library).languagesStatistics());
+    return bookDefaultLanguage(LibraryStatistics(library->connection()).languagesStatistics());
 }
 
 QString bookDefaultLanguage(const QList<Pair>& shares)

@@ -24,7 +24,7 @@ class ReadOnlyLibrary : public AppDatabase {
 public:
     bool connect(const ZNTDatabaseLib::ZNTDBConnectorRef& connector) override
     {
-        if (!ZNTDB::connect(connector))
+        if (!p_connectHeld(connector))
             return false;
         p_initPreparedStatements();
         return true;

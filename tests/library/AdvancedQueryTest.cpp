@@ -129,7 +129,7 @@ protected:
         QList<qint64> ids;
         if (statement.sql.isEmpty())
             return {-1};                                            // refused
-        for (const auto& row : db->fetch(statement.sql, statement.values))
+        for (const auto& row : db->connection().fetch(statement.sql, statement.values))
             ids.append(row->data().value(QStringLiteral("id")).toLongLong());
         std::sort(ids.begin(), ids.end());
         return ids;

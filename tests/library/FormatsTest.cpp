@@ -115,7 +115,7 @@ TEST_F(FormatsTest, BookFormatsAndLocalisedCopiesOfAStoredBook)
 {
     auto record = std::make_shared<DBResource>(QStringLiteral("Dune"));
     ASSERT_TRUE(db->insert(record));
-    record->setId(db->lastInsertRowID());
+    record->setId(db->connection().lastInsertRowID());
     auto book = std::make_shared<AppBook>(record, false);
     auto french = formatAt("epub", "Books/Dune/fr/dune.epub");
     french->setDescription(QStringLiteral("localizedversion=fr"));

@@ -114,7 +114,7 @@ TEST_F(Lists, EveryBookOfTheWholeListHoldsItsOwnRow)
     for (const AppBookRef& book : books) {
         SCOPED_TRACE(book->storedID());
         const ZNTDatabaseLib::ZNTDBStorableList row =
-            db->fetch(QStringLiteral("SELECT * from resource WHERE id = ?"), {book->storedID()});
+            db->connection().fetch(QStringLiteral("SELECT * from resource WHERE id = ?"), {book->storedID()});
         ASSERT_EQ(row.size(), 1);
         const Dictionary expected = AppBook(std::make_shared<DBResource>(row.first()->data()), true).resource()->data();
         EXPECT_EQ(book->status(), expected.value(QStringLiteral("status")).toLongLong());

@@ -52,7 +52,7 @@ TEST_F(LibraryFolderTest, BackupCopiesTheLibraryIntoAFolderOfItsOwn)
         const QString copy = destination.filePath(name + QStringLiteral("/Folvane.fvl"));
         const AppDatabaseRef backup = openLibrary(QFileInfo(copy).path());
         EXPECT_EQ(backup->rowCount(QStringLiteral("resource")), 2);
-        EXPECT_EQ(backup->listOfTables(), db->listOfTables());
+        EXPECT_EQ(backup->connection().listOfTables(), db->connection().listOfTables());
         EXPECT_TRUE(QFile::exists(destination.filePath(name + QStringLiteral("/info.plist"))));
     }
     // The library's own settings file records the backup.
@@ -99,7 +99,7 @@ TEST_F(LibraryFolderTest, OptimizeCompactsTheFile)
         exec(QStringLiteral("INSERT INTO pictures (picture) VALUES (?)"), {QByteArray(4096, 'p')});
     exec(QStringLiteral("DELETE FROM pictures"));
     const auto pages = [this] {
-        const auto rows = db->connection()->select(QStringLiteral("PRAGMA page_count"));
+        const auto rows = db->connection().connection()->select(QStringLiteral("PRAGMA page_count"));
         return rows && !rows->atEnd() ? rows->value(0).toLongLong() : -1;
     };
     const qint64 before = pages();
@@ -110,10 +110,10 @@ TEST_F(LibraryFolderTest, OptimizeCompactsTheFile)
 
 TEST_F(LibraryFolderTest, FailingVacuumReportsItsCodeAndRollsBack)
 {
-    ASSERT_TRUE(db->connection()->begin());
-    ASSERT_TRUE(db->connection()->execute(QStringLiteral("INSERT INTO resource (title) VALUES ('Dune')")));
+    ASSERT_TRUE(db->connection().connection()->begin());
+    ASSERT_TRUE(db->connection().connection()->execute(QStringLiteral("INSERT INTO resource (title) VALUES ('Dune')")));
     EXPECT_FALSE(db->optimize());                    // VACUUM refuses to run inside a transaction
     EXPECT_EQ(db->error(), 1);
-    EXPECT_FALSE(db->connection()->inTransaction());
+    EXPECT_FALSE(db->connection().connection()->inTransaction());
     EXPECT_EQ(count(QStringLiteral("resource")), 0);
 }

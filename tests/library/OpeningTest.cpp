@@ -34,8 +34,8 @@ TEST_F(LibraryFolderTest, NewLibraryFolderGetsDatabaseSettingsAndMarker)
     EXPECT_TRUE(QFile::exists(pathOf(".metadata_never_index")));
     EXPECT_EQ(QFileInfo(pathOf(".metadata_never_index")).size(), 0);
     EXPECT_TRUE(QFile::exists(pathOf("Folvane.fvl")));
-    EXPECT_EQ(db->connection()->journalMode(), QStringLiteral("wal"));
-    EXPECT_EQ(db->dbUserVersion(), AppDatabase::kSchemaVersion);
+    EXPECT_EQ(db->connection().connection()->journalMode(), QStringLiteral("wal"));
+    EXPECT_EQ(db->connection().dbUserVersion(), AppDatabase::kSchemaVersion);
     EXPECT_EQ(db->source().value<FolderItem>(), FolderItem(pathOf("Folvane.fvl")));
     EXPECT_EQ(db->rootFolder(), FolderItem(folder()));
     EXPECT_EQ(db->dbName(), QStringLiteral("Folvane.fvl"));
@@ -93,8 +93,8 @@ TEST_F(LibraryFolderTest, OlderSchemaVersionsAreBroughtUpToDateOthersStay)
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
-        db->setDbUserVersion(r.stored);
-        EXPECT_EQ(reopen()->dbUserVersion(), r.opened);
+        db->connection().setDbUserVersion(r.stored);
+        EXPECT_EQ(reopen()->connection().dbUserVersion(), r.opened);
     }
 }
 
@@ -201,7 +201,7 @@ TEST(LibraryOpening, EmptyFileOpensAndPreparesLater)
     auto library = std::make_shared<AppDatabase>();
     ASSERT_TRUE(library->connect(fileConnector(dir.filePath("Folvane.fvl"))));
     EXPECT_TRUE(seam(library).testOnlyStatementAsConnected(AppDatabaseTestSeam::Statement::PictureByID).isNull());
-    ASSERT_TRUE(library->connection()->execute(QStringLiteral("CREATE TABLE pictures (id INTEGER PRIMARY KEY, picture BLOB)")));
+    ASSERT_TRUE(library->connection().connection()->execute(QStringLiteral("CREATE TABLE pictures (id INTEGER PRIMARY KEY, picture BLOB)")));
     EXPECT_FALSE(seam(library).testOnlyPreparedStatement(AppDatabaseTestSeam::Statement::PictureByID).isNull());
     EXPECT_TRUE(QFile::exists(dir.filePath("info.plist")));
 }
@@ -209,11 +209,11 @@ TEST(LibraryOpening, EmptyFileOpensAndPreparesLater)
 TEST_F(LibraryFolderTest, SecondConnectionReadsWhileTheFirstWrites)
 {
     exec(QStringLiteral("INSERT INTO resource (title) VALUES ('Dune')"));
-    ASSERT_TRUE(db->connection()->begin());
-    ASSERT_TRUE(db->connection()->execute(QStringLiteral("INSERT INTO resource (title) VALUES ('Emma')")));
+    ASSERT_TRUE(db->connection().connection()->begin());
+    ASSERT_TRUE(db->connection().connection()->execute(QStringLiteral("INSERT INTO resource (title) VALUES ('Emma')")));
     const AppDatabaseRef reader = reopen();
     EXPECT_EQ(reader->rowCount(QStringLiteral("resource")), 1);   // not blocked, sees the committed state
-    ASSERT_TRUE(db->connection()->commit());
+    ASSERT_TRUE(db->connection().connection()->commit());
     EXPECT_EQ(reader->rowCount(QStringLiteral("resource")), 2);
 }
 

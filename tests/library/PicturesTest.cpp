@@ -106,7 +106,7 @@ TEST_F(PicturesTest, CoversAreStoredAt197By256)
             EXPECT_EQ(qAlpha(stored.pixel(98, 255)), 255);
         }
         EXPECT_EQ(column(QStringLiteral("SELECT label FROM pictures WHERE id=?"), {id}), QVariantList{"Dune"});
-        EXPECT_EQ(db->preferredImageFormat(), QStringLiteral("public.jpeg"));
+        EXPECT_EQ(db->connection().preferredImageFormat(), QStringLiteral("public.jpeg"));
     }
 }
 
@@ -161,12 +161,12 @@ TEST_F(PicturesTest, ExistingRowIsRewrittenInPlace)
     exec(QStringLiteral("INSERT INTO pictures (id, picture, label) VALUES (12, X'00', 'old')"));
     const AppBookRef book = bookWithCover(redPngOf(600, 800));
     book->resource()->setPictureID(12);
-    db->setPreferredImageFormat(QStringLiteral("public.tiff"));
+    db->connection().setPreferredImageFormat(QStringLiteral("public.tiff"));
     ASSERT_TRUE(LibraryPictures(*db).bookCoverSet(book));
     EXPECT_EQ(book->resource()->pictureID(), 12);
     EXPECT_EQ(count(QStringLiteral("pictures")), 1);
     EXPECT_EQ(QImage::fromData(storedBytes(12)).size(), QSize(197, 256));
-    EXPECT_EQ(db->preferredImageFormat(), QStringLiteral("public.jpeg"));
+    EXPECT_EQ(db->connection().preferredImageFormat(), QStringLiteral("public.jpeg"));
 
     // A pictureID whose row is gone gets a new row.
     exec(QStringLiteral("DELETE FROM pictures"));
@@ -191,7 +191,7 @@ TEST_F(PicturesTest, ACoverPreparedAheadIsStoredAsTheSameBytes)
             const AppBookRef book = bookWithCover(cover);
             if (prepared)
                 AppDatabaseCovers::prepare(db.get(), cover, AppDatabaseCovers::storedCoverFor(cover));
-            db->setPreferredImageFormat(QString::fromLatin1(r.preferred));
+            db->connection().setPreferredImageFormat(QString::fromLatin1(r.preferred));
             ASSERT_TRUE(LibraryPictures(*db).bookCoverSet(book));
             stored[prepared] = storedBytes(book->resource()->pictureID());
         }
@@ -216,7 +216,7 @@ TEST_F(PicturesTest, CoverWriteNestsInTheCallersTransaction)
 {
     const AppBookRef book = bookWithCover(redPngOf(600, 800));
     {
-        SQLiteConnection::Savepoint write(*db->connection());
+        SQLiteConnection::Savepoint write(*db->connection().connection());
         ASSERT_TRUE(LibraryPictures(*db).bookCoverSet(book));
         write.rollback();
     }

@@ -17,12 +17,12 @@ QStringList RecordsTest::rowsOutside(const QStringList& tables) const
     const AppDatabaseRef other = reopen();
     // The tables of rows (the search index's own tables left out: they keep
     // bookkeeping rows in every library).
-    QStringList names = other->connection()->tableNames();
+    QStringList names = other->connection().connection()->tableNames();
     names.sort();
     for (const QString& table : std::as_const(names)) {
         if (tables.contains(table, Qt::CaseInsensitive))
             continue;
-        const auto set = other->connection()->select(QStringLiteral("SELECT * FROM \"%1\" ORDER BY id").arg(table));
+        const auto set = other->connection().connection()->select(QStringLiteral("SELECT * FROM \"%1\" ORDER BY id").arg(table));
         for (bool more = set && !set->atEnd(); more; more = set->moveNext()) {
             QStringList cells;
             for (int i = 0; i < set->columnCount(); ++i) {

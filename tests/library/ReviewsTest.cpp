@@ -23,7 +23,7 @@ protected:
         LibraryFolderTest::SetUp();
         auto record = std::make_shared<DBResource>(QStringLiteral("Dune"));
         ASSERT_TRUE(db->insert(record));
-        record->setId(db->lastInsertRowID());
+        record->setId(db->connection().lastInsertRowID());
         book = std::make_shared<AppBook>(record, false);
     }
     qint64 bookId() const { return book->resource()->id(); }

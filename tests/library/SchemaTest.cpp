@@ -55,7 +55,7 @@ TEST_F(LibraryFolderTest, NewLibraryHasEveryTableAndColumn)
         // (the ids of a list's books waiting for the index while it is written).
         {"resource_search_pending", {"id:INTEGER"}},
     };
-    const QMap<QString, QStringList> actual = tableColumns(db->connection());
+    const QMap<QString, QStringList> actual = tableColumns(db->connection().connection());
     EXPECT_EQ(actual.keys(), expected.keys());
     for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
         SCOPED_TRACE(it.key().toStdString());
@@ -67,8 +67,8 @@ TEST_F(LibraryFolderTest, NewLibraryHasEveryTableAndColumn)
         EXPECT_TRUE(column(QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE \"notnull\"=1"), {it.key()})
                         .isEmpty());
         const AppDatabaseRef other = reopen();
-        ASSERT_TRUE(other->connection()->execute(QStringLiteral("INSERT INTO \"%1\" DEFAULT VALUES").arg(it.key())));
-        EXPECT_EQ(other->maxRowID(it.key()), other->connection()->lastInsertRowId());
+        ASSERT_TRUE(other->connection().connection()->execute(QStringLiteral("INSERT INTO \"%1\" DEFAULT VALUES").arg(it.key())));
+        EXPECT_EQ(other->maxRowID(it.key()), other->connection().connection()->lastInsertRowId());
     }
 }
 
@@ -144,13 +144,13 @@ TEST_F(LibraryFolderTest, DeclaredLinksRemoveTheRowsTheyName)
     auto book = std::make_shared<DBResource>(QStringLiteral("Dune"));
     book->setPictureID(1);
     ASSERT_TRUE(db->insert(book));
-    book->setId(db->lastInsertRowID());
+    book->setId(db->connection().lastInsertRowID());
     auto person = std::make_shared<DBContributor>(QStringLiteral("Herbert"));
     person->setPictureID(2);
     person->setDescriptionID(1);
     person->setLocationID(1);
     ASSERT_TRUE(db->insert(person));
-    person->setId(db->lastInsertRowID());
+    person->setId(db->connection().lastInsertRowID());
 
     ASSERT_TRUE(db->remove(book));
     EXPECT_EQ(column(QStringLiteral("SELECT label FROM pictures")), QVariantList{"portrait"});

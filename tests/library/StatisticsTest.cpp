@@ -68,17 +68,17 @@ protected:
 TEST_F(Statistics, EmptyLibraryCountsNothing)
 {
     EXPECT_EQ(db->countBooks(), 0u);
-    EXPECT_EQ(LibraryStatistics(*db).countCollections(), 0u);
-    EXPECT_EQ(LibraryStatistics(*db).countCategories(), 0u);
-    EXPECT_EQ(LibraryStatistics(*db).countEBooks(), 0u);
-    EXPECT_EQ(LibraryStatistics(*db).countPDFs(), 0u);
-    EXPECT_EQ(LibraryStatistics(*db).countComics(), 0u);
-    EXPECT_EQ(LibraryStatistics(*db).countAuthors(), 0);
-    EXPECT_EQ(LibraryStatistics(*db).countPublishers(), 0);
-    EXPECT_EQ(LibraryStatistics(*db).countBooksForStatus(0), 0);
-    EXPECT_TRUE(LibraryStatistics(*db).languagesStatistics().isEmpty());
-    EXPECT_EQ(LibraryStatistics(*db).bytesSizeOfDataType(DBLocation::kLibraryPathTag), 0u);
-    EXPECT_EQ(LibraryStatistics(*db).bytesSizeOutsideLibrary(), 0u);
+    EXPECT_EQ(LibraryStatistics(db->connection()).countCollections(), 0u);
+    EXPECT_EQ(LibraryStatistics(db->connection()).countCategories(), 0u);
+    EXPECT_EQ(LibraryStatistics(db->connection()).countEBooks(), 0u);
+    EXPECT_EQ(LibraryStatistics(db->connection()).countPDFs(), 0u);
+    EXPECT_EQ(LibraryStatistics(db->connection()).countComics(), 0u);
+    EXPECT_EQ(LibraryStatistics(db->connection()).countAuthors(), 0);
+    EXPECT_EQ(LibraryStatistics(db->connection()).countPublishers(), 0);
+    EXPECT_EQ(LibraryStatistics(db->connection()).countBooksForStatus(0), 0);
+    EXPECT_TRUE(LibraryStatistics(db->connection()).languagesStatistics().isEmpty());
+    EXPECT_EQ(LibraryStatistics(db->connection()).bytesSizeOfDataType(DBLocation::kLibraryPathTag), 0u);
+    EXPECT_EQ(LibraryStatistics(db->connection()).bytesSizeOutsideLibrary(), 0u);
     EXPECT_TRUE(db->listOfGenres(QString()).isEmpty());
     EXPECT_TRUE(db->listOfBookTypes().isEmpty());
 }
@@ -87,13 +87,13 @@ TEST_F(Statistics, CountsMatchTheFixture)
 {
     fill();
     EXPECT_EQ(db->countBooks(), 4u);
-    EXPECT_EQ(LibraryStatistics(*db).countCollections(), 2u);
-    EXPECT_EQ(LibraryStatistics(*db).countCategories(), 4u);                            // "" counts as a genre
-    EXPECT_EQ(LibraryStatistics(*db).countEBooks(), 2u);                                // the comic's cbz is no e-book
-    EXPECT_EQ(LibraryStatistics(*db).countPDFs(), 1u);
-    EXPECT_EQ(LibraryStatistics(*db).countComics(), 1u);
-    EXPECT_EQ(LibraryStatistics(*db).countAuthors(), 2);
-    EXPECT_EQ(LibraryStatistics(*db).countPublishers(), 1);                             // the unlinked publisher is not counted
+    EXPECT_EQ(LibraryStatistics(db->connection()).countCollections(), 2u);
+    EXPECT_EQ(LibraryStatistics(db->connection()).countCategories(), 4u);                            // "" counts as a genre
+    EXPECT_EQ(LibraryStatistics(db->connection()).countEBooks(), 2u);                                // the comic's cbz is no e-book
+    EXPECT_EQ(LibraryStatistics(db->connection()).countPDFs(), 1u);
+    EXPECT_EQ(LibraryStatistics(db->connection()).countComics(), 1u);
+    EXPECT_EQ(LibraryStatistics(db->connection()).countAuthors(), 2);
+    EXPECT_EQ(LibraryStatistics(db->connection()).countPublishers(), 1);                             // the unlinked publisher is not counted
 
     struct Row { const char* why; qint64 flags; qint64 count; };
     const Row rows[] = {
@@ -105,7 +105,7 @@ TEST_F(Statistics, CountsMatchTheFixture)
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
-        EXPECT_EQ(LibraryStatistics(*db).countBooksForStatus(r.flags), r.count);
+        EXPECT_EQ(LibraryStatistics(db->connection()).countBooksForStatus(r.flags), r.count);
     }
 }
 
@@ -113,18 +113,18 @@ TEST_F(Statistics, SpaceUsageInsideAndOutside)
 {
     fill();
     // 2 Kb + 1.5 Kb inside; the "Mb" format adds nothing.
-    EXPECT_EQ(LibraryStatistics(*db).bytesSizeOfDataType(DBLocation::kLibraryPathTag), quint64(3.5 * 1024));
-    EXPECT_EQ(LibraryStatistics(*db).bytesSizeOfDataType(ZNTCoreLib::ZNTDataReference::kSavedLinkType), 10u * 1024);
+    EXPECT_EQ(LibraryStatistics(db->connection()).bytesSizeOfDataType(DBLocation::kLibraryPathTag), quint64(3.5 * 1024));
+    EXPECT_EQ(LibraryStatistics(db->connection()).bytesSizeOfDataType(ZNTCoreLib::ZNTDataReference::kSavedLinkType), 10u * 1024);
     // Saved link, path and file URL; the web address is no file.
-    EXPECT_EQ(LibraryStatistics(*db).bytesSizeOutsideLibrary(), (10u + 4u + 8u) * 1024);
+    EXPECT_EQ(LibraryStatistics(db->connection()).bytesSizeOutsideLibrary(), (10u + 4u + 8u) * 1024);
     // A kind is matched as written: "%" is no wildcard.
-    EXPECT_EQ(LibraryStatistics(*db).bytesSizeOfDataType(QStringLiteral("%")), 0u);
+    EXPECT_EQ(LibraryStatistics(db->connection()).bytesSizeOfDataType(QStringLiteral("%")), 0u);
 }
 
 TEST_F(Statistics, LanguageShares)
 {
     fill();
-    const QList<Pair> shares = LibraryStatistics(*db).languagesStatistics();
+    const QList<Pair> shares = LibraryStatistics(db->connection()).languagesStatistics();
     ASSERT_EQ(shares.size(), 2);
     EXPECT_EQ(shares[0].left.toString(), QStringLiteral("en"));
     EXPECT_DOUBLE_EQ(shares[0].right.toDouble(), 75.0);
@@ -135,7 +135,7 @@ TEST_F(Statistics, LanguageShares)
     // quote in a language is counted like any other.
     book(5, nullptr, nullptr, nullptr, 0);
     book(6, "o'c", nullptr, nullptr, 0);
-    const QList<Pair> more = LibraryStatistics(*db).languagesStatistics();
+    const QList<Pair> more = LibraryStatistics(db->connection()).languagesStatistics();
     ASSERT_EQ(more.size(), 4);
     EXPECT_EQ(more[0].left.toString(), QString());
     EXPECT_DOUBLE_EQ(more[0].right.toDouble(), 0.0);
@@ -155,18 +155,18 @@ TEST_F(Statistics, GenresAndTypes)
     EXPECT_EQ(db->listOfGenres(QStringLiteral("x'y")), QStringList());
     EXPECT_EQ(db->listOfBookTypes(),
               (QStringList{QString(), QStringLiteral("comic"), QStringLiteral("ebook"), QStringLiteral("pdf")}));
-    EXPECT_EQ(LibraryStatistics(*db).countCategories(), 4u);                            // the NULL genre adds nothing
+    EXPECT_EQ(LibraryStatistics(db->connection()).countCategories(), 4u);                            // the NULL genre adds nothing
 }
 
 TEST(StatisticsUnopened, AnswerZeroAndEmpty)
 {
     auto library = std::make_shared<AppDatabase>();
     EXPECT_EQ(library->countBooks(), 0u);
-    EXPECT_EQ(LibraryStatistics(*library).countAuthors(), 0);
-    EXPECT_EQ(LibraryStatistics(*library).countBooksForStatus(4), 0);
-    EXPECT_EQ(LibraryStatistics(*library).bytesSizeOfDataType(DBLocation::kLibraryPathTag), 0u);
-    EXPECT_EQ(LibraryStatistics(*library).bytesSizeOutsideLibrary(), 0u);
-    EXPECT_TRUE(LibraryStatistics(*library).languagesStatistics().isEmpty());
+    EXPECT_EQ(LibraryStatistics(library->connection()).countAuthors(), 0);
+    EXPECT_EQ(LibraryStatistics(library->connection()).countBooksForStatus(4), 0);
+    EXPECT_EQ(LibraryStatistics(library->connection()).bytesSizeOfDataType(DBLocation::kLibraryPathTag), 0u);
+    EXPECT_EQ(LibraryStatistics(library->connection()).bytesSizeOutsideLibrary(), 0u);
+    EXPECT_TRUE(LibraryStatistics(library->connection()).languagesStatistics().isEmpty());
     EXPECT_TRUE(library->listOfGenres(QStringLiteral("a")).isEmpty());
     EXPECT_TRUE(library->listOfBookTypes().isEmpty());
 }

@@ -101,15 +101,15 @@ TEST_F(LibraryReportOnLibrary, CountsAreTheStatisticsQueriesAndTextsAreEscaped)
     struct Row { const char* key; qint64 expected; };
     const Row rows[] = {
         {"Books", mLibrary->countBooks()},
-        {"Collections", LibraryStatistics(*mLibrary).countCollections()},
-        {"Authors", LibraryStatistics(*mLibrary).countAuthors()},
-        {"Publishers", LibraryStatistics(*mLibrary).countPublishers()},
-        {"Genres", LibraryStatistics(*mLibrary).countCategories()},
-        {"Read", LibraryStatistics(*mLibrary).countBooksForStatus(AppBook::Finished)},
-        {"In Reading", LibraryStatistics(*mLibrary).countBooksForStatus(AppBook::InUse)},
-        {"Scheduled", LibraryStatistics(*mLibrary).countBooksForStatus(AppBook::Scheduled)},
-        {"Favorite", LibraryStatistics(*mLibrary).countBooksForStatus(AppBook::Favorite)},
-        {"Removable", LibraryStatistics(*mLibrary).countBooksForStatus(AppBook::Removable)},
+        {"Collections", LibraryStatistics(mLibrary->connection()).countCollections()},
+        {"Authors", LibraryStatistics(mLibrary->connection()).countAuthors()},
+        {"Publishers", LibraryStatistics(mLibrary->connection()).countPublishers()},
+        {"Genres", LibraryStatistics(mLibrary->connection()).countCategories()},
+        {"Read", LibraryStatistics(mLibrary->connection()).countBooksForStatus(AppBook::Finished)},
+        {"In Reading", LibraryStatistics(mLibrary->connection()).countBooksForStatus(AppBook::InUse)},
+        {"Scheduled", LibraryStatistics(mLibrary->connection()).countBooksForStatus(AppBook::Scheduled)},
+        {"Favorite", LibraryStatistics(mLibrary->connection()).countBooksForStatus(AppBook::Favorite)},
+        {"Removable", LibraryStatistics(mLibrary->connection()).countBooksForStatus(AppBook::Removable)},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.key);
@@ -126,7 +126,7 @@ TEST_F(LibraryReportOnLibrary, CountsAreTheStatisticsQueriesAndTextsAreEscaped)
     EXPECT_TRUE(report.contains(reportLabel("Inside Library Folder") + QStringLiteral(": 2.00 Kb</strong>")))
         << "the folder's bytes, as counted by the caller";
     EXPECT_TRUE(report.contains(QStringLiteral("<strong>") + reportLabel("Version") + QStringLiteral("</strong>: ")
-                                + QString::number(mLibrary->dbUserVersion())));
+                                + QString::number(mLibrary->connection().dbUserVersion())));
 }
 
 TEST_F(LibraryReportOnLibrary, BriefStopsAfterTheDatesAndShowsNotAvailableForAnEmptyDescription)

@@ -75,7 +75,15 @@ void ZNTDB::defaultStatus()
 
 std::shared_ptr<ZNTDBController> ZNTDB::pp_self()
 {
+    if (mHasRecordOwner)
+        return mRecordOwner.lock();
     return weak_from_this().lock();
+}
+
+void ZNTDB::setRecordOwner(const std::weak_ptr<ZNTDBController>& owner)
+{
+    mRecordOwner = owner;
+    mHasRecordOwner = true;
 }
 
 bool ZNTDB::connect(const ZNTDBConnectorRef& connector)

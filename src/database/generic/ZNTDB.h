@@ -7,7 +7,8 @@
 //
 // Ownership: create it with std::make_shared: fetched and inserted entities
 // hold a counted reference to it as their owner (a controller not held by a
-// shared_ptr gives them none); it keeps no reference to its entities. Record
+// shared_ptr gives them none), or to the holder setRecordOwner() names; it
+// keeps no reference to its entities. Record
 // sets from p_find() belong to the controller's one-entry query cache.
 //
 // Threads: a controller and its connection are used by one thread at a
@@ -85,6 +86,11 @@ public:
     SQLiteConnectionRef connection() const { return db; } // none when not connected
     virtual QString dbName() const;                  // empty when not connected
     QVariant source() const override;                // none here
+    // The owner stamped on the entities this controller reads and writes:
+    // by default the controller itself; a holder that keeps the controller
+    // (ZNTDBHolder) stands in its place. Once set, an expired owner stamps
+    // none, as a controller not held by a shared_ptr does.
+    void setRecordOwner(const std::weak_ptr<ZNTDBController>& owner);
 
     // --- Schema (ZNTDB.cpp). Table and field names match without regard to
     // letter case. Read at the first use after connecting; tables made later
@@ -264,7 +270,7 @@ private:
     using EntityStep = bool (ZNTDB::*)(const ZNTDBStorableRef&);
     bool pp_frame(const ZNTDBStorableRef& entity, EntityStep step);
     ZNTDBStorableList pp_arrayFrame(ZNTDBStorableList& entities, EntityStep step);
-    std::shared_ptr<ZNTDBController> pp_self();
+    std::shared_ptr<ZNTDBController> pp_self();       // the record owner
 
     Dictionary mDbSchema;
     SQLiteRecordSetRef mDbLastQueryResult;
@@ -286,7 +292,9 @@ private:
     quint64 mRowShapeSerial = 0;
     ZNTDBRowShapeRef mRowShape;                      // the column keys
     QList<qint64> mRowCodes;                         // -1 where the code depends on the value
-    std::shared_ptr<ZNTDBController> mFetchOwner;    // this controller, while p_fetchEntities runs
+    std::shared_ptr<ZNTDBController> mFetchOwner;    // the record owner, while p_fetchEntities runs
+    std::weak_ptr<ZNTDBController> mRecordOwner;     // used once mHasRecordOwner
+    bool mHasRecordOwner = false;
 };
 
 using ZNTDBRef = std::shared_ptr<ZNTDB>;

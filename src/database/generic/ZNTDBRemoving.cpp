@@ -96,7 +96,7 @@ bool ZNTDB::p_removeEntity(const ZNTDBStorableRef& entity)
         libraryError = db->errorCode();
         return false;
     }
-    if (entity->owner().get() == static_cast<ZNTDBController*>(this))
+    if (const auto self = pp_self(); self && entity->owner() == self)
         entity->setOwner(nullptr);
     return true;
 }

@@ -138,7 +138,7 @@ bool storeBatch(Call& call, const QList<std::pair<qsizetype, AppBookRef>>& batch
     if (books.isEmpty())
         return stopped(stop);
 
-    const auto connection = call.writer->connection();
+    const auto connection = call.writer->connection().connection();
     if (!connection->begin()) {
         for (const auto& [position, book] : books)
             fail(call, position, book, QStringLiteral("The library could not be written: %1")

@@ -806,7 +806,7 @@ TEST_F(LibraryOrganizerTest, CollectionsRenamedAddedAndRemovedKeepTheirRowsAndEn
     EXPECT_TRUE(LibraryCollections(*db).collection(QStringLiteral("Zeta Saga"), BookDetail::Basic));
 
     // A database that refuses: reported, the row and entry stay.
-    ASSERT_TRUE(db->connection()->execute(QStringLiteral(
+    ASSERT_TRUE(db->connection().connection()->execute(QStringLiteral(
         "CREATE TRIGGER refuse BEFORE DELETE ON collection BEGIN SELECT RAISE(ABORT, 'refused'); END")));
     {
         ScopedErrorRecorder errors;
@@ -820,7 +820,7 @@ TEST_F(LibraryOrganizerTest, CollectionsRenamedAddedAndRemovedKeepTheirRowsAndEn
         EXPECT_NE(rowTitled(window, QStringLiteral("Zeta Saga")), -1);
         EXPECT_TRUE(entries().contains(QStringLiteral("Zeta Saga")));
     }
-    ASSERT_TRUE(db->connection()->execute(QStringLiteral("DROP TRIGGER refuse")));
+    ASSERT_TRUE(db->connection().connection()->execute(QStringLiteral("DROP TRIGGER refuse")));
 
     // Confirmed by the Delete key: row, entry and record go, the books stay.
     dialogs->answers = {true};
@@ -1269,7 +1269,7 @@ TEST_F(LibraryOrganizerTest, LinkingTheSelectedBooksWritesOnTheWriterAndNumbersT
     const qint64 fiction = LibraryCollections(*db).collection(QStringLiteral("Fiction"), BookDetail::Basic)->collection()->id();
     const auto members = [&] {
         QStringList rows;
-        const ZNTDatabaseLib::ZNTDBRowList found = db->fetchRows(
+        const ZNTDatabaseLib::ZNTDBRowList found = db->connection().fetchRows(
             QStringLiteral("SELECT r.title, l.resourceIndexInCollection FROM resource_collection_link l "
                            "JOIN resource r ON r.id = l.resourceID WHERE l.collectionID = ? "
                            "ORDER BY l.resourceIndexInCollection, r.title"),
@@ -1319,7 +1319,7 @@ TEST_F(LibraryOrganizerTest, LinkingTheSelectedBooksWritesOnTheWriterAndNumbersT
     window->sideBar()->linkSelectedBooks(collection);
     ASSERT_TRUE(waitFor([&] { return window->sideBar()->writesPending() == 0; }));
     EXPECT_EQ(members(), got);
-    ASSERT_TRUE(db->connection()->execute(QStringLiteral(
+    ASSERT_TRUE(db->connection().connection()->execute(QStringLiteral(
         "CREATE TRIGGER refuse BEFORE INSERT ON resource_collection_link BEGIN SELECT RAISE(ABORT, 'refused'); END")));
     list->setListIndex(0);
     ASSERT_TRUE(waitFor([&] { return settled(window) && window->currentBooksContainer()->count() == 7; }));

@@ -1,0 +1,31 @@
+#pragma once
+// LibraryConnection: the connection of one library database, the generic
+// controller (ZNTDB) that AppDatabase holds. It adds nothing to what the
+// controller does; it opens to the library's own classes the steps that
+// they run inside frames of their own (the entity writes without a frame,
+// the cached query and its walk, reading the schema again) and lets them
+// leave their status in the one status of the library.
+//
+// Ownership, threads and failures: those of ZNTDB. The entities it reads
+// and writes have the library (AppDatabase) as their owner, stamped when
+// the library connects it.
+
+#include "database/generic/ZNTDB.h"
+
+class LibraryConnection final : public ZNTDatabaseLib::ZNTDB {
+public:
+    LibraryConnection() = default;
+    LibraryConnection(const LibraryConnection&) = delete; // held by its library, never copied
+    LibraryConnection& operator=(const LibraryConnection&) = delete;
+
+    using ZNTDB::p_dbSchemaUpdate;
+    using ZNTDB::p_fetchEntities;
+    using ZNTDB::p_fetchRows;
+    using ZNTDB::p_find;
+    using ZNTDB::p_insertEntity;
+    using ZNTDB::p_removeEntity;
+    using ZNTDB::p_updateEntity;
+
+    // The status a library step leaves (0, 1000 not open, -50, SQLite's code).
+    void setStatus(qint64 code) { libraryError = code; }
+};
