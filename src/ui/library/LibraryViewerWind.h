@@ -10,8 +10,12 @@
 // (LibrarySideBar: its rows, filter, menus and writes), the list requests to
 // its AppDatabaseTask (LibraryListRequests: serials, stale reports, the quick
 // search), the book jobs (LibraryBookJobs), the web look-ups and mail
-// (LibraryLookups) and the imports of what is dropped on it
-// (LibraryDropImport), through their hooks.
+// (LibraryLookups), the imports of what is dropped on it
+// (LibraryDropImport), the cards, panels and placard (LibraryCards), the
+// metadata forms and advanced search (LibraryForms), the book menu, marks
+// and removal (LibraryBookActions), the shelf's and list's events
+// (LibraryBookEvents) and what the commands open (LibraryBookOpenings),
+// through their hooks.
 //
 // Opening never touches the database on the event-loop thread: the window
 // prepares the connector (file names; the empty marker file), reads the small
@@ -37,9 +41,8 @@
 // position with the content's size, as the library and the preferences store
 // it. Positions are restored where the platform places windows (not Wayland).
 //
-// Methods that later work fills (the books' events, forms, popovers, jobs)
-// are the virtual ones marked "later": they do nothing yet, and tests
-// override them to see the calls.
+// Every piece can be replaced by a stand-in (testOnlySet...): tests see
+// the calls through them and never subclass the window.
 //
 // Event-loop thread only.
 
@@ -254,14 +257,15 @@ public:
     // layout gives it with Shift; empty for other keys.
     static QString digitKeyOf(const QKeyEvent* event);
 
-protected:
-    // Builds the frame without a library (subclasses bind one afterwards,
-    // when their overrides are in place).
+    // Builds the frame without a library: a caller that installs stand-ins
+    // for pieces (tests) binds one afterwards, when they are in place.
     struct FrameOnly {};
     explicit LibraryViewerWind(FrameOnly, QWidget* parent = nullptr);
 
     // Binds the window to an opened database and restores its saved state.
     void pp_initWithDB(const AppDatabaseRef& database);
+
+protected:
     void p_post(const QString& name, const QVariant& data);
 
     void changeEvent(QEvent* event) override;
