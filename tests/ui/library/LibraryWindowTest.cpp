@@ -67,29 +67,17 @@ namespace {
 
 using ZNTCoreNotificationLib::ZNTNotificationCenter;
 
-// The window with the work of later issues recorded instead of done.
-class RecordingWind : public LibraryViewerWind {
-public:
-    struct Bound {};
-    template <class... Args>
-    explicit RecordingWind(Args&&... args) : LibraryViewerWind(std::forward<Args>(args)...)
+// What a window was asked to do, recorded instead of done. It outlives its
+// window (the fixture keeps it), so what was recorded is still there once
+// the window is deleted.
+struct WindowRecord {
+    explicit WindowRecord(LibraryViewerWind& window)
     {
-        watchRequests();
-        recordCardsAndForms();
-    }
-    explicit RecordingWind(Bound) : LibraryViewerWind(FrameOnly{})
-    {
-        watchRequests();
-        recordCardsAndForms();
+        watchRequests(window);
+        recordCardsAndForms(window);
     }
 
     QStringList calls;
-    QStringList* callsKept = nullptr;                // where calls go when the window is deleted
-    ~RecordingWind() override
-    {
-        if (callsKept)
-            *callsKept = calls;
-    }
     QList<AppDatabaseTask::Request> requests;       // asked of the task, in order
     QList<QList<AppBookRef>> forms;
     std::optional<QPoint> popAnchor;
@@ -99,17 +87,17 @@ public:
     // shown for the side bar and each change of its selection; a list's
     // books go to listArrived instead of the views, a kill is recorded
     // instead of handled.
-    void watchRequests()
+    void watchRequests(LibraryViewerWind& window)
     {
-        sideBar()->clearBooksHandler = [this, clear = sideBar()->clearBooksHandler](bool rowSelected) {
+        window.sideBar()->clearBooksHandler = [this, clear = window.sideBar()->clearBooksHandler](bool rowSelected) {
             calls << QStringLiteral("refresh");
             return clear(rowSelected);
         };
-        ListOrganizer()->changeHandler = [this, change = ListOrganizer()->changeHandler] {
+        window.ListOrganizer()->changeHandler = [this, change = window.ListOrganizer()->changeHandler] {
             calls << QStringLiteral("organizerChange");
             change();
         };
-        LibraryListRequests* r = listRequests();
+        LibraryListRequests* r = window.listRequests();
         r->askedHandler = [this](const AppDatabaseTask::Request& request, const QString&) {
             calls << QStringLiteral("task(%1)").arg(AppDatabaseTask::taskType(request));
             requests << request;
@@ -128,21 +116,21 @@ public:
     }
 
     // The cards, the placard and the book form asked for, recorded instead of shown.
-    void recordCardsAndForms()
+    void recordCardsAndForms(LibraryViewerWind& window)
     {
-        auto* cards = new CardsStandIn(*this);
+        auto* cards = new CardsStandIn(window);
         cards->card = [this](const QVariant& item, const std::optional<QPoint>& at) {
             calls << (item.isValid() ? QStringLiteral("popInfo") : QStringLiteral("popInfoNone"));
             popAnchor = at;
         };
         cards->placard = [this](quint64 count) { calls << QStringLiteral("placard(%1)").arg(count); };
-        testOnlySetCards(cards);
-        auto* bookForms = new FormsStandIn(*this);
+        window.testOnlySetCards(cards);
+        auto* bookForms = new FormsStandIn(window);
         bookForms->bookForm = [this](const QList<AppBookRef>& books) {
             calls << QStringLiteral("bookForm");
             forms << books;
         };
-        testOnlySetForms(bookForms);
+        window.testOnlySetForms(bookForms);
     }
 };
 
@@ -178,19 +166,25 @@ protected:
         return folder;
     }
 
-    template <class W = RecordingWind, class... Args>
-    W* open(Args&&... args)
+    // A window with its record; with FrameOnly, a frame never bound to a library.
+    template <class... Args>
+    LibraryViewerWind* open(Args&&... args)
     {
-        auto* window = new W(std::forward<Args>(args)...);
+        auto* window = new LibraryViewerWind(std::forward<Args>(args)...);
+        records.push_back(std::make_unique<WindowRecord>(*window));
+        recorded.insert(window, records.back().get());
         windows.append(window);
         return window;
     }
 
-    RecordingWind* openLoaded(const QString& folder)
+    // What window was asked to do, kept after it is deleted.
+    WindowRecord& record(const LibraryViewerWind* window) const { return *recorded.value(window); }
+
+    LibraryViewerWind* openLoaded(const QString& folder)
     {
-        RecordingWind* window = open(FolderItem(folder), QString());
+        LibraryViewerWind* window = open(FolderItem(folder), QString());
         EXPECT_TRUE(waitFor([&] { return window->currentLibrary() != nullptr; }));
-        EXPECT_TRUE(waitFor([&] { return window->calls.join(u' ').contains(QStringLiteral("placard")); }));
+        EXPECT_TRUE(waitFor([&] { return record(window).calls.join(u' ').contains(QStringLiteral("placard")); }));
         // The side bar's refill has selected its row, whose books were asked for.
         EXPECT_TRUE(waitFor([&] {
             return !window->sideBar()->filling() && window->databaseTask()->activeTask() == AppDatabaseTask::none;
@@ -203,6 +197,9 @@ protected:
         window->setBounds(QRect(window->bounds().topLeft(), size));
         EXPECT_TRUE(waitFor([&] { return window->centralWidget()->size() == size; }));
     }
+
+    std::vector<std::unique_ptr<WindowRecord>> records; // one a window opened, outliving it
+    QHash<const LibraryViewerWind*, WindowRecord*> recorded;
 };
 
 // ---- Opening
@@ -223,7 +220,7 @@ TEST_F(LibraryWindowTest, AnEmptyFolderBecomesALibraryOnTheTaskThread)
         SCOPED_TRACE(r.why);
         const QString folder = root.path() + QStringLiteral("/empty%1").arg(++n);
         QDir().mkpath(folder);
-        RecordingWind* window = open(FolderItem(folder), r.name);
+        LibraryViewerWind* window = open(FolderItem(folder), r.name);
         const QFileInfo marker(folder + QStringLiteral("/.metadata_never_index"));
         EXPECT_TRUE(marker.isFile());
         EXPECT_EQ(marker.size(), 0);
@@ -239,7 +236,7 @@ TEST_F(LibraryWindowTest, AnEmptyFolderBecomesALibraryOnTheTaskThread)
         }
         EXPECT_TRUE(window->isVisible());
         EXPECT_EQ(window->currentBooksContainer(), static_cast<ZNTViewableItemCollector*>(window->LibraryTeque()));
-        EXPECT_TRUE(waitFor([&] { return window->calls.contains(QStringLiteral("placard(0)")); }))
+        EXPECT_TRUE(waitFor([&] { return record(window).calls.contains(QStringLiteral("placard(0)")); }))
             << "an empty library shows the start placard";
         // Organised by collection, its first row selected.
         ASSERT_TRUE(waitFor([&] { return !window->sideBar()->filling(); }));
@@ -267,7 +264,7 @@ TEST_F(LibraryWindowTest, TheConnectorConstructorPostsOnceAndAFailedLoadClosesTh
         shell->clear();
         auto connector = std::make_shared<NotingConnector>();
         connector->setFileUrl(FolderItem(folder + QStringLiteral("/Folvane.fvl")));
-        RecordingWind* window = open(std::shared_ptr<ZNTSQLiteDBConnector>(connector), given);
+        LibraryViewerWind* window = open(std::shared_ptr<ZNTSQLiteDBConnector>(connector), given);
         EXPECT_TRUE(window->isVisible()) << "shown at once";
         ASSERT_TRUE(waitFor([&] { return shell->count("windfront") > 0; }));
         EXPECT_EQ(shell->names, (QStringList{QStringLiteral("libraryLoaded"), QStringLiteral("windfront")}));
@@ -289,7 +286,7 @@ TEST_F(LibraryWindowTest, TheConnectorConstructorPostsOnceAndAFailedLoadClosesTh
     writeFile(broken + QStringLiteral("/Folvane.fvl"), QByteArray(4096, 'x'));
     auto connector = std::make_shared<ZNTSQLiteDBConnector>();
     connector->setFileUrl(FolderItem(broken + QStringLiteral("/Folvane.fvl")));
-    QPointer<RecordingWind> window = open(std::shared_ptr<ZNTSQLiteDBConnector>(connector), QString());
+    QPointer<LibraryViewerWind> window = open(std::shared_ptr<ZNTSQLiteDBConnector>(connector), QString());
     ASSERT_TRUE(waitFor([&] { return !errors.reports().isEmpty() && (!window || !window->isVisible()); }));
     EXPECT_FALSE(window && window->currentLibrary());
     EXPECT_EQ(shell->names, QStringList{QStringLiteral("windclosed")});
@@ -300,7 +297,7 @@ TEST_F(LibraryWindowTest, TheConnectorConstructorPostsOnceAndAFailedLoadClosesTh
 TEST_F(LibraryWindowTest, ClosingSavesTheViewStateAndReopeningRestoresIt)
 {
     const QString folder = makeLibrary(QStringLiteral("Saved"), 3);
-    RecordingWind* window = openLoaded(folder);
+    LibraryViewerWind* window = openLoaded(folder);
     window->setBounds(QRect(100, 80, 1206, 742));
     ASSERT_TRUE(waitFor([&] { return window->bounds() == QRect(100, 80, 1206, 742); }));
     window->p_guiHandleViewChange(1);
@@ -319,7 +316,7 @@ TEST_F(LibraryWindowTest, ClosingSavesTheViewStateAndReopeningRestoresIt)
     EXPECT_EQ(saved.valueForKey(QStringLiteral("lastOrgListIdx")).toInt(), -1);
     EXPECT_EQ(saved.valueForKey(QStringLiteral("booksViewType")).toInt(), 1);
 
-    RecordingWind* again = openLoaded(folder);
+    LibraryViewerWind* again = openLoaded(folder);
     EXPECT_EQ(again->bounds(), QRect(100, 80, 1206, 742));
     EXPECT_EQ(again->SliderSize()->value(), 80);
     EXPECT_EQ(again->sideBar()->type(), QStringLiteral("author"));
@@ -335,7 +332,7 @@ TEST_F(LibraryWindowTest, ClosingSavesTheViewStateAndReopeningRestoresIt)
     again->SliderSize()->setValue(57);
     again->close();
     deleteClosed();
-    RecordingWind* third = openLoaded(folder);
+    LibraryViewerWind* third = openLoaded(folder);
     EXPECT_EQ(third->SliderSize()->value(), 57);
     EXPECT_DOUBLE_EQ(third->shelfScale(), 0.57);
     third->close();
@@ -345,7 +342,7 @@ TEST_F(LibraryWindowTest, ClosingSavesTheViewStateAndReopeningRestoresIt)
     shell->prefs.setLibraryWindowCoord(QRect(300, 200, 1000, 600));
     shell->prefs.setPreferredBooksViewScale(60);
     ZNTPlatform::testOnlySetOptionKeyDown(true);
-    RecordingWind* held = openLoaded(folder);
+    LibraryViewerWind* held = openLoaded(folder);
     ZNTPlatform::testOnlySetOptionKeyDown(false);
     EXPECT_EQ(held->bounds(), QRect(300, 200, 1000, 600));
     EXPECT_EQ(held->SliderSize()->value(), 60);
@@ -356,7 +353,7 @@ TEST_F(LibraryWindowTest, AWindowWithoutLibraryWritesNothingAndStillPostsWindclo
     ScopedErrorRecorder errors;
     const QString broken = root.path() + QStringLiteral("/Broken");
     writeFile(broken + QStringLiteral("/Folvane.fvl"), QByteArray(4096, 'x'));
-    QPointer<RecordingWind> window = open(FolderItem(broken), QString());
+    QPointer<LibraryViewerWind> window = open(FolderItem(broken), QString());
     // The window may never have been shown: wait for its closing, not for it
     // to be hidden.
     ASSERT_TRUE(waitFor([&] { return !errors.reports().isEmpty() && (!window || shell->names.contains(QStringLiteral("windclosed"))); }));
@@ -368,7 +365,7 @@ TEST_F(LibraryWindowTest, AWindowWithoutLibraryWritesNothingAndStillPostsWindclo
 
 TEST_F(LibraryWindowTest, ClosingStopsTheJobsAndNothingReportsToTheClosedWindow)
 {
-    RecordingWind* window = openLoaded(makeLibrary(QStringLiteral("Jobs"), 3));
+    LibraryViewerWind* window = openLoaded(makeLibrary(QStringLiteral("Jobs"), 3));
     QPointer<AppBookConversionThread> conversion = window->bookJobs().conversionThread();
     QPointer<AppDatabaseTask> task = window->databaseTask();
     std::atomic<bool> converting{false};
@@ -392,17 +389,15 @@ TEST_F(LibraryWindowTest, ClosingStopsTheJobsAndNothingReportsToTheClosedWindow)
     conversion->start();
     ASSERT_TRUE(waitFor([&] { return converting.load(); }));
     task->performTask(AppDatabaseTask::ShelfBooks{AppDatabaseTask::Shelf::AllBooks});
-    window->calls.clear();
-    QStringList callsOfADeletedWindow;
-    window->callsKept = &callsOfADeletedWindow;
+    WindowRecord& kept = record(window);           // outlives the window
+    kept.calls.clear();
     shell->clear();
     window->close();
     EXPECT_FALSE(conversion->isRunning()) << "stopped and waited for before the window's objects go";
     EXPECT_EQ(window->lookups().searchTimer(), nullptr);
     // The closed window may be deleted while the reports are delivered.
-    const QPointer<RecordingWind> alive(window);
     QCoreApplication::processEvents();
-    const QStringList calls = alive ? alive->calls : callsOfADeletedWindow;
+    const QStringList calls = kept.calls;
     EXPECT_TRUE(calls.isEmpty()) << calls.join(u',').toStdString();
     EXPECT_TRUE(threadReports.isEmpty()) << threadReports.join(u',').toStdString();
     EXPECT_EQ(shell->names, QStringList{QStringLiteral("windclosed")});
@@ -429,7 +424,7 @@ TEST_F(LibraryWindowTest, WorkRunningAtClosingHoldsTheEndOfTheProgramUntilDone)
         const QString target = root.path() + QStringLiteral("/backup");
         QDir().mkpath(target);
 
-        RecordingWind* window = openLoaded(folder);
+        LibraryViewerWind* window = openLoaded(folder);
         QPointer<AppDatabaseTask> task = window->databaseTask();
         if (optimise)
             task->performTask(AppDatabaseTask::OptimizeLibrary{});
@@ -461,9 +456,9 @@ TEST_F(LibraryWindowTest, WorkRunningAtClosingHoldsTheEndOfTheProgramUntilDone)
 
 TEST_F(LibraryWindowTest, TheLayoutFollowsTheLocksAtTheMinimumSize)
 {
-    RecordingWind* window = open(RecordingWind::Bound{});
+    LibraryViewerWind* window = open(LibraryViewerWind::FrameOnly{});
     // Building raised no handler for the initial values.
-    EXPECT_TRUE(window->calls.isEmpty()) << window->calls.join(u',').toStdString();
+    EXPECT_TRUE(record(window).calls.isEmpty()) << record(window).calls.join(u',').toStdString();
     EXPECT_EQ(window->SliderSize()->value(), 80);
     EXPECT_FALSE(window->ListResources()->isVisibleTo(window));
     EXPECT_FALSE(window->ZNTSearchLists()->isVisibleTo(window));
@@ -524,16 +519,16 @@ TEST_F(LibraryWindowTest, TheLayoutFollowsTheLocksAtTheMinimumSize)
 
 TEST_F(LibraryWindowTest, TheViewSwitchAndTheDrawerShareTheBooksPlace)
 {
-    RecordingWind* window = openLoaded(makeLibrary(QStringLiteral("Shelf"), 3));
+    LibraryViewerWind* window = openLoaded(makeLibrary(QStringLiteral("Shelf"), 3));
     resizeContent(window, QSize(1206, 742));
     auto* shelf = window->LibraryTeque();
     ASSERT_EQ(inContent(window, shelf), QRect(200, 45, 1006, 697));
 
     // The same view again: nothing happens.
-    window->calls.clear();
+    record(window).calls.clear();
     for (qint64 type : {0, 2, -1})
         window->p_guiHandleViewChange(type);
-    EXPECT_TRUE(window->calls.isEmpty());
+    EXPECT_TRUE(record(window).calls.isEmpty());
 
     // To the list: it takes the shelf's frame; the size controls hide; floating views go.
     const int scale = window->SliderSize()->value();
@@ -550,7 +545,7 @@ TEST_F(LibraryWindowTest, TheViewSwitchAndTheDrawerShareTheBooksPlace)
     EXPECT_EQ(window->floatingViews().testOnlyEntries(), 0);
     deleteClosed();
     EXPECT_FALSE(floating);
-    EXPECT_EQ(window->calls.count(QStringLiteral("refresh")), 1) << "the list is asked for once";
+    EXPECT_EQ(record(window).calls.count(QStringLiteral("refresh")), 1) << "the list is asked for once";
     window->p_guiHandleViewChange(0);
     EXPECT_TRUE(window->SliderSize()->isVisible());
     EXPECT_TRUE(window->BiggerIcon()->isVisible());
@@ -580,7 +575,7 @@ TEST_F(LibraryWindowTest, TheViewSwitchAndTheDrawerShareTheBooksPlace)
     EXPECT_FALSE(window->BtnBooksDetail()->segment(0).selected);
 
     // Before a library is bound there is no view: toggling does nothing.
-    RecordingWind* bare = open(RecordingWind::Bound{});
+    LibraryViewerWind* bare = open(LibraryViewerWind::FrameOnly{});
     bare->pp_BookDrawerToggle();
     EXPECT_FALSE(bare->bookDetails());
     bare->p_guiHandleViewChange(1);
@@ -591,7 +586,7 @@ TEST_F(LibraryWindowTest, TheViewSwitchAndTheDrawerShareTheBooksPlace)
 
 TEST_F(LibraryWindowTest, TheToolbarsSearchResetEndIconsAndButtons)
 {
-    RecordingWind* window = openLoaded(makeLibrary(QStringLiteral("Tools"), 4));
+    LibraryViewerWind* window = openLoaded(makeLibrary(QStringLiteral("Tools"), 4));
     auto* side = window->ListOrganizer();
     for (const char* row : {"All", "Favorite", "Wished"})
         side->AddRow({QString::fromLatin1(row)});
@@ -621,8 +616,8 @@ TEST_F(LibraryWindowTest, TheToolbarsSearchResetEndIconsAndButtons)
         side->setListIndex(r.rowBefore);
         field->setText(r.text);
         field->textPart()->setFocus();
-        window->calls.clear();
-        window->requests.clear();
+        record(window).calls.clear();
+        record(window).requests.clear();
         ZNTPlatform::testOnlySetOptionKeyDown(r.alt);
         if (r.reset) {
             ASSERT_TRUE(field->resetBox());
@@ -632,19 +627,19 @@ TEST_F(LibraryWindowTest, TheToolbarsSearchResetEndIconsAndButtons)
         }
         ZNTPlatform::testOnlySetOptionKeyDown(false);
         EXPECT_EQ(side->listIndex(), r.rowAfter);
-        EXPECT_EQ(window->calls.contains(QStringLiteral("organizerChange")), r.rowBefore != r.rowAfter)
+        EXPECT_EQ(record(window).calls.contains(QStringLiteral("organizerChange")), r.rowBefore != r.rowAfter)
             << "the side bar's change handling runs exactly when the row changed";
         if (!r.search) {
             // No search: only the side bar asks, for the row it moved to ("My Library").
-            ASSERT_EQ(window->requests.size(), r.rowBefore != r.rowAfter ? 1 : 0);
-            if (!window->requests.isEmpty()) {
-                const auto* shelf = std::get_if<AppDatabaseTask::ShelfBooks>(&window->requests.first());
+            ASSERT_EQ(record(window).requests.size(), r.rowBefore != r.rowAfter ? 1 : 0);
+            if (!record(window).requests.isEmpty()) {
+                const auto* shelf = std::get_if<AppDatabaseTask::ShelfBooks>(&record(window).requests.first());
                 ASSERT_TRUE(shelf);
                 EXPECT_EQ(shelf->shelf, AppDatabaseTask::Shelf::AllBooks);
             }
         } else {
-            ASSERT_EQ(window->requests.size(), 1) << "the search is asked once, by the field alone";
-            const auto* search = std::get_if<AppDatabaseTask::QuickSearch>(&window->requests.first());
+            ASSERT_EQ(record(window).requests.size(), 1) << "the search is asked once, by the field alone";
+            const auto* search = std::get_if<AppDatabaseTask::QuickSearch>(&record(window).requests.first());
             ASSERT_TRUE(search);
             EXPECT_EQ(search->text, r.text);
             EXPECT_EQ(search->withDescriptions, r.withDescriptions);
@@ -673,25 +668,25 @@ TEST_F(LibraryWindowTest, TheToolbarsSearchResetEndIconsAndButtons)
         books.append(memoryBook(QString::fromLatin1(title)));
     window->LibraryTeque()->addItem(books);
     window->LibraryTeque()->redraw(QList<qint64>{2, 0});
-    window->calls.clear();
+    record(window).calls.clear();
     window->BtnBookEditMetadata()->actionHandler(0);
-    ASSERT_EQ(window->forms.size(), 1);
-    ASSERT_EQ(window->forms.first().size(), 2);
-    EXPECT_EQ(window->forms.first().at(0)->label(), QStringLiteral("c"));
-    EXPECT_EQ(window->forms.first().at(1)->label(), QStringLiteral("a"));
+    ASSERT_EQ(record(window).forms.size(), 1);
+    ASSERT_EQ(record(window).forms.first().size(), 2);
+    EXPECT_EQ(record(window).forms.first().at(0)->label(), QStringLiteral("c"));
+    EXPECT_EQ(record(window).forms.first().at(1)->label(), QStringLiteral("a"));
 
     // Overview: anchored under the button; a shown overview closes and nothing opens.
     window->BtnDBInfo()->actionHandler(0);
-    EXPECT_EQ(window->calls.last(), QStringLiteral("popInfo"));
-    EXPECT_EQ(window->popAnchor, std::optional<QPoint>(QPoint(378 + 18 - 8, 12 + 22 + 2)));
-    window->calls.clear();
+    EXPECT_EQ(record(window).calls.last(), QStringLiteral("popInfo"));
+    EXPECT_EQ(record(window).popAnchor, std::optional<QPoint>(QPoint(378 + 18 - 8, 12 + 22 + 2)));
+    record(window).calls.clear();
     QPointer<ZNTPopupView> popup = new ZNTPopupView(QSize(200, 100), window->centralWidget());
     popup->setAttachedView(new standin::LibraryReportView());
     window->floatingViews().handle(popup, false);
     window->BtnDBInfo()->actionHandler(0);
     deleteClosed();
     EXPECT_FALSE(popup) << "the shown overview closes";
-    EXPECT_TRUE(window->calls.isEmpty()) << "and nothing opens";
+    EXPECT_TRUE(record(window).calls.isEmpty()) << "and nothing opens";
     EXPECT_EQ(window->floatingViews().testOnlyEntries(), 0);
 }
 
@@ -701,7 +696,7 @@ TEST_F(LibraryWindowTest, TheToolbarsSearchResetEndIconsAndButtons)
 // of the toolbar and of the side bar, and Space presses the one it is on.
 TEST_F(LibraryWindowTest, TabReachesEveryIconButtonOfTheToolbarAndSideBarAndSpacePressesIt)
 {
-    RecordingWind* window = openLoaded(makeLibrary(QStringLiteral("Keys"), 2));
+    LibraryViewerWind* window = openLoaded(makeLibrary(QStringLiteral("Keys"), 2));
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
 
@@ -762,8 +757,8 @@ TEST_F(LibraryWindowTest, TabReachesEveryIconButtonOfTheToolbarAndSideBarAndSpac
 
 TEST_F(LibraryWindowTest, WebSharingOfTwoLibrariesFollowsTheServer)
 {
-    RecordingWind* a = openLoaded(makeLibrary(QStringLiteral("A"), 1));
-    RecordingWind* b = openLoaded(makeLibrary(QStringLiteral("B"), 1));
+    LibraryViewerWind* a = openLoaded(makeLibrary(QStringLiteral("A"), 1));
+    LibraryViewerWind* b = openLoaded(makeLibrary(QStringLiteral("B"), 1));
     const QImage socket = ZNTCoreLib::zntPictureScaled(LibraryViewerWind::p_imageResource(QStringLiteral("socket")), 16, 16);
     const QImage network = ZNTCoreLib::zntPictureScaled(LibraryViewerWind::p_imageResource(QStringLiteral("network")), 16, 16);
     ASSERT_FALSE(socket.isNull());
@@ -784,7 +779,7 @@ TEST_F(LibraryWindowTest, WebSharingOfTwoLibrariesFollowsTheServer)
     EXPECT_EQ(b->BtnWebServer()->segment(0).icon, socket) << "its look stays";
 
     // A window opened meanwhile starts disabled with the ready look.
-    RecordingWind* c = openLoaded(makeLibrary(QStringLiteral("C"), 1));
+    LibraryViewerWind* c = openLoaded(makeLibrary(QStringLiteral("C"), 1));
     EXPECT_FALSE(c->BtnWebServer()->isEnabled());
     EXPECT_EQ(c->BtnWebServer()->segment(0).icon, socket);
 
@@ -812,7 +807,7 @@ TEST_F(LibraryWindowTest, WebSharingOfTwoLibrariesFollowsTheServer)
 TEST_F(LibraryWindowTest, TheStatusLineIsFilledInOnePass)
 {
     const QString folder = makeLibrary(QStringLiteral("Novels"), 0);
-    RecordingWind* window = openLoaded(folder);
+    LibraryViewerWind* window = openLoaded(folder);
     auto* side = window->ListOrganizer();
     QList<ZNTViewableItemRef> books;
     for (int i = 0; i < 12; ++i)
@@ -845,10 +840,10 @@ TEST_F(LibraryWindowTest, TheStatusLineIsFilledInOnePass)
         window->LibraryTeque()->addItem(books);
         window->ZNTSearchLibrary()->setText(r.search);
         window->LibraryTeque()->redraw(r.selected);
-        window->calls.clear();
+        record(window).calls.clear();
         window->p_guiHandleReportDisplay(r.searchShown);
         EXPECT_EQ(window->windowTitle(), r.title);
-        EXPECT_EQ(window->calls, QStringList{QStringLiteral("popInfoNone")}) << "floating views closed";
+        EXPECT_EQ(record(window).calls, QStringList{QStringLiteral("popInfoNone")}) << "floating views closed";
     }
 
     // The organise-by type marks the options menu and follows "status".
@@ -893,7 +888,7 @@ TEST_F(LibraryWindowTest, TheStatusLineIsFilledInOnePass)
 
 TEST_F(LibraryWindowTest, CtrlShiftDigitsToggleTheDrawerOpenTheFormAndSwitchTheView)
 {
-    RecordingWind* window = openLoaded(makeLibrary(QStringLiteral("Keys"), 2));
+    LibraryViewerWind* window = openLoaded(makeLibrary(QStringLiteral("Keys"), 2));
     auto* shelf = window->LibraryTeque();
     QList<ZNTViewableItemRef> books{memoryBook(QStringLiteral("one")), memoryBook(QStringLiteral("two"))};
     shelf->addItem(books);
@@ -904,13 +899,13 @@ TEST_F(LibraryWindowTest, CtrlShiftDigitsToggleTheDrawerOpenTheFormAndSwitchTheV
     QTest::keyClick(shelf, Qt::Key_1, both);
     EXPECT_FALSE(window->bookDetails());
 
-    window->calls.clear();
+    record(window).calls.clear();
     QTest::keyClick(shelf, Qt::Key_2, both);
-    EXPECT_TRUE(window->forms.isEmpty()) << "nothing selected: no form";
+    EXPECT_TRUE(record(window).forms.isEmpty()) << "nothing selected: no form";
     shelf->redraw(QList<qint64>{1, 0});
     QTest::keyClick(shelf, Qt::Key_2, both);
-    ASSERT_EQ(window->forms.size(), 1);
-    EXPECT_EQ(window->forms.first().first()->label(), QStringLiteral("two"));
+    ASSERT_EQ(record(window).forms.size(), 1);
+    EXPECT_EQ(record(window).forms.first().first()->label(), QStringLiteral("two"));
 
     QTest::keyClick(shelf, Qt::Key_3, both);
     EXPECT_EQ(window->currentBooksContainer(), static_cast<ZNTViewableItemCollector*>(window->ListResources()));
@@ -936,11 +931,11 @@ TEST_F(LibraryWindowTest, CtrlShiftDigitsToggleTheDrawerOpenTheFormAndSwitchTheV
 
 TEST_F(LibraryWindowTest, AWindowOnAGeneratedLibraryShowsItsShelfAndList)
 {
-    RecordingWind* window = openLoaded(makeLibrary(QStringLiteral("Generated"), 30));
+    LibraryViewerWind* window = openLoaded(makeLibrary(QStringLiteral("Generated"), 30));
     resizeContent(window, QSize(1206, 742));
     window->ListOrganizer()->setListIndex(-1);          // the books below are the test's own
     window->ListOrganizer()->AddRow({QStringLiteral("All Books")});
-    window->listArrived = [window](const AppDatabaseTask::Outcome& outcome) {
+    record(window).listArrived = [window](const AppDatabaseTask::Outcome& outcome) {
         QList<ZNTViewableItemRef> items(outcome.books.begin(), outcome.books.end());
         window->currentBooksContainer()->addItem(items);
     };
@@ -990,7 +985,7 @@ TEST_F(LibraryWindowTest, TheGearsMenuOpensInsideTheScreen)
         SizedScreen::runEach({{1280, 720}, {1920, 1080}});
         return;
     }
-    RecordingWind* window = openLoaded(makeLibrary(QStringLiteral("Gear"), 2));
+    LibraryViewerWind* window = openLoaded(makeLibrary(QStringLiteral("Gear"), 2));
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
