@@ -151,25 +151,12 @@ private:
     std::unique_ptr<QMimeData>& mDragged;
 };
 
-class CardsWind : public LibraryViewerWind {
-public:
-    explicit CardsWind(const AppDatabaseRef& library) : LibraryViewerWind(FrameOnly{})
-    {
-        if (library)
-            pp_initWithDB(library);
-        testOnlySetForms(new NotedForms(this, floatingViews(), calls));
-        // A refused drop and the further items of a drop, noted.
-        dropImport().beep = [this] { calls << QStringLiteral("beep"); };
-        dropImport().importFurther = [this](const QList<FolderItem>& items) {
-            calls << QStringLiteral("further(%1)").arg(items.size());
-        };
-        testOnlySetBookOpenings(new NotedOpenings(this, calls, dragged));
-    }
-
+// What a window noted instead of doing: the forms and imports asked for, a
+// refused drop and the further items of a drop in calls, a drag's data in
+// dragged. It outlives its window (the fixture keeps it).
+struct WindowNotes {
     QStringList calls;
     std::unique_ptr<QMimeData> dragged;
-
-protected:
 };
 
 // Records the pairs, and what had been posted when the sheet would open.
@@ -202,9 +189,21 @@ protected:
     {
         return libraryWithOneFileEach(root.path() + u'/' + name, titles, true);
     }
-    CardsWind* open(const AppDatabaseRef& db)
+    // A window on db (none: a frame without library) noting into its notes.
+    LibraryViewerWind* open(const AppDatabaseRef& db)
     {
-        auto* window = new CardsWind(db);
+        auto* window = new LibraryViewerWind(LibraryViewerWind::FrameOnly{});
+        if (db)
+            window->pp_initWithDB(db);
+        WindowNotes& noted = *notes.emplace_back(std::make_unique<WindowNotes>());
+        notesByWindow.insert(window, &noted);
+        window->testOnlySetForms(new NotedForms(window, window->floatingViews(), noted.calls));
+        // A refused drop and the further items of a drop, noted.
+        window->dropImport().beep = [&noted] { noted.calls << QStringLiteral("beep"); };
+        window->dropImport().importFurther = [&noted](const QList<FolderItem>& items) {
+            noted.calls << QStringLiteral("further(%1)").arg(items.size());
+        };
+        window->testOnlySetBookOpenings(new NotedOpenings(window, noted.calls, noted.dragged));
         windows.append(window);
         window->setBounds(QRect(QPoint(0, 0), QSize(1000, 700)));
         window->show();
@@ -215,12 +214,16 @@ protected:
         return window;
     }
     // The shelf showing those books (the window's own list request is not awaited).
-    static void fillShelf(CardsWind* window, const QList<AppBookRef>& books)
+    static void fillShelf(LibraryViewerWind* window, const QList<AppBookRef>& books)
     {
         window->LibraryTeque()->removeAll();
         window->LibraryTeque()->addItem(QList<ZNTViewableItemRef>(books.begin(), books.end()));
     }
     static QList<AppBookRef> stored(const AppDatabaseRef& db) { return db->listOfBooks(BookDetail::Basic); }
+    WindowNotes& notesOf(const LibraryViewerWind* window) const { return *notesByWindow.value(window); }
+
+    std::vector<std::unique_ptr<WindowNotes>> notes; // one a window opened, outliving it
+    QHash<const LibraryViewerWind*, WindowNotes*> notesByWindow;
 };
 
 } // namespace
@@ -228,7 +231,7 @@ protected:
 TEST_F(WindowCards, CardsOpenAtTheirAnchorsOneAtATime)
 {
     const AppDatabaseRef db = library(QStringLiteral("Cards"), {QStringLiteral("One"), QStringLiteral("Two")});
-    CardsWind* window = open(db);
+    LibraryViewerWind* window = open(db);
     ZNTMacWindows::ZNTNSPopover* popover = window->PopoverMac();
     fillShelf(window, stored(db));
     ZNTShelfView* shelf = window->LibraryTeque();
@@ -289,7 +292,7 @@ TEST_F(WindowCards, PanelsAreCentredAndReused)
     for (const auto& c : {essays, poems, empty})
         ASSERT_TRUE(LibraryCollections(*db).updateCollections(c));
     PanelEditing editing;
-    CardsWind* window = open(db);
+    LibraryViewerWind* window = open(db);
     const auto summary = [&] { return window->findChild<BookSummaryDetachedView*>(); };
     const auto titleOf = [](const QVariant& v) {
         const auto c = variantObject<AppBookCollection>(v);
@@ -323,9 +326,9 @@ TEST_F(WindowCards, PanelsAreCentredAndReused)
 
     // Nothing to summarise: its form instead; a book record: the book form; anything else closes the summary.
     window->cards().showSummary(objectVariant(empty->collection()));
-    ASSERT_TRUE(waitFor([&] { return window->calls.contains(QStringLiteral("collectionForm(Empty)")); }));
+    ASSERT_TRUE(waitFor([&] { return notesOf(window).calls.contains(QStringLiteral("collectionForm(Empty)")); }));
     window->cards().showSummary(objectVariant(only->resource()));
-    ASSERT_TRUE(waitFor([&] { return window->calls.contains(QStringLiteral("bookForm(Only)")); }));
+    ASSERT_TRUE(waitFor([&] { return notesOf(window).calls.contains(QStringLiteral("bookForm(Only)")); }));
     deleteClosed();
     EXPECT_FALSE(summary()) << "the book form's request swept the floating views";
 
@@ -351,7 +354,7 @@ TEST_F(WindowCards, OnlyTheNewestPanelReadAnswersAndNothingAfterRelease)
     for (const auto& c : {essays, poems})
         ASSERT_TRUE(LibraryCollections(*db).updateCollections(c));
     PanelEditing editing;
-    CardsWind* window = open(db);
+    LibraryViewerWind* window = open(db);
     const auto shownTitle = [&]() -> QString {
         auto* panel = window->findChild<BookSummaryDetachedView*>();
         const auto c = panel ? variantObject<AppBookCollection>(panel->data) : nullptr;
@@ -378,27 +381,27 @@ TEST_F(WindowCards, BooksDraggedOutAndDroppedIntoAnotherLibrary)
     const AppDatabaseRef from = library(QStringLiteral("From"), {QStringLiteral("Alpha"), QStringLiteral("Beta"),
                                                                  QStringLiteral("Known")});
     const AppDatabaseRef into = library(QStringLiteral("Into"), {QStringLiteral("Known")});
-    CardsWind* source = open(from);
-    CardsWind* target = open(into);
+    LibraryViewerWind* source = open(from);
+    LibraryViewerWind* target = open(into);
     RecordingDuplicates duplicates(shell.get());
     DuplicateBooksManaging* before = DuplicateBooksManaging::install(&duplicates);
 
     fillShelf(source, stored(from));
     source->LibraryTeque()->selectAll();
     source->bookEvents().dragOut(QRect(), QImage(), nullptr);
-    ASSERT_TRUE(source->dragged);
-    const QList<QUrl> urls = source->dragged->urls();
+    ASSERT_TRUE(notesOf(source).dragged);
+    const QList<QUrl> urls = notesOf(source).dragged->urls();
     ASSERT_EQ(urls.size(), 3);
     for (const QUrl& url : urls)
         EXPECT_EQ(readAll(url.toLocalFile()), QFileInfo(url.toLocalFile()).completeBaseName().toUtf8());
 
     // Back on its own library: one beep, nothing stored.
-    source->dropImport().drop(source->dragged.get(), false);
-    ASSERT_TRUE(waitFor([&] { return source->calls.contains(QStringLiteral("beep")); }));
+    source->dropImport().drop(notesOf(source).dragged.get(), false);
+    ASSERT_TRUE(waitFor([&] { return notesOf(source).calls.contains(QStringLiteral("beep")); }));
     EXPECT_EQ(stored(from).size(), 3);
 
     // Into the other library: two new books stored with copies under its folder, the known one to the sheet.
-    target->dropImport().drop(source->dragged.get(), false);
+    target->dropImport().drop(notesOf(source).dragged.get(), false);
     ASSERT_TRUE(waitFor([&] { return !duplicates.pairs.isEmpty(); }));
     EXPECT_EQ(shell->count("importBooks"), 1);
     EXPECT_EQ(duplicates.importsBefore, 1) << "importBooks comes before the duplicates sheet";
@@ -415,12 +418,12 @@ TEST_F(WindowCards, BooksDraggedOutAndDroppedIntoAnotherLibrary)
         EXPECT_TRUE(file.path().startsWith(into->rootFolder().path() + u'/'));
         EXPECT_EQ(readAll(file.path()), full->label().toUtf8());
     }
-    EXPECT_FALSE(target->calls.contains(QStringLiteral("beep")));
+    EXPECT_FALSE(notesOf(target).calls.contains(QStringLiteral("beep")));
 
     // Dropped a second time: the library holds those uids now; beep, nothing more stored.
     duplicates.pairs.clear();
-    target->dropImport().drop(source->dragged.get(), false);
-    ASSERT_TRUE(waitFor([&] { return target->calls.contains(QStringLiteral("beep")); }));
+    target->dropImport().drop(notesOf(source).dragged.get(), false);
+    ASSERT_TRUE(waitFor([&] { return notesOf(target).calls.contains(QStringLiteral("beep")); }));
     EXPECT_EQ(stored(into).size(), 3);
 
     // A selection without files starts no drag.
@@ -429,9 +432,9 @@ TEST_F(WindowCards, BooksDraggedOutAndDroppedIntoAnotherLibrary)
     ASSERT_EQ(bare->updateBooks(none).size(), 1);
     fillShelf(source, stored(bare));
     source->LibraryTeque()->selectAll();
-    source->dragged.reset();
+    notesOf(source).dragged.reset();
     source->bookEvents().dragOut(QRect(), QImage(), nullptr);
-    EXPECT_FALSE(source->dragged);
+    EXPECT_FALSE(notesOf(source).dragged);
     DuplicateBooksManaging::install(before);
 }
 
@@ -441,7 +444,7 @@ TEST_F(WindowCards, TheListDragsItsSelectedBooksOutAsTheShelfDoes)
 {
     const AppDatabaseRef db = library(QStringLiteral("Rows"), {QStringLiteral("Alpha"), QStringLiteral("Beta"),
                                                                QStringLiteral("Gamma")});
-    CardsWind* window = open(db);
+    LibraryViewerWind* window = open(db);
     window->menuHandlers().run(QStringLiteral("ViewAsListItem"));
     ListBooks* list = window->ListResources();
     ASSERT_TRUE(waitFor([&] { return list->isVisible() && list->count() == 3; }));
@@ -458,22 +461,22 @@ TEST_F(WindowCards, TheListDragsItsSelectedBooksOutAsTheShelfDoes)
     QTest::mouseMove(list->viewport(), at + QPoint(4, 2));
     QTest::mouseMove(list->viewport(), at + QPoint(60, 30));
     QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at + QPoint(60, 30));
-    ASSERT_TRUE(window->dragged) << "the window's drag started";
+    ASSERT_TRUE(notesOf(window).dragged) << "the window's drag started";
     QStringList names;
-    for (const QUrl& url : window->dragged->urls())
+    for (const QUrl& url : notesOf(window).dragged->urls())
         names.append(QFileInfo(url.toLocalFile()).fileName());
     QStringList expected{QStringLiteral("Alpha.epub"), QStringLiteral("Gamma.epub")};
     if (rowOf.value(QStringLiteral("Gamma")) < rowOf.value(QStringLiteral("Alpha")))
         std::reverse(expected.begin(), expected.end());
     EXPECT_EQ(names, expected);
-    const std::optional<QStringList> texts = Drag::readTexts(window->dragged.get());
+    const std::optional<QStringList> texts = Drag::readTexts(notesOf(window).dragged.get());
     ASSERT_TRUE(texts);
     EXPECT_EQ(texts->size(), 2);
 }
 
 TEST_F(WindowCards, FileManagerDropsStartImports)
 {
-    CardsWind* window = open(library(QStringLiteral("Files"), {}));
+    LibraryViewerWind* window = open(library(QStringLiteral("Files"), {}));
     QTemporaryDir place;
     const auto file = [&](const QString& relative) {
         writeFile(place.path() + u'/' + relative, QByteArray("x"));
@@ -504,11 +507,11 @@ TEST_F(WindowCards, FileManagerDropsStartImports)
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
-        window->calls.clear();
+        notesOf(window).calls.clear();
         QMimeData data;
         data.setUrls(r.urls);
         window->dropImport().drop(&data, true);
-        EXPECT_EQ(window->calls, r.calls);
+        EXPECT_EQ(notesOf(window).calls, r.calls);
     }
 }
 
@@ -547,7 +550,7 @@ TEST_F(WindowCards, ReferencesGoToAFileOrTheClipboardAndFailuresAreShown)
 
     const AppDatabaseRef db = library(QStringLiteral("Work"), {QStringLiteral("A"), QStringLiteral("B")});
     db->dbSettings()->setCustomName(QStringLiteral("Work"));
-    CardsWind* window = open(db);
+    LibraryViewerWind* window = open(db);
     fillShelf(window, stored(db));
     window->LibraryTeque()->selectAll();
 
