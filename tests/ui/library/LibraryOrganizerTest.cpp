@@ -83,13 +83,13 @@ private:
     QStringList& mCalls;
 };
 
-// The window, with the calls into the work of later issues recorded.
-class OrganizerWind : public LibraryViewerWind {
-public:
-    OrganizerWind(const FolderItem& folder, const QString& customName) : LibraryViewerWind(folder, customName)
+// What a window was asked to do, recorded instead of done. It outlives its
+// window (the fixture keeps it).
+struct OrganizerRecord {
+    explicit OrganizerRecord(LibraryViewerWind& window)
     {
-        watchRequests();
-        recordCardsAndForms();
+        watchRequests(window);
+        recordCardsAndForms(window);
     }
 
     QStringList calls;
@@ -104,33 +104,33 @@ public:
     QList<std::optional<QPoint>> infoPoints;
 
     // Counts the requests and their reports, and notes the overlay's text at each Begin.
-    void watchRequests()
+    void watchRequests(LibraryViewerWind& window)
     {
-        LibraryListRequests* requests = listRequests();
+        LibraryListRequests* requests = window.listRequests();
         requests->askedHandler = [this](const AppDatabaseTask::Request&, const QString&) { ++requestsAsked; };
         requests->reportedHandler = [this](const AppDatabaseTask::Outcome&) { ++listsFinished; };
-        requests->beginHandler = [this, shown = requests->beginHandler](qint64 task) {
+        requests->beginHandler = [this, w = &window, shown = requests->beginHandler](qint64 task) {
             shown(task);
-            if (auto* view = qobject_cast<ZNTProgressOpView*>(floatingViews().active(progressView)))
+            if (auto* view = qobject_cast<ZNTProgressOpView*>(w->floatingViews().active(FloatingViews::progressView)))
                 overlayTexts << view->progInfo()->text();
         };
     }
 
     // The cards, panels, forms and filters asked for, recorded instead of shown.
-    void recordCardsAndForms()
+    void recordCardsAndForms(LibraryViewerWind& window)
     {
-        auto* cards = new CardsStandIn(*this);
+        auto* cards = new CardsStandIn(window);
         cards->card = [this](const QVariant& item, const std::optional<QPoint>& at) {
             infoItems << item;
             infoPoints << at;
         };
         cards->reviews = [this](const QVariant&) { calls << QStringLiteral("reviews"); };
         cards->summary = [this](const QVariant&) { calls << QStringLiteral("summary"); };
-        testOnlySetCards(cards);
-        auto* forms = new FormsStandIn(*this);
-        forms->byQuery = [this](const QVariant& sender, const QVariant&) {
+        window.testOnlySetCards(cards);
+        auto* forms = new FormsStandIn(window);
+        forms->byQuery = [this, w = &window](const QVariant& sender, const QVariant&) {
             calls << QStringLiteral("advancedSearch");
-            return variantObject<AppDatabase>(sender) == currentLibrary();
+            return variantObject<AppDatabase>(sender) == w->currentLibrary();
         };
         forms->collectionForm = [this](const QList<AppBookCollectionRef>& collections, const QList<AppBookRef>& books) {
             calls << QStringLiteral("collectionForm");
@@ -141,14 +141,12 @@ public:
             calls << QStringLiteral("contributorForm");
             formContributor = contributor;
         };
-        forms->byRecord = [this](const QVariant& sender, const QVariant&) {
+        forms->byRecord = [this, w = &window](const QVariant& sender, const QVariant&) {
             calls << QStringLiteral("webFilter");
-            return sender.value<QObject*>() == this;
+            return sender.value<QObject*>() == w;
         };
-        testOnlySetForms(forms);
+        window.testOnlySetForms(forms);
     }
-
-protected:
 };
 
 // Records which book the drawer was given, and whether it was read in full.
@@ -211,25 +209,41 @@ protected:
         return folder;
     }
 
-    // The imports the window's drops start, noted with whether its library was loaded then.
-    static void noteDrops(OrganizerWind* window)
+    // A window on the library in folder with its record, not yet loaded.
+    LibraryViewerWind* open(const QString& folder)
     {
-        window->dropImport().beginImport = [window](const QVariant&, qint64) {
-            window->calls << QStringLiteral("dropped");
-            window->loadedWhenDropHandled = window->currentLibrary() != nullptr && window->databaseTask()->activeTask() == 0;
+        auto* window = new LibraryViewerWind(FolderItem(folder), QString());
+        records.push_back(std::make_unique<OrganizerRecord>(*window));
+        recorded.insert(window, records.back().get());
+        windows.append(window);
+        return window;
+    }
+
+    // What window was asked to do, kept after it is deleted.
+    OrganizerRecord& record(const LibraryViewerWind* window) const { return *recorded.value(window); }
+
+    // The imports the window's drops start, noted with whether its library was loaded then.
+    void noteDrops(LibraryViewerWind* window)
+    {
+        window->dropImport().beginImport = [window, &noted = record(window)](const QVariant&, qint64) {
+            noted.calls << QStringLiteral("dropped");
+            noted.loadedWhenDropHandled = window->currentLibrary() != nullptr && window->databaseTask()->activeTask() == 0;
         };
     }
 
-    OrganizerWind* openLoaded(const QString& folder)
+    // A window on the library in folder once it has loaded and settled, as openWindow gives one.
+    LibraryViewerWind* openLoaded(const QString& folder)
     {
-        OrganizerWind* window = openWindow<OrganizerWind>(folder);
-        window->testOnlySetLookups(new NotedSearches(window, window->floatingViews(), window->calls));
-        window->testOnlySetBookEvents(new NotedChanges(window, window->calls));
+        LibraryViewerWind* window = open(folder);
+        EXPECT_TRUE(waitFor([&] { return window->currentLibrary() != nullptr; }));
+        EXPECT_TRUE(waitFor([&] { return settled(window); }));
+        window->testOnlySetLookups(new NotedSearches(window, window->floatingViews(), record(window).calls));
+        window->testOnlySetBookEvents(new NotedChanges(window, record(window).calls));
         noteDrops(window);
         return window;
     }
 
-    static QStringList organisedTitles(OrganizerWind* window)
+    static QStringList organisedTitles(LibraryViewerWind* window)
     {
         QStringList titles;
         ZNTSideBarList* list = window->ListOrganizer();
@@ -238,7 +252,7 @@ protected:
         return titles;
     }
 
-    static QStringList shownTitles(OrganizerWind* window)
+    static QStringList shownTitles(LibraryViewerWind* window)
     {
         QStringList titles;
         for (const ZNTViewableItemRef& item : window->currentBooksContainer()->items())
@@ -257,7 +271,7 @@ protected:
         return titles;
     }
 
-    static qint64 rowTitled(OrganizerWind* window, const QString& title)
+    static qint64 rowTitled(LibraryViewerWind* window, const QString& title)
     {
         ZNTSideBarList* list = window->ListOrganizer();
         for (qint64 row = 0; row < list->rowCount(); ++row)
@@ -266,6 +280,8 @@ protected:
         return -1;
     }
 
+    std::vector<std::unique_ptr<OrganizerRecord>> records; // one a window opened, outliving it
+    QHash<const LibraryViewerWind*, OrganizerRecord*> recorded;
 };
 
 // ---- Rows
@@ -273,7 +289,7 @@ protected:
 TEST_F(LibraryOrganizerTest, TheFixedRowsAndEveryOrganisedSection)
 {
     const QString folder = makeLibrary(QStringLiteral("Rows"));
-    OrganizerWind* window = openLoaded(folder);
+    LibraryViewerWind* window = openLoaded(folder);
     ZNTSideBarList* list = window->ListOrganizer();
 
     const QStringList titles = {QStringLiteral("My Library"), QStringLiteral("Books"), QStringLiteral("PDFs"),
@@ -394,7 +410,7 @@ TEST_F(LibraryOrganizerTest, ACollectionsPictureArrivesFromAReaderAndEntriesStan
         ASSERT_TRUE(LibraryCollections(*db).updateCollections(fiction));
         ASSERT_GT(LibraryCollections(*db).collection(QStringLiteral("Fiction"), BookDetail::Basic)->collection()->pictureID(), 0);
     }
-    OrganizerWind* window = openLoaded(folder);
+    LibraryViewerWind* window = openLoaded(folder);
     MenuCommands::testOnlySetFrontWindow(window);
     ZNTSideBarList* list = window->ListOrganizer();
     for (int refill = 0; refill < 3; ++refill) {
@@ -429,7 +445,7 @@ TEST_F(LibraryOrganizerTest, ACollectionsPictureArrivesFromAReaderAndEntriesStan
 TEST_F(LibraryOrganizerTest, EachKindOfRowShowsWhatADirectQueryGives)
 {
     const QString folder = makeLibrary(QStringLiteral("Queries"));
-    OrganizerWind* window = openLoaded(folder);
+    LibraryViewerWind* window = openLoaded(folder);
     ZNTSideBarList* list = window->ListOrganizer();
     const auto db = direct(folder);
     // The options button's row commands follow the selection.
@@ -472,7 +488,7 @@ TEST_F(LibraryOrganizerTest, EachKindOfRowShowsWhatADirectQueryGives)
         window->sideBar()->organizeBy(r.type, QString(), -1);
         ASSERT_TRUE(waitFor([&] { return settled(window); }));
         list->setListIndex(-1);                     // the field is empty: nothing is asked
-        const int before = window->listsFinished;
+        const int before = record(window).listsFinished;
         if (r.title.isEmpty()) {
             window->ZNTSearchLibrary()->setText(QStringLiteral("Sagan"));
             QTest::keyClick(window->ZNTSearchLibrary()->textPart(), Qt::Key_Return);
@@ -481,7 +497,7 @@ TEST_F(LibraryOrganizerTest, EachKindOfRowShowsWhatADirectQueryGives)
             ASSERT_GE(row, 0);
             list->setListIndex(row);
         }
-        ASSERT_TRUE(waitFor([&] { return window->listsFinished > before && settled(window); }));
+        ASSERT_TRUE(waitFor([&] { return record(window).listsFinished > before && settled(window); }));
         EXPECT_EQ(shownTitles(window), r.expected);
         EXPECT_FALSE(window->floatingViews().active(LibraryViewerWind::progressView)) << "the overlay goes";
         for (QAction* item : menu->actions()) {
@@ -492,7 +508,7 @@ TEST_F(LibraryOrganizerTest, EachKindOfRowShowsWhatADirectQueryGives)
             EXPECT_TRUE(window->currentBooksContainer()->activeItem()) << "the first book is active";
         }
     }
-    EXPECT_TRUE(window->overlayTexts.contains(QStringLiteral("Loading\u2026")));
+    EXPECT_TRUE(record(window).overlayTexts.contains(QStringLiteral("Loading\u2026")));
 
     // Two quick choices: only the last one's books are shown, never a mix.
     window->sideBar()->organizeBy(QStringLiteral("collection"), QString(), -1);
@@ -512,7 +528,7 @@ TEST_F(LibraryOrganizerTest, EachKindOfRowShowsWhatADirectQueryGives)
 TEST_F(LibraryOrganizerTest, TheQuickSearchFindsTheSameBooksWithOrWithoutASelectedRow)
 {
     const QString folder = makeLibrary(QStringLiteral("Quick"));
-    OrganizerWind* window = openLoaded(folder);
+    LibraryViewerWind* window = openLoaded(folder);
     ZNTSideBarList* list = window->ListOrganizer();
     const auto db = direct(folder);
     window->sideBar()->organizeBy(QStringLiteral("collection"), QString(), -1);
@@ -541,11 +557,11 @@ TEST_F(LibraryOrganizerTest, TheQuickSearchFindsTheSameBooksWithOrWithoutASelect
         ASSERT_TRUE(waitFor([&] { return settled(window); }));
         field->setText(r.text);
         field->textPart()->setFocus();
-        const int before = window->listsFinished;
+        const int before = record(window).listsFinished;
         ZNTPlatform::testOnlySetOptionKeyDown(r.alt);
         QTest::keyClick(field->textPart(), Qt::Key_Return);
         ZNTPlatform::testOnlySetOptionKeyDown(false);
-        ASSERT_TRUE(waitFor([&] { return window->listsFinished > before && settled(window); }));
+        ASSERT_TRUE(waitFor([&] { return record(window).listsFinished > before && settled(window); }));
         EXPECT_EQ(list->listIndex(), -1);
         EXPECT_EQ(shownTitles(window), titlesOf(db->booksForKey(r.text, r.alt)));
     }
@@ -558,23 +574,23 @@ TEST_F(LibraryOrganizerTest, TheQuickSearchFindsTheSameBooksWithOrWithoutASelect
 TEST_F(LibraryOrganizerTest, DeselectingTheSideBarAsksForNoBooks)
 {
     const QString folder = makeLibrary(QStringLiteral("Deselect"));
-    OrganizerWind* window = openLoaded(folder);
+    LibraryViewerWind* window = openLoaded(folder);
     ZNTSideBarList* list = window->ListOrganizer();
     list->setListIndex(0);                                     // all books
     ASSERT_TRUE(waitFor([&] { return settled(window) && window->currentBooksContainer()->count() == 7; }));
     auto* field = window->ZNTSearchLibrary();
     field->setText(QStringLiteral("Sagan"));                   // typed, not searched yet
-    const int asked = window->requestsAsked;
+    const int asked = record(window).requestsAsked;
     list->setListIndex(-1);
-    EXPECT_EQ(window->requestsAsked, asked);
+    EXPECT_EQ(record(window).requestsAsked, asked);
     ASSERT_TRUE(waitFor([&] { return settled(window); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(window->currentBooksContainer()->count(), 0);
 
-    const int before = window->listsFinished;
+    const int before = record(window).listsFinished;
     QTest::keyClick(field->textPart(), Qt::Key_Return);
-    EXPECT_EQ(window->requestsAsked, asked + 1);
-    ASSERT_TRUE(waitFor([&] { return window->listsFinished > before && settled(window); }));
+    EXPECT_EQ(record(window).requestsAsked, asked + 1);
+    ASSERT_TRUE(waitFor([&] { return record(window).listsFinished > before && settled(window); }));
     EXPECT_EQ(shownTitles(window), titlesOf(direct(folder)->booksForKey(QStringLiteral("Sagan"), false)));
     EXPECT_FALSE(shownTitles(window).isEmpty());
 }
@@ -582,14 +598,14 @@ TEST_F(LibraryOrganizerTest, DeselectingTheSideBarAsksForNoBooks)
 TEST_F(LibraryOrganizerTest, ARequestDuringAnOptimisationRunsAfterItAndAFailedBackupIsShown)
 {
     const QString folder = makeLibrary(QStringLiteral("Busy"));
-    OrganizerWind* window = openLoaded(folder);
+    LibraryViewerWind* window = openLoaded(folder);
     window->ListOrganizer()->setListIndex(-1);
-    window->overlayTexts.clear();
-    const int before = window->listsFinished;
+    record(window).overlayTexts.clear();
+    const int before = record(window).listsFinished;
     window->listRequests()->ask(AppDatabaseTask::OptimizeLibrary{}, QString());
     window->ListOrganizer()->setListIndex(0);                  // all books, asked while it optimises
-    ASSERT_TRUE(waitFor([&] { return window->listsFinished >= before + 2 && settled(window); }));
-    EXPECT_EQ(window->overlayTexts,
+    ASSERT_TRUE(waitFor([&] { return record(window).listsFinished >= before + 2 && settled(window); }));
+    EXPECT_EQ(record(window).overlayTexts,
               (QStringList{QStringLiteral("Optimizing Database\u2026"), QStringLiteral("Loading\u2026")}));
     EXPECT_EQ(window->currentBooksContainer()->count(), 7) << "the request ran after the optimisation";
     EXPECT_FALSE(window->floatingViews().active(LibraryViewerWind::progressView));
@@ -602,7 +618,7 @@ TEST_F(LibraryOrganizerTest, ARequestDuringAnOptimisationRunsAfterItAndAFailedBa
     EXPECT_EQ(errors.reports().first().explanation, QStringLiteral("The library's folder cannot be found."));
     EXPECT_EQ(errors.reports().first().details, QStringLiteral("Status code: 1001"));
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(window->overlayTexts.last(), QStringLiteral("Loading\u2026")) << "a backup reads Loading";
+    EXPECT_EQ(record(window).overlayTexts.last(), QStringLiteral("Loading\u2026")) << "a backup reads Loading";
     EXPECT_FALSE(window->floatingViews().active(LibraryViewerWind::progressView));
 }
 
@@ -619,7 +635,7 @@ TEST_F(LibraryOrganizerTest, TheBookListsTitleTakesTheWidthTheOtherColumnsLeave)
         EXPECT_EQ(library.updateBooks(books).size(), 1);
         return made;
     }();
-    OrganizerWind* window = openLoaded(folder);
+    LibraryViewerWind* window = openLoaded(folder);
     window->setBounds(QRect(0, 0, 1590, 742));
     ASSERT_TRUE(waitFor([&] { return window->bounds().width() == 1590; }));
     window->p_guiHandleViewChange(1);
@@ -659,7 +675,7 @@ TEST_F(LibraryOrganizerTest, TheBookListsTitleTakesTheWidthTheOtherColumnsLeave)
 TEST_F(LibraryOrganizerTest, TheSideBarsWidthAndTheFilterField)
 {
     const QString folder = makeLibrary(QStringLiteral("Layout"));
-    OrganizerWind* window = openLoaded(folder);
+    LibraryViewerWind* window = openLoaded(folder);
     ZNTSideBarList* list = window->ListOrganizer();
     QWidget* content = window->centralWidget();
 
@@ -731,7 +747,7 @@ TEST_F(LibraryOrganizerTest, TheSideBarsWidthAndTheFilterField)
 TEST_F(LibraryOrganizerTest, CollectionsRenamedAddedAndRemovedKeepTheirRowsAndEntries)
 {
     const QString folder = makeLibrary(QStringLiteral("Changes"));
-    OrganizerWind* window = openLoaded(folder);
+    LibraryViewerWind* window = openLoaded(folder);
     MenuCommands::testOnlySetFrontWindow(window);
     window->sideBar()->organizeBy(QStringLiteral("collection"), QString(), -1);
     ASSERT_TRUE(waitFor([&] { return settled(window); }));
@@ -854,7 +870,7 @@ TEST_F(LibraryOrganizerTest, CollectionsRenamedAddedAndRemovedKeepTheirRowsAndEn
 TEST_F(LibraryOrganizerTest, RemovingACollectionFromAReadOnlyLibrarySaysWhyInWords)
 {
     const QString folder = makeLibrary(QStringLiteral("ReadOnly"));
-    OrganizerWind* window = openLoaded(folder);
+    LibraryViewerWind* window = openLoaded(folder);
     window->sideBar()->organizeBy(QStringLiteral("collection"), QString(), -1);
     ASSERT_TRUE(waitFor([&] { return settled(window); }));
     window->ListOrganizer()->setListIndex(rowTitled(window, QStringLiteral("Zeta Saga")));
@@ -888,7 +904,7 @@ TEST_F(LibraryOrganizerTest, TheOptionsAndContextualMenusActOnTheSelectedRow)
             ASSERT_TRUE(LibraryContributors(*db).updateContributors(c));
         }
     }
-    OrganizerWind* window = openLoaded(folder);
+    LibraryViewerWind* window = openLoaded(folder);
     ZNTSideBarList* list = window->ListOrganizer();
     QMenu* options = window->ZNTButtonOptions()->menu();
     ASSERT_TRUE(options);
@@ -952,25 +968,25 @@ TEST_F(LibraryOrganizerTest, TheOptionsAndContextualMenusActOnTheSelectedRow)
     // record, read on a reader; on "My Library" nothing.
     list->setListIndex(13);
     ASSERT_TRUE(waitFor([&] { return settled(window); }));
-    window->calls.clear();
+    record(window).calls.clear();
     window->sideBar()->doubleClick();
     window->sideBar()->rowCommand(QStringLiteral("edit"));
-    EXPECT_TRUE(window->calls.isEmpty()) << "not read on the interface thread";
-    ASSERT_TRUE(waitFor([&] { return window->calls.size() == 2; }));
+    EXPECT_TRUE(record(window).calls.isEmpty()) << "not read on the interface thread";
+    ASSERT_TRUE(waitFor([&] { return record(window).calls.size() == 2; }));
     list->setListIndex(0);
     window->sideBar()->doubleClick();
     QCoreApplication::processEvents();
-    EXPECT_EQ(window->calls, (QStringList{QStringLiteral("contributorForm"), QStringLiteral("contributorForm")}));
-    ASSERT_TRUE(window->formContributor);
-    EXPECT_EQ(window->formContributor->contributor()->name(), list->rowText(13));
-    EXPECT_EQ(window->formContributor->description, QStringLiteral("Described")) << "the whole record";
-    EXPECT_EQ(window->formContributor->contributor()->owner(), window->currentLibrary());
+    EXPECT_EQ(record(window).calls, (QStringList{QStringLiteral("contributorForm"), QStringLiteral("contributorForm")}));
+    ASSERT_TRUE(record(window).formContributor);
+    EXPECT_EQ(record(window).formContributor->contributor()->name(), list->rowText(13));
+    EXPECT_EQ(record(window).formContributor->description, QStringLiteral("Described")) << "the whole record";
+    EXPECT_EQ(record(window).formContributor->contributor()->owner(), window->currentLibrary());
 }
 
 TEST_F(LibraryOrganizerTest, OneEditChosenInTheOptionsMenuOpensOneForm)
 {
     const QString folder = makeLibrary(QStringLiteral("OneEdit"));
-    OrganizerWind* window = openLoaded(folder);
+    LibraryViewerWind* window = openLoaded(folder);
     ZNTSideBarList* list = window->ListOrganizer();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     struct Row {
@@ -988,16 +1004,16 @@ TEST_F(LibraryOrganizerTest, OneEditChosenInTheOptionsMenuOpensOneForm)
         ASSERT_GE(row, 0);
         list->setListIndex(row);
         ASSERT_TRUE(waitFor([&] { return settled(window); }));
-        window->calls.clear();
+        record(window).calls.clear();
         // The button's menu, Edit chosen by keys, as a person does.
         chooseInNextMenu(QStringLiteral("edit"));
         QTest::mouseClick(window->ZNTButtonOptions(), Qt::LeftButton);
-        ASSERT_TRUE(waitFor([&] { return !window->calls.isEmpty(); }));
+        ASSERT_TRUE(waitFor([&] { return !record(window).calls.isEmpty(); }));
         // A second command would come at once (a contributor is read first).
         QTest::qWait(300);
         ASSERT_TRUE(waitFor([&] { return settled(window); }));
         QCoreApplication::processEvents();
-        EXPECT_EQ(window->calls.join(u','), r.form);
+        EXPECT_EQ(record(window).calls.join(u','), r.form);
     }
 }
 
@@ -1006,7 +1022,7 @@ TEST_F(LibraryOrganizerTest, OneEditChosenInTheOptionsMenuOpensOneForm)
 TEST_F(LibraryOrganizerTest, TheDrawerReadsTheBookOnAReaderAndTheNewestSelectionWins)
 {
     const QString folder = makeLibrary(QStringLiteral("Drawer"));
-    OrganizerWind* window = openLoaded(folder);
+    LibraryViewerWind* window = openLoaded(folder);
     window->ListOrganizer()->setListIndex(0);
     ASSERT_TRUE(waitFor([&] { return settled(window) && window->currentBooksContainer()->count() == 7; }));
     window->pp_BookDrawerToggle();
@@ -1032,8 +1048,8 @@ TEST_F(LibraryOrganizerTest, TheDrawerReadsTheBookOnAReaderAndTheNewestSelection
 
 TEST_F(LibraryOrganizerTest, NotificationsAnswerForTheirWindowOnly)
 {
-    OrganizerWind* one = openLoaded(makeLibrary(QStringLiteral("One")));
-    OrganizerWind* two = openLoaded(makeLibrary(QStringLiteral("Two")));
+    LibraryViewerWind* one = openLoaded(makeLibrary(QStringLiteral("One")));
+    LibraryViewerWind* two = openLoaded(makeLibrary(QStringLiteral("Two")));
     auto* ownPanel = new ZNTContainerControl(one->centralWidget());
     auto* otherPanel = new ZNTContainerControl(two->centralWidget());
     const QVariant oneDB = objectVariant(one->currentLibrary());
@@ -1088,9 +1104,9 @@ TEST_F(LibraryOrganizerTest, NotificationsAnswerForTheirWindowOnly)
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string(r.name) + " " + (r.call.isEmpty() ? "" : r.call.toStdString()));
-        one->calls.clear();
+        record(one).calls.clear();
         EXPECT_EQ(one->handleNotification(QString::fromLatin1(r.name), r.sender, r.data), r.answer);
-        EXPECT_EQ(one->calls, r.call.isEmpty() ? QStringList() : QStringList{r.call});
+        EXPECT_EQ(record(one).calls, r.call.isEmpty() ? QStringList() : QStringList{r.call});
     }
 
     // Opening a library already shown: the canonical path decides, a link included.
@@ -1109,8 +1125,7 @@ TEST_F(LibraryOrganizerTest, AFileDroppedDuringTheLoadIsHandedOnAfterItWhileTheL
 {
     const QString folder = makeLibrary(QStringLiteral("Dropped"));
     const QString file = writeFile(root.path() + QStringLiteral("/book.txt"), "text");
-    auto* window = new OrganizerWind(FolderItem(folder), QString());
-    windows.append(window);
+    LibraryViewerWind* window = open(folder);
     noteDrops(window);
     int ticks = 0;
     QTimer timer;
@@ -1122,10 +1137,10 @@ TEST_F(LibraryOrganizerTest, AFileDroppedDuringTheLoadIsHandedOnAfterItWhileTheL
                                            QVariant::fromValue(FolderItem(root.path() + QStringLiteral("/none")))))
         << "a missing file is ignored, still answered";
     EXPECT_TRUE(window->handleNotification(QStringLiteral("bookFileDropped"), {}, QVariant(3)));
-    EXPECT_TRUE(window->calls.isEmpty()) << "nothing while the task runs";
-    ASSERT_TRUE(waitFor([&] { return window->calls.contains(QStringLiteral("dropped")); }));
-    EXPECT_EQ(window->calls.count(QStringLiteral("dropped")), 1);
-    EXPECT_TRUE(window->loadedWhenDropHandled);
+    EXPECT_TRUE(record(window).calls.isEmpty()) << "nothing while the task runs";
+    ASSERT_TRUE(waitFor([&] { return record(window).calls.contains(QStringLiteral("dropped")); }));
+    EXPECT_EQ(record(window).calls.count(QStringLiteral("dropped")), 1);
+    EXPECT_TRUE(record(window).loadedWhenDropHandled);
     EXPECT_GT(ticks, 0) << "the event loop went on";
 }
 
@@ -1134,7 +1149,7 @@ TEST_F(LibraryOrganizerTest, AFileDroppedDuringTheLoadIsHandedOnAfterItWhileTheL
 TEST_F(LibraryOrganizerTest, ExportAndImportFormAskBeforeReplacingAndReadTheChosenFile)
 {
     const QString folder = makeLibrary(QStringLiteral("Forms"));
-    OrganizerWind* window = openLoaded(folder);
+    LibraryViewerWind* window = openLoaded(folder);
     ZNTSideBarList* list = window->ListOrganizer();
     const QString forms = root.path() + QStringLiteral("/forms");
     ASSERT_TRUE(QDir().mkpath(forms));
@@ -1211,7 +1226,7 @@ TEST_F(LibraryOrganizerTest, ExportAndImportFormAskBeforeReplacingAndReadTheChos
     choose(QStringLiteral("author"), QStringLiteral("Bob Marley"));
     const QString foreign = writeFile(root.path() + QStringLiteral("/note.txt"), "text");
     for (const QString& answer : {QString(), foreign}) {
-        window->calls.clear();
+        record(window).calls.clear();
         dialogs->fileRequests.clear();
         if (!answer.isEmpty())
             dialogs->chosen = {answer};
@@ -1219,20 +1234,20 @@ TEST_F(LibraryOrganizerTest, ExportAndImportFormAskBeforeReplacingAndReadTheChos
         ASSERT_TRUE(waitFor([&] { return !dialogs->fileRequests.isEmpty(); }));
         QCoreApplication::processEvents();
         EXPECT_EQ(dialogs->fileRequests, QList<DialogService::FileDialogKind>{DialogService::FileDialogKind::ChooseFiles});
-        EXPECT_TRUE(window->calls.isEmpty()) << answer.toStdString();
+        EXPECT_TRUE(record(window).calls.isEmpty()) << answer.toStdString();
     }
     dialogs->chosen = {annFile};
     window->sideBar()->rowCommand(QStringLiteral("import"));
-    ASSERT_TRUE(waitFor([&] { return window->calls.contains(QStringLiteral("contributorForm")); }));
-    ASSERT_TRUE(window->formContributor);
-    EXPECT_EQ(window->formContributor->contributor()->name(), QStringLiteral("Ann O'Brien"));
+    ASSERT_TRUE(waitFor([&] { return record(window).calls.contains(QStringLiteral("contributorForm")); }));
+    ASSERT_TRUE(record(window).formContributor);
+    EXPECT_EQ(record(window).formContributor->contributor()->name(), QStringLiteral("Ann O'Brien"));
     EXPECT_EQ(list->rowText(list->listIndex()), QStringLiteral("Bob Marley")) << "the row waits for the form";
 }
 
 TEST_F(LibraryOrganizerTest, ShowSummaryIsAnchoredAtTheRowsMiddleOnTheSideBarsEdge)
 {
     const QString folder = makeLibrary(QStringLiteral("Info"));
-    OrganizerWind* window = openLoaded(folder);
+    LibraryViewerWind* window = openLoaded(folder);
     ZNTSideBarList* list = window->ListOrganizer();
     window->sideBar()->organizeBy(QStringLiteral("author"), QString(), -1);
     ASSERT_TRUE(waitFor([&] { return settled(window); }));
@@ -1241,29 +1256,29 @@ TEST_F(LibraryOrganizerTest, ShowSummaryIsAnchoredAtTheRowsMiddleOnTheSideBarsEd
     // the calls made here are looked at.
     list->setListIndex(0);                           // not a record: no call
     ASSERT_TRUE(waitFor([&] { return settled(window); }));
-    window->infoItems.clear();
-    window->infoPoints.clear();
+    record(window).infoItems.clear();
+    record(window).infoPoints.clear();
     window->sideBar()->rowCommand(QStringLiteral("info"));
-    EXPECT_TRUE(window->infoItems.isEmpty());
+    EXPECT_TRUE(record(window).infoItems.isEmpty());
 
     list->setListIndex(14);
     ASSERT_TRUE(waitFor([&] { return settled(window); }));
-    window->infoItems.clear();
-    window->infoPoints.clear();
+    record(window).infoItems.clear();
+    record(window).infoPoints.clear();
     window->sideBar()->rowCommand(QStringLiteral("info"));
-    ASSERT_EQ(window->infoItems.size(), 1);
-    const auto shown = variantObject<AppBookContributor>(window->infoItems.first());
+    ASSERT_EQ(record(window).infoItems.size(), 1);
+    const auto shown = variantObject<AppBookContributor>(record(window).infoItems.first());
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->contributor()->name(), list->rowText(14));
     const QPoint origin = list->mapTo(window, QPoint(0, 0));
-    ASSERT_TRUE(window->infoPoints.first());
-    EXPECT_EQ(*window->infoPoints.first(), QPoint(origin.x() + list->width(), origin.y() + 14 * 24 + 12));
+    ASSERT_TRUE(record(window).infoPoints.first());
+    EXPECT_EQ(*record(window).infoPoints.first(), QPoint(origin.x() + list->width(), origin.y() + 14 * 24 + 12));
 }
 
 TEST_F(LibraryOrganizerTest, LinkingTheSelectedBooksWritesOnTheWriterAndNumbersTheNewOnes)
 {
     const QString folder = makeLibrary(QStringLiteral("Links"));
-    OrganizerWind* window = openLoaded(folder);
+    LibraryViewerWind* window = openLoaded(folder);
     ZNTSideBarList* list = window->ListOrganizer();
     const auto db = direct(folder);
     const qint64 fiction = LibraryCollections(*db).collection(QStringLiteral("Fiction"), BookDetail::Basic)->collection()->id();
@@ -1334,20 +1349,20 @@ TEST_F(LibraryOrganizerTest, LinkingTheSelectedBooksWritesOnTheWriterAndNumbersT
     EXPECT_EQ(members(), got) << "all or nothing";
 
     // Without a collection: the form of a new untitled one, with the selected books; nothing stored.
-    window->calls.clear();
+    record(window).calls.clear();
     window->sideBar()->linkSelectedBooks(nullptr);
-    EXPECT_EQ(window->calls, QStringList{QStringLiteral("collectionForm")});
-    ASSERT_EQ(window->formCollections.size(), 1);
-    EXPECT_EQ(window->formCollections.first()->collection()->title(), QStringLiteral("Untitled"));
-    EXPECT_FALSE(window->formCollections.first()->existsInDB());
-    EXPECT_EQ(window->formBooks.size(), 7);
+    EXPECT_EQ(record(window).calls, QStringList{QStringLiteral("collectionForm")});
+    ASSERT_EQ(record(window).formCollections.size(), 1);
+    EXPECT_EQ(record(window).formCollections.first()->collection()->title(), QStringLiteral("Untitled"));
+    EXPECT_FALSE(record(window).formCollections.first()->existsInDB());
+    EXPECT_EQ(record(window).formBooks.size(), 7);
     EXPECT_EQ(window->sideBar()->writesPending(), 0);
 }
 
 TEST_F(LibraryOrganizerTest, ABookCollectionGetsItsRowOnceWhateverTheLetterCase)
 {
     const QString folder = makeLibrary(QStringLiteral("BookCollection"));
-    OrganizerWind* window = openLoaded(folder);
+    LibraryViewerWind* window = openLoaded(folder);
     MenuCommands::testOnlySetFrontWindow(window);
     window->sideBar()->organizeBy(QStringLiteral("collection"), QStringLiteral("Fiction"), -1);
     ASSERT_TRUE(waitFor([&] { return settled(window); }));
@@ -1377,7 +1392,7 @@ TEST_F(LibraryOrganizerTest, ABookCollectionGetsItsRowOnceWhateverTheLetterCase)
 TEST_F(LibraryOrganizerTest, ARightClickOnAnAuthorSelectsItAndOpensTheContextualMenu)
 {
     const QString folder = makeLibrary(QStringLiteral("RightClick"));
-    OrganizerWind* window = openLoaded(folder);
+    LibraryViewerWind* window = openLoaded(folder);
     ZNTSideBarList* list = window->ListOrganizer();
     window->sideBar()->organizeBy(QStringLiteral("author"), QString(), -1);
     ASSERT_TRUE(waitFor([&] { return settled(window); }));
