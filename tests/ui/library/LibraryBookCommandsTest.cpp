@@ -53,82 +53,80 @@
 
 namespace {
 
-// The window, with the calls into later work recorded.
-class CommandsWind : public LibraryViewerWind {
-public:
-    CommandsWind(const FolderItem& folder, const QString& customName) : LibraryViewerWind(folder, customName)
-    {
-        listRequests()->askedHandler = [this](const AppDatabaseTask::Request& request, const QString&) {
-            calls << taskCall(AppDatabaseTask::taskType(request));
-        };
-        recordCardsAndForms();
-    }
-    // The book form, the cards, the reviews editor and the collection form
-    // asked for, recorded instead of shown (the floating views close first,
-    // as the book form's request closes them).
-    void recordCardsAndForms()
-    {
-        auto* cards = new CardsStandIn(*this);
-        cards->card = [this](const QVariant& item, const std::optional<QPoint>& at) {
-            if (at)
-                calls << QStringLiteral("summary:%1:%2,%3").arg(titleOf(variantObject<AppBook>(item))).arg(at->x()).arg(at->y());
-        };
-        cards->reviews = [this](const QVariant&) { calls << QStringLiteral("reviews"); };
-        testOnlySetCards(cards);
-        auto* bookForms = new FormsStandIn(*this);
-        bookForms->bookForm = [this](const QList<AppBookRef>& books) {
-            floatingViews().cleanup();
-            forms << books;
-            calls << QStringLiteral("form:%1").arg(books.size());
-        };
-        bookForms->collectionForm = [this](const QList<AppBookCollectionRef>&, const QList<AppBookRef>& books) {
-            calls << QStringLiteral("collectionForm:%1").arg(books.size());
-        };
-        testOnlySetForms(bookForms);
-    }
-
+// What a window asked of later work, recorded beside it.
+struct Noted {
+    LibraryViewerWind* window = nullptr;
     QStringList calls;
     // How a request to the task shows in calls.
     static QString taskCall(qint64 task) { return QStringLiteral("task:%1").arg(task); }
     QList<QList<AppBookRef>> forms;
     QSize importSize;
-    QList<AppDatabaseTask::Outcome> finished;
-
-protected:
-    static QString titleOf(const AppBookRef& book) { return book ? book->label() : QStringLiteral("none"); }
 };
+
+QString titleOf(const AppBookRef& book)
+{
+    return book ? book->label() : QStringLiteral("none");
+}
+
+// The requests to the window's task, the book form, the cards, the reviews
+// editor and the collection form asked for, recorded in noted instead of
+// shown (the floating views close first, as the book form's request closes
+// them).
+void recordRequestsCardsAndForms(Noted& noted)
+{
+    LibraryViewerWind* window = noted.window;
+    window->listRequests()->askedHandler = [&noted](const AppDatabaseTask::Request& request, const QString&) {
+        noted.calls << Noted::taskCall(AppDatabaseTask::taskType(request));
+    };
+    auto* cards = new CardsStandIn(*window);
+    cards->card = [&noted](const QVariant& item, const std::optional<QPoint>& at) {
+        if (at)
+            noted.calls << QStringLiteral("summary:%1:%2,%3").arg(titleOf(variantObject<AppBook>(item))).arg(at->x()).arg(at->y());
+    };
+    cards->reviews = [&noted](const QVariant&) { noted.calls << QStringLiteral("reviews"); };
+    window->testOnlySetCards(cards);
+    auto* bookForms = new FormsStandIn(*window);
+    bookForms->bookForm = [&noted, window](const QList<AppBookRef>& books) {
+        window->floatingViews().cleanup();
+        noted.forms << books;
+        noted.calls << QStringLiteral("form:%1").arg(books.size());
+    };
+    bookForms->collectionForm = [&noted](const QList<AppBookCollectionRef>&, const QList<AppBookRef>& books) {
+        noted.calls << QStringLiteral("collectionForm:%1").arg(books.size());
+    };
+    window->testOnlySetForms(bookForms);
+}
 
 // Openings (the reader, the cover export, the add-file dialog, the import
 // pane, the cloud browser) noted in the window's calls.
 class NotedOpenings final : public LibraryBookOpenings {
 public:
-    explicit NotedOpenings(CommandsWind* window) : LibraryBookOpenings(window), mWindow(window) {}
-    void read(const AppBookRef& book) override { mWindow->calls << QStringLiteral("read:") + titleOf(book); }
+    explicit NotedOpenings(Noted& noted) : LibraryBookOpenings(noted.window), mNoted(noted) {}
+    void read(const AppBookRef& book) override { mNoted.calls << QStringLiteral("read:") + titleOf(book); }
     void exportCover(const AppBookRef& book, const QString& format) override
     {
-        mWindow->calls << QStringLiteral("cover:%1:%2").arg(titleOf(book), format);
+        mNoted.calls << QStringLiteral("cover:%1:%2").arg(titleOf(book), format);
     }
     void addFileDialog(const AppBookRef& book) override
     {
-        mWindow->calls << QStringLiteral("addFile:%1:%2").arg(titleOf(book)).arg(book && book->isBasic());
+        mNoted.calls << QStringLiteral("addFile:%1:%2").arg(titleOf(book)).arg(book && book->isBasic());
     }
     void showImportPane(const AppDatabaseRef& library, qint64 kind, const QVariant& source, const QSize& size) override
     {
-        mWindow->importSize = size;
+        mNoted.importSize = size;
         const QString from = source.metaType() == QMetaType::fromType<FolderItem>()
                                  ? QDir(source.value<FolderItem>().path()).dirName()
                                  : QString();
-        mWindow->calls << QStringLiteral("import:%1:%2:%3").arg(kind).arg(from).arg(library == mWindow->currentLibrary());
+        mNoted.calls << QStringLiteral("import:%1:%2:%3").arg(kind).arg(from).arg(library == mNoted.window->currentLibrary());
     }
     void showCloudBrowser(qint64 kind, const QSize& size) override
     {
-        mWindow->importSize = size;
-        mWindow->calls << QStringLiteral("cloud:%1").arg(kind);
+        mNoted.importSize = size;
+        mNoted.calls << QStringLiteral("cloud:%1").arg(kind);
     }
 
 private:
-    static QString titleOf(const AppBookRef& book) { return book ? book->label() : QStringLiteral("none"); }
-    CommandsWind* const mWindow;
+    Noted& mNoted;
 };
 
 // Book jobs that note what the commands ask of them, in the window's calls.
@@ -226,15 +224,31 @@ protected:
                                   {"Ulysses", 0, "", File::none}});
     }
 
-    // The window, made the menus' front window.
-    CommandsWind* openLoaded(const QString& folder)
+    // A window on the library in folder, prepare run on it before its
+    // library loads, once it has loaded and settled.
+    LibraryViewerWind* openPrepared(const QString& folder, const std::function<void(LibraryViewerWind&)>& prepare)
     {
-        CommandsWind* window = openWindow<CommandsWind>(folder);
-        window->testOnlySetBookJobs(new NotedJobs(window, window->floatingViews(), window->calls));
-        window->testOnlySetLookups(new NotedLookups(window, window->floatingViews(), window->calls));
-        window->testOnlySetBookOpenings(new NotedOpenings(window));
-        MenuCommands::testOnlySetFrontWindow(window);
+        auto* window = new LibraryViewerWind(FolderItem(folder), QString());
+        prepare(*window);
+        windows.append(window);
+        EXPECT_TRUE(waitFor([&] { return window->currentLibrary() != nullptr; }));
+        EXPECT_TRUE(waitFor([&] { return settled(window); }));
         return window;
+    }
+
+    // The window with its calls into later work recorded, made the menus' front window.
+    Noted& openLoaded(const QString& folder)
+    {
+        Noted& noted = *recorded.emplace_back(std::make_unique<Noted>());
+        LibraryViewerWind* window = openPrepared(folder, [&noted](LibraryViewerWind& w) {
+            noted.window = &w;
+            recordRequestsCardsAndForms(noted);
+        });
+        window->testOnlySetBookJobs(new NotedJobs(window, window->floatingViews(), noted.calls));
+        window->testOnlySetLookups(new NotedLookups(window, window->floatingViews(), noted.calls));
+        window->testOnlySetBookOpenings(new NotedOpenings(noted));
+        MenuCommands::testOnlySetFrontWindow(window);
+        return noted;
     }
 
     static qint64 indexOf(ZNTViewableItemCollector* view, const char* title)
@@ -247,7 +261,7 @@ protected:
     }
 
     // Selects the titles on the shelf, in this order.
-    static void selectOnShelf(CommandsWind* window, std::initializer_list<const char*> titles)
+    static void selectOnShelf(LibraryViewerWind* window, std::initializer_list<const char*> titles)
     {
         QList<qint64> indexes;
         for (const char* title : titles)
@@ -255,7 +269,7 @@ protected:
         window->LibraryTeque()->redraw(indexes);
     }
 
-    static void selectInList(CommandsWind* window, std::initializer_list<const char*> titles)
+    static void selectInList(LibraryViewerWind* window, std::initializer_list<const char*> titles)
     {
         ListBooks* list = window->ListResources();
         list->clearSelection();
@@ -270,7 +284,7 @@ protected:
     }
 
     // Chooses the entry of bit in the Mark As menu of the book titled title.
-    static bool chooseMark(CommandsWind* window, const char* title, qint64 bit)
+    static bool chooseMark(LibraryViewerWind* window, const char* title, qint64 bit)
     {
         const MenuItemRef head = window->bookActions().marksMenu(bookNamed(window, title));
         for (const MenuItemRef& entry : head->children())
@@ -295,13 +309,15 @@ protected:
         return -1;
     }
 
+    std::vector<std::unique_ptr<Noted>> recorded;    // what each window opened by openLoaded asked for; outlives it
 };
 
 // ---- The enabling pass
 
 TEST_F(LibraryBookCommandsTest, TheEnablingPassFollowsTheSelectionOnTheShelfAndInTheList)
 {
-    CommandsWind* window = openLoaded(standardLibrary());
+    Noted& noted = openLoaded(standardLibrary());
+    LibraryViewerWind* window = noted.window;
     ASSERT_TRUE(waitFor([&] { return window->sideBar()->collectionsForMenu().size() == 1; }));
     ASSERT_EQ(window->currentBooksContainer()->count(), 4);
 
@@ -404,7 +420,8 @@ TEST_F(LibraryBookCommandsTest, TheEnablingPassFollowsTheSelectionOnTheShelfAndI
 // rows of the list.
 TEST_F(LibraryBookCommandsTest, TheTitleCountsSelectionsMadeWithShiftAndCtrl)
 {
-    CommandsWind* window = openLoaded(standardLibrary());
+    Noted& noted = openLoaded(standardLibrary());
+    LibraryViewerWind* window = noted.window;
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     const auto selectedInTitle = [window] {
@@ -457,8 +474,9 @@ TEST_F(LibraryBookCommandsTest, TheTitleCountsSelectionsMadeWithShiftAndCtrl)
 
 TEST_F(LibraryBookCommandsTest, AddToCollectionNeedsACollectionAndSelectAllSelectsTheView)
 {
-    CommandsWind* window = openLoaded(makeLibrary(QStringLiteral("Plain"), {{"Dune", 0, "", File::none},
-                                                                            {"Emma", 0, "", File::none}}));
+    Noted& noted = openLoaded(makeLibrary(QStringLiteral("Plain"), {{"Dune", 0, "", File::none},
+                                                                    {"Emma", 0, "", File::none}}));
+    LibraryViewerWind* window = noted.window;
     selectOnShelf(window, {"Dune"});
     showMenus();
     EXPECT_TRUE(bar("FileNewCollectionFromSelection")->enabled);
@@ -479,7 +497,8 @@ TEST_F(LibraryBookCommandsTest, AddToCollectionNeedsACollectionAndSelectAllSelec
 TEST_F(LibraryBookCommandsTest, EveryKindOfTagReachesItsCommand)
 {
     const QString folder = standardLibrary();
-    CommandsWind* window = openLoaded(folder);
+    Noted& noted = openLoaded(folder);
+    LibraryViewerWind* window = noted.window;
     selectOnShelf(window, {"Kim", "Dune"});          // Dune is active
     const AppBookRef dune = bookNamed(window, "Dune");
     const QVariant duneTag = objectVariant(dune);
@@ -534,21 +553,21 @@ TEST_F(LibraryBookCommandsTest, EveryKindOfTagReachesItsCommand)
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
-        window->calls.clear();
+        noted.calls.clear();
         shell->clear();
         MenuItemRef item = MenuItem::create(QStringLiteral("x"), r.tag);
         EXPECT_EQ(window->p_handleMenuAction(*item), r.result);
-        EXPECT_EQ(window->calls, r.calls);
+        EXPECT_EQ(noted.calls, r.calls);
     }
     EXPECT_TRUE(dialogs->alerts.isEmpty());
 
     // "editmulti" passes the books in the view's selection order.
-    window->calls.clear();
-    window->forms.clear();
+    noted.calls.clear();
+    noted.forms.clear();
     window->p_handleMenuAction(*MenuItem::create(QStringLiteral("x"), text("editmulti")));
-    ASSERT_EQ(window->forms.size(), 1);
-    EXPECT_EQ(window->forms.first().at(0)->label(), QStringLiteral("Kim"));
-    EXPECT_EQ(window->forms.first().at(1)->label(), QStringLiteral("Dune"));
+    ASSERT_EQ(noted.forms.size(), 1);
+    EXPECT_EQ(noted.forms.first().at(0)->label(), QStringLiteral("Kim"));
+    EXPECT_EQ(noted.forms.first().at(1)->label(), QStringLiteral("Dune"));
 
     // A collection: the selected books join it.
     const AppBookCollectionRef sagas = window->sideBar()->collectionsForMenu().value(0);
@@ -577,54 +596,55 @@ TEST_F(LibraryBookCommandsTest, EveryKindOfTagReachesItsCommand)
 
     // With nothing selected the selection's commands do nothing.
     window->LibraryTeque()->redraw(QList<qint64>{});
-    window->calls.clear();
+    noted.calls.clear();
     for (const char* key : {"addbookFormatFile", "addbookFormatFileLocalized"})
         EXPECT_TRUE(window->p_handleMenuAction(*MenuItem::create(QStringLiteral("x"), text(key))));
     EXPECT_TRUE(window->p_handleMenuAction(*MenuItem::create(QStringLiteral("x"), pair(text("export"), text("public.png")))));
-    EXPECT_TRUE(window->calls.isEmpty());
+    EXPECT_TRUE(noted.calls.isEmpty());
     EXPECT_FALSE(window->centralWidget()->findChild<LanguageChooseView*>());
 }
 
 TEST_F(LibraryBookCommandsTest, TheMenuBarEntriesGoThroughTheWindow)
 {
-    CommandsWind* window = openLoaded(standardLibrary());
+    Noted& noted = openLoaded(standardLibrary());
+    LibraryViewerWind* window = noted.window;
     selectOnShelf(window, {"Emma"});
     showMenus();
-    window->calls.clear();
+    noted.calls.clear();
     for (const char* name : {"FileReadBook", "FileBuyBook", "EditMetadata", "FileAddEmptyBook", "FileCopyToDropbox",
                              "FileSearchOnDisksPDF", "SharingSendMailMeta"})
         EXPECT_TRUE(MenuCommands::choose(*bar(name))) << name;
-    EXPECT_EQ(window->calls, (QStringList{QStringLiteral("read:Emma"), QStringLiteral("buy:Emma"),
-                                          QStringLiteral("form:1"), QStringLiteral("form:1"), QStringLiteral("copy:2"),
-                                          QStringLiteral("import:6::1"), QStringLiteral("mail:sendmetadata_mail")}));
+    EXPECT_EQ(noted.calls, (QStringList{QStringLiteral("read:Emma"), QStringLiteral("buy:Emma"),
+                                        QStringLiteral("form:1"), QStringLiteral("form:1"), QStringLiteral("copy:2"),
+                                        QStringLiteral("import:6::1"), QStringLiteral("mail:sendmetadata_mail")}));
 
     // The two folder imports: a cancelled chooser starts nothing.
-    window->calls.clear();
+    noted.calls.clear();
     EXPECT_TRUE(MenuCommands::choose(*bar("FileImportFromFolder")));
-    EXPECT_TRUE(window->calls.isEmpty());
+    EXPECT_TRUE(noted.calls.isEmpty());
     const QString books = root.path() + QStringLiteral("/incoming");
     QDir().mkpath(books);
     dialogs->chosen << books;
     EXPECT_TRUE(MenuCommands::choose(*bar("FileImportFromFolder")));
-    EXPECT_EQ(window->calls, QStringList{QStringLiteral("import:0:incoming:1")});
+    EXPECT_EQ(noted.calls, QStringList{QStringLiteral("import:0:incoming:1")});
     EXPECT_EQ(dialogs->prompts.last(), QStringLiteral("Please, choose the folder containing the books to import"));
 
     // Another library: the open one and a folder that is none are refused.
-    window->calls.clear();
+    noted.calls.clear();
     const QString other = makeLibrary(QStringLiteral("Other"), {{"Ivanhoe", 0, "", File::none}});
     dialogs->chosen << window->libraryFolder().path() << books << other;
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(MenuCommands::choose(*bar("FileImportFromAppLibrary")));
     EXPECT_EQ(dialogs->alerts.size(), 2);
-    EXPECT_EQ(window->calls, QStringList{QStringLiteral("import:4:Other:1")});
+    EXPECT_EQ(noted.calls, QStringList{QStringLiteral("import:4:Other:1")});
 
     // A cancelled backup folder starts no task; a chosen one does.
-    window->calls.clear();
+    noted.calls.clear();
     EXPECT_TRUE(MenuCommands::choose(*bar("FileBackupDB")));
-    EXPECT_TRUE(window->calls.isEmpty());
+    EXPECT_TRUE(noted.calls.isEmpty());
     dialogs->chosen << root.path();
     EXPECT_TRUE(MenuCommands::choose(*bar("FileBackupDB")));
-    EXPECT_EQ(window->calls, QStringList{CommandsWind::taskCall(AppDatabaseTask::backupLibrary)});
+    EXPECT_EQ(noted.calls, QStringList{Noted::taskCall(AppDatabaseTask::backupLibrary)});
     ASSERT_TRUE(waitFor([&] { return settled(window); }));
 }
 
@@ -669,7 +689,8 @@ TEST_F(LibraryBookCommandsTest, ABackupDatesTheOverviewsLastBackup)
 
 TEST_F(LibraryBookCommandsTest, TheContextualMenuShapes)
 {
-    CommandsWind* window = openLoaded(standardLibrary());
+    Noted& noted = openLoaded(standardLibrary());
+    LibraryViewerWind* window = noted.window;
     const auto shape = [](const MenuItemRef& menu) {
         QStringList texts;
         for (const MenuItemRef& item : menu->children())
@@ -694,9 +715,9 @@ TEST_F(LibraryBookCommandsTest, TheContextualMenuShapes)
     EXPECT_TRUE(menu->child(8)->enabled) << "the library has one collection: Add To Collection lists it";
     EXPECT_EQ(menu->child(8)->count(), 1);
     // Choosing an entry goes to the dispatcher.
-    window->calls.clear();
+    noted.calls.clear();
     EXPECT_TRUE(MenuCommands::choose(*menu->child(0)));
-    EXPECT_EQ(window->calls, QStringList{QStringLiteral("summary:Kim:7,8")});
+    EXPECT_EQ(noted.calls, QStringList{QStringLiteral("summary:Kim:7,8")});
 
     // Two selected: several books, every target; a book without files has
     // neither Show On Disk nor Copy Selection To.
@@ -790,7 +811,8 @@ TEST_F(LibraryBookCommandsTest, MarksAreWrittenToTheRowsOfTheSelection)
                                                                  {"Seventeen", AppBook::InUse | AppBook::Favorite,
                                                                   "", File::none},
                                                                  {"Other", 0, "", File::none}});
-    CommandsWind* window = openLoaded(folder);
+    Noted& noted = openLoaded(folder);
+    LibraryViewerWind* window = noted.window;
     // Chooses the mark in the clicked book's menu, then waits for its write.
     const auto mark = [&](const char* title, qint64 bit) {
         return chooseMark(window, title, bit) && spinUntil([&] { return !window->bookActions().writeRunning(); }, 20000);
@@ -859,7 +881,8 @@ TEST_F(LibraryBookCommandsTest, SelectAllMarksWriteOnlyTheRowsThatChangeOnceEach
             QStringLiteral("CREATE TRIGGER touching AFTER UPDATE OF status ON resource "
                            "BEGIN INSERT INTO touched VALUES (NEW.id); END")));
     }
-    CommandsWind* window = openLoaded(folder);
+    Noted& noted = openLoaded(folder);
+    LibraryViewerWind* window = noted.window;
     ASSERT_TRUE(window->menuHandlers().run(QStringLiteral("EditSelectAll")));
     ASSERT_EQ(window->currentBooksContainer()->selectedCount(), 5);
     ASSERT_TRUE(chooseMark(window, "Five", AppBook::Favorite));
@@ -896,7 +919,8 @@ TEST_F(LibraryBookCommandsTest, SelectAllMarksWriteOnlyTheRowsThatChangeOnceEach
 TEST_F(LibraryBookCommandsTest, RemovalAsksThenRemovesTheRowsAndTheBookFolders)
 {
     const QString folder = standardLibrary();
-    CommandsWind* window = openLoaded(folder);
+    Noted& noted = openLoaded(folder);
+    LibraryViewerWind* window = noted.window;
     const QString duneFolder = folder + QStringLiteral("/Books/ebook/Ann Author/Dune");
     ASSERT_TRUE(QFileInfo::exists(duneFolder));
 
@@ -961,7 +985,8 @@ TEST_F(LibraryBookCommandsTest, AMarkOverManyBooksNeverWaitsOnTheInterfaceThread
     for (const QByteArray& title : titles)
         books.append({title.constData(), AppBook::Removable, "", File::none});
     const QString folder = makeLibrary(QStringLiteral("Many"), books);
-    CommandsWind* window = openLoaded(folder);
+    Noted& noted = openLoaded(folder);
+    LibraryViewerWind* window = noted.window;
     window->menuHandlers().run(QStringLiteral("EditSelectAll"));
     ASSERT_EQ(window->LibraryTeque()->selectedCount(), books.size());
     int ended = 0;
@@ -1096,26 +1121,21 @@ private:
     BookReading* mPrevious;
 };
 
-// The window with its double click and its book form reachable.
-class ReadingWind : public LibraryViewerWind {
-public:
-    ReadingWind(const FolderItem& folder, const QString& customName) : LibraryViewerWind(folder, customName)
-    {
-        auto* bookForms = new FormsStandIn(*this);
-        bookForms->bookForm = [this](const QList<AppBookRef>& books) {
-            floatingViews().cleanup();
-            for (const AppBookRef& book : books)
-                forms << book->label();
-        };
-        testOnlySetForms(bookForms);
-    }
-    QStringList forms;
-};
-
 TEST_F(LibraryBookCommandsTest, ReadAndADoubleClickReachTheReader)
 {
     RecordedReading reading;
-    ReadingWind* window = openWindow<ReadingWind>(standardLibrary());
+    // The window with its double click and its book form reachable: the
+    // titles the book form was asked for.
+    QStringList forms;
+    LibraryViewerWind* window = openPrepared(standardLibrary(), [&forms](LibraryViewerWind& w) {
+        auto* bookForms = new FormsStandIn(w);
+        bookForms->bookForm = [&forms, &w](const QList<AppBookRef>& books) {
+            w.floatingViews().cleanup();
+            for (const AppBookRef& book : books)
+                forms << book->label();
+        };
+        w.testOnlySetForms(bookForms);
+    });
     const AppBookRef dune = bookNamed(window, "Dune");
     MenuItemRef read = MenuItem::create(QStringLiteral("x"), Pair(QStringLiteral("readbook"), objectVariant(dune)).toVariant());
     EXPECT_TRUE(window->p_handleMenuAction(*read));
@@ -1132,9 +1152,9 @@ TEST_F(LibraryBookCommandsTest, ReadAndADoubleClickReachTheReader)
             window, [window, book = bookNamed(window, title)] { window->bookEvents().open(book); },
             Qt::QueuedConnection);
     }
-    ASSERT_TRUE(spinUntil([&] { return reading.read.size() + window->forms.size() == 2; }));
+    ASSERT_TRUE(spinUntil([&] { return reading.read.size() + forms.size() == 2; }));
     EXPECT_EQ(reading.read, QStringList{QStringLiteral("Dune")});
-    EXPECT_EQ(window->forms, QStringList{QStringLiteral("Ulysses")});
+    EXPECT_EQ(forms, QStringList{QStringLiteral("Ulysses")});
 }
 
 // ---- Filter requests, imports
@@ -1142,16 +1162,18 @@ TEST_F(LibraryBookCommandsTest, ReadAndADoubleClickReachTheReader)
 TEST_F(LibraryBookCommandsTest, FilterRequestsReachOnlyTheirWindow)
 {
     const QString folderA = standardLibrary(QStringLiteral("A"));
-    CommandsWind* a = openLoaded(folderA);
-    CommandsWind* b = openLoaded(standardLibrary(QStringLiteral("B")));
-    a->calls.clear();
-    b->calls.clear();
+    Noted& notedA = openLoaded(folderA);
+    Noted& notedB = openLoaded(standardLibrary(QStringLiteral("B")));
+    LibraryViewerWind* a = notedA.window;
+    LibraryViewerWind* b = notedB.window;
+    notedA.calls.clear();
+    notedB.calls.clear();
     a->ZNTSearchLibrary()->setText(QStringLiteral("typed"));
     AppDatabase::AdvancedQuery query;
     shell->centre.notify(QStringLiteral("searchBookByQuery"), objectVariant(a->currentLibrary()),
                          QVariant::fromValue(query));
-    EXPECT_EQ(a->calls, QStringList{CommandsWind::taskCall(AppDatabaseTask::advancedSearch)});
-    EXPECT_TRUE(b->calls.isEmpty());
+    EXPECT_EQ(notedA.calls, QStringList{Noted::taskCall(AppDatabaseTask::advancedSearch)});
+    EXPECT_TRUE(notedB.calls.isEmpty());
     EXPECT_TRUE(a->ZNTSearchLibrary()->text().isEmpty());
     EXPECT_EQ(a->ListOrganizer()->listIndex(), -1);
     ASSERT_TRUE(waitFor([&] { return settled(a); }));
@@ -1177,7 +1199,8 @@ TEST_F(LibraryBookCommandsTest, FilterRequestsReachOnlyTheirWindow)
 
 TEST_F(LibraryBookCommandsTest, ImportsOpenAtTheirSizesAndImportedBooksSelectLastImport)
 {
-    CommandsWind* window = openLoaded(standardLibrary());
+    Noted& noted = openLoaded(standardLibrary());
+    LibraryViewerWind* window = noted.window;
     struct Row {
         QSize window;
         qint64 kind;
@@ -1187,7 +1210,7 @@ TEST_F(LibraryBookCommandsTest, ImportsOpenAtTheirSizesAndImportedBooksSelectLas
                          Row{{1000, 700}, 2, {980, 692}}}) {
         window->setBounds(QRect(window->bounds().topLeft(), r.window));
         window->bookOpenings().beginImport(QVariant(), r.kind);
-        EXPECT_EQ(window->importSize, r.expected) << r.kind;
+        EXPECT_EQ(noted.importSize, r.expected) << r.kind;
     }
 
     // Imported books: the Last Import row is selected and shows the books
@@ -1200,20 +1223,20 @@ TEST_F(LibraryBookCommandsTest, ImportsOpenAtTheirSizesAndImportedBooksSelectLas
             lastImport = row;
     ASSERT_GE(lastImport, 0);
     const QVariantList dune{objectVariant(bookNamed(window, "Dune"))};
-    const auto queried = [&] { return window->calls.contains(CommandsWind::taskCall(AppDatabaseTask::lastImport)); };
+    const auto queried = [&] { return noted.calls.contains(Noted::taskCall(AppDatabaseTask::lastImport)); };
     list->setListIndex(0);
     ASSERT_TRUE(waitFor([&] { return settled(window); }));
-    window->calls.clear();
+    noted.calls.clear();
     window->bookEvents().booksImported({});
     EXPECT_EQ(list->listIndex(), 0) << "no books: nothing changes";
-    EXPECT_TRUE(window->calls.isEmpty());
+    EXPECT_TRUE(noted.calls.isEmpty());
     for (int pass = 0; pass < 2; ++pass) {
         SCOPED_TRACE(pass);
-        window->calls.clear();
+        noted.calls.clear();
         window->bookEvents().booksImported(dune);
         ASSERT_TRUE(waitFor([&] { return settled(window); }));
         EXPECT_EQ(list->listIndex(), lastImport);
-        EXPECT_FALSE(queried()) << window->calls.join(u' ').toStdString();
+        EXPECT_FALSE(queried()) << noted.calls.join(u' ').toStdString();
         const QList<ZNTViewableItemRef> shown = window->currentBooksContainer()->items();
         ASSERT_EQ(shown.size(), 1);
         EXPECT_EQ(std::dynamic_pointer_cast<AppBook>(shown.first()), variantObject<AppBook>(dune.first()));
@@ -1225,7 +1248,7 @@ TEST_F(LibraryBookCommandsTest, ImportsOpenAtTheirSizesAndImportedBooksSelectLas
     ASSERT_TRUE(waitFor([&] { return settled(window); }));
     for (const bool changes : {true, false}) {
         SCOPED_TRACE(changes);
-        window->calls.clear();
+        noted.calls.clear();
         window->bookEvents().booksAdded(dune);
         ASSERT_TRUE(waitFor([&] { return settled(window) && list->listIndex() == lastImport; }));
         EXPECT_EQ(queried(), changes);

@@ -30,6 +30,7 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QHash>
 #include <QMimeData>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -38,21 +39,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-class LookupsWind : public LibraryViewerWind {
-public:
-    explicit LookupsWind(const AppDatabaseRef& library) : LibraryViewerWind(library)
-    {
-        // The import a drop starts, noted.
-        dropImport().beginImport = [this](const QVariant& source, qint64) {
-            calls << QStringLiteral("dropped(%1)").arg(QFileInfo(source.value<FolderItem>().path()).fileName());
-        };
-    }
-    using LibraryViewerWind::p_guiHandleReportDisplay;
-    using LibraryViewerWind::p_guiHandleViewChange;
-
-    QStringList calls;
-};
 
 // The search timer's stand-in: records the searches; a search "runs" until
 // the test completes it.
@@ -201,9 +187,13 @@ protected:
     {
         return libraryWithOneFileEach(root.path() + u'/' + name, titles, false);
     }
-    LookupsWind* open(const AppDatabaseRef& db)
+    LibraryViewerWind* open(const AppDatabaseRef& db)
     {
-        auto* window = new LookupsWind(db);
+        auto* window = new LibraryViewerWind(db);
+        // The import a drop starts, noted.
+        window->dropImport().beginImport = [this, window](const QVariant& source, qint64) {
+            drops[window] << QStringLiteral("dropped(%1)").arg(QFileInfo(source.value<FolderItem>().path()).fileName());
+        };
         windows.append(window);
         window->setBounds(QRect(QPoint(0, 0), QSize(1000, 700)));
         window->show();
@@ -212,7 +202,7 @@ protected:
         return window;
     }
     // The shelf showing the library's books, a basic form each (as a list request gives them).
-    static QList<AppBookRef> fillShelf(LookupsWind* window, const AppDatabaseRef& db)
+    static QList<AppBookRef> fillShelf(LibraryViewerWind* window, const AppDatabaseRef& db)
     {
         const QList<AppBookRef> books = db->listOfBooks(BookDetail::Basic);
         window->LibraryTeque()->removeAll();
@@ -256,6 +246,7 @@ protected:
     QList<QPointer<LibraryViewerWind>> windows;
     QStringList calls;
     QVariantList imported;
+    QHash<const LibraryViewerWind*, QStringList> drops; // the imports each window's drops started
 };
 
 const QString kNoneFound = QStringLiteral("Sorry, no item with the specified characteristics has been found!");
@@ -268,7 +259,7 @@ TEST_F(WindowLookups, CommandsReachTheSearchAndItsEndReachesTheResult)
     WebMetadataSearching::install(&searching);
     const AppDatabaseRef db = library(QStringLiteral("Work"), {QStringLiteral("Dune")});
     searching.expectedLibrary = db;
-    LookupsWind* window = open(db);
+    LibraryViewerWind* window = open(db);
     noteImports(window);
     const AppBookRef dune = fillShelf(window, db).first();
 
@@ -364,7 +355,7 @@ TEST_F(WindowLookups, OneSearchAtATimeAndItsEndClosesOnlyItsOwnOverlay)
     RecordingSearching searching;
     WebMetadataSearching::install(&searching);
     const AppDatabaseRef db = library(QStringLiteral("Work"), {QStringLiteral("Dune")});
-    LookupsWind* window = open(db);
+    LibraryViewerWind* window = open(db);
     const AppBookRef dune = fillShelf(window, db).first();
     const auto overlays = [&] { return window->findChildren<ZNTProgressOpView*>().size(); };
     const auto byIdentifiers = [&](const char* isbn) {
@@ -402,7 +393,7 @@ TEST_F(WindowLookups, OneSearchAtATimeAndItsEndClosesOnlyItsOwnOverlay)
 TEST_F(WindowLookups, WithoutTheServicesTheCommandsDoNothingAndSayNothing)
 {
     const AppDatabaseRef db = library(QStringLiteral("Work"), {QStringLiteral("Dune")});
-    LookupsWind* window = open(db);
+    LibraryViewerWind* window = open(db);
     noteImports(window);
     const AppBookRef dune = fillShelf(window, db).first();
     window->LibraryTeque()->selectAll();
@@ -480,7 +471,7 @@ private:
 TEST_F(WindowLookups, ContributorFormOpensWindowModalOverTheWindow)
 {
     const AppDatabaseRef db = library(QStringLiteral("Work"), {QStringLiteral("Dune")});
-    LookupsWind* window = open(db);
+    LibraryViewerWind* window = open(db);
     const auto ann = std::make_shared<AppBookContributor>(QStringLiteral("Ann Lee"));
 
     // Without the forms nothing opens and nothing is said.
@@ -509,7 +500,7 @@ TEST_F(WindowLookups, ContributorFormOpensWindowModalOverTheWindow)
 TEST_F(WindowLookups, CollectionFormSheetIsTitledByWhatItShows)
 {
     const AppDatabaseRef db = library(QStringLiteral("Work"), {QStringLiteral("Dune")});
-    LookupsWind* window = open(db);
+    LibraryViewerWind* window = open(db);
     const auto saga = std::make_shared<AppBookCollection>(QStringLiteral("Dune Saga"));
     const auto rings = std::make_shared<AppBookCollection>(QStringLiteral("Rings"));
 
@@ -545,7 +536,7 @@ TEST_F(WindowLookups, MailSheetGetsTheBooksReadInFullInSelectionOrder)
     MailSheets::install(&mail);
     const AppDatabaseRef db = library(QStringLiteral("Work"), {QStringLiteral("Alpha"), QStringLiteral("Beta"),
                                                               QStringLiteral("Gamma")});
-    LookupsWind* window = open(db);
+    LibraryViewerWind* window = open(db);
     const QList<AppBookRef> books = fillShelf(window, db);
     // Selected Gamma, then Alpha: the active book is Alpha.
     window->LibraryTeque()->redraw(QList<qint64>{indexOf(books, "Gamma"), indexOf(books, "Alpha")});
@@ -594,7 +585,7 @@ TEST_F(WindowLookups, MailSheetGetsTheBooksReadInFullInSelectionOrder)
 TEST_F(WindowLookups, PlacardCoversAnEmptyLibraryUntilBooksArrive)
 {
     const AppDatabaseRef empty = library(QStringLiteral("Empty"), {});
-    LookupsWind* window = open(empty);
+    LibraryViewerWind* window = open(empty);
     const auto placards = [&] { return window->findChildren<NewLibraryStartView*>(); };
     ASSERT_TRUE(waitFor([&] { return placards().size() == 1; }));
     NewLibraryStartView* placard = placards().first();
@@ -635,7 +626,7 @@ TEST_F(WindowLookups, PlacardCoversAnEmptyLibraryUntilBooksArrive)
     EXPECT_TRUE(enter.isAccepted());
     QDropEvent drop(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(window->windowHandle(), &drop);
-    EXPECT_EQ(window->calls, QStringList{QStringLiteral("dropped(Alice.epub)")});
+    EXPECT_EQ(drops.value(window), QStringList{QStringLiteral("dropped(Alice.epub)")});
     delete data;
 
     // The list in front: the placard goes with it.
@@ -657,7 +648,7 @@ TEST_F(WindowLookups, PlacardCoversAnEmptyLibraryUntilBooksArrive)
     EXPECT_EQ(window->floatingViews().active(LibraryViewerWind::startPlacard), nullptr);
 
     // A library with books never shows one.
-    LookupsWind* full = open(library(QStringLiteral("Full"), {QStringLiteral("A")}));
+    LibraryViewerWind* full = open(library(QStringLiteral("Full"), {QStringLiteral("A")}));
     ASSERT_TRUE(waitFor([&] { return full->ZNTSearchLibrary()->isEnabled(); }));
     EXPECT_TRUE(full->findChildren<NewLibraryStartView*>().isEmpty());
     EXPECT_TRUE(full->SliderSize()->isEnabled());
