@@ -19,6 +19,7 @@
 #include "database/records/DBAnnotations.h"
 #include "database/records/DBCollection.h"
 #include "database/records/DBLocation.h"
+#include "library/SchemaNames.h"
 
 #include <QScopeGuard>
 
@@ -26,7 +27,6 @@ using namespace ZNTDatabaseLib;
 
 namespace {
 
-const QString kAnnotationLinks = QStringLiteral("resource_annotations_link");
 
 const QString kFindAnnotation = QStringLiteral("SELECT id FROM annotations WHERE content = ? AND role = ?");
 const QString kFindCollection = QStringLiteral("SELECT id FROM collection WHERE title = ?");
@@ -438,7 +438,7 @@ bool AppDatabase::pp_setBookRows(const AppBookRef& book, const DBResourceRef& re
 
 bool AppDatabase::pp_setBookAnnotations(qint64 bookId, const QList<DBAnnotationsRef>& annotations)
 {
-    QList<DBAnnotationsRef> stored = LibraryAnnotations(*this).p_annotations(bookId, kAnnotationLinks);
+    QList<DBAnnotationsRef> stored = LibraryAnnotations(*this).p_annotations(bookId, SchemaNames::kBookAnnotationLinks);
     if (mConnection->connection()->hasError())
         return false;                                // an unread list would unlink nothing and link twice
     QSet<qint64> linked;

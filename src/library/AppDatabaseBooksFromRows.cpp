@@ -14,6 +14,7 @@
 #include "library/LibraryCollections.h"
 #include "library/LibraryContributors.h"
 #include "library/LibraryReviews.h"
+#include "library/SchemaNames.h"
 #include "model/book/AppBookCollection.h"
 #include "model/book/AppBookContributor.h"
 
@@ -28,7 +29,6 @@ using ZNTCoreLib::ZNTDataReference;
 namespace {
 
 const QString kTitle = QStringLiteral("title");
-const QString kIndexInCollection = QStringLiteral("resourceIndexInCollection");
 constexpr qsizetype kTitlesPerDecodePart = 65536;   // fewer are decoded on the calling thread alone
 constexpr qsizetype kBooksPerPart = 25000;          // fewer are made on the calling thread alone
 
@@ -149,7 +149,7 @@ AppBookRef AppDatabase::p_bookFromStorable(const ZNTDBStorableRef& row, BookDeta
             const Dictionary first = collections.first()->data();
             parts.inCollection = true;
             parts.collection = RecordValues::text(first.value(kTitle));
-            parts.indexInCollection = RecordValues::integer(first.value(kIndexInCollection));
+            parts.indexInCollection = RecordValues::integer(first.value(SchemaNames::kIndexInCollection));
         }
         parts.reviews = LibraryReviews(*this).p_reviews(id, QString());
         parts.annotations = LibraryAnnotations(*this).p_annotations(id, QStringLiteral("resource_annotations_link"));

@@ -8,6 +8,7 @@
 #include "database/records/DBLocation.h"
 #include "database/records/DBObjectHistory.h"
 #include "database/records/DBPictures.h"
+#include "library/SchemaNames.h"
 
 #include <QSet>
 
@@ -15,7 +16,6 @@ using namespace ZNTDatabaseLib;
 
 namespace {
 
-const QString kResourceID = QStringLiteral("resourceID");
 // Ids bound in one statement, well below SQLite's limit of bound values.
 constexpr qsizetype kIdsPerStatement = 500;
 
@@ -43,7 +43,7 @@ ZNTDBStorableList AppDatabase::p_getBookAssociatedInfo(const QString& table, qin
     if (bookID <= 0)
         return ZNTDBStorableList();
     const QString schemaTable = pp_schemaTable(table);
-    if (schemaTable.isEmpty() || !mConnection->tableFieldInfo(schemaTable, kResourceID))
+    if (schemaTable.isEmpty() || !mConnection->tableFieldInfo(schemaTable, SchemaNames::kResourceID))
         return ZNTDBStorableList();
     // In the order the rows were written: a book's formats keep their order.
     return mConnection->fetch(QStringLiteral("SELECT * from %1 WHERE (resourceID=?) ORDER BY id ASC")

@@ -6,27 +6,25 @@
 #include "database/generic/ZNTDBEntity.h"
 #include "database/records/DBAnnotations.h"
 #include "database/records/RecordValues.h"
+#include "library/SchemaNames.h"
 
 using namespace ZNTDatabaseLib;
 
 namespace {
 
-const QString kAnnotationsBookLinks = QStringLiteral("resource_annotations_link");
-const QString kAnnotationsCollectionLinks = QStringLiteral("collection_annotations_link");
 const QString kAnnotationsContent = QStringLiteral("content");
-const QString kAnnotationsAnnotationsID = QStringLiteral("annotationsID");
 
 // The link table and its owner column, spelled as the schema spells them;
 // false for a name that is neither (it never reaches a statement).
 bool annotationLinks(const QString& linkTable, QString& table, QString& ownerColumn)
 {
-    if (linkTable.compare(kAnnotationsCollectionLinks, Qt::CaseInsensitive) == 0) {
-        table = kAnnotationsCollectionLinks;
+    if (linkTable.compare(SchemaNames::kCollectionAnnotationLinks, Qt::CaseInsensitive) == 0) {
+        table = SchemaNames::kCollectionAnnotationLinks;
         ownerColumn = QStringLiteral("collectionID");
         return true;
     }
-    if (linkTable.compare(kAnnotationsBookLinks, Qt::CaseInsensitive) == 0) {
-        table = kAnnotationsBookLinks;
+    if (linkTable.compare(SchemaNames::kBookAnnotationLinks, Qt::CaseInsensitive) == 0) {
+        table = SchemaNames::kBookAnnotationLinks;
         ownerColumn = QStringLiteral("resourceID");
         return true;
     }
@@ -113,8 +111,8 @@ bool LibraryAnnotations::p_annotationIsRemovable(const DBAnnotationsRef& annotat
         || role.compare(DBAnnotations::kRoleIdentifier, Qt::CaseInsensitive) == 0
         || role.compare(DBAnnotations::kRoleSource, Qt::CaseInsensitive) == 0)
         return true;
-    const QList<Pair> link{Pair(kAnnotationsAnnotationsID, annotation->id())};
-    if (LibraryLinkRows(mLibrary).p_linkEntryExists(kAnnotationsBookLinks, link) || LibraryLinkRows(mLibrary).p_linkEntryExists(kAnnotationsCollectionLinks, link))
+    const QList<Pair> link{Pair(SchemaNames::kAnnotationsID, annotation->id())};
+    if (LibraryLinkRows(mLibrary).p_linkEntryExists(SchemaNames::kBookAnnotationLinks, link) || LibraryLinkRows(mLibrary).p_linkEntryExists(SchemaNames::kCollectionAnnotationLinks, link))
         return false;
     // An unanswered question is no permission to delete.
     return mLibrary.isValid() && !mLibrary.connection().connection()->hasError();

@@ -14,6 +14,7 @@
 #include "database/records/DBLocation.h"
 #include "database/records/DBPictures.h"
 #include "database/records/RecordValues.h"
+#include "library/SchemaNames.h"
 
 #include <QSet>
 
@@ -21,7 +22,6 @@ using namespace ZNTDatabaseLib;
 
 namespace {
 
-const QString kCollectionsIndexInCollection = QStringLiteral("resourceIndexInCollection");
 
 // The aggregates the collection statistics run (our own fragments, never
 // text from outside).
@@ -76,8 +76,8 @@ AppBookCollectionRef LibraryCollections::p_getBookCollection(const ZNTDBStorable
     collection->setAnnotations(LibraryAnnotations(mLibrary).p_annotations(record->id(), QStringLiteral("collection_annotations_link")));
     collection->addReview(LibraryReviews(mLibrary).p_reviews(record->id(), QStringLiteral("resource_collection_link")));
     collection->setLocation(mLibrary.p_getLocation(record->locationID()));
-    collection->setIndexOfAssociatedBook(data.hasKey(kCollectionsIndexInCollection)
-                                             ? RecordValues::integer(data.value(kCollectionsIndexInCollection))
+    collection->setIndexOfAssociatedBook(data.hasKey(SchemaNames::kIndexInCollection)
+                                             ? RecordValues::integer(data.value(SchemaNames::kIndexInCollection))
                                              : -1);
     return collection;
 }
@@ -182,11 +182,7 @@ QStringList LibraryCollections::listOfBooksTypesInCollection(const AppBookCollec
 
 namespace {
 
-const QString kCollectionsId = QStringLiteral("id");
 const QString kCollectionsCollectionID = QStringLiteral("collectionID");
-const QString kCollectionsAnnotationsID = QStringLiteral("annotationsID");
-const QString kCollectionsAnnotationLinks = QStringLiteral("collection_annotations_link");
-const QString kCollectionsBookLinks = QStringLiteral("resource_collection_link");
 
 } // namespace
 
@@ -253,7 +249,7 @@ bool LibraryCollections::p_addCollection(const AppBookCollectionRef& collection)
         if (!mLibrary.insert(annotation))
             return false;
         annotation->setId(mLibrary.connection().lastInsertRowID());
-        if (!LibraryLinkRows(mLibrary).p_linkEntryAdd(kCollectionsAnnotationLinks, {Pair(kCollectionsCollectionID, collectionID), Pair(kCollectionsAnnotationsID, annotation->id())}))
+        if (!LibraryLinkRows(mLibrary).p_linkEntryAdd(SchemaNames::kCollectionAnnotationLinks, {Pair(kCollectionsCollectionID, collectionID), Pair(SchemaNames::kAnnotationsID, annotation->id())}))
             return false;
     }
     return true;
@@ -263,7 +259,7 @@ bool LibraryCollections::p_setCollection(const AppBookCollectionRef& collection)
 {
     const DBCollectionRef record = collection->collection();
     const QVariant collectionID = record->id();
-    QList<DBAnnotationsRef> stored = LibraryAnnotations(mLibrary).p_annotations(record->id(), kCollectionsAnnotationLinks);
+    QList<DBAnnotationsRef> stored = LibraryAnnotations(mLibrary).p_annotations(record->id(), SchemaNames::kCollectionAnnotationLinks);
     if (mLibrary.connection().connection()->hasError())
         return false;
     QList<qint64> toLink;
@@ -303,20 +299,20 @@ bool LibraryCollections::p_setCollection(const AppBookCollectionRef& collection)
                 return false;
             annotation->setId(mLibrary.connection().lastInsertRowID());
             toLink.append(annotation->id());
-        } else if (!LibraryLinkRows(mLibrary).p_linkEntryExists(kCollectionsAnnotationLinks, {Pair(kCollectionsCollectionID, collectionID),
-                                                          Pair(kCollectionsAnnotationsID, annotation->id())})
+        } else if (!LibraryLinkRows(mLibrary).p_linkEntryExists(SchemaNames::kCollectionAnnotationLinks, {Pair(kCollectionsCollectionID, collectionID),
+                                                          Pair(SchemaNames::kAnnotationsID, annotation->id())})
                    && !toLink.contains(annotation->id())) {
             toLink.append(annotation->id());
         }
     }
     for (const qint64 id : toLink) {
-        if (!LibraryLinkRows(mLibrary).p_linkEntryAdd(kCollectionsAnnotationLinks, {Pair(kCollectionsCollectionID, collectionID), Pair(kCollectionsAnnotationsID, id)}))
+        if (!LibraryLinkRows(mLibrary).p_linkEntryAdd(SchemaNames::kCollectionAnnotationLinks, {Pair(kCollectionsCollectionID, collectionID), Pair(SchemaNames::kAnnotationsID, id)}))
             return false;
     }
     // What is left is no longer the collection's.
     while (!stored.isEmpty()) {
         const DBAnnotationsRef gone = stored.takeLast();
-        if (!LibraryRemoval(mLibrary).pp_deleteRows(kCollectionsAnnotationLinks, {Pair(kCollectionsCollectionID, collectionID), Pair(kCollectionsAnnotationsID, gone->id())})
+        if (!LibraryRemoval(mLibrary).pp_deleteRows(SchemaNames::kCollectionAnnotationLinks, {Pair(kCollectionsCollectionID, collectionID), Pair(SchemaNames::kAnnotationsID, gone->id())})
             || !LibraryRemoval(mLibrary).pp_removeUnusedAnnotations({gone}))
             return false;
     }
@@ -373,15 +369,15 @@ bool LibraryCollections::p_cleanupForBookCollectionDeletion(const DBCollectionRe
     const Pair owner(kCollectionsCollectionID, id);
     // Read through the link rows before they go; rows that could not be
     // read would be left behind, so a failed read fails the removal.
-    const QList<DBAnnotationsRef> annotations = LibraryAnnotations(mLibrary).p_annotations(id, kCollectionsAnnotationLinks);
+    const QList<DBAnnotationsRef> annotations = LibraryAnnotations(mLibrary).p_annotations(id, SchemaNames::kCollectionAnnotationLinks);
     if (mLibrary.connection().connection()->hasError())
         return false;
-    const QList<qint64> reviews = LibraryRemoval(mLibrary).pp_linkedReviewIDs(kCollectionsBookLinks, owner);
+    const QList<qint64> reviews = LibraryRemoval(mLibrary).pp_linkedReviewIDs(SchemaNames::kBookCollectionLinks, owner);
     if (mLibrary.connection().connection()->hasError())
         return false;
     // The books stay; their memberships (and the collection's review links,
     // which share the table) go.
-    if (!LibraryRemoval(mLibrary).pp_deleteRows(kCollectionsBookLinks, {owner}) || !LibraryRemoval(mLibrary).pp_deleteRows(kCollectionsAnnotationLinks, {owner})
+    if (!LibraryRemoval(mLibrary).pp_deleteRows(SchemaNames::kBookCollectionLinks, {owner}) || !LibraryRemoval(mLibrary).pp_deleteRows(SchemaNames::kCollectionAnnotationLinks, {owner})
         || !LibraryRemoval(mLibrary).pp_removeHistory(DBCollection::kTable, id) || !LibraryRemoval(mLibrary).pp_removeUnusedAnnotations(annotations)
         || !LibraryRemoval(mLibrary).pp_removeUnusedReviews(reviews))
         return false;
@@ -401,7 +397,7 @@ bool LibraryCollections::updateCollectionReviews(const AppBookCollectionRef& col
     return mLibrary.pp_inOneFrame(
         [&] {
             return LibraryReviews(mLibrary).p_updateReviews(collection->collection()->id(), collection->availableReviews(), removeMissing,
-                                   kCollectionsBookLinks);
+                                   SchemaNames::kBookCollectionLinks);
         },
         [&] { ids.restore(); });                     // no id of a row that is not there
 }
@@ -410,8 +406,6 @@ bool LibraryCollections::updateCollectionReviews(const AppBookCollectionRef& col
 
 namespace {
 
-const QString kMembershipLinks = QStringLiteral("resource_collection_link");
-const QString kCollectionsResourceID = QStringLiteral("resourceID");
 
 // What a call changed in the caller's objects, given back when its
 // transaction is undone.
@@ -476,8 +470,8 @@ bool LibraryCollections::updateCollectionsAssociatedToBook(const AppBookRef& boo
                 // A new membership: the number given, else after the highest.
                 const qint64 given = entry->indexOfAssociatedBook();
                 const qint64 number = given >= 1 ? given : maxBookIndexInCollection(id) + 1;
-                if (!LibraryLinkRows(mLibrary).p_linkEntryAdd(kMembershipLinks, {Pair(kCollectionsResourceID, bookID), Pair(kCollectionsCollectionID, id),
-                                                       Pair(kCollectionsIndexInCollection, number)}))
+                if (!LibraryLinkRows(mLibrary).p_linkEntryAdd(SchemaNames::kBookCollectionLinks, {Pair(SchemaNames::kResourceID, bookID), Pair(kCollectionsCollectionID, id),
+                                                       Pair(SchemaNames::kIndexInCollection, number)}))
                     return false;
                 ++changes;
                 continue;
@@ -490,7 +484,7 @@ bool LibraryCollections::updateCollectionsAssociatedToBook(const AppBookRef& boo
             if (wanted == stored || (named && wanted < 1))
                 continue;                                // a title without a number keeps the book's place
             const ZNTDBStorableList rows =
-                LibraryLinkRows(mLibrary).p_linkEntry(kMembershipLinks, {Pair(kCollectionsResourceID, bookID), Pair(kCollectionsCollectionID, id)});
+                LibraryLinkRows(mLibrary).p_linkEntry(SchemaNames::kBookCollectionLinks, {Pair(SchemaNames::kResourceID, bookID), Pair(kCollectionsCollectionID, id)});
             if (rows.isEmpty() || !rows.first())
                 continue;
             if (wanted < 1) {
@@ -501,8 +495,8 @@ bool LibraryCollections::updateCollectionsAssociatedToBook(const AppBookRef& boo
             }
             const ZNTDBStorableRef row = rows.first();
             Dictionary data = row->data();
-            data.setValue(ZNTDBEntity::kTableKey, kMembershipLinks);
-            data.setValue(kCollectionsIndexInCollection, wanted);
+            data.setValue(ZNTDBEntity::kTableKey, SchemaNames::kBookCollectionLinks);
+            data.setValue(SchemaNames::kIndexInCollection, wanted);
             if (!mLibrary.update(row))
                 return false;
             ++changes;
@@ -512,7 +506,7 @@ bool LibraryCollections::updateCollectionsAssociatedToBook(const AppBookRef& boo
         // its other members stay as they are.
         while (!present.isEmpty()) {
             const qint64 id = present.takeLast().first;
-            if (!LibraryLinkRows(mLibrary).p_linkEntryRemove(kMembershipLinks, {Pair(kCollectionsCollectionID, id), Pair(kCollectionsResourceID, bookID)}))
+            if (!LibraryLinkRows(mLibrary).p_linkEntryRemove(SchemaNames::kBookCollectionLinks, {Pair(kCollectionsCollectionID, id), Pair(SchemaNames::kResourceID, bookID)}))
                 return false;
             ++changes;
         }
@@ -538,12 +532,12 @@ bool LibraryCollections::collectionsLinkToBooks(const QList<AppBookCollectionRef
                     continue;
                 const qint64 bookID = book->resource()->id();
                 // A book already in the collection keeps its row and its number.
-                if (LibraryLinkRows(mLibrary).p_linkEntryExists(kMembershipLinks, {Pair(kCollectionsResourceID, bookID), Pair(kCollectionsCollectionID, collectionID)}))
+                if (LibraryLinkRows(mLibrary).p_linkEntryExists(SchemaNames::kBookCollectionLinks, {Pair(SchemaNames::kResourceID, bookID), Pair(kCollectionsCollectionID, collectionID)}))
                     continue;
                 // Read again for each book: the books joining get consecutive numbers.
                 const qint64 number = maxBookIndexInCollection(collectionID) + 1;
-                if (!LibraryLinkRows(mLibrary).p_linkEntryAdd(kMembershipLinks, {Pair(kCollectionsResourceID, bookID), Pair(kCollectionsCollectionID, collectionID),
-                                                       Pair(kCollectionsIndexInCollection, number)}))
+                if (!LibraryLinkRows(mLibrary).p_linkEntryAdd(SchemaNames::kBookCollectionLinks, {Pair(SchemaNames::kResourceID, bookID), Pair(kCollectionsCollectionID, collectionID),
+                                                       Pair(SchemaNames::kIndexInCollection, number)}))
                     return false;
             }
         }

@@ -13,6 +13,7 @@
 #include "library/ContributorStatements.h"
 #include "library/LibraryPictures.h"
 #include "library/LibraryRemoval.h"
+#include "library/SchemaNames.h"
 
 #include <set>
 #include <tuple>
@@ -176,7 +177,6 @@ QString LibraryContributors::p_getDescription(qint64 annotationID)
 
 namespace {
 
-const QString kContributorsId = QStringLiteral("id");
 
 } // namespace
 
@@ -260,7 +260,7 @@ bool LibraryContributors::p_setContributor(const AppBookContributorRef& contribu
             record->setDescriptionID(mLibrary.connection().lastInsertRowID());
         }
     } else if (descriptionID > 0) {
-        if (!LibraryRemoval(mLibrary).pp_deleteRows(DBAnnotations::kTable, {Pair(kContributorsId, descriptionID)}))
+        if (!LibraryRemoval(mLibrary).pp_deleteRows(DBAnnotations::kTable, {Pair(SchemaNames::kId, descriptionID)}))
             return false;
         record->setDescriptionID(0);
     }

@@ -6,12 +6,12 @@
 #include "database/records/DBAnnotations.h"
 #include "database/records/DBCollection.h"
 #include "database/records/DBReviews.h"
+#include "library/SchemaNames.h"
 
 using namespace ZNTDatabaseLib;
 
 namespace {
 
-const QString kLinkRowsId = QStringLiteral("id");
 const QString kLinkRowsEquals = QStringLiteral("=");
 
 // A query on table with one bound "column = value" per pair.
@@ -68,7 +68,7 @@ qint64 LibraryLinkRows::p_recordID(const QList<Pair>& pairs, const QString& tabl
     if (!pp_conditions(table, pairs, schemaTable, schemaPairs))
         return 0;
     ZNTDBQuery query;
-    query.addField(kLinkRowsId, false);
+    query.addField(SchemaNames::kId, false);
     addConditions(query, schemaTable, schemaPairs);
     const SQLiteRecordSetRef rows = mLibrary.connection().p_find(query.boundQuery(), query.boundValues());
     return rows && !rows->atEnd() ? rows->value(0).toLongLong() : 0;
@@ -81,7 +81,7 @@ bool LibraryLinkRows::p_linkEntryAdd(const QString& table, const QList<Pair>& pa
     if (!pp_conditions(table, pairs, schemaTable, schemaPairs))
         return false;
     auto row = std::make_shared<DBObjectCore>();
-    row->setValueForKey(kLinkRowsId, qint64(0));
+    row->setValueForKey(SchemaNames::kId, qint64(0));
     row->setValueForKey(ZNTDBEntity::kTableKey, schemaTable);
     for (const Pair& pair : schemaPairs)
         row->setValueForKey(pair.left, pair.right);
@@ -112,7 +112,7 @@ bool LibraryLinkRows::p_linkEntryExists(const QString& table, const QList<Pair>&
     if (!pp_conditions(table, pairs, schemaTable, schemaPairs))
         return false;
     ZNTDBQuery query;
-    query.addField(kLinkRowsId, false);
+    query.addField(SchemaNames::kId, false);
     addConditions(query, schemaTable, schemaPairs);
     const SQLiteRecordSetRef rows = mLibrary.connection().p_find(query.boundQuery(), query.boundValues());
     return rows && !rows->atEnd();

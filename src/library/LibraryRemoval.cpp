@@ -11,19 +11,12 @@
 #include "database/records/DBResource.h"
 #include "database/records/DBResourceFormat.h"
 #include "database/records/DBReviews.h"
+#include "library/SchemaNames.h"
 
 using namespace ZNTDatabaseLib;
 
 namespace {
 
-const QString kRemovalId = QStringLiteral("id");
-const QString kRemovalResourceID = QStringLiteral("resourceID");
-const QString kRemovalAnnotationsID = QStringLiteral("annotationsID");
-const QString kRemovalReviewID = QStringLiteral("reviewID");
-const QString kRemovalBookAnnotationLinks = QStringLiteral("resource_annotations_link");
-const QString kRemovalCollectionAnnotationLinks = QStringLiteral("collection_annotations_link");
-const QString kRemovalBookReviewLinks = QStringLiteral("resource_reviews_link");
-const QString kRemovalCollectionLinks = QStringLiteral("resource_collection_link");
 const QString kRemovalContributorLinks = QStringLiteral("resource_contributor_link");
 
 } // namespace
@@ -42,7 +35,7 @@ bool LibraryRemoval::pp_deleteRows(const QString& table, const QList<Pair>& pair
 
 bool LibraryRemoval::pp_rowExists(const QString& table, qint64 id)
 {
-    return id > 0 && LibraryLinkRows(mLibrary).p_linkEntryExists(table, {Pair(kRemovalId, id)});
+    return id > 0 && LibraryLinkRows(mLibrary).p_linkEntryExists(table, {Pair(SchemaNames::kId, id)});
 }
 
 QList<qint64> LibraryRemoval::pp_linkedReviewIDs(const QString& linkTable, const Pair& owner)
@@ -50,7 +43,7 @@ QList<qint64> LibraryRemoval::pp_linkedReviewIDs(const QString& linkTable, const
     QList<qint64> ids;
     // AppDatabase::Membership rows of a collection share its table and carry no review.
     for (const ZNTDBStorableRef& row : LibraryLinkRows(mLibrary).p_linkEntry(linkTable, {owner})) {
-        const qint64 id = row->data().value(kRemovalReviewID).toLongLong();
+        const qint64 id = row->data().value(SchemaNames::kReviewID).toLongLong();
         if (id > 0 && !ids.contains(id))
             ids.append(id);
     }
@@ -63,16 +56,16 @@ bool LibraryRemoval::pp_removeUnusedAnnotations(const QList<DBAnnotationsRef>& a
     for (const DBAnnotationsRef& annotation : annotations) {
         if (!annotation || !annotation->exists())
             continue;
-        const QList<Pair> used{Pair(kRemovalAnnotationsID, annotation->id())};
+        const QList<Pair> used{Pair(SchemaNames::kAnnotationsID, annotation->id())};
         // Whatever its role: a row that another book, collection or
         // contributor still names is kept, so no link points at nothing.
-        if (links.p_linkEntryExists(kRemovalBookAnnotationLinks, used) || links.p_linkEntryExists(kRemovalCollectionAnnotationLinks, used)
+        if (links.p_linkEntryExists(SchemaNames::kBookAnnotationLinks, used) || links.p_linkEntryExists(SchemaNames::kCollectionAnnotationLinks, used)
             || links.p_linkEntryExists(QStringLiteral("contributor"),
                                        {Pair(QStringLiteral("descriptionID"), annotation->id())}))
             continue;
         if (mLibrary.connection().connection()->hasError())
             return false;                            // an unanswered question is no permission to delete
-        if (!pp_deleteRows(DBAnnotations::kTable, {Pair(kRemovalId, annotation->id())}))
+        if (!pp_deleteRows(DBAnnotations::kTable, {Pair(SchemaNames::kId, annotation->id())}))
             return false;
     }
     return true;
@@ -82,12 +75,12 @@ bool LibraryRemoval::pp_removeUnusedReviews(const QList<qint64>& reviewIDs)
 {
     LibraryLinkRows links(mLibrary);
     for (const qint64 id : reviewIDs) {
-        const QList<Pair> used{Pair(kRemovalReviewID, id)};
-        if (links.p_linkEntryExists(kRemovalBookReviewLinks, used) || links.p_linkEntryExists(kRemovalCollectionLinks, used))
+        const QList<Pair> used{Pair(SchemaNames::kReviewID, id)};
+        if (links.p_linkEntryExists(SchemaNames::kBookReviewLinks, used) || links.p_linkEntryExists(SchemaNames::kBookCollectionLinks, used))
             continue;                                // another book or collection still holds it
         if (mLibrary.connection().connection()->hasError())
             return false;
-        if (!pp_deleteRows(DBReviews::kTable, {Pair(kRemovalId, id)}))
+        if (!pp_deleteRows(DBReviews::kTable, {Pair(SchemaNames::kId, id)}))
             return false;
     }
     return true;
@@ -133,21 +126,21 @@ bool LibraryRemoval::p_cleanupForBookDeletion(const DBResourceRef& record)
     if (!mLibrary.isValid() || !record)
         return false;
     const qint64 id = record->id();
-    const Pair book(kRemovalResourceID, id);
+    const Pair book(SchemaNames::kResourceID, id);
     // Read through the link rows before they go; rows that could not be
     // read would be left behind, so a failed read fails the removal.
-    const QList<DBAnnotationsRef> annotations = LibraryAnnotations(mLibrary).p_annotations(id, kRemovalBookAnnotationLinks);
+    const QList<DBAnnotationsRef> annotations = LibraryAnnotations(mLibrary).p_annotations(id, SchemaNames::kBookAnnotationLinks);
     if (mLibrary.connection().connection()->hasError())
         return false;
-    const QList<qint64> reviews = pp_linkedReviewIDs(kRemovalBookReviewLinks, book);
+    const QList<qint64> reviews = pp_linkedReviewIDs(SchemaNames::kBookReviewLinks, book);
     if (mLibrary.connection().connection()->hasError())
         return false;
     const ZNTDBStorableList formats = LibraryLinkRows(mLibrary).p_linkEntry(DBResourceFormat::kTable, {book});
     if (mLibrary.connection().connection()->hasError())
         return false;
 
-    if (!pp_deleteRows(kRemovalContributorLinks, {book}) || !pp_deleteRows(kRemovalCollectionLinks, {book})
-        || !pp_deleteRows(kRemovalBookAnnotationLinks, {book}) || !pp_deleteRows(kRemovalBookReviewLinks, {book})
+    if (!pp_deleteRows(kRemovalContributorLinks, {book}) || !pp_deleteRows(SchemaNames::kBookCollectionLinks, {book})
+        || !pp_deleteRows(SchemaNames::kBookAnnotationLinks, {book}) || !pp_deleteRows(SchemaNames::kBookReviewLinks, {book})
         || !pp_removeHistory(DBResource::kTable, id) || !pp_removeUnusedAnnotations(annotations)
         || !pp_removeUnusedReviews(reviews))
         return false;

@@ -4,6 +4,7 @@
 
 #include "database/records/DBCollection.h"
 #include "database/records/DBResource.h"
+#include "library/SchemaNames.h"
 
 #include <algorithm>
 
@@ -11,13 +12,10 @@ using namespace ZNTDatabaseLib;
 
 namespace {
 
-const QString kReviewsBookLinks = QStringLiteral("resource_reviews_link");
-const QString kReviewsCollectionLinks = QStringLiteral("resource_collection_link");
-const QString kReviewsReviewID = QStringLiteral("reviewID");
 
 QString ownerColumnOf(const QString& linkTable)
 {
-    return linkTable.compare(kReviewsCollectionLinks, Qt::CaseInsensitive) == 0 ? QStringLiteral("collectionID")
+    return linkTable.compare(SchemaNames::kBookCollectionLinks, Qt::CaseInsensitive) == 0 ? QStringLiteral("collectionID")
                                                                           : QStringLiteral("resourceID");
 }
 
@@ -38,10 +36,10 @@ bool sameReviewColumns(const DBReviews& stored, const DBReviews& review)
 QList<DBReviewsRef> LibraryReviews::p_reviews(qint64 ownerID, const QString& linkTable)
 {
     QList<DBReviewsRef> reviews;
-    const QString table = linkTable.isEmpty() ? kReviewsBookLinks : linkTable;
+    const QString table = linkTable.isEmpty() ? SchemaNames::kBookReviewLinks : linkTable;
     // Only the two tables that link reviews; the name is ours, not a value.
-    const QString links = table.compare(kReviewsCollectionLinks, Qt::CaseInsensitive) == 0 ? kReviewsCollectionLinks
-        : table.compare(kReviewsBookLinks, Qt::CaseInsensitive) == 0                   ? kReviewsBookLinks
+    const QString links = table.compare(SchemaNames::kBookCollectionLinks, Qt::CaseInsensitive) == 0 ? SchemaNames::kBookCollectionLinks
+        : table.compare(SchemaNames::kBookReviewLinks, Qt::CaseInsensitive) == 0                   ? SchemaNames::kBookReviewLinks
                                                                                       : QString();
     if (!mLibrary.isValid() || links.isEmpty())
         return reviews;
@@ -65,7 +63,7 @@ bool LibraryReviews::p_updateReviews(qint64 ownerID, const QList<DBReviewsRef>& 
             if (held)
                 continue;
             if (!mLibrary.remove(stored)
-                || !LibraryLinkRows(mLibrary).p_linkEntryRemove(linkTable, {Pair(ownerColumn, ownerID), Pair(kReviewsReviewID, stored->id())}))
+                || !LibraryLinkRows(mLibrary).p_linkEntryRemove(linkTable, {Pair(ownerColumn, ownerID), Pair(SchemaNames::kReviewID, stored->id())}))
                 return false;
         }
     }
@@ -84,7 +82,7 @@ bool LibraryReviews::p_updateReviews(qint64 ownerID, const QList<DBReviewsRef>& 
                 return false;
             review->setId(mLibrary.connection().lastInsertRowID());
         }
-        const QList<Pair> link{Pair(ownerColumn, ownerID), Pair(kReviewsReviewID, review->id())};
+        const QList<Pair> link{Pair(ownerColumn, ownerID), Pair(SchemaNames::kReviewID, review->id())};
         if (!LibraryLinkRows(mLibrary).p_linkEntryExists(linkTable, link) && !LibraryLinkRows(mLibrary).p_linkEntryAdd(linkTable, link))
             return false;
     }
@@ -101,7 +99,7 @@ bool LibraryReviews::updateBookReviews(const AppBookRef& book, bool removeMissin
     return mLibrary.pp_inOneFrame(
         [&] {
             return p_updateReviews(book->resource()->id(), book->availableReviews(), removeMissing,
-                                   kReviewsBookLinks);
+                                   SchemaNames::kBookReviewLinks);
         },
         [&] { ids.restore(); });                     // no id of a row that is not there
 }
