@@ -102,9 +102,7 @@ class AppDatabase : public ZNTDatabaseLib::ZNTDBHolder, public AppBookOwnerLibra
     friend class LibraryBookLists;
     friend class LibraryCollections;
     friend class LibraryContributors;
-    friend class LibraryDuplicateCheck;
     friend class LibraryFormats;
-    friend class LibraryLinkRows;
     friend class LibraryPictures;
     friend class LibraryRemoval;
     friend class LibraryReviews;
