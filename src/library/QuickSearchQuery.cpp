@@ -6,6 +6,8 @@
 #include "library/LikePattern.h"
 #include "library/SearchDatePeriod.h"
 #include "library/TextIndexQuery.h"
+#include "database/generic/SQLiteRecordSet.h"
+#include "database/generic/ZNTDBRangeReader.h"
 #include "model/book/AppModelEnvironment.h"
 
 #include <algorithm>
@@ -243,4 +245,66 @@ QList<AppBookRef> QuickSearchQuery::books(AppDatabase& library) const
     const SqlStatement ids = pp_ids(indexesOf(library));
     return library.p_basicBooksFromRows(library.connection().fetchRowsWithIDs(QString(DBResource::kTable), ids.sql, ids.values),
                                         BookDetail::Basic);
+}
+
+namespace {
+
+// Appends the ids (first column) of the rows sql reads to ids; false when it fails.
+bool appendQuickSearchIDs(SQLiteConnection& connection, const QString& sql, const QVariantList& values,
+                          std::vector<qint64>& ids)
+{
+    const SQLiteRecordSetRef rows = connection.select(sql, values);
+    if (!rows)
+        return false;
+    for (; !rows->atEnd(); rows->moveNext()) {
+        const SQLiteRecordSet::Raw id = rows->raw(0);
+        if (id.kind == SQLiteRecordSet::Raw::Integer)
+            ids.push_back(id.integer);
+    }
+    return rows->errorCode() == 0;
+}
+
+constexpr qint64 kMostQuickSearchIDsReserved = 0;   // a search finds few of the rows it covers
+
+} // namespace
+
+std::vector<qint64> QuickSearchQuery::bookIDs(AppDatabase& library) const
+{
+    std::vector<qint64> found;
+    if (mText.isEmpty())
+        return found;
+    const SQLiteConnectionRef connection = library.connection().connection();
+    if (!connection) {
+        library.connection().setStatus(AppDatabase::kStatusNotOpen);
+        return found;
+    }
+    const SqlStatement condition = pp_condition();
+    if (!condition.sql.isEmpty()) {
+        // A rating or a date: the ids from the date's index, or a scan.
+        if (!appendQuickSearchIDs(*connection, QStringLiteral("SELECT id from resource WHERE ") + condition.sql,
+                                  condition.values, found))
+            found.clear();
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+    // Free text: SQLite's set of the branches' ids (IN) keeps a book found by
+    // several of them once, and only the ids of rows that exist. A large
+    // table is read in row-id ranges at once, the bounds taken into every
+    // branch (as the rows of the books are read).
+    const SqlStatement ids = pp_ids(indexesOf(library));
+    const QString whole = QStringLiteral("SELECT id from resource WHERE id IN (") + ids.sql + QLatin1Char(')');
+    const QString ranged = QStringLiteral("WITH fv_found(id) AS (") + ids.sql
+        + QStringLiteral(") SELECT id from resource WHERE id IN (SELECT id FROM fv_found WHERE likely(id BETWEEN ? AND ?))");
+    std::optional<std::vector<std::vector<qint64>>> read = ZNTDBRangeReader::readTable<std::vector<qint64>>(
+        *connection, QString(DBResource::kTable), kMostQuickSearchIDsReserved,
+        [&](SQLiteConnection& own, const QVariantList& bounds, std::vector<qint64>& part, qint64) {
+            return appendQuickSearchIDs(own, bounds.isEmpty() ? whole : ranged, ids.values + bounds, part);
+        });
+    if (!read)
+        return found;
+    for (const std::vector<qint64>& part : *read)
+        found.insert(found.end(), part.cbegin(), part.cend());
+    // The ranges in their order, each in no set order.
+    std::sort(found.begin(), found.end());
+    return found;
 }
