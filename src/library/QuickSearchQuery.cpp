@@ -125,6 +125,13 @@ SqlStatement QuickSearchQuery::pp_condition() const
 
 SqlStatement QuickSearchQuery::pp_ids(Indexes indexes) const
 {
+    const IDBranches branches = pp_idBranches(indexes);
+    return {branches.books.sql + QStringLiteral(" UNION ALL ") + branches.links.sql,
+            branches.books.values + branches.links.values};
+}
+
+QuickSearchQuery::IDBranches QuickSearchQuery::pp_idBranches(Indexes indexes) const
+{
     SqlStatement statement;
     // Free text: the operator is dropped. Typing a book type's label finds
     // the books of that type, and so does part of a stored type code.
@@ -193,8 +200,10 @@ SqlStatement QuickSearchQuery::pp_ids(Indexes indexes) const
     }
     annotations += QStringLiteral(" AND bc.annotationsID=k.id");
     branches << annotations;
-    statement.sql = branches.join(QStringLiteral(" UNION ALL "));
-    return statement;
+    IDBranches split;
+    split.books = {branches.takeFirst(), rowValues};
+    split.links = {branches.join(QStringLiteral(" UNION ALL ")), statement.values.mid(rowValues.size())};
+    return split;
 }
 
 SqlStatement QuickSearchQuery::statement(Indexes indexes) const
@@ -287,24 +296,29 @@ std::vector<qint64> QuickSearchQuery::bookIDs(AppDatabase& library) const
         std::sort(found.begin(), found.end());
         return found;
     }
-    // Free text: SQLite's set of the branches' ids (IN) keeps a book found by
-    // several of them once, and only the ids of rows that exist. A large
-    // table is read in row-id ranges at once, the bounds taken into every
-    // branch (as the rows of the books are read).
-    const SqlStatement ids = pp_ids(indexesOf(library));
-    const QString whole = QStringLiteral("SELECT id from resource WHERE id IN (") + ids.sql + QLatin1Char(')');
-    const QString ranged = QStringLiteral("WITH fv_found(id) AS (") + ids.sql
-        + QStringLiteral(") SELECT id from resource WHERE id IN (SELECT id FROM fv_found WHERE likely(id BETWEEN ? AND ?))");
+    // Free text. The rows' own texts are searched in the rows or in the
+    // text index, which the library keeps in step with every row written
+    // or deleted: their ids are those of stored books. A link row may
+    // outlive its book: the links' ids (few, mostly) go through SQLite's
+    // set of ids (IN), which keeps those of stored books. A large table is
+    // read in row-id ranges at once, the bounds taken into every branch.
+    const IDBranches branches = pp_idBranches(indexesOf(library));
+    const QString whole = branches.books.sql + QStringLiteral(" UNION ALL SELECT id from resource WHERE id IN (")
+        + branches.links.sql + QLatin1Char(')');
+    const QVariantList values = branches.books.values + branches.links.values;
+    const QString ranged = QStringLiteral("WITH fv_found(id) AS (") + whole
+        + QStringLiteral(") SELECT id FROM fv_found WHERE likely(id BETWEEN ? AND ?)");
     std::optional<std::vector<std::vector<qint64>>> read = ZNTDBRangeReader::readTable<std::vector<qint64>>(
         *connection, QString(DBResource::kTable), kMostQuickSearchIDsReserved,
         [&](SQLiteConnection& own, const QVariantList& bounds, std::vector<qint64>& part, qint64) {
-            return appendQuickSearchIDs(own, bounds.isEmpty() ? whole : ranged, ids.values + bounds, part);
+            return appendQuickSearchIDs(own, bounds.isEmpty() ? whole : ranged, values + bounds, part);
         });
     if (!read)
         return found;
     for (const std::vector<qint64>& part : *read)
         found.insert(found.end(), part.cbegin(), part.cend());
-    // The ranges in their order, each in no set order.
+    // A book found by several branches once, in id order.
     std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
     return found;
 }

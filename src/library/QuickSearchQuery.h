@@ -68,6 +68,13 @@ private:
     // The ids of the books whose texts hold free text, a book found by
     // several branches once per branch.
     SqlStatement pp_ids(Indexes indexes) const;
+    // The same branches in two parts: those that read the books' rows (or
+    // their text index), then those that read link rows.
+    struct IDBranches {
+        SqlStatement books;
+        SqlStatement links;
+    };
+    IDBranches pp_idBranches(Indexes indexes) const;
 
     QString mText;
     bool mWithDescriptions = false;
