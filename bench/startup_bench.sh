@@ -36,16 +36,22 @@ stop_loops() {
 }
 trap 'stop_loops; rm -rf "$work"' EXIT
 
-# One start on home $1; prints "<wall ms> <interface thread ms> <process ms>"
-# (the processor times "-" where the program does not give them).
+# One start on home $1; prints "<wall ms> <interface thread ms> <process ms>
+# <main ms>": the processor times until the window, and the time from exec
+# to main (the loading of the program and its libraries); "-" where the
+# program does not give them.
 start_once() {
     local home=$1
     env -i PATH=/usr/bin:/bin HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_RUNTIME_DIR="$work" \
         QT_QPA_PLATFORM=offscreen FOLVANE_RESOURCES="$resources" \
         FOLVANE_STARTUP_PROBE="$(date +%s%N)" "$program" 2>/dev/null |
-        awk '/^windfront/ { t = "-"; p = "-"
-                            for (i = 3; i < NF; ++i) { if ($i == "thread") t = $(i + 1); if ($i == "process") p = $(i + 1) }
-                            print $2, t, p }'
+        awk '/^windfront/ { t = "-"; p = "-"; m = "-"
+                            for (i = 3; i < NF; ++i) {
+                                if ($i == "thread") t = $(i + 1)
+                                if ($i == "process") p = $(i + 1)
+                                if ($i ~ /main$/ && $(i + 1) == "at") m = $(i + 2)
+                            }
+                            print $2, t, p, m }'
 }
 
 # Reads lines of start_once; prints "median best" of column $1 ("-" if none).
@@ -61,12 +67,13 @@ column_figures() {
 
 # Prints one row: label, then the starts' figures read from file $2.
 report() {
-    local label=$1 file=$2 wall_median wall_best thread_median process_median
+    local label=$1 file=$2 wall_median wall_best thread_median process_median main_median
     read -r wall_median wall_best < <(column_figures 1 < "$file")
     read -r thread_median _ < <(column_figures 2 < "$file")
     read -r process_median _ < <(column_figures 3 < "$file")
-    printf "%-24s median %s ms, best %s ms over %d starts; processor (medians) %s ms interface thread, %s ms process\n" \
-        "$label" "$wall_median" "$wall_best" "$(wc -l < "$file")" "$thread_median" "$process_median"
+    read -r main_median _ < <(column_figures 4 < "$file")
+    printf "%-24s median %s ms, best %s ms over %d starts; medians: main reached at %s ms, processor %s ms interface thread, %s ms process\n" \
+        "$label" "$wall_median" "$wall_best" "$(wc -l < "$file")" "$main_median" "$thread_median" "$process_median"
 }
 
 # The median wall time of file $1.

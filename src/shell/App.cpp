@@ -454,8 +454,13 @@ void App::p_startupProbe()
     };
     const double ms = stamped && execNs > 0 ? clockMs(CLOCK_REALTIME) - double(execNs) / 1e6
                                             : double(mStartupClock.isValid() ? mStartupClock.elapsed() : -1);
-    std::printf("windfront %.1f ms (processor: interface thread %.1f ms, process %.1f ms)\n", ms,
-                clockMs(CLOCK_THREAD_CPUTIME_ID), clockMs(CLOCK_PROCESS_CPUTIME_ID));
+    // From exec, the part before main: the loading of the program and its
+    // libraries.
+    const double toMain = stamped && execNs > 0 && mStartupClock.isValid()
+                              ? ms - double(mStartupClock.nsecsElapsed()) / 1e6
+                              : -1.0;
+    std::printf("windfront %.1f ms (main at %.1f ms; processor: interface thread %.1f ms, process %.1f ms)\n", ms,
+                toMain, clockMs(CLOCK_THREAD_CPUTIME_ID), clockMs(CLOCK_PROCESS_CPUTIME_ID));
     std::fflush(stdout);
     QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }
