@@ -159,8 +159,7 @@ void AppImportJob::testOnlySetCheckHook(CheckHook hook)
 AppBooksImportOptions AppImportJob::defaultOptions()
 {
     AppBooksImportOptions options;
-    // 48, 96, 192, 384, then 512 a batch: a thousand books in five.
-    options.batchSize = 48;
+    options.batchSize = 32;
     options.largestBatch = 512;
     return options;
 }
