@@ -42,6 +42,12 @@ bool AppBookMetadataTable::p_writeBook(Sink& out, const AppBookRef& book)
     return true;
 }
 
+void AppBookMetadataTable::appendRows(QString& out, const QList<TableBook>& books) const
+{
+    for (const TableBook& book : books)
+        p_appendRow(out, book.fields, book.collectionsLookedUp);
+}
+
 QString AppBookMetadataTable::pp_rating(double rating) const
 {
     const auto known = mRatings.constFind(rating);

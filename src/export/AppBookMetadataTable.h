@@ -34,6 +34,12 @@ public:
     static constexpr int kColumns = 11;
     static constexpr int kCollectionColumn = 7;
     using Row = std::array<QString, kColumns>;
+    // A book's fields and whether its collections were looked up, as
+    // row() gives them (BookTableRows reads them from the library's rows).
+    struct TableBook {
+        Row fields;
+        bool collectionsLookedUp = false;
+    };
 
     AppBookMetadataTable();                      // a table of no type: makes no lines
 
@@ -41,6 +47,14 @@ public:
     QStringList headerNames() const;
     // The fields of a book that has its metadata record (the caller checks).
     Row row(const AppBookRef& book, bool& collectionsLookedUp) const;
+    // The Rating field of a rating.
+    QString ratingText(double rating) const { return pp_rating(rating); }
+
+    // The same text as toString, from books given as their fields: the
+    // header line (appendHeader, before the first book) and each book's
+    // line, appended to out (one buffer: nothing is made per field).
+    void appendHeader(QString& out) const { out += p_headerLine(headerNames()); }
+    void appendRows(QString& out, const QList<TableBook>& books) const;
 
 protected:
     explicit AppBookMetadataTable(qint64 type);

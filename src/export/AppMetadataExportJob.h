@@ -3,7 +3,9 @@
 // into one file. The run opens a read-only connection of its own to the
 // library (never the window's), reads the books in full by id, in the order
 // of the ids, kChunk at a time, and streams each run of them through the
-// exporter of the type into a QSaveFile at the destination, which is
+// exporter of the type (the comma- and tab-separated tables read only their
+// fields, straight from the rows: BookTableRows, the same text) into a
+// QSaveFile at the destination, which is
 // committed only when every book was written: a failure or a stop leaves no
 // new file and an old one whole.
 //
@@ -27,6 +29,12 @@
 #include <QList>
 #include <QString>
 #include <variant>
+
+class AppDatabase;
+class QIODevice;
+namespace MetadataExporterLib {
+class AppBookMetadataTable;
+}
 
 struct AppMetadataExportProgress {
     qint64 done = 0;
@@ -67,6 +75,9 @@ protected:
 
 private:
     void pp_run();
+    // The comma- or tab-separated table of the request's books onto file,
+    // from the library's rows; the reason of a failure, empty on success.
+    QString pp_writeTable(const MetadataExporterLib::AppBookMetadataTable& table, AppDatabase& library, QIODevice& file);
 
     Request mRequest;
     Outcome mOutcome;                                // written by the run, read after its end
