@@ -82,6 +82,8 @@ void AppMetadataExportJob::pp_run()
         if (!stream.add(books))
             return fail(exporter->statusText());
         updateUI(Progress{first + ids.size(), total});
+        if (testOnlyAfterRun)
+            testOnlyAfterRun();
     }
     checkStop();
     if (!stream.finish())
@@ -97,19 +99,22 @@ QString AppMetadataExportJob::pp_writeTable(const MetadataExporterLib::AppBookMe
     // The tables read their fields straight from the rows: no book is made.
     const QList<qint64>& ids = mRequest.ids;
     MetadataExporterLib::BookTableRows rows(library, table);
-    QString text;
+    MetadataExporterLib::AppBookMetadataTable::TableRows books;
+    QByteArray text;
     table.appendHeader(text);
     for (qsizetype first = 0; first < ids.size(); first += kChunk) {
         checkStop();
-        if (!rows.read(ids.mid(first, kChunk)))
+        books.clear();
+        if (!rows.read(ids.mid(first, kChunk), books))
             return localized("The book with the id ^0 could not be read.", {QString::number(rows.missingID())});
         checkStop();
-        table.appendRows(text, rows.books());
-        const QByteArray bytes = text.toUtf8();
-        if (file.write(bytes) != bytes.size())
+        table.appendRows(text, books);
+        if (file.write(text) != text.size())
             return file.errorString();
         text.resize(0);                              // keeps its room
         updateUI(Progress{first + qMin<qsizetype>(kChunk, ids.size() - first), qint64(ids.size())});
+        if (testOnlyAfterRun)
+            testOnlyAfterRun();
     }
     return QString();
 }

@@ -28,6 +28,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 #include <variant>
 
 class AppDatabase;
@@ -68,6 +69,10 @@ public:
     const Request& request() const { return mRequest; }
     // What the last run came to; valid once its Finished or Killed is handled.
     const Outcome& outcome() const { return mOutcome; }
+
+    // Called on the worker after each run of books is reported, before the
+    // next safe point: a test holds the run there to stop it at a known place.
+    std::function<void()> testOnlyAfterRun;
 
 protected:
     void onRun() override;

@@ -81,9 +81,8 @@ bool tableRowsEach(AppDatabase& library, const QString& sql, Read&& read)
 
 } // namespace
 
-bool BookTableRows::read(const QList<qint64>& ids)
+bool BookTableRows::read(const QList<qint64>& ids, AppBookMetadataTable::TableRows& into)
 {
-    mBooks.clear();
     mMissingID = 0;
     QList<qint64> distinct;
     QHash<qint64, qsizetype> at;
@@ -104,17 +103,15 @@ bool BookTableRows::read(const QList<qint64>& ids)
             return false;
         }
     }
-    QList<Book> books;
-    books.reserve(ids.size());
     for (const qint64 id : ids) {
         const auto found = at.constFind(id);
         if (found == at.cend() || !parts.at(found.value()).found) {
             mMissingID = id;
             return false;
         }
-        books.append(pp_bookOf(parts.at(found.value())));
     }
-    mBooks = std::move(books);
+    for (const qint64 id : ids)
+        pp_appendBook(parts.at(at.value(id)), into);
     return true;
 }
 
@@ -249,11 +246,10 @@ bool BookTableRows::pp_readIdentifiers(const QString& in, QList<Parts>& parts, c
         });
 }
 
-BookTableRows::Book BookTableRows::pp_bookOf(const Parts& parts) const
+void BookTableRows::pp_appendBook(const Parts& parts, AppBookMetadataTable::TableRows& into) const
 {
     const AppLocalizedLists& lists = AppModelEnvironment::shared()->localizedLists();
-    Book book;
-    AppBookMetadataTable::Row& fields = book.fields;
+    AppBookMetadataTable::Row fields;
     fields[0] = parts.title;
     fields[1] = parts.uid;
     fields[2] = parts.authors.join(QLatin1Char(';'));
@@ -264,8 +260,8 @@ BookTableRows::Book BookTableRows::pp_bookOf(const Parts& parts) const
         languages.append(lists.longLanguageName(language));
     fields[5] = languages.join(QLatin1Char(','));
     fields[6] = parts.genre;
-    book.collectionsLookedUp = parts.inCollection && !parts.seriesTitle.isEmpty();
-    if (book.collectionsLookedUp)
+    const bool collectionsLookedUp = parts.inCollection && !parts.seriesTitle.isEmpty();
+    if (collectionsLookedUp)
         fields[AppBookMetadataTable::kCollectionColumn] = parts.collections.join(QLatin1Char(','));
     fields[8] = mTable.ratingText(parts.rating);
     fields[9] = parts.identifiers.join(QLatin1Char(';'));
@@ -275,7 +271,7 @@ BookTableRows::Book BookTableRows::pp_bookOf(const Parts& parts) const
     for (const QString& other : parts.otherFormats)
         formats.append(other.toUpper());
     fields[10] = formats.join(QLatin1Char(','));
-    return book;
+    into.append(fields, collectionsLookedUp);
 }
 
 } // namespace MetadataExporterLib

@@ -23,7 +23,7 @@
 //                          row exists count.
 //
 // Threads: the thread that owns the library's connection. Failures: read()
-// answers false and leaves no book; missingID() then names the first id that
+// answers false and adds no book; missingID() then names the first id that
 // reads as no book (no row, or a row without a title; the first id when the
 // library could not be read: a full read then gives no book either). Nothing
 // here throws.
@@ -38,15 +38,12 @@ namespace MetadataExporterLib {
 
 class BookTableRows {
 public:
-    using Book = AppBookMetadataTable::TableBook;
-
     // Reads through library's connection; table formats the ratings.
     BookTableRows(AppDatabase& library, const AppBookMetadataTable& table) : mLibrary(library), mTable(table) {}
 
-    // The books of ids, in that order (an id given twice, twice), in place
-    // of those read before. False on a failure (see missingID()).
-    bool read(const QList<qint64>& ids);
-    const QList<Book>& books() const { return mBooks; }
+    // Appends the books of ids to into, in that order (an id given twice,
+    // twice). False on a failure (see missingID()): into is left as it was.
+    bool read(const QList<qint64>& ids, AppBookMetadataTable::TableRows& into);
     qint64 missingID() const { return mMissingID; }
 
 private:
@@ -56,11 +53,10 @@ private:
     bool pp_readFormats(const QString& in, QList<Parts>& parts, const QHash<qint64, qsizetype>& at);
     bool pp_readCollections(const QString& in, QList<Parts>& parts, const QHash<qint64, qsizetype>& at);
     bool pp_readIdentifiers(const QString& in, QList<Parts>& parts, const QHash<qint64, qsizetype>& at);
-    Book pp_bookOf(const Parts& parts) const;
+    void pp_appendBook(const Parts& parts, AppBookMetadataTable::TableRows& into) const;
 
     AppDatabase& mLibrary;
     const AppBookMetadataTable& mTable;
-    QList<Book> mBooks;
     qint64 mMissingID = 0;
 };
 

@@ -30,8 +30,8 @@ private:
 // Both tables of a library's books: rendered from the books read in full,
 // and from their rows.
 struct TwoRoads {
-    QString fromBooks;
-    QString fromRows;
+    QByteArray fromBooks;
+    QByteArray fromRows;
 };
 
 } // namespace
@@ -90,12 +90,13 @@ protected:
     TwoRoads render(AppBookMetadataTable& table, const QList<qint64>& ids)
     {
         TwoRoads roads;
-        const QList<AppBookRef> books = library.read(ids);
-        roads.fromBooks = table.toString(books);
+        roads.fromBooks = table.toString(library.read(ids)).toUtf8();
         BookTableRows rows(*library.db, table);
-        EXPECT_TRUE(rows.read(ids));
+        AppBookMetadataTable::TableRows books;
+        EXPECT_TRUE(rows.read(ids, books));
+        EXPECT_EQ(books.size(), ids.size());
         table.appendHeader(roads.fromRows);
-        table.appendRows(roads.fromRows, rows.books());
+        table.appendRows(roads.fromRows, books);
         return roads;
     }
 
@@ -299,16 +300,20 @@ TEST_F(BookTableRowsTest, ABookThatReadsAsNoneIsNamedAndNothingIsRead)
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
         BookTableRows rows(*library.db, csv);
-        ASSERT_TRUE(rows.read({kept}));
-        EXPECT_FALSE(rows.read(r.ids));
+        AppBookMetadataTable::TableRows books;
+        ASSERT_TRUE(rows.read({kept}, books));
+        EXPECT_FALSE(rows.read(r.ids, books));
         EXPECT_EQ(rows.missingID(), r.missing);
-        EXPECT_TRUE(rows.books().isEmpty());
+        // What was read before stays; nothing of the failed read is added.
+        ASSERT_EQ(books.size(), 1);
+        EXPECT_EQ(books.field(0, 0), QStringLiteral("Kept"));
         // The books' road reads none for it either.
         EXPECT_FALSE(library.read({r.missing}).first());
     }
     BookTableRows none(*library.db, csv);
-    EXPECT_TRUE(none.read({}));
-    EXPECT_TRUE(none.books().isEmpty());
+    AppBookMetadataTable::TableRows books;
+    EXPECT_TRUE(none.read({}, books));
+    EXPECT_TRUE(books.isEmpty());
 }
 
 TEST_F(BookTableRowsTest, TheJobsFileHoldsTheBooksRenderingInBothTables)
