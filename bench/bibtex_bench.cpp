@@ -149,15 +149,40 @@ int main(int argc, char** argv)
     MetadataExporterLib::AppBookMetadataBibExporter exporter;
     QList<double> writeSeconds;
     QList<double> writeProcessor;
+    QList<double> entrySeconds;
+    QList<double> entryProcessor;
     QString text;
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer clock;
         clock.start();
-        const std::clock_t processor = std::clock();
+        std::clock_t processor = std::clock();
         text = exporter.toString(books);
         writeProcessor << double(std::clock() - processor) / CLOCKS_PER_SEC;
         writeSeconds << clock.nsecsElapsed() / 1e9;
+        // In turn, for comparison on a shared machine: the same lines through
+        // an entry object each (entryFor), the collections of each run of
+        // books read ahead, the text grown as it comes.
+        clock.start();
+        processor = std::clock();
+        QString throughEntries;
+        for (qsizetype first = 0; first < books.size(); first += AppDatabase::kBooksPerRead) {
+            QList<qint64> runIDs;
+            for (const AppBookRef& book : books.mid(first, AppDatabase::kBooksPerRead))
+                runIDs << book->resource()->id();
+            library->listOfCollectionsForBooks(runIDs, BookDetail::Basic);
+            for (const AppBookRef& book : books.mid(first, AppDatabase::kBooksPerRead)) {
+                if (!throughEntries.isEmpty())
+                    throughEntries += QLatin1Char('\n');
+                throughEntries += exporter.entryFor(book)->toString();
+            }
+        }
+        entryProcessor << double(std::clock() - processor) / CLOCKS_PER_SEC;
+        entrySeconds << clock.nsecsElapsed() / 1e9;
+        if (throughEntries != text)
+            std::fprintf(stderr, "bibtex_bench: the entries' text differs from the exporter's\n");
     }
+    std::printf("through an entry object each, in turn: runs %s s (processor %s s)\n", qPrintable(spread(entrySeconds, 3)),
+                qPrintable(spread(entryProcessor, 3)));
     const QString bib = writeBenchFile(arguments.scratch, QStringLiteral("entries.bib"), text.toUtf8());
 
     // ---- Reading that text.
