@@ -41,9 +41,10 @@ struct FolderlessBook {
     QByteArray stored;                               // the picture's bytes as the library keeps them
 };
 
-// Whether book's cover file comes from the picture the library stores (no
-// cover in memory to take first), read here on the library's thread; the
-// rest of the book's files need no connection.
+// The bytes of the picture the library stores for book, when its cover
+// file is to be made from them (no cover in memory to take first); none
+// otherwise. Read here on the library's thread: the rest of the book's files
+// need no connection.
 std::optional<QByteArray> storedCoverBytes(const AppBookRef& book)
 {
     if (!book->existsInDB() || book->book()->cover())
