@@ -11,6 +11,7 @@
 #include "model/book/AppModelEnvironment.h"
 
 #include <algorithm>
+#include <iterator>
 
 using namespace ZNTDatabaseLib;
 
@@ -275,6 +276,68 @@ bool appendQuickSearchIDs(SQLiteConnection& connection, const QString& sql, cons
 
 constexpr qint64 kMostQuickSearchIDsReserved = 0;   // a search finds few of the rows it covers
 
+// A statement whose first column is an id, kept to the ids between bounds
+// (none: every id).
+SqlStatement quickSearchIDsWithin(const SqlStatement& statement, const QVariantList& bounds)
+{
+    if (bounds.isEmpty())
+        return statement;
+    return {QStringLiteral("WITH fv_found(id) AS (") + statement.sql
+                + QStringLiteral(") SELECT id FROM fv_found WHERE likely(id BETWEEN ? AND ?)"),
+            statement.values + bounds};
+}
+
+// How many ids one look-up statement binds.
+constexpr qsizetype kQuickSearchIDsPerLookUp = 500;
+// A look-up of an id in the books' table costs about as much as reading
+// this many ids in a row from the text index's table of document sizes.
+constexpr qint64 kQuickSearchRowsPerLookUp = 32;
+
+// Keeps of the sorted ids those that stored books have. The text index
+// holds a row of sizes for every stored book, kept in step with the books'
+// table in the same transactions (inside a transaction of its own a
+// connection may hold books whose texts wait to be indexed at its end), a
+// table of small rows: when the ids are many it is read in a row from the
+// least to the greatest of them; few are looked up in the books' table.
+bool keepStoredBookIDs(SQLiteConnection& connection, bool textIndexHoldsEveryBook, std::vector<qint64>& ids)
+{
+    if (ids.empty())
+        return true;
+    std::vector<qint64> stored;
+    stored.reserve(ids.size());
+    if (textIndexHoldsEveryBook && !connection.inTransaction()
+        && qint64(ids.size()) * kQuickSearchRowsPerLookUp >= ids.back() - ids.front()) {
+        const SQLiteRecordSetRef rows = connection.select(
+            QStringLiteral("SELECT id FROM resource_search_docsize WHERE id BETWEEN ? AND ?"), {ids.front(), ids.back()});
+        if (!rows)
+            return false;
+        auto next = ids.cbegin();
+        for (; !rows->atEnd(); rows->moveNext()) {
+            const qint64 id = rows->raw(0).integer;
+            while (*next < id)
+                ++next;                              // ids.back() is the last row read: next stays in ids
+            if (*next == id)
+                stored.push_back(id);
+        }
+        if (rows->errorCode() != 0)
+            return false;
+    } else {
+        for (qsizetype from = 0; from < qsizetype(ids.size()); from += kQuickSearchIDsPerLookUp) {
+            const qsizetype count = std::min<qsizetype>(kQuickSearchIDsPerLookUp, qsizetype(ids.size()) - from);
+            QVariantList values;
+            values.reserve(count);
+            for (qsizetype i = from; i < from + count; ++i)
+                values.append(ids[size_t(i)]);
+            const QString sql = QStringLiteral("SELECT id FROM resource WHERE id IN (?")
+                + QStringLiteral(",?").repeated(count - 1) + QStringLiteral(") ORDER BY id");
+            if (!appendQuickSearchIDs(connection, sql, values, stored))
+                return false;
+        }
+    }
+    ids.swap(stored);
+    return true;
+}
+
 } // namespace
 
 std::vector<qint64> QuickSearchQuery::bookIDs(AppDatabase& library) const
@@ -299,19 +362,30 @@ std::vector<qint64> QuickSearchQuery::bookIDs(AppDatabase& library) const
     // Free text. The rows' own texts are searched in the rows or in the
     // text index, which the library keeps in step with every row written
     // or deleted: their ids are those of stored books. A link row may
-    // outlive its book: the links' ids (few, mostly) go through SQLite's
-    // set of ids (IN), which keeps those of stored books. A large table is
-    // read in row-id ranges at once, the bounds taken into every branch.
-    const IDBranches branches = pp_idBranches(indexesOf(library));
-    const QString whole = branches.books.sql + QStringLiteral(" UNION ALL SELECT id from resource WHERE id IN (")
-        + branches.links.sql + QLatin1Char(')');
-    const QVariantList values = branches.books.values + branches.links.values;
-    const QString ranged = QStringLiteral("WITH fv_found(id) AS (") + whole
-        + QStringLiteral(") SELECT id FROM fv_found WHERE likely(id BETWEEN ? AND ?)");
+    // outlive its book: the links' ids are gathered apart, those the books'
+    // own texts found already dropped, and the rest kept only where a
+    // stored book has them. A large table is read in row-id ranges at once,
+    // the bounds taken into every statement.
+    const Indexes indexes = indexesOf(library);
+    const IDBranches branches = pp_idBranches(indexes);
     std::optional<std::vector<std::vector<qint64>>> read = ZNTDBRangeReader::readTable<std::vector<qint64>>(
         *connection, QString(DBResource::kTable), kMostQuickSearchIDsReserved,
         [&](SQLiteConnection& own, const QVariantList& bounds, std::vector<qint64>& part, qint64) {
-            return appendQuickSearchIDs(own, bounds.isEmpty() ? whole : ranged, values + bounds, part);
+            const SqlStatement books = quickSearchIDsWithin(branches.books, bounds);
+            const SqlStatement links = quickSearchIDsWithin(branches.links, bounds);
+            std::vector<qint64> linked;
+            if (!appendQuickSearchIDs(own, books.sql, books.values, part)
+                || !appendQuickSearchIDs(own, links.sql, links.values, linked))
+                return false;
+            std::sort(part.begin(), part.end());
+            std::sort(linked.begin(), linked.end());
+            linked.erase(std::unique(linked.begin(), linked.end()), linked.end());
+            std::vector<qint64> unknown;
+            std::set_difference(linked.cbegin(), linked.cend(), part.cbegin(), part.cend(), std::back_inserter(unknown));
+            if (!keepStoredBookIDs(own, indexes.books, unknown))
+                return false;
+            part.insert(part.end(), unknown.cbegin(), unknown.cend());
+            return true;
         });
     if (!read)
         return found;

@@ -4,6 +4,8 @@
 #include "LibraryTestSupport.h"
 #include "support/SameResultTables.h"
 
+#include "database/generic/ZNTDBRangeReader.h"
+
 #include <algorithm>
 
 namespace {
@@ -185,6 +187,65 @@ TEST_F(QuickSearch, SameBooksAsPlainSql)
     // Descriptions change what a word only a description holds finds.
     EXPECT_TRUE(QuickSearchQuery(QStringLiteral("journey"), false).books(*db).isEmpty());
     EXPECT_EQ(idsOf(QuickSearchQuery(QStringLiteral("journey"), true).books(*db)), QList<qint64>{5});
+}
+
+// Link ids are checked against the stored books in two ways: many are
+// matched against the text index's rows in one walk, few looked up one by
+// one. Either way, in row-id ranges or on one connection, with the text
+// indexes or scanning, a search finds the books plain SQL finds: books the
+// books' own texts found, books only links found, never a removed book's
+// link left behind.
+TEST_F(QuickSearch, LinkedBooksAreThoseStoredOnEveryRoad)
+{
+    exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 10 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                        "INSERT INTO resource (id,title,sort) SELECT i, CASE WHEN i % 7 = 0 THEN 'Zebulon ' || i "
+                        "ELSE 'Row ' || i END, 'r' || i FROM n"));
+    exec(QStringLiteral("INSERT INTO contributor (id,name) VALUES (901,'Zebulon Quill'),(902,'Rare Quartz')"));
+    // Zebulon wrote every third book, some removed since, and books never stored.
+    exec(QStringLiteral("INSERT INTO resource_contributor_link (resourceID,contributorID,role,contributorIndexInList) "
+                        "SELECT id, 901, 'aut', 1 FROM resource WHERE id >= 10 AND id % 3 = 0"));
+    exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 5000 UNION ALL SELECT i + 1 FROM n WHERE i < 5200) "
+                        "INSERT INTO resource_contributor_link (resourceID,contributorID,role,contributorIndexInList) "
+                        "SELECT i, 901, 'aut', 1 FROM n"));
+    // Quartz wrote a few, one of them removed, and one never stored.
+    exec(QStringLiteral("INSERT INTO resource_contributor_link (resourceID,contributorID,role,contributorIndexInList) "
+                        "VALUES (20,902,'aut',1),(1500,902,'aut',1),(2999,902,'aut',1),(600,902,'aut',1),(9999,902,'aut',1)"));
+    exec(QStringLiteral("DELETE FROM resource WHERE id >= 10 AND id % 300 = 0"));
+    const auto stored = [](const QString& sql) -> QString {
+        return QStringLiteral("SELECT id FROM (") + sql + QStringLiteral(") WHERE id IN (SELECT id FROM resource)");
+    };
+    struct Row { const char* why; const char* key; QString sql; qsizetype least; };
+    const Row rows[] = {
+        {"many linked, many found by title too", "Zebulon",
+         stored(plainFreeTextSql("Zebulon", false)), 1000},
+        {"few linked, none by title", "Quartz",
+         stored(QStringLiteral("SELECT resourceID AS id FROM resource_contributor_link WHERE contributorID = 902")), 2},
+    };
+    const bool indexed = db->hasSearchIndex();
+    const qint64 rangeRows = ZNTDatabaseLib::ZNTDBRangeReader::rowsPerRange();
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        QList<qint64> expected;
+        for (const QVariant& id : column(r.sql))
+            expected.append(id.toLongLong());
+        std::sort(expected.begin(), expected.end());
+        expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+        ASSERT_GE(expected.size(), r.least);
+        const QuickSearchQuery query(QString::fromUtf8(r.key), false);
+        for (const bool index : {true, false}) {
+            for (const qint64 rowsPerRange : {qint64(0), qint64(100)}) {
+                SCOPED_TRACE(std::string(index ? "through the text indexes" : "scanning")
+                             + (rowsPerRange ? ", in ranges" : ", on one connection"));
+                seam(db).testOnlyUseSearchIndex(index);
+                ZNTDatabaseLib::ZNTDBRangeReader::setRowsPerRange(rowsPerRange);
+                EXPECT_EQ(idsOf(query.bookIDs(*db)), expected);
+                EXPECT_EQ(idsOf(query.books(*db)), expected);
+                EXPECT_EQ(db->error(), 0);
+            }
+        }
+    }
+    seam(db).testOnlyUseSearchIndex(indexed);
+    ZNTDatabaseLib::ZNTDBRangeReader::setRowsPerRange(rangeRows);
 }
 
 TEST_F(QuickSearch, EmptyKeyRunsNothing)
