@@ -8,6 +8,8 @@
 #include "support/PrintQString.h"
 #include "webservices/googlebooks/ZNTGoogleBooksQueryResult.h"
 
+#include <ctime>
+
 using namespace RemoteSearchTest;
 
 namespace {
@@ -69,20 +71,21 @@ TEST_F(RemoteMDSearchLargeAnswers, EveryVolumeIsKeptOnceHoweverLongTheAnswer)
 TEST_F(RemoteMDSearchLargeAnswers, AbortReturnsAtOnceAndTheSearchEndsSoonWhateverWasAnswered)
 {
     serveVolumes(100000);
-    // The whole run, unstopped, on this machine at its present load: the
-    // stopped ones are measured against it, so a busy machine's slowness
-    // is not taken for a search that goes on.
-    QElapsedTimer whole;
-    whole.start();
+    // The work of the whole run, unstopped, in processor time (the
+    // program's threads and the stand-in's): a stopped search is told by
+    // the work it still does, which a busy machine does not stretch the way
+    // it stretches the time on the clock.
+    const auto processorMs = [] { return qint64(std::clock()) * 1000 / CLOCKS_PER_SEC; };
+    const qint64 wholeStart = processorMs();
     searchBook();
     ASSERT_TRUE(waitForEnd(60000));
-    const qint64 wholeMs = whole.elapsed();
+    const qint64 wholeMs = processorMs() - wholeStart;
 
     // Stopped while the second answer is read, converted into records,
     // joined, or once the pass is over: the search is meant to end within
     // 200 ms; the bound here only catches a search that goes on with its
-    // work (freeing the records of both answers alone took up to 215 ms
-    // on a quiet machine, where the whole run takes several seconds).
+    // work (freeing the records of both answers alone took up to 215 ms on
+    // a quiet machine, where the whole run takes several seconds).
     const qint64 boundMs = std::max<qint64>(1000, wholeMs / 2);
     for (const int afterMs : {0, 150, 300, 450}) {
         SCOPED_TRACE(afterMs);
@@ -90,15 +93,19 @@ TEST_F(RemoteMDSearchLargeAnswers, AbortReturnsAtOnceAndTheSearchEndsSoonWhateve
         searchBook();
         ASSERT_TRUE(StandInServices::waitFor([&] { return mServices.server(1).requests().size() >= before + 2; }, 30000));
         QThread::msleep(afterMs);
+        const bool runningAtStop = mSearch->isRunning();
+        const qint64 stoppedAt = processorMs();
         QElapsedTimer clock;
         clock.start();
         mSearch->abort();
         const qint64 abortMs = clock.elapsed();
         EXPECT_FALSE(mSearch->isRunning());
         EXPECT_LT(abortMs, 2000) << "abort waited for the search";
-        ASSERT_TRUE(waitForEnd(10000)) << "the stopped search went on";
-        EXPECT_LT(clock.elapsed(), boundMs) << "the stopped search went on with its work (the whole run took "
-                                            << wholeMs << " ms)";
+        ASSERT_TRUE(waitForEnd(30000)) << "the stopped search went on";
+        EXPECT_LT(processorMs() - stoppedAt, boundMs) << "the stopped search went on with its work (the whole run took "
+                                                      << wholeMs << " ms of processor time)";
+        if (runningAtStop && 4 * afterMs < wholeMs)
+            EXPECT_LT(mSearch->metadataFound().size(), 100000) << "the stopped search joined every record";
     }
 
     // The next search runs as usual.
