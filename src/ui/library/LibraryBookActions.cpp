@@ -1,6 +1,8 @@
 // LibraryBookActions: the book contextual menu, the marks, the removal of
 // books and the writes over the selection on the library's writer.
 #include "ui/library/LibraryBookActions.h"
+#include "ui/library/LibraryBookIDList.h"
+#include "library/LibraryBookLists.h"
 
 #include "base/ZNTBundledApp.h"
 #include "core/ErrorReport.h"
@@ -232,8 +234,20 @@ void LibraryBookActions::markSelection(const Pair& tag)
     const bool on = (clicked->status() & bit) == 0;
     // Every book shown is selected after Select All: the list itself, taken
     // as it is, rather than the selection gathered item by item.
+    ZNTViewableItemCollector* view = pp_inFront();
+    if (auto* rows = view ? dynamic_cast<LibraryBookIDList*>(view->rows()) : nullptr) {
+        // Rows of ids: written by id, no book made for them.
+        std::vector<qint64> ids;
+        if (view->selectedCount() != view->count()) {
+            for (const qint64 row : view->rowsSelected())
+                if (const qint64 id = rows->idAt(row))
+                    ids.push_back(id);
+        }
+        pp_writeStatusesOfIDs(clicked, rows, ids.empty() ? std::nullopt : std::optional(std::move(ids)), bit, on);
+        return;
+    }
     QList<ZNTViewableItemRef> items;
-    if (ZNTViewableItemCollector* view = pp_inFront())
+    if (view)
         items = view->selectedCount() == view->count() ? view->items() : view->itemsSelected();
     pp_writeStatuses(clicked, items, bit, on);
 }
@@ -302,6 +316,55 @@ void LibraryBookActions::pp_writeStatuses(const AppBookRef& clicked, const QList
     };
     ++mWrites;                                       // no other write over the books meanwhile
     (*slice)(0);
+}
+
+void LibraryBookActions::pp_writeStatusesOfIDs(const AppBookRef& clicked, LibraryBookIDList* rows,
+                                               std::optional<std::vector<qint64>> ids, qint64 bit, bool on)
+{
+    // The books at hand of those ids (those of the rows shown) take their
+    // new words at once; the rows' words are read and the changed ones
+    // written on the writer, in one transaction. A failed write puts the
+    // old words back on the books at hand.
+    const auto chosen = ids ? std::make_shared<const QSet<qint64>>(ids->cbegin(), ids->cend()) : nullptr;
+    auto changed = std::make_shared<std::vector<std::pair<AppBookRef, qint64>>>();
+    QList<AppBookRef> atHand = rows->booksAtHand();
+    if (!atHand.contains(clicked))
+        atHand.append(clicked);
+    for (const AppBookRef& book : std::as_const(atHand)) {
+        if (book != clicked && chosen && !chosen->contains(book->storedID()))
+            continue;
+        const qint64 before = book->status();
+        const qint64 after = AppBook::statusWithFlag(before, bit, on);
+        if (after == before)
+            continue;
+        book->setStatus(after);
+        changed->emplace_back(book, before);
+    }
+    const qint64 clickedID = clicked->storedID();
+    const auto write = [chosen, clickedID, bit, on](AppDatabase& db) {
+        const std::optional<std::vector<std::pair<qint64, qint64>>> words = LibraryBookLists(db).statusOfEveryBook();
+        if (!words)
+            return false;
+        QList<QPair<qint64, qint64>> statuses;
+        for (const auto& [id, before] : *words) {
+            if (chosen && id != clickedID && !chosen->contains(id))
+                continue;
+            const qint64 after = AppBook::statusWithFlag(before, bit, on);
+            if (after != before)
+                statuses.append({id, after});
+        }
+        return db.updateBooksStatus(statuses);
+    };
+    const auto done = [this, changed](bool ok) {
+        if (!ok)
+            for (const auto& [book, before] : *changed)
+                book->setStatus(before);
+        pp_redrawStatus();
+    };
+    const qsizetype count = chosen ? chosen->size() : rows->count();
+    if (!pp_writeBooks(count + 1, QStringLiteral("The marks could not be written to the library"), write, done))
+        done(false);
+    pp_redrawStatus();
 }
 
 void LibraryBookActions::pp_redrawStatus()
