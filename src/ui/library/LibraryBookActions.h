@@ -89,8 +89,9 @@ private:
     // Sets or clears bit on the books of items and on clicked, by the
     // setters' rules, in one transaction on the writer; the books shown
     // change once it is in, and a failure is reported.
-    // The same over rows of ids: those of ids, or (none) every row.
-    void pp_writeStatusesOfIDs(const AppBookRef& clicked, LibraryBookIDList* rows, std::optional<std::vector<qint64>> ids,
+    // The same over the books of ids (rows of ids: those selected, or every
+    // row of the list shown), no book made for them.
+    void pp_writeStatusesOfIDs(const AppBookRef& clicked, LibraryBookIDList* rows, std::vector<qint64> ids,
                                qint64 bit, bool on);
     void pp_writeStatuses(const AppBookRef& clicked, const QList<ZNTViewableItemRef>& items, qint64 bit,
                           bool on);

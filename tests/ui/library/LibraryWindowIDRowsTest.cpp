@@ -250,3 +250,39 @@ TEST_F(LibraryWindowIDRowsTest, SortingTheListReordersTheIDsAndTheSelectionFollo
 }
 
 } // namespace
+
+// Select All over a quick search's rows, then a mark: the books the search
+// found are written, and no other book of the library.
+TEST_F(LibraryWindowIDRowsTest, AMarkAfterSelectAllOverASearchWritesOnlyTheBooksFound)
+{
+    LibraryViewerWind* window = open();
+    LibraryBookIDList* rows = window->bookRows();
+    // "Book 1" finds the books 1000 to 1999: a list long enough for ids.
+    window->ZNTSearchLibrary()->setText(QStringLiteral("Book 1"));
+    window->ZNTSearchLibrary()->searchHandler();
+    ASSERT_TRUE(waitFor([&] {
+        return window->databaseTask()->activeTask() == 0 && rows->count() == 1000 && rows->bookAt(0) != nullptr;
+    }));
+    ZNTViewableItemCollector* view = window->currentBooksContainer();
+    ASSERT_EQ(view->rows(), rows);
+    window->menuHandlers().run(QStringLiteral("EditSelectAll"));
+    ASSERT_EQ(view->selectedCount(), 1000);
+    const AppBookRef clicked = rows->bookAt(0);
+    ASSERT_TRUE(clicked);
+    MenuItemRef favourite;
+    const MenuItemRef marks = window->bookActions().marksMenu(clicked);
+    for (const MenuItemRef& entry : marks->children())
+        if (!entry->isSeparator() && entry->tag.value<Pair>().right.toLongLong() == AppBook::Favorite)
+            favourite = entry;
+    ASSERT_TRUE(favourite);
+    ASSERT_TRUE(window->p_handleMenuAction(*favourite));
+    ASSERT_TRUE(waitFor([&] { return clicked->favorite() && !window->bookActions().writeRunning(); }));
+    AppDatabase check;
+    ASSERT_TRUE(check.connect(AppDatabase::libraryConnector(FolderItem(folder))));
+    EXPECT_EQ(LibraryStatistics(check.connection()).countBooksForStatus(AppBook::Favorite), 1000);
+    const ZNTDatabaseLib::ZNTDBRowList marked = check.connection().fetchRows(
+        QStringLiteral("SELECT count(*) AS n FROM resource WHERE (status & ?) != 0 AND title NOT LIKE 'Book 1%'"),
+        {qint64(AppBook::Favorite)});
+    ASSERT_EQ(marked.size(), 1);
+    EXPECT_EQ(marked.first().integer(0), 0) << "a book the search did not find was marked";
+}
