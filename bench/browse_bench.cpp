@@ -12,7 +12,9 @@
 // 80,000 frames: a profile of single frames needs far fewer).
 //
 // Printed for each kind of cover, with their goals:
-//   fill         addItem of every basic book and the first frame painted
+//   fill         the rows of every book as ids (LibraryBookIDList, as the
+//                window shows a long list) and the first frame painted;
+//                the books of the rows in view are then made on the readers
 //   frames       scrolling by rows, by pages, by wheel and by dragging the
 //                thumb: event plus paint of each frame, p50, p99 and max;
 //                beside them the interface thread's own processor time per
@@ -37,9 +39,10 @@
 #include "library/AppDatabase.h"
 #include "library/AppLibraryReaders.h"
 #include "library/BookAuthorSortNames.h"
-#include "library/BookListIDs.h"
+#include "library/LibraryBookLists.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
 #include "ui/controls/ZNTShelfView.h"
+#include "ui/library/LibraryBookIDList.h"
 #include "ui/library/LibraryCoverLoader.h"
 #include "ui/library/ListBooks.h"
 
@@ -252,22 +255,23 @@ void browse(const char* kind, const char* figure, const AppDatabaseRef& library,
                 static_cast<long long>(storedCovers(*library)), library->countBooks());
     QElapsedTimer clock;
     clock.start();
-    const QList<AppBookRef> books = library->listOfBooks(BookDetail::Basic);
-    std::printf("list of %lld basic books read in %lld ms (the library query, not these views)\n",
-                static_cast<long long>(books.size()), static_cast<long long>(clock.elapsed()));
+    std::vector<qint64> ids = LibraryBookLists(*library).listOfBookIDs();
+    std::printf("list of %lld ids read in %lld ms (the library query, not these views)\n",
+                static_cast<long long>(ids.size()), static_cast<long long>(clock.elapsed()));
     clock.restart();
     const size_t authorLinks = BookAuthorSortNames::read(*library).linkCount();
     std::printf("%lld author links read in %lld ms (a sort's read, on a worker)\n",
                 static_cast<long long>(authorLinks), static_cast<long long>(clock.elapsed()));
-    // What the window's list task reads beside the books, on its worker.
-    clock.restart();
-    const std::vector<qint64> libraryIDs = BookListIDs::of(books);
-    std::printf("library ids of the %lld books read in %lld ms (with the list, on its worker)\n",
-                static_cast<long long>(books.size()), static_cast<long long>(clock.elapsed()));
-    const QList<ZNTViewableItemRef> items(books.cbegin(), books.cend());
     const double baseMB = residentMB();
 
     AppLibraryReaders readers(FolderItem(folder), 2);
+    // The rows of each view as the window holds a long list: ids, the books
+    // made for the rows in view.
+    LibraryBookIDList shelfIDs(&readers, library);
+    LibraryBookIDList listIDs(&readers, library);
+    const QList<AppBookRef> warmBooks = LibraryBookLists(*library).basicBooksWithIDs(
+        std::span<const qint64>(ids.data(), std::min<size_t>(10, ids.size())));
+    const QList<ZNTViewableItemRef> warmItems(warmBooks.cbegin(), warmBooks.cend());
     LibraryCoverLoader loader(&readers);
     QWidget window;
     window.resize(2 * 1006, 697);
@@ -287,6 +291,8 @@ void browse(const char* kind, const char* figure, const AppDatabaseRef& library,
     list->setLibraryReaders(&readers);
     layout->addWidget(shelf);
     layout->addWidget(list);
+    shelfIDs.rowsArrivedHandler = [shelf] { shelf->rowsArrived(); };
+    listIDs.rowsArrivedHandler = [list] { list->rowsArrived(); };
     window.show();
     QApplication::processEvents();
 
@@ -297,8 +303,8 @@ void browse(const char* kind, const char* figure, const AppDatabaseRef& library,
         ZNTShelfView warmShelf;
         warmShelf.resize(400, 300);
         warmList.resize(400, 300);
-        warmShelf.addItem(items.mid(0, 10));
-        warmList.addItem(items.mid(0, 10));
+        warmShelf.addItem(warmItems);
+        warmList.addItem(warmItems);
         warmShelf.grab();
         warmList.grab();
     }
@@ -309,7 +315,8 @@ void browse(const char* kind, const char* figure, const AppDatabaseRef& library,
         // a heading can be clicked (the full run does the same): a million
         // rows' first layout is the view's, not the sort's.
         clock.restart();
-        list->addItem(items, libraryIDs);
+        listIDs.setIDs(std::move(ids));
+        list->setRows(&listIDs);
         list->repaint();
         QApplication::processEvents();
         std::printf("list filled, laid out and painted in %.0f ms (before the sorts)\n", clock.nsecsElapsed() / 1e6);
@@ -319,13 +326,23 @@ void browse(const char* kind, const char* figure, const AppDatabaseRef& library,
 
     // Fill and first frame.
     clock.restart();
-    shelf->addItem(items);
+    shelfIDs.setIDs(ids);
+    shelf->setRows(&shelfIDs);
     shelf->repaint();
     const double shelfFill = clock.nsecsElapsed() / 1e6;
     clock.restart();
-    list->addItem(items, libraryIDs);
+    listIDs.setIDs(std::move(ids));
+    list->setRows(&listIDs);
     list->repaint();
     const double listFill = clock.nsecsElapsed() / 1e6;
+    // The books of the rows in view arrive: both views show them.
+    clock.restart();
+    runEventsUntil([&] {
+        list->repaint();
+        return shelfIDs.bookAt(0) && listIDs.bookAt(0);
+    }, 10000);
+    std::printf("the books of the rows in view made and shown %.1f ms after the first frames\n",
+                clock.nsecsElapsed() / 1e6);
     goal("shelf: fill with every book and first frame < 50 ms", shelfFill < 50, QString::asprintf("%.1f ms", shelfFill));
     goal("list: fill with every book and first frame < 50 ms", listFill < 50, QString::asprintf("%.1f ms", listFill));
 

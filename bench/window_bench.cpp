@@ -7,8 +7,9 @@
 // field, and under the Loading overlay.
 //
 // Printed, with their goals:
-//   screenful    from the task's Finished with every book to the first
-//                screenful painted, in the shelf and in the list (< 100 ms)
+//   screenful    from the task's Finished with every book (a long list:
+//                their ids) to the first screenful painted with its books,
+//                in the shelf and in the list (< 100 ms)
 //   typing       keys typed into the toolbar's search field while the
 //                whole-library query runs: key to text shown, median < 5 ms
 //                and max < 50 ms; Return handled in < 5 ms
@@ -31,6 +32,7 @@
 #include "ui/controls/ZNTShelfView.h"
 #include "ui/controls/ZNTSideBarList.h"
 #include "ui/library/LibraryBookActions.h"
+#include "ui/library/LibraryBookIDList.h"
 #include "ui/library/LibraryViewerWind.h"
 #include "ui/library/ListBooks.h"
 
@@ -50,23 +52,48 @@ struct ListTimings {
     double lastScreenfulMs = -1;
     qint64 lastBooks = 0;
     int finished = 0;
+    QElapsedTimer sinceFinished;
+    bool rowsPending = false;                        // a list of ids shown: its books are being made
 
     // Times window's list requests from now on.
     void watch(LibraryViewerWind* window)
     {
         LibraryListRequests* requests = window->listRequests();
         requests->listHandler = [this, window, show = requests->listHandler](const AppDatabaseTask::Outcome& outcome) {
-            QElapsedTimer clock;
-            clock.start();
+            sinceFinished.start();
             show(outcome);
             if (auto* view = dynamic_cast<QWidget*>(window->currentBooksContainer()))
                 view->repaint();
-            lastScreenfulMs = clock.nsecsElapsed() / 1e6;
+            lastScreenfulMs = sinceFinished.nsecsElapsed() / 1e6;
+            rowsPending = outcome.answeredAsIDs && !outcome.ids.empty();
         };
         requests->reportedHandler = [this](const AppDatabaseTask::Outcome& outcome) {
-            lastBooks = outcome.books.size();
+            lastBooks = outcome.answeredAsIDs ? qint64(outcome.ids.size()) : outcome.books.size();
             ++finished;
         };
+    }
+    // The first screenful of a list of ids is painted once the books of its
+    // rows in view are made.
+    void settle(LibraryViewerWind* window)
+    {
+        if (!rowsPending)
+            return;
+        ZNTViewableItemCollector* view = window->currentBooksContainer();
+        LibraryBookIDList* rows = window->bookRows();
+        const qint64 last = std::min<qint64>(rows->count() - 1, firstScreenful(window) - 1);
+        runEventsUntil([&] { return rows->bookAt(0) && rows->bookAt(last); }, 60000);
+        if (auto* widget = dynamic_cast<QWidget*>(view))
+            widget->repaint();
+        lastScreenfulMs = sinceFinished.nsecsElapsed() / 1e6;
+        rowsPending = false;
+    }
+    static qint64 firstScreenful(LibraryViewerWind* window)
+    {
+        if (window->currentBooksContainer() == window->LibraryTeque())
+            return qint64(window->LibraryTeque()->p_cellsRows()) * window->LibraryTeque()->p_cellsColumns();
+        ListBooks* list = window->ListResources();
+        const QModelIndex bottom = list->indexAt(QPoint(1, list->viewport()->height() - 2));
+        return bottom.isValid() ? bottom.row() + 1 : list->count();
     }
 };
 
@@ -126,6 +153,7 @@ int main(int argc, char** argv)
         const int before = timed.finished;
         side->setListIndex(0);
         runEventsUntil([&] { return timed.finished > before && window->databaseTask()->activeTask() == 0; }, 600000);
+        timed.settle(window);
         (view == 0 ? shelfMs : listMs) = timed.lastScreenfulMs;
     }
     window->p_guiHandleViewChange(0);
@@ -165,6 +193,7 @@ int main(int argc, char** argv)
     const double returnMs = searchClock.nsecsElapsed() / 1e6;
     printGoal("Return handled (< 5 ms)", returnMs < 5, QStringLiteral("%1 ms").arg(returnMs, 0, 'f', 2));
     runEventsUntil([&] { return timed.finished > beforeSearch && window->databaseTask()->activeTask() == 0; }, 600000);
+    timed.settle(window);
     std::printf("Return to the first screenful of a search by author \"%s\": %.1f ms (%lld books)\n",
                 qPrintable(typed), searchClock.nsecsElapsed() / 1e6, static_cast<long long>(timed.lastBooks));
 
@@ -251,7 +280,9 @@ int main(int argc, char** argv)
     window->menuHandlers().run(QStringLiteral("EditSelectAll"));
     ZNTShelfView* shelf = window->LibraryTeque();
     const qint64 selected = shelf->selectedCount();
-    const auto clicked = std::dynamic_pointer_cast<AppBook>(shelf->activeItem());
+    // The book clicked for the menu: the first one in view (its book is made).
+    runEventsUntil([&] { return shelf->itemAtIndex(shelf->firstVisibleIndex()) != nullptr; }, 60000);
+    const auto clicked = std::dynamic_pointer_cast<AppBook>(shelf->itemAtIndex(shelf->firstVisibleIndex()));
     MenuItemRef favourite;
     const MenuItemRef marks = clicked ? window->bookActions().marksMenu(clicked) : MenuItemRef();
     if (marks) {

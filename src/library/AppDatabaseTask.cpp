@@ -249,7 +249,22 @@ void AppDatabaseTask::p_runTask(const Run& run, Done& done)
     // A status left by an earlier run (a killed query) is not this task's.
     if (library->error() != 0)
         library->defaultStatus();
-    outcome.books = p_listFor(run.request, *library);
+    if (std::optional<std::vector<qint64>> ids = p_idsFor(run.request, *library)) {
+        checkStop();
+        if (qint64(ids->size()) >= listAsIDsFrom) {
+            outcome.ids = std::move(*ids);
+            outcome.answeredAsIDs = true;
+            outcome.success = library->error() == 0;
+            if (!outcome.success)
+                pp_failWith(outcome, *library, QStringLiteral("The books could not be read"));
+            return;
+        }
+        // A short list: its books at once, in the same order.
+        outcome.books = LibraryBookLists(*library).basicBooksWithIDs(*ids);
+        outcome.books.removeAll(nullptr);          // a book removed since its id was read
+    } else {
+        outcome.books = p_listFor(run.request, *library);
+    }
     checkStop();
     // Rule 5: the window's library owns what the window gets.
     run.database->adoptBooks(outcome.books);
@@ -359,6 +374,15 @@ AppDatabaseTask::BookList AppDatabaseTask::p_listFor(const Request& request, App
             [](const auto&) { return BookList(); },
         },
         request);
+}
+
+std::optional<std::vector<qint64>> AppDatabaseTask::p_idsFor(const Request& request, AppDatabase& library)
+{
+    if (const auto* shelf = std::get_if<ShelfBooks>(&request); shelf && shelf->shelf == Shelf::AllBooks)
+        return LibraryBookLists(library).listOfBookIDs();
+    if (const auto* search = std::get_if<QuickSearch>(&request))
+        return QuickSearchQuery(search->text, search->withDescriptions).bookIDs(library);
+    return std::nullopt;
 }
 
 // --- Reports, on the owning thread

@@ -33,6 +33,10 @@
 //     activeDB()): every record the thread's own connection read is bound
 //     to it before the report, so the window never reaches the worker's
 //     connection through a book, and the books outlive the thread.
+//  6. The whole list and a quick search are read as ids first: a list of
+//     at least listAsIDsFrom books is answered as its ids alone (no book is
+//     made; the window makes the books of the rows it shows), a shorter
+//     one as its books, in the same order.
 //
 // States: idle -> (performTask/load) running -> (last report delivered) idle,
 // or straight on to the kept request.
@@ -63,6 +67,10 @@ struct AppDatabaseTaskOutcome {
     bool success = false;
     QList<AppBookRef> books;                         // list tasks: the books found (rule 5); else empty
     std::vector<qint64> libraryIDs;                  // BookListIDs::of each book, read on the worker
+    // A long list answered as ids (rule 6): the ids of its books in the
+    // list's order, books and libraryIDs then empty.
+    std::vector<qint64> ids;
+    bool answeredAsIDs = false;
     qint64 status = 0;                               // on failure: the status code (0: none known)
     QString message;                                 // on failure: what failed, for the log and the dialog
     qint64 removedFolders = 0;                       // optimisation: empty book folders removed
@@ -119,6 +127,8 @@ public:
         Wished = wishedBooks,
     };
     struct NoTask {};                                // 0: runs nothing; Finished without success
+    // Lists at least this long are answered as ids (rule 6).
+    static constexpr qint64 kListAsIDsFrom = 1000;
     // How long this thread's connections wait for another connection's write.
     static constexpr qint64 kBusyTimeoutSeconds = 10;
 
@@ -211,6 +221,9 @@ public:
     // reported (the application's recovery of interrupted copies). Set it
     // while idle.
     std::function<void(const AppDatabaseRef&)> libraryOpened;
+    // Rule 6's length (0: every list read as ids is answered as ids). Set it
+    // while idle.
+    qint64 listAsIDsFrom = kListAsIDsFrom;
 
 protected:
     void onRun() override;
@@ -246,6 +259,9 @@ private:
     static void pp_failWith(Outcome& outcome, const AppDatabase& library, const QString& what);
     AppDatabaseRef p_taskDatabase(const Run& run);  // worker: the own library, opened when needed
     BookList p_listFor(const Request& request, AppDatabase& library);
+    // The ids of request's list, for the lists read as ids (rule 6); none
+    // for the others.
+    static std::optional<std::vector<qint64>> p_idsFor(const Request& request, AppDatabase& library);
     std::shared_ptr<Run> p_reportedRun();            // the run of the report being delivered
 
     // Written by the owning thread only while no run is going (so the

@@ -103,6 +103,26 @@ LibraryBookLists::BookList LibraryBookLists::basicBooksWithIDs(std::span<const q
     return books;
 }
 
+std::optional<std::vector<std::pair<qint64, qint64>>> LibraryBookLists::statusOfEveryBook()
+{
+    if (!mLibrary.isValid()) {
+        mLibrary.connection().setStatus(AppDatabase::kStatusNotOpen);
+        return std::nullopt;
+    }
+    const ZNTDBRowList rows = mLibrary.connection().fetchRows(QStringLiteral("SELECT id, status from resource"), {});
+    if (rows.isEmpty() && mLibrary.error() != 0)
+        return std::nullopt;
+    std::vector<std::pair<qint64, qint64>> statuses;
+    if (rows.isEmpty())
+        return statuses;
+    const int id = rows.first().shape()->indexOf(QStringLiteral("id"));
+    const int status = rows.first().shape()->indexOf(QStringLiteral("status"));
+    statuses.reserve(size_t(rows.size()));
+    for (const ZNTDBRow& row : rows)
+        statuses.emplace_back(row.integer(id), row.integer(status));
+    return statuses;
+}
+
 std::vector<quint32> LibraryBookLists::pp_wholeListOrder(const ZNTDBRowList& rows)
 {
     const std::vector<quint32> byBytes = pp_sortBytesOrder(rows);

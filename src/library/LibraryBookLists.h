@@ -21,6 +21,8 @@
 #include <QList>
 #include <QString>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <span>
 #include <vector>
 
@@ -45,6 +47,10 @@ public:
     // given, none where no row has that id (an id given twice: the same
     // book twice). What a list of ids makes for the rows it shows.
     BookList basicBooksWithIDs(std::span<const qint64> ids);
+    // Every stored book's id and status word, in no set order, read from
+    // two columns of each row (no book is made); none when the library
+    // cannot answer (error() says why).
+    std::optional<std::vector<std::pair<qint64, qint64>>> statusOfEveryBook();
     // count books from position first of that list (a screenful); empty
     // for a negative first or a count below 1.
     BookList listOfBooks(BookDetails details, qint64 first, qint64 count);

@@ -21,6 +21,7 @@
 #include <QThread>
 #include <algorithm>
 #include <atomic>
+#include <limits>
 
 namespace {
 
@@ -35,6 +36,8 @@ public:
         qint64 activeTaskThen;                       // activeTask() when the report came
         qint64 status = 0;
         QString message;
+        std::vector<qint64> ids = {};                // a list answered as ids
+        bool asIDs = false;
     };
     QList<Report> reports;
     std::atomic<QThread*> runThread{nullptr};
@@ -44,7 +47,7 @@ public:
         taskBeginHandler = [this](qint64 task) { reports.append({'B', task, false, {}, activeTask(), 0, {}}); };
         taskFinishedHandler = [this](const Outcome& outcome) {
             reports.append({'F', outcome.task, outcome.success, outcome.books, activeTask(), outcome.status,
-                            outcome.message});
+                            outcome.message, outcome.ids, outcome.answeredAsIDs});
         };
         taskKilledHandler = [this](qint64 task) { reports.append({'K', task, false, {}, activeTask(), 0, {}}); };
     }
@@ -275,6 +278,51 @@ TEST_F(DatabaseTask, EveryRequestReturnsItsBooksOnTheWorker)
         EXPECT_EQ(end.activeTaskThen, 0);                            // idle again when Finished comes
         EXPECT_NE(task.runThread.load(), nullptr);
         EXPECT_NE(task.runThread.load(), QThread::currentThread());
+    }
+}
+
+TEST_F(DatabaseTask, LongWholeListsAndSearchesAnswerTheIDsOfTheirBooksInTheirOrder)
+{
+    RecordingTask task;
+    loadInto(task);
+    struct Row {
+        const char* why;
+        Task::Request request;
+        qint64 asIDsFrom;
+        bool asIDs;
+    };
+    const Row rows[] = {
+        {"all, long", Task::ShelfBooks{Shelf::AllBooks}, 4, true},
+        {"all, short", Task::ShelfBooks{Shelf::AllBooks}, 5, false},
+        {"search, long", Task::QuickSearch{QStringLiteral("ann writer")}, 2, true},
+        {"search, short", Task::QuickSearch{QStringLiteral("ann writer")}, 3, false},
+        {"search with synopses, long", Task::QuickSearch{QStringLiteral("1984"), true}, 0, true},
+        {"empty search", Task::QuickSearch{}, 0, true},
+        {"a list without an id read", Task::ShelfBooks{Shelf::Favorites}, 0, false},
+    };
+    int ends = 0;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        // The old road: the list's books.
+        task.listAsIDsFrom = std::numeric_limits<qint64>::max();
+        task.performTask(r.request);
+        ASSERT_TRUE(task.waitForEnds(++ends));
+        const QList<qint64> books = idsOf(task.lastEnd().books, false);
+        EXPECT_FALSE(task.lastEnd().asIDs);
+
+        task.listAsIDsFrom = r.asIDsFrom;
+        task.performTask(r.request);
+        ASSERT_TRUE(task.waitForEnds(++ends));
+        const auto& end = task.lastEnd();
+        EXPECT_TRUE(end.success);
+        EXPECT_EQ(end.asIDs, r.asIDs);
+        if (r.asIDs) {
+            EXPECT_TRUE(end.books.isEmpty());
+            EXPECT_EQ(QList<qint64>(end.ids.cbegin(), end.ids.cend()), books);
+        } else {
+            EXPECT_TRUE(end.ids.empty());
+            EXPECT_EQ(idsOf(end.books, false), books);
+        }
     }
 }
 

@@ -138,7 +138,7 @@ void ZNTShelfView::p_computeVisibleCells()
         return;
     const int W = width();
     const int H = height();
-    const qint64 n = mItems.size();
+    const qint64 n = pp_count();
     int plankPart = mCurPlankSize.height();
     if (mPlankPropsective)
         plankPart /= 2;
@@ -203,6 +203,10 @@ void ZNTShelfView::resizeEvent(QResizeEvent* event)
 
 void ZNTShelfView::addItem(const QList<ZNTViewableItemRef>& items)
 {
+    if (mRows) {
+        mRows = nullptr;
+        pp_setSelection({});
+    }
     mItems.reserve(mItems.size() + items.size());
     const ZNTShelfItemSource& source = pp_source();
     for (const ZNTViewableItemRef& item : items) {
@@ -216,6 +220,7 @@ void ZNTShelfView::addItem(const QList<ZNTViewableItemRef>& items)
 void ZNTShelfView::removeAll()
 {
     mItems.clear();
+    mRows = nullptr;
     pp_setSelection({});
     p_handleDisplayChanges(DisplayChangeReason::items);
 }
@@ -223,11 +228,66 @@ void ZNTShelfView::removeAll()
 void ZNTShelfView::selectAll()
 {
     QList<qint64> all;
-    all.reserve(mItems.size());
-    for (qint64 i = 0; i < mItems.size(); ++i)
+    all.reserve(pp_count());
+    for (qint64 i = 0; i < pp_count(); ++i)
         all.append(i);
     pp_setSelection(std::move(all));
     update();
+}
+
+void ZNTShelfView::setRows(ZNTViewableRows* rows)
+{
+    mItems.clear();
+    mRows = rows;
+    pp_setSelection({});
+    if (mScrollView->value() != 0)
+        mScrollView->setValue(0);
+    p_handleDisplayChanges(DisplayChangeReason::items);
+    update();
+}
+
+QList<ZNTViewableItemRef> ZNTShelfView::items() const
+{
+    if (!mRows)
+        return mItems;
+    // Only the items made: the rows' owner makes the others.
+    QList<ZNTViewableItemRef> made;
+    for (qint64 row = 0; row < mRows->rowCount(); ++row)
+        if (ZNTViewableItemRef item = mRows->itemAtRow(row))
+            made.append(std::move(item));
+    return made;
+}
+
+void ZNTShelfView::rowsArrived()
+{
+    if (!mRows)
+        return;
+    // Cells whose item was none get their picture at the next paint.
+    pp_resetCachedImages();
+    pp_reportItemsInView();
+    update();
+}
+
+void ZNTShelfView::rowsReplaced()
+{
+    if (!mRows)
+        return;
+    pp_setSelection({});
+    pp_resetCachedImages();
+    p_handleDisplayChanges(DisplayChangeReason::items);
+    update();
+}
+
+qint64 ZNTShelfView::pp_count() const
+{
+    return mRows ? mRows->rowCount() : mItems.size();
+}
+
+ZNTViewableItemRef ZNTShelfView::pp_itemAt(qint64 index) const
+{
+    if (mRows)
+        return mRows->itemAtRow(index);
+    return mItems.at(index);
 }
 
 void ZNTShelfView::pp_setSelection(QList<qint64> selection)
@@ -247,8 +307,9 @@ QList<ZNTViewableItemRef> ZNTShelfView::itemsSelected() const
     QList<ZNTViewableItemRef> selected;
     selected.reserve(mItemsSelected.size());
     for (const qint64 index : mItemsSelected) {
-        if (index >= 0 && index < mItems.size())
-            selected.append(mItems.at(index));
+        if (index >= 0 && index < pp_count())
+            if (ZNTViewableItemRef item = pp_itemAt(index))
+                selected.append(std::move(item));
     }
     return selected;
 }
@@ -256,13 +317,13 @@ QList<ZNTViewableItemRef> ZNTShelfView::itemsSelected() const
 ZNTViewableItemRef ZNTShelfView::activeItem() const
 {
     const qint64 index = activeItemIndex();
-    return index >= 0 && index < mItems.size() ? mItems.at(index) : nullptr;
+    return index >= 0 && index < pp_count() ? pp_itemAt(index) : nullptr;
 }
 
 qint64 ZNTShelfView::p_indexOfItem(const QPoint& point) const
 {
     qint64 number = firstVisibleIndex();
-    const qint64 last = mItems.size() - 1;
+    const qint64 last = pp_count() - 1;
     for (const QList<QRect>& row : mItemCellBounds) {
         for (const QRect& cell : row) {
             if (number > last)
@@ -278,7 +339,7 @@ qint64 ZNTShelfView::p_indexOfItem(const QPoint& point) const
 ZNTViewableItemRef ZNTShelfView::itemAtXY(const QPoint& point) const
 {
     const qint64 index = p_indexOfItem(point);
-    return index < 0 ? nullptr : mItems.at(index);
+    return index < 0 ? nullptr : pp_itemAt(index);
 }
 
 QRect ZNTShelfView::cellBoxForXY(const QPoint& point) const
@@ -294,7 +355,7 @@ QRect ZNTShelfView::cellBoxForXY(const QPoint& point) const
 
 ZNTViewableItemRef ZNTShelfView::p_goToIndexedItem(qint64 index)
 {
-    if (index < 0 || index >= mItems.size())
+    if (index < 0 || index >= pp_count())
         return nullptr;
     pp_setSelection({index});
     scrollToItem(index);
@@ -306,7 +367,7 @@ ZNTViewableItemRef ZNTShelfView::p_goToIndexedItem(qint64 index)
 void ZNTShelfView::scrollToItem(qint64 index)
 {
     const int columns = p_cellsColumns();
-    if (mScrollView->isHidden() || columns == 0 || index < 0 || index >= mItems.size())
+    if (mScrollView->isHidden() || columns == 0 || index < 0 || index >= pp_count())
         return;
     const int row = int(index / columns);
     const int wholeRows = std::max(1, mRowHeight > 0 ? height() / mRowHeight : 1);
@@ -340,11 +401,11 @@ void ZNTShelfView::pp_drawShelf(QPainter& painter, const QSize& area, const QReg
     ZNTGUIUtilities::GraphicsContext whole{painter, area};
     if (!drawBackgroundForEveryRow)
         ZNTGUIUtilities::fillBackground(whole, mBackground, ZNTGUIUtilities::fillingMode::tile);
-    if (mItems.isEmpty() && !drawEmptyPlaceHolder && !drawBackgroundForEveryRow)
+    if ((pp_count() == 0) && !drawEmptyPlaceHolder && !drawBackgroundForEveryRow)
         return;
 
     qint64 index = firstVisibleIndex();
-    const qint64 last = mItems.size() - 1;
+    const qint64 last = pp_count() - 1;
     const bool substitutes = mIsScrolling && accelerateForScrolling;
     for (int r = 0; r < p_cellsRows(); ++r) {
         const QList<QRect>& row = mItemCellBounds.at(r);
@@ -382,10 +443,13 @@ void ZNTShelfView::pp_drawShelf(QPainter& painter, const QSize& area, const QReg
                     painter.fillRect(cell, kPlaceholderColor);
                 continue;
             }
-            if (substitutes)
-                pp_drawSubstitute(painter, cell, mItems.at(index));
-            else
-                pp_drawCover(painter, r, c, mItems.at(index));
+            // A row whose item is not made yet stays empty until it arrives.
+            if (const ZNTViewableItemRef item = pp_itemAt(index)) {
+                if (substitutes)
+                    pp_drawSubstitute(painter, cell, item);
+                else
+                    pp_drawCover(painter, r, c, item);
+            }
             if (mSelectedSet.contains(index))
                 pp_drawSelectionBorder(painter, cell);
             ++index;
@@ -524,11 +588,12 @@ void ZNTShelfView::invalidateCell(int row, int column)
     if (row < 0 || column < 0 || row >= p_cellsRows() || column >= p_cellsColumns())
         return;
     const qint64 index = firstVisibleIndex() + qint64(row) * p_cellsColumns() + column;
-    if (index >= mItems.size())
+    const ZNTViewableItemRef item = index < pp_count() ? pp_itemAt(index) : nullptr;
+    if (!item)
         return;
     // A source that loads later keeps the old picture on screen until the
     // new one arrives (pictureArrived then clears the cell).
-    const QImage fresh = pp_source().picture(mItems.at(index), mCurItemSize);
+    const QImage fresh = pp_source().picture(item, mCurItemSize);
     if (!fresh.isNull() || mItemsImages[row][column].isNull())
         mItemsImages[row][column] = fresh;
     update(mItemCellBounds.at(row).at(column));
@@ -564,13 +629,16 @@ void ZNTShelfView::pp_scrollView()
 
 void ZNTShelfView::pp_reportItemsInView()
 {
+    const qint64 first = firstVisibleIndex();
+    const qint64 cells = qint64(p_cellsRows()) * p_cellsColumns();
+    if (mRows && cells > 0)
+        mRows->showRows(first, first + cells - 1);
     if (!mSource)
         return;
     QList<ZNTViewableItemRef> inView;
-    const qint64 first = firstVisibleIndex();
-    const qint64 cells = qint64(p_cellsRows()) * p_cellsColumns();
-    for (qint64 i = first; i < std::min<qint64>(first + cells, mItems.size()); ++i)
-        inView.append(mItems.at(i));
+    for (qint64 i = first; i < std::min<qint64>(first + cells, pp_count()); ++i)
+        if (ZNTViewableItemRef item = pp_itemAt(i))
+            inView.append(std::move(item));
     mSource->itemsInView(inView, mCurItemSize);
 }
 
@@ -581,9 +649,9 @@ void ZNTShelfView::pp_pictureArrived(const ZNTViewableItemRef& item)
     for (int r = 0; r < p_cellsRows(); ++r) {
         for (int c = 0; c < columns; ++c) {
             const qint64 index = first + qint64(r) * columns + c;
-            if (index >= mItems.size())
+            if (index >= pp_count())
                 return;
-            if (mItems.at(index) == item) {
+            if (pp_itemAt(index) == item) {
                 mItemsImages[r][c] = QImage();       // the next paint takes the new picture
                 update(mItemCellBounds.at(r).at(c));
             }
@@ -634,7 +702,8 @@ bool ZNTShelfView::p_handleMouseDown(const QPoint& point, Qt::KeyboardModifiers 
     if (p_isDoubleClick(point)) {
         pp_setSelection({o});
         if (doubleClickHandler)
-            doubleClickHandler(mItems.at(o));
+            if (const ZNTViewableItemRef item = pp_itemAt(o))
+                doubleClickHandler(item);
         update();
         pp_raiseChange();
         return false;
@@ -696,7 +765,7 @@ void ZNTShelfView::mouseMoveEvent(QMouseEvent* event)
             rect = QRect(at, cellRect(0, 0).size());
         const qint64 index = p_indexOfItem(*mDragStartPt);
         if (dragItemBeginHandler && !rect.isNull()) {
-            const ZNTViewableItemRef item = index >= 0 ? mItems.at(index) : nullptr;
+            const ZNTViewableItemRef item = index >= 0 ? pp_itemAt(index) : nullptr;
             // The cell's picture as drawn: a drag never waits for a cover to load.
             QImage picture;
             if (item)
@@ -740,7 +809,7 @@ void ZNTShelfView::contextMenuEvent(QContextMenuEvent* event)
         pp_setSelection({d});
         update();
     }
-    const ZNTViewableItemRef item = d >= 0 ? mItems.at(d) : nullptr;
+    const ZNTViewableItemRef item = d >= 0 ? pp_itemAt(d) : nullptr;
     pp_raiseChange();
     const QPoint inParent = event->pos() + pos();
     if (constructContextualMenuHandler && constructContextualMenuHandler(inParent.x(), inParent.y(), item))

@@ -76,7 +76,7 @@ public:
     void removeAll() override;
     void selectAll() override;
     qint64 selectedCount() const override { return mItemsSelected.size(); }
-    QList<ZNTViewableItemRef> items() const override { return mItems; }
+    QList<ZNTViewableItemRef> items() const override;
     QList<ZNTViewableItemRef> itemsSelected() const override;
     ZNTViewableItemRef itemAtXY(const QPoint& point) const override;
     QRect cellBoxForXY(const QPoint& point) const override;
@@ -84,7 +84,7 @@ public:
     using ZNTViewableItemCollector::addItem;
     void addItem(const QList<ZNTViewableItemRef>& items) override;
     qint64 activeItemIndex() const override { return mItemsSelected.isEmpty() ? -1 : mItemsSelected.last(); }
-    qint64 count() const override { return mItems.size(); }
+    qint64 count() const override { return pp_count(); }
     ZNTViewableItemRef activeItem() const override;
     void setFrame(const QRect& frame) override { setGeometry(frame); }
     ZNTViewableItemRef previousItem() override { return p_goToIndexedItem(activeItemIndex() - 1); }
@@ -93,6 +93,11 @@ public:
     bool canGoPreviousItem() const override { return activeItemIndex() - 1 >= 0; }
     ZNTViewableItemRef lastItem() override { return p_goToIndexedItem(count() - 1); }
     ZNTViewableItemRef firstItem() override { return p_goToIndexedItem(0); }
+    void setRows(ZNTViewableRows* rows) override;
+    ZNTViewableRows* rows() const override { return mRows; }
+    QList<qint64> rowsSelected() const override { return mItemsSelected; }
+    void rowsArrived() override;
+    void rowsReplaced() override;
 
     // --- Scale, pictures, repaint
     double scale() const { return mCurScale; }
@@ -105,6 +110,11 @@ public:
     void invalidateCell(int row, int column);
     void invalidateItem(qint64 index);               // the visible cell of that item; nothing otherwise
     const QList<qint64>& itemsIndexesSelected() const { return mItemsSelected; }
+    // The item at a display index; none outside them or while its row's item is not made.
+    ZNTViewableItemRef itemAtIndex(qint64 index) const
+    {
+        return index >= 0 && index < pp_count() ? pp_itemAt(index) : nullptr;
+    }
     // The selection becomes these indexes; the grid is laid out again, the
     // shelf repainted and Change raised.
     void redraw(const std::optional<QList<qint64>>& indexes);
@@ -173,6 +183,8 @@ private:
     void pp_reportItemsInView();
     void pp_pictureArrived(const ZNTViewableItemRef& item);
     ZNTShelfItemSource& pp_source() const;
+    qint64 pp_count() const;
+    ZNTViewableItemRef pp_itemAt(qint64 index) const; // none: a row whose item is not made yet
     qint64 pp_ticks() const;
 
     QScrollBar* mScrollView = nullptr;
@@ -180,6 +192,7 @@ private:
     ZNTShelfItemSource* mSource = nullptr;
 
     QList<ZNTViewableItemRef> mItems;
+    ZNTViewableRows* mRows = nullptr;                // shown in place of mItems when set
     QImage mPlank;
     bool mPlankPropsective = false;
     QImage mBackground;

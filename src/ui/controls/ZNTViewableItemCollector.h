@@ -6,6 +6,14 @@
 // Indexes are positions in the view's display order; -1 is "none". The four
 // navigation operations make one item the whole selection, scroll it into
 // view and return it; with no such item they return none and change nothing.
+// A view may show rows instead (setRows): rows whose items are made only as
+// they are needed (a long list held as ids). It then asks for the rows it
+// shows (showRows), draws a row whose item is not made yet as an empty cell
+// and repaints on rowsArrived; items(), itemsSelected() and activeItem()
+// answer only the items made (rowsSelected() says which rows are selected:
+// a command gets their items from the rows' owner). removeAll() and
+// addItem() go back to items.
+//
 // Event-loop thread only.
 
 #include "core/gui/ZNTViewableItem.h"
@@ -13,6 +21,14 @@
 #include <QList>
 #include <QPoint>
 #include <QRect>
+
+class ZNTViewableRows {
+public:
+    virtual ~ZNTViewableRows() = default;
+    virtual qint64 rowCount() const = 0;
+    virtual ZNTViewableItemRef itemAtRow(qint64 row) const = 0; // none until made
+    virtual void showRows(qint64 first, qint64 last) = 0;       // inclusive: the rows in view
+};
 
 class ZNTViewableItemCollector {
 public:
@@ -46,4 +62,15 @@ public:
     virtual bool canGoPreviousItem() const = 0;
     virtual ZNTViewableItemRef lastItem() = 0;
     virtual ZNTViewableItemRef firstItem() = 0;
+
+    // Rows in place of the items (not owned: they outlive their showing);
+    // the selection is emptied. A view that shows no rows ignores it.
+    virtual void setRows(ZNTViewableRows* rows) { (void)rows; }
+    virtual ZNTViewableRows* rows() const { return nullptr; } // none: the view shows items
+    // The indexes of the selected rows, in the order of itemsSelected().
+    virtual QList<qint64> rowsSelected() const { return {}; }
+    // Items of the rows arrived (repaint), or the rows changed in number
+    // or order (laid out again; the selection is emptied).
+    virtual void rowsArrived() {}
+    virtual void rowsReplaced() {}
 };

@@ -1,6 +1,8 @@
 // LibraryBookActions: the book contextual menu, the marks, the removal of
 // books and the writes over the selection on the library's writer.
 #include "ui/library/LibraryBookActions.h"
+#include "ui/library/LibraryBookIDList.h"
+#include "library/LibraryBookLists.h"
 
 #include "base/ZNTBundledApp.h"
 #include "core/ErrorReport.h"
@@ -232,8 +234,24 @@ void LibraryBookActions::markSelection(const Pair& tag)
     const bool on = (clicked->status() & bit) == 0;
     // Every book shown is selected after Select All: the list itself, taken
     // as it is, rather than the selection gathered item by item.
+    ZNTViewableItemCollector* view = pp_inFront();
+    if (auto* rows = view ? dynamic_cast<LibraryBookIDList*>(view->rows()) : nullptr) {
+        // Rows of ids: written by id, no book made for them. After Select
+        // All the rows shown are the list's ids as they are (a search's
+        // rows, not the whole library).
+        std::vector<qint64> ids;
+        if (view->selectedCount() == view->count()) {
+            ids = rows->ids();
+        } else {
+            for (const qint64 row : view->rowsSelected())
+                if (const qint64 id = rows->idAt(row))
+                    ids.push_back(id);
+        }
+        pp_writeStatusesOfIDs(clicked, rows, std::move(ids), bit, on);
+        return;
+    }
     QList<ZNTViewableItemRef> items;
-    if (ZNTViewableItemCollector* view = pp_inFront())
+    if (view)
         items = view->selectedCount() == view->count() ? view->items() : view->itemsSelected();
     pp_writeStatuses(clicked, items, bit, on);
 }
@@ -302,6 +320,72 @@ void LibraryBookActions::pp_writeStatuses(const AppBookRef& clicked, const QList
     };
     ++mWrites;                                       // no other write over the books meanwhile
     (*slice)(0);
+}
+
+void LibraryBookActions::pp_writeStatusesOfIDs(const AppBookRef& clicked, LibraryBookIDList* rows,
+                                               std::vector<qint64> ids, qint64 bit, bool on)
+{
+    // The books at hand of those ids (those of the rows shown) take their
+    // new words at once; the rows' words are read and the changed ones
+    // written on the writer, in one transaction. A failed write puts the
+    // old words back on the books at hand.
+    // The ids sorted on the writer: a million of them are not sorted here.
+    const auto chosen = std::make_shared<std::vector<qint64>>(std::move(ids));
+    const auto isChosen = [](const std::vector<qint64>& sorted, qint64 id) {
+        return std::binary_search(sorted.cbegin(), sorted.cend(), id);
+    };
+    auto changed = std::make_shared<std::vector<std::pair<AppBookRef, qint64>>>();
+    // The books at hand of the chosen rows: a set of their few ids.
+    QSet<qint64> shownChosen;
+    const QList<AppBookRef> atHand = rows->booksAtHand();
+    {
+        QSet<qint64> atHandIDs;
+        for (const AppBookRef& book : atHand)
+            atHandIDs.insert(book->storedID());
+        for (const qint64 id : std::as_const(*chosen))
+            if (atHandIDs.contains(id))
+                shownChosen.insert(id);
+    }
+    QList<AppBookRef> marked;
+    for (const AppBookRef& book : atHand)
+        if (shownChosen.contains(book->storedID()))
+            marked.append(book);
+    if (!marked.contains(clicked))
+        marked.append(clicked);
+    for (const AppBookRef& book : std::as_const(marked)) {
+        const qint64 before = book->status();
+        const qint64 after = AppBook::statusWithFlag(before, bit, on);
+        if (after == before)
+            continue;
+        book->setStatus(after);
+        changed->emplace_back(book, before);
+    }
+    const qint64 clickedID = clicked->storedID();
+    const auto write = [chosen, isChosen, clickedID, bit, on](AppDatabase& db) {
+        std::sort(chosen->begin(), chosen->end());
+        const std::optional<std::vector<std::pair<qint64, qint64>>> words = LibraryBookLists(db).statusOfEveryBook();
+        if (!words)
+            return false;
+        QList<QPair<qint64, qint64>> statuses;
+        for (const auto& [id, before] : *words) {
+            if (id != clickedID && !isChosen(*chosen, id))
+                continue;
+            const qint64 after = AppBook::statusWithFlag(before, bit, on);
+            if (after != before)
+                statuses.append({id, after});
+        }
+        return db.updateBooksStatus(statuses);
+    };
+    const auto done = [this, changed](bool ok) {
+        if (!ok)
+            for (const auto& [book, before] : *changed)
+                book->setStatus(before);
+        pp_redrawStatus();
+    };
+    const qsizetype count = qsizetype(chosen->size());
+    if (!pp_writeBooks(count + 1, QStringLiteral("The marks could not be written to the library"), write, done))
+        done(false);
+    pp_redrawStatus();
 }
 
 void LibraryBookActions::pp_redrawStatus()

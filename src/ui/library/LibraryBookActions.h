@@ -27,6 +27,8 @@
 #include <QObject>
 #include <QPoint>
 #include <functional>
+#include <optional>
+#include <vector>
 #include <memory>
 
 class AppLibraryWriter;
@@ -34,6 +36,7 @@ class ListBooks;
 class QWidget;
 class ZNTShelfView;
 class ZNTViewableItemCollector;
+class LibraryBookIDList;
 struct Pair;
 
 class LibraryBookActions : public QObject {
@@ -86,6 +89,10 @@ private:
     // Sets or clears bit on the books of items and on clicked, by the
     // setters' rules, in one transaction on the writer; the books shown
     // change once it is in, and a failure is reported.
+    // The same over the books of ids (rows of ids: those selected, or every
+    // row of the list shown), no book made for them.
+    void pp_writeStatusesOfIDs(const AppBookRef& clicked, LibraryBookIDList* rows, std::vector<qint64> ids,
+                               qint64 bit, bool on);
     void pp_writeStatuses(const AppBookRef& clicked, const QList<ZNTViewableItemRef>& items, qint64 bit,
                           bool on);
     // Runs write over count books on the writer (behind the busy overlay for

@@ -1,6 +1,7 @@
 // LibraryBookEvents: the shelf's and the list's events, the drags of books
 // out of the window, and the views' answers to the library's changes.
 #include "ui/library/LibraryBookEvents.h"
+#include "ui/library/LibraryBookIDList.h"
 
 #include "core/Variant.h"
 #include "core/WorkerCall.h"
@@ -152,7 +153,10 @@ void LibraryBookEvents::pp_bind()
     mList->keyActionDeleteHandler = [this] {
         runGuarded(QStringLiteral("list delete"), [&] {
             if (mList->selectedCount() > 0 && removeBooks)
-                removeBooks(BookListAccess::books(mList->itemsSelected()));
+                LibraryBookIDList::booksOfView(mList, true, [this](const QList<AppBookRef>& books) {
+                    if (removeBooks)
+                        removeBooks(books);
+                });
         });
     };
     mList->keyActionHandler = [](qint64) {};         // Return and Enter do nothing
@@ -190,7 +194,10 @@ void LibraryBookEvents::pp_shelfKey(const QKeyEvent* event)
 {
     if ((event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete) && mShelf->selectedCount() > 0
         && removeBooks)
-        removeBooks(BookListAccess::books(mShelf->itemsSelected()));
+        LibraryBookIDList::booksOfView(mShelf, true, [this](const QList<AppBookRef>& books) {
+            if (removeBooks)
+                removeBooks(books);
+        });
 }
 
 bool LibraryBookEvents::pp_showMenu(const AppBookRef& book, const QPoint& point, const QPoint& global)
@@ -250,7 +257,14 @@ void LibraryBookEvents::dragOut(const QRect&, const QImage& picture, const ZNTVi
     ZNTViewableItemCollector* view = pp_inFront();
     if (!view)
         return;
-    const QList<AppBookRef> books = BookListAccess::books(view->itemsSelected());
+    // At once when the selected books are at hand (the rows in view).
+    LibraryBookIDList::booksOfView(view, true, [this, picture](const QList<AppBookRef>& books) {
+        pp_dragBooks(books, picture);
+    });
+}
+
+void LibraryBookEvents::pp_dragBooks(const QList<AppBookRef>& books, const QImage& picture)
+{
     if (books.isEmpty())
         return;
     // The copies are made on this thread, before the drag: see LibraryBookDrag::build.
@@ -281,7 +295,15 @@ void LibraryBookEvents::booksAdded(const QVariantList& values)
     if (countBooks)
         countBooks();
     ZNTViewableItemCollector* view = pp_inFront();
-    if (!lastImportShown && view) {
+    if (auto* rows = view ? dynamic_cast<LibraryBookIDList*>(view->rows()) : nullptr; rows && !lastImportShown) {
+        // A list of ids takes the new books' ids after its rows.
+        std::vector<qint64> ids = rows->ids();
+        for (const AppBookRef& book : books)
+            if (book->existsInDB())
+                ids.push_back(book->storedID());
+        rows->setIDs(std::move(ids));
+        view->rowsReplaced();
+    } else if (!lastImportShown && view) {
         QList<ZNTViewableItemRef> items;
         for (const AppBookRef& book : books)
             items.append(book);
@@ -311,6 +333,20 @@ void LibraryBookEvents::booksChanged(const QVariantList& values)
     ZNTViewableItemCollector* view = pp_inFront();
     if (ids.isEmpty() || !view)
         return;
+    if (auto* rows = dynamic_cast<LibraryBookIDList*>(view->rows())) {
+        // Their rows are read again when in view; their fields and covers too.
+        for (qint64 row = 0; row < rows->count(); ++row) {
+            if (!ids.contains(rows->idAt(row)))
+                continue;
+            if (view == static_cast<ZNTViewableItemCollector*>(mList))
+                mList->refreshRow(row);
+            else if (view == static_cast<ZNTViewableItemCollector*>(mShelf))
+                mShelf->invalidateItem(row);
+        }
+        for (const qint64 id : std::as_const(ids))
+            rows->bookChanged(id);
+        return;
+    }
     const QList<ZNTViewableItemRef> items = view->items();
     for (qint64 i = 0; i < items.size(); ++i) {
         const auto* book = dynamic_cast<const AppBook*>(items.at(i).get());

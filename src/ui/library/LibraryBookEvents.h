@@ -84,6 +84,7 @@ public:
     virtual void booksChanged(const QVariantList& books);
 
 private:
+    void pp_dragBooks(const QList<AppBookRef>& books, const QImage& picture);
     void pp_bind();
     void pp_shelfOpened();
     void pp_shelfKey(const QKeyEvent* event);

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QHash>
 #include <algorithm>
+#include <numeric>
 
 LibraryBookIDList::LibraryBookIDList(AppLibraryReaders* readers, std::weak_ptr<AppDatabase> library, QObject* parent)
     : QObject(parent), mReaders(readers), mLibrary(std::move(library)), mCache(kCachedBooks),
@@ -46,6 +47,15 @@ AppBookRef LibraryBookIDList::bookAt(qint64 row) const
         return nullptr;
     const AppBookRef* cached = mCache.object(id);
     return cached ? *cached : nullptr;
+}
+
+QList<AppBookRef> LibraryBookIDList::booksAtHand() const
+{
+    QList<AppBookRef> books;
+    for (const qint64 id : mCache.keys())
+        if (const AppBookRef* book = mCache.object(id); book && *book)
+            books.append(*book);
+    return books;
 }
 
 void LibraryBookIDList::pp_keep(qint64 id, const AppBookRef& book) const
@@ -105,21 +115,44 @@ void LibraryBookIDList::booksOfRows(const QList<qint64>& rows, std::function<voi
         return;
     }
     // A command's books come before those of rows scrolled past.
-    pp_read(missing, 2, [books, missing, done = std::move(done)](const QList<AppBookRef>& read) mutable {
-        QHash<qint64, AppBookRef> byID;
-        for (size_t i = 0; i < missing.size(); ++i)
-            byID.insert(missing[i], read.value(qsizetype(i)));
+    pp_read(missing, 2, [books, done = std::move(done)](const QList<AppBookRef>& read) mutable {
+        // One read book per place left empty, in the same order.
         QList<AppBookRef> answer;
         answer.reserve(books.size());
-        size_t next = 0;
+        qsizetype next = 0;
         for (const AppBookRef& book : books) {
             if (book)
                 answer.append(book);
-            else if (const AppBookRef made = byID.value(missing[next++]))
+            else if (const AppBookRef made = read.value(next++))
                 answer.append(made);
         }
         done(answer);
     });
+}
+
+void LibraryBookIDList::booksOfView(const ZNTViewableItemCollector* view, bool selected,
+                                    std::function<void(const QList<AppBookRef>& books)> done)
+{
+    if (!view) {
+        done({});
+        return;
+    }
+    if (auto* rows = dynamic_cast<LibraryBookIDList*>(view->rows())) {
+        QList<qint64> asked;
+        if (selected) {
+            asked = view->rowsSelected();
+        } else {
+            asked.resize(rows->count());
+            std::iota(asked.begin(), asked.end(), qint64(0));
+        }
+        rows->booksOfRows(asked, std::move(done));
+        return;
+    }
+    QList<AppBookRef> books;
+    for (const ZNTViewableItemRef& item : selected ? view->itemsSelected() : view->items())
+        if (auto book = std::dynamic_pointer_cast<AppBook>(item))
+            books.append(std::move(book));
+    done(books);
 }
 
 void LibraryBookIDList::bookChanged(qint64 id)

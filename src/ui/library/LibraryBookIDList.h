@@ -29,6 +29,7 @@
 #include "library/AppDatabase.h"
 #include "library/AppLibraryReaders.h"
 #include "model/book/AppBook.h"
+#include "ui/controls/ZNTViewableItemCollector.h"
 
 #include <QCache>
 #include <QList>
@@ -38,7 +39,7 @@
 #include <memory>
 #include <vector>
 
-class LibraryBookIDList : public QObject {
+class LibraryBookIDList : public QObject, public ZNTViewableRows {
 public:
     LibraryBookIDList(AppLibraryReaders* readers, std::weak_ptr<AppDatabase> library, QObject* parent = nullptr);
     ~LibraryBookIDList() override;
@@ -55,11 +56,21 @@ public:
     AppBookRef bookAt(qint64 row) const;
     // The rows from first to last (inclusive, clipped to the rows) are in
     // view: those whose books are not at hand are read.
-    void showRows(qint64 first, qint64 last);
+    void showRows(qint64 first, qint64 last) override;
+    // The same rows as a view reads them.
+    qint64 rowCount() const override { return count(); }
+    ZNTViewableItemRef itemAtRow(qint64 row) const override { return bookAt(row); }
 
     // The books of rows (rule 4); rows outside the list and ids no stored
     // book has give none.
     void booksOfRows(const QList<qint64>& rows, std::function<void(const QList<AppBookRef>& books)> done);
+
+    // The books of a view's selected rows (selected) or of all its rows, in
+    // the order of its selection (itemsSelected), handed to done: at once
+    // when the view shows books, once they are read when it shows a list of
+    // ids (rule 4). No view: done with none, at once.
+    static void booksOfView(const ZNTViewableItemCollector* view, bool selected,
+                            std::function<void(const QList<AppBookRef>& books)> done);
 
     // A book was written (its status, its record): rule 3.
     void bookChanged(qint64 id);
@@ -73,6 +84,9 @@ public:
     void sortByColumn(int column, Qt::SortOrder order, std::function<void(bool sorted)> done);
 
     std::function<void()> rowsArrivedHandler;        // books of rows in view came in
+
+    // The books at hand (those of rows shown lately), in no set order.
+    QList<AppBookRef> booksAtHand() const;
 
     static constexpr int kCachedBooks = 2048;
     int testOnlyCachedBooks() const { return int(mCache.count()); }

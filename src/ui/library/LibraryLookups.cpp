@@ -1,4 +1,5 @@
 #include "ui/library/LibraryLookups.h"
+#include "ui/library/LibraryBookIDList.h"
 
 #include "base/AppLocalization.h"
 #include "base/ZNTBundledApp.h"
@@ -166,15 +167,6 @@ void LibraryLookups::sendMail(const QString& key, ZNTViewableItemCollector* book
         return;
     if (!MailSheets::instance())
         return;
-    QList<AppBookRef> chosen;
-    if (one) {
-        if (const AppBookRef book = std::dynamic_pointer_cast<AppBook>(books->activeItem()))
-            chosen.append(book);
-    } else {
-        for (const ZNTViewableItemRef& item : books->itemsSelected())
-            if (const AppBookRef book = std::dynamic_pointer_cast<AppBook>(item))
-                chosen.append(book);
-    }
     const QPointer<QWidget> window(mWindow);
     const auto show = [window, one](const QList<AppBookRef>& full) {
         MailSheets* sheets = MailSheets::instance();
@@ -191,11 +183,23 @@ void LibraryLookups::sendMail(const QString& key, ZNTViewableItemCollector* book
         }
         openSheet(sheet);
     };
-    if (chosen.isEmpty()) {
-        show({});                                    // the sheet without a book
-        return;
+    const auto withBooks = [this, show](const QList<AppBookRef>& chosen) {
+        if (mReleased)
+            return;
+        if (chosen.isEmpty()) {
+            show({});                                // the sheet without a book
+            return;
+        }
+        AppLibraryReaders* readers = mReaders;
+        LibraryBookReads::readInFull(readers, this, chosen,
+                                     [this, readers] { return !mReleased && mReaders == readers; }, show);
+    };
+    if (one) {
+        QList<AppBookRef> chosen;
+        if (const AppBookRef book = std::dynamic_pointer_cast<AppBook>(books->activeItem()))
+            chosen.append(book);
+        withBooks(chosen);
+    } else {
+        LibraryBookIDList::booksOfView(books, true, withBooks);
     }
-    AppLibraryReaders* readers = mReaders;
-    LibraryBookReads::readInFull(readers, this, chosen,
-                                 [this, readers] { return !mReleased && mReaders == readers; }, show);
 }

@@ -1005,7 +1005,12 @@ void LibrarySideBar::pp_removedRow(qint64 collectionID, qint64 contributorID)
 
 void LibrarySideBar::linkSelectedBooks(const AppBookCollectionRef& collection)
 {
-    const QList<AppBookRef> books = selectedBooksHandler ? selectedBooksHandler() : QList<AppBookRef>();
+    if (selectedBooksHandler)
+        selectedBooksHandler([this, collection](const QList<AppBookRef>& books) { pp_linkBooks(collection, books); });
+}
+
+void LibrarySideBar::pp_linkBooks(const AppBookCollectionRef& collection, const QList<AppBookRef>& books)
+{
     if (books.isEmpty())
         return;
     if (!collection) {

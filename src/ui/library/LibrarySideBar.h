@@ -161,7 +161,8 @@ public:
     // is selected (the search field empties). False: no books view, nothing is asked.
     std::function<bool(bool rowSelected)> clearBooksHandler;
     std::function<void(const QList<AppBookRef>& books)> showBooksHandler;    // handed-over books
-    std::function<QList<AppBookRef>()> selectedBooksHandler;                 // the books selected in the view
+    // The books selected in the view, handed to done (at once, or once they are read).
+    std::function<void(std::function<void(const QList<AppBookRef>& books)> done)> selectedBooksHandler;
     std::function<void(const QString& type)> typeChangedHandler;
     // The collection and contributor forms.
     std::function<void(const QList<AppBookCollectionRef>& collections, const QList<AppBookRef>& books)>
@@ -205,6 +206,7 @@ private:
     // Runs write through writeHandler; done runs on success; a failure is reported as what.
     void pp_write(const QString& what, std::function<bool(AppDatabase& db)> write, std::function<void()> done);
     void pp_removedRow(qint64 collectionID, qint64 contributorID);
+    void pp_linkBooks(const AppBookCollectionRef& collection, const QList<AppBookRef>& books);
     void pp_clearFocus();
     bool pp_alive(AppLibraryReaders* readers) const { return mReaders == readers && !mClosed; }
 

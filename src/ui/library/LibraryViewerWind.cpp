@@ -1,5 +1,6 @@
 // The library window's opening, activation, closing and shortcuts.
 #include "ui/library/LibraryViewerWind.h"
+#include "ui/library/LibraryBookIDList.h"
 #include "core/FirstPolish.h"
 
 #include "ui/library/LibraryBookActions.h"
@@ -235,6 +236,8 @@ LibraryViewerWind::~LibraryViewerWind()
         p_post(QStringLiteral("windclosed"), QVariant());
     }
     // The views forget the library's readers before these go.
+    pp_forgetBookRows();
+    mBookRows.reset();
     mLibraryTeque->setItemSource(nullptr);
     mListResources->setLibraryReaders(nullptr);
     mSideBar->bind(nullptr, nullptr);
@@ -342,6 +345,8 @@ void LibraryViewerWind::pp_initWithDB(const AppDatabaseRef& database)
     if (!mReaders || mReaders->libraryFolder() != mFolder) {
         mLibraryTeque->setItemSource(nullptr);
         mListResources->setLibraryReaders(nullptr);
+        pp_forgetBookRows();
+        mBookRows.reset();
         mCoverLoader.reset();
         mReaders = std::make_unique<AppLibraryReaders>(mFolder, 2);
         mAuthorsReadAhead = false;
@@ -349,6 +354,10 @@ void LibraryViewerWind::pp_initWithDB(const AppDatabaseRef& database)
         mLibraryTeque->setItemSource(mCoverLoader.get());
         mListResources->setLibraryReaders(mReaders.get());
     }
+    // A list of ids is read with the views' readers and this library.
+    pp_forgetBookRows();
+    mBookRows = std::make_unique<LibraryBookIDList>(mReaders.get(), database);
+    mBookRows->rowsArrivedHandler = [this] { pp_bookRowsArrived(); };
     mSideBar->bind(mLibraryDB, mReaders.get());
     mJobs->setLibrary(database, mReaders.get());
     mLookups->setLibrary(database, mReaders.get());
@@ -546,11 +555,8 @@ bool LibraryViewerWind::pp_guiHandleKeyPressedWithModifiers(const QString& key, 
     if (key == QLatin1String("2")) {
         if (!mCurBooksContainer || mCurBooksContainer->selectedCount() < 1)
             return false;
-        QList<AppBookRef> books;
-        for (const ZNTViewableItemRef& item : mCurBooksContainer->itemsSelected())
-            if (auto book = std::dynamic_pointer_cast<AppBook>(item))
-                books.append(book);
-        mForms->showBookForm(books);
+        LibraryBookIDList::booksOfView(mCurBooksContainer, true,
+                                       [this](const QList<AppBookRef>& books) { mForms->showBookForm(books); });
         return true;
     }
     if (key == QLatin1String("3")) {

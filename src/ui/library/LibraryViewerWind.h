@@ -73,6 +73,7 @@
 
 class AppImportJob;
 class LibraryBookActions;
+class LibraryBookIDList;
 class LibraryBookEvents;
 class LibraryBookJobs;
 class LibraryCards;
@@ -249,6 +250,9 @@ public:
     // The list requests to the database task (the side bar's, the searches',
     // backups and optimisations); none before the members are built.
     LibraryListRequests* listRequests() const { return mRequests.get(); }
+    // The rows of a long list answered as ids, shown by the view in front
+    // (rows()); none before a library is bound.
+    LibraryBookIDList* bookRows() const { return mBookRows.get(); }
 
     // A "png" picture of the application's resources; null when missing.
     static QImage p_imageResource(const QString& name);
@@ -421,5 +425,11 @@ private:
     void pp_bindListRequests();
     void pp_showTaskOverlay(qint64 task);            // the busy overlay of a run of the task
     void pp_showListBooks(const AppDatabaseTask::Outcome& outcome);
+    // The rows of a list answered as ids (the window's library's readers
+    // make the books of the rows shown); made with the readers.
+    std::unique_ptr<LibraryBookIDList> mBookRows;
+    void pp_showBookRows(std::vector<qint64> ids);
+    void pp_bookRowsArrived();
+    void pp_forgetBookRows();                        // the views show none of them
 };
 

@@ -8,6 +8,7 @@
 // Paths come from stored records: nothing is ever launched from here; a
 // file's folder is shown instead of the file.
 #include "ui/library/LibraryViewerWind.h"
+#include "ui/library/LibraryBookIDList.h"
 #include "ui/library/LibraryBookActions.h"
 #include "ui/library/LibraryBookJobs.h"
 #include "ui/library/LibraryCards.h"
@@ -40,10 +41,6 @@ bool same(const QString& text, const char* key)
     return text.compare(QLatin1String(key), Qt::CaseInsensitive) == 0;
 }
 
-QList<AppBookRef> booksOf(const QList<ZNTViewableItemRef>& items)
-{
-    return BookListAccess::books(items);
-}
 
 // The import and copy commands: key, location.
 struct Located {
@@ -135,10 +132,12 @@ bool LibraryViewerWind::p_handleMenuAction(MenuItem& item)
             mOpenings->beginImport(QVariant::fromValue(folder), 4);
         } else if (same(key, "editmulti")) {
             if (view)
-                mForms->showBookForm(booksOf(view->itemsSelected()));
+                LibraryBookIDList::booksOfView(view, true,
+                                               [this](const QList<AppBookRef>& books) { mForms->showBookForm(books); });
         } else if (same(key, "delete")) {
             if (view)
-                mActions->removeBooks(booksOf(view->itemsSelected()));
+                LibraryBookIDList::booksOfView(view, true,
+                                               [this](const QList<AppBookRef>& books) { mActions->removeBooks(books); });
         } else if (same(key, "send_mail") || same(key, "sendmetadata_mail")) {
             mLookups->sendMail(key, mCurBooksContainer);
         } else {

@@ -69,7 +69,7 @@ void LibraryViewerWind::enableMenuItems()
     facts.listInFront = view && view == mListResources;
     // The first selected book: on the shelf the first one chosen.
     if (facts.shelfInFront && !mLibraryTeque->itemsIndexesSelected().isEmpty())
-        facts.firstSelected = mLibraryTeque->items().value(mLibraryTeque->itemsIndexesSelected().first());
+        facts.firstSelected = mLibraryTeque->itemAtIndex(mLibraryTeque->itemsIndexesSelected().first());
     else if (view)
         facts.firstSelected = view->activeItem();
     facts.hasLibrary = mLibraryDB != nullptr;

@@ -1,6 +1,7 @@
 // The notifications a library window answers, and the dropped files that
 // wait for its database task.
 #include "ui/library/LibraryViewerWind.h"
+#include "ui/library/LibraryBookIDList.h"
 #include "ui/controls/ZNTViewableItemCollector.h"
 #include "ui/library/BookListAccess.h"
 #include "ui/library/LibraryBookEvents.h"
@@ -72,7 +73,9 @@ bool LibraryViewerWind::handleNotification(const QString& name, const QVariant& 
         if (!shell || shell->activeLibraryWindow() != this)
             return false;
         if (mCurBooksContainer && mCurBooksContainer->selectedCount() > 0)
-            mJobs->references(BookListAccess::books(mCurBooksContainer->itemsSelected()), data);
+            LibraryBookIDList::booksOfView(mCurBooksContainer, true, [this, data](const QList<AppBookRef>& books) {
+                mJobs->references(books, data);
+            });
         return true;
     }
     if (isName(name, "searchBookByQuery"))

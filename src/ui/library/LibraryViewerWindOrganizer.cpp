@@ -7,6 +7,7 @@
 #include "ui/library/LibraryBookActions.h"
 #include "ui/library/LibraryDropImport.h"
 #include "ui/library/LibraryForms.h"
+#include "ui/library/LibraryBookIDList.h"
 
 #include "base/ZNTBundledApp.h"
 #include "core/Variant.h"
@@ -61,14 +62,8 @@ void LibraryViewerWind::pp_bindSideBar()
         mCurBooksContainer->firstItem();
         p_guiHandleReportDisplay(false);
     };
-    mSideBar->selectedBooksHandler = [this] {
-        QList<AppBookRef> books;
-        if (!mCurBooksContainer)
-            return books;
-        for (const ZNTViewableItemRef& item : mCurBooksContainer->itemsSelected())
-            if (auto book = std::dynamic_pointer_cast<AppBook>(item))
-                books.append(book);
-        return books;
+    mSideBar->selectedBooksHandler = [this](std::function<void(const QList<AppBookRef>& books)> done) {
+        LibraryBookIDList::booksOfView(mCurBooksContainer, true, std::move(done));
     };
     mSideBar->typeChangedHandler = [this](const QString&) { pp_menusFollow(); };
     mSideBar->collectionFormHandler = [this](const QList<AppBookCollectionRef>& collections,
@@ -131,7 +126,9 @@ void LibraryViewerWind::pp_showListBooks(const AppDatabaseTask::Outcome& outcome
 {
     if (!mCurBooksContainer)
         return;
-    if (!outcome.books.isEmpty()) {
+    if (outcome.answeredAsIDs) {
+        pp_showBookRows(outcome.ids);
+    } else if (!outcome.books.isEmpty()) {
         QList<ZNTViewableItemRef> items;
         items.reserve(outcome.books.size());
         for (const AppBookRef& book : outcome.books)
@@ -145,4 +142,41 @@ void LibraryViewerWind::pp_showListBooks(const AppDatabaseTask::Outcome& outcome
         mCurBooksContainer->firstItem();
     }
     p_guiHandleReportDisplay(mListOrganizer->listIndex() == -1 && !mZNTSearchLibrary->text().isEmpty());
+}
+
+// ---- A long list's rows, held as ids
+
+void LibraryViewerWind::pp_showBookRows(std::vector<qint64> ids)
+{
+    if (!mBookRows || !mCurBooksContainer)
+        return;
+    // One view shows the rows: the other one lets go of them.
+    pp_forgetBookRows();
+    mBookRows->setIDs(std::move(ids));
+    mCurBooksContainer->setRows(mBookRows.get());
+    if (mBookRows->count() > 0)
+        mCurBooksContainer->firstItem();
+}
+
+void LibraryViewerWind::pp_bookRowsArrived()
+{
+    ZNTViewableItemCollector* view = mCurBooksContainer;
+    if (!view || !mBookRows || view->rows() != mBookRows.get())
+        return;
+    view->rowsArrived();
+    // The active row's book may be the one that came: what follows the
+    // selection (the drawer, the menus) looks again.
+    const qint64 active = view->activeItemIndex();
+    if (active >= 0 && mmBookDetails && mBookRows->bookAt(active))
+        mCards->showInDrawer(mmBookDetails, mBookRows->bookAt(active));
+}
+
+void LibraryViewerWind::pp_forgetBookRows()
+{
+    if (!mBookRows)
+        return;
+    for (ZNTViewableItemCollector* view : {static_cast<ZNTViewableItemCollector*>(mLibraryTeque),
+                                           static_cast<ZNTViewableItemCollector*>(mListResources)})
+        if (view && view->rows() == mBookRows.get())
+            view->removeAll();
 }

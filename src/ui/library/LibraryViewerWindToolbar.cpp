@@ -1,6 +1,7 @@
 // The library window's toolbar, web-sharing button, view switch and drawer,
 // organise-by type, status line and floating views.
 #include "ui/library/LibraryViewerWind.h"
+#include "ui/library/LibraryBookIDList.h"
 
 #include "base/ZNTBundledApp.h"
 #include "core/Pair.h"
@@ -49,14 +50,6 @@ QString localized(const char* key)
     return app().localizedString(QString::fromLatin1(key));
 }
 
-QList<AppBookRef> booksOf(const QList<ZNTViewableItemRef>& items)
-{
-    QList<AppBookRef> books;
-    for (const ZNTViewableItemRef& item : items)
-        if (auto book = std::dynamic_pointer_cast<AppBook>(item))
-            books.append(book);
-    return books;
-}
 
 } // namespace
 
@@ -174,7 +167,8 @@ void LibraryViewerWind::BtnBookEditMetadata_Action(qint64)
 {
     if (!mCurBooksContainer)
         return;
-    mForms->showBookForm(booksOf(mCurBooksContainer->itemsSelected()));
+    LibraryBookIDList::booksOfView(mCurBooksContainer, true,
+                                   [this](const QList<AppBookRef>& books) { mForms->showBookForm(books); });
 }
 
 void LibraryViewerWind::SliderSize_ValueChanged()

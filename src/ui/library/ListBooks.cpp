@@ -14,6 +14,7 @@
 #include "model/book/AppModelEnvironment.h"
 #include "platform/gui/ZNTCoreListModel.h"
 #include "ui/library/BookListAccess.h"
+#include "ui/library/LibraryBookIDList.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -185,15 +186,26 @@ public:
     {
     }
 
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(mRows.size()); }
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(total()); }
     // Flat: the tree view asks for every row when it lays them out.
-    bool hasChildren(const QModelIndex& parent = {}) const override { return !parent.isValid() && !mRows.isEmpty(); }
+    bool hasChildren(const QModelIndex& parent = {}) const override { return !parent.isValid() && total() > 0; }
+
+    qint64 total() const { return mIDRows ? mIDRows->count() : mRows.size(); }
+    // A row's item; none outside the rows, or while a row of ids waits for its book.
+    ZNTViewableItemRef item(qint64 row) const
+    {
+        if (mIDRows)
+            return mIDRows->bookAt(row);
+        return row >= 0 && row < mRows.size() ? mRows.at(row) : nullptr;
+    }
     int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : ListBooks::columnCount; }
 
     QVariant data(const QModelIndex& index, int role) const override
     {
-        if (!index.isValid() || index.row() >= mRows.size())
+        if (!index.isValid() || index.row() >= total())
             return {};
+        if (mIDRows)
+            mList->pp_rowAsked(index.row());
         switch (role) {
         case Qt::DisplayRole:
             return mList->cellText(index.row(), index.column());
@@ -217,7 +229,7 @@ public:
                 return int(Qt::AlignLeft | Qt::AlignVCenter);
             }
         case ZNTCoreListModel::RowTagRole:
-            return objectVariant(mRows.at(index.row()));
+            return objectVariant(item(index.row()));
         default:
             return {};
         }
@@ -249,7 +261,8 @@ public:
             return;
         if (ids.size() != size_t(items.size()))
             ids.assign(size_t(items.size()), kUnknownID);
-        if (mRows.isEmpty()) {
+        if (mIDRows || mRows.isEmpty()) {
+            mIDRows = nullptr;
             // A whole list at once: one reset lays the view out once, where
             // an insert makes the view and the selection walk the new rows.
             beginResetModel();
@@ -269,12 +282,32 @@ public:
         beginResetModel();
         mRows.clear();
         mIds.clear();
+        mIDRows = nullptr;
+        endResetModel();
+    }
+
+    // The rows of a list of ids from now on (none: no rows).
+    void showIDs(LibraryBookIDList* rows)
+    {
+        beginResetModel();
+        mRows.clear();
+        mIds.clear();
+        mIDRows = rows;
+        endResetModel();
+    }
+
+    // The rows of ids changed in number or order.
+    void idsReplaced()
+    {
+        beginResetModel();
         endResetModel();
     }
 
     // The library id of a row (BookListIDs::of its book), looked up once.
     qint64 idOf(qint64 row)
     {
+        if (mIDRows)
+            return mIDRows->idAt(row);
         qint64& id = mIds[size_t(row)];
         if (id == kUnknownID) {
             const auto* book = dynamic_cast<const AppBook*>(mRows.at(row).get());
@@ -308,6 +341,7 @@ public:
     static constexpr qint64 kUnknownID = std::numeric_limits<qint64>::min();
     QList<ZNTViewableItemRef> mRows;
     std::vector<qint64> mIds;                        // by row: kUnknownID until looked up
+    LibraryBookIDList* mIDRows = nullptr;            // the rows, when the list shows ids (mRows, mIds empty)
 
 private:
     ListBooks* mList;
@@ -334,7 +368,7 @@ public:
         mBase->paint(painter, cell, index);
         if (index.column() != ListBooks::status)
             return;
-        const ZNTViewableItemRef item = mList->mModel->mRows.value(index.row());
+        const ZNTViewableItemRef item = mList->mModel->item(index.row());
         const auto* book = dynamic_cast<const AppBook*>(item.get());
         if (!book || book->status() == 0)
             return;
@@ -379,6 +413,9 @@ ListBooks::ListBooks(QWidget* parent)
     header()->setSectionsClickable(true);
     header()->setSortIndicatorShown(false);
     connect(header(), &QHeaderView::sectionClicked, this, [this](int column) { pp_headerClicked(column); });
+    mShowTimer.setSingleShot(true);
+    mShowTimer.setInterval(0);
+    connect(&mShowTimer, &QTimer::timeout, this, [this] { pp_showAskedRows(); });
     setDragEnabled(true);
     setDragDropMode(QAbstractItemView::DragOnly);
 }
@@ -459,7 +496,7 @@ void ListBooks::startDrag(Qt::DropActions supported)
         const QRect inRows = visualRect(pressed.siblingAtColumn(0))
                                  .united(visualRect(pressed.siblingAtColumn(columnCount - 1)));
         rect = QRect(viewport()->mapTo(this, inRows.topLeft()), inRows.size());
-        item = mModel->mRows.value(pressed.row());
+        item = mModel->item(pressed.row());
     }
     dragRowHandler(rect, QImage(), item);
 }
@@ -514,7 +551,77 @@ void ListBooks::pp_rowsReplaced()
 
 QList<ZNTViewableItemRef> ListBooks::items() const
 {
-    return mModel->mRows;
+    if (!mModel->mIDRows)
+        return mModel->mRows;
+    // Only the books made: the rows' owner makes the others.
+    QList<ZNTViewableItemRef> made;
+    for (qint64 row = 0; row < mModel->total(); ++row)
+        if (ZNTViewableItemRef item = mModel->item(row))
+            made.append(std::move(item));
+    return made;
+}
+
+QList<qint64> ListBooks::rowsSelected() const
+{
+    QList<qint64> rows;
+    if (!selectionModel())
+        return rows;
+    // Ranges, not indexes: a million rows selected are one range.
+    for (const QItemSelectionRange& range : selectionModel()->selection())
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rows.append(row);
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+void ListBooks::setRows(ZNTViewableRows* rows)
+{
+    ++mListGeneration;
+    mSortGeneration = 0;
+    mOwnFields.clear();
+    mModel->showIDs(dynamic_cast<LibraryBookIDList*>(rows));
+    pp_rowsReplaced();
+}
+
+ZNTViewableRows* ListBooks::rows() const
+{
+    return mModel->mIDRows;
+}
+
+void ListBooks::rowsArrived()
+{
+    if (mModel->mIDRows)
+        viewport()->update();
+}
+
+void ListBooks::rowsReplaced()
+{
+    if (!mModel->mIDRows)
+        return;
+    ++mListGeneration;
+    mSortGeneration = 0;
+    mModel->idsReplaced();
+}
+
+void ListBooks::pp_rowAsked(qint64 row) const
+{
+    Q_UNUSED(row);
+    if (!mShowTimer.isActive())
+        mShowTimer.start();
+}
+
+void ListBooks::pp_showAskedRows()
+{
+    // A paint asked for rows: those in view now are shown (a scroll paints
+    // the rows it left and the rows it came to in one turn).
+    if (!mModel->mIDRows || mModel->total() == 0)
+        return;
+    const QModelIndex top = indexAt(QPoint(1, 1));
+    const QModelIndex bottom = indexAt(QPoint(1, std::max(1, viewport()->height() - 1)));
+    const qint64 first = top.isValid() ? top.row() : 0;
+    const qint64 last = bottom.isValid() ? bottom.row() : mModel->total() - 1;
+    mModel->mIDRows->showRows(first, last);
 }
 
 QList<ZNTViewableItemRef> ListBooks::itemsSelected() const
@@ -522,6 +629,12 @@ QList<ZNTViewableItemRef> ListBooks::itemsSelected() const
     QList<ZNTViewableItemRef> selected;
     if (!selectionModel())
         return selected;
+    if (mModel->mIDRows) {
+        for (const qint64 row : rowsSelected())
+            if (ZNTViewableItemRef item = mModel->item(row))
+                selected.append(std::move(item));
+        return selected;
+    }
     QModelIndexList rows = selectionModel()->selectedRows();
     std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
     selected.reserve(rows.size());
@@ -543,7 +656,7 @@ QRect ListBooks::cellBoxForXY(const QPoint& point) const
 ZNTViewableItemRef ListBooks::activeItem() const
 {
     const qint64 index = activeItemIndex();
-    return index < 0 ? nullptr : mModel->mRows.value(index);
+    return index < 0 ? nullptr : mModel->item(index);
 }
 
 ZNTViewableItemRef ListBooks::p_goToIndexedItem(qint64 index)
@@ -560,14 +673,19 @@ ZNTViewableItemRef ListBooks::p_goToIndexedItem(qint64 index)
 
 const BookListFields* ListBooks::pp_fields(qint64 row) const
 {
-    const ZNTViewableItemRef item = mModel->mRows.value(row);
+    const ZNTViewableItemRef item = mModel->item(row);
     auto* book = dynamic_cast<AppBook*>(item.get());
-    if (!book)
+    // A row of ids reads its fields by id while its book is being made too;
+    // it shows them once the book is there.
+    const bool ofIDs = mModel->mIDRows != nullptr;
+    if (!book && !(ofIDs && mReaders))
         return nullptr;
-    if (mReaders && BookListAccess::readsFromLibrary(*book)) {
+    if (mReaders && (ofIDs || BookListAccess::readsFromLibrary(*book))) {
         const qint64 id = mModel->idOf(row);
+        if (id == 0)
+            return nullptr;
         if (const BookListFields* cached = mFieldCache.object(id))
-            return cached;
+            return book ? cached : nullptr;
         if (!mPendingFields.contains(id)) {
             mPendingFields.insert(id);
             mWantedFields.append(id);
@@ -576,6 +694,8 @@ const BookListFields* ListBooks::pp_fields(qint64 row) const
         }
         return nullptr;
     }
+    if (!book)
+        return nullptr;
     auto found = mOwnFields.find(book);
     if (found == mOwnFields.end()) {
         if (mOwnFields.size() >= kFieldCacheSize)
@@ -643,7 +763,8 @@ QString ListBooks::pp_text(const BookListFields& f, int column)
 QString ListBooks::cellText(qint64 row, int column) const
 {
     if (column == status) {
-        const auto* book = dynamic_cast<const AppBook*>(mModel->mRows.value(row).get());
+        const ZNTViewableItemRef item = mModel->item(row);
+        const auto* book = dynamic_cast<const AppBook*>(item.get());
         return book && book->status() == 0 ? QStringLiteral("--") : QString();
     }
     const BookListFields* f = pp_fields(row);
@@ -652,8 +773,10 @@ QString ListBooks::cellText(qint64 row, int column) const
 
 void ListBooks::refreshRow(qint64 row)
 {
-    const ZNTViewableItemRef item = mModel->mRows.value(row);
-    if (auto* book = dynamic_cast<AppBook*>(item.get())) {
+    const ZNTViewableItemRef item = mModel->item(row);
+    if (mModel->mIDRows && !item) {
+        mFieldCache.remove(mModel->idOf(row));       // read again when its book comes
+    } else if (auto* book = dynamic_cast<AppBook*>(item.get())) {
         mOwnFields.remove(book);
         if (mReaders && BookListAccess::readsFromLibrary(*book)) {
             const qint64 id = BookListAccess::identity(*book).id;
@@ -673,6 +796,13 @@ void ListBooks::refreshRow(qint64 row)
 
 void ListBooks::refreshItem(const ZNTViewableItemRef& item)
 {
+    if (mModel->mIDRows) {
+        const auto* book = dynamic_cast<const AppBook*>(item.get());
+        const qint64 id = book ? book->storedID() : 0;
+        for (qint64 row = id > 0 ? mModel->mIDRows->rowOf(id) : -1; row >= 0; row = mModel->mIDRows->rowOf(id, row + 1))
+            refreshRow(row);
+        return;
+    }
     const qint64 row = mModel->mRows.indexOf(item);
     if (row >= 0)
         refreshRow(row);
@@ -748,7 +878,69 @@ void ListBooks::sortByColumnValue(int column, Qt::SortOrder order)
     mSortColumn = column;
     mSortOrder = order;
     mSortNext = 0;
-    pp_sortStep();
+    if (mModel->mIDRows)
+        pp_sortIDs();
+    else
+        pp_sortStep();
+}
+
+void ListBooks::pp_sortIDs()
+{
+    LibraryBookIDList* rows = mModel->mIDRows;
+    const quint64 generation = mSortGeneration;
+    // The selection and the current row follow their books.
+    const bool all = selectedCount() > 0 && selectedCount() == count();
+    auto selected = std::make_shared<QSet<qint64>>();
+    if (!all)
+        for (const qint64 row : rowsSelected())
+            selected->insert(rows->idAt(row));
+    const qint64 current = rows->idAt(activeItemIndex());
+    QPointer<ListBooks> self(this);
+    rows->sortByColumn(mSortColumn, mSortOrder, [self, rows, generation, all, selected, current](bool sorted) {
+        if (!self || self->mSortGeneration != generation || self->mModel->mIDRows != rows)
+            return;
+        self->mSortGeneration = 0;
+        if (!sorted) {
+            self->mModel->idsReplaced();             // the rows changed meanwhile: shown as they are
+            return;
+        }
+        self->pp_idsSorted(all, *selected, current);
+    });
+}
+
+void ListBooks::pp_idsSorted(bool all, const QSet<qint64>& selected, qint64 current)
+{
+    mModel->idsReplaced();
+    LibraryBookIDList* rows = mModel->mIDRows;
+    if (all) {
+        selectAll();
+    } else if (!selected.isEmpty()) {
+        QItemSelection selection;
+        for (qint64 row = 0; row < rows->count(); ++row) {
+            if (!selected.contains(rows->idAt(row)))
+                continue;
+            qint64 end = row;
+            while (end + 1 < rows->count() && selected.contains(rows->idAt(end + 1)))
+                ++end;
+            selection.select(mModel->index(int(row), 0), mModel->index(int(end), columnCount - 1));
+            row = end;
+        }
+        selectionModel()->select(selection, QItemSelectionModel::Select);
+    }
+    if (const qint64 row = current > 0 ? rows->rowOf(current) : -1; row >= 0) {
+        // The current row moves with its book; the view stays where it was.
+        const bool scrolls = hasAutoScroll();
+        setAutoScroll(false);
+        selectionModel()->setCurrentIndex(mModel->index(int(row), 0), QItemSelectionModel::NoUpdate);
+        setAutoScroll(scrolls);
+    }
+    mSortedColumn = mSortColumn;
+    mSortedOrder = mSortOrder;
+    header()->setSortIndicatorShown(true);
+    header()->setSortIndicator(mSortColumn, mSortOrder);
+    viewport()->update();
+    if (sortFinishedHandler)
+        sortFinishedHandler();
 }
 
 void ListBooks::pp_sortStep()

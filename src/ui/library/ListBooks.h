@@ -82,6 +82,13 @@ public:
     bool canGoPreviousItem() const override { return activeItemIndex() - 1 >= 0; }
     ZNTViewableItemRef lastItem() override { return p_goToIndexedItem(count() - 1); }
     ZNTViewableItemRef firstItem() override { return p_goToIndexedItem(0); }
+    // Rows of a LibraryBookIDList (any other kind: no rows). A row is drawn
+    // empty until its book is made; sorting by a column reorders the ids.
+    void setRows(ZNTViewableRows* rows) override;
+    ZNTViewableRows* rows() const override;
+    QList<qint64> rowsSelected() const override;
+    void rowsArrived() override;
+    void rowsReplaced() override;
 
     // The text a cell shows now (empty while its batch is being read).
     QString cellText(qint64 row, int column) const;
@@ -141,6 +148,13 @@ private:
     void pp_headerClicked(int column);
     void pp_rowsReplaced();
     void pp_sortStep();
+    // Rows of ids: the list of ids sorts itself on a worker.
+    void pp_sortIDs();
+    void pp_idsSorted(bool all, const QSet<qint64>& selected, qint64 current);
+    // Rows of ids: a row painted in this turn; the rows then in view are
+    // shown (their books made).
+    void pp_rowAsked(qint64 row) const;
+    void pp_showAskedRows();
     // The rows in their new order, made on a worker: the rows, their ids
     // and the new row of each old row.
     struct Arranged {
@@ -171,6 +185,7 @@ private:
     mutable QSet<qint64> mPendingFields;
     mutable QList<qint64> mWantedFields;
     mutable QTimer mFieldTimer;
+    mutable QTimer mShowTimer;                       // rows of ids were painted in this turn
     quint64 mListGeneration = 1;                     // changes with the rows: late batches are dropped
     std::shared_ptr<bool> mAlive;
 

@@ -823,7 +823,7 @@ TEST_F(LibraryWindowJobsTest, StoppingAMetadataExportLeavesNoFile)
     LibraryViewerWind* window = openLoaded(folder);
     window->LibraryTeque()->redraw([&] {
         QList<qint64> all;
-        for (qint64 i = 0; i < window->LibraryTeque()->items().size(); ++i)
+        for (qint64 i = 0; i < window->LibraryTeque()->count(); ++i)
             all << i;
         return all;
     }());
