@@ -120,10 +120,14 @@ public:
     // names ("contributor_search" and its triggers), so that the quick
     // search finds a name without reading every contributor, and an index
     // of the publication dates as texts, the form the quick search compares
-    // a year or a month with. A file of
-    // version 5 still opens in a program that knows an earlier version (an
-    // index never changes what a query answers).
-    static constexpr qint64 kSchemaVersion = 5;
+    // a year or a month with; 6 adds the books' stored sort keys
+    // (LibrarySortKeys: the column "sortKey", its index, the rules they
+    // were made under and the triggers that mark them stale when a program
+    // without them writes a sort text). A file of
+    // version 6 still opens in a program that knows an earlier version (an
+    // index never changes what a query answers, and the key column is one
+    // such a program reads past and writes back as it read it).
+    static constexpr qint64 kSchemaVersion = 6;
     // The publication date as the quick search compares it, and the
     // expression version 5's index of the dates holds: the column is
     // declared DATE (numeric affinity), so a bound "1985" would be compared

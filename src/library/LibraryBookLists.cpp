@@ -3,6 +3,7 @@
 
 #include "library/AppDatabase.h"
 #include "library/LibraryLinkRows.h"
+#include "library/LibrarySortKeys.h"
 
 #include "core/InParallel.h"
 #include "core/TextCollation.h"
@@ -42,6 +43,11 @@ LibraryBookLists::BookList LibraryBookLists::listOfBooks(BookDetails details)
     ZNTDBRowList rows = mLibrary.connection().fetchRows(QStringLiteral("SELECT * from resource"), {});
     if (rows.isEmpty())
         return {};
+    // Stored keys made under the rules of now are the display order as bytes.
+    if (pp_sortKeysAreCurrent()) {
+        const std::vector<quint32> byKeys = pp_sortKeyOrder(rows);
+        return mLibrary.p_basicBooksFromRows(std::move(rows), details, byKeys);
+    }
     const std::vector<quint32> byBytes = pp_sortBytesOrder(rows);
     const std::vector<qsizetype> byTitle = mLibrary.pp_sortTitleOrder(rows, byBytes, Qt::AscendingOrder);
     std::vector<quint32> order(byTitle.size());
@@ -105,10 +111,42 @@ std::vector<quint32> LibraryBookLists::pp_sortBytesOrder(const ZNTDBRowList& row
     return order;
 }
 
+std::vector<quint32> LibraryBookLists::pp_sortKeyOrder(const ZNTDBRowList& rows)
+{
+    std::vector<quint32> order;
+    if (rows.isEmpty())
+        return order;
+    order.reserve(size_t(rows.size()));
+    const int column = rows.first().shape()->indexOf(QLatin1StringView(LibrarySortKeys::kColumn));
+    std::vector<SortBytesKey> keys;
+    keys.reserve(size_t(rows.size()));
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        // The bytes stay in the row's own value: the key points into them.
+        const QVariant value = column < 0 ? QVariant() : rows.at(i).value(column);
+        if (value.metaType().id() == QMetaType::QByteArray)
+            keys.push_back(SortBytesKey::of(QByteArrayView(*static_cast<const QByteArray*>(value.constData())), quint32(i)));
+        else
+            order.push_back(quint32(i));
+    }
+    InParallel::sort(keys.data(), qsizetype(keys.size()), kRowsPerSortPart, std::less<SortBytesKey>());
+    for (const SortBytesKey& key : keys)
+        order.push_back(key.row);
+    return order;
+}
+
+bool LibraryBookLists::pp_sortKeysAreCurrent()
+{
+    return LibrarySortKeys(*mLibrary.connection().connection()).areCurrent();
+}
+
 LibraryBookLists::BookList LibraryBookLists::listOfBooks(BookDetails details, qint64 first, qint64 count)
 {
     if (first < 0 || count <= 0)
         return {};
+    // The keys' index gives the page at once (equal keys, equal texts, by id).
+    if (pp_sortKeysAreCurrent())
+        return mLibrary.p_booksForQuery(
+            QStringLiteral("SELECT * from resource ORDER BY sortKey, id LIMIT ? OFFSET ?"), {count, first}, details);
     // One page needs the whole order: SQLite keeps the page's rows as it
     // reads, with the collation.
     const QString order = TextCollation::sqlOrder(QStringLiteral("sort"));

@@ -63,6 +63,11 @@ private:
     // bytes, equal ones (and those without a sort text, which come first)
     // in the order of the rows.
     static std::vector<quint32> pp_sortBytesOrder(const ZNTDatabaseLib::ZNTDBRowList& rows);
+    // The same for the rows' stored sort keys (LibrarySortKeys), which is
+    // the order of the sort texts the user sees: those without a key first.
+    static std::vector<quint32> pp_sortKeyOrder(const ZNTDatabaseLib::ZNTDBRowList& rows);
+    // Whether the library's stored sort keys order its lists now.
+    bool pp_sortKeysAreCurrent();
 
     AppDatabase& mLibrary;
 };

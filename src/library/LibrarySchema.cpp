@@ -4,6 +4,7 @@
 #include "database/generic/SQLiteConnection.h"
 #include "database/generic/SQLiteRecordSet.h"
 #include "library/AppDatabase.h"
+#include "library/LibrarySortKeys.h"
 
 using namespace ZNTDatabaseLib;
 
@@ -44,6 +45,8 @@ bool LibrarySchema::bringUpToDate()
             done = pp_coverContributorLinks();
         if (done && from < 5)
             done = pp_addNameIndex() && pp_indexDatesAsTexts();
+        if (done && from < 6)
+            done = LibrarySortKeys(mConnection).addToSchema();
         if (done && from < current)
             done = mConnection.execute(QStringLiteral("PRAGMA user_version = %1").arg(current));
         if (!done || !frame.release())

@@ -16,6 +16,8 @@
 //   4  the contributor links' index by (contributorID, role, resourceID)
 //   5  the contributors' names' text index ("contributor_search") and the
 //      index of the publication dates as texts (AppDatabase::kDateAsText)
+//   6  the books' stored sort keys, their index, rules and triggers
+//      (LibrarySortKeys); made empty, filled by LibrarySortKeys::rebuild
 
 #include <QtGlobal>
 

@@ -1,5 +1,7 @@
 #include "RecordFixtures.h"
 
+#include "library/LibrarySortKeys.h"
+
 #include "database/generic/SQLiteRecordSet.h"
 
 #include <QCryptographicHash>
@@ -16,8 +18,9 @@ QStringList RecordsTest::rowsOutside(const QStringList& tables) const
     QStringList rows;
     const AppDatabaseRef other = reopen();
     // The tables of rows (the search index's own tables left out: they keep
-    // bookkeeping rows in every library).
+    // bookkeeping rows in every library, and so does the sort keys' rules).
     QStringList names = other->connection().connection()->tableNames();
+    names.removeAll(QLatin1String(LibrarySortKeys::kRulesTable));
     names.sort();
     for (const QString& table : std::as_const(names)) {
         if (tables.contains(table, Qt::CaseInsensitive))

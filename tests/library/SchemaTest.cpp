@@ -32,7 +32,7 @@ TEST_F(LibraryFolderTest, NewLibraryHasEveryTableAndColumn)
     const QMap<QString, QStringList> expected = {
         {"resource", {"id:INTEGER", "uid:TEXT", "title:TEXT", "sort:TEXT", "type:TEXT", "genre:TEXT",
                       "language:TEXT", "pubblicationDate:DATE", "rating:REAL", "status:INTEGER",
-                      "audience:TEXT", "rightsHolder:TEXT", "pictureID:INTEGER"}},
+                      "audience:TEXT", "rightsHolder:TEXT", "pictureID:INTEGER", "sortKey:BLOB"}},
         {"resourceFormat", {"id:INTEGER", "resourceID:INTEGER", "format:TEXT", "length:REAL", "lengthUnit:TEXT",
                             "description:TEXT", "locationID:INTEGER"}},
         {"location", {"id:INTEGER", "type:TEXT", "label:TEXT", "data:BLOB"}},
@@ -54,6 +54,9 @@ TEST_F(LibraryFolderTest, NewLibraryHasEveryTableAndColumn)
         // Not the script's: the library adds it with the quick search's index
         // (the ids of a list's books waiting for the index while it is written).
         {"resource_search_pending", {"id:INTEGER"}},
+        // The rules the books' sort keys were made under (one row, none
+        // while they may be stale).
+        {"resource_sort_key_rules", {"id:INTEGER", "rules:TEXT"}},
     };
     const QMap<QString, QStringList> actual = tableColumns(db->connection().connection());
     EXPECT_EQ(actual.keys(), expected.keys());
@@ -87,6 +90,7 @@ TEST_F(LibraryFolderTest, NewLibraryHasItsViewsAndIndexes)
         "resource_reviews_link(resourceID)", "resource_reviews_link(reviewID)",
         "collection_annotations_link(collectionID)", "collection_annotations_link(annotationsID)",
         "resource()",                                // the publication dates as texts (an expression)
+        "resource(sortKey)",                         // the sort texts' keys: the lists in display order
     };
     QStringList actual;
     const QVariantList indexes = column(QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND sql IS NOT NULL"));
@@ -132,7 +136,7 @@ TEST_F(LibraryFolderTest, ViewsSelectEachKindOfBookOnce)
     EXPECT_EQ(titles("ComicsResources"), (QVariantList{"Archive", "Strip"}));
     EXPECT_EQ(titles("TextResources"), (QVariantList{"Notes"}));
     // Whole resource rows, every column.
-    EXPECT_EQ(column(QStringLiteral("SELECT count(*) FROM pragma_table_info('EBookResources')")).value(0).toInt(), 13);
+    EXPECT_EQ(column(QStringLiteral("SELECT count(*) FROM pragma_table_info('EBookResources')")).value(0).toInt(), 14);
 }
 
 TEST_F(LibraryFolderTest, DeclaredLinksRemoveTheRowsTheyName)

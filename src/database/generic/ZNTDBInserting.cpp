@@ -123,6 +123,10 @@ ZNTDBStorableList ZNTDB::insert(ZNTDBStorableList& entities)
     return pp_arrayFrame(entities, &ZNTDB::p_insertEntity);
 }
 
+void ZNTDB::p_completeRecord(const QString&, DatabaseRecord&)
+{
+}
+
 bool ZNTDB::p_insertEntity(const ZNTDBStorableRef& entity)
 {
     if (!entity || !entity->isStorable() || !isValid())
@@ -153,6 +157,7 @@ bool ZNTDB::p_insertEntity(const ZNTDBStorableRef& entity)
             continue;
         pp_writeValue(*values[i], column, record);
     }
+    p_completeRecord(entity->nameOfAssociatedDBTable(), record);
 
     SQLiteStatement statement = pp_insertStatement(*plan, record);
     pp_resetCachedQueryResults();

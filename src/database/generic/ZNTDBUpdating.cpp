@@ -73,6 +73,7 @@ bool ZNTDB::p_updateEntity(const ZNTDBStorableRef& entity)
     }
     if (record.columns.isEmpty())
         return false;
+    p_completeRecord(key.table, record);
 
     QString& sql = plan->statements[QLatin1Char('U') + record.columns.join(QChar(0x1f))];
     if (sql.isEmpty()) {
