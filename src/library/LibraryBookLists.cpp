@@ -148,8 +148,9 @@ LibraryBookLists::BookList LibraryBookLists::listOfBooks(BookDetails details, qi
         return mLibrary.p_booksForQuery(
             QStringLiteral("SELECT * from resource ORDER BY sortKey, id LIMIT ? OFFSET ?"), {count, first}, details);
     // One page needs the whole order: SQLite keeps the page's rows as it
-    // reads, with the collation.
-    const QString order = TextCollation::sqlOrder(QStringLiteral("sort"));
+    // reads, with the collation; texts it finds equal by their bytes, then
+    // by id, as the whole list has them.
+    const QString order = TextCollation::sqlOrder(QStringLiteral("sort")) + QStringLiteral(", sort, id");
     return mLibrary.p_booksForQuery(
         QStringLiteral("SELECT * from resource ORDER BY ") + order + QStringLiteral(" LIMIT ? OFFSET ?"),
         {count, first}, details);
