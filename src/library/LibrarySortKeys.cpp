@@ -6,6 +6,7 @@
 #include "database/generic/SQLiteRecordSet.h"
 #include "database/generic/SQLiteStatement.h"
 
+#include <limits>
 #include <vector>
 
 using namespace ZNTDatabaseLib;
@@ -81,22 +82,32 @@ bool LibrarySortKeys::rebuild(const std::function<bool(qint64, qint64)>& progres
         return false;
     }
     SQLiteStatement write = mConnection.cachedStatement(QStringLiteral("UPDATE resource SET sortKey = ? WHERE id = ?"));
-    const SQLiteRecordSetRef rows = mConnection.select(QStringLiteral("SELECT id, sort FROM resource"));
-    bool done = rows && !write.isNull();
-    // Read whole before the writes: the statement reading the table is done
-    // before the table changes under it.
-    std::vector<std::pair<qint64, QVariant>> books;
-    books.reserve(size_t(total));
-    for (bool more = done && !rows->atEnd(); more; more = rows->moveNext())
-        books.emplace_back(rows->value(0).toLongLong(), rows->value(1));
-    constexpr qint64 kBooksPerReport = 4096;
+    // In slices of ids, each read whole before its writes: no statement
+    // reads the table while it changes, and a large library is never held
+    // in memory at once.
+    constexpr qint64 kBooksPerSlice = 4096;
+    bool done = !write.isNull();
     qint64 count = 0;
-    for (const auto& [id, sort] : books) {
-        if (!done)
+    std::vector<std::pair<qint64, QVariant>> books;
+    books.reserve(size_t(kBooksPerSlice));
+    for (qint64 after = std::numeric_limits<qint64>::min(); done;) {
+        books.clear();
+        {
+            const SQLiteRecordSetRef rows = mConnection.select(
+                QStringLiteral("SELECT id, sort FROM resource WHERE id > ? ORDER BY id LIMIT ?"), {after, kBooksPerSlice});
+            done = rows != nullptr;
+            for (bool more = done && !rows->atEnd(); more; more = rows->moveNext())
+                books.emplace_back(rows->value(0).toLongLong(), rows->value(1));
+        }
+        if (!done || books.empty())
             break;
-        const QVariant key = sort.isNull() ? QVariant() : QVariant(TextCollation::sortKey(sort.toString()));
-        done = write.execute({key, id});
-        if (++count % kBooksPerReport == 0 && progress && !progress(count, total))
+        for (const auto& [id, sort] : books) {
+            const QVariant key = sort.isNull() ? QVariant() : QVariant(TextCollation::sortKey(sort.toString()));
+            done = done && write.execute({key, id});
+        }
+        after = books.back().first;
+        count += qint64(books.size());
+        if (done && progress && !progress(count, total))
             done = false;
     }
     done = done && mConnection.execute(QStringLiteral("CREATE INDEX resource_sortkey_idx ON resource (sortKey)"));
