@@ -22,7 +22,11 @@ bool LibrarySortKeys::addToSchema()
         mConnection.select(QStringLiteral("SELECT 1 FROM pragma_table_info('resource') WHERE name='sortKey'"));
     if (!column)
         return false;
-    if (column->atEnd() && !mConnection.execute(QStringLiteral("ALTER TABLE resource ADD COLUMN sortKey BLOB")))
+    // Declared without a type: SQLite gives such a column BLOB affinity, and
+    // the generic reader takes its values as they are, so that the lists'
+    // reads of whole rows in ranges at once stay open to it (a column
+    // declared BLOB would be read row by row, as bytes of unknown size).
+    if (column->atEnd() && !mConnection.execute(QStringLiteral("ALTER TABLE resource ADD COLUMN sortKey")))
         return false;
     return mConnection.executeScript(QStringLiteral(
         "CREATE INDEX IF NOT EXISTS resource_sortkey_idx ON resource (sortKey);"
