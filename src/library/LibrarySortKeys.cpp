@@ -22,11 +22,12 @@ bool LibrarySortKeys::addToSchema()
         mConnection.select(QStringLiteral("SELECT 1 FROM pragma_table_info('resource') WHERE name='sortKey'"));
     if (!column)
         return false;
-    // Declared without a type: SQLite gives such a column BLOB affinity, and
-    // the generic reader takes its values as they are, so that the lists'
-    // reads of whole rows in ranges at once stay open to it (a column
-    // declared BLOB would be read row by row, as bytes of unknown size).
-    if (column->atEnd() && !mConnection.execute(QStringLiteral("ALTER TABLE resource ADD COLUMN sortKey")))
+    // Declared "BYTES": SQLite keeps the blobs as they are written (the
+    // name gives no affinity that converts a blob), and the generic reader
+    // takes the column's values as they are, so that the lists' reads of
+    // whole rows in ranges at once stay open to it (a column declared BLOB,
+    // or of no type, is read row by row, as bytes of unknown kind).
+    if (column->atEnd() && !mConnection.execute(QStringLiteral("ALTER TABLE resource ADD COLUMN sortKey BYTES")))
         return false;
     return mConnection.executeScript(QStringLiteral(
         "CREATE INDEX IF NOT EXISTS resource_sortkey_idx ON resource (sortKey);"

@@ -4,8 +4,8 @@
 // comparing every row's text with the collation.
 //
 // Stored (frozen from schema version 6: files in use hold them):
-//   resource.sortKey            bytes (a column of no declared type: BLOB
-//                               affinity), TextCollation::sortKey(sort); NULL for
+//   resource.sortKey            a BLOB (declared "BYTES", see addToSchema),
+//                               TextCollation::sortKey(sort); NULL for
 //                               a NULL sort. Index resource_sortkey_idx on
 //                               it (with the row id, the tie-break of the
 //                               lists: equal keys are equal texts).

@@ -32,7 +32,7 @@ TEST_F(LibraryFolderTest, NewLibraryHasEveryTableAndColumn)
     const QMap<QString, QStringList> expected = {
         {"resource", {"id:INTEGER", "uid:TEXT", "title:TEXT", "sort:TEXT", "type:TEXT", "genre:TEXT",
                       "language:TEXT", "pubblicationDate:DATE", "rating:REAL", "status:INTEGER",
-                      "audience:TEXT", "rightsHolder:TEXT", "pictureID:INTEGER", "sortKey:"}},
+                      "audience:TEXT", "rightsHolder:TEXT", "pictureID:INTEGER", "sortKey:BYTES"}},
         {"resourceFormat", {"id:INTEGER", "resourceID:INTEGER", "format:TEXT", "length:REAL", "lengthUnit:TEXT",
                             "description:TEXT", "locationID:INTEGER"}},
         {"location", {"id:INTEGER", "type:TEXT", "label:TEXT", "data:BLOB"}},
