@@ -13,7 +13,10 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QFile>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <cstdio>
 #include <future>
 #include <optional>
 #include <vector>
@@ -118,6 +121,70 @@ inline void printImportFloor(const ImportFloor& floor, int books, double seconds
     std::printf("  floor: making their stored covers (decoded at the stored size, drawn, encoded) %.2f s on %d threads "
                 "(%.0f books/s)\n",
                 floor.storedParallelSeconds, floor.threads, books / std::max(floor.storedParallelSeconds, 1e-9));
+}
+
+// The peer import of the same files: "calibredb add -r" of the folder into
+// a new library folder below scratch (its settings in a folder there too, so
+// the run leaves nothing in the home folder), timed from the start of the
+// tool to its end. The seconds it took and the books its library then holds;
+// none, with the reason printed, when the tool is missing or failed.
+struct PeerImport {
+    double seconds = 0;
+    int books = -1;                                  // -1: not counted
+};
+
+inline std::optional<PeerImport> measurePeerImport(const QString& sources, const QString& scratch)
+{
+    const QString tool = QStringLiteral("calibredb");
+    if (QStandardPaths::findExecutable(tool).isEmpty()) {
+        std::printf("  peer: calibredb add not run: calibredb is not installed\n");
+        return std::nullopt;
+    }
+    const QString library = scratch + QStringLiteral("/peer-library");
+    const QString settings = scratch + QStringLiteral("/peer-settings");
+    QDir(library).removeRecursively();
+    QDir().mkpath(library);
+    QDir().mkpath(settings);
+    const auto cleanUp = qScopeGuard([&] {
+        QDir(library).removeRecursively();
+        QDir(settings).removeRecursively();
+    });
+    ToolRequest request;
+    request.tool = tool;
+    request.environment.insert(QStringLiteral("CALIBRE_CONFIG_DIRECTORY"), settings);
+    request.timeoutMs = 1'800'000;
+    request.arguments = {QStringLiteral("add"), QStringLiteral("--with-library"), library, QStringLiteral("-r"), sources};
+    QElapsedTimer clock;
+    clock.start();
+    const ToolResult added = ToolRunner().run(request);
+    PeerImport peer;
+    peer.seconds = clock.elapsed() / 1000.0;
+    if (!added.succeeded()) {
+        std::printf("  peer: calibredb add failed: %s %s\n", qPrintable(added.errorText),
+                    added.standardError.right(300).constData());
+        return std::nullopt;
+    }
+    // What its library holds: one id a line.
+    request.arguments = {QStringLiteral("list"), QStringLiteral("--with-library"), library, QStringLiteral("-f"),
+                         QStringLiteral("id"), QStringLiteral("--for-machine")};
+    request.timeoutMs = 600'000;
+    const ToolResult listed = ToolRunner().run(request);
+    if (listed.succeeded())
+        peer.books = int(listed.standardOutput.count("\"id\""));
+    return peer;
+}
+
+// The peer's books/s beside ours, and our speed as a multiple of its.
+inline double printPeerImport(const std::optional<PeerImport>& peer, int books, double ourSeconds)
+{
+    if (!peer)
+        return 0;
+    const double peerRate = books / std::max(peer->seconds, 1e-9);
+    const double ratio = peer->seconds / std::max(ourSeconds, 1e-9);
+    std::printf("  peer: calibredb add -r of the same files %.2f s (%.0f books/s, %d books in its library); "
+                "the import is %.1fx as fast\n",
+                peer->seconds, peerRate, peer->books, ratio);
+    return ratio;
 }
 
 // The peer import of the same files is not run on this machine.

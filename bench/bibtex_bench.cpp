@@ -1,4 +1,4 @@
-// bibtex_bench [books] [library folder] [runs]: BibTeX over a library of
+// bibtex_bench [books] [library folder] [runs] [writing]: BibTeX over a library of
 // generated books (LibraryGenerator; a third of them journal articles with
 // citation data and a DOI, a third books in series). A library folder given
 // is filled on the first run and reused after.
@@ -6,8 +6,8 @@
 // Printed, each run's figure and the goals:
 //   writing   the exporter's toString of every book (read beforehand, one
 //             connection) against bibtexparser's writer writing the same
-//             entries (read from our file) in the same run: at least as
-//             many entries a second;
+//             entries (read from our file) in the same run: at least 1.5
+//             times its entries a second (processor time printed beside);
 //   reading   our container reading that .bib text against bibtexparser
 //             reading it: at least 10 times its entries a second;
 //   command   the export command from the ids to the committed file, on a
@@ -16,7 +16,8 @@
 //             interface thread < 50 ms.
 // The machine may be shared: every run is printed, and the goals are judged
 // on the best run (times) and the worst (gap); bibtexparser reads once, as
-// its reading of 100,000 entries takes minutes. It needs Debian's
+// its reading of 100,000 entries takes minutes. The last argument "writing"
+// runs our writing alone (for a profiler). It needs Debian's
 // python3-bibtexparser (scripts/install-deps.sh installs it).
 #include "BenchSupport.h"
 #include "ExportCommand.h"
@@ -39,6 +40,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 namespace {
 
@@ -107,6 +109,7 @@ int main(int argc, char** argv)
     const int total = arguments.total;
     const QString folder = arguments.folder;
     const int runs = arguments.runs;
+    const bool writingAlone = argc > 4 && QLatin1String(argv[4]) == QLatin1String("writing");
     const QList<qint64> ids = generatedBookIDs("bibtex_bench", folder, total, dress);
     if (ids.isEmpty())
         return 1;
@@ -121,7 +124,7 @@ int main(int argc, char** argv)
     QList<double> commandSeconds;
     qint64 worstGap = 0;
     qint64 bytes = 0;
-    for (int run = 0; run < runs; ++run) {
+    for (int run = 0; run < runs && !writingAlone; ++run) {
         const CommandRun done = runExportCommand(ids, MetadataExporterLib::bibTeX, library, &window, *dialogs,
                                                  arguments.scratch + QStringLiteral("/export.bib"), "BibTeX", run + 1);
         if (!done.ended)
@@ -130,10 +133,12 @@ int main(int argc, char** argv)
         worstGap = std::max(worstGap, done.longestGapMs);
         bytes = done.bytes;
     }
-    printGoal("command, BibTeX, ids to committed file (< 10 s)", sortedFigures(commandSeconds).first() < 10,
-              QStringLiteral("runs %1 s; %2 MB written").arg(spread(commandSeconds, 2)).arg(bytes / 1e6, 0, 'f', 1));
-    printGoal("command, longest 5 ms timer gap on the interface thread (< 50 ms)", worstGap < 50,
-              QStringLiteral("%1 ms").arg(worstGap));
+    if (!writingAlone) {
+        printGoal("command, BibTeX, ids to committed file (< 10 s)", sortedFigures(commandSeconds).first() < 10,
+                  QStringLiteral("runs %1 s; %2 MB written").arg(spread(commandSeconds, 2)).arg(bytes / 1e6, 0, 'f', 1));
+        printGoal("command, longest 5 ms timer gap on the interface thread (< 50 ms)", worstGap < 50,
+                  QStringLiteral("%1 ms").arg(worstGap));
+    }
     DialogService::install(nullptr);
 
     // ---- Writing in memory: the same books read beforehand.
@@ -143,13 +148,41 @@ int main(int argc, char** argv)
         books << library->fullBooksByIDs(ids.mid(first, AppDatabase::kBooksPerRead));
     MetadataExporterLib::AppBookMetadataBibExporter exporter;
     QList<double> writeSeconds;
+    QList<double> writeProcessor;
+    QList<double> entrySeconds;
+    QList<double> entryProcessor;
     QString text;
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer clock;
         clock.start();
+        std::clock_t processor = std::clock();
         text = exporter.toString(books);
+        writeProcessor << double(std::clock() - processor) / CLOCKS_PER_SEC;
         writeSeconds << clock.nsecsElapsed() / 1e9;
+        // In turn, for comparison on a shared machine: the same lines through
+        // an entry object each (entryFor), the collections of each run of
+        // books read ahead, the text grown as it comes.
+        clock.start();
+        processor = std::clock();
+        QString throughEntries;
+        for (qsizetype first = 0; first < books.size(); first += AppDatabase::kBooksPerRead) {
+            QList<qint64> runIDs;
+            for (const AppBookRef& book : books.mid(first, AppDatabase::kBooksPerRead))
+                runIDs << book->resource()->id();
+            library->listOfCollectionsForBooks(runIDs, BookDetail::Basic);
+            for (const AppBookRef& book : books.mid(first, AppDatabase::kBooksPerRead)) {
+                if (!throughEntries.isEmpty())
+                    throughEntries += QLatin1Char('\n');
+                throughEntries += exporter.entryFor(book)->toString();
+            }
+        }
+        entryProcessor << double(std::clock() - processor) / CLOCKS_PER_SEC;
+        entrySeconds << clock.nsecsElapsed() / 1e9;
+        if (throughEntries != text)
+            std::fprintf(stderr, "bibtex_bench: the entries' text differs from the exporter's\n");
     }
+    std::printf("through an entry object each, in turn: runs %s s (processor %s s)\n", qPrintable(spread(entrySeconds, 3)),
+                qPrintable(spread(entryProcessor, 3)));
     const QString bib = writeBenchFile(arguments.scratch, QStringLiteral("entries.bib"), text.toUtf8());
 
     // ---- Reading that text.
@@ -164,9 +197,13 @@ int main(int argc, char** argv)
         if (container.error() != 0)
             std::fprintf(stderr, "bibtex_bench: %s\n", qPrintable(container.statusText()));
     }
-    std::printf("ours: %lld entries written (%.1f MB), runs %s s; %lld read back, runs %s s\n",
+    std::printf("ours: %lld entries written (%.1f MB), runs %s s (processor %s s); %lld read back, runs %s s\n",
                 qlonglong(books.size()), text.toUtf8().size() / 1e6, qPrintable(spread(writeSeconds, 3)),
+                qPrintable(spread(writeProcessor, 3)),
                 qlonglong(entriesRead), qPrintable(spread(readSeconds, 3)));
+
+    if (writingAlone)
+        return 0;
 
     // ---- bibtexparser on the same entries (its reading takes minutes: one run).
     const int peerReads = 1;
@@ -186,7 +223,7 @@ int main(int argc, char** argv)
     const double peerWrite = rate(peerEntries, sortedFigures(peerWriteSeconds).first());
     const double ourRead = rate(entriesRead, sortedFigures(readSeconds).first());
     const double peerRead = rate(peerEntries, sortedFigures(peerReadSeconds).first());
-    printGoal("writing, entries a second at least bibtexparser's (1.0x)", peerEntries == books.size() && ourWrite >= peerWrite,
+    printGoal("writing, entries a second at least 1.5x bibtexparser's", peerEntries == books.size() && ourWrite >= 1.5 * peerWrite,
               QStringLiteral("ours %1/s (runs %2 s), bibtexparser %3/s: %4x")
                   .arg(ourWrite, 0, 'f', 0)
                   .arg(spread(writeSeconds, 3))

@@ -19,7 +19,7 @@
 //   abort    closing the form while its search waits on every service:
 //            from the close to the search's Completed.
 // Goals: open < 100 ms, lists < 1 s, step < 50 ms, citation form shown
-// < 50 ms, save < 100 ms, 1,000 open < 1 s and save < 2 s, no gap over
+// < 50 ms, save < 100 ms, 1,000 open < 1 s and save < 1 s, no gap over
 // 50 ms; results < 100 ms with no gap over 50 ms; no gap of 16 ms or more
 // while the encyclopedia waits; abort < 100 ms.
 #include "BenchSupport.h"
@@ -341,7 +341,7 @@ int main(int argc, char** argv)
     printGoal("book form: citation form shown < 50 ms", ok && citations.last() < 50,
               QStringLiteral("%1 ms").arg(citations.last(), 0, 'f', 1));
     printGoal("book form: save < 100 ms", ok && saved < 100, QStringLiteral("%1 ms").arg(saved, 0, 'f', 1));
-    printGoal("book form: 1,000 open < 1 s, save < 2 s", ok && openedMany < 1000 && savedMany < 2000,
+    printGoal("book form: 1,000 open < 1 s, save < 1 s", ok && openedMany < 1000 && savedMany < 1000,
               QStringLiteral("%1 ms, %2 ms").arg(openedMany, 0, 'f', 1).arg(savedMany, 0, 'f', 1));
     printGoal("book form: no gap over 50 ms", ok && gap <= 50, QStringLiteral("%1 ms").arg(gap));
     printGoal("book form: 200 found to the embedded view's first frame < 100 ms", ok && frames.last() < 100,

@@ -1,10 +1,12 @@
 // Drives the Dropbox session's transfers for bench/cloud_transfer_bench.sh
 // (not a Google Benchmark): run by the script, which starts nginx.
-//   cloud_transfer NGINX_PORT FILE WORK_FOLDER
+//   cloud_transfer NGINX_PORT NGINX_TLS_PORT CERTIFICATE FILE WORK_FOLDER
 // FILE (200 MB) is what nginx serves for a download (a POST, as the
-// service's content host takes it, with Range). In the same run, taking
+// service's content host takes it, with Range), over plain http and over
+// https with CERTIFICATE (trusted by both sides). In the same run, taking
 // turns over three rounds:
-//   - down: the session's download of FILE from nginx, and curl -o of it;
+//   - down: the session's download of FILE from nginx, and curl -o of it,
+//           over http and over https;
 //   - up:   the session's upload of the largest file one request may carry
 //           (the first 157,286,399 bytes of FILE) to our stand-in in a
 //           process of its own, and curl --data-binary @ the same file;
@@ -16,6 +18,7 @@
 // Prints the figures and one line per goal.
 #include "BenchSupport.h"
 
+#include "http/Fetcher.h"
 #include "support/PeakMemory.h"
 #include "support/PeerProcess.h"
 #include "support/StandInServer.h"
@@ -25,6 +28,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSslCertificate>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <atomic>
@@ -99,13 +103,17 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments().mid(1);
-    if (arguments.size() != 3) {
-        std::fprintf(stderr, "usage: cloud_transfer NGINX_PORT FILE WORK_FOLDER (bench/cloud_transfer_bench.sh runs it)\n");
+    if (arguments.size() != 5) {
+        std::fprintf(stderr, "usage: cloud_transfer NGINX_PORT NGINX_TLS_PORT CERTIFICATE FILE WORK_FOLDER "
+                             "(bench/cloud_transfer_bench.sh runs it)\n");
         return 2;
     }
     const QString nginx = QStringLiteral("http://127.0.0.1:%1").arg(arguments.at(0));
-    const QString file = arguments.at(1);
-    const QString work = arguments.at(2);
+    const QString nginxSecure = QStringLiteral("https://127.0.0.1:%1").arg(arguments.at(1));
+    const QString certificate = arguments.at(2);
+    const QString file = arguments.at(3);
+    const QString work = arguments.at(4);
+    HTTP::Fetcher::testOnlyTrustCertificates(QSslCertificate::fromPath(certificate));
     const qint64 size = QFileInfo(file).size();
     const QString uploadFile = copyOfStart(file, work + QStringLiteral("/upload.bin"), qint64(ZNTDropboxSession::maxBlockBytesSize()) - 1);
     if (size <= 0 || uploadFile.isEmpty()) {
@@ -126,12 +134,14 @@ int main(int argc, char** argv)
     }
     const QString standInBase = QStringLiteral("http://127.0.0.1:%1").arg(upPort);
     const auto down = sessionFor(tokens, nginx);
+    const auto downSecure = sessionFor(tokens, nginxSecure);
     const auto up = sessionFor(tokens, standInBase);
     const QString into = work + QStringLiteral("/into");
     QDir().mkpath(into);
 
     // Down and up, taking turns with curl.
     double oursDown = 1e9, curlDown = 1e9, oursUp = 1e9, curlUp = 1e9;
+    double oursDownSecure = 1e9, curlDownSecure = 1e9;
     qint64 peak = 0;
     bool failed = false;
     for (int round = 0; round < kRounds && !failed; ++round) {
@@ -146,6 +156,21 @@ int main(int argc, char** argv)
         const QString curlOut = into + QStringLiteral("/curl.bin");
         curlDown = std::min(curlDown, secondsOf([&] {
             failed = !curl({QStringLiteral("-X"), QStringLiteral("POST"), QStringLiteral("-o"), curlOut, nginx + QLatin1String(kDownloadTarget)}) || failed;
+        }));
+        failed = failed || QFileInfo(curlOut).size() != size;
+        QFile::remove(curlOut);
+
+        PeakMemory secureMemory;
+        oursDownSecure = std::min(oursDownSecure, secondsOf([&] {
+            written = std::async(std::launch::async, [&] { return downSecure->download(remoteFile(QStringLiteral("/big.bin")), FolderItem(into), true); }).get();
+        }));
+        peak = std::max(peak, secureMemory.growthBytes());
+        failed = failed || written.isNull() || QFileInfo(written.path()).size() != size;
+        QFile::remove(written.path());
+        curlDownSecure = std::min(curlDownSecure, secondsOf([&] {
+            failed = !curl({QStringLiteral("-X"), QStringLiteral("POST"), QStringLiteral("--cacert"), certificate, QStringLiteral("-o"), curlOut,
+                            nginxSecure + QLatin1String(kDownloadTarget)})
+                     || failed;
         }));
         failed = failed || QFileInfo(curlOut).size() != size;
         QFile::remove(curlOut);
@@ -165,8 +190,8 @@ int main(int argc, char** argv)
         }));
     }
     if (failed) {
-        std::fprintf(stderr, "cloud_transfer: a transfer failed (ours: %lld, %lld)\n", static_cast<long long>(down->error()),
-                     static_cast<long long>(up->error()));
+        std::fprintf(stderr, "cloud_transfer: a transfer failed (ours: %lld, %lld, %lld)\n", static_cast<long long>(down->error()),
+                     static_cast<long long>(downSecure->error()), static_cast<long long>(up->error()));
         return 1;
     }
 
@@ -227,6 +252,8 @@ int main(int argc, char** argv)
     std::printf("down %.0f MB: ours %.0f MB/s, curl %.0f MB/s; up %.0f MB: ours %.0f MB/s, curl %.0f MB/s (best of %d)\n",
                 size / mb, size / mb / oursDown, size / mb / curlDown, uploadSize / mb, uploadSize / mb / oursUp,
                 uploadSize / mb / curlUp, kRounds);
+    std::printf("down over https %.0f MB: ours %.0f MB/s, curl %.0f MB/s (best of %d)\n", size / mb, size / mb / oursDownSecure,
+                size / mb / curlDownSecure, kRounds);
     std::printf("peak memory growth across our transfers: %.1f MB\n", peak / mb);
     std::printf("a cut at 37%% and its resume add: %s s\n",
                 QStringList{QString::number(added.value(0), 'f', 3), QString::number(added.value(1), 'f', 3),
@@ -236,6 +263,8 @@ int main(int argc, char** argv)
                     .constData());
     std::printf("%lld cancels under way: worst %.1f ms, no file left: %s\n", static_cast<long long>(cancels.size()),
                 worstCancel * 1e3, intoIsEmpty ? "yes" : "NO");
+    printGoal("download over https at least 0.9x curl's throughput", curlDownSecure / oursDownSecure >= 0.9,
+              QStringLiteral("%1x").arg(curlDownSecure / oursDownSecure, 0, 'f', 2));
     printGoal("download at least 0.7x curl's throughput", curlDown / oursDown >= 0.7,
               QStringLiteral("%1x").arg(curlDown / oursDown, 0, 'f', 2));
     printGoal("upload at least 0.7x curl's throughput", curlUp / oursUp >= 0.7,

@@ -4,8 +4,9 @@
 # plain http and over https (a certificate made here, trusted by both);
 # best of three each, taking turns. While ours runs, a 5 ms timer on the
 # event-loop thread notes its longest gap. Then ten aborts under way.
-# Goals: at least 0.8x curl's rate; memory growth below 50 MB; the longest
-# timer gap at most 50 ms; each abort reported within 100 ms, nothing left.
+# Goals: over https at least 0.9x curl's rate, over http at least 0.8x;
+# memory growth below 50 MB; the longest timer gap at most 50 ms; each
+# abort reported within 100 ms, nothing left.
 #
 # Usage: bench/downloader_bench.sh [build-dir]
 # Needs: the downloader_run program of the build (target downloader_bench),

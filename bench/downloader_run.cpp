@@ -165,10 +165,12 @@ int main(int argc, char** argv)
                     kind, size / mb, size / mb / oursBest, size / mb / curlBest, kRounds, peak / mb,
                     static_cast<long long>(longestGap), whole ? "yes" : "NO");
         const QString prefix = QString::fromLatin1(kind) + QStringLiteral(": ");
-        const bool rate = ratio >= 0.8 && whole;
+        const bool secure = url.startsWith(QLatin1String("https:"));
+        const double goal = secure ? 0.9 : 0.8;
+        const bool rate = ratio >= goal && whole;
         const bool memoryMet = peak < 50 * 1000 * 1000;
         const bool gapMet = longestGap <= 50;
-        printGoal(qPrintable(QString(prefix + QStringLiteral("at least 0.8x curl's rate, the file whole"))), rate,
+        printGoal(qPrintable(QString(prefix + QStringLiteral("at least %1x curl's rate, the file whole").arg(goal, 0, 'f', 1))), rate,
                   QStringLiteral("%1x").arg(ratio, 0, 'f', 2));
         printGoal(qPrintable(QString(prefix + QStringLiteral("memory growth below 50 MB"))), memoryMet,
                   QStringLiteral("%1 MB").arg(peak / mb, 0, 'f', 1));

@@ -4,10 +4,14 @@
 // filled on the first run and reused after.
 //
 // Printed, each run's figure and the goals:
-//   in memory   toString of every book (read beforehand, one connection)
-//               as CSV and TSV, against Python's csv.writer writing the same
-//               rows (the same fields, as text) into memory in the same run:
-//               ours at least as fast;
+//   in memory   the CSV and TSV text (UTF-8, the file's bytes; Python makes
+//               its text) of every book from its fields read
+//               beforehand straight from the library's rows (BookTableRows,
+//               one connection), against Python's csv.writer writing the
+//               same rows (the same fields, as text) into memory in the same
+//               run: ours at least as fast (1.0x). Printed beside it: the
+//               reading of those rows, and the old road (toString of the
+//               books read in full) for comparison;
 //   command     the export command from the ids to the committed file, on a
 //               worker, the interface's event loop turning meanwhile: CSV
 //               and TSV < 10 s, HTML with covers < 45 s; peak resident size
@@ -26,6 +30,7 @@
 #include "database/generic/SQLiteRecordSet.h"
 #include "export/AppBookMetadataCommaSepExporter.h"
 #include "export/AppBookMetadataTabSepExporter.h"
+#include "export/BookTableRows.h"
 #include "export/MetadataExporterLib.h"
 #include "library/AppLibraryReaders.h"
 #include "ui/shared/MetadataExport.h"
@@ -123,37 +128,80 @@ int main(int argc, char** argv)
 
     if (only == QLatin1String("command"))
         return 0;
-    // ---- In memory: the same books read beforehand, rendered.
+    // ---- In memory: the same books' fields read beforehand, rendered.
+    MetadataExporterLib::AppBookMetadataCommaSepExporter csv;
+    MetadataExporterLib::AppBookMetadataTabSepExporter tsv;
+    MetadataExporterLib::AppBookMetadataTable::TableRows rows;
+    QList<double> readSeconds;
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer clock;
+        clock.start();
+        rows.clear();
+        MetadataExporterLib::BookTableRows reader(*library, csv);
+        for (qsizetype first = 0; first < ids.size(); first += AppDatabase::kBooksPerRead) {
+            if (!reader.read(ids.mid(first, AppDatabase::kBooksPerRead), rows)) {
+                std::fprintf(stderr, "export_bench: the rows of the book %lld could not be read\n", qlonglong(reader.missingID()));
+                return 1;
+            }
+        }
+        readSeconds << clock.nsecsElapsed() / 1e9;
+    }
+    const auto render = [&](const MetadataExporterLib::AppBookMetadataTable& table) {
+        QByteArray text;
+        table.appendHeader(text);
+        table.appendRows(text, rows);
+        return text;
+    };
+    // The rows Python writes: the same fields, as text: our tab-separated
+    // table (none of the generated values holds a tab or a line break).
+    writeBenchFile(arguments.scratch, QStringLiteral("rows.tsv"), render(tsv));
+    const auto python = pythonFigures(kPythonWriter, {arguments.scratch + QStringLiteral("/rows.tsv"), QString::number(runs)});
+    const double pythonSeconds = python && !python->isEmpty() ? python->first() : 0;
+    struct Times {
+        QList<double> wall;
+        QList<double> processor;
+    };
+    const auto measure = [&](const MetadataExporterLib::AppBookMetadataTable& table) {
+        Times times;
+        for (int run = 0; run < runs; ++run) {
+            QElapsedTimer clock;
+            clock.start();
+            const std::clock_t processor = std::clock();
+            const QByteArray text = render(table);
+            times.processor << double(std::clock() - processor) / CLOCKS_PER_SEC;
+            times.wall << clock.nsecsElapsed() / 1e9;
+            if (text.isEmpty())
+                std::fprintf(stderr, "export_bench: %s rendered nothing\n", qPrintable(table.classname()));
+        }
+        return times;
+    };
+    const Times csvTimes = measure(csv);
+    const Times tsvTimes = measure(tsv);
+    // The old road, for comparison: toString of the books read in full.
     QList<AppBookRef> books;
     books.reserve(ids.size());
     for (qsizetype first = 0; first < ids.size(); first += AppDatabase::kBooksPerRead)
         books << library->fullBooksByIDs(ids.mid(first, AppDatabase::kBooksPerRead));
-    MetadataExporterLib::AppBookMetadataCommaSepExporter csv;
-    MetadataExporterLib::AppBookMetadataTabSepExporter tsv;
-    // The rows Python writes: the same fields, as text: our tab-separated
-    // table (none of the generated values holds a tab or a line break).
-    writeBenchFile(arguments.scratch, QStringLiteral("rows.tsv"), tsv.toString(books).toUtf8());
-    const auto python = pythonFigures(kPythonWriter, {arguments.scratch + QStringLiteral("/rows.tsv"), QString::number(runs)});
-    const double pythonSeconds = python && !python->isEmpty() ? python->first() : 0;
-    const auto measure = [&](MetadataExporterLib::AppBookMetadataExporter& exporter) {
-        QList<double> seconds;
-        for (int run = 0; run < runs; ++run) {
-            QElapsedTimer clock;
-            clock.start();
-            const QString text = exporter.toString(books);
-            seconds << clock.nsecsElapsed() / 1e9;
-            if (text.isEmpty())
-                std::fprintf(stderr, "export_bench: %s rendered nothing\n", qPrintable(exporter.classname()));
-        }
-        return seconds;
+    QElapsedTimer booksClock;
+    booksClock.start();
+    const QString booksText = csv.toString(books);
+    const double booksSeconds = booksClock.nsecsElapsed() / 1e9;
+    const bool sameText = booksText.toUtf8() == render(csv);
+    std::printf("Python csv.writer, the same %lld rows into memory: best %.3f s\n", qlonglong(rows.size()), pythonSeconds);
+    std::printf("reading the rows of %lld books: runs %s s; the old road, toString of the books read in full, "
+                "CSV: %.3f s; %s\n",
+                qlonglong(ids.size()), qPrintable(spread(readSeconds, 3)), booksSeconds,
+                sameText ? "the same text" : "A DIFFERENT TEXT");
+    const auto figures = [&](const Times& times) {
+        const double best = sortedFigures(times.wall).first();
+        return QStringLiteral("runs %1 s, processor %2 s; %3x Python's")
+            .arg(spread(times.wall, 3), spread(times.processor, 3))
+            .arg(best > 0 ? pythonSeconds / best : 0, 0, 'f', 2);
     };
-    const QList<double> csvSeconds = measure(csv);
-    const QList<double> tsvSeconds = measure(tsv);
-    std::printf("Python csv.writer, the same %lld rows into memory: best %.3f s\n", qlonglong(books.size()), pythonSeconds);
-    printGoal("in memory, CSV toString at least as fast as Python's csv.writer", sortedFigures(csvSeconds).first() <= pythonSeconds,
-              QStringLiteral("runs %1 s").arg(spread(csvSeconds, 3)));
-    printGoal("in memory, TSV toString at least as fast as Python's csv.writer", sortedFigures(tsvSeconds).first() <= pythonSeconds,
-              QStringLiteral("runs %1 s").arg(spread(tsvSeconds, 3)));
+    printGoal("in memory, CSV from the rows at least as fast as Python's csv.writer (1.0x)",
+              sameText && sortedFigures(csvTimes.wall).first() <= pythonSeconds, figures(csvTimes));
+    printGoal("in memory, TSV from the rows at least as fast as Python's csv.writer (1.0x)",
+              sortedFigures(tsvTimes.wall).first() <= pythonSeconds, figures(tsvTimes));
     DialogService::install(nullptr);
     return 0;
 }

@@ -4,7 +4,10 @@
 // library, and again into a big library. Prints books/s over the whole
 // session, the problems the pane listed, the books stored, the event loop's
 // longest gap (a 5 ms timer), the peak RSS, and the floor beside it: a plain
-// "cp -r" of the same files and the decoding of their covers.
+// "cp -r" of the same files and the decoding of their covers; then the peer,
+// "calibredb add -r" of the same files into a new library folder of its own
+// (skipped, with the reason, where calibredb is missing), and our speed as a
+// multiple of its.
 //
 // First, the listing alone of a mixed folder: one book of every format the
 // tests make (EPUB 2 and 3, MOBI, PRC, AZW3, AZW, PDF plain, with XMP and
@@ -15,7 +18,7 @@
 // interface thread's longest wait (a 5 ms timer), and what the progress
 // showed (its "n of N" and its bar).
 //
-// Usage: import_pane_bench [--location N] [--stop-after K] [--books N [--plain]] [--mixed-only]
+// Usage: import_pane_bench [--location N] [--stop-after K] [--books N [--plain]] [--mixed-only] [--no-peer]
 //                          [--mixed-files N] [SOURCE [LIBRARY]]
 //   --location N     the session's location (0: the folder walk)
 //   --stop-after K   Stop pressed once K books were stored
@@ -29,6 +32,7 @@
 //   --mixed-only     the mixed folder's listing only
 //   --mixed-files N  the mixed folder's size (1,311 files by default)
 //   --per-book       before the mixed listing, each model book's times alone
+//   --no-peer        without the peer's import (it takes minutes)
 // The event loop's longest gap is also measured while the sheet closes
 // after the import, and while it closes with its 1,000 rows listed (opened
 // again on the same books, none imported), until the pane is gone.
@@ -534,6 +538,7 @@ int main(int argc, char** argv)
     bool plain = false;
     bool mixedOnly = false;
     bool perBook = false;
+    bool noPeer = false;
     int mixedFiles = 1311;
     QStringList positional;
     const QStringList arguments = app.arguments().mid(1);
@@ -550,6 +555,8 @@ int main(int argc, char** argv)
             plain = true;
         else if (arguments.at(i) == QLatin1String("--mixed-only"))
             mixedOnly = true;
+        else if (arguments.at(i) == QLatin1String("--no-peer"))
+            noPeer = true;
         else if (arguments.at(i) == QLatin1String("--per-book"))
             perBook = true;
         else if (arguments.at(i) == QLatin1String("--mixed-files") && i + 1 < arguments.size())
@@ -627,7 +634,10 @@ int main(int argc, char** argv)
     printRun("new library", first);
     const ImportFloor floor = measureImportFloor(sources, scratch.path(), QThread::idealThreadCount());
     printImportFloor(floor, books, first.elapsedMs / 1000.0);
-    printPeerImportNotUsed();
+    const std::optional<PeerImport> peer = noPeer ? std::nullopt : measurePeerImport(sources, scratch.path());
+    if (noPeer)
+        std::printf("  peer: calibredb add not run (--no-peer)\n");
+    const double peerRatio = printPeerImport(peer, books, first.elapsedMs / 1000.0);
     const double importPeakMB = peakRssMB();
     const CloseRun closing = closeListedPane(library, location, sources);
     std::printf("sheet closed with %d rows listed: longest 5 ms timer gap %lld ms\n", closing.rows,
@@ -669,6 +679,9 @@ int main(int argc, char** argv)
     const double secondRate = second.stored / std::max(second.elapsedMs / 1000.0, 1e-9);
     printGoal("new library: books/s from display to importBooks (goal >= 1,000)", firstRate >= 1000,
               QStringLiteral("%1 books/s").arg(firstRate, 0, 'f', 0));
+    if (peer)
+        printGoal("new library: speed beside calibredb add of the same files (goal >= 25x)", peerRatio >= 25,
+                  QStringLiteral("%1x").arg(peerRatio, 0, 'f', 1));
     printGoal("longest event-loop gap, new library (goal <= 50 ms)", first.longestGapMs <= 50,
               QStringLiteral("%1 ms").arg(first.longestGapMs));
     printGoal("longest event-loop gap, the sheet closing after the import (goal <= 50 ms)",

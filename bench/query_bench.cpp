@@ -5,14 +5,20 @@
 //   rows only    the rows of the whole list as generic records, no books
 //   sqlite3      plain prepared sqlite3 stepping the whole list's SELECT,
 //                each row read into a struct of Qt values (same run)
-//   whole list   every book (basic, no covers), as the task "all" asks,
-//                with its ratio to the plain stepping and the memory the
-//                list of 100,000 books holds (growth of the resident set)
-//   title word   quick search for a word of the titles
-//   one connection  the same with every row read on the library's own
+//   whole list   what the window holds of the whole list: every book's id
+//                in the list's order, and the basic books of its first
+//                screenful (what the window shows first); and the memory
+//                they hold (growth of the resident set)
+//   books list   every book (basic, no covers), as the whole list was
+//                read before the window held ids, with its ratio to the
+//                plain stepping and the memory it holds
+//   title word   the ids a quick search for a word of the titles finds
+//                (what the window holds of its answer)
+//   title books  the same search's books, as they were read before
+//   one connection  the books with every row read on the library's own
 //                connection (no row-id ranges read at once), same run
-//   author       quick search for an author's name
-//   year         quick search for a year
+//   author       the ids of a quick search for an author's name (and its books)
+//   year         the ids of a quick search for a year (and its books)
 // Usage: query_bench [--books N] [--runs R] [--folder F] [--rows-per-range M]
 // [--only searches] (M: the fewest rows of a range read at once, 0 for none;
 // default the program's; "--only searches": the quick searches alone, on a heap that no whole list
@@ -29,6 +35,7 @@
 #include "database/generic/ZNTSQLiteDBConnector.h"
 #include "library/AppDatabase.h"
 #include "library/LibraryBookLists.h"
+#include "library/QuickSearchQuery.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -40,6 +47,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <span>
 #include <malloc.h>
 #include <unistd.h>
 #include <vector>
@@ -174,13 +182,37 @@ int main(int argc, char** argv)
         std::printf("open to the first screenful %.2f ms", openMs + screenfulMs);
         std::printf(million ? "   goal < 500 ms: %s\n" : "%s\n", million ? (openMs + screenfulMs < 500 ? "met" : "MISSED") : "");
         printFigure("open_to_screenful_ms", openMs + screenfulMs);
-        const double wholeMs = median("whole list", runs, million ? 1500 : 250, [&] { return library->listOfBooks(BookDetail::Basic).size(); });
+        // The window's whole list: the ids in order, the first screenful's books.
+        const auto wholeList = [&](QList<AppBookRef>* shown) {
+            LibraryBookLists lists(*library);
+            const std::vector<qint64> ids = lists.listOfBookIDs();
+            const QList<AppBookRef> first =
+                lists.basicBooksWithIDs(std::span<const qint64>(ids).first(std::min<size_t>(ids.size(), kScreenful)));
+            if (shown)
+                *shown = first;
+            return ids;
+        };
+        const double idsMs = median("whole list", runs, million ? 500 : 250, [&] { return qsizetype(wholeList(nullptr).size()); });
+        printFigure("whole_list_ms", idsMs);
+        {
+            const double before = residentBytes();
+            QList<AppBookRef> shown;
+            const std::vector<qint64> ids = wholeList(&shown);
+            const double after = residentBytes();
+            const double megabytes = (after - before) / (1024.0 * 1024.0);
+            const double memoryGoal = million ? 200 : 120;
+            std::printf("memory held by the ids of %lld books and %lld books shown: %.1f MB   goal < %.0f MB: %s\n",
+                        static_cast<long long>(ids.size()), static_cast<long long>(shown.size()), megabytes, memoryGoal,
+                        megabytes < memoryGoal ? "met" : "MISSED");
+            printFigure("whole_list_memory_mb", megabytes);
+        }
+        const double wholeMs = median("books list", runs, million ? 1500 : 250, [&] { return library->listOfBooks(BookDetail::Basic).size(); });
         const double plainAgain = median("sqlite3", runs, 0, [&] { return plainWholeList(plain); });
         sqlite3_close(plain);
         const double plainBest = std::min(plainMs, plainAgain);
-        printFigure("whole_list_ms", wholeMs);
+        printFigure("books_list_ms", wholeMs);
         printFigure("sqlite3_list_ms", plainBest);
-        std::printf("whole list / sqlite3 %.2f   goal <= 3: %s\n", wholeMs / plainBest, wholeMs <= 3 * plainBest ? "met" : "MISSED");
+        std::printf("books list / sqlite3 %.2f   goal <= 3: %s\n", wholeMs / plainBest, wholeMs <= 3 * plainBest ? "met" : "MISSED");
         {
             const double before = residentBytes();
             const QList<AppBookRef> books = library->listOfBooks(BookDetail::Basic);
@@ -189,18 +221,22 @@ int main(int argc, char** argv)
             const double memoryGoal = million ? 600 : 120;
             std::printf("memory held by the list of %lld books: %.1f MB   goal < %.0f MB: %s\n",
                         static_cast<long long>(books.size()), megabytes, memoryGoal, megabytes < memoryGoal ? "met" : "MISSED");
-            printFigure("whole_list_memory_mb", megabytes);
+            printFigure("books_list_memory_mb", megabytes);
         }
     }
     const QString word = LibraryGenerator::titleWord(14);
     const QString author = LibraryGenerator::authorName(123);
     const QString year = QString::number(generator.yearOf(42));
-    printFigure("title_word_ms", median("title word", runs, million ? 150 : 30, [&] { return library->booksForKey(word, false).size(); }));
+    const auto idsOf = [&](const QString& key) { return qsizetype(QuickSearchQuery(key, false).bookIDs(*library).size()); };
+    printFigure("title_word_ms", median("title word", runs, million ? 100 : 30, [&] { return idsOf(word); }));
+    printFigure("title_books_ms", median("title books", runs, million ? 0 : 30, [&] { return library->booksForKey(word, false).size(); }));
     ZNTDatabaseLib::ZNTDBRangeReader::setRowsPerRange(0);
     median("one connection", runs, 0, [&] { return library->booksForKey(word, false).size(); });
     ZNTDatabaseLib::ZNTDBRangeReader::setRowsPerRange(rangeRows);
-    printFigure("author_ms", median("author", runs, 30, [&] { return library->booksForKey(author, false).size(); }));
-    printFigure("year_ms", median("year", runs, 30, [&] { return library->booksForKey(year, false).size(); }));
+    printFigure("author_ms", median("author", runs, million ? 20 : 30, [&] { return idsOf(author); }));
+    median("author books", runs, 30, [&] { return library->booksForKey(author, false).size(); });
+    printFigure("year_ms", median("year", runs, million ? 20 : 30, [&] { return idsOf(year); }));
+    median("year books", runs, 30, [&] { return library->booksForKey(year, false).size(); });
     std::printf("(title word \"%s\", author \"%s\", year %s)\n", qPrintable(word), qPrintable(author),
                 qPrintable(year));
     return 0;

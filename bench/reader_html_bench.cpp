@@ -8,8 +8,9 @@
 // Printed, with their goals:
 //   engine start  the web engine's first start, made ahead of the first
 //                 book as the application does once its first window shows
-//                 (BookWebEngine::startSoon): the longest event-loop gap
-//                 (< 200 ms) and its time to the end
+//                 (BookWebEngine::startSoon): the longest gap of a 5 ms
+//                 timer on the interface thread (<= 50 ms) and its time to
+//                 the end
 //   Read          Read (the engine asked for and the record made on a
 //                 worker, as the application does) to chapter 1 loaded: the
 //                 first of the process (cold) < 1 s, its longest event-loop
@@ -474,7 +475,7 @@ int main(int argc, char** argv)
 
     const double bigRatio = bigOurs.median() / std::max(1.0, bigFile.median());
     // A gap's own share: less the time the thread stood ready for a processor.
-    printGoal("engine first start, ahead of the first book: longest gap < 200 ms", engineStartGap < 200,
+    printGoal("engine first start, ahead of the first book: longest gap <= 50 ms", engineStartGap <= 50,
               QStringLiteral("%1 ms, %3 ms its own; started in %2 ms")
                   .arg(engineStartGap)
                   .arg(engineStartMs, 0, 'f', 0)

@@ -12,7 +12,9 @@
 //                   out by hand
 //   sort orders     the book list sorted on its worker against a stable sort
 //                   of the values read by plain SQL
-//   whole list      the whole list's books against the sort texts read by
+//   key ids         the quick search's ids alone against the same rows
+//   id sort order   the window's list of ids sorted on a worker, the same way
+//   whole list      the whole list's books (and its ids alone) against the sort texts read by
 //                   plain SQL in their index's order, sorted stably; and
 //                   the record of every 97th book against that of a book
 //                   made from its row read as the library's generic record
@@ -29,12 +31,16 @@
 #include "library/AppDatabase.h"
 #include "library/AppLibraryReaders.h"
 #include "library/BookListIDs.h"
+#include "library/LibraryBookLists.h"
+#include "library/QuickSearchQuery.h"
+#include "ui/library/LibraryBookIDList.h"
 #include "ui/library/AdvancedSearchWind.h"
 #include "ui/library/ListBooks.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -89,6 +95,11 @@ void keys(const AppDatabaseRef& library)
         const QList<qint64> found = idsInOrder(library->booksForKey(key, r.synopses));
         report("key", QString::fromUtf8(r.why), found == expected && library->error() == 0, msSince(clock),
                found.size());
+        // The ids alone, as the window's list of ids holds the answer.
+        clock.start();
+        const std::vector<qint64> ids = QuickSearchQuery(key, r.synopses).bookIDs(*library);
+        report("key ids", QString::fromUtf8(r.why),
+               QList<qint64>(ids.cbegin(), ids.cend()) == expected && library->error() == 0, msSince(clock), qsizetype(ids.size()));
     }
 }
 
@@ -144,6 +155,10 @@ void wholeList(const AppDatabaseRef& library)
     report("whole list", QStringLiteral("the books in their order"), idsInOrder(books) == expected && library->error() == 0,
            ms, books.size());
     clock.start();
+    const std::vector<qint64> ids = LibraryBookLists(*library).listOfBookIDs();
+    report("whole list", QStringLiteral("the ids in their order"),
+           QList<qint64>(ids.cbegin(), ids.cend()) == expected && library->error() == 0, msSince(clock), qsizetype(ids.size()));
+    clock.start();
     bool same = true;
     qsizetype checked = 0;
     for (qsizetype i = 0; i < books.size() && same; i += 97, ++checked) {
@@ -185,6 +200,24 @@ void sortOrders(const AppDatabaseRef& library, const QString& folder)
         const double ms = msSince(clock);
         const QList<qint64> after = ids();
         report("sort order", QString::fromUtf8(r.why),
+               done && after == SameResults::referenceSorted(before, r.byAuthors ? authorTexts : titleTexts, r.order),
+               ms, after.size());
+    }
+    // The window's rows as ids, sorted from the whole list's order.
+    LibraryBookIDList rows(&readers, library);
+    const std::vector<qint64> start = LibraryBookLists(*library).listOfBookIDs();
+    for (const SameResults::SortRow& r : SameResults::sortRows()) {
+        rows.setIDs(start);
+        const QList<qint64> before(start.cbegin(), start.cend());
+        std::optional<bool> finished;
+        QElapsedTimer clock;
+        clock.start();
+        rows.sortByColumn(r.byAuthors ? ListBooks::authors : ListBooks::title, r.order,
+                          [&finished](bool done) { finished = done; });
+        const bool done = runEventsUntil([&] { return finished.has_value(); }, 600000) && *finished;
+        const double ms = msSince(clock);
+        const QList<qint64> after(rows.ids().cbegin(), rows.ids().cend());
+        report("id sort order", QString::fromUtf8(r.why),
                done && after == SameResults::referenceSorted(before, r.byAuthors ? authorTexts : titleTexts, r.order),
                ms, after.size());
     }

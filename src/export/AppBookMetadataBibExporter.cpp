@@ -5,6 +5,9 @@
 #include "export/MetadataExporterLib.h"
 #include "export/bibtex/ZNTBibTexContainer.h"
 #include "export/bibtex/ZNTBibTexLib.h"
+#include "model/book/AppModelEnvironment.h"
+
+#include <algorithm>
 
 namespace MetadataExporterLib {
 
@@ -36,9 +39,12 @@ AppBookMetadataBibExporter::AppBookMetadataBibExporter()
 
 AppBookMetadataBibExporter::~AppBookMetadataBibExporter() = default;
 
+void AppBookMetadataBibExporter::p_prepare(const QList<AppBookRef>&) {}
+
 void AppBookMetadataBibExporter::p_writeOpening(Sink&, const AppBookRef&)
 {
     mDictionary = std::make_unique<AppBibTexDictionary>();
+    mEntryTypes.clear();
     mFirstLine = true;
 }
 
@@ -50,7 +56,7 @@ bool AppBookMetadataBibExporter::p_writeBook(Sink& out, const AppBookRef& book)
     if (!mFirstLine)
         mLine += ZNTBibTexLib::ZNTBibTexContainer::lineEnd();
     mFirstLine = false;
-    entryFor(book)->appendTo(mLine);
+    appendEntry(mLine, book);
     out.append(mLine);
     return true;
 }
@@ -105,7 +111,8 @@ ZNTBibTexLib::ZNTBibTexEntityRef AppBookMetadataBibExporter::entryFor(const AppB
     return entry;
 }
 
-void AppBookMetadataBibExporter::pp_addCitationData(ZNTBibTexEntity& entry, const QString& citationData) const
+template <class Set>
+void AppBookMetadataBibExporter::pp_setCitationFields(const QString& citationData, Set&& set)
 {
     // Text that is not citation data reads as no fields.
     const Dictionary fields = ZNTEBookLib::bookCitationDataToDictionary(citationData);
@@ -114,24 +121,176 @@ void AppBookMetadataBibExporter::pp_addCitationData(ZNTBibTexEntity& entry, cons
         const QString text = value.toString();
         const auto is = [&](const char* element) { return name.compare(QLatin1String(element), Qt::CaseInsensitive) == 0; };
         if (is("jrnlName")) {
-            entry.setJournal(safeValue(text));
+            set(QStringLiteral("journal"), safeValue(text));
         } else if (is("volume")) {
-            entry.setVolume(safeValue(text));
+            set(QStringLiteral("volume"), safeValue(text));
         } else if (is("issue")) {
-            entry.setIssueNumber(safeValue(text));
+            set(QStringLiteral("number"), safeValue(text));
         } else if (is("pgrng")) {
             const ZNTBibTexEntity::PageRange range = ZNTBibTexEntity::pageRangeFromText(text);
-            if (range.start > 0)
-                entry.setPages(range);
-            else
-                entry.setValueForKey(QStringLiteral("pages"), safeValue(text)); // no page number: as stored
+            if (range.start > 0) {
+                QString pages = QString::number(range.start);
+                if (range.length > 1)
+                    pages += QLatin1String("--") + QString::number(range.last());
+                set(QStringLiteral("pages"), pages);
+            } else {
+                set(QStringLiteral("pages"), safeValue(text)); // no page number: as stored
+            }
         } else if (is("issuetype")) {
-            entry.setValueForKey(QStringLiteral("issueType"), safeValue(text));
+            set(QStringLiteral("issueType"), safeValue(text));
         } else if (is("issn")) {
             // The reader gives several ISSNs joined by ";".
-            entry.setValueForKey(QStringLiteral("issn"), safeValue(QString(text).replace(QLatin1Char(';'), QLatin1Char(','))));
+            set(QStringLiteral("issn"), safeValue(QString(text).replace(QLatin1Char(';'), QLatin1Char(','))));
         }
     }
+}
+
+void AppBookMetadataBibExporter::pp_addCitationData(ZNTBibTexEntity& entry, const QString& citationData) const
+{
+    pp_setCitationFields(citationData, [&](const QString& name, const QString& value) { entry.setValueForKey(name, value); });
+}
+
+// ---- The entry written straight from the book
+
+void AppBookMetadataBibExporter::Fields::set(const QString& name, const QString& value)
+{
+    for (std::size_t i = 0; i < mCount; ++i) {
+        if (mFields[i].name.compare(name, Qt::CaseInsensitive) == 0) {
+            mFields[i].value = value;
+            return;
+        }
+    }
+    if (mCount == mFields.size())
+        mFields.push_back(Field{name, value});
+    else
+        mFields[mCount] = Field{name, value};
+    ++mCount;
+}
+
+void AppBookMetadataBibExporter::Fields::remove(QLatin1String name)
+{
+    for (std::size_t i = 0; i < mCount; ++i) {
+        if (mFields[i].name.compare(name, Qt::CaseInsensitive) == 0) {
+            std::rotate(mFields.begin() + std::ptrdiff_t(i), mFields.begin() + std::ptrdiff_t(i) + 1,
+                        mFields.begin() + std::ptrdiff_t(mCount));
+            --mCount;
+            return;
+        }
+    }
+}
+
+void AppBookMetadataBibExporter::Fields::appendTo(QString& out) const
+{
+    bool first = true;
+    for (std::size_t i = 0; i < mCount; ++i) {
+        const Field& field = mFields[i];
+        const qsizetype at = out.size() + (first ? 0 : 1);
+        if (!first)
+            out += QLatin1Char(',');
+        ZNTBibTexLib::appendName(out, field.name);
+        if (out.size() == at) {                      // nothing of the name was fit to write
+            out.truncate(first ? at : at - 1);
+            continue;
+        }
+        first = false;
+        out += QLatin1String("={");
+        ZNTBibTexLib::appendValue(out, field.value, ZNTBibTexLib::isVerbatimField(field.name));
+        out += QLatin1Char('}');
+    }
+}
+
+const AppBookMetadataBibExporter::EntryType& AppBookMetadataBibExporter::pp_entryType(const QString& storedType)
+{
+    const auto known = mEntryTypes.constFind(storedType);
+    if (known != mEntryTypes.cend())
+        return known.value();
+    if (!mDictionary)
+        mDictionary = std::make_unique<AppBibTexDictionary>();
+    // The code of the stored type, as AppBook::typeCode() gives it.
+    const AppLocalizedLists& lists = AppModelEnvironment::shared()->localizedLists();
+    const QString code = lists.hasBookType(storedType) ? storedType : lists.bookTypeForLabel(storedType);
+    const ZNTBibTexLib::ZNTBibTexEntityTypeInfoRef type = mDictionary->itemByBookType(code);
+    EntryType entryType;
+    entryType.valid = type && type->isValid();
+    if (entryType.valid) {
+        entryType.name = type->name();
+        entryType.required = type->requiredFields();
+    }
+    return mEntryTypes.insert(storedType, entryType).value();
+}
+
+void AppBookMetadataBibExporter::appendEntry(QString& out, const AppBookRef& book)
+{
+    using ZNTBibTexLib::safeValueOf;
+    static const QString kPlaceholder = QString::fromLatin1(ZNTBibTexEntity::kPlaceholder);
+    static const QString kAnd = QStringLiteral(" and ");
+    const ZNTEBookLib::ZNTEBookRef record = book->book();
+    const EntryType& type = pp_entryType(record->type());
+    if (!type.valid || type.name.isEmpty())
+        return;                                      // an entry without a type is not written
+    mFields.clear();
+    for (const QString& field : type.required)
+        mFields.set(field, kPlaceholder);
+
+    static const QString kTitle = QStringLiteral("title");
+    static const QString kAuthor = QStringLiteral("author");
+    static const QString kPublisher = QStringLiteral("publisher");
+    static const QString kYear = QStringLiteral("year");
+    static const QString kMonth = QStringLiteral("month");
+    static const QString kSeries = QStringLiteral("series");
+    static const QString kVolume = QStringLiteral("volume");
+    static const QString kAbstract = QStringLiteral("abstract");
+    static const QString kKeywords = QStringLiteral("keywords");
+    static const QString kAnnote = QStringLiteral("annote");
+    mFields.set(kTitle, safeValueOf(record->title()));
+    QString authors;                                 // each name made safe, joined by " and "
+    bool firstName = true;
+    for (const QString& name : record->authors()) {
+        if (!firstName)
+            authors += kAnd;
+        firstName = false;
+        ZNTBibTexLib::appendValue(authors, name);
+    }
+    mFields.set(kAuthor, authors);
+    mFields.set(kPublisher, safeValueOf(record->publisher()));
+    // No date: no year or month, even where the type requires one.
+    if (const auto date = record->pubblicationDate()) {
+        mFields.set(kYear, QString::number(date->year()));
+        if (date->month() > 0 && type.required.contains(kMonth, Qt::CaseInsensitive))
+            mFields.set(kMonth, QStringLiteral("%1").arg(date->month(), 2, 10, QLatin1Char('0')));
+    } else {
+        mFields.remove(QLatin1String("year"));
+        mFields.remove(QLatin1String("month"));
+    }
+    const QString series = record->ownerCollection();
+    if (!series.isEmpty()) {
+        mFields.set(kSeries, safeValueOf(series));
+        if (const qint64 number = record->indexInOwnerCollection(); number != -1)
+            mFields.set(kVolume, QString::number(number));
+    }
+    for (const Pair& identifier : record->identifiers()) {
+        const QString idType = identifier.left.toString();
+        if (idType.compare(QLatin1String("doi"), Qt::CaseInsensitive) == 0
+            || idType.compare(QLatin1String("isbn"), Qt::CaseInsensitive) == 0)
+            mFields.set(idType.toLower(), safeValueOf(identifier.right.toString(), ZNTBibTexLib::isVerbatimField(idType)));
+    }
+    if (const QString synopsis = record->synopsis(); !synopsis.isEmpty())
+        mFields.set(kAbstract, safeValueOf(ZNTTextData::textToPlainText(synopsis)));
+    if (const QStringList keywords = record->keywords(); !keywords.isEmpty())
+        mFields.set(kKeywords, bracedList(keywords));
+    if (const QStringList annotations = record->annotations(); !annotations.isEmpty())
+        mFields.set(kAnnote, bracedList(annotations));
+    if (const QString citationData = record->citationData(); !citationData.isEmpty())
+        pp_setCitationFields(citationData, [&](const QString& name, const QString& value) { mFields.set(name, value); });
+
+    const auto resource = book->currentRecord();
+    out += QLatin1Char('@');
+    ZNTBibTexLib::appendName(out, type.name);
+    out += QLatin1Char('{');
+    out += ZNTBibTexLib::safeCitationKey(ZNTBibTexLib::safeCitationKey(resource ? resource->uid() : QString()));
+    out += QLatin1Char(',');
+    mFields.appendTo(out);
+    out += QLatin1Char('}');
 }
 
 } // namespace MetadataExporterLib

@@ -2,6 +2,8 @@
 
 #include "export/MetadataExporterLib.h"
 
+#include <algorithm>
+
 namespace MetadataExporterLib {
 
 namespace {
@@ -64,6 +66,48 @@ void AppBookMetadataCommaSepExporter::p_appendRow(QString& line, const Row& fiel
             appendQuoted(line, fields[std::size_t(i)]);
     }
     line += kLineEnd;
+}
+
+void AppBookMetadataCommaSepExporter::p_appendRows(QByteArray& out, const TableRows& books) const
+{
+    static constexpr char kNotLookedUp[] = "n.a.";
+    constexpr qsizetype kNotLookedUpSize = 4;
+    // The exact size: every field quoted, each of its quotes doubled (a
+    // Collection not looked up is empty, written bare), the commas, CR LF.
+    // The marks are ASCII: in UTF-8 no byte of another character is one.
+    const QByteArray& text = books.text();
+    qsizetype size = text.size() + text.count('"') + books.size() * (2 * kColumns + kColumns - 1 + 2);
+    for (qsizetype b = 0; b < books.size(); ++b) {
+        if (!books.collectionsLookedUp(b))
+            size += kNotLookedUpSize - 2;
+    }
+    const qsizetype start = out.size();
+    out.resize(start + size);
+    char* at = out.data() + start;
+    const char* from = text.constData();
+    const char* const first = from;
+    for (qsizetype b = 0; b < books.size(); ++b) {
+        for (int i = 0; i < kColumns; ++i) {
+            if (i > 0)
+                *at++ = ',';
+            const char* const end = first + books.fieldEnd(b, i);
+            if (i == kCollectionColumn && !books.collectionsLookedUp(b)) {
+                at = std::copy_n(kNotLookedUp, kNotLookedUpSize, at);
+                from = end;
+                continue;
+            }
+            *at++ = '"';
+            for (; from != end; ++from) {
+                if (*from == '"')
+                    *at++ = '"';
+                *at++ = *from;
+            }
+            *at++ = '"';
+        }
+        *at++ = '\r';
+        *at++ = '\n';
+    }
+    Q_ASSERT(at == out.constData() + out.size());
 }
 
 } // namespace MetadataExporterLib

@@ -26,6 +26,11 @@ public:
         mText += text;
         mCharacters += text.size();
     }
+    void expect(qint64 characters) override
+    {
+        if (mText.capacity() - mText.size() < characters)
+            mText.reserve(mText.size() + characters);
+    }
     QString mText;
 };
 
@@ -232,7 +237,12 @@ bool AppBookMetadataExporter::Stream::add(const QList<AppBookRef>& books)
     if (books.isEmpty())
         return true;
     mExporter.p_prepare(books);
-    for (const AppBookRef& book : books) {
+    // Once a few books are written, room for the rest of the run at their
+    // average length: a text grows once a run, not by doubling.
+    constexpr qsizetype kBooksToMeasure = 16;
+    const qint64 charactersBefore = mSink->charactersOut();
+    for (qsizetype i = 0; i < books.size(); ++i) {
+        const AppBookRef& book = books.at(i);
         if (mBooks == 0 && mExporter.p_readable(book))
             mExporter.p_writeOpening(*mSink, book);
         if (mExporter.error() != 0 || !mExporter.p_writeBook(*mSink, book)) {
@@ -240,6 +250,10 @@ bool AppBookMetadataExporter::Stream::add(const QList<AppBookRef>& books)
             return p_fail();
         }
         ++mBooks;
+        if (i + 1 == kBooksToMeasure && books.size() > kBooksToMeasure) {
+            const qint64 perBook = (mSink->charactersOut() - charactersBefore) / kBooksToMeasure;
+            mSink->expect((perBook + perBook / 8) * (books.size() - kBooksToMeasure));
+        }
     }
     mExporter.mRunCollections.clear();               // the run's books may go once it is written
     if (!mSink->flush()) {

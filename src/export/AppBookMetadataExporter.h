@@ -78,6 +78,8 @@ public:
     public:
         virtual ~Sink() = default;
         virtual void append(const QString& text) = 0;
+        // About characters more are coming: room may be made for them at once.
+        virtual void expect(qint64 characters) { Q_UNUSED(characters); }
         virtual bool flush() { return true; }            // false: the device refused bytes
         virtual QString failure() const { return {}; }   // the device's reason
         qint64 charactersOut() const { return mCharacters; }

@@ -54,4 +54,39 @@ void AppBookMetadataTabSepExporter::p_appendRow(QString& line, const Row& fields
     }
 }
 
+void AppBookMetadataTabSepExporter::p_appendRows(QByteArray& out, const TableRows& books) const
+{
+    // Room for the most the lines can take (a flattened field never grows:
+    // the line feed before, the tabs between), cut to what was written. The
+    // breaks are ASCII: in UTF-8 no byte of another character is one.
+    const QByteArray& text = books.text();
+    const qsizetype start = out.size();
+    out.resize(start + text.size() + books.size() * kColumns);
+    char* const begin = out.data();
+    char* at = begin + start;
+    const char* from = text.constData();
+    const char* const first = from;
+    for (qsizetype b = 0; b < books.size(); ++b) {
+        *at++ = '\n';
+        for (int i = 0; i < kColumns; ++i) {
+            if (i > 0)
+                *at++ = '\t';
+            const char* const end = first + books.fieldEnd(b, i);
+            for (; from != end; ++from) {
+                const char c = *from;
+                if (c == '\t' || c == '\n') {
+                    *at++ = ' ';
+                } else if (c == '\r') {
+                    *at++ = ' ';
+                    if (from + 1 != end && from[1] == '\n')
+                        ++from;                      // CR LF is one break
+                } else {
+                    *at++ = c;
+                }
+            }
+        }
+    }
+    out.resize(at - begin);
+}
+
 } // namespace MetadataExporterLib

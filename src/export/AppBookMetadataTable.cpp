@@ -42,6 +42,46 @@ bool AppBookMetadataTable::p_writeBook(Sink& out, const AppBookRef& book)
     return true;
 }
 
+void AppBookMetadataTable::TableRows::clear()
+{
+    mText.resize(0);
+    mEnds.clear();
+    mLookedUp.clear();
+}
+
+void AppBookMetadataTable::TableRows::append(const Row& fields, bool collectionsLookedUp)
+{
+    for (const QString& field : fields) {
+        mText += field.toUtf8();
+        mEnds.push_back(mText.size());
+    }
+    mLookedUp.push_back(collectionsLookedUp ? 1 : 0);
+}
+
+QString AppBookMetadataTable::TableRows::field(qsizetype book, int column) const
+{
+    const qsizetype index = book * kColumns + column;
+    const qsizetype from = index == 0 ? 0 : mEnds[std::size_t(index - 1)];
+    return QString::fromUtf8(QByteArrayView(mText).sliced(from, mEnds[std::size_t(index)] - from));
+}
+
+void AppBookMetadataTable::appendRows(QByteArray& out, const TableRows& books) const
+{
+    p_appendRows(out, books);
+}
+
+void AppBookMetadataTable::p_appendRows(QByteArray& out, const TableRows& books) const
+{
+    Row fields;
+    QString line;
+    for (qsizetype b = 0; b < books.size(); ++b) {
+        for (int i = 0; i < kColumns; ++i)
+            fields[std::size_t(i)] = books.field(b, i);
+        p_appendRow(line, fields, books.collectionsLookedUp(b));
+    }
+    out += line.toUtf8();
+}
+
 QString AppBookMetadataTable::pp_rating(double rating) const
 {
     const auto known = mRatings.constFind(rating);

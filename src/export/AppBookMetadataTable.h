@@ -26,6 +26,7 @@
 #include <QLocale>
 #include <QStringList>
 #include <array>
+#include <vector>
 
 namespace MetadataExporterLib {
 
@@ -34,6 +35,27 @@ public:
     static constexpr int kColumns = 11;
     static constexpr int kCollectionColumn = 7;
     using Row = std::array<QString, kColumns>;
+    // The fields of many books as row() gives them, in one UTF-8 text (no
+    // string per field, read in the order written): each book's fields one
+    // after the other, and whether its collections were looked up.
+    // BookTableRows fills it from the library's rows.
+    class TableRows {
+    public:
+        qsizetype size() const { return qsizetype(mLookedUp.size()); }
+        bool isEmpty() const { return mLookedUp.empty(); }
+        void clear();                                // keeps the room
+        void append(const Row& fields, bool collectionsLookedUp);
+        QString field(qsizetype book, int column) const;
+        bool collectionsLookedUp(qsizetype book) const { return mLookedUp[std::size_t(book)] != 0; }
+        // Every field, one after the other; field i of book b ends at fieldEnd(b, i).
+        const QByteArray& text() const { return mText; }
+        qsizetype fieldEnd(qsizetype book, int column) const { return mEnds[std::size_t(book * kColumns + column)]; }
+
+    private:
+        QByteArray mText;
+        std::vector<qsizetype> mEnds;
+        std::vector<char> mLookedUp;
+    };
 
     AppBookMetadataTable();                      // a table of no type: makes no lines
 
@@ -41,12 +63,23 @@ public:
     QStringList headerNames() const;
     // The fields of a book that has its metadata record (the caller checks).
     Row row(const AppBookRef& book, bool& collectionsLookedUp) const;
+    // The Rating field of a rating.
+    QString ratingText(double rating) const { return pp_rating(rating); }
+
+    // The same text as toString, in UTF-8 (the bytes write() gives), from
+    // books given as their fields: the header line (appendHeader, before
+    // the first book) and each book's line, appended to out (one buffer:
+    // nothing is made per field).
+    void appendHeader(QByteArray& out) const { out += p_headerLine(headerNames()).toUtf8(); }
+    void appendRows(QByteArray& out, const TableRows& books) const;
 
 protected:
     explicit AppBookMetadataTable(qint64 type);
     void p_writeOpening(Sink& out, const AppBookRef& first) override;
     bool p_writeBook(Sink& out, const AppBookRef& book) override;
     virtual QString p_headerLine(const QStringList& names) const { Q_UNUSED(names); return {}; }
+    // Appends the lines of books to out; by default p_appendRow for each.
+    virtual void p_appendRows(QByteArray& out, const TableRows& books) const;
     // Appends a book's line to line.
     virtual void p_appendRow(QString& line, const Row& fields, bool collectionsLookedUp) const
     {

@@ -2,6 +2,8 @@
 
 #include "base/ZNTBundledApp.h"
 #include "export/AppBookMetadataExporter.h"
+#include "export/AppBookMetadataTable.h"
+#include "export/BookTableRows.h"
 #include "export/MetadataExporterLib.h"
 #include "library/AppDatabase.h"
 #include "library/AppLibraryReaders.h"
@@ -57,6 +59,15 @@ void AppMetadataExportJob::pp_run()
     QSaveFile file(request.destination.path());
     if (!file.open(QIODevice::WriteOnly))
         return fail(file.errorString());
+    if (const auto* table = dynamic_cast<const MetadataExporterLib::AppBookMetadataTable*>(exporter.get())) {
+        if (const QString reason = pp_writeTable(*table, *library, file); !reason.isEmpty())
+            return fail(reason);
+        checkStop();
+        if (!file.commit())
+            return fail(file.errorString());
+        mOutcome.written = true;
+        return;
+    }
     MetadataExporterLib::AppBookMetadataExporter::Stream stream(*exporter, file);
     const qint64 total = request.ids.size();
     for (qsizetype first = 0; first < request.ids.size(); first += kChunk) {
@@ -71,6 +82,8 @@ void AppMetadataExportJob::pp_run()
         if (!stream.add(books))
             return fail(exporter->statusText());
         updateUI(Progress{first + ids.size(), total});
+        if (testOnlyAfterRun)
+            testOnlyAfterRun();
     }
     checkStop();
     if (!stream.finish())
@@ -78,4 +91,30 @@ void AppMetadataExportJob::pp_run()
     if (!file.commit())
         return fail(file.errorString());
     mOutcome.written = true;
+}
+
+QString AppMetadataExportJob::pp_writeTable(const MetadataExporterLib::AppBookMetadataTable& table, AppDatabase& library,
+                                            QIODevice& file)
+{
+    // The tables read their fields straight from the rows: no book is made.
+    const QList<qint64>& ids = mRequest.ids;
+    MetadataExporterLib::BookTableRows rows(library, table);
+    MetadataExporterLib::AppBookMetadataTable::TableRows books;
+    QByteArray text;
+    table.appendHeader(text);
+    for (qsizetype first = 0; first < ids.size(); first += kChunk) {
+        checkStop();
+        books.clear();
+        if (!rows.read(ids.mid(first, kChunk), books))
+            return localized("The book with the id ^0 could not be read.", {QString::number(rows.missingID())});
+        checkStop();
+        table.appendRows(text, books);
+        if (file.write(text) != text.size())
+            return file.errorString();
+        text.resize(0);                              // keeps its room
+        updateUI(Progress{first + qMin<qsizetype>(kChunk, ids.size() - first), qint64(ids.size())});
+        if (testOnlyAfterRun)
+            testOnlyAfterRun();
+    }
+    return QString();
 }

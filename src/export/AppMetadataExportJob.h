@@ -3,7 +3,9 @@
 // into one file. The run opens a read-only connection of its own to the
 // library (never the window's), reads the books in full by id, in the order
 // of the ids, kChunk at a time, and streams each run of them through the
-// exporter of the type into a QSaveFile at the destination, which is
+// exporter of the type (the comma- and tab-separated tables read only their
+// fields, straight from the rows: BookTableRows, the same text) into a
+// QSaveFile at the destination, which is
 // committed only when every book was written: a failure or a stop leaves no
 // new file and an old one whole.
 //
@@ -26,7 +28,14 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 #include <variant>
+
+class AppDatabase;
+class QIODevice;
+namespace MetadataExporterLib {
+class AppBookMetadataTable;
+}
 
 struct AppMetadataExportProgress {
     qint64 done = 0;
@@ -61,12 +70,19 @@ public:
     // What the last run came to; valid once its Finished or Killed is handled.
     const Outcome& outcome() const { return mOutcome; }
 
+    // Called on the worker after each run of books is reported, before the
+    // next safe point: a test holds the run there to stop it at a known place.
+    std::function<void()> testOnlyAfterRun;
+
 protected:
     void onRun() override;
     void onKilled() override;
 
 private:
     void pp_run();
+    // The comma- or tab-separated table of the request's books onto file,
+    // from the library's rows; the reason of a failure, empty on success.
+    QString pp_writeTable(const MetadataExporterLib::AppBookMetadataTable& table, AppDatabase& library, QIODevice& file);
 
     Request mRequest;
     Outcome mOutcome;                                // written by the run, read after its end

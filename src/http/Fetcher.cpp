@@ -364,7 +364,10 @@ private:
         // Each hop's head has its own time.
         if (request.headTimeoutMs > 0)
             mHeadDeadline.start(request.headTimeoutMs);
-        if (!isHttps(url)) {
+        // Transfers over https come through our own exchange too: the
+        // access manager hands a large answer from its thread to ours a
+        // read buffer at a time, far below the connection's rate.
+        if (!isHttps(url) || request.streamTo) {
             p_sendPlain(url);
             return;
         }
@@ -378,13 +381,7 @@ private:
             out.setRawHeader("Accept-Encoding", request.streamTo ? "identity" : "gzip, deflate");
         for (const auto& h : p_headersToSend())
             out.setRawHeader(h.first, h.second);
-        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-        {
-            QMutexLocker lock(&gTrustMutex);
-            if (!gTrusted.isEmpty())
-                tls.addCaCertificates(gTrusted);
-        }
-        out.setSslConfiguration(tls);
+        out.setSslConfiguration(p_tlsConfiguration());
 
         QIODevice* upload = p_streamedBody();
         if (upload) {
@@ -483,14 +480,30 @@ private:
         return out;
     }
 
-    // Plain http: our own exchange on a kept-alive connection.
+    // The system's certificates and those the tests trust.
+    static QSslConfiguration p_tlsConfiguration()
+    {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        QMutexLocker lock(&gTrustMutex);
+        if (!gTrusted.isEmpty())
+            tls.addCaCertificates(gTrusted);
+        return tls;
+    }
+
+    // Plain http, and https transfers: our own exchange (plain http on a
+    // kept-alive connection, TLS on one of its own).
     void p_sendPlain(const QUrl& url)
     {
         const FetchRequest& request = mJob->d().request;
         const int idleMs = std::max(1, request.idleTimeoutMs);
         const bool sendsBody = mMethod == FetchMethod::Post || mMethod == FetchMethod::Put
                                || (mMethod == FetchMethod::Delete && !mBody.isEmpty());
+        const bool secure = isHttps(url);
         RawHeaders headers = p_headersToSend();
+        // As over the access manager: a transfer asks for its bytes as they
+        // are (they may be resumed by their offset), unless it names a coding.
+        if (secure && p_header(headers, "Accept-Encoding").isEmpty())
+            headers.append({QByteArrayLiteral("Accept-Encoding"), QByteArrayLiteral("identity")});
         // The access manager's cookies for the address, as it sends them
         // over https: in place of any the request has.
         QByteArray cookie;
@@ -506,6 +519,12 @@ private:
             [this, idleMs] { mIdle.start(idleMs); },
             [this](const PlainHttpExchange::Outcome& outcome) { p_plainAnswered(outcome); });
         mExchange->setHeadArrived([this] { mHeadDeadline.stop(); });
+        if (secure) {
+            QSslConfiguration tls = p_tlsConfiguration();
+            // This exchange speaks HTTP/1.1 only.
+            tls.setAllowedNextProtocols({QByteArrayLiteral("http/1.1")});
+            mExchange->setTls(tls);
+        }
         QIODevice* upload = p_streamedBody();
         if (upload || request.streamTo || request.progress) {
             PlainHttpExchange::Streams streams;
@@ -561,7 +580,7 @@ private:
             return;
         }
         if (outcome.status == 0) {
-            p_finish(Fetcher::kStatusConnectionFailed, describe(outcome.error, mUrl, QString()));
+            p_finish(Fetcher::kStatusConnectionFailed, describe(outcome.error, mUrl, outcome.tlsText));
             return;
         }
         FetchResult answer;

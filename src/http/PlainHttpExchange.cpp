@@ -5,6 +5,8 @@
 #include "http/TextScan.h"
 
 #include <QDeadlineTimer>
+#include <QSslError>
+#include <QSslSocket>
 #include <limits>
 
 namespace HTTP {
@@ -18,6 +20,11 @@ constexpr qint64 kMaxAnswerTrailerBytes = 64 * 1024;
 qint64 monotonicMs()
 {
     return QDeadlineTimer::current().deadline();
+}
+
+quint16 exchangePortOf(const QUrl& url)
+{
+    return quint16(url.port(url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80));
 }
 
 bool isRedirectAnswer(qint64 status)
@@ -123,14 +130,14 @@ PlainHttpExchange::PlainHttpExchange(PlainHttpConnections& pool, const QUrl& url
                                      const QList<QPair<QByteArray, QByteArray>>& headers, const QByteArray& body,
                                      qint64 maxBytes, std::function<void()> activity,
                                      std::function<void(const Outcome&)> done)
-    : mPool(pool), mHost(url.host()), mPort(quint16(url.port(80))), mMaxBytes(maxBytes),
+    : mPool(pool), mHost(url.host()), mPort(exchangePortOf(url)), mMaxBytes(maxBytes),
       mActivity(std::move(activity)), mDone(std::move(done)), mMethod(method), mTarget(targetOf(url)), mHeaders(headers),
       mBody(body)
 {
     mHostHeader = url.host(QUrl::FullyEncoded).toLatin1();
     if (mHostHeader.contains(':'))
         mHostHeader = '[' + mHostHeader + ']';
-    if (mPort != 80)
+    if (mPort != exchangePortOf(url.adjusted(QUrl::RemovePort)))
         mHostHeader += ':' + QByteArray::number(mPort);
 }
 
@@ -172,7 +179,7 @@ void PlainHttpExchange::start()
     if (!streamed)
         mRequest += mBody;
     mBody.clear();
-    p_connect(mPool.take(mHost, mPort));
+    p_connect(mTls ? nullptr : mPool.take(mHost, mPort));
 }
 
 void PlainHttpExchange::abort()
@@ -185,8 +192,21 @@ void PlainHttpExchange::abort()
 void PlainHttpExchange::p_connect(QTcpSocket* reused)
 {
     mReused = reused != nullptr;
-    mSocket = reused ? reused : new QTcpSocket();
-    connect(mSocket, &QTcpSocket::readyRead, this, [this] { p_read(); });
+    if (reused) {
+        mSocket = reused;
+    } else if (mTls) {
+        auto* secure = new QSslSocket();
+        secure->setSslConfiguration(*mTls);
+        secure->setPeerVerifyName(mHost);
+        connect(secure, &QSslSocket::sslErrors, this, [this](const QList<QSslError>& errors) {
+            if (!errors.isEmpty() && mOutcome.tlsText.isEmpty())
+                mOutcome.tlsText = errors.first().errorString();
+        });
+        mSocket = secure;
+    } else {
+        mSocket = new QTcpSocket();
+    }
+    connect(mSocket, &QTcpSocket::readyRead, this, [this] { p_readyRead(); });
     connect(mSocket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) { p_broken(error); });
     connect(mSocket, &QTcpSocket::bytesWritten, this, [this] {
         if (mActivity)
@@ -194,13 +214,19 @@ void PlainHttpExchange::p_connect(QTcpSocket* reused)
         p_pump();
     });
     // A transfer's bytes wait in the kernel rather than here; 0: unbounded, as before.
-    mSocket->setReadBufferSize(mStreams.body || mStreams.sinkFor ? mStreams.chunkBytes : 0);
+    if (mTls)
+        mSocket->setReadBufferSize(kTlsReadBufferBytes);
+    else
+        mSocket->setReadBufferSize(mStreams.body || mStreams.sinkFor ? mStreams.chunkBytes : 0);
     if (!reused) {
         connect(mSocket, &QTcpSocket::connected, this, [this] {
             // The request goes in one write: nothing is held back for more.
             mSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         });
-        mSocket->connectToHost(mHost, mPort);
+        if (mTls)
+            static_cast<QSslSocket*>(mSocket)->connectToHostEncrypted(mHost, mPort);
+        else
+            mSocket->connectToHost(mHost, mPort);
     }
     mSocket->write(mRequest); // kept until connected
     if (mStreams.body) {
@@ -232,6 +258,24 @@ void PlainHttpExchange::p_pump()
         if (mStreams.progress)
             mStreams.progress(mSent, mReceived);
     }
+}
+
+void PlainHttpExchange::p_readyRead()
+{
+    if (mTls && mSocket && mSocket->bytesAvailable() < kTlsBatchBytes) {
+        if (!mReadQueued) {
+            mReadQueued = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    mReadQueued = false;
+                    p_read();
+                },
+                Qt::QueuedConnection);
+        }
+        return;
+    }
+    p_read();
 }
 
 void PlainHttpExchange::p_read()
@@ -481,6 +525,9 @@ void PlainHttpExchange::p_broken(QAbstractSocket::SocketError error)
     case QAbstractSocket::SocketTimeoutError:
         p_finish(QNetworkReply::TimeoutError);
         return;
+    case QAbstractSocket::SslHandshakeFailedError:
+        p_finish(QNetworkReply::SslHandshakeFailedError);
+        return;
     default:
         p_finish(QNetworkReply::UnknownNetworkError);
         return;
@@ -511,6 +558,12 @@ void PlainHttpExchange::p_release(bool keep)
     if (!socket)
         return;
     socket->disconnect(this);
+    if (mTls) {
+        // This may run inside the socket's own report of an opened record:
+        // it closes as it is deleted, on the event loop's next turn.
+        socket->deleteLater();
+        return;
+    }
     if (keep && socket->state() == QAbstractSocket::ConnectedState) {
         mPool.giveBack(socket, mHost, mPort);
         return;

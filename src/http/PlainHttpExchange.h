@@ -6,6 +6,14 @@
 // its own and back, and reads an answer's head from the socket a byte at a
 // time, which costs more than a small answer itself.
 //
+// Https transfers come here too (setTls, before start): a large answer
+// handed from the manager's thread to ours a read buffer at a time reaches
+// a fraction of the rate the connection gives. Such an exchange speaks TLS
+// on a connection of its own, closed when it ends (never pooled), and
+// takes the bytes the socket has opened in batches (kTlsBatchBytes, or
+// what one turn of the event loop opened): the socket tells of every TLS
+// record it opens, a few KiB each.
+//
 // The exchange writes the request in one piece (no delay for small
 // packets), then reads the answer through a buffer: the head up to its
 // empty line, then the body by its Content-Length, its chunks, or up to the
@@ -32,10 +40,12 @@
 #include <QObject>
 #include <QPair>
 #include <QPointer>
+#include <QSslConfiguration>
 #include <QTcpSocket>
 #include <QUrl>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace HTTP {
 
@@ -77,7 +87,17 @@ public:
         bool tooLarge = false;                // the body passed the cap
         qint64 streamed = 0;                  // bytes written to the sink, also on failure
         bool streamFailed = false;            // the sink or the body's device failed
+        QString tlsText;                      // over TLS: the first certificate error, if any
     };
+
+    // Over TLS, a read is put off (to the event loop's next turn) until
+    // this much has been opened: a batch goes to the sink in large pieces,
+    // and no more than about this waits in the socket's buffer.
+    static constexpr qint64 kTlsBatchBytes = 1024 * 1024;
+    // The TLS socket's read buffer, a few batches: one of about a batch
+    // opens a few records per turn of the event loop, at a fraction of the
+    // rate, and an unbounded one takes in all the kernel holds (tens of MB).
+    static constexpr qint64 kTlsReadBufferBytes = 4 * kTlsBatchBytes;
 
     struct Streams {
         QIODevice* body = nullptr;            // open for reading, at its start; the caller's
@@ -97,6 +117,9 @@ public:
     ~PlainHttpExchange() override;
 
     void setStreams(Streams streams);
+    // The exchange speaks TLS with this configuration (the peer's name is
+    // checked against the address's host), on a connection of its own.
+    void setTls(const QSslConfiguration& tls) { mTls = tls; }
     // Told once the final answer's head has come whole (interim answers not).
     void setHeadArrived(std::function<void()> arrived) { mHeadArrived = std::move(arrived); }
     void start();
@@ -109,6 +132,7 @@ private:
     enum class Stage { Head, Length, Chunked, ToClose, Done };
 
     void p_connect(QTcpSocket* reused);
+    void p_readyRead();              // reads now, or once a batch has been opened (TLS)
     void p_read();
     void p_readIntoSink();
     void p_broken(QAbstractSocket::SocketError error);
@@ -133,7 +157,9 @@ private:
     QByteArray mHostHeader;
     QByteArray mRequest;             // head and body, as written (the head alone for a streamed body)
 
+    std::optional<QSslConfiguration> mTls; // none: plain http
     QTcpSocket* mSocket = nullptr;
+    bool mReadQueued = false;        // a read waits for the event loop's next turn
     bool mReused = false;            // the connection carried an earlier request
     bool mRetried = false;
     bool mAnyAnswer = false;         // a byte of the answer has come

@@ -207,6 +207,13 @@ public:
     // Writes a stored book back (p_setBook) or adds any other (p_addBook).
     // False for none, an invalid book, an unopened library or a failed write.
     virtual bool updateBooks(const AppBookRef& book);
+    // Writes the books back (or adds them) as one write, in the order given:
+    // every book's rows land, or none does and every book's records get back
+    // the ids they had. Nested in the caller's transaction when one is open;
+    // no frame of its own per book, and the text index brought up to date
+    // once, at the end. False for an unopened library, an empty list, a book
+    // that is none or invalid, or a failed write (its code is the status).
+    bool updateBooksAsOne(const QList<AppBookRef>& books);
     // Writes the status word of each stored book (id, status) in one
     // transaction: every row changes, or none does and the call answers
     // false. Ids of no row are passed over. (AppDatabaseStatus.cpp)

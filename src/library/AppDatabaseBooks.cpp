@@ -16,6 +16,7 @@
 #include "library/LibraryPictures.h"
 #include "library/LibraryReviews.h"
 
+#include "database/generic/UnchangedRowsLeftAlone.h"
 #include "database/records/DBAnnotations.h"
 #include "database/records/DBCollection.h"
 #include "database/records/DBLocation.h"
@@ -151,7 +152,42 @@ struct BookRecords {
 // The books of an array call whose rows wait for their group's commit.
 struct AppDatabase::StoringGroup {
     QList<BookIds> stored;
+    bool oneFrame = false;                           // the group's frame is the books' only one
 };
+
+namespace {
+
+// The connection's page cache, grown for a call that writes many books and
+// put back when it ends.
+class GrownPageCache {
+public:
+    GrownPageCache(SQLiteConnection& connection, qsizetype books)
+        : mConnection(connection)
+    {
+        // The connection's own cache size comes back when the call ends.
+        const SQLiteRecordSetRef cache = connection.select(QStringLiteral("PRAGMA cache_size"));
+        mSize = cache && !cache->atEnd() ? cache->value(0).toLongLong() : 0;
+        if (cache)
+            cache->close();
+        mGrown = books > 1 && mSize != 0 && mSize > -kArrayCacheKiB;
+        if (mGrown)
+            connection.execute(QStringLiteral("PRAGMA cache_size = %1").arg(-kArrayCacheKiB));
+    }
+    ~GrownPageCache()
+    {
+        if (mGrown)
+            mConnection.execute(QStringLiteral("PRAGMA cache_size = %1").arg(mSize));
+    }
+    GrownPageCache(const GrownPageCache&) = delete;
+    GrownPageCache& operator=(const GrownPageCache&) = delete;
+
+private:
+    SQLiteConnection& mConnection;
+    qint64 mSize = 0;
+    bool mGrown = false;
+};
+
+} // namespace
 
 // ---- Storing books
 
@@ -162,18 +198,7 @@ QList<AppBookRef> AppDatabase::updateBooks(QList<AppBookRef>& books)
         books.clear();
         return stored;
     }
-    // The connection's own cache size comes back when the call ends.
-    const SQLiteRecordSetRef cache = mConnection->connection()->select(QStringLiteral("PRAGMA cache_size"));
-    const qint64 cacheSize = cache && !cache->atEnd() ? cache->value(0).toLongLong() : 0;
-    if (cache)
-        cache->close();
-    const bool growCache = books.size() > 1 && cacheSize != 0 && cacheSize > -kArrayCacheKiB;
-    if (growCache)
-        mConnection->connection()->execute(QStringLiteral("PRAGMA cache_size = %1").arg(-kArrayCacheKiB));
-    const auto restoreCache = qScopeGuard([this, growCache, cacheSize] {
-        if (growCache)
-            mConnection->connection()->execute(QStringLiteral("PRAGMA cache_size = %1").arg(cacheSize));
-    });
+    const GrownPageCache cache(*mConnection->connection(), books.size());
 
     StoringGroup group;
     QList<AppBookRef> groupBooks;
@@ -212,6 +237,46 @@ QList<AppBookRef> AppDatabase::updateBooks(QList<AppBookRef>& books)
     commit();
     mStoringGroup = nullptr;
     return stored;
+}
+
+bool AppDatabase::updateBooksAsOne(const QList<AppBookRef>& books)
+{
+    if (!isValid() || books.isEmpty())
+        return false;
+    const GrownPageCache cache(*mConnection->connection(), books.size());
+    SQLiteConnection::Savepoint frame(*mConnection->connection());
+    if (!frame.isActive()) {
+        mConnection->setStatus(mConnection->connection()->errorCode());
+        return false;
+    }
+    // One frame for all: a frame per book would copy every page it touches
+    // into the frame's journal first.
+    // Rows a book's edit leaves as they are (most of a book's, when a keyword
+    // is added to many) are not written again.
+    const UnchangedRowsLeftAlone unchanged;
+    StoringGroup group;
+    group.oneFrame = true;
+    mStoringGroup = &group;
+    const auto leave = qScopeGuard([this] { mStoringGroup = nullptr; });
+    const bool deferred = pp_deferSearchIndex();
+    bool written = true;
+    for (const AppBookRef& book : books) {
+        if (!updateBooks(book)) {
+            written = false;
+            break;
+        }
+    }
+    mStoringGroup = nullptr;
+    if (written && (!deferred || pp_indexPendingBooks()) && frame.release())
+        return true;
+    // The failure's own code, before the rollback clears it.
+    const qint64 code = error() != 0 ? error() : mConnection->connection()->errorCode();
+    frame.rollback();
+    // Last first: a book given twice ends with the ids it had before its first write.
+    for (auto ids = group.stored.crbegin(); ids != group.stored.crend(); ++ids)
+        ids->restore();
+    mConnection->setStatus(code != 0 ? code : kStatusNotOpen);
+    return false;
 }
 
 bool AppDatabase::updateBooks(const AppBookRef& book)
@@ -257,8 +322,15 @@ bool AppDatabase::pp_writeBook(const AppBookRef& book, bool adding)
         return adding ? pp_addBookRows(book, records.record, records.formats, records.annotations, history)
                       : pp_setBookRows(book, records.record, records.annotations, history);
     };
-    if (!pp_inOneFrame(rows, [&] { records.ids.restore(); }))
+    if (mStoringGroup && mStoringGroup->oneFrame) {
+        // The group's frame takes every row back when this one fails.
+        if (!rows()) {
+            records.ids.restore();
+            return false;
+        }
+    } else if (!pp_inOneFrame(rows, [&] { records.ids.restore(); })) {
         return false;
+    }
     records.record->setObjectHistory(history);
     if (mStoringGroup)
         mStoringGroup->stored.append(records.ids);

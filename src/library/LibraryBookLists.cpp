@@ -43,17 +43,80 @@ LibraryBookLists::BookList LibraryBookLists::listOfBooks(BookDetails details)
     ZNTDBRowList rows = mLibrary.connection().fetchRows(QStringLiteral("SELECT * from resource"), {});
     if (rows.isEmpty())
         return {};
-    // Stored keys made under the rules of now are the display order as bytes.
-    if (pp_sortKeysAreCurrent()) {
-        const std::vector<quint32> byKeys = pp_sortKeyOrder(rows);
-        return mLibrary.p_basicBooksFromRows(std::move(rows), details, byKeys);
+    const std::vector<quint32> order = pp_wholeListOrder(rows);
+    return mLibrary.p_basicBooksFromRows(std::move(rows), details, order);
+}
+
+std::vector<qint64> LibraryBookLists::listOfBookIDs()
+{
+    if (!mLibrary.isValid()) {
+        mLibrary.connection().setStatus(AppDatabase::kStatusNotOpen);
+        return {};
     }
+    // Only what the order needs: the ids and sort texts of every row, read
+    // in the order they lie in the file, then ordered as the books are.
+    const QString keyColumn = pp_sortKeysAreCurrent() ? QStringLiteral(", ") + QLatin1String(LibrarySortKeys::kColumn) : QString();
+    const ZNTDBRowList rows = mLibrary.connection().fetchRows(
+        QStringLiteral("SELECT id, ") + QString(DBResource::kColumnSort) + keyColumn + QStringLiteral(" from resource"), {});
+    if (rows.isEmpty())
+        return {};
+    const int idColumn = rows.first().shape()->indexOf(QStringLiteral("id"));
+    const std::vector<quint32> order = pp_wholeListOrder(rows);
+    std::vector<qint64> ids;
+    ids.reserve(order.size());
+    for (const quint32 row : order)
+        ids.push_back(rows.at(row).integer(idColumn));
+    return ids;
+}
+
+LibraryBookLists::BookList LibraryBookLists::basicBooksWithIDs(std::span<const qint64> ids)
+{
+    BookList books;
+    if (ids.empty())
+        return books;
+    if (!mLibrary.isValid()) {
+        mLibrary.connection().setStatus(AppDatabase::kStatusNotOpen);
+        return books;
+    }
+    // The rows of a few ids at a time, each statement as long as the ids
+    // it binds; the books then put in the order asked.
+    constexpr size_t kIDsPerRead = 256;
+    QHash<qint64, AppBookRef> byID;
+    byID.reserve(qsizetype(ids.size()));
+    for (size_t at = 0; at < ids.size(); at += kIDsPerRead) {
+        const std::span<const qint64> part = ids.subspan(at, std::min(kIDsPerRead, ids.size() - at));
+        QVariantList values;
+        values.reserve(qsizetype(part.size()));
+        for (const qint64 id : part)
+            values.append(id);
+        QStringList marks;
+        marks.fill(QStringLiteral("?"), qsizetype(part.size()));
+        const QString sql = QStringLiteral("SELECT * from resource WHERE id IN (") + marks.join(QLatin1Char(','))
+            + QLatin1Char(')');
+        for (AppBookRef& book : mLibrary.p_basicBooksFromRows(mLibrary.connection().fetchRows(sql, values),
+                                                              BookDetail::Basic)) {
+            if (book && book->storedID() > 0)
+                byID.insert(book->storedID(), std::move(book));
+        }
+    }
+    books.reserve(qsizetype(ids.size()));
+    for (const qint64 id : ids)
+        books.append(byID.value(id));
+    return books;
+}
+
+std::vector<quint32> LibraryBookLists::pp_wholeListOrder(const ZNTDBRowList& rows)
+{
+    // Stored keys made under the rules of now are the display order as bytes.
+    if (!rows.isEmpty() && rows.first().shape()->indexOf(QLatin1StringView(LibrarySortKeys::kColumn)) >= 0
+        && pp_sortKeysAreCurrent())
+        return pp_sortKeyOrder(rows);
     const std::vector<quint32> byBytes = pp_sortBytesOrder(rows);
     const std::vector<qsizetype> byTitle = mLibrary.pp_sortTitleOrder(rows, byBytes, Qt::AscendingOrder);
     std::vector<quint32> order(byTitle.size());
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = byBytes[size_t(byTitle[i])];
-    return mLibrary.p_basicBooksFromRows(std::move(rows), details, order);
+    return order;
 }
 
 namespace {

@@ -21,6 +21,7 @@
 #include <QList>
 #include <QString>
 #include <memory>
+#include <span>
 #include <vector>
 
 class AppBook;
@@ -36,6 +37,14 @@ public:
     explicit LibraryBookLists(AppDatabase& library) : mLibrary(library) {}
 
     BookList listOfBooks(BookDetails details);       // by sort title
+    // The ids of the whole list's books in its order (listOfBooks), read
+    // from two columns of each row: no book, no record is made. Empty when
+    // the library has no books or cannot answer (error() says which).
+    std::vector<qint64> listOfBookIDs();
+    // The basic books (no cover) of those ids, one per id in the order
+    // given, none where no row has that id (an id given twice: the same
+    // book twice). What a list of ids makes for the rows it shows.
+    BookList basicBooksWithIDs(std::span<const qint64> ids);
     // count books from position first of that list (a screenful); empty
     // for a negative first or a count below 1.
     BookList listOfBooks(BookDetails details, qint64 first, qint64 count);
@@ -59,6 +68,10 @@ public:
 private:
     // The books of one of the four views of the schema (any other name: none).
     BookList pp_booksForView(const QString& view);
+    // The indexes of rows of "resource" (all of its columns, or at least its
+    // sort text) in the order of the whole list: the one place that order
+    // is decided for the books and for their ids.
+    std::vector<quint32> pp_wholeListOrder(const ZNTDatabaseLib::ZNTDBRowList& rows);
     // The indexes of rows of "resource" in the order of their sort texts'
     // bytes, equal ones (and those without a sort text, which come first)
     // in the order of the rows.

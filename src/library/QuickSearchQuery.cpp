@@ -6,6 +6,8 @@
 #include "library/LikePattern.h"
 #include "library/SearchDatePeriod.h"
 #include "library/TextIndexQuery.h"
+#include "database/generic/SQLiteRecordSet.h"
+#include "database/generic/ZNTDBRangeReader.h"
 #include "model/book/AppModelEnvironment.h"
 
 #include <algorithm>
@@ -123,6 +125,13 @@ SqlStatement QuickSearchQuery::pp_condition() const
 
 SqlStatement QuickSearchQuery::pp_ids(Indexes indexes) const
 {
+    const IDBranches branches = pp_idBranches(indexes);
+    return {branches.books.sql + QStringLiteral(" UNION ALL ") + branches.links.sql,
+            branches.books.values + branches.links.values};
+}
+
+QuickSearchQuery::IDBranches QuickSearchQuery::pp_idBranches(Indexes indexes) const
+{
     SqlStatement statement;
     // Free text: the operator is dropped. Typing a book type's label finds
     // the books of that type, and so does part of a stored type code.
@@ -191,8 +200,10 @@ SqlStatement QuickSearchQuery::pp_ids(Indexes indexes) const
     }
     annotations += QStringLiteral(" AND bc.annotationsID=k.id");
     branches << annotations;
-    statement.sql = branches.join(QStringLiteral(" UNION ALL "));
-    return statement;
+    IDBranches split;
+    split.books = {branches.takeFirst(), rowValues};
+    split.links = {branches.join(QStringLiteral(" UNION ALL ")), statement.values.mid(rowValues.size())};
+    return split;
 }
 
 SqlStatement QuickSearchQuery::statement(Indexes indexes) const
@@ -243,4 +254,71 @@ QList<AppBookRef> QuickSearchQuery::books(AppDatabase& library) const
     const SqlStatement ids = pp_ids(indexesOf(library));
     return library.p_basicBooksFromRows(library.connection().fetchRowsWithIDs(QString(DBResource::kTable), ids.sql, ids.values),
                                         BookDetail::Basic);
+}
+
+namespace {
+
+// Appends the ids (first column) of the rows sql reads to ids; false when it fails.
+bool appendQuickSearchIDs(SQLiteConnection& connection, const QString& sql, const QVariantList& values,
+                          std::vector<qint64>& ids)
+{
+    const SQLiteRecordSetRef rows = connection.select(sql, values);
+    if (!rows)
+        return false;
+    for (; !rows->atEnd(); rows->moveNext()) {
+        const SQLiteRecordSet::Raw id = rows->raw(0);
+        if (id.kind == SQLiteRecordSet::Raw::Integer)
+            ids.push_back(id.integer);
+    }
+    return rows->errorCode() == 0;
+}
+
+constexpr qint64 kMostQuickSearchIDsReserved = 0;   // a search finds few of the rows it covers
+
+} // namespace
+
+std::vector<qint64> QuickSearchQuery::bookIDs(AppDatabase& library) const
+{
+    std::vector<qint64> found;
+    if (mText.isEmpty())
+        return found;
+    const SQLiteConnectionRef connection = library.connection().connection();
+    if (!connection) {
+        library.connection().setStatus(AppDatabase::kStatusNotOpen);
+        return found;
+    }
+    const SqlStatement condition = pp_condition();
+    if (!condition.sql.isEmpty()) {
+        // A rating or a date: the ids from the date's index, or a scan.
+        if (!appendQuickSearchIDs(*connection, QStringLiteral("SELECT id from resource WHERE ") + condition.sql,
+                                  condition.values, found))
+            found.clear();
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+    // Free text. The rows' own texts are searched in the rows or in the
+    // text index, which the library keeps in step with every row written
+    // or deleted: their ids are those of stored books. A link row may
+    // outlive its book: the links' ids (few, mostly) go through SQLite's
+    // set of ids (IN), which keeps those of stored books. A large table is
+    // read in row-id ranges at once, the bounds taken into every branch.
+    const IDBranches branches = pp_idBranches(indexesOf(library));
+    const QString whole = branches.books.sql + QStringLiteral(" UNION ALL SELECT id from resource WHERE id IN (")
+        + branches.links.sql + QLatin1Char(')');
+    const QVariantList values = branches.books.values + branches.links.values;
+    const QString ranged = QStringLiteral("WITH fv_found(id) AS (") + whole
+        + QStringLiteral(") SELECT id FROM fv_found WHERE likely(id BETWEEN ? AND ?)");
+    std::optional<std::vector<std::vector<qint64>>> read = ZNTDBRangeReader::readTable<std::vector<qint64>>(
+        *connection, QString(DBResource::kTable), kMostQuickSearchIDsReserved,
+        [&](SQLiteConnection& own, const QVariantList& bounds, std::vector<qint64>& part, qint64) {
+            return appendQuickSearchIDs(own, bounds.isEmpty() ? whole : ranged, values + bounds, part);
+        });
+    if (!read)
+        return found;
+    for (const std::vector<qint64>& part : *read)
+        found.insert(found.end(), part.cbegin(), part.cend());
+    // A book found by several branches once, in id order.
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    return found;
 }

@@ -23,6 +23,7 @@
 #include <QList>
 #include <QString>
 #include <memory>
+#include <vector>
 
 class AppBook;
 class AppDatabase;
@@ -50,6 +51,10 @@ public:
     // without the set of ids SQL would build (the ids first, then their rows
     // in one pass).
     QList<std::shared_ptr<AppBook>> books(AppDatabase& library) const;
+    // The ids of the same books, in the same order (ascending), each once:
+    // no row is read beyond its id, no book is made. Empty for an empty
+    // text, a closed library or a failed read.
+    std::vector<qint64> bookIDs(AppDatabase& library) const;
 
     // The condition on "rating" (keys 1 to 10) or "pubblicationDate" (a
     // year, a year and month, a whole date) for value and its operator ("",
@@ -63,6 +68,13 @@ private:
     // The ids of the books whose texts hold free text, a book found by
     // several branches once per branch.
     SqlStatement pp_ids(Indexes indexes) const;
+    // The same branches in two parts: those that read the books' rows (or
+    // their text index), then those that read link rows.
+    struct IDBranches {
+        SqlStatement books;
+        SqlStatement links;
+    };
+    IDBranches pp_idBranches(Indexes indexes) const;
 
     QString mText;
     bool mWithDescriptions = false;

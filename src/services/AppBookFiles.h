@@ -26,7 +26,8 @@
 //     a failed or killed copy never leaves a partial file under a book's
 //     name, and an existing destination stays until the new one is whole.
 //     A call copying several books writes all their temporary files, flushes
-//     them together, then renames them.
+//     them (together, or each on its own on the threads that wrote them),
+//     then renames them.
 //  2. Before any temporary file is made in a book folder, the folder and
 //     the destinations of its copies are listed in a note in the library
 //     folder (written whole and flushed, once per call). The books' formats
@@ -148,13 +149,14 @@ public:
     // mayBegin, when given, is asked for each book (by position, in order)
     // before anything of it is written; a book it refuses is passed over:
     // nothing of it stays, and its answer is false.
-    // runEach, when given, finds and makes the books' folders, then writes
-    // their files (their metadata files and temporary copies): each time it
+    // runEach, when given, finds and makes the books' folders, writes
+    // their files (their metadata files and temporary copies), then flushes
+    // the copies, each file on its own, once all are written: each time it
     // calls each once for every position in [0, count), on threads of its
     // choosing, and returns when all are done; mayBegin is then asked on
-    // those threads. The note, the one flush and
-    // the renames stay on the calling thread, so that a call makes one note
-    // and one flush however many threads write.
+    // those threads. The note and the renames stay on the calling thread, so
+    // that a call makes one note however many threads write, and no copy is
+    // put in place before every copy of the call is flushed.
     class PendingCopies;
     using MayBegin = std::function<bool(qsizetype book)>;
     using RunEach = std::function<void(qsizetype count, const std::function<void(qsizetype)>& each)>;
@@ -216,6 +218,11 @@ public:
     // bytes so far of total); false makes the copy fail there. Any thread.
     using CopyHook = std::function<bool(const FolderItem& destination, qint64 written, qint64 total)>;
     static void testOnlySetCopyHook(CopyHook hook);
+    // Asked before each copy written on runEach's threads is flushed there;
+    // a system error number other than 0 is taken as the flush's answer (the
+    // flush is not made). Any thread.
+    using FlushHook = std::function<int(const FolderItem& destination)>;
+    static void testOnlySetFlushHook(FlushHook hook);
     // Called at the steps of a copy that a kill may fall between: the note
     // written (its file), a metadata file's temporary file written but not
     // yet renamed (the file it replaces), the copies of a call flushed (no

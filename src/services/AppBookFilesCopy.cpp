@@ -40,6 +40,7 @@ constexpr qint64 kCopyPiece = 64 * 1024;
 
 QMutex gHookLock;
 AppBookFiles::CopyHook gCopyHook; // guarded by gHookLock
+AppBookFiles::FlushHook gFlushHook; // guarded by gHookLock
 AppBookFiles::StepHook gStepHook; // guarded by gHookLock
 
 // The default store writes through the owning library's one connection:
@@ -50,6 +51,12 @@ AppBookFiles::CopyHook copyHook()
 {
     QMutexLocker lock(&gHookLock);
     return gCopyHook;
+}
+
+AppBookFiles::FlushHook flushHook()
+{
+    QMutexLocker lock(&gHookLock);
+    return gFlushHook;
 }
 
 void step(AppBookFiles::CopyStep step, const FolderItem& item = {})
@@ -405,6 +412,12 @@ void AppBookFiles::testOnlySetCopyHook(CopyHook hook)
     gCopyHook = std::move(hook);
 }
 
+void AppBookFiles::testOnlySetFlushHook(FlushHook hook)
+{
+    QMutexLocker lock(&gHookLock);
+    gFlushHook = std::move(hook);
+}
+
 void AppBookFiles::testOnlySetStepHook(StepHook hook)
 {
     QMutexLocker lock(&gHookLock);
@@ -590,6 +603,7 @@ struct AppBookFiles::PlannedCopy {
     bool wasNew = false;
     CopyJournal::Release release = CopyJournal::Release::Keep;
     std::unique_ptr<TemporaryFile> written;          // the copy, until it is in place
+    bool flushed = false;                            // written and on the disk
 
     // The copy is in place: the format names it, the journal holds it.
     void made(CopyJournal& journal) const
@@ -600,17 +614,17 @@ struct AppBookFiles::PlannedCopy {
     }
 };
 
-// One syncfs for each file system the copies lie on: one journal commit
-// and one flush of the disk's cache there for all of them, where a flush of
-// each file costs one each (even after a syncfs) and flushing them from
-// several threads at once was no faster. syncfs answers the errors of
-// writing back since the copy was opened; where it fails, each file is
-// flushed on its own, to tell which one failed.
+// The copies a call wrote on its own thread (those flushed on runEach's
+// threads are passed over): one syncfs for each file system they lie on, one
+// journal commit and one flush of the disk's cache there for all of them,
+// where a flush of each file from one thread costs one each. syncfs answers
+// the errors of writing back since the copy was opened; where it fails, each
+// file is flushed on its own, to tell which one failed.
 void AppBookFiles::pp_flushCopies(std::vector<PlannedCopy>& plans)
 {
     QHash<dev_t, int> systems;                       // a file system, its syncfs answer
     for (PlannedCopy& plan : plans) {
-        if (!plan.written)
+        if (!plan.written || plan.flushed)
             continue;
         struct stat info {};
         const int fd = plan.written->fd();
@@ -918,8 +932,32 @@ QList<bool> AppBookFiles::pp_booksCopyToLibrary(const QList<AppBookRef>& books, 
         for (size_t k = firstPlanOf[size_t(i)]; k < plans.size() && plans.at(k).book == i; ++k)
             plans[k].written = writeCopy(plans.at(k).source, plans.at(k).destination);
     };
+    // With threads to write on, each copy is flushed on its own there, the
+    // threads side by side once every copy is written (the system joins
+    // their flushes into few journal commits): a syncfs would also wait for
+    // whatever else is being written to the file system, where these wait
+    // for their own files alone, which sync_file_range began writing back.
+    const FlushHook failedFlush = flushHook();
+    const auto flushBook = [&](qsizetype i) {
+        if (!bookStates[i].ok)
+            return;
+        for (size_t k = firstPlanOf[size_t(i)]; k < plans.size() && plans.at(k).book == i; ++k) {
+            PlannedCopy& plan = plans[k];
+            if (!plan.written)
+                continue;
+            const int hooked = failedFlush ? failedFlush(plan.destination) : 0;
+            if (const int error = hooked ? hooked : plan.written->flush()) {
+                plan.written->drop();
+                plan.written.reset();
+                reportCopyFailure(plan.source, plan.destination, QStringLiteral("flushing the copy"), error);
+                continue;
+            }
+            plan.flushed = true;
+        }
+    };
     if (runEach) {
         runEach(books.size(), writeBook);
+        runEach(books.size(), flushBook);
     } else {
         for (qsizetype i = 0; i < books.size(); ++i)
             writeBook(i);

@@ -29,12 +29,12 @@
 #include "ui/forms/PreferencesWind.h"
 
 #include <QApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QThreadPool>
 #include <QWidget>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 
 using ZNTCoreNotificationLib::ZNTNotificationCenter;
@@ -446,10 +446,21 @@ void App::p_startupProbe()
     // the time counts from exec, else from the program's main.
     bool stamped = false;
     const qint64 execNs = qEnvironmentVariable("FOLVANE_STARTUP_PROBE").toLongLong(&stamped);
-    const double ms = stamped && execNs > 0
-                          ? (QDateTime::currentDateTimeUtc().toMSecsSinceEpoch() * 1e6 - double(execNs)) / 1e6
-                          : double(mStartupClock.isValid() ? mStartupClock.elapsed() : -1);
-    std::printf("windfront %.1f ms\n", ms);
+    // Beside the wall time, the processor time until here: of this thread
+    // (the interface thread) and of the whole process.
+    const auto clockMs = [](clockid_t clock) {
+        timespec spent{};
+        return clock_gettime(clock, &spent) == 0 ? double(spent.tv_sec) * 1e3 + double(spent.tv_nsec) / 1e6 : -1.0;
+    };
+    const double ms = stamped && execNs > 0 ? clockMs(CLOCK_REALTIME) - double(execNs) / 1e6
+                                            : double(mStartupClock.isValid() ? mStartupClock.elapsed() : -1);
+    // From exec, the part before main: the loading of the program and its
+    // libraries.
+    const double toMain = stamped && execNs > 0 && mStartupClock.isValid()
+                              ? ms - double(mStartupClock.nsecsElapsed()) / 1e6
+                              : -1.0;
+    std::printf("windfront %.1f ms (main at %.1f ms; processor: interface thread %.1f ms, process %.1f ms)\n", ms,
+                toMain, clockMs(CLOCK_THREAD_CPUTIME_ID), clockMs(CLOCK_PROCESS_CPUTIME_ID));
     std::fflush(stdout);
     QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }

@@ -254,12 +254,15 @@ public:
 
     // With FOLVANE_STARTUP_PROBE set, the first "windfront" prints the time
     // since clock started (or since the probe's value, an exec time in ns
-    // since the epoch) and quits the application (the start-up benchmark).
+    // since the epoch), with the time main was reached (from exec) and the
+    // processor time of the interface thread and of the process until then,
+    // and quits the application (the start-up benchmark).
     void setStartupClock(const QElapsedTimer& clock) { mStartupClock = clock; }
     // The web engine of book pages starts ahead of the first book: a moment
-    // after the first library window comes to the front, or when a book is
-    // first read, whichever is first (the application asks for it; tests
-    // start the engine only where they show pages).
+    // after the first library window in front has been painted (never on the
+    // way to that window), or when a book is first read, whichever is first
+    // (the application asks for it; tests start the engine only where they
+    // show pages).
     static constexpr int kEarlyWebEngineDelayMs = 1000;
     void setEarlyWebEngineStart(bool early) { mEarlyWebEngineStart = early; }
 

@@ -262,7 +262,7 @@ void App::pp_eventWindowActivated(QObject* window, const QVariant& data)
         p_handleNotificationForMenuWindow(QStringLiteral("windfront"), library);
         p_startupProbe();
         if (mEarlyWebEngineStart)
-            BookWebEngine::startSoon(kEarlyWebEngineDelayMs);
+            BookWebEngine::startAfterPaint(library, kEarlyWebEngineDelayMs);
         return;
     }
     if (BrowserWindow::is(window))

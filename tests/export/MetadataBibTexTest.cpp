@@ -202,3 +202,103 @@ TEST_F(MetadataBibTex, HostileValuesKeepTheFileWholeForBibTexReaders)
     for (qsizetype i = 0; i < books.size(); ++i)
         EXPECT_EQ(ours.elements().at(i)->toString(), exporter.entryFor(books.at(i))->toString());
 }
+
+TEST_F(MetadataBibTex, TheEntryWrittenStraightFromTheBookIsTheEntrysOwnText)
+{
+    struct Row {
+        const char* why;
+        const char* title;
+        const char* uid;
+        Fill fill;
+    };
+    const Row rows[] = {
+        {"an article with everything", "Tides & {Waves}", "2011 04,15{x}",
+         [](ZNTEBookLib::ZNTEBook& r) {
+             r.setType(QStringLiteral("jrnalart"));
+             r.setAuthors({QStringLiteral("Émile Zoë"), QStringLiteral("B {and} C"), QStringLiteral("D and E")});
+             r.setPublisher(QStringLiteral("Press_% 50$ #1"));
+             year(r, "2011-04-15");
+             r.setIdentifiers({Pair(QStringLiteral("DOI"), QStringLiteral("10.1000/a_b%c")),
+                               Pair(QStringLiteral("isbn"), QStringLiteral("978_0306406157")),
+                               Pair(QStringLiteral("Doi"), QStringLiteral("10.1000/later"))});
+             r.setKeywords({QStringLiteral("sea {x"), QStringLiteral("ti}des"), QStringLiteral("a\\")});
+             r.setAnnotations({QStringLiteral("note\tone\r\ntwo"), QStringLiteral("100%")});
+             r.setSynopsis(QStringLiteral("<p>Some <b>bold</b> &amp; text</p>\n<p>Second</p>"));
+             r.setCitationData(QStringLiteral("<citdata><jrnlName>Notes & {Queries</jrnlName><volume>7_a</volume>"
+                                              "<issue>2</issue><pgrng>13-29</pgrng><issuetype>S;p</issuetype>"
+                                              "<issn>1234-5678^2345-6789;3456-7890</issn></citdata>"));
+         }},
+        {"an article without a date", "Undated", "u1",
+         [](ZNTEBookLib::ZNTEBook& r) { r.setType(QStringLiteral("jrnalart")); }},
+        {"a book in a series numbered 0", "Saga \\{one\\}", "u2",
+         [](ZNTEBookLib::ZNTEBook& r) {
+             r.setType(QStringLiteral("monogrph"));
+             r.setOwnerCollection(QStringLiteral("The {Saga"));
+             r.setIndexInOwnerCollection(0);
+             year(r, "1999-07");
+         }},
+        {"a series without a number, a trailing backslash", "Ends in \\", "u3",
+         [](ZNTEBookLib::ZNTEBook& r) {
+             r.setType(QStringLiteral("comic"));
+             r.setOwnerCollection(QStringLiteral("Lone"));
+             r.setIndexInOwnerCollection(-1);
+         }},
+        {"pages: a single one, reversed, roman, a list, an en dash", "Pages", "u4",
+         [](ZNTEBookLib::ZNTEBook& r) {
+             r.setType(QStringLiteral("jrnalart"));
+             r.setCitationData(QStringLiteral("<citdata><pgrng>xii-xv</pgrng><volume>3</volume></citdata>"));
+         }},
+        {"a reversed range", "Reversed", "u5",
+         [](ZNTEBookLib::ZNTEBook& r) {
+             r.setType(QStringLiteral("jrnalart"));
+             r.setCitationData(QStringLiteral("<citdata><pgrng>30-12</pgrng></citdata>"));
+         }},
+        {"a list of pages and an en dash", "Listed", "u6",
+         [](ZNTEBookLib::ZNTEBook& r) {
+             r.setType(QStringLiteral("jrnalart"));
+             r.setCitationData(QStringLiteral("<citdata><pgrng>1,5,9</pgrng><issue>4–5</issue></citdata>"));
+         }},
+        {"citation data that is not XML", "Not XML", "u7",
+         [](ZNTEBookLib::ZNTEBook& r) {
+             r.setType(QStringLiteral("jrnalart"));
+             r.setCitationData(QStringLiteral("journal: x <"));
+         }},
+        {"a label the record holds, a thesis", "Labelled", "u8",
+         [](ZNTEBookLib::ZNTEBook& r) {
+             r.setType(QStringLiteral("Doctoral Thesis"));
+             year(r, "2001-02-03");
+         }},
+        {"an unknown kind and an empty one", "Odd", "u9",
+         [](ZNTEBookLib::ZNTEBook& r) { r.setType(QStringLiteral("Cookbook")); }},
+        {"no kind, unicode everywhere", "Ünïcødé ✓ 𝄞 書名", "u10",
+         [](ZNTEBookLib::ZNTEBook& r) {
+             r.setAuthors({QStringLiteral("山田 太郎")});
+             r.setPublisher(QStringLiteral("Éditions Ça"));
+         }},
+    };
+    AppBookMetadataBibExporter exporter;
+    QList<qint64> ids;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        const qint64 id = add(r.title, r.uid, r.fill);
+        ids << id;
+        const AppBookRef book = library.read({id}).first();
+        ASSERT_TRUE(book);
+        QString written;
+        exporter.appendEntry(written, book);
+        EXPECT_EQ(written.toStdString(), exporter.entryFor(book)->toString().toStdString());
+        EXPECT_FALSE(written.isEmpty());
+    }
+    // Books of no library, one with an empty kind; each written twice by one
+    // exporter (the kinds looked up once).
+    AppBookRef loose = ExportTestLibrary::book(QStringLiteral("Loose"));
+    loose->book()->setOwnerCollection(QStringLiteral("Lone"));
+    loose->book()->setType(QString());
+    QList<AppBookRef> books = library.read(ids);
+    books << loose << loose;
+    for (const AppBookRef& book : std::as_const(books)) {
+        QString written;
+        exporter.appendEntry(written, book);
+        EXPECT_EQ(written.toStdString(), exporter.entryFor(book)->toString().toStdString());
+    }
+}

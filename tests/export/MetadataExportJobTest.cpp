@@ -6,7 +6,10 @@
 #include "export/AppMetadataExportJob.h"
 #include "export/MetadataExporterLib.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
+#include <atomic>
 
 using namespace MetadataExporterLib;
 
@@ -82,7 +85,19 @@ TEST_F(MetadataExportJob, AStopPartWayLeavesNoFileAndTheOldOneWhole)
     writeFile(path, "old contents");
     AppMetadataExportJob job;
     job.setRequest(request(ids, tabSeparated, QStringLiteral("stopped.tsv")));
-    const QList<qint64> done = runToEnd(job, [](AppMetadataExportJob& j) { j.kill(); });
+    // The run waits after its first run of books until the stop is asked:
+    // a run quicker than the interface would otherwise end before it.
+    std::atomic<bool> stopAsked{false};
+    job.testOnlyAfterRun = [&] {
+        QElapsedTimer waited;
+        waited.start();
+        while (!stopAsked.load() && waited.elapsed() < 10000)
+            QThread::msleep(1);
+    };
+    const QList<qint64> done = runToEnd(job, [&](AppMetadataExportJob& j) {
+        j.kill();
+        stopAsked = true;
+    });
     EXPECT_EQ(done, QList<qint64>({500}));           // what came after the stop is dropped
     EXPECT_TRUE(job.outcome().stopped);
     EXPECT_FALSE(job.outcome().written);

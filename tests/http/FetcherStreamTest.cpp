@@ -199,6 +199,91 @@ TEST(FetcherStream, ACutOrAFailingDeviceIsNeverASuccess)
     }
 }
 
+TEST(FetcherStream, AnswersLargerThanAReadBatchStopWhereTheirFramingSays)
+{
+    // Several of the batches a transfer reads at once, and a piece over.
+    StreamServers servers;
+    const QByteArray content = distinctBytes(2 * 1024 * 1024 + 4321);
+    const QByteArray lengthHead = "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(content.size()) + "\r\n\r\n";
+    QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    for (qint64 at = 0; at < content.size(); at += 300000) {
+        const QByteArray piece = content.mid(at, 300000);
+        chunked += QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+    }
+    chunked += "0\r\n\r\n";
+    struct Row {
+        const char* why;
+        QByteArray raw;
+        bool close;
+        qint64 status;
+        qint64 streamed;       // -1: any prefix of the content
+    };
+    const Row rows[] = {
+        {"by its length", lengthHead + content, false, 200, content.size()},
+        {"more bytes than its length: the rest is not the body",
+         "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: " + QByteArray::number(content.size()) + "\r\n\r\n"
+             + content + QByteArray(200000, 'x'),
+         true, 200, content.size()},
+        {"by its chunks", chunked, false, 200, content.size()},
+        {"up to the close", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + content, true, 200, content.size()},
+        {"cut short of its length", lengthHead + content.left(content.size() - 1000), true,
+         Fetcher::kStatusConnectionFailed, -1},
+        {"cut inside a chunk", chunked.left(chunked.size() - 5000), true, Fetcher::kStatusConnectionFailed, -1},
+    };
+    for (StandInServer* server : servers.all()) {
+        SCOPED_TRACE(server->url(QString()).toStdString());
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.why);
+            Answer answer;
+            answer.raw = row.raw;
+            answer.close = row.close;
+            server->route("GET", "/answer", answer);
+            QBuffer into;
+            into.open(QIODevice::WriteOnly);
+            FetchRequest request = FetchRequest::get(QUrl(server->url(QStringLiteral("/answer"))));
+            request.maxBytes = 1024;
+            request.streamTo = [&into](qint64, const RawHeaders&) { return &into; };
+            const FetchResult result = fetchStreamedOnWorker(request);
+            EXPECT_EQ(result.status, row.status) << result.errorText.toStdString();
+            if (row.streamed >= 0)
+                EXPECT_EQ(result.streamedBytes, row.streamed);
+            else
+                EXPECT_LT(result.streamedBytes, content.size());
+            EXPECT_EQ(into.data().size(), result.streamedBytes) << "what was told is what landed";
+            EXPECT_TRUE(into.data() == content.left(into.data().size())) << "the content, in order, nothing else";
+        }
+    }
+}
+
+TEST(FetcherStream, ATransferToAnUntrustedCertificateFailsBeforeAnyByte)
+{
+    if (!QSslSocket::supportsSsl())
+        GTEST_SKIP() << "no TLS backend";
+    StreamServers servers;   // trusts its own certificate, not the stranger's
+    QTemporaryDir strangerFolder;
+    const QString strangerPem = makeTestCertificate(strangerFolder.path(), QStringLiteral("stand-in"));
+    if (strangerPem.isEmpty())
+        GTEST_SKIP() << "the openssl tool could not make a certificate";
+    StandInServer stranger(strangerPem, QStringLiteral("stand-in"));
+    stranger.fallback(Answer::ok("secret"));
+    bool asked = false;
+    QBuffer into;
+    into.open(QIODevice::WriteOnly);
+    FetchRequest request = FetchRequest::get(QUrl(stranger.url(QStringLiteral("/file"))));
+    request.streamTo = [&](qint64, const RawHeaders&) -> QIODevice* {
+        asked = true;
+        return &into;
+    };
+    const FetchResult result = fetchStreamedOnWorker(request);
+    EXPECT_EQ(result.status, Fetcher::kStatusConnectionFailed);
+    EXPECT_TRUE(result.errorText.startsWith(QStringLiteral("The secure connection to https://127.0.0.1:")))
+        << result.errorText.toStdString();
+    EXPECT_FALSE(result.errorText.endsWith(QStringLiteral("the handshake broke off."))) << "the certificate's fault is told";
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(result.streamedBytes, 0);
+    EXPECT_TRUE(stranger.requests().isEmpty()) << "no request went out";
+}
+
 TEST(FetcherStream, AFileIsSentAsTheBodyWithItsLength)
 {
     StreamServers servers;

@@ -11,6 +11,7 @@
 #include "library/LibraryAnnotations.h"
 #include "library/LibraryCollections.h"
 #include "library/LibraryContributors.h"
+#include "library/QuickSearchQuery.h"
 
 namespace {
 
@@ -20,6 +21,11 @@ QList<qint64> idsOf(const QList<AppBookRef>& books)
     for (const AppBookRef& book : books)
         ids.append(book ? book->resource()->id() : -1);
     return ids;
+}
+
+QList<qint64> idsOf(const std::vector<qint64>& ids)
+{
+    return QList<qint64>(ids.cbegin(), ids.cend());
 }
 
 QList<qint64> sorted(QList<qint64> ids)
@@ -69,6 +75,39 @@ TEST_F(Lists, AllAndTheKindsInTheirOrder)
     EXPECT_TRUE(LibraryBookLists(*db).listOfBooks(BookDetail::Basic, 0, 0).isEmpty());
     EXPECT_TRUE(LibraryBookLists(*db).listOfBooks(BookDetail::Basic, -1, 5).isEmpty());
     EXPECT_EQ(db->error(), 0);
+    // The whole list's ids alone, in its order.
+    EXPECT_EQ(idsOf(LibraryBookLists(*db).listOfBookIDs()), (QList<qint64>{2, 3, 1, 4}));
+    EXPECT_EQ(db->error(), 0);
+}
+
+// The books a list of ids makes for the rows it shows: one per id, in the
+// order asked, none where no row has the id.
+TEST_F(Lists, BasicBooksOfIDsInTheOrderAsked)
+{
+    struct Row { const char* why; std::vector<qint64> ids; QList<qint64> books; };
+    const Row rows[] = {
+        {"in the order asked, not the rows'", {4, 1, 3}, {4, 1, 3}},
+        {"an id twice", {2, 2}, {2, 2}},
+        {"an id no row has", {3, 99, 1}, {3, -1, 1}},
+        {"none asked", {}, {}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        const QList<AppBookRef> books = LibraryBookLists(*db).basicBooksWithIDs(r.ids);
+        EXPECT_EQ(idsOf(books), r.books);
+        EXPECT_EQ(db->error(), 0);
+        for (const AppBookRef& book : books) {
+            if (book)
+                EXPECT_TRUE(book->isBasic());
+        }
+    }
+    // More ids than one statement binds: every one answered, in order.
+    exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 10 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
+                        "INSERT INTO resource (id,title,sort) SELECT i, 'T' || i, 't' || i FROM n"));
+    std::vector<qint64> many;
+    for (qint64 id = 1000; id >= 10; --id)
+        many.push_back(id);
+    EXPECT_EQ(idsOf(LibraryBookLists(*db).basicBooksWithIDs(many)), idsOf(many));
 }
 
 // A search whose books are read in row-id ranges at once finds the very
@@ -91,15 +130,23 @@ TEST_F(Lists, SearchesReadInRangesFindTheSameBooksInTheSameOrder)
                 books.append({book->resource()->id(), book->status()});
             return books;
         };
+        const auto readIDs = [this, &k] { return QuickSearchQuery(QString::fromUtf8(k.key), false).bookIDs(*db); };
         const qint64 before = ZNTDatabaseLib::ZNTDBRangeReader::rowsPerRange();
         ZNTDatabaseLib::ZNTDBRangeReader::setRowsPerRange(0);
         const auto oneConnection = read();
+        const std::vector<qint64> idsOnOne = readIDs();
         ZNTDatabaseLib::ZNTDBRangeReader::setRowsPerRange(100);
         const auto inRanges = read();
+        const std::vector<qint64> idsInRanges = readIDs();
         ZNTDatabaseLib::ZNTDBRangeReader::setRowsPerRange(before);
         EXPECT_EQ(db->error(), 0);
         EXPECT_EQ(oneConnection.size(), k.found);
         EXPECT_EQ(inRanges, oneConnection);
+        QList<qint64> ids;
+        for (const auto& [id, status] : oneConnection)
+            ids.append(id);
+        EXPECT_EQ(idsOf(idsOnOne), ids);
+        EXPECT_EQ(idsOf(idsInRanges), ids);
     }
 }
 
@@ -323,6 +370,13 @@ TEST(ListsUnopened, EmptyWithStatus1000)
     EXPECT_TRUE(LibraryBookLists(*library).listOfEBooks().isEmpty());
     EXPECT_TRUE(library->booksForKey(QStringLiteral("x"), false).isEmpty());
     EXPECT_EQ(library->error(), 1000);
+    EXPECT_TRUE(LibraryBookLists(*library).listOfBookIDs().empty());
+    EXPECT_EQ(library->error(), 1000);
+    EXPECT_TRUE(QuickSearchQuery(QStringLiteral("x"), false).bookIDs(*library).empty());
+    EXPECT_EQ(library->error(), 1000);
+    const std::vector<qint64> one = {1};
+    EXPECT_TRUE(LibraryBookLists(*library).basicBooksWithIDs(one).isEmpty());
+    EXPECT_EQ(library->error(), 1000);
 }
 
 } // namespace
@@ -342,6 +396,7 @@ TEST_F(LibraryFolderTest, WholeListReadInFileOrderKeepsTheIndexOrder)
     const QList<qint64> full = idsOf(db->listOfBooks(BookDetail::Full));
     EXPECT_EQ(full.size(), 11);
     EXPECT_EQ(idsOf(db->listOfBooks(BookDetail::Basic)), full);
+    EXPECT_EQ(idsOf(LibraryBookLists(*db).listOfBookIDs()), full);
     // The ties among equal texts by id, as the index holds them.
     EXPECT_LT(full.indexOf(7), full.indexOf(8));
     EXPECT_LT(full.indexOf(8), full.indexOf(9));

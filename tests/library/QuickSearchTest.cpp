@@ -47,6 +47,7 @@ protected:
             ids.append(book->resource()->id());
         return ids;
     }
+    static QList<qint64> idsOf(const std::vector<qint64>& ids) { return QList<qint64>(ids.cbegin(), ids.cend()); }
 };
 
 TEST_F(QuickSearch, ConditionsAndTheirValues)
@@ -94,6 +95,30 @@ TEST_F(QuickSearch, KeysSelectTheirBooks)
         // books, each once, in id order.
         EXPECT_EQ(idsOf(db->booksForKey(QString::fromUtf8(r.key), r.synopses)), r.ids);
         EXPECT_EQ(db->error(), 0);
+        // The ids alone, as a list of ids holds the answer: the same.
+        EXPECT_EQ(idsOf(QuickSearchQuery(QString::fromUtf8(r.key), r.synopses).bookIDs(*db)), r.ids);
+        EXPECT_EQ(db->error(), 0);
+    }
+}
+
+// A link row left behind by a book no longer stored names an id that no
+// row holds: the ids found are those of stored books only, as their books.
+TEST_F(QuickSearch, IDsAreOnlyThoseOfStoredBooks)
+{
+    exec(QStringLiteral("INSERT INTO resource_contributor_link (resourceID,contributorID,role,contributorIndexInList) "
+                        "SELECT 99, contributorID, role, 1 FROM resource_contributor_link WHERE resourceID=2"));
+    exec(QStringLiteral("INSERT INTO resource_collection_link (resourceID,collectionID,resourceIndexInCollection) "
+                        "SELECT 98, collectionID, 2 FROM resource_collection_link WHERE resourceID=1"));
+    struct Row { const char* why; const char* key; QList<qint64> ids; };
+    const Row rows[] = {
+        {"an author also linked to a removed book", "Orwell", {2}},
+        {"a series also linked to a removed book", "Chronicles", {1}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        const QuickSearchQuery query(QString::fromUtf8(r.key), false);
+        EXPECT_EQ(idsOf(query.bookIDs(*db)), r.ids);
+        EXPECT_EQ(idsOf(query.books(*db)), r.ids);
     }
 }
 
@@ -151,6 +176,7 @@ TEST_F(QuickSearch, SameBooksAsPlainSql)
             SCOPED_TRACE(index ? "through the text indexes" : "scanning");
             seam(db).testOnlyUseSearchIndex(index);
             EXPECT_EQ(idsOf(query.books(*db)), expected);
+            EXPECT_EQ(idsOf(query.bookIDs(*db)), expected);
             EXPECT_EQ(SameResults::statementIds(db, query.text(), query.withDescriptions()), expected);
             EXPECT_EQ(db->error(), 0);
         }
@@ -166,6 +192,7 @@ TEST_F(QuickSearch, EmptyKeyRunsNothing)
     EXPECT_TRUE(QuickSearchQuery(QString(), false).statement(QuickSearchQuery::indexesOf(*db)).sql.isEmpty());
     EXPECT_TRUE(QuickSearchQuery(QString(), true).statement(QuickSearchQuery::indexesOf(*db)).sql.isEmpty());
     EXPECT_TRUE(QuickSearchQuery(QString(), true).books(*db).isEmpty());
+    EXPECT_TRUE(QuickSearchQuery(QString(), true).bookIDs(*db).empty());
 }
 
 } // namespace

@@ -12,6 +12,8 @@
 #include <QThread>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <numeric>
 
 namespace {
@@ -59,6 +61,7 @@ protected:
     {
         AppBooksImport::testOnlySetStepHook(nullptr);
         AppBookFiles::testOnlySetStepHook(nullptr);
+        AppBookFiles::testOnlySetFlushHook(nullptr);
         BookFilesTest::TearDown();
     }
 };
@@ -111,6 +114,72 @@ TEST_F(BookImportPath, AFailingCopyFailsItsBookAlone)
     while (it.hasNext())
         EXPECT_FALSE(it.next().contains(QLatin1String("Imported 003")));
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
+}
+
+// The copies are flushed each on its own, on the copy threads: a copy whose
+// flush fails fails its book alone, with the system's message, and leaves
+// nothing of it (no row, no copy, no temporary file); a batch whose every
+// flush fails is lost alone, the batches before and after it stored.
+TEST_F(BookImportPath, AFailedFlushFailsItsBookAloneAndLeavesTheOtherBatches)
+{
+    struct Row {
+        const char* why;
+        QList<int> failing;                          // positions of the books whose flush fails
+    };
+    const Row rows[] = {
+        {"a book of the first batch", {1}},
+        {"a whole later batch, between two stored ones", {2, 3}},
+        {"the last book", {5}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        const QList<AppBookRef> books = newBooks(6);   // three batches of two
+        QStringList failingTitles;
+        for (const int position : row.failing)
+            failingTitles.append(books.at(position)->book()->title());
+        QMutex lock;
+        QStringList refused;                         // the destinations whose flush failed
+        AppBookFiles::testOnlySetFlushHook([&](const FolderItem& destination) {
+            for (const QString& title : std::as_const(failingTitles)) {
+                if (destination.name().startsWith(title)) {
+                    QMutexLocker locker(&lock);
+                    refused.append(destination.path());
+                    return EIO;
+                }
+            }
+            return 0;
+        });
+        const quint32 before = openLibraryIn(libraryPath())->countBooks();
+        const AppBooksImportResult result = run(books);
+        AppBookFiles::testOnlySetFlushHook(nullptr);
+
+        QList<AppBookRef> expected;
+        for (qsizetype i = 0; i < books.size(); ++i) {
+            if (!row.failing.contains(int(i)))
+                expected.append(books.at(i));
+        }
+        EXPECT_EQ(result.stored, expected);
+        EXPECT_EQ(openLibraryIn(libraryPath())->countBooks(), before + quint32(expected.size()));
+        ASSERT_EQ(result.failures.size(), row.failing.size());
+        for (qsizetype k = 0; k < row.failing.size(); ++k) {
+            const AppBooksImportFailure& failure = result.failures.at(k);
+            EXPECT_TRUE(failure.file.endsWith(QStringLiteral("import-%1.epub").arg(row.failing.at(k) + 1)))
+                << failure.file.toStdString();
+            EXPECT_TRUE(failure.reason.contains(QLatin1String("flushing the copy"))) << failure.reason.toStdString();
+            EXPECT_TRUE(failure.reason.contains(QString::fromLocal8Bit(std::strerror(EIO))))
+                << failure.reason.toStdString();
+            EXPECT_FALSE(books.at(row.failing.at(k))->existsInDB());
+        }
+        EXPECT_EQ(refused.size(), row.failing.size());
+        for (const QString& path : std::as_const(refused))
+            EXPECT_FALSE(QFile::exists(path)) << path.toStdString();
+        for (const AppBookRef& book : std::as_const(expected)) {
+            const FolderItem file = AppBook::fileForFormat(book->resourceFormat(), FolderItem(libraryPath()));
+            ASSERT_FALSE(file.isNull());
+            EXPECT_EQ(readFile(file.path()), importBytes(int(books.indexOf(book)) + 1));
+        }
+        EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
+    }
 }
 
 // A batch's books are written on several copy threads, but the batch makes

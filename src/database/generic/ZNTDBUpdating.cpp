@@ -4,6 +4,28 @@
 #include "core/PictureService.h"
 #include "database/generic/SQLiteValues.h"
 #include "database/generic/ZNTDBPictureFormats.h"
+#include "database/generic/UnchangedRowsLeftAlone.h"
+
+namespace {
+
+thread_local int tUnchangedRowsLeftAlone = 0;
+
+} // namespace
+
+UnchangedRowsLeftAlone::UnchangedRowsLeftAlone()
+{
+    ++tUnchangedRowsLeftAlone;
+}
+
+UnchangedRowsLeftAlone::~UnchangedRowsLeftAlone()
+{
+    --tUnchangedRowsLeftAlone;
+}
+
+bool UnchangedRowsLeftAlone::active()
+{
+    return tUnchangedRowsLeftAlone > 0;
+}
 
 namespace ZNTDatabaseLib {
 
@@ -75,17 +97,29 @@ bool ZNTDB::p_updateEntity(const ZNTDBStorableRef& entity)
         return false;
     p_completeRecord(key.table, record);
 
-    QString& sql = plan->statements[QLatin1Char('U') + record.columns.join(QChar(0x1f))];
+    // Under UnchangedRowsLeftAlone a row that already holds every value is
+    // not written: the statement changes only a row with a value of its own.
+    const bool leaveUnchanged = UnchangedRowsLeftAlone::active();
+    QString& sql = plan->statements[QString(leaveUnchanged ? QLatin1Char('u') : QLatin1Char('U'))
+                                    + record.columns.join(QChar(0x1f))];
     if (sql.isEmpty()) {
         QStringList sets;
-        for (const QString& name : record.columns)
-            sets.append(SQLiteConnection::quotedIdentifier(name) + QLatin1String(" = ?"));
+        QStringList differs;
+        for (const QString& name : record.columns) {
+            const QString column = SQLiteConnection::quotedIdentifier(name);
+            sets.append(column + QLatin1String(" = ?"));
+            differs.append(column + QLatin1String(" IS NOT ? COLLATE BINARY"));
+        }
         sql = QLatin1String("UPDATE ") + plan->sqlTable + QLatin1String(" SET ") + sets.join(QLatin1String(", "))
             + QLatin1String(" WHERE rowid = ?");
+        if (leaveUnchanged)
+            sql += QLatin1String(" AND (") + differs.join(QLatin1String(" OR ")) + QLatin1Char(')');
     }
     const QString statement = sql;
     QVariantList values = record.values;
     values.append(rowId);
+    if (leaveUnchanged)
+        values.append(record.values);
     pp_resetCachedQueryResults();
     const bool written = db->cachedStatement(statement).execute(values);
     if (!entity->owner())

@@ -53,6 +53,9 @@ QList<std::shared_ptr<T>> validMembers(const QList<std::shared_ptr<T>>& list)
 // nothing more.
 void appendValue(QString& out, QStringView value, bool verbatim = false);
 QString safeValue(QStringView value, bool verbatim = false);
+// safeValue of a text: the text itself (shared, not copied) when nothing in
+// it needs the rules.
+QString safeValueOf(const QString& value, bool verbatim = false);
 // Whether field's value is written verbatim (the "doi" field).
 bool isVerbatimField(QStringView field);
 // A citation key without blanks, ",", braces, parentheses, quotes, "#", "%",

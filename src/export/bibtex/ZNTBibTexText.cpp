@@ -98,6 +98,11 @@ QString safeValue(QStringView value, bool verbatim)
     return out;
 }
 
+QString safeValueOf(const QString& value, bool verbatim)
+{
+    return needsWork(value, verbatim) ? safeValue(value, verbatim) : value;
+}
+
 bool isVerbatimField(QStringView field)
 {
     return field.compare(QLatin1String("doi"), Qt::CaseInsensitive) == 0;

@@ -160,7 +160,7 @@ AppBooksImportOptions AppImportJob::defaultOptions()
 {
     AppBooksImportOptions options;
     options.batchSize = 32;
-    options.largestBatch = 256;
+    options.largestBatch = 512;
     return options;
 }
 

@@ -98,11 +98,9 @@ void BookFormView::p_doUpdate(bool closeAfterSaving)
                     for (const AppBookRef& target : books)
                         if (!LibraryPictures(db).bookCoverRemove(target))
                             return false;
-                QList<AppBookRef> pending = books;
-                const QList<AppBookRef> done = db.updateBooks(pending);
-                if (done.size() != books.size())
-                    return false;
-                return true;
+                // Last first, the order in which the books were always written.
+                QList<AppBookRef> lastFirst(books.crbegin(), books.crend());
+                return db.updateBooksAsOne(lastFirst);
             });
             if (!ok)
                 return false;

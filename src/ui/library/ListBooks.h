@@ -95,6 +95,14 @@ public:
     // in turn; until they are, no arrow shows.
     void sortByColumnValue(int column, Qt::SortOrder order);
     bool isSorting() const { return mSortGeneration != 0; }
+    // The order of rows of library books (ids, by row) by a column, as a
+    // sort of the list puts them: the old row of each new row. Any thread;
+    // db is a connection of that thread (none: every value empty).
+    static QList<qint64> sortedLibraryRows(std::span<const qint64> ids, AppDatabase* db, int column,
+                                           Qt::SortOrder order)
+    {
+        return pp_sortedRows(ids, {}, db, column, order);
+    }
 
     // Events raised to the owner.
     std::function<void(const ZNTViewableItemRef& item)> changeItemHandler;

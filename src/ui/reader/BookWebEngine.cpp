@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -22,6 +23,7 @@
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
+#include <QWidget>
 #include <utility>
 
 namespace BookWebEngine {
@@ -88,6 +90,29 @@ public:
         info.block(scheme.compare(kScheme, Qt::CaseInsensitive) != 0
                    && scheme.compare(QLatin1String("data"), Qt::CaseInsensitive) != 0);
     }
+};
+
+// Runs its function once, on the turn of the event loop after the first
+// paint of its widget that it sees, and goes; it goes with the widget.
+class NextPaintWatcher final : public QObject {
+public:
+    NextPaintWatcher(QWidget* widget, std::function<void()> then) : QObject(widget), mThen(std::move(then))
+    {
+        widget->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == parent() && event->type() == QEvent::Paint && mThen) {
+            // The paint goes on as it would; the function runs once it is through.
+            QTimer::singleShot(0, parent(), std::exchange(mThen, nullptr));
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> mThen;
 };
 
 enum class EngineStart { NotAsked, Asked, Warming, Done };
@@ -170,6 +195,22 @@ void startSoon(int afterMs)
         });
     });
     firstStep->start(afterMs);
+}
+
+void startAfterPaint(QWidget* shown, int afterMs)
+{
+    static bool asked = false;
+    if (!shown || gEngineStart != EngineStart::NotAsked || std::exchange(asked, true))
+        return;
+    afterNextPaint(shown, [afterMs] { startSoon(afterMs); });
+}
+
+void afterNextPaint(QWidget* widget, std::function<void()> then)
+{
+    if (!widget || !then)
+        return;
+    new NextPaintWatcher(widget, std::move(then));
+    widget->update();
 }
 
 bool isStarted()

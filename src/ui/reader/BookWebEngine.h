@@ -22,8 +22,9 @@
 //
 // The scheme must be registered before the application object exists
 // (prepareProcess(), in main, the test mains and the benchmarks). The
-// profile is made on first use, or ahead of it by startSoon(), and belongs
-// to the application object. Event-loop thread only (the engine calls the
+// profile is made on first use, or ahead of it by startSoon() (the
+// application asks with startAfterPaint(), once its first window is
+// painted), and belongs to the application object. Event-loop thread only (the engine calls the
 // handler and the interceptors there).
 
 #include "core/FolderItem.h"
@@ -31,10 +32,12 @@
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
+#include <functional>
 
 class QWebEnginePage;
 class QWebEngineProfile;
 class QWebEngineUrlRequestInterceptor;
+class QWidget;
 
 namespace BookWebEngine {
 
@@ -56,6 +59,14 @@ void prepareProcess();
 // engine's page process and is dropped. Once is enough; later calls and
 // calls once the profile exists do nothing more.
 void startSoon(int afterMs = 0);
+// startSoon(afterMs) once shown has painted (the next paint it gets, asked
+// for here): the engine's start never comes before a window is on the
+// screen. Nothing if shown goes first; once asked, later calls add nothing.
+void startAfterPaint(QWidget* shown, int afterMs);
+// Calls then once, on the turn of the event loop after the next paint of
+// widget (widget's own paint event, not only a child's); never if widget
+// goes first.
+void afterNextPaint(QWidget* widget, std::function<void()> then);
 // Whether startSoon's two steps are done (or the profile was made by use
 // and nothing is left to start).
 bool isStarted();

@@ -49,9 +49,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -646,6 +648,81 @@ TEST_F(BookFormTest, ManyBooksSavedAtOnceEachWriteTheirOwnFiles)
         }
         EXPECT_EQ(folders.size(), books.size()) << "two books share a folder";
     }
+}
+
+// Many books with stored covers and no folder yet, saved at once: each gets
+// a folder of its own and the cover file the library's picture makes (as
+// one book saved alone gets), and the saved books keep no picture in memory.
+TEST_F(BookFormTest, ManyBooksWithStoredCoversGetTheirOwnCoverFiles)
+{
+    QList<AppBookRef> books;
+    for (int i = 0; i < 10; ++i)
+        books.append(addBook(QStringLiteral("Covered"), [i](ZNTEBookLib::ZNTEBook& r) {
+            QImage picture(30 + i, 45, QImage::Format_RGB32);
+            picture.fill(QColor(20 * i, 100, 200));
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            picture.save(&buffer, "PNG");
+            r.setCover(png);
+        }));
+    // The books the library's windows are told of.
+    struct Window : ZNTCoreNotificationLib::ZNTNotificationListener {
+        bool handleNotification(const QString& name, const QVariant&, const QVariant& data) override
+        {
+            if (name != QLatin1String("changedBooks"))
+                return false;
+            told.append(data.toList());
+            return true;
+        }
+        QList<QVariantList> told;
+    } window;
+    shell.notificationCenter()->add(&window);
+    const auto leave = qScopeGuard([&] { shell.notificationCenter()->remove(&window); });
+    open(full(books));
+    form->ListKeywords()->rows()->addRow({QStringLiteral("covered")});
+    save(true);
+    ASSERT_EQ(window.told.size(), 1) << form->testOnlyLastMessage().toStdString();
+    ASSERT_EQ(window.told.first().size(), books.size());
+    QSet<QString> folders;
+    for (const QVariant& entry : window.told.first()) {
+        const AppBookRef saved = variantObject<AppBook>(entry);
+        ASSERT_TRUE(saved);
+        EXPECT_FALSE(saved->book()->cover()) << saved->storedID();
+        const FolderItem folder = AppBookFiles().bookRootInLibrary(saved, false);
+        ASSERT_FALSE(folder.isNull()) << saved->storedID();
+        folders.insert(folder.path());
+        QFile cover(folder.child(QStringLiteral("cover.jpg")).path());
+        ASSERT_TRUE(cover.open(QIODevice::ReadOnly)) << saved->storedID();
+        const QByteArray stored = library.db->pictureBytesByID(saved->resource()->pictureID());
+        EXPECT_EQ(cover.readAll(), AppBook::coverJPEGBytes(QImage::fromData(stored)).value_or(QByteArray()));
+        EXPECT_TRUE(folder.child(QStringLiteral("metadata.opf")).isFile());
+    }
+    EXPECT_EQ(folders.size(), books.size()) << "two books share a folder";
+}
+
+// A save of several books that fails on the last book written keeps every
+// book as it was, tells the person so and tells the windows nothing.
+TEST_F(BookFormTest, ManyBooksWhoseSaveFailsAreAllLeftAsTheyWere)
+{
+    const QList<AppBookRef> books{addBook(QStringLiteral("A")), addBook(QStringLiteral("B")), addBook(QStringLiteral("C"))};
+    QList<QStringList> before;
+    for (const AppBookRef& book : books)
+        before.append(dump(book->storedID()));
+    ASSERT_TRUE(library.db->connection().connection()->execute(
+        QStringLiteral("CREATE TRIGGER fail BEFORE INSERT ON resource_annotations_link WHEN NEW.resourceID = %1 "
+                       "BEGIN SELECT RAISE(ABORT, 'injected'); END")
+            .arg(books.first()->storedID())));
+    open(full(books));
+    form->ListKeywords()->rows()->addRow({QStringLiteral("refused")});
+    save(true);
+    EXPECT_EQ(form->testOnlyLastMessage(),
+              QStringLiteral("The book could not be saved: nothing was changed in the library."));
+    EXPECT_TRUE(host->isVisible()) << "the form stays open";
+    EXPECT_TRUE(shell.posts.isEmpty());
+    for (qsizetype i = 0; i < books.size(); ++i)
+        EXPECT_EQ(dump(books.at(i)->storedID()), before.at(i)) << i;
+    EXPECT_TRUE(library.rows(QStringLiteral("SELECT id FROM annotations WHERE content = 'refused'")).isEmpty());
 }
 
 TEST_F(BookFormTest, ANewBookGetsItsFolderAndIsAnnounced)

@@ -538,3 +538,59 @@ TEST_F(EngineTest, TheEngineStartsAheadAndPagesCollectTheirGarbage)
     EXPECT_EQ(collector.toString().toStdString(), "function");
     EXPECT_NE(view()->grab().toImage().pixel(150, 500) & 0xffffff, 0xff0000u) << "the book's script did not run";
 }
+
+// The engine's start ahead of the books waits for a window's paint: the
+// function runs once, after the widget's own next paint, and never for a
+// widget that went first.
+TEST(BookEngineStart, WaitsForTheNextPaintOfItsWidget)
+{
+    QWidget shown;
+    shown.resize(200, 100);
+    shown.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown));
+    QTest::qWait(50);                                    // the first paints are through
+
+    int runs = 0;
+    BookWebEngine::afterNextPaint(&shown, [&runs] { ++runs; });
+    EXPECT_EQ(runs, 0) << "not before the event loop has painted";
+    EXPECT_TRUE(spinUntil([&] { return runs > 0; }, 5'000)) << "the widget is painted again when asked";
+    shown.repaint();
+    QTest::qWait(50);
+    EXPECT_EQ(runs, 1) << "once only";
+
+    bool ranForHidden = false;
+    auto* hidden = new QWidget;
+    BookWebEngine::afterNextPaint(hidden, [&ranForHidden] { ranForHidden = true; });
+    QTest::qWait(100);
+    EXPECT_FALSE(ranForHidden) << "a hidden widget does not paint";
+    delete hidden;
+    QTest::qWait(50);
+    EXPECT_FALSE(ranForHidden) << "nor does one that went";
+}
+
+// Panes show their books whenever they come: while the start ahead is
+// still waiting (the pane then starts the engine itself, and the start
+// ahead ends with nothing left to do) and once it is done.
+TEST_F(EngineTest, PanesShowTheirBooksBeforeAndAfterTheEngineStartsAhead)
+{
+    struct Row {
+        const char* when;
+        bool waitForStart;
+    };
+    const Row rows[] = {{"the start ahead asked but not yet run", false}, {"the start ahead done", true}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.when);
+        if (r.waitForStart) {
+            BookWebEngine::startSoon(0);
+            ASSERT_TRUE(spinUntil([] { return BookWebEngine::isStarted(); }, 60'000));
+        } else {
+            BookWebEngine::startSoon(600'000);
+        }
+        showPane(ReaderBook::of(recordOf(craftedBook())).record);
+        EXPECT_EQ(pixelAt({50, 50}, [](QRgb c) { return c == kGreen; }), kGreen);
+        EXPECT_EQ(pixelAt({30, 150}, [](QRgb c) { return c == kBlue; }), kBlue);
+        delete mPane.data();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_TRUE(BookWebEngine::isStarted());
+}
