@@ -1,11 +1,10 @@
 // LibraryConnection: the connection of one library database.
 #include "library/LibraryConnection.h"
 
-#include "core/TextCollation.h"
 #include "database/records/DBResource.h"
 #include "library/LibrarySortKeys.h"
 
-void LibraryConnection::p_completeRecord(const QString& table, DatabaseRecord& record)
+void LibraryConnection::p_recordWritten(const QString& table, qint64 rowId, const DatabaseRecord& record)
 {
     if (table.compare(QLatin1String("resource"), Qt::CaseInsensitive) != 0)
         return;
@@ -14,9 +13,9 @@ void LibraryConnection::p_completeRecord(const QString& table, DatabaseRecord& r
         if (record.columns.at(i).compare(DBResource::kColumnSort, Qt::CaseInsensitive) == 0)
             sort = i;
     }
-    if (sort < 0 || !tableFieldInfo(table, QLatin1String(LibrarySortKeys::kColumn)))
+    if (sort < 0 || !tableExists(QLatin1String(LibrarySortKeys::kTable)))
         return;                                      // no sort text written, or a file without keys
-    const QVariant& text = record.values.at(sort);
-    record.setValue(QLatin1String(LibrarySortKeys::kColumn),
-                    !text.isValid() ? QVariant() : QVariant(TextCollation::sortKey(text.toString())));
+    // A key that cannot be written stays to be made: the keys are not
+    // current until a rebuild, and the lists order by the collation.
+    LibrarySortKeys(*connection()).makeMissing(rowId, record.values.at(sort));
 }

@@ -31,7 +31,7 @@ public:
     void setStatus(qint64 code) { libraryError = code; }
 
 protected:
-    // A book's record that sets its sort text sets its sort key with it
-    // (LibrarySortKeys), where the file has the column.
-    void p_completeRecord(const QString& table, DatabaseRecord& record) override;
+    // A book's record that sets its sort text makes the sort key its write
+    // left to be made (LibrarySortKeys), where the file has keys.
+    void p_recordWritten(const QString& table, qint64 rowId, const DatabaseRecord& record) override;
 };

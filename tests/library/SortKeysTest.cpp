@@ -64,21 +64,26 @@ protected:
     }
     bool current() { return LibrarySortKeys(*db->connection().connection()).areCurrent(); }
 
-    // The ids whose stored key is not the key of their sort text (NULL for none).
+    // The ids whose stored key is not the key of their sort text (the empty
+    // blob for none), or that have no key, or keys of no book.
     QList<qint64> keysUnlikeTheirTexts() const
     {
         QList<qint64> wrong;
-        const auto rows = plain()->select(QStringLiteral("SELECT id, sort, sortKey FROM resource ORDER BY id"));
+        const auto rows = plain()->select(QStringLiteral(
+            "SELECT r.id, r.sort, k.sortKey, k.id IS NULL FROM resource r LEFT JOIN resource_sort_key k ON k.id = r.id "
+            "UNION ALL SELECT id, NULL, NULL, 1 FROM resource_sort_key WHERE id NOT IN (SELECT id FROM resource) "
+            "ORDER BY 1"));
+        EXPECT_NE(rows, nullptr);
         for (bool more = rows && !rows->atEnd(); more; more = rows->moveNext()) {
-            const bool none = rows->isNull(1);
-            const bool right = none ? rows->isNull(2)
-                                    : !rows->isNull(2) && rows->bytes(2) == TextCollation::sortKey(rows->value(1).toString());
+            const QByteArray expected =
+                rows->isNull(1) ? QByteArray("") : TextCollation::sortKey(rows->value(1).toString());
+            const bool right = rows->value(3).toInt() == 0 && !rows->isNull(2) && rows->bytes(2) == expected;
             if (!right)
                 wrong.append(rows->value(0).toLongLong());
         }
         return wrong;
     }
-    QVariantList storedKeys() const { return rawColumn(QStringLiteral("SELECT sortKey FROM resource ORDER BY id")); }
+    QVariantList storedKeys() const { return rawColumn(QStringLiteral("SELECT sortKey FROM resource_sort_key ORDER BY id")); }
 
     // A plain connection to the file: opening the library would make stale
     // keys of a small library anew.
@@ -123,12 +128,16 @@ protected:
         const QList<qint64> expected = expectedOrder();
         ASSERT_FALSE(expected.isEmpty());
         EXPECT_EQ(idsOf(db->listOfBooks(BookDetail::Basic)), expected);
+        const std::vector<qint64> ids = LibraryBookLists(*db).listOfBookIDs();
+        EXPECT_EQ(QList<qint64>(ids.begin(), ids.end()), expected);
         if (bothForms)
             EXPECT_EQ(idsOf(db->listOfBooks(BookDetail::Full)), expected);
         const qsizetype n = expected.size();
         for (const auto& [first, count] : {std::pair<qsizetype, qsizetype>{0, 3}, {2, 5}, {n - 2, 10}, {0, n}}) {
             SCOPED_TRACE(QStringLiteral("screenful %1 of %2").arg(first).arg(count).toStdString());
             EXPECT_EQ(idsOf(LibraryBookLists(*db).listOfBooks(BookDetail::Basic, first, count)), expected.mid(first, count));
+            if (bothForms)
+                EXPECT_EQ(idsOf(LibraryBookLists(*db).listOfBooks(BookDetail::Full, first, count)), expected.mid(first, count));
         }
     }
 
@@ -202,18 +211,26 @@ TEST_F(SortKeysTest, EveryWriteOfASortTextWritesItsKey)
     EXPECT_EQ(rawColumn(QStringLiteral("SELECT count(*) FROM resource WHERE sort = ''")).value(0).toInt(), 1);
 }
 
-TEST_F(SortKeysTest, ScreenfulsWalkTheKeysIndex)
+TEST_F(SortKeysTest, OrderedReadsWalkTheKeysIndex)
 {
     addAll(kTitles);
     ASSERT_TRUE(current());
-    // The plan's steps (the fourth column of EXPLAIN QUERY PLAN).
-    const QVariantList plan = rawColumn(
-        QStringLiteral("EXPLAIN QUERY PLAN SELECT * FROM resource ORDER BY sortKey, id LIMIT 60"), 3);
-    QStringList steps;
-    for (const QVariant& step : plan)
-        steps.append(step.toString());
-    EXPECT_TRUE(steps.join(u'\n').contains(QLatin1String("resource_sortkey_idx"))) << steps.join(u'\n').toStdString();
-    EXPECT_FALSE(steps.join(u'\n').contains(QLatin1String("TEMP B-TREE"))) << steps.join(u'\n').toStdString();
+    // A screenful and the whole list of ids: the index in order, no sort.
+    const QString screenful = QStringLiteral("SELECT r.* FROM ") + QLatin1String(LibrarySortKeys::kOrderedRows)
+        + QStringLiteral(" ORDER BY k.sortKey, k.id LIMIT 60 OFFSET 5");
+    for (const QString& sql : {screenful, QStringLiteral("SELECT id FROM resource_sort_key ORDER BY sortKey, id")}) {
+        SCOPED_TRACE(sql.toStdString());
+        // The plan's steps (the fourth column of EXPLAIN QUERY PLAN).
+        QStringList steps;
+        for (const QVariant& step : rawColumn(QStringLiteral("EXPLAIN QUERY PLAN ") + sql, 3))
+            steps.append(step.toString());
+        const QString plan = steps.join(u'\n');
+        EXPECT_TRUE(plan.contains(QLatin1String("resource_sort_key_idx"))) << plan.toStdString();
+        EXPECT_FALSE(plan.contains(QLatin1String("TEMP B-TREE"))) << plan.toStdString();
+    }
+    // The books' own rows are read as they were: no key travels with them.
+    EXPECT_EQ(rawColumn(QStringLiteral("SELECT count(*) FROM pragma_table_info('resource') WHERE name LIKE '%key%'")),
+              QVariantList{0});
 }
 
 TEST_F(SortKeysTest, AWriteThatLeavesTheKeyOutMarksTheKeysStale)
@@ -227,12 +244,17 @@ TEST_F(SortKeysTest, AWriteThatLeavesTheKeyOutMarksTheKeysStale)
     };
     const Row rows[] = {
         {"a new row without a key", "INSERT INTO resource (title, sort) VALUES ('New', 'Aardvark')", true},
-        {"a sort text changed, its key written back as read",
-         "UPDATE resource SET sort = 'Zzz', sortKey = sortKey WHERE id = 2", true},
+        {"a sort text changed with the statement's other columns",
+         "UPDATE resource SET sort = 'Zzz', title = title, status = status WHERE id = 2", true},
         {"a sort text changed alone", "UPDATE resource SET sort = 'aaa' WHERE id = 3", true},
         {"a sort text written unchanged", "UPDATE resource SET sort = sort WHERE id = 4", false},
         {"other columns", "UPDATE resource SET status = 8, title = 'Other'", false},
         {"a new row without a sort text", "INSERT INTO resource (title) VALUES ('Nameless')", false},
+        {"a sort text cleared", "UPDATE resource SET sort = NULL WHERE id = 6", false},
+        {"a book removed", "DELETE FROM resource WHERE id = 7", false},
+        {"a book's id changed", "UPDATE resource SET id = 900 WHERE id = 8", true},
+        // Ids far apart: the whole list finds the rows of the keys' ids by a search.
+        {"a new row of a far id", "INSERT INTO resource (id, title, sort) VALUES (5000000, 'Far', 'Middle')", true},
     };
     addAll(kTitles);
     for (const Row& r : rows) {
@@ -240,6 +262,8 @@ TEST_F(SortKeysTest, AWriteThatLeavesTheKeyOutMarksTheKeysStale)
         ASSERT_TRUE(current());
         rawExec(QString::fromUtf8(r.sql));
         EXPECT_EQ(current(), !r.stale);
+        if (!r.stale)
+            EXPECT_EQ(keysUnlikeTheirTexts(), QList<qint64>());
         expectListsInOrder();
         db = reopen();                               // a small library: its keys are made as it opens
         EXPECT_TRUE(current());
@@ -255,18 +279,21 @@ TEST_F(SortKeysTest, AnOlderLibraryGetsItsKeysWhenItOpens)
     // and books written since.
     db.reset();
     rawExec(QStringLiteral("DROP TRIGGER resource_sort_key_insert; DROP TRIGGER resource_sort_key_update;"
-                           "DROP INDEX resource_sortkey_idx; DROP TABLE resource_sort_key_rules;"
-                           "ALTER TABLE resource DROP COLUMN sortKey;"
+                           "DROP TRIGGER resource_sort_key_delete; DROP TABLE resource_sort_key_rules;"
+                           "DROP TABLE resource_sort_key; DROP INDEX location_label_idx;"
                            "INSERT INTO resource (title, sort) VALUES ('Later', 'Later'), ('Last', NULL);"
+                           "DELETE FROM resource WHERE id = 3;"
                            "PRAGMA user_version = 5;"));
-    EXPECT_EQ(plain()->select(QStringLiteral("SELECT sortKey FROM resource")), nullptr);
+    EXPECT_EQ(plain()->select(QStringLiteral("SELECT sortKey FROM resource_sort_key")), nullptr);
     db = reopen();
     ASSERT_TRUE(db->isValid());
     EXPECT_EQ(db->connection().dbUserVersion(), AppDatabase::kSchemaVersion);
     EXPECT_TRUE(current());
     EXPECT_EQ(keysUnlikeTheirTexts(), QList<qint64>());
     expectListsInOrder();
-    // A file whose version was set back with its column kept opens too.
+    EXPECT_EQ(rawColumn(QStringLiteral("SELECT tbl_name FROM sqlite_master WHERE name = 'location_label_idx'")),
+              QVariantList{QStringLiteral("location")});
+    // A file whose version was set back with its keys kept opens too.
     db.reset();
     rawExec(QStringLiteral("UPDATE resource SET sort = 'Earlier' WHERE title = 'Later'; PRAGMA user_version = 5;"));
     db = reopen();

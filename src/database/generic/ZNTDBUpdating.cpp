@@ -95,7 +95,6 @@ bool ZNTDB::p_updateEntity(const ZNTDBStorableRef& entity)
     }
     if (record.columns.isEmpty())
         return false;
-    p_completeRecord(key.table, record);
 
     // Under UnchangedRowsLeftAlone a row that already holds every value is
     // not written: the statement changes only a row with a value of its own.
@@ -122,6 +121,8 @@ bool ZNTDB::p_updateEntity(const ZNTDBStorableRef& entity)
         values.append(record.values);
     pp_resetCachedQueryResults();
     const bool written = db->cachedStatement(statement).execute(values);
+    if (written)
+        p_recordWritten(key.table, rowId, record);
     if (!entity->owner())
         entity->setOwner(pp_self());
     libraryError = written ? 0 : (db->errorCode() ? db->errorCode() : 1000);
