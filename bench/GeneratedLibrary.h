@@ -18,6 +18,7 @@
 #include "database/generic/SQLiteRecordSet.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
 #include "library/AppDatabase.h"
+#include "library/LibrarySortKeys.h"
 
 #include <QColor>
 #include <QDir>
@@ -116,6 +117,22 @@ inline AppDatabaseRef openEmptyLibrary(const QString& folder)
 // the folder holds another library or none can be opened or made there.
 // dress, when given, adds what a benchmark needs beyond the generator's
 // books (reviews, say) to book n before it is stored.
+// A library whose stored sort keys were made under other rules (or one of
+// an older version, which has none yet) gets them here, as the program's
+// worker would make them after the library loads; the time is printed, not
+// measured. The lists order by the collation until then.
+inline void pp_makeSortKeys(const char* bench, AppDatabase& library)
+{
+    LibrarySortKeys keys(*library.connection().connection());
+    if (keys.areCurrent())
+        return;
+    QElapsedTimer made;
+    made.start();
+    const bool current = keys.rebuild();
+    std::printf("%s: the sort keys of %u books made in %.1f s%s (not measured)\n", bench, library.countBooks(),
+                made.elapsed() / 1000.0, current ? "" : ", FAILED");
+}
+
 inline AppDatabaseRef openGeneratedLibrary(const char* bench, const QString& folder, int total,
                                            const LibraryGenerator& generator, int coveredBooks,
                                            const std::function<void(int n, const AppBookRef& book)>& dress = {})
@@ -125,8 +142,10 @@ inline AppDatabaseRef openGeneratedLibrary(const char* bench, const QString& fol
         std::fprintf(stderr, "%s: no library can be opened or made in %s\n", bench, qPrintable(folder));
         return nullptr;
     }
-    if (library->countBooks() == quint32(total))
+    if (library->countBooks() == quint32(total)) {
+        pp_makeSortKeys(bench, *library);
         return library;
+    }
     if (library->countBooks() != 0) {
         std::fprintf(stderr, "%s: %s holds another library\n", bench, qPrintable(folder));
         return nullptr;

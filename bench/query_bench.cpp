@@ -164,7 +164,7 @@ int main(int argc, char** argv)
             library = open(folder);
             return library ? qsizetype(1) : qsizetype(0);
         });
-        const double screenfulMs = median("screenful", runs, million ? 0 : 20, [&] { return LibraryBookLists(*library).listOfBooks(BookDetail::Basic, 0, kScreenful).size(); });
+        const double screenfulMs = median("screenful", runs, million ? 20 : 5, [&] { return LibraryBookLists(*library).listOfBooks(BookDetail::Basic, 0, kScreenful).size(); });
         // Where the whole list's time goes: the rows alone, then rows and books.
         median("rows only", runs, 0, [&] {
             return library->fetchAll(QStringLiteral("resource"), {QStringLiteral("sort")}, true).size();

@@ -435,6 +435,39 @@ std::vector<quint32> TextCollation::ranks(std::span<const QString> texts)
     return ranks(std::span<const QStringView>(views));
 }
 
+QByteArray TextCollation::sortKey(QStringView text)
+{
+    UCollator* collator = threadKeyMaker();
+    if (!collator)
+        return {};
+    const auto* units = reinterpret_cast<const UChar*>(text.data());
+    const auto length = int32_t(std::min<qsizetype>(text.size(), std::numeric_limits<int32_t>::max()));
+    QByteArray key(int(std::min<qsizetype>(qsizetype(length) * 4 + 32, 1 << 20)), Qt::Uninitialized);
+    int32_t size = ucol_getSortKey(collator, units, length, reinterpret_cast<uint8_t*>(key.data()), int32_t(key.size()));
+    if (size > key.size()) {
+        key.resize(size);
+        size = ucol_getSortKey(collator, units, length, reinterpret_cast<uint8_t*>(key.data()), size);
+    }
+    if (size <= 0)
+        return {};
+    // The collator's key ends with its zero byte: the separator before the text.
+    key.resize(size);
+    key.append(text.toUtf8());
+    return key;
+}
+
+QString TextCollation::sortKeyRules()
+{
+    UCollator* collator = threadKeyMaker();
+    if (!collator)
+        return {};
+    UVersionInfo version;
+    ucol_getVersion(collator, version);
+    char text[U_MAX_VERSION_STRING_LENGTH] = {};
+    u_versionToString(version, text);
+    return locale().bcp47Name() + QLatin1Char(' ') + QLatin1String(text);
+}
+
 qsizetype TextCollation::decodeUtf8(QByteArrayView utf8, char16_t* out)
 {
     // Most texts are ASCII: copied as they are, the decoder only for the rest.

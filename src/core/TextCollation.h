@@ -57,6 +57,19 @@ public:
     static std::vector<quint32> ranks(std::span<const QStringView> texts);
     static std::vector<quint32> ranks(std::span<const QString> texts);
 
+    // A text's stored sort key: bytes whose order (memcmp, the shorter
+    // first on a common prefix; SQLite's order of BLOBs) is compare()'s
+    // order, and for texts compare() finds equal the order of their UTF-8
+    // bytes, as the lists order such texts. Made of the collator's own key
+    // (no zero byte in it), a zero byte, then the text's UTF-8: texts that
+    // differ have keys that differ. Empty when the language has no key
+    // rules (sortKeyRules() empty): then no key orders anything.
+    static QByteArray sortKey(QStringView text);
+    // What the keys sortKey makes now depend on: the language and the
+    // version of its rules ("de 153.112.0.0"); keys stored under other
+    // rules no longer order. Empty when keys cannot be made.
+    static QString sortKeyRules();
+
     // UTF-8 bytes as the UTF-16 the collator compares, written to out (room
     // for utf8.size() units); answers the number of units written.
     static qsizetype decodeUtf8(QByteArrayView utf8, char16_t* out);

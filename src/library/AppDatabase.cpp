@@ -9,6 +9,7 @@
 #include "library/LibraryMaintenance.h"
 #include "library/LibraryRemoval.h"
 #include "library/LibrarySchema.h"
+#include "library/LibrarySortKeys.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -78,6 +79,14 @@ bool AppDatabase::connect(const ZNTDBConnectorRef& connector)
     mHasSearchIndex = indexes.books;
     mCanDeferSearchIndex = indexes.deferrable;
     mHasNameIndex = indexes.names;
+    // Keys made under other rules (or none yet): a small library has them
+    // made now; a larger one orders by the collation until a worker has
+    // made them (LibrarySortKeyJob).
+    if (!mConnection->connection()->isReadOnly()) {
+        LibrarySortKeys keys(*mConnection->connection());
+        if (!keys.areCurrent() && keys.countBooks() <= LibrarySortKeys::kRebuiltAtOpen)
+            keys.rebuild();
+    }
 
     const FolderItem file = source().value<FolderItem>();
     if (file.isNull())

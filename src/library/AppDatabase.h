@@ -120,10 +120,15 @@ public:
     // names ("contributor_search" and its triggers), so that the quick
     // search finds a name without reading every contributor, and an index
     // of the publication dates as texts, the form the quick search compares
-    // a year or a month with. A file of
-    // version 5 still opens in a program that knows an earlier version (an
-    // index never changes what a query answers).
-    static constexpr qint64 kSchemaVersion = 5;
+    // a year or a month with; 6 adds the books' stored sort keys
+    // (LibrarySortKeys: the table "resource_sort_key", its index, the rules
+    // they were made under and the triggers that leave a key to be made
+    // anew when any program writes a sort text) and an index of the
+    // locations' labels. A file of version 6 still opens in a program that
+    // knows an earlier version (an index never changes what a query
+    // answers, and the keys are rows of a table such a program never reads,
+    // kept by triggers it runs with its writes).
+    static constexpr qint64 kSchemaVersion = 6;
     // The publication date as the quick search compares it, and the
     // expression version 5's index of the dates holds: the column is
     // declared DATE (numeric affinity), so a bound "1985" would be compared

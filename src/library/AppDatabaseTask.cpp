@@ -2,6 +2,7 @@
 
 #include "core/ErrorReport.h"
 #include "core/Overloaded.h"
+#include "library/LibrarySortKeys.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
 #include "library/BookListIDs.h"
 #include "library/LibraryBookLists.h"
@@ -58,6 +59,8 @@ AppDatabaseTask::~AppDatabaseTask()
 {
     // The run uses this object's members: it must be over before they go.
     mInterruptTimer.stop();
+    if (mSortKeys)
+        mSortKeys->handOverToApplication();
     if (isRunning()) {
         ZNTGUIThread::kill();
         // Until the run notices, stop every statement it starts.
@@ -305,6 +308,8 @@ void AppDatabaseTask::p_load(const LoadLibrary& request, Done& done)
     if (libraryOpened)
         libraryOpened(library);
     done.loaded = library;
+    done.sortKeysStale = !library->connection().connection()->isReadOnly()
+        && !LibrarySortKeys(*library->connection().connection()).areCurrent();
     done.outcome.success = true;
 }
 
@@ -424,6 +429,13 @@ void AppDatabaseTask::onFinished()
     mRemovedDBFoldersCount = done.outcome.removedFolders;
     if (done.loaded)
         mLoadedDB = done.loaded;
+    if (done.loaded && done.sortKeysStale) {
+        // Made on a worker of their own; the lists order by the collation meanwhile.
+        if (mSortKeys)
+            mSortKeys->handOverToApplication();
+        mSortKeys = new LibrarySortKeyJob(done.loaded->rootFolder());
+        mSortKeys->start();
+    }
     // The worker dated the backup in its own connection's settings; the
     // loaded library's copy, which the overview reads and a later write of
     // its settings saves, learns it here.

@@ -47,6 +47,7 @@
 
 #include "core/ZNTTypedGUIThread.h"
 #include "library/AppDatabase.h"
+#include "library/LibrarySortKeyJob.h"
 
 #include <QDateTime>
 #include <QMutex>
@@ -81,6 +82,7 @@ struct AppDatabaseTaskOutcome {
 struct AppDatabaseTaskDone {
     AppDatabaseTaskOutcome outcome;
     AppDatabaseRef loaded;                           // LoadLibrary: the library it opened
+    bool sortKeysStale = false;                      // LoadLibrary: its sort keys are to be made anew
 };
 using AppDatabaseTaskReport = std::variant<AppDatabaseTaskDone>;
 
@@ -283,4 +285,8 @@ private:
     double mTaskExecTimeMS = 0;
     qint64 mBeginMicros = 0;
     qint64 mRemovedDBFoldersCount = 0;
+    // Makes the loaded library's sort keys anew when its load found them
+    // stale; handed over to the application (stopped, not awaited) when
+    // another takes its place or this task goes.
+    LibrarySortKeyJob* mSortKeys = nullptr;
 };

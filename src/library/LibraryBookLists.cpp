@@ -3,6 +3,7 @@
 
 #include "library/AppDatabase.h"
 #include "library/LibraryLinkRows.h"
+#include "library/LibrarySortKeys.h"
 
 #include "core/InParallel.h"
 #include "core/TextCollation.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <string_view>
 
@@ -52,6 +54,9 @@ std::vector<qint64> LibraryBookLists::listOfBookIDs()
         mLibrary.connection().setStatus(AppDatabase::kStatusNotOpen);
         return {};
     }
+    // Current keys: their index walked, no row of a book read.
+    if (std::vector<qint64> ids = pp_idsInKeyOrder(); !ids.empty())
+        return ids;
     // Only what the order needs: the ids and sort texts of every row, read
     // in the order they lie in the file, then ordered as the books are.
     const ZNTDBRowList rows = mLibrary.connection().fetchRows(
@@ -125,6 +130,10 @@ std::optional<std::vector<std::pair<qint64, qint64>>> LibraryBookLists::statusOf
 
 std::vector<quint32> LibraryBookLists::pp_wholeListOrder(const ZNTDBRowList& rows)
 {
+    // Stored keys made under the rules of now are the display order: their
+    // index gives the ids in it.
+    if (const std::vector<qint64> ids = pp_idsInKeyOrder(); !ids.empty())
+        return pp_rowsInOrderOfIDs(rows, ids);
     const std::vector<quint32> byBytes = pp_sortBytesOrder(rows);
     const std::vector<qsizetype> byTitle = mLibrary.pp_sortTitleOrder(rows, byBytes, Qt::AscendingOrder);
     std::vector<quint32> order(byTitle.size());
@@ -188,13 +197,87 @@ std::vector<quint32> LibraryBookLists::pp_sortBytesOrder(const ZNTDBRowList& row
     return order;
 }
 
+std::vector<quint32> LibraryBookLists::pp_rowsInOrderOfIDs(const ZNTDBRowList& rows, std::span<const qint64> ids)
+{
+    std::vector<quint32> order;
+    if (rows.isEmpty())
+        return order;
+    order.reserve(size_t(rows.size()));
+    const int idColumn = rows.first().shape()->indexOf(QStringLiteral("id"));
+    // Each row's index by its id: a table over the ids' range where they lie
+    // close (as a library's ids do), else the ids sorted and searched.
+    qint64 least = std::numeric_limits<qint64>::max();
+    qint64 most = std::numeric_limits<qint64>::min();
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        least = std::min(least, rows.at(i).integer(idColumn));
+        most = std::max(most, rows.at(i).integer(idColumn));
+    }
+    constexpr quint32 kNoRow = std::numeric_limits<quint32>::max();
+    std::vector<quint32> byOffset;
+    std::vector<std::pair<qint64, quint32>> byID;
+    const quint64 span = quint64(most) - quint64(least);
+    if (span < quint64(rows.size()) * 4 + 1024) {
+        byOffset.assign(size_t(span) + 1, kNoRow);
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            byOffset[size_t(rows.at(i).integer(idColumn) - least)] = quint32(i);
+    } else {
+        byID.reserve(size_t(rows.size()));
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            byID.emplace_back(rows.at(i).integer(idColumn), quint32(i));
+        std::sort(byID.begin(), byID.end());
+    }
+    const auto rowOf = [&](qint64 id) {
+        if (id < least || id > most)
+            return kNoRow;
+        if (!byOffset.empty())
+            return byOffset[size_t(id - least)];
+        const auto at = std::lower_bound(byID.begin(), byID.end(), std::pair<qint64, quint32>(id, 0));
+        return at != byID.end() && at->first == id ? at->second : kNoRow;
+    };
+    // Every row once: those the keys do not name yet (a book added since
+    // the ids were read) first, as books without a key, in the order read.
+    std::vector<bool> placed(size_t(rows.size()), false);
+    std::vector<quint32> keyed;
+    keyed.reserve(ids.size());
+    for (const qint64 id : ids) {
+        const quint32 row = rowOf(id);
+        if (row != kNoRow && !placed[row]) {
+            placed[row] = true;
+            keyed.push_back(row);
+        }
+    }
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (!placed[size_t(i)])
+            order.push_back(quint32(i));
+    }
+    order.insert(order.end(), keyed.begin(), keyed.end());
+    return order;
+}
+
+std::vector<qint64> LibraryBookLists::pp_idsInKeyOrder()
+{
+    LibrarySortKeys keys(*mLibrary.connection().connection());
+    return keys.areCurrent() ? keys.idsInKeyOrder() : std::vector<qint64>();
+}
+
+bool LibraryBookLists::pp_sortKeysAreCurrent()
+{
+    return LibrarySortKeys(*mLibrary.connection().connection()).areCurrent();
+}
+
 LibraryBookLists::BookList LibraryBookLists::listOfBooks(BookDetails details, qint64 first, qint64 count)
 {
     if (first < 0 || count <= 0)
         return {};
+    // The keys' index gives the page at once (equal keys, equal texts, by id).
+    if (pp_sortKeysAreCurrent())
+        return mLibrary.p_booksForQuery(QStringLiteral("SELECT r.* from ") + QLatin1String(LibrarySortKeys::kOrderedRows)
+                                            + QStringLiteral(" ORDER BY k.sortKey, k.id LIMIT ? OFFSET ?"),
+                                        {count, first}, details);
     // One page needs the whole order: SQLite keeps the page's rows as it
-    // reads, with the collation.
-    const QString order = TextCollation::sqlOrder(QStringLiteral("sort"));
+    // reads, with the collation; texts it finds equal by their bytes, then
+    // by id, as the whole list has them.
+    const QString order = TextCollation::sqlOrder(QStringLiteral("sort")) + QStringLiteral(", sort, id");
     return mLibrary.p_booksForQuery(
         QStringLiteral("SELECT * from resource ORDER BY ") + order + QStringLiteral(" LIMIT ? OFFSET ?"),
         {count, first}, details);

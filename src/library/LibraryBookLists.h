@@ -82,6 +82,16 @@ private:
     // bytes, equal ones (and those without a sort text, which come first)
     // in the order of the rows.
     static std::vector<quint32> pp_sortBytesOrder(const ZNTDatabaseLib::ZNTDBRowList& rows);
+    // The ids of every book in the order of their stored sort keys
+    // (LibrarySortKeys), the order of the sort texts the user sees; empty
+    // when the keys are not current (or there is no book).
+    std::vector<qint64> pp_idsInKeyOrder();
+    // The indexes of rows of "resource" (at least their ids) in the order of
+    // ids: each row once, those whose id is not among them first.
+    static std::vector<quint32> pp_rowsInOrderOfIDs(const ZNTDatabaseLib::ZNTDBRowList& rows,
+                                                    std::span<const qint64> ids);
+    // Whether the library's stored sort keys order its lists now.
+    bool pp_sortKeysAreCurrent();
 
     AppDatabase& mLibrary;
 };

@@ -1,7 +1,8 @@
 #pragma once
 // LibraryConnection: the connection of one library database, the generic
 // controller (ZNTDB) that AppDatabase holds. It adds nothing to what the
-// controller does; it opens to the library's own classes the steps that
+// controller does but keep the books' sort keys in step with their sort
+// texts in every write of a book's record; it opens to the library's own classes the steps that
 // they run inside frames of their own (the entity writes without a frame,
 // the cached query and its walk, reading the schema again) and lets them
 // leave their status in the one status of the library.
@@ -28,4 +29,9 @@ public:
 
     // The status a library step leaves (0, 1000 not open, -50, SQLite's code).
     void setStatus(qint64 code) { libraryError = code; }
+
+protected:
+    // A book's record that sets its sort text makes the sort key its write
+    // left to be made (LibrarySortKeys), where the file has keys.
+    void p_recordWritten(const QString& table, qint64 rowId, const DatabaseRecord& record) override;
 };

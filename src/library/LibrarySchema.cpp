@@ -4,6 +4,7 @@
 #include "database/generic/SQLiteConnection.h"
 #include "database/generic/SQLiteRecordSet.h"
 #include "library/AppDatabase.h"
+#include "library/LibrarySortKeys.h"
 
 using namespace ZNTDatabaseLib;
 
@@ -44,6 +45,8 @@ bool LibrarySchema::bringUpToDate()
             done = pp_coverContributorLinks();
         if (done && from < 5)
             done = pp_addNameIndex() && pp_indexDatesAsTexts();
+        if (done && from < 6)
+            done = LibrarySortKeys(mConnection).addToSchema() && pp_indexLocationLabels();
         if (done && from < current)
             done = mConnection.execute(QStringLiteral("PRAGMA user_version = %1").arg(current));
         if (!done || !frame.release())
@@ -164,4 +167,9 @@ bool LibrarySchema::pp_indexDatesAsTexts()
     // The very expression kDateAsText names: SQLite uses the index only for it.
     return mConnection.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS resource_date_text_idx ON resource (") + AppDatabase::kDateAsText
                        + QLatin1Char(')'));
+}
+
+bool LibrarySchema::pp_indexLocationLabels()
+{
+    return mConnection.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS location_label_idx ON location (label)"));
 }

@@ -16,6 +16,9 @@
 //   4  the contributor links' index by (contributorID, role, resourceID)
 //   5  the contributors' names' text index ("contributor_search") and the
 //      index of the publication dates as texts (AppDatabase::kDateAsText)
+//   6  the books' stored sort keys, their table, index, rules and
+//      triggers (LibrarySortKeys; made empty, filled by
+//      LibrarySortKeys::rebuild), and the index of the locations' labels
 
 #include <QtGlobal>
 
@@ -59,6 +62,9 @@ private:
     bool pp_addNameIndex();
     // Version 5 too: the books by their publication dates as texts.
     bool pp_indexDatesAsTexts();
+    // Version 6 too: the locations by label, which the lists of labels to
+    // choose from read in order, each label once.
+    bool pp_indexLocationLabels();
     // Whether the search index's update trigger fires only for statements
     // that set a searched column ("AFTER UPDATE OF ..."); false also without it.
     bool pp_updateTriggerNamesColumns();

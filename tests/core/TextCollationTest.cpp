@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <compare>
+#include <cstring>
 #include <numeric>
 #include <random>
 
@@ -278,4 +279,91 @@ TEST(TextCollation, RanksAgreeWithTheCollatorOnTrickyTexts)
             }
         }
     }
+}
+
+namespace {
+
+// The sign of a memcmp of two keys, the shorter first on a common prefix:
+// the order SQLite gives BLOBs.
+int keyOrder(const QByteArray& a, const QByteArray& b)
+{
+    const int common = std::memcmp(a.constData(), b.constData(), size_t(std::min(a.size(), b.size())));
+    if (common != 0)
+        return common < 0 ? -1 : 1;
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+int signOf(int value)
+{
+    return value < 0 ? -1 : (value > 0 ? 1 : 0);
+}
+
+} // namespace
+
+TEST(TextCollation, SortKeysOrderAsTheComparisonThenByBytes)
+{
+    // Every pair of these texts: keys in compare()'s order, and texts it
+    // finds equal in the order of their UTF-8 bytes (the lists' tie-break).
+    const QStringList texts = {
+        QString(), QStringLiteral(" "), QStringLiteral("-"), QStringLiteral("!"), QString(QChar(0x200B)),
+        QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("á"), QStringLiteral("b"), QStringLiteral("resume"),
+        QStringLiteral("Résumé"), QStringLiteral("RESUME"), QStringLiteral("re\u0301sume\u0301"),
+        QStringLiteral("co-op"), QStringLiteral("coop"), QStringLiteral("co op"), QStringLiteral("Book 2"),
+        QStringLiteral("book 02"), QStringLiteral("Book 10"), QStringLiteral("Book 9a"), QStringLiteral("Book 100000000000000000001"),
+        QStringLiteral("Book 99999999999999999999"), QStringLiteral("Straße"), QStringLiteral("Strasse"),
+        QStringLiteral("Çiçek"), QStringLiteral("Cicek"), QStringLiteral("Dz"), QStringLiteral("Ira"),
+        QStringLiteral("İra"), QStringLiteral("ıra"), QStringLiteral("Österreich"), QStringLiteral("Oesterreich"),
+        QStringLiteral("Ober"), QStringLiteral("Zürich"), QStringLiteral("Zebra"), QStringLiteral("日本"),
+        QStringLiteral("日本語"), QStringLiteral("本"), QStringLiteral("Москва"), QStringLiteral("москва"),
+        QStringLiteral("😀 smile"), QStringLiteral("the Salt"), QStringLiteral("The Salt"),
+    };
+    for (const QLocale& language : {QLocale(QLocale::English), QLocale(QLocale::German), QLocale(QLocale::Turkish),
+                                    QLocale(QLocale::Swedish), QLocale(QLocale::Japanese)}) {
+        SCOPED_TRACE(language.name().toStdString());
+        ScopedCollationLocale rules(language);
+        ASSERT_FALSE(TextCollation::sortKeyRules().isEmpty());
+        for (const QString& a : texts) {
+            const QByteArray aKey = TextCollation::sortKey(a);
+            ASSERT_FALSE(aKey.isEmpty()) << a.toStdString();
+            for (const QString& b : texts) {
+                const int compared = signOf(TextCollation::compare(a, b));
+                const int expected = compared != 0 ? compared : keyOrder(a.toUtf8(), b.toUtf8());
+                EXPECT_EQ(keyOrder(aKey, TextCollation::sortKey(b)), expected)
+                    << a.toStdString() << " / " << b.toStdString();
+            }
+        }
+    }
+}
+
+TEST(TextCollation, SortKeysFollowTheLanguage)
+{
+    struct Row { const char* why; QLocale language; const char16_t* before; const char16_t* after; };
+    const Row rows[] = {
+        {"English: ö beside o", QLocale(QLocale::English), u"Österreich", u"Peru"},
+        {"Swedish: ö after z", QLocale(QLocale::Swedish), u"Zürich", u"Österreich"},
+        {"English: dotless ı after i", QLocale(QLocale::English), u"ira 2", u"ıra"},
+        {"Turkish: ı before i", QLocale(QLocale::Turkish), u"ıra 2", u"ira"},
+        {"numbers as numbers", QLocale(QLocale::English), u"Book 2", u"Book 10"},
+        {"the empty text first", QLocale(QLocale::German), u"", u" "},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        ScopedCollationLocale rules(r.language);
+        EXPECT_LT(TextCollation::compare(r.before, r.after), 0);
+        EXPECT_LT(keyOrder(TextCollation::sortKey(r.before), TextCollation::sortKey(r.after)), 0);
+        EXPECT_TRUE(TextCollation::sortKeyRules().startsWith(r.language.bcp47Name()))
+            << TextCollation::sortKeyRules().toStdString();
+    }
+    // The rules name the language: keys made under one are not taken for another's.
+    QString english;
+    QString swedish;
+    {
+        ScopedCollationLocale rules{QLocale(QLocale::English)};
+        english = TextCollation::sortKeyRules();
+    }
+    {
+        ScopedCollationLocale rules{QLocale(QLocale::Swedish)};
+        swedish = TextCollation::sortKeyRules();
+    }
+    EXPECT_NE(english, swedish);
 }

@@ -3,6 +3,7 @@
 #include "BookFixtures.h"
 #include "LibraryTestSupport.h"
 
+#include "core/TextCollation.h"
 #include "database/generic/SQLiteRecordSet.h"
 #include "database/records/DBLocation.h"
 
@@ -127,6 +128,9 @@ TEST_F(BookWritesTest, AddingABookWritesExactlyItsRows)
     const DBResourceRef record = book->resource();
     ASSERT_EQ(record->id(), 1);
     EXPECT_EQ(rows("resource"), QStringList{"1|" + uid + "|The Dune Book|Dune Book, The||Science Fiction|en|1965-08-01|4.5|4|||0"});
+    // The sort text's key beside it (made under the rules of now).
+    EXPECT_EQ(column("SELECT id FROM resource_sort_key").value(0).toLongLong(), 1);
+    EXPECT_EQ(column("SELECT sortKey FROM resource_sort_key").value(0).toByteArray(), TextCollation::sortKey(u"Dune Book, The"));
 
     const QStringList history = rows("dbobject_history");
     ASSERT_EQ(history.size(), 1);

@@ -1,5 +1,7 @@
 #include "RecordFixtures.h"
 
+#include "library/LibrarySortKeys.h"
+
 #include "database/generic/SQLiteRecordSet.h"
 
 #include <QCryptographicHash>
@@ -16,11 +18,15 @@ QStringList RecordsTest::rowsOutside(const QStringList& tables) const
     QStringList rows;
     const AppDatabaseRef other = reopen();
     // The tables of rows (the search index's own tables left out: they keep
-    // bookkeeping rows in every library).
+    // bookkeeping rows in every library, and so does the sort keys' rules).
     QStringList names = other->connection().connection()->tableNames();
+    names.removeAll(QLatin1String(LibrarySortKeys::kRulesTable));
     names.sort();
     for (const QString& table : std::as_const(names)) {
         if (tables.contains(table, Qt::CaseInsensitive))
+            continue;
+        // The books' sort keys change with their rows.
+        if (table == QLatin1String(LibrarySortKeys::kTable) && tables.contains(QStringLiteral("resource"), Qt::CaseInsensitive))
             continue;
         const auto set = other->connection().connection()->select(QStringLiteral("SELECT * FROM \"%1\" ORDER BY id").arg(table));
         for (bool more = set && !set->atEnd(); more; more = set->moveNext()) {
@@ -53,6 +59,7 @@ QStringList RecordsTest::orphans() const
         {"picture used by nothing",
          "SELECT id FROM pictures WHERE id NOT IN (SELECT pictureID FROM resource UNION SELECT pictureID FROM collection "
          "UNION SELECT pictureID FROM contributor)"},
+        {"sort key of no book", "SELECT id FROM resource_sort_key WHERE id NOT IN (SELECT id FROM resource)"},
         {"location used by nothing",
          "SELECT id FROM location WHERE id NOT IN (SELECT locationID FROM resourceFormat "
          "UNION SELECT locationID FROM collection UNION SELECT locationID FROM contributor)"},

@@ -54,6 +54,10 @@ TEST_F(LibraryFolderTest, NewLibraryHasEveryTableAndColumn)
         // Not the script's: the library adds it with the quick search's index
         // (the ids of a list's books waiting for the index while it is written).
         {"resource_search_pending", {"id:INTEGER"}},
+        // The books' sort keys, one row a book, and the rules they were
+        // made under (one row, none until they are made).
+        {"resource_sort_key", {"id:INTEGER", "sortKey:BLOB"}},
+        {"resource_sort_key_rules", {"id:INTEGER", "rules:TEXT"}},
     };
     const QMap<QString, QStringList> actual = tableColumns(db->connection().connection());
     EXPECT_EQ(actual.keys(), expected.keys());
@@ -87,6 +91,8 @@ TEST_F(LibraryFolderTest, NewLibraryHasItsViewsAndIndexes)
         "resource_reviews_link(resourceID)", "resource_reviews_link(reviewID)",
         "collection_annotations_link(collectionID)", "collection_annotations_link(annotationsID)",
         "resource()",                                // the publication dates as texts (an expression)
+        "resource_sort_key(sortKey)",                // the sort texts' keys: the lists in display order
+        "location(label)",                           // the labels to choose from, each once, in order
     };
     QStringList actual;
     const QVariantList indexes = column(QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND sql IS NOT NULL"));
@@ -101,6 +107,20 @@ TEST_F(LibraryFolderTest, NewLibraryHasItsViewsAndIndexes)
     for (const QString& entry : indexed)
         EXPECT_TRUE(actual.contains(entry)) << entry.toStdString();
     EXPECT_EQ(actual.size(), indexed.size());
+}
+
+TEST_F(LibraryFolderTest, TheLabelsToChooseFromWalkTheirIndex)
+{
+    // The list of labels a location's field offers: each once, in order,
+    // read from the index alone, however many locations there are.
+    QStringList steps;                               // the plan's "detail" column
+    const auto rows = db->connection().connection()->select(
+        QStringLiteral("EXPLAIN QUERY PLAN SELECT DISTINCT label from location ORDER BY label ASC"));
+    for (bool more = rows && !rows->atEnd(); more; more = rows->moveNext())
+        steps.append(rows->value(3).toString());
+    const QString plan = steps.join(u'\n');
+    EXPECT_TRUE(plan.contains(QLatin1String("COVERING INDEX location_label_idx"))) << plan.toStdString();
+    EXPECT_FALSE(plan.contains(QLatin1String("TEMP B-TREE"))) << plan.toStdString();
 }
 
 TEST_F(LibraryFolderTest, ViewsSelectEachKindOfBookOnce)

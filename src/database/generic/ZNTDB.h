@@ -195,6 +195,10 @@ protected:
     virtual bool p_insertEntity(const ZNTDBStorableRef& entity);
     virtual void p_insertEntityValueObject(const QVariant& value, const ZNTDBFieldInfo& field, DatabaseRecord& record);
     virtual bool p_updateEntity(const ZNTDBStorableRef& entity);
+    // Every record an insert or an update of table has written, with the
+    // row id of its row: a subclass that keeps rows of its own in step with
+    // the table's writes them here. Nothing here.
+    virtual void p_recordWritten(const QString& table, qint64 rowId, const DatabaseRecord& record);
     virtual bool p_removeEntity(const ZNTDBStorableRef& entity);
 
     // The key of the first row of table whose columns equal the pairs'

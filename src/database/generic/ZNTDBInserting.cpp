@@ -123,6 +123,10 @@ ZNTDBStorableList ZNTDB::insert(ZNTDBStorableList& entities)
     return pp_arrayFrame(entities, &ZNTDB::p_insertEntity);
 }
 
+void ZNTDB::p_recordWritten(const QString&, qint64, const DatabaseRecord&)
+{
+}
+
 bool ZNTDB::p_insertEntity(const ZNTDBStorableRef& entity)
 {
     if (!entity || !entity->isStorable() || !isValid())
@@ -157,9 +161,11 @@ bool ZNTDB::p_insertEntity(const ZNTDBStorableRef& entity)
     SQLiteStatement statement = pp_insertStatement(*plan, record);
     pp_resetCachedQueryResults();
     const bool stored = !statement.isNull() && statement.execute(record.values);
-    record.values.clear();                          // holds no value of the entity after the call
-    if (stored)
+    if (stored) {
         mLastInsertRowID = db->lastInsertRowId();   // this connection's row, read at once
+        p_recordWritten(entity->nameOfAssociatedDBTable(), mLastInsertRowID, record);
+    }
+    record.values.clear();                          // holds no value of the entity after the call
     if (!entity->owner())
         entity->setOwner(pp_self());
     libraryError = stored ? 0 : (db->errorCode() ? db->errorCode() : 1000);

@@ -121,6 +121,8 @@ bool ZNTDB::p_updateEntity(const ZNTDBStorableRef& entity)
         values.append(record.values);
     pp_resetCachedQueryResults();
     const bool written = db->cachedStatement(statement).execute(values);
+    if (written)
+        p_recordWritten(key.table, rowId, record);
     if (!entity->owner())
         entity->setOwner(pp_self());
     libraryError = written ? 0 : (db->errorCode() ? db->errorCode() : 1000);

@@ -1,0 +1,40 @@
+// LibrarySortKeyJob: a library's stored sort keys made anew on a worker.
+#include "library/LibrarySortKeyJob.h"
+
+#include "library/AppDatabase.h"
+#include "library/LibrarySortKeys.h"
+
+LibrarySortKeyJob::LibrarySortKeyJob(const FolderItem& folder, QObject* parent)
+    : ZNTTypedGUIThread<LibrarySortKeyReport>(parent), mFolder(folder)
+{
+}
+
+LibrarySortKeyJob::~LibrarySortKeyJob()
+{
+    killAndWait();                                   // the run reads mFolder
+}
+
+void LibrarySortKeyJob::onRun()
+{
+    auto library = std::make_shared<AppDatabase>();
+    if (!library->connect(AppDatabase::libraryConnector(mFolder)) || !library->connection().connection()) {
+        updateUI(SortKeysMade{false, library->error() ? library->error() : AppDatabase::kStatusNotOpen,
+                              QStringLiteral("The library could not be opened")});
+        return;
+    }
+    LibrarySortKeys keys(*library->connection().connection());
+    if (keys.areCurrent()) {
+        updateUI(SortKeysMade{true, 0, QString()});
+        return;
+    }
+    const bool made = keys.rebuild([this](qint64 done, qint64 total) {
+        if (stopRequested())
+            return false;
+        updateUI(SortKeysMaking{done, total});
+        return true;
+    });
+    checkStop();                                     // stopped: rolled back, and the run reports Killed
+    const qint64 status = library->connection().connection()->errorCode();
+    updateUI(SortKeysMade{made, made ? 0 : status,
+                          made ? QString() : QStringLiteral("The books' sort keys could not be made")});
+}
