@@ -9,6 +9,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QMutex>
+#include <QSet>
 #include <QThread>
 
 #include <atomic>
@@ -178,6 +179,57 @@ TEST_F(BookImportPath, AFailedFlushFailsItsBookAloneAndLeavesTheOtherBatches)
             ASSERT_FALSE(file.isNull());
             EXPECT_EQ(readFile(file.path()), importBytes(int(books.indexOf(book)) + 1));
         }
+        EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
+    }
+}
+
+// Books of one author and title in one batch, written on several copy
+// threads at once: each is stored in a folder of its own holding its file
+// alone, also where an empty folder by their name was there before, and
+// the library names each book's own copy.
+TEST_F(BookImportPath, SameNamedBooksOfABatchEachGetAFolderOfTheirOwn)
+{
+    struct Row {
+        const char* why;
+        const char* title;
+        bool emptyFolderBefore;
+    };
+    const Row rows[] = {
+        {"a new name", "Twins", false},
+        {"an empty folder by that name there before", "Triplets", true},
+    };
+    constexpr int kBooks = 16;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        const QString title = QString::fromLatin1(row.title);
+        if (row.emptyFolderBefore) {
+            ASSERT_TRUE(QDir().mkpath(booksPath() + QStringLiteral("/Book/Ann/") + title));
+        }
+        QList<AppBookRef> books;
+        for (int i = 1; i <= kBooks; ++i) {
+            const QString file = source(QStringLiteral("%1-%2.epub").arg(title).arg(i), importBytes(i));
+            books.append(makeBook({title, {QStringLiteral("Ann")}, "", "", -1, {file}}));
+        }
+        AppBooksImportOptions options;
+        options.workers = 4;
+        options.batchSize = kBooks;
+        AppBooksImport import(db, options);
+        const AppBooksImportResult result = import.importBooks(books, {}, nullptr);
+        EXPECT_TRUE(result.failures.isEmpty());
+        ASSERT_EQ(result.stored, books);
+        const AppDatabaseRef reopened = openLibraryIn(libraryPath());
+        QSet<QString> folders;
+        for (int i = 0; i < kBooks; ++i) {
+            const AppBookRef stored = reopened->bookByID(books.at(i)->resource()->id());
+            ASSERT_TRUE(stored);
+            const FolderItem file = AppBook::fileForFormat(stored->resourceFormat(), FolderItem(libraryPath()));
+            ASSERT_FALSE(file.isNull());
+            EXPECT_EQ(readFile(file.path()), importBytes(i + 1));
+            folders.insert(file.parent().path());
+            const QStringList bookFiles = QDir(file.parent().path()).entryList({QStringLiteral("*.epub")}, QDir::Files);
+            EXPECT_EQ(bookFiles, QStringList{file.name()}) << file.parent().path().toStdString();
+        }
+        EXPECT_EQ(folders.size(), kBooks);
         EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
     }
 }
