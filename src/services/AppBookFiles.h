@@ -78,6 +78,10 @@
 #include <optional>
 #include <vector>
 
+namespace bookfiles {
+class PathResolver;
+}
+
 class AppBookFiles {
 public:
     // Names in a library folder (frozen).
@@ -245,9 +249,10 @@ private:
     // What copying format into folder takes; none when there is nothing to
     // copy (done tells whether that is success: the file is its own
     // destination, its location then made relative) or it cannot be copied.
+    // paths resolves the paths (the call's own, shared by its threads).
     std::optional<PlannedCopy> pp_planCopy(const FolderItem& folder, const DBResourceFormatRef& format,
                                            const AppBookRef& book, bool copy, const FolderItem& libraryFolder,
-                                           CopyJournal* journal, bool& done) const;
+                                           CopyJournal* journal, bool& done, bookfiles::PathResolver& paths) const;
     // Flushes the written copies of a call; a copy that could not be flushed
     // is dropped (reported).
     static void pp_flushCopies(std::vector<PlannedCopy>& plans);

@@ -306,12 +306,12 @@ QSet<QString> typeFolderNames(const FolderItem& library)
 // The type folders ("Books/<type>") of bookFolders that were not there
 // before (their names not in before), once each.
 QList<FolderItem> typeFoldersMade(const FolderItem& library, const QList<FolderItem>& bookFolders,
-                                  const QSet<QString>& before)
+                                  const QSet<QString>& before, bookfiles::PathResolver& paths)
 {
     QList<FolderItem> made;
     QSet<QString> seen;
     for (const FolderItem& folder : bookFolders) {
-        const QStringList levels = bookfiles::relativePath(folder.path(), library).split(u'/');
+        const QStringList levels = paths.relativePath(folder.path(), library).split(u'/');
         if (levels.size() < 3 || levels.first() != AppBookFiles::kBooksFolder || before.contains(levels.at(1))
             || seen.contains(levels.at(1)))
             continue;
@@ -465,8 +465,9 @@ bool AppBookFiles::CopyJournal::note(const QList<FolderItem>& destinations, cons
                                      bool flush)
 {
     QStringList entries = mNoted;
+    bookfiles::PathResolver paths;                   // a note's entries lie in few folders
     const auto add = [&](const FolderItem& item, const QString& ending) {
-        const QString relative = bookfiles::relativePath(item.path(), mLibraryFolder);
+        const QString relative = paths.relativePath(item.path(), mLibraryFolder);
         if (relative.isEmpty()) {
             bookfiles::reportFailure(QStringLiteral("%1 does not lie inside the library %2")
                                          .arg(item.path(), mLibraryFolder.path()));
@@ -643,7 +644,8 @@ void AppBookFiles::pp_flushCopies(std::vector<PlannedCopy>& plans)
 
 std::optional<AppBookFiles::PlannedCopy>
 AppBookFiles::pp_planCopy(const FolderItem& folder, const DBResourceFormatRef& format, const AppBookRef& book,
-                          bool copy, const FolderItem& libraryFolder, CopyJournal* journal, bool& done) const
+                          bool copy, const FolderItem& libraryFolder, CopyJournal* journal, bool& done,
+                          bookfiles::PathResolver& paths) const
 {
     done = false;
     if (folder.isNull() || !format || !format->location() || !book || !book->book())
@@ -663,7 +665,7 @@ AppBookFiles::pp_planCopy(const FolderItem& folder, const DBResourceFormatRef& f
     }
     const FolderItem library = !libraryFolder.isNull() && libraryFolder.isFolder() ? libraryFolder
                                                                                   : pp_libraryFolderOf(book);
-    if (bookfiles::canonicalPath(source.path()) == bookfiles::canonicalPath(destination.path())) {
+    if (paths.canonicalPath(source.path()) == paths.canonicalPath(destination.path())) {
         // Already in place under its name: nothing to copy or release.
         const auto location = p_createDataReferenceForRelativePath(destination.path(), library);
         if (!location)
@@ -675,7 +677,7 @@ AppBookFiles::pp_planCopy(const FolderItem& folder, const DBResourceFormatRef& f
         return std::nullopt;
     }
     // Worked out before the copy: the name resolves the same afterwards.
-    const QString relative = bookfiles::relativePath(destination.path(), library);
+    const QString relative = paths.relativePath(destination.path(), library);
     if (relative.isEmpty()) {
         bookfiles::reportFailure(QStringLiteral("%1 does not lie inside the library %2")
                                      .arg(destination.path(), library.path()));
@@ -684,7 +686,7 @@ AppBookFiles::pp_planCopy(const FolderItem& folder, const DBResourceFormatRef& f
     struct stat existing {};
     const bool wasNew = ::lstat(nativePath(destination.path()).constData(), &existing) != 0;
     CopyJournal::Release release = CopyJournal::Release::Keep;
-    if (!isFolderitemOwnedByAnAppLibrary(source)) {
+    if (!paths.isOwnedByALibrary(source)) {
         if (!copy)
             release = CopyJournal::Release::Delete;
         else if (mPreferences && mPreferences->moveToTrashAfterCopy())
@@ -706,7 +708,8 @@ bool AppBookFiles::pp_bookCopyFormatToLibrary(const FolderItem& folder, const DB
                                               CopyJournal* journal) const
 {
     bool done = false;
-    std::optional<PlannedCopy> plan = pp_planCopy(folder, format, book, copy, libraryFolder, journal, done);
+    bookfiles::PathResolver paths;
+    std::optional<PlannedCopy> plan = pp_planCopy(folder, format, book, copy, libraryFolder, journal, done, paths);
     if (!plan)
         return done;
     std::optional<CopyJournal> own;
@@ -831,6 +834,7 @@ QList<bool> AppBookFiles::pp_booksCopyToLibrary(const QList<AppBookRef>& books, 
     // those it makes are noted too, so that a kill before the store leaves
     // none of them behind empty.
     std::map<QString, QSet<QString>> typesBefore;
+    bookfiles::PathResolver paths;                   // the call's paths lie in few folders
     const auto planBook = [&](qsizetype i) {
         const AppBookRef& book = books.at(i);
         if (!book || !book->isValid())
@@ -860,7 +864,7 @@ QList<bool> AppBookFiles::pp_booksCopyToLibrary(const QList<AppBookRef>& books, 
                 continue;                            // already in the library
             bool done = false;
             std::optional<PlannedCopy> plan =
-                pp_planCopy(state.folder, format, book, copy, library, state.journal, done);
+                pp_planCopy(state.folder, format, book, copy, library, state.journal, done, paths);
             state.made = state.made || done;
             state.all = state.all && (plan.has_value() || done);
             if (plan) {
@@ -887,7 +891,7 @@ QList<bool> AppBookFiles::pp_booksCopyToLibrary(const QList<AppBookRef>& books, 
                 folders.append(state.folder);
         if (folders.isEmpty())
             continue;                                // no book of this library got a folder
-        folders += typeFoldersMade(FolderItem(path), folders, typesBefore[path]);
+        folders += typeFoldersMade(FolderItem(path), folders, typesBefore[path], paths);
         for (const PlannedCopy& plan : plans)
             if (states.at(plan.book).journal == journal.get())
                 destinations.append(plan.destination);

@@ -211,6 +211,70 @@ QString relativePath(const QString& path, const FolderItem& base)
     return file.mid(prefix.size());
 }
 
+QString PathResolver::pp_folder(const QString& folder)
+{
+    {
+        QMutexLocker lock(&mLock);
+        const auto found = mFolders.constFind(folder);
+        if (found != mFolders.constEnd())
+            return found.value();
+    }
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    if (!canonical.isEmpty()) {
+        QMutexLocker lock(&mLock);
+        mFolders.insert(folder, canonical);
+    }
+    return canonical;
+}
+
+QString PathResolver::canonicalPath(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    struct stat item {};
+    if (name.isEmpty() || name == u"." || name == u".."
+        || (::lstat(QFile::encodeName(path).constData(), &item) == 0 && S_ISLNK(item.st_mode)))
+        return bookfiles::canonicalPath(path);
+    // Not a link: its canonical form is its folder's with its name.
+    const QString folder = pp_folder(info.absolutePath());
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(name);
+}
+
+QString PathResolver::relativePath(const QString& path, const FolderItem& base)
+{
+    if (base.isNull())
+        return {};
+    const QString root = pp_folder(QFileInfo(base.path()).absoluteFilePath());
+    const QString file = canonicalPath(path);
+    if (root.isEmpty() || file.isEmpty())
+        return {};
+    const QString prefix = root.endsWith(u'/') ? root : root + u'/';
+    // Exact: the file system tells letter cases apart.
+    if (!file.startsWith(prefix) || file.size() == prefix.size())
+        return {};
+    return file.mid(prefix.size());
+}
+
+bool PathResolver::isOwnedByALibrary(const FolderItem& item)
+{
+    if (item.isNull() || !item.exists())
+        return false;
+    const QString file = canonicalPath(item.path());
+    if (file.isEmpty())
+        return false;
+    const QString folder = QFileInfo(file).absolutePath();
+    {
+        QMutexLocker lock(&mLock);
+        const auto found = mOwned.constFind(folder);
+        if (found != mOwned.constEnd())
+            return found.value();
+    }
+    const bool owned = AppBookFiles::isFolderitemOwnedByAnAppLibrary(item);
+    QMutexLocker lock(&mLock);
+    mOwned.insert(folder, owned);
+    return owned;
+}
+
 void releaseFolderClaim(const QString& canonicalFolder)
 {
     QMutexLocker claims(&gClaimsLock);
