@@ -240,6 +240,8 @@ private:
     friend class CopyJournal;
     struct PlannedCopy;
     FolderItem pp_libraryFolderOf(const AppBookRef& book) const;
+    // bookRootInLibrary, its "Books" resolved through paths when given.
+    FolderItem pp_bookRootInLibrary(const AppBookRef& book, bool create, bookfiles::PathResolver* paths) const;
     FolderItem pp_coversFolderOf(const FolderItem& libraryFolder) const;
     // The stores of books whose copies are made: by position, whether each
     // one's formats were stored.

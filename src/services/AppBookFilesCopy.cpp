@@ -249,6 +249,19 @@ bool replaceWhole(const FolderItem& file, const QByteArray& bytes, bool flush,
     return false;
 }
 
+// A metadata file's place in a book folder (one of AppBook's plain names):
+// none when a link was planted there, which writing would follow. What
+// AppFileNames::confinedChild answers for such a name, without resolving the
+// folder's path again for each file.
+FolderItem metadataFileIn(const FolderItem& folder, QLatin1String name)
+{
+    const FolderItem file = folder.isNull() ? FolderItem() : folder.child(name);
+    struct stat info {};
+    if (file.isNull() || (::lstat(nativePath(file.path()).constData(), &info) == 0 && S_ISLNK(info.st_mode)))
+        return {};
+    return file;
+}
+
 // The files a book folder holds beside the book's own (AppBook's names).
 constexpr QLatin1String kMetadataFileNames[] = {AppBook::kFolderCoverFile, AppBook::kFolderMetadataFile,
                                                 AppBook::kFolderReviewsFile};
@@ -851,7 +864,7 @@ QList<bool> AppBookFiles::pp_booksCopyToLibrary(const QList<AppBookRef>& books, 
             }
             journal = own.get();
         }
-        state.folder = bookRootInLibrary(book, true);
+        state.folder = pp_bookRootInLibrary(book, true, &paths);
         if (state.folder.isNull())
             return;
         state.journal = journal;
@@ -1030,7 +1043,7 @@ bool AppBookFiles::pp_writeMetadataFiles(const AppBookRef& book, const FolderIte
     }
     for (const AppBook::FolderFile& made : *files) {
         // Confined: a link planted at one of these names is refused, never written through.
-        const FolderItem file = AppFileNames::confinedChild(folder, made.name);
+        const FolderItem file = metadataFileIn(folder, made.name);
         if (file.isNull()) {
             bookfiles::reportFailure(QStringLiteral("Could not write the metadata of %1").arg(folder.path()));
             return false;

@@ -307,6 +307,11 @@ FolderItem AppBookFiles::pp_libraryFolderOf(const AppBookRef& book) const
 
 FolderItem AppBookFiles::bookRootInLibrary(const AppBookRef& book, bool create) const
 {
+    return pp_bookRootInLibrary(book, create, nullptr);
+}
+
+FolderItem AppBookFiles::pp_bookRootInLibrary(const AppBookRef& book, bool create, bookfiles::PathResolver* paths) const
+{
     if (!book || !book->isValid() || !book->book())
         return {};
     const FolderItem library = book->ownerDBRootFolder();
@@ -323,7 +328,7 @@ FolderItem AppBookFiles::bookRootInLibrary(const AppBookRef& book, bool create) 
         return {};
     // Resolved once: every level below is a plain folder (never a link), so
     // the whole chain is canonical and stays below "Books".
-    books = FolderItem(QFileInfo(books.path()).canonicalFilePath());
+    books = FolderItem(paths ? paths->canonicalPath(books.path()) : QFileInfo(books.path()).canonicalFilePath());
 
     const QStringList names = levelNames(*book->book());
     FolderItem folder = books;
