@@ -1017,8 +1017,13 @@ QList<bool> AppBookFiles::pp_booksCopyToLibrary(const QList<AppBookRef>& books, 
     QList<bool> answers(books.size(), false);
     for (qsizetype i = 0; i < books.size(); ++i) {
         const BookState& state = states.at(i);
-        if (state.journal && !state.ok)
+        if (state.journal && !state.ok) {
             state.journal->undoCopiesOf(books.at(i));
+            // Its folder, made for it and passed over (a stop), goes too
+            // when nothing is in it.
+            if (QDir().rmdir(state.folder.path()))
+                bookfiles::releaseFolderClaim(state.folder.path());
+        }
         answers[i] = state.ok && state.all;
     }
     for (auto& [path, journal] : journals) {

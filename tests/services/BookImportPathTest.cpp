@@ -367,6 +367,57 @@ TEST_F(BookImportPath, AStopKeepsTheBooksUpToTheFirstOneNotBegun)
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
 }
 
+// A stop in a later batch of same-named books: the batches before it stay
+// whole, the stopped batch keeps its books up to the first one not begun,
+// and the library and its files agree: each stored book's file is in a
+// folder of its own, no other book file and no empty book folder is left.
+TEST_F(BookImportPath, AStopInALaterBatchOfSameNamedBooksLeavesTheLibraryAndItsFilesAgreeing)
+{
+    QList<AppBookRef> books;
+    for (int i = 1; i <= 8; ++i) {
+        const QString file = source(QStringLiteral("same-%1.epub").arg(i), importBytes(i));
+        books.append(makeBook({QStringLiteral("Same"), {QStringLiteral("Ann")}, "", "", -1, {file}}));
+    }
+    std::atomic_bool stop{false};
+    AppBooksImport::testOnlySetStepHook([&](AppBooksImport::Step step, int book) {
+        if (step == AppBooksImport::Step::CopyingBook && book == 4)
+            stop = true;
+    });
+    AppBooksImportOptions options;
+    options.workers = 1;                             // one copy thread: book 5 is refused once 4 began
+    options.batchSize = 2;
+    AppBooksImport import(db, options);
+    const AppBooksImportResult result = import.importBooks(books, {}, &stop);
+
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_TRUE(result.failures.isEmpty());
+    EXPECT_EQ(result.stored, books.mid(0, 5));
+    const AppDatabaseRef reopened = openLibraryIn(libraryPath());
+    EXPECT_EQ(reopened->countBooks(), 5u);
+    QSet<QString> storedFiles;
+    for (int i = 0; i < 5; ++i) {
+        const AppBookRef stored = reopened->bookByID(books.at(i)->resource()->id());
+        ASSERT_TRUE(stored);
+        const FolderItem file = AppBook::fileForFormat(stored->resourceFormat(), FolderItem(libraryPath()));
+        ASSERT_FALSE(file.isNull());
+        EXPECT_EQ(readFile(file.path()), importBytes(i + 1));
+        storedFiles.insert(file.path());
+    }
+    for (int i = 5; i < 8; ++i)
+        EXPECT_FALSE(books.at(i)->existsInDB()) << i;
+    QSet<QString> folders;
+    QDirIterator it(booksPath() + QStringLiteral("/Book/Ann"), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        const QString folder = it.next();
+        folders.insert(folder);
+        const QStringList bookFiles = QDir(folder).entryList({QStringLiteral("*.epub")}, QDir::Files);
+        ASSERT_EQ(bookFiles.size(), 1) << folder.toStdString();
+        EXPECT_TRUE(storedFiles.contains(folder + u'/' + bookFiles.first())) << folder.toStdString();
+    }
+    EXPECT_EQ(folders.size(), 5);
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
+}
+
 TEST_F(BookImportPath, TrashesSourcesOnlyAfterTheCommit)
 {
     const QList<AppBookRef> books = newBooks(2);
