@@ -18,7 +18,7 @@
 // interface thread's longest wait (a 5 ms timer), and what the progress
 // showed (its "n of N" and its bar).
 //
-// Usage: import_pane_bench [--location N] [--stop-after K] [--books N [--plain]] [--mixed-only] [--no-peer]
+// Usage: import_pane_bench [--location N] [--stop-after K] [--books N [--plain]] [--mixed-only] [--no-mixed] [--no-peer]
 //                          [--mixed-files N] [SOURCE [LIBRARY]]
 //   --location N     the session's location (0: the folder walk)
 //   --stop-after K   Stop pressed once K books were stored
@@ -30,6 +30,7 @@
 //                    covers (a smaller copy)
 //   --quick          the new library only
 //   --mixed-only     the mixed folder's listing only
+//   --no-mixed       without the mixed folder's listing
 //   --mixed-files N  the mixed folder's size (1,311 files by default)
 //   --per-book       before the mixed listing, each model book's times alone
 //   --no-peer        without the peer's import (it takes minutes)
@@ -103,6 +104,8 @@ struct PaneRun {
     qint64 endedAfterStopMs = -1;                    // from the press until the import ended
     std::shared_ptr<ImportTimeline> timeline;        // from the press of Import
     qint64 importMs = 0;                             // from the press of Import to the import's end
+    double cpuMs = 0;                                // the process's processor time from display() to the end
+    double importCpuMs = 0;                          // of it, from the press of Import
 };
 
 // Until the pane (closed) is deleted, the deferred deletions sent as the
@@ -131,6 +134,7 @@ PaneRun runPane(const AppDatabaseRef& library, qint64 location, const QString& s
     const quint32 before = library->countBooks();
 
     LoopGapMeter gaps;
+    const double cpuBefore = processCpuMs();
     gaps.start();
     QPointer<BooksImportView> pane = new BooksImportView(library);
     pane->display(importSourceOf(location), QVariant::fromValue(FolderItem(sources)), &parent,
@@ -145,6 +149,7 @@ PaneRun runPane(const AppDatabaseRef& library, qint64 location, const QString& s
     run.problems = pane->lastProblems();
 
     LoopGapMeter importing;
+    const double importCpuBefore = processCpuMs();
     importing.start();
     run.timeline = std::make_shared<ImportTimeline>();
     run.timeline->start();
@@ -167,6 +172,8 @@ PaneRun runPane(const AppDatabaseRef& library, qint64 location, const QString& s
     run.ended = runEventsUntil(imported, 3'600'000);
     run.elapsedMs = gaps.elapsed();
     run.importMs = run.timeline->elapsed();
+    run.cpuMs = processCpuMs() - cpuBefore;
+    run.importCpuMs = processCpuMs() - importCpuBefore;
     run.timeline->stop();
     if (stopPressed >= 0)
         run.endedAfterStopMs = run.elapsedMs - stopPressed;
@@ -235,6 +242,8 @@ void printRun(const char* what, const PaneRun& run)
                 "peak RSS %.0f MB\n",
                 what, run.listed, run.listedMs / 1000.0, run.stored, run.setAside, run.left, seconds, rate,
                 qlonglong(run.longestGapMs), run.longestGapEndedMs / 1000.0, qlonglong(run.importGapMs), run.importGapOwnMs, peakRssMB());
+    std::printf("  processor time %.2f s over the %.2f s (the import from the press of Import: %.2f s over %.2f s)\n",
+                run.cpuMs / 1000.0, run.elapsedMs / 1000.0, run.importCpuMs / 1000.0, run.importMs / 1000.0);
     if (run.shownAtStop >= 0)
         std::printf("  Stop pressed with %d books shown as stored: the import ended %lld ms later, with %d stored\n",
                     run.shownAtStop, qlonglong(run.endedAfterStopMs), run.stored);
@@ -537,6 +546,7 @@ int main(int argc, char** argv)
     bool quick = false;
     bool plain = false;
     bool mixedOnly = false;
+    bool noMixed = false;
     bool perBook = false;
     bool noPeer = false;
     int mixedFiles = 1311;
@@ -555,6 +565,8 @@ int main(int argc, char** argv)
             plain = true;
         else if (arguments.at(i) == QLatin1String("--mixed-only"))
             mixedOnly = true;
+        else if (arguments.at(i) == QLatin1String("--no-mixed"))
+            noMixed = true;
         else if (arguments.at(i) == QLatin1String("--no-peer"))
             noPeer = true;
         else if (arguments.at(i) == QLatin1String("--per-book"))
@@ -568,7 +580,7 @@ int main(int argc, char** argv)
     QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/import_pane_bench-XXXXXX"));
 
     // The mixed folder, listed in the pane of a new library.
-    {
+    if (!noMixed) {
         const QString mixed = scratch.filePath(QStringLiteral("mixed"));
         QElapsedTimer clock;
         clock.start();

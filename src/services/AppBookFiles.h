@@ -78,6 +78,10 @@
 #include <optional>
 #include <vector>
 
+namespace bookfiles {
+class PathResolver;
+}
+
 class AppBookFiles {
 public:
     // Names in a library folder (frozen).
@@ -236,6 +240,8 @@ private:
     friend class CopyJournal;
     struct PlannedCopy;
     FolderItem pp_libraryFolderOf(const AppBookRef& book) const;
+    // bookRootInLibrary, its "Books" resolved through paths when given.
+    FolderItem pp_bookRootInLibrary(const AppBookRef& book, bool create, bookfiles::PathResolver* paths) const;
     FolderItem pp_coversFolderOf(const FolderItem& libraryFolder) const;
     // The stores of books whose copies are made: by position, whether each
     // one's formats were stored.
@@ -245,9 +251,10 @@ private:
     // What copying format into folder takes; none when there is nothing to
     // copy (done tells whether that is success: the file is its own
     // destination, its location then made relative) or it cannot be copied.
+    // paths resolves the paths (the call's own, shared by its threads).
     std::optional<PlannedCopy> pp_planCopy(const FolderItem& folder, const DBResourceFormatRef& format,
                                            const AppBookRef& book, bool copy, const FolderItem& libraryFolder,
-                                           CopyJournal* journal, bool& done) const;
+                                           CopyJournal* journal, bool& done, bookfiles::PathResolver& paths) const;
     // Flushes the written copies of a call; a copy that could not be flushed
     // is dropped (reported).
     static void pp_flushCopies(std::vector<PlannedCopy>& plans);

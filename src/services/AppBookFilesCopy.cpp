@@ -249,6 +249,19 @@ bool replaceWhole(const FolderItem& file, const QByteArray& bytes, bool flush,
     return false;
 }
 
+// A metadata file's place in a book folder (one of AppBook's plain names):
+// none when a link was planted there, which writing would follow. What
+// AppFileNames::confinedChild answers for such a name, without resolving the
+// folder's path again for each file.
+FolderItem metadataFileIn(const FolderItem& folder, QLatin1String name)
+{
+    const FolderItem file = folder.isNull() ? FolderItem() : folder.child(name);
+    struct stat info {};
+    if (file.isNull() || (::lstat(nativePath(file.path()).constData(), &info) == 0 && S_ISLNK(info.st_mode)))
+        return {};
+    return file;
+}
+
 // The files a book folder holds beside the book's own (AppBook's names).
 constexpr QLatin1String kMetadataFileNames[] = {AppBook::kFolderCoverFile, AppBook::kFolderMetadataFile,
                                                 AppBook::kFolderReviewsFile};
@@ -306,12 +319,12 @@ QSet<QString> typeFolderNames(const FolderItem& library)
 // The type folders ("Books/<type>") of bookFolders that were not there
 // before (their names not in before), once each.
 QList<FolderItem> typeFoldersMade(const FolderItem& library, const QList<FolderItem>& bookFolders,
-                                  const QSet<QString>& before)
+                                  const QSet<QString>& before, bookfiles::PathResolver& paths)
 {
     QList<FolderItem> made;
     QSet<QString> seen;
     for (const FolderItem& folder : bookFolders) {
-        const QStringList levels = bookfiles::relativePath(folder.path(), library).split(u'/');
+        const QStringList levels = paths.relativePath(folder.path(), library).split(u'/');
         if (levels.size() < 3 || levels.first() != AppBookFiles::kBooksFolder || before.contains(levels.at(1))
             || seen.contains(levels.at(1)))
             continue;
@@ -465,8 +478,9 @@ bool AppBookFiles::CopyJournal::note(const QList<FolderItem>& destinations, cons
                                      bool flush)
 {
     QStringList entries = mNoted;
+    bookfiles::PathResolver paths;                   // a note's entries lie in few folders
     const auto add = [&](const FolderItem& item, const QString& ending) {
-        const QString relative = bookfiles::relativePath(item.path(), mLibraryFolder);
+        const QString relative = paths.relativePath(item.path(), mLibraryFolder);
         if (relative.isEmpty()) {
             bookfiles::reportFailure(QStringLiteral("%1 does not lie inside the library %2")
                                          .arg(item.path(), mLibraryFolder.path()));
@@ -643,7 +657,8 @@ void AppBookFiles::pp_flushCopies(std::vector<PlannedCopy>& plans)
 
 std::optional<AppBookFiles::PlannedCopy>
 AppBookFiles::pp_planCopy(const FolderItem& folder, const DBResourceFormatRef& format, const AppBookRef& book,
-                          bool copy, const FolderItem& libraryFolder, CopyJournal* journal, bool& done) const
+                          bool copy, const FolderItem& libraryFolder, CopyJournal* journal, bool& done,
+                          bookfiles::PathResolver& paths) const
 {
     done = false;
     if (folder.isNull() || !format || !format->location() || !book || !book->book())
@@ -663,7 +678,7 @@ AppBookFiles::pp_planCopy(const FolderItem& folder, const DBResourceFormatRef& f
     }
     const FolderItem library = !libraryFolder.isNull() && libraryFolder.isFolder() ? libraryFolder
                                                                                   : pp_libraryFolderOf(book);
-    if (bookfiles::canonicalPath(source.path()) == bookfiles::canonicalPath(destination.path())) {
+    if (paths.canonicalPath(source.path()) == paths.canonicalPath(destination.path())) {
         // Already in place under its name: nothing to copy or release.
         const auto location = p_createDataReferenceForRelativePath(destination.path(), library);
         if (!location)
@@ -675,7 +690,7 @@ AppBookFiles::pp_planCopy(const FolderItem& folder, const DBResourceFormatRef& f
         return std::nullopt;
     }
     // Worked out before the copy: the name resolves the same afterwards.
-    const QString relative = bookfiles::relativePath(destination.path(), library);
+    const QString relative = paths.relativePath(destination.path(), library);
     if (relative.isEmpty()) {
         bookfiles::reportFailure(QStringLiteral("%1 does not lie inside the library %2")
                                      .arg(destination.path(), library.path()));
@@ -684,7 +699,7 @@ AppBookFiles::pp_planCopy(const FolderItem& folder, const DBResourceFormatRef& f
     struct stat existing {};
     const bool wasNew = ::lstat(nativePath(destination.path()).constData(), &existing) != 0;
     CopyJournal::Release release = CopyJournal::Release::Keep;
-    if (!isFolderitemOwnedByAnAppLibrary(source)) {
+    if (!paths.isOwnedByALibrary(source)) {
         if (!copy)
             release = CopyJournal::Release::Delete;
         else if (mPreferences && mPreferences->moveToTrashAfterCopy())
@@ -706,7 +721,8 @@ bool AppBookFiles::pp_bookCopyFormatToLibrary(const FolderItem& folder, const DB
                                               CopyJournal* journal) const
 {
     bool done = false;
-    std::optional<PlannedCopy> plan = pp_planCopy(folder, format, book, copy, libraryFolder, journal, done);
+    bookfiles::PathResolver paths;
+    std::optional<PlannedCopy> plan = pp_planCopy(folder, format, book, copy, libraryFolder, journal, done, paths);
     if (!plan)
         return done;
     std::optional<CopyJournal> own;
@@ -831,6 +847,7 @@ QList<bool> AppBookFiles::pp_booksCopyToLibrary(const QList<AppBookRef>& books, 
     // those it makes are noted too, so that a kill before the store leaves
     // none of them behind empty.
     std::map<QString, QSet<QString>> typesBefore;
+    bookfiles::PathResolver paths;                   // the call's paths lie in few folders
     const auto planBook = [&](qsizetype i) {
         const AppBookRef& book = books.at(i);
         if (!book || !book->isValid())
@@ -847,7 +864,7 @@ QList<bool> AppBookFiles::pp_booksCopyToLibrary(const QList<AppBookRef>& books, 
             }
             journal = own.get();
         }
-        state.folder = bookRootInLibrary(book, true);
+        state.folder = pp_bookRootInLibrary(book, true, &paths);
         if (state.folder.isNull())
             return;
         state.journal = journal;
@@ -860,7 +877,7 @@ QList<bool> AppBookFiles::pp_booksCopyToLibrary(const QList<AppBookRef>& books, 
                 continue;                            // already in the library
             bool done = false;
             std::optional<PlannedCopy> plan =
-                pp_planCopy(state.folder, format, book, copy, library, state.journal, done);
+                pp_planCopy(state.folder, format, book, copy, library, state.journal, done, paths);
             state.made = state.made || done;
             state.all = state.all && (plan.has_value() || done);
             if (plan) {
@@ -887,7 +904,7 @@ QList<bool> AppBookFiles::pp_booksCopyToLibrary(const QList<AppBookRef>& books, 
                 folders.append(state.folder);
         if (folders.isEmpty())
             continue;                                // no book of this library got a folder
-        folders += typeFoldersMade(FolderItem(path), folders, typesBefore[path]);
+        folders += typeFoldersMade(FolderItem(path), folders, typesBefore[path], paths);
         for (const PlannedCopy& plan : plans)
             if (states.at(plan.book).journal == journal.get())
                 destinations.append(plan.destination);
@@ -1000,8 +1017,13 @@ QList<bool> AppBookFiles::pp_booksCopyToLibrary(const QList<AppBookRef>& books, 
     QList<bool> answers(books.size(), false);
     for (qsizetype i = 0; i < books.size(); ++i) {
         const BookState& state = states.at(i);
-        if (state.journal && !state.ok)
+        if (state.journal && !state.ok) {
             state.journal->undoCopiesOf(books.at(i));
+            // Its folder, made for it and passed over (a stop), goes too
+            // when nothing is in it.
+            if (QDir().rmdir(state.folder.path()))
+                bookfiles::releaseFolderClaim(state.folder.path());
+        }
         answers[i] = state.ok && state.all;
     }
     for (auto& [path, journal] : journals) {
@@ -1026,7 +1048,7 @@ bool AppBookFiles::pp_writeMetadataFiles(const AppBookRef& book, const FolderIte
     }
     for (const AppBook::FolderFile& made : *files) {
         // Confined: a link planted at one of these names is refused, never written through.
-        const FolderItem file = AppFileNames::confinedChild(folder, made.name);
+        const FolderItem file = metadataFileIn(folder, made.name);
         if (file.isNull()) {
             bookfiles::reportFailure(QStringLiteral("Could not write the metadata of %1").arg(folder.path()));
             return false;

@@ -104,12 +104,57 @@ bool holdsOtherBooksFiles(const FolderItem& folder, AppBook& book, qint64 id)
     return false;
 }
 
+// Book folders are taken without a lock held over the disk: a book claims
+// the name of its folder, under the lock for the claim alone, before the
+// folder is made or its files are looked at, and a claim that finds
+// another book's files there is withdrawn. Two books at once therefore
+// never take one folder; each waits only for the claims.
+enum class Claim { Taken, OwnAlready, Made };
+
+// Claims path for the book id unless another book holds it.
+Claim claimFolder(const QString& path, qint64 id)
+{
+    QMutexLocker claims(&gClaimsLock);
+    const auto found = gClaims.constFind(path);
+    if (found != gClaims.constEnd())
+        return found.value() == id ? Claim::OwnAlready : Claim::Taken;
+    gClaims.insert(path, id);
+    return Claim::Made;
+}
+
+// Withdraws the claim claimFolder made (Made); nothing otherwise.
+void withdrawClaim(const QString& path, qint64 id, Claim claim)
+{
+    if (claim != Claim::Made)
+        return;
+    QMutexLocker claims(&gClaimsLock);
+    const auto found = gClaims.constFind(path);
+    if (found != gClaims.constEnd() && found.value() == id)
+        gClaims.erase(found);
+}
+
+// Whether the book (id) may use the existing folder at path without making
+// anything: claimed by it, or by no book, and holding no other book's files.
+bool mayUseFolder(const FolderItem& folder, AppBook& book, qint64 id)
+{
+    {
+        QMutexLocker claims(&gClaimsLock);
+        if (gClaims.value(folder.path(), id) != id)
+            return false;
+    }
+    return !holdsOtherBooksFiles(folder, book, id);
+}
+
 // The child named name (one safe name) of folder as a folder: an existing
 // one, or one made with create; none when it cannot be (reported), when it
 // is missing without create, or when it is a link: the levels of a book
-// folder never lead anywhere else.
-FolderItem levelFolder(const FolderItem& folder, const QString& name, bool create)
+// folder never lead anywhere else. madeHere, when given, tells whether this
+// call's mkdir made it: of several threads making one name at once, exactly
+// one is told so.
+FolderItem levelFolder(const FolderItem& folder, const QString& name, bool create, bool* madeHere = nullptr)
 {
+    if (madeHere)
+        *madeHere = false;
     if (name.isEmpty() || name == u"." || name == u".." || name.contains(u'/'))
         return {};
     const FolderItem child = folder.child(name);
@@ -123,14 +168,16 @@ FolderItem levelFolder(const FolderItem& folder, const QString& name, bool creat
     } else if (!create) {
         return {};
     }
-    if (::mkdir(path.constData(), 0777) != 0 && !(errno == EEXIST && ::lstat(path.constData(), &info) == 0
-                                                  && S_ISDIR(info.st_mode))) {
+    const bool made = ::mkdir(path.constData(), 0777) == 0;
+    if (!made && !(errno == EEXIST && ::lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode))) {
         const int error = errno;
         bookfiles::reportFailure(QStringLiteral("Could not create the folder %1: %2")
                                      .arg(child.path(), bookfiles::systemMessage(error)),
                                  error);
         return {};
     }
+    if (madeHere)
+        *madeHere = made;
     return child;
 }
 
@@ -162,6 +209,70 @@ QString relativePath(const QString& path, const FolderItem& base)
     if (!file.startsWith(prefix) || file.size() == prefix.size())
         return {};
     return file.mid(prefix.size());
+}
+
+QString PathResolver::pp_folder(const QString& folder)
+{
+    {
+        QMutexLocker lock(&mLock);
+        const auto found = mFolders.constFind(folder);
+        if (found != mFolders.constEnd())
+            return found.value();
+    }
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    if (!canonical.isEmpty()) {
+        QMutexLocker lock(&mLock);
+        mFolders.insert(folder, canonical);
+    }
+    return canonical;
+}
+
+QString PathResolver::canonicalPath(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    struct stat item {};
+    if (name.isEmpty() || name == u"." || name == u".."
+        || (::lstat(QFile::encodeName(path).constData(), &item) == 0 && S_ISLNK(item.st_mode)))
+        return bookfiles::canonicalPath(path);
+    // Not a link: its canonical form is its folder's with its name.
+    const QString folder = pp_folder(info.absolutePath());
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(name);
+}
+
+QString PathResolver::relativePath(const QString& path, const FolderItem& base)
+{
+    if (base.isNull())
+        return {};
+    const QString root = pp_folder(QFileInfo(base.path()).absoluteFilePath());
+    const QString file = canonicalPath(path);
+    if (root.isEmpty() || file.isEmpty())
+        return {};
+    const QString prefix = root.endsWith(u'/') ? root : root + u'/';
+    // Exact: the file system tells letter cases apart.
+    if (!file.startsWith(prefix) || file.size() == prefix.size())
+        return {};
+    return file.mid(prefix.size());
+}
+
+bool PathResolver::isOwnedByALibrary(const FolderItem& item)
+{
+    if (item.isNull() || !item.exists())
+        return false;
+    const QString file = canonicalPath(item.path());
+    if (file.isEmpty())
+        return false;
+    const QString folder = QFileInfo(file).absolutePath();
+    {
+        QMutexLocker lock(&mLock);
+        const auto found = mOwned.constFind(folder);
+        if (found != mOwned.constEnd())
+            return found.value();
+    }
+    const bool owned = AppBookFiles::isFolderitemOwnedByAnAppLibrary(item);
+    QMutexLocker lock(&mLock);
+    mOwned.insert(folder, owned);
+    return owned;
 }
 
 void releaseFolderClaim(const QString& canonicalFolder)
@@ -196,6 +307,11 @@ FolderItem AppBookFiles::pp_libraryFolderOf(const AppBookRef& book) const
 
 FolderItem AppBookFiles::bookRootInLibrary(const AppBookRef& book, bool create) const
 {
+    return pp_bookRootInLibrary(book, create, nullptr);
+}
+
+FolderItem AppBookFiles::pp_bookRootInLibrary(const AppBookRef& book, bool create, bookfiles::PathResolver* paths) const
+{
     if (!book || !book->isValid() || !book->book())
         return {};
     const FolderItem library = book->ownerDBRootFolder();
@@ -212,7 +328,7 @@ FolderItem AppBookFiles::bookRootInLibrary(const AppBookRef& book, bool create) 
         return {};
     // Resolved once: every level below is a plain folder (never a link), so
     // the whole chain is canonical and stays below "Books".
-    books = FolderItem(QFileInfo(books.path()).canonicalFilePath());
+    books = FolderItem(paths ? paths->canonicalPath(books.path()) : QFileInfo(books.path()).canonicalFilePath());
 
     const QStringList names = levelNames(*book->book());
     FolderItem folder = books;
@@ -222,7 +338,8 @@ FolderItem AppBookFiles::bookRootInLibrary(const AppBookRef& book, bool create) 
             return {};
     }
 
-    // The book's own level: never a folder that holds another book's files.
+    // The book's own level: never a folder that holds another book's files,
+    // nor one that another book of this process claimed (see claimFolder).
     const qint64 id = book->existsInDB() ? book->resource()->id() : 0;
     const QString plainName = names.last();
     const QString ownName = plainName + u'_' + QString::number(id);
@@ -231,22 +348,27 @@ FolderItem AppBookFiles::bookRootInLibrary(const AppBookRef& book, bool create) 
         if (!own.isNull())
             return own;
     }
-    QMutexLocker claims(&gClaimsLock);
-    const FolderItem plain = levelFolder(folder, plainName, false);
-    QString chosen = plainName;
-    if (!plain.isNull()) {
-        const qint64 claimedBy = gClaims.value(plain.path(), id);
-        if (claimedBy == id && !holdsOtherBooksFiles(plain, *book, id))
-            return plain;
-        if (id <= 0)
-            return {};
-        chosen = ownName;
+    if (!create) {
+        const FolderItem plain = levelFolder(folder, plainName, false);
+        return !plain.isNull() && mayUseFolder(plain, *book, id) ? plain : FolderItem();
     }
-    if (!create)
+    const QString plainPath = folder.child(plainName).path();
+    const Claim claim = claimFolder(plainPath, id);
+    if (claim != Claim::Taken) {
+        bool madeHere = false;
+        const FolderItem plain = levelFolder(folder, plainName, true, &madeHere);
+        if (!plain.isNull() && (madeHere || !holdsOtherBooksFiles(plain, *book, id)))
+            return plain;
+        withdrawClaim(plainPath, id, claim);
+        if (plain.isNull())
+            return {};                               // a link or a file by that name, or not made (reported)
+    }
+    if (id <= 0)
         return {};
-    const FolderItem made = levelFolder(folder, chosen, true);
+    // "_<id>" is this book's alone, whoever makes it.
+    const FolderItem made = levelFolder(folder, ownName, true);
     if (!made.isNull())
-        gClaims.insert(made.path(), id);
+        claimFolder(made.path(), id);
     return made;
 }
 

@@ -5,6 +5,8 @@
 #include "core/ErrorReport.h"
 #include "core/FolderItem.h"
 
+#include <QHash>
+#include <QMutex>
 #include <QString>
 
 namespace bookfiles {
@@ -19,6 +21,25 @@ QString relativePath(const QString& path, const FolderItem& base);
 // A failed file operation, to the error-report service (code: the system's
 // error number where there is one).
 void reportFailure(const QString& message, qint64 code = 1);
+// canonicalPath and relativePath for the many paths of one call, which lie
+// in few folders: each folder is resolved once (a folder not found is asked
+// again). A path that is itself a link, or ends in "." or "..", is resolved
+// whole, as canonicalPath does. One object may serve several threads.
+class PathResolver {
+public:
+    QString canonicalPath(const QString& path);
+    QString relativePath(const QString& path, const FolderItem& base);
+    // Whether the item exists and a folder above it (links resolved) holds
+    // the library database: AppBookFiles::isFolderitemOwnedByAnAppLibrary.
+    bool isOwnedByALibrary(const FolderItem& item);
+
+private:
+    QString pp_folder(const QString& folder);        // canonical; empty when missing
+    QMutex mLock;
+    QHash<QString, QString> mFolders;                // guarded by mLock: absolute -> canonical
+    QHash<QString, bool> mOwned;                     // guarded by mLock: canonical folder -> in a library
+};
+
 // Forgets that a book folder (canonical path) was made for a book: it is gone.
 void releaseFolderClaim(const QString& canonicalFolder);
 // Deletes a file (or link); a failure is reported with the system's message.

@@ -6,6 +6,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
+#include <QThread>
+
+#include <atomic>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -97,6 +103,61 @@ TEST_F(BookFilesTest, TwoBooksNeverShareAFolder)
     // A third edition, not yet copied, finds no folder of its own.
     const AppBookRef third = store({"Dune", {"Frank Herbert"}, "", "", -1, {source("third.epub")}});
     EXPECT_TRUE(files.bookRootInLibrary(third, false).isNull());
+}
+
+// Books of one author and title find their folders at the same moment, each
+// on a thread of its own: each gets a folder of its own and finds it again,
+// whether the plain name is new or an empty folder by that name was there
+// before (the first book to claim it takes it, the others their "_<id>").
+TEST_F(BookFilesTest, SameNamedBooksAtOnceEachTakeAFolderOfTheirOwn)
+{
+    struct Row {
+        const char* why;
+        const char* title;
+        bool emptyFolderBefore;
+    };
+    const Row rows[] = {
+        {"a new name", "Twins", false},
+        {"an empty folder by that name there before", "Triplets", true},
+    };
+    constexpr int kBooks = 24;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        const QString title = QString::fromLatin1(row.title);
+        const QString plain = booksPath() + QStringLiteral("/Book/Ann/") + title;
+        if (row.emptyFolderBefore) {
+            ASSERT_TRUE(QDir().mkpath(plain));
+        }
+        QList<AppBookRef> books;
+        for (int i = 0; i < kBooks; ++i)
+            books.append(store({title, {QStringLiteral("Ann")}}));
+        std::vector<FolderItem> folders(kBooks);
+        std::atomic<int> ready{0};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < kBooks; ++i) {
+            threads.emplace_back([&, i] {
+                ++ready;
+                while (ready.load() < kBooks)
+                    QThread::yieldCurrentThread();
+                folders[size_t(i)] = files.bookRootInLibrary(books.at(i), true);
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        QSet<QString> distinct;
+        int plainTaken = 0;
+        for (int i = 0; i < kBooks; ++i) {
+            const FolderItem& folder = folders[size_t(i)];
+            ASSERT_FALSE(folder.isNull()) << i;
+            distinct.insert(folder.path());
+            const QString own = plain + u'_' + QString::number(books.at(i)->resource()->id());
+            EXPECT_TRUE(folder.path() == plain || folder.path() == own) << folder.path().toStdString();
+            plainTaken += folder.path() == plain ? 1 : 0;
+            EXPECT_EQ(files.bookRootInLibrary(books.at(i), false), folder) << "found again";
+        }
+        EXPECT_EQ(distinct.size(), kBooks);
+        EXPECT_EQ(plainTaken, 1);
+    }
 }
 
 TEST_F(BookFilesTest, ALinkNamedLikeALevelIsNotFollowed)

@@ -9,6 +9,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QMutex>
+#include <QSet>
 #include <QThread>
 
 #include <atomic>
@@ -182,6 +183,57 @@ TEST_F(BookImportPath, AFailedFlushFailsItsBookAloneAndLeavesTheOtherBatches)
     }
 }
 
+// Books of one author and title in one batch, written on several copy
+// threads at once: each is stored in a folder of its own holding its file
+// alone, also where an empty folder by their name was there before, and
+// the library names each book's own copy.
+TEST_F(BookImportPath, SameNamedBooksOfABatchEachGetAFolderOfTheirOwn)
+{
+    struct Row {
+        const char* why;
+        const char* title;
+        bool emptyFolderBefore;
+    };
+    const Row rows[] = {
+        {"a new name", "Twins", false},
+        {"an empty folder by that name there before", "Triplets", true},
+    };
+    constexpr int kBooks = 16;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        const QString title = QString::fromLatin1(row.title);
+        if (row.emptyFolderBefore) {
+            ASSERT_TRUE(QDir().mkpath(booksPath() + QStringLiteral("/Book/Ann/") + title));
+        }
+        QList<AppBookRef> books;
+        for (int i = 1; i <= kBooks; ++i) {
+            const QString file = source(QStringLiteral("%1-%2.epub").arg(title).arg(i), importBytes(i));
+            books.append(makeBook({title, {QStringLiteral("Ann")}, "", "", -1, {file}}));
+        }
+        AppBooksImportOptions options;
+        options.workers = 4;
+        options.batchSize = kBooks;
+        AppBooksImport import(db, options);
+        const AppBooksImportResult result = import.importBooks(books, {}, nullptr);
+        EXPECT_TRUE(result.failures.isEmpty());
+        ASSERT_EQ(result.stored, books);
+        const AppDatabaseRef reopened = openLibraryIn(libraryPath());
+        QSet<QString> folders;
+        for (int i = 0; i < kBooks; ++i) {
+            const AppBookRef stored = reopened->bookByID(books.at(i)->resource()->id());
+            ASSERT_TRUE(stored);
+            const FolderItem file = AppBook::fileForFormat(stored->resourceFormat(), FolderItem(libraryPath()));
+            ASSERT_FALSE(file.isNull());
+            EXPECT_EQ(readFile(file.path()), importBytes(i + 1));
+            folders.insert(file.parent().path());
+            const QStringList bookFiles = QDir(file.parent().path()).entryList({QStringLiteral("*.epub")}, QDir::Files);
+            EXPECT_EQ(bookFiles, QStringList{file.name()}) << file.parent().path().toStdString();
+        }
+        EXPECT_EQ(folders.size(), kBooks);
+        EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
+    }
+}
+
 // A batch's books are written on several copy threads, but the batch makes
 // one note before any of them and one flush after all of them, and no copy
 // is put in place before that flush; the commit comes after the renames.
@@ -312,6 +364,57 @@ TEST_F(BookImportPath, AStopKeepsTheBooksUpToTheFirstOneNotBegun)
                     || path.contains(QLatin1String("Imported 003")))
             << path.toStdString();
     }
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
+}
+
+// A stop in a later batch of same-named books: the batches before it stay
+// whole, the stopped batch keeps its books up to the first one not begun,
+// and the library and its files agree: each stored book's file is in a
+// folder of its own, no other book file and no empty book folder is left.
+TEST_F(BookImportPath, AStopInALaterBatchOfSameNamedBooksLeavesTheLibraryAndItsFilesAgreeing)
+{
+    QList<AppBookRef> books;
+    for (int i = 1; i <= 8; ++i) {
+        const QString file = source(QStringLiteral("same-%1.epub").arg(i), importBytes(i));
+        books.append(makeBook({QStringLiteral("Same"), {QStringLiteral("Ann")}, "", "", -1, {file}}));
+    }
+    std::atomic_bool stop{false};
+    AppBooksImport::testOnlySetStepHook([&](AppBooksImport::Step step, int book) {
+        if (step == AppBooksImport::Step::CopyingBook && book == 4)
+            stop = true;
+    });
+    AppBooksImportOptions options;
+    options.workers = 1;                             // one copy thread: book 5 is refused once 4 began
+    options.batchSize = 2;
+    AppBooksImport import(db, options);
+    const AppBooksImportResult result = import.importBooks(books, {}, &stop);
+
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_TRUE(result.failures.isEmpty());
+    EXPECT_EQ(result.stored, books.mid(0, 5));
+    const AppDatabaseRef reopened = openLibraryIn(libraryPath());
+    EXPECT_EQ(reopened->countBooks(), 5u);
+    QSet<QString> storedFiles;
+    for (int i = 0; i < 5; ++i) {
+        const AppBookRef stored = reopened->bookByID(books.at(i)->resource()->id());
+        ASSERT_TRUE(stored);
+        const FolderItem file = AppBook::fileForFormat(stored->resourceFormat(), FolderItem(libraryPath()));
+        ASSERT_FALSE(file.isNull());
+        EXPECT_EQ(readFile(file.path()), importBytes(i + 1));
+        storedFiles.insert(file.path());
+    }
+    for (int i = 5; i < 8; ++i)
+        EXPECT_FALSE(books.at(i)->existsInDB()) << i;
+    QSet<QString> folders;
+    QDirIterator it(booksPath() + QStringLiteral("/Book/Ann"), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        const QString folder = it.next();
+        folders.insert(folder);
+        const QStringList bookFiles = QDir(folder).entryList({QStringLiteral("*.epub")}, QDir::Files);
+        ASSERT_EQ(bookFiles.size(), 1) << folder.toStdString();
+        EXPECT_TRUE(storedFiles.contains(folder + u'/' + bookFiles.first())) << folder.toStdString();
+    }
+    EXPECT_EQ(folders.size(), 5);
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
 }
 

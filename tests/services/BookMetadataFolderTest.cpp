@@ -5,6 +5,9 @@
 #include "ebook/record/BookOPFFile.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 
@@ -108,6 +111,31 @@ TEST_F(BookFilesTest, AMetadataFileInTheWayIsReported)
     ASSERT_EQ(errors.reports().size(), 1);
     EXPECT_TRUE(errors.reports().first().message.contains(QLatin1String("Blocked")));
     EXPECT_FALSE(files.bookCopyToLibrary(book, true));
+}
+
+// A link planted at a metadata file's name is refused, never written
+// through: the file it points to keeps its bytes, the write is reported, and
+// the book's copy fails.
+TEST_F(BookFilesTest, ALinkAtAMetadataFileIsNeverWrittenThrough)
+{
+    const char* const names[] = {"metadata.opf", "reviews.plist"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        const QString title = QStringLiteral("Linked %1").arg(QString::fromLatin1(name).section(u'.', 0, 0));
+        BookSpec spec{title, {"Ann"}, "", "", -1, {source(title + QStringLiteral(".epub"))}};
+        spec.reviews = {QStringLiteral("Fine|Paper")};
+        const AppBookRef book = store(spec);
+        const QString folder = booksPath() + QStringLiteral("/Book/Ann/") + title;
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString outside = source(title + QStringLiteral("-outside.txt"), "outside bytes");
+        ASSERT_TRUE(QFile::link(outside, folder + u'/' + QString::fromLatin1(name)));
+        ScopedErrorRecorder errors;
+        EXPECT_TRUE(files.bookStoreMetadataToLibrary(book, true).isNull());
+        EXPECT_FALSE(errors.reports().isEmpty());
+        EXPECT_FALSE(files.bookCopyToLibrary(book, true));
+        EXPECT_EQ(readFile(outside), "outside bytes");
+        EXPECT_TRUE(QFileInfo(folder + u'/' + QString::fromLatin1(name)).isSymLink());
+    }
 }
 
 TEST_F(BookFilesTest, CoverJpgKeepsAJpegCoverAsItIsAndEncodesAnyOtherPicture)

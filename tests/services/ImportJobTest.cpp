@@ -16,8 +16,10 @@
 #include <QBuffer>
 #include <QImage>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTest>
 
+#include <atomic>
 #include <optional>
 
 namespace {
@@ -123,6 +125,48 @@ TEST_F(ImportJob, BooksTheLibraryMayHoldAreSetAsideAndTheOthersStored)
     unchecked.checkDuplicates = false;               // the person chose it all the same
     EXPECT_EQ(run(unchecked).stored.size(), 1);
     EXPECT_EQ(openLibraryIn(libraryPath())->countBooks(), 5u);
+}
+
+// Into a library that holds no book, nothing is set aside and no book is
+// asked about, the check's start and end reported all the same; once it
+// holds one, every book is asked about again.
+TEST_F(ImportJob, IntoALibraryWithoutBooksNoBookIsAskedAbout)
+{
+    std::atomic<int> asked{0};
+    AppImportJob::testOnlySetCheckHook([&asked](qsizetype) { ++asked; });
+    const auto noHook = qScopeGuard([] { AppImportJob::testOnlySetCheckHook(nullptr); });
+    struct Row {
+        const char* why;
+        int first;
+        int last;
+        int asked;
+        QStringList checks;
+    };
+    const Row rows[] = {
+        {"an empty library", 1, 3, 0, {QStringLiteral("checking 0/3"), QStringLiteral("checking 3/3")}},
+        {"a library with books", 4, 5, 2, {QStringLiteral("checking 0/2"), QStringLiteral("checking 2/2")}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        asked = 0;
+        AppImportJob job;
+        QStringList checks;
+        job.reportHandler = [&](const AppImportJob::Report& report) {
+            if (const auto* c = std::get_if<AppImportJob::Checking>(&report))
+                checks.append(QStringLiteral("checking %1/%2").arg(c->done).arg(c->total));
+        };
+        std::optional<AppImportJob::Outcome> outcome;
+        job.endedHandler = [&](const AppImportJob::Outcome& ended) { outcome = ended; };
+        ASSERT_TRUE(job.start(requestFor(newBooks(row.first, row.last))));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return job.isIdle(); }, 20000));
+        ASSERT_TRUE(outcome);
+        EXPECT_EQ(outcome->stored.size(), row.last - row.first + 1);
+        EXPECT_TRUE(outcome->setAside.isEmpty());
+        EXPECT_EQ(asked.load(), row.asked);
+        ASSERT_GE(checks.size(), 2);
+        EXPECT_EQ(checks.first(), row.checks.first());
+        EXPECT_EQ(checks.last(), row.checks.last());
+    }
 }
 
 // A cover of 10 px or less on a side is a placeholder the book's file

@@ -93,6 +93,13 @@ std::vector<QList<AppBookRef>> likeStored(const QList<AppBookRef>& books, const 
     bool indexed = false;
     QString titles;                                  // folded, one a line
     if (const auto reader = AppLibraryReaders::openReader(libraryFolder)) {
+        // A library that holds no book holds nothing like them.
+        if (reader->connection().fetchRows(QStringLiteral("SELECT 1 FROM resource LIMIT 1")).isEmpty()
+            && reader->error() == 0) {
+            progress(0, books.size());
+            progress(books.size(), books.size());
+            return like;
+        }
         indexed = reader->hasSearchIndex();
         const QHash<qint64, BookListFields> fields = indexed
             ? QHash<qint64, BookListFields>()
