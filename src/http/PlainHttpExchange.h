@@ -120,6 +120,8 @@ public:
     void setHeadArrived(std::function<void()> arrived) { mHeadArrived = std::move(arrived); }
     void start();
     void abort(); // closes the connection; done does not run
+    // Bytes of the answer's body written to the sink so far.
+    qint64 streamed() const { return mOutcome.streamed; }
 
     // The request target of a URL: its path and query as written, "/" for none.
     static QByteArray targetOf(const QUrl& url);
