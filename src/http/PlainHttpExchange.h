@@ -93,7 +93,7 @@ public:
 
     // Over TLS, the most read in one turn of the event loop: the loop's
     // timers and an abort wait no longer than this takes.
-    static constexpr qint64 kTlsTurnBytes = 4 * 1024 * 1024;
+    static constexpr qint64 kTlsTurnBytes = 1024 * 1024;
 
     struct Streams {
         QIODevice* body = nullptr;            // open for reading, at its start; the caller's

@@ -390,29 +390,38 @@ TEST(FetcherStream, AFileIsSentAsTheBodyWithItsLength)
         server->keepBodiesUpTo(1024);
         server->route("POST", "/up", Answer::ok("{\"id\":\"id:1\"}", "application/json"));
         server->route("PUT", "/up", Answer::ok("{\"id\":\"id:2\"}", "application/json"));
-        for (const FetchMethod method : {FetchMethod::Post, FetchMethod::Put}) {
-            const qsizetype before = server->requests().size();
-            FetchRequest request;
-            request.method = method;
-            request.url = QUrl(server->url(QStringLiteral("/up")));
-            request.body = "ignored when a file is given";
-            request.bodyFile = path;
-            std::mutex mutex;
-            FetchProgress last;
-            request.progress = [&](const FetchProgress& progress) {
-                std::lock_guard lock(mutex);
-                last = progress;
-            };
-            const FetchResult result = fetchStreamedOnWorker(request);
-            EXPECT_EQ(result.status, 200) << result.errorText.toStdString();
-            EXPECT_TRUE(result.body.startsWith("{\"id\":\"id:"));
-            ASSERT_EQ(server->requests().size(), before + 1);
-            const StandInServer::Request sent = server->requests().last();
-            EXPECT_EQ(sent.header("Content-Length"), QByteArray::number(content.size()));
-            EXPECT_EQ(sent.bodySize, content.size());
-            EXPECT_EQ(sent.bodySha256, digest) << "the file's bytes, whole and in order";
-            EXPECT_EQ(last.sendTotal, content.size());
-            EXPECT_EQ(last.sent, content.size());
+        // The answer kept in memory, or streamed into a device (over https
+        // that takes the fetcher's own TLS connection both ways).
+        for (const bool answerStreamed : {false, true}) {
+            SCOPED_TRACE(answerStreamed ? "answer streamed" : "answer in memory");
+            for (const FetchMethod method : {FetchMethod::Post, FetchMethod::Put}) {
+                const qsizetype before = server->requests().size();
+                FetchRequest request;
+                request.method = method;
+                request.url = QUrl(server->url(QStringLiteral("/up")));
+                request.body = "ignored when a file is given";
+                request.bodyFile = path;
+                QBuffer answer;
+                answer.open(QIODevice::WriteOnly);
+                if (answerStreamed)
+                    request.streamTo = [&answer](qint64, const RawHeaders&) { return &answer; };
+                std::mutex mutex;
+                FetchProgress last;
+                request.progress = [&](const FetchProgress& progress) {
+                    std::lock_guard lock(mutex);
+                    last = progress;
+                };
+                const FetchResult result = fetchStreamedOnWorker(request);
+                EXPECT_EQ(result.status, 200) << result.errorText.toStdString();
+                EXPECT_TRUE((answerStreamed ? answer.data() : result.body).startsWith("{\"id\":\"id:"));
+                ASSERT_EQ(server->requests().size(), before + 1);
+                const StandInServer::Request sent = server->requests().last();
+                EXPECT_EQ(sent.header("Content-Length"), QByteArray::number(content.size()));
+                EXPECT_EQ(sent.bodySize, content.size());
+                EXPECT_EQ(sent.bodySha256, digest) << "the file's bytes, whole and in order";
+                EXPECT_EQ(last.sendTotal, content.size());
+                EXPECT_EQ(last.sent, content.size());
+            }
         }
     }
 }
