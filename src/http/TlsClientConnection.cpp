@@ -382,8 +382,9 @@ void TlsClientConnection::p_flush()
     if (mState != State::Open)
         return;
     p_watch(true, !mOut.isEmpty() && !mWriteWantsRead);
-    if (wrote && mEvents.written)
-        mEvents.written();
+    // A copy: the owner may close this connection, which drops its events.
+    if (const auto written = wrote ? mEvents.written : nullptr)
+        written();
 }
 
 void TlsClientConnection::p_socketReadable()
@@ -425,8 +426,8 @@ void TlsClientConnection::p_socketWritable()
 void TlsClientConnection::p_tellReadable()
 {
     mDrained = true;
-    if (mEvents.readable)
-        mEvents.readable();
+    if (const auto readable = mEvents.readable) // a copy, as above
+        readable();
     // Records OpenSSL has taken from the socket wait in its buffer, where
     // the socket's notifier does not see them: the reader stopped short of
     // them, so it is told again on the next turn.
@@ -474,8 +475,10 @@ void TlsClientConnection::p_fail(QAbstractSocket::SocketError error)
 void TlsClientConnection::close()
 {
     mEvents = {};
-    if (mState != State::Ended)
+    if (mState != State::Ended) {
+        mOwnerClosed = true;
         p_end(QAbstractSocket::UnknownSocketError);
+    }
 }
 
 void TlsClientConnection::p_releaseDescriptor()
@@ -486,11 +489,17 @@ void TlsClientConnection::p_releaseDescriptor()
         tcp->abort();
         tcp->deleteLater();
     }
-    delete std::exchange(mReadNotifier, nullptr);
-    delete std::exchange(mWriteNotifier, nullptr);
+    // This may run inside a notifier's own report: deleted once it returns.
+    for (QSocketNotifier* notifier : {std::exchange(mReadNotifier, nullptr), std::exchange(mWriteNotifier, nullptr)}) {
+        if (notifier) {
+            notifier->setEnabled(false);
+            notifier->deleteLater();
+        }
+    }
     if (mSsl) {
-        // A close_notify if the socket takes it now; nothing is waited for.
-        if (SSL_is_init_finished(mSsl) && mError != QAbstractSocket::RemoteHostClosedError)
+        // Closed by its owner: a close_notify if the socket takes it now;
+        // nothing is waited for. Never after a fault or the peer's close.
+        if (mOwnerClosed && SSL_is_init_finished(mSsl))
             SSL_shutdown(mSsl);
         SSL_free(std::exchange(mSsl, nullptr));
         ERR_clear_error();

@@ -105,6 +105,7 @@ private:
     bool mWriteWantsRead = false;     // and the other way round
     bool mDrained = true;             // the last read stopped for want of bytes
     bool mTellQueued = false;         // a readable waits for the event loop
+    bool mOwnerClosed = false;        // ended by close(), not by a fault or the peer
 };
 
 } // namespace HTTP

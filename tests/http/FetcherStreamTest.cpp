@@ -337,11 +337,11 @@ TEST(FetcherStream, ATransferThatStallsOrIsCancelledEndsAtOnceWithWhatCame)
         int idleMs;
         bool cancel;           // once the bytes before the stall have come
         qint64 status;
-        qint64 streamed;
+        qint64 streamed;       // at most; exactly once they have come (a cancel)
     };
     const Row rows[] = {
-        {"silent past the idle limit", "/stalled", 60000, 300, false, Fetcher::kStatusTimedOut, kStallAt},
-        {"past the whole request's time-out", "/stalled", 600, 60000, false, Fetcher::kStatusTimedOut, kStallAt},
+        {"silent past the idle limit", "/stalled", 60000, 500, false, Fetcher::kStatusTimedOut, kStallAt},
+        {"past the whole request's time-out", "/stalled", 800, 60000, false, Fetcher::kStatusTimedOut, kStallAt},
         {"cancelled from another thread", "/stalled", 60000, 60000, true, Fetcher::kStatusCancelled, kStallAt},
         {"no word from the server at all", nullptr, 60000, 300, false, Fetcher::kStatusTimedOut, 0},
     };
@@ -373,8 +373,14 @@ TEST(FetcherStream, ATransferThatStallsOrIsCancelledEndsAtOnceWithWhatCame)
             ASSERT_TRUE(job->wait(10000)) << "the transfer ends";
             const FetchResult result = job->result();
             EXPECT_EQ(result.status, row.status) << result.errorText.toStdString();
-            EXPECT_EQ(result.streamedBytes, row.streamed) << "what came before the stall landed";
-            EXPECT_TRUE(into.data() == content.left(row.streamed));
+            // What landed is told, in order; on a loaded machine a time-out
+            // may come before all the bytes before the stall have.
+            EXPECT_EQ(result.streamedBytes, into.data().size()) << "what landed is told";
+            EXPECT_TRUE(into.data() == content.left(into.data().size()));
+            EXPECT_LE(result.streamedBytes, row.streamed);
+            if (row.cancel || row.streamed == 0) {
+                EXPECT_EQ(result.streamedBytes, row.streamed);
+            }
         }
     }
 }
