@@ -4,7 +4,8 @@
 // FILE (200 MB) is what nginx serves for a download (a POST, as the
 // service's content host takes it, with Range), over plain http and over
 // https with CERTIFICATE (trusted by both sides). In the same run, taking
-// turns over three rounds:
+// turns over five rounds (best, and over https the median and processor
+// time too):
 //   - down: the session's download of FILE from nginx, and curl -o of it,
 //           over http and over https;
 //   - up:   the session's upload of the largest file one request may carry
@@ -12,7 +13,7 @@
 //           process of its own, and curl --data-binary @ the same file;
 //   - the peak growth of this process's memory across our transfers;
 //   - the time a cut at 37% and its resume add to a download from the
-//     stand-in, against a whole one from the same stand-in;
+//     stand-in, against a whole one from the same stand-in (three rounds);
 //   - 20 cancels of downloads from nginx under way, each timed from
 //     cancel() to the download's return.
 // Prints the figures and one line per goal.
@@ -33,6 +34,7 @@
 #include <algorithm>
 #include <atomic>
 #include <future>
+#include <sys/resource.h>
 #include <thread>
 
 using namespace ZNTDropBoxLib;
@@ -40,7 +42,8 @@ using namespace ZNTWebServicesCoreLib;
 
 namespace {
 
-constexpr int kRounds = 3;
+constexpr int kRounds = 3;          // of a cut and its resume
+constexpr int kTransferRounds = 5;  // of the transfers beside curl
 constexpr int kCancels = 20;
 const char kUploadTarget[] = "/2/files/upload";
 const char kDownloadTarget[] = "/2/files/download";
@@ -80,6 +83,20 @@ bool curl(const QStringList& arguments)
 {
     return runPeerTool(QStringLiteral("curl"), QStringList{QStringLiteral("-s"), QStringLiteral("-S"), QStringLiteral("-f")} + arguments,
                        600'000);
+}
+
+double medianOf(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values.at(values.size() / 2);
+}
+
+// Processor seconds of the children that have ended (curl).
+double childrenCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 QString copyOfStart(const QString& from, const QString& to, qint64 bytes)
@@ -141,10 +158,10 @@ int main(int argc, char** argv)
 
     // Down and up, taking turns with curl.
     double oursDown = 1e9, curlDown = 1e9, oursUp = 1e9, curlUp = 1e9;
-    double oursDownSecure = 1e9, curlDownSecure = 1e9;
+    QList<double> oursSecure, curlSecure, oursSecureCpu, curlSecureCpu;
     qint64 peak = 0;
     bool failed = false;
-    for (int round = 0; round < kRounds && !failed; ++round) {
+    for (int round = 0; round < kTransferRounds && !failed; ++round) {
         PeakMemory downMemory;
         FolderItem written;
         oursDown = std::min(oursDown, secondsOf([&] {
@@ -161,17 +178,21 @@ int main(int argc, char** argv)
         QFile::remove(curlOut);
 
         PeakMemory secureMemory;
-        oursDownSecure = std::min(oursDownSecure, secondsOf([&] {
+        const double cpuBefore = processCpuMs();
+        oursSecure.append(secondsOf([&] {
             written = std::async(std::launch::async, [&] { return downSecure->download(remoteFile(QStringLiteral("/big.bin")), FolderItem(into), true); }).get();
         }));
+        oursSecureCpu.append((processCpuMs() - cpuBefore) / 1e3);
         peak = std::max(peak, secureMemory.growthBytes());
         failed = failed || written.isNull() || QFileInfo(written.path()).size() != size;
         QFile::remove(written.path());
-        curlDownSecure = std::min(curlDownSecure, secondsOf([&] {
+        const double curlCpuBefore = childrenCpuSeconds();
+        curlSecure.append(secondsOf([&] {
             failed = !curl({QStringLiteral("-X"), QStringLiteral("POST"), QStringLiteral("--cacert"), certificate, QStringLiteral("-o"), curlOut,
                             nginxSecure + QLatin1String(kDownloadTarget)})
                      || failed;
         }));
+        curlSecureCpu.append(childrenCpuSeconds() - curlCpuBefore);
         failed = failed || QFileInfo(curlOut).size() != size;
         QFile::remove(curlOut);
 
@@ -249,11 +270,16 @@ int main(int argc, char** argv)
     const double worstCancel = cancels.isEmpty() ? 1e9 : *std::max_element(cancels.begin(), cancels.end());
 
     const double mb = 1e6;
+    const double oursDownSecure = *std::min_element(oursSecure.begin(), oursSecure.end());
+    const double curlDownSecure = *std::min_element(curlSecure.begin(), curlSecure.end());
     std::printf("down %.0f MB: ours %.0f MB/s, curl %.0f MB/s; up %.0f MB: ours %.0f MB/s, curl %.0f MB/s (best of %d)\n",
                 size / mb, size / mb / oursDown, size / mb / curlDown, uploadSize / mb, uploadSize / mb / oursUp,
-                uploadSize / mb / curlUp, kRounds);
-    std::printf("down over https %.0f MB: ours %.0f MB/s, curl %.0f MB/s (best of %d)\n", size / mb, size / mb / oursDownSecure,
-                size / mb / curlDownSecure, kRounds);
+                uploadSize / mb / curlUp, kTransferRounds);
+    std::printf("down over https %.0f MB: ours %.0f MB/s best, %.0f median; curl %.0f MB/s best, %.0f median (%d rounds; "
+                "%.2fx best, %.2fx median); processor time, median: ours %.2f s, curl %.2f s\n",
+                size / mb, size / mb / oursDownSecure, size / mb / medianOf(oursSecure), size / mb / curlDownSecure,
+                size / mb / medianOf(curlSecure), kTransferRounds, curlDownSecure / oursDownSecure,
+                medianOf(curlSecure) / medianOf(oursSecure), medianOf(oursSecureCpu), medianOf(curlSecureCpu));
     std::printf("peak memory growth across our transfers: %.1f MB\n", peak / mb);
     std::printf("a cut at 37%% and its resume add: %s s\n",
                 QStringList{QString::number(added.value(0), 'f', 3), QString::number(added.value(1), 'f', 3),

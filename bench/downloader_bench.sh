@@ -2,7 +2,7 @@
 # The one-file downloader (the new version's download) against curl on the
 # same 200 MB file of Debian's nginx on loopback, in the same run: over
 # plain http and over https (a certificate made here, trusted by both);
-# best of three each, taking turns. While ours runs, a 5 ms timer on the
+# five rounds each, taking turns, best and median with processor times. While ours runs, a 5 ms timer on the
 # event-loop thread notes its longest gap. Then ten aborts under way.
 # Goals: over https at least 0.9x curl's rate, over http at least 0.8x;
 # memory growth below 50 MB; the longest timer gap at most 50 ms; each

@@ -2,10 +2,12 @@
 // bench/downloader_bench.sh, beside curl on the same file of Debian's nginx:
 //   downloader_run URL_HTTP URL_HTTPS CERTIFICATE FILE WORK_FOLDER
 // For each address (plain http on loopback, and https with the given
-// certificate trusted) it takes turns with `curl -o`, best of three; while
-// ours runs, a 5 ms timer on the event-loop thread notes its longest gap
-// (the interface must stay live) and the peak memory growth is read. Then
-// ten aborts under way, each timed from abort() to the aborted event.
+// certificate trusted) it takes turns with `curl -o`, five rounds, best and
+// median of each, with the processor time each took; while ours runs, a
+// 5 ms timer on the event-loop thread notes its longest gap (the interface
+// must stay live) and the peak memory growth is read. The goals hold for
+// the best of each. Then ten aborts under way, each timed from abort() to
+// the aborted event.
 #include "http/Fetcher.h"
 #include "webservices/core/ZNTHTTPDownloader.h"
 
@@ -19,12 +21,13 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <sys/resource.h>
 
 using ZNTWebServicesCoreLib::ZNTHTTPDownloader;
 
 namespace {
 
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 constexpr int kAborts = 10;
 
 struct OurRun {
@@ -71,6 +74,20 @@ OurRun ours(const QString& url, const QString& folder, qint64 size)
     if (!written.isNull())
         QFile::remove(written.path());
     return run;
+}
+
+double medianOf(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values.at(values.size() / 2);
+}
+
+// Processor seconds of the children that have ended (curl).
+double childrenCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 bool curl(const QString& url, const QString& certificate, const QString& out)
@@ -140,29 +157,38 @@ int main(int argc, char** argv)
     bool allMet = true;
     for (const QString& url : {arguments.at(0), arguments.at(1)}) {
         const char* kind = url.startsWith(QLatin1String("https:")) ? "https" : "http";
-        double oursBest = 1e9, curlBest = 1e9;
+        QList<double> oursSeconds, curlSeconds, oursCpu, curlCpu;
         qint64 longestGap = 0;
         qint64 peak = 0;
         bool whole = true;
         for (int round = 0; round < kRounds; ++round) {
             PeakMemory memory;
+            const double cpuBefore = processCpuMs();
             const OurRun run = ours(url, into, size);
+            oursCpu.append((processCpuMs() - cpuBefore) / 1e3);
             peak = std::max(peak, memory.growthBytes());
-            oursBest = std::min(oursBest, run.seconds);
+            oursSeconds.append(run.seconds);
             longestGap = std::max(longestGap, run.longestGapMs);
             whole = whole && run.whole;
             const QString out = into + QStringLiteral("/curl.bin");
+            const double curlCpuBefore = childrenCpuSeconds();
             QElapsedTimer clock;
             clock.start();
             whole = curl(url, certificate, out) && whole;
-            curlBest = std::min(curlBest, clock.nsecsElapsed() / 1e9);
+            curlSeconds.append(clock.nsecsElapsed() / 1e9);
+            curlCpu.append(childrenCpuSeconds() - curlCpuBefore);
             whole = whole && QFileInfo(out).size() == size;
             QFile::remove(out);
         }
+        const double oursBest = *std::min_element(oursSeconds.begin(), oursSeconds.end());
+        const double curlBest = *std::min_element(curlSeconds.begin(), curlSeconds.end());
+        const double oursMedian = medianOf(oursSeconds), curlMedian = medianOf(curlSeconds);
         const double ratio = curlBest / oursBest;
-        std::printf("%s, %.0f MB: ours %.0f MB/s, curl %.0f MB/s (best of %d); peak memory growth %.1f MB; "
-                    "longest 5 ms timer gap %lld ms; files whole: %s\n",
-                    kind, size / mb, size / mb / oursBest, size / mb / curlBest, kRounds, peak / mb,
+        std::printf("%s, %.0f MB: ours %.0f MB/s best, %.0f median; curl %.0f MB/s best, %.0f median (%d rounds; "
+                    "%.2fx best, %.2fx median); processor time, median: ours %.2f s, curl %.2f s\n",
+                    kind, size / mb, size / mb / oursBest, size / mb / oursMedian, size / mb / curlBest, size / mb / curlMedian,
+                    kRounds, ratio, curlMedian / oursMedian, medianOf(oursCpu), medianOf(curlCpu));
+        std::printf("%s: peak memory growth %.1f MB; longest 5 ms timer gap %lld ms; files whole: %s\n", kind, peak / mb,
                     static_cast<long long>(longestGap), whole ? "yes" : "NO");
         const QString prefix = QString::fromLatin1(kind) + QStringLiteral(": ");
         const bool secure = url.startsWith(QLatin1String("https:"));

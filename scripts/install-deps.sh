@@ -18,7 +18,7 @@ packages=(
     # the sound played when a mail was sent (QSoundEffect)
     qt6-multimedia-dev
     libgl-dev
-    # libraries
+    # libraries (libssl-dev: the fetcher's TLS transfers run on OpenSSL directly)
     libsqlite3-dev rapidjson-dev libssl-dev zlib1g-dev
     # the collation keys of long sorted lists (ICU, as Qt's collator uses)
     libicu-dev

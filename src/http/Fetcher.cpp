@@ -554,6 +554,8 @@ private:
     void p_dropExchange()
     {
         if (PlainHttpExchange* exchange = std::exchange(mExchange, nullptr)) {
+            // What landed stays told (a time-out or a cancel), for a resume.
+            mResult.streamedBytes = exchange->streamed();
             exchange->abort();
             exchange->deleteLater();
         }

@@ -7,7 +7,8 @@
 // http through our own exchange (PlainHttpExchange), which reads answers
 // through a buffer on the network thread itself. Transfers over https
 // (streamTo) take that exchange too, over TLS on a connection of their
-// own. Callers never touch them.
+// own (TlsClientConnection: OpenSSL on the socket, the same trust). Callers
+// never touch them.
 //  - Workers call fetch(): it blocks the calling thread until the answer,
 //    a failure, the request's time-out or its stopCheck. Never on the
 //    event-loop thread (a debug assertion says so): the interface would

@@ -3,10 +3,9 @@
 #include "http/ChunkedDecoder.h"
 #include "http/RequestFraming.h"
 #include "http/TextScan.h"
+#include "http/TlsClientConnection.h"
 
 #include <QDeadlineTimer>
-#include <QSslError>
-#include <QSslSocket>
 #include <limits>
 
 namespace HTTP {
@@ -153,6 +152,10 @@ PlainHttpExchange::~PlainHttpExchange()
         mSocket->abort();
         mSocket->deleteLater();
     }
+    if (mSecure) {
+        mSecure->close();
+        mSecure->deleteLater();
+    }
 }
 
 QByteArray PlainHttpExchange::targetOf(const QUrl& url)
@@ -191,22 +194,13 @@ void PlainHttpExchange::abort()
 
 void PlainHttpExchange::p_connect(QTcpSocket* reused)
 {
-    mReused = reused != nullptr;
-    if (reused) {
-        mSocket = reused;
-    } else if (mTls) {
-        auto* secure = new QSslSocket();
-        secure->setSslConfiguration(*mTls);
-        secure->setPeerVerifyName(mHost);
-        connect(secure, &QSslSocket::sslErrors, this, [this](const QList<QSslError>& errors) {
-            if (!errors.isEmpty() && mOutcome.tlsText.isEmpty())
-                mOutcome.tlsText = errors.first().errorString();
-        });
-        mSocket = secure;
-    } else {
-        mSocket = new QTcpSocket();
+    if (mTls) {
+        p_connectSecure();
+        return;
     }
-    connect(mSocket, &QTcpSocket::readyRead, this, [this] { p_readyRead(); });
+    mReused = reused != nullptr;
+    mSocket = reused ? reused : new QTcpSocket();
+    connect(mSocket, &QTcpSocket::readyRead, this, [this] { p_read(); });
     connect(mSocket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) { p_broken(error); });
     connect(mSocket, &QTcpSocket::bytesWritten, this, [this] {
         if (mActivity)
@@ -214,19 +208,13 @@ void PlainHttpExchange::p_connect(QTcpSocket* reused)
         p_pump();
     });
     // A transfer's bytes wait in the kernel rather than here; 0: unbounded, as before.
-    if (mTls)
-        mSocket->setReadBufferSize(kTlsReadBufferBytes);
-    else
-        mSocket->setReadBufferSize(mStreams.body || mStreams.sinkFor ? mStreams.chunkBytes : 0);
+    mSocket->setReadBufferSize(mStreams.body || mStreams.sinkFor ? mStreams.chunkBytes : 0);
     if (!reused) {
         connect(mSocket, &QTcpSocket::connected, this, [this] {
             // The request goes in one write: nothing is held back for more.
             mSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         });
-        if (mTls)
-            static_cast<QSslSocket*>(mSocket)->connectToHostEncrypted(mHost, mPort);
-        else
-            mSocket->connectToHost(mHost, mPort);
+        mSocket->connectToHost(mHost, mPort);
     }
     mSocket->write(mRequest); // kept until connected
     if (mStreams.body) {
@@ -240,11 +228,52 @@ void PlainHttpExchange::p_connect(QTcpSocket* reused)
     }
 }
 
+void PlainHttpExchange::p_connectSecure()
+{
+    TlsClientConnection::Events events;
+    events.readable = [this] { p_readSecure(); };
+    events.written = [this] {
+        if (mActivity)
+            mActivity();
+        p_pump();
+    };
+    events.failed = [this](QAbstractSocket::SocketError error) {
+        if (mSecure && mOutcome.tlsText.isEmpty())
+            mOutcome.tlsText = mSecure->certificateText();
+        p_broken(error);
+    };
+    mSecure = new TlsClientConnection(*mTls, mHost, mPort, std::move(events));
+    mSecure->write(mRequest); // kept until the handshake is done
+    mSecure->open();
+    if (mStreams.body) {
+        mSent = 0;
+        if (!mStreams.body->seek(0)) {
+            mOutcome.streamFailed = true;
+            p_finish(QNetworkReply::NoError);
+            return;
+        }
+        p_pump();
+    }
+}
+
+qint64 PlainHttpExchange::p_bytesToWrite() const
+{
+    return mSecure ? mSecure->bytesToWrite() : mSocket ? mSocket->bytesToWrite() : 0;
+}
+
+void PlainHttpExchange::p_write(const QByteArray& bytes)
+{
+    if (mSecure)
+        mSecure->write(bytes);
+    else if (mSocket)
+        mSocket->write(bytes);
+}
+
 void PlainHttpExchange::p_pump()
 {
-    if (!mStreams.body || !mSocket || mStage == Stage::Done)
+    if (!mStreams.body || !p_isConnected() || mStage == Stage::Done)
         return;
-    while (mSent < mStreams.bodyLength && mSocket->bytesToWrite() < mStreams.chunkBytes) {
+    while (mSent < mStreams.bodyLength && p_bytesToWrite() < mStreams.chunkBytes) {
         const qint64 want = std::min(mStreams.chunkBytes, mStreams.bodyLength - mSent);
         const QByteArray piece = mStreams.body->read(want);
         if (piece.isEmpty()) {
@@ -253,29 +282,11 @@ void PlainHttpExchange::p_pump()
             p_finish(QNetworkReply::NoError);
             return;
         }
-        mSocket->write(piece);
+        p_write(piece);
         mSent += piece.size();
         if (mStreams.progress)
             mStreams.progress(mSent, mReceived);
     }
-}
-
-void PlainHttpExchange::p_readyRead()
-{
-    if (mTls && mSocket && mSocket->bytesAvailable() < kTlsBatchBytes) {
-        if (!mReadQueued) {
-            mReadQueued = true;
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    mReadQueued = false;
-                    p_read();
-                },
-                Qt::QueuedConnection);
-        }
-        return;
-    }
-    p_read();
 }
 
 void PlainHttpExchange::p_read()
@@ -319,6 +330,44 @@ void PlainHttpExchange::p_readIntoSink()
             return;
     }
     p_finish(QNetworkReply::NoError);
+}
+
+void PlainHttpExchange::p_readSecure()
+{
+    // What the connection has opened, up to a turn's worth. A body by its
+    // length goes from the records straight into the sink's piece; the
+    // head, chunks and a body up to the close go through mBuffer, as over
+    // plain http.
+    if (mPiece.size() < mStreams.chunkBytes)
+        mPiece.resize(mStreams.chunkBytes);
+    qint64 turn = 0;
+    while (mSecure && mStage != Stage::Done && turn < kTlsTurnBytes) {
+        const bool straight = mSink && mStage == Stage::Length && mBuffer.isEmpty();
+        const qint64 room = straight ? std::min<qint64>(mPiece.size(), mRemaining) : qint64(mPiece.size());
+        const qint64 n = mSecure->read(mPiece.data(), room);
+        if (n == 0)
+            return; // more when the connection has it
+        if (n < 0) {
+            p_broken(mSecure->error());
+            return;
+        }
+        turn += n;
+        mAnyAnswer = true;
+        if (mActivity)
+            mActivity();
+        if (straight) {
+            mRemaining -= n;
+            if (!p_deliver(mPiece.constData(), n))
+                return;
+            if (mRemaining == 0)
+                p_finish(QNetworkReply::NoError);
+            continue;
+        }
+        mBuffer.append(mPiece.constData(), n);
+        if (mStage == Stage::Head && !p_parseHead())
+            continue;
+        p_readBody();
+    }
 }
 
 bool PlainHttpExchange::p_parseHead()
@@ -490,10 +539,11 @@ bool PlainHttpExchange::p_deliver(const char* data, qint64 size)
 
 void PlainHttpExchange::p_broken(QAbstractSocket::SocketError error)
 {
-    if (mStage == Stage::Done || !mSocket)
+    if (mStage == Stage::Done || !p_isConnected())
         return;
-    // What came with the close is read first.
-    if (mSocket->bytesAvailable() > 0) {
+    // What came with the close is read first (over TLS it has been: the
+    // connection tells of its end once every byte before it was read).
+    if (mSocket && mSocket->bytesAvailable() > 0) {
         p_read();
         if (mStage == Stage::Done)
             return;
@@ -554,16 +604,17 @@ void PlainHttpExchange::p_finish(QNetworkReply::NetworkError error)
 
 void PlainHttpExchange::p_release(bool keep)
 {
+    if (TlsClientConnection* secure = std::exchange(mSecure, nullptr)) {
+        // This may run inside the connection's own event: it closes now
+        // and is deleted on the event loop's next turn.
+        secure->close();
+        secure->deleteLater();
+        return;
+    }
     QTcpSocket* socket = std::exchange(mSocket, nullptr);
     if (!socket)
         return;
     socket->disconnect(this);
-    if (mTls) {
-        // This may run inside the socket's own report of an opened record:
-        // it closes as it is deleted, on the event loop's next turn.
-        socket->deleteLater();
-        return;
-    }
     if (keep && socket->state() == QAbstractSocket::ConnectedState) {
         mPool.giveBack(socket, mHost, mPort);
         return;

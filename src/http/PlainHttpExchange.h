@@ -9,10 +9,10 @@
 // Https transfers come here too (setTls, before start): a large answer
 // handed from the manager's thread to ours a read buffer at a time reaches
 // a fraction of the rate the connection gives. Such an exchange speaks TLS
-// on a connection of its own, closed when it ends (never pooled), and
-// takes the bytes the socket has opened in batches (kTlsBatchBytes, or
-// what one turn of the event loop opened): the socket tells of every TLS
-// record it opens, a few KiB each.
+// on a connection of its own (TlsClientConnection, OpenSSL on the socket's
+// descriptor), closed when it ends (never pooled). A body by its length
+// is opened from the TLS records straight into the piece handed to the
+// sink; at most kTlsTurnBytes are read per turn of the event loop.
 //
 // The exchange writes the request in one piece (no delay for small
 // packets), then reads the answer through a buffer: the head up to its
@@ -50,6 +50,7 @@
 namespace HTTP {
 
 class ChunkedDecoder;
+class TlsClientConnection;
 
 // Idle connections by host and port, for the network thread. A connection
 // closed by its server while idle leaves the pool; an idle one is kept at
@@ -90,14 +91,9 @@ public:
         QString tlsText;                      // over TLS: the first certificate error, if any
     };
 
-    // Over TLS, a read is put off (to the event loop's next turn) until
-    // this much has been opened: a batch goes to the sink in large pieces,
-    // and no more than about this waits in the socket's buffer.
-    static constexpr qint64 kTlsBatchBytes = 1024 * 1024;
-    // The TLS socket's read buffer, a few batches: one of about a batch
-    // opens a few records per turn of the event loop, at a fraction of the
-    // rate, and an unbounded one takes in all the kernel holds (tens of MB).
-    static constexpr qint64 kTlsReadBufferBytes = 4 * kTlsBatchBytes;
+    // Over TLS, the most read in one turn of the event loop: the loop's
+    // timers and an abort wait no longer than this takes.
+    static constexpr qint64 kTlsTurnBytes = 1024 * 1024;
 
     struct Streams {
         QIODevice* body = nullptr;            // open for reading, at its start; the caller's
@@ -124,6 +120,8 @@ public:
     void setHeadArrived(std::function<void()> arrived) { mHeadArrived = std::move(arrived); }
     void start();
     void abort(); // closes the connection; done does not run
+    // Bytes of the answer's body written to the sink so far.
+    qint64 streamed() const { return mOutcome.streamed; }
 
     // The request target of a URL: its path and query as written, "/" for none.
     static QByteArray targetOf(const QUrl& url);
@@ -132,8 +130,9 @@ private:
     enum class Stage { Head, Length, Chunked, ToClose, Done };
 
     void p_connect(QTcpSocket* reused);
-    void p_readyRead();              // reads now, or once a batch has been opened (TLS)
+    void p_connectSecure();
     void p_read();
+    void p_readSecure();             // up to kTlsTurnBytes of what the TLS connection has opened
     void p_readIntoSink();
     void p_broken(QAbstractSocket::SocketError error);
     bool p_parseHead();              // false: the head is not whole yet (or the exchange ended)
@@ -142,6 +141,9 @@ private:
     void p_release(bool keep);
     void p_pump();                   // more of a streamed body, as the socket drains
     bool p_deliver(const char* data, qint64 size); // to the sink or the body; false: the exchange ended
+    bool p_isConnected() const { return mSocket || mSecure; }
+    qint64 p_bytesToWrite() const;
+    void p_write(const QByteArray& bytes);
 
     PlainHttpConnections& mPool;
     const QString mHost;
@@ -158,8 +160,8 @@ private:
     QByteArray mRequest;             // head and body, as written (the head alone for a streamed body)
 
     std::optional<QSslConfiguration> mTls; // none: plain http
-    QTcpSocket* mSocket = nullptr;
-    bool mReadQueued = false;        // a read waits for the event loop's next turn
+    QTcpSocket* mSocket = nullptr;   // plain http
+    TlsClientConnection* mSecure = nullptr; // over TLS
     bool mReused = false;            // the connection carried an earlier request
     bool mRetried = false;
     bool mAnyAnswer = false;         // a byte of the answer has come

@@ -17,10 +17,16 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QSslCertificate>
+#include <QDeadlineTimer>
+#include <QSslError>
 #include <QSslSocket>
+#include <QTcpServer>
 #include <QTemporaryDir>
+#include <atomic>
+#include <chrono>
 #include <future>
 #include <mutex>
+#include <thread>
 
 using namespace HTTP;
 using Answer = StandInServer::Answer;
@@ -182,14 +188,11 @@ TEST(FetcherStream, ACutOrAFailingDeviceIsNeverASuccess)
         request.streamTo = [&into](qint64, const RawHeaders&) { return &into; };
         const FetchResult broken = fetchStreamedOnWorker(request);
         EXPECT_EQ(broken.status, Fetcher::kStatusConnectionFailed);
-        // What came is told, for a resume: exactly the bytes that landed. Over
-        // plain http that is all the server sent; over TLS Qt may drop what was
-        // still in its socket past the reply's read buffer when the peer closes.
+        // What came is told, for a resume: exactly the bytes that landed, and
+        // over either road all the server sent before it closed (over TLS the
+        // close is told only once every record before it was opened).
         EXPECT_TRUE(into.data() == content.left(broken.streamedBytes)) << broken.streamedBytes;
-        if (server->url(QString()).startsWith(QStringLiteral("http:")))
-            EXPECT_EQ(broken.streamedBytes, 300 * 1024);
-        else
-            EXPECT_GT(broken.streamedBytes, 0);
+        EXPECT_EQ(broken.streamedBytes, 300 * 1024);
 
         QBuffer readOnly;
         readOnly.open(QIODevice::ReadOnly);              // takes no byte
@@ -229,6 +232,14 @@ TEST(FetcherStream, AnswersLargerThanAReadBatchStopWhereTheirFramingSays)
         {"cut short of its length", lengthHead + content.left(content.size() - 1000), true,
          Fetcher::kStatusConnectionFailed, -1},
         {"cut inside a chunk", chunked.left(chunked.size() - 5000), true, Fetcher::kStatusConnectionFailed, -1},
+        {"cut inside the head", "HTTP/1.1 200 OK\r\nContent-Length: 12", true, Fetcher::kStatusConnectionFailed, 0},
+        {"an empty body by its length", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", false, 200, 0},
+        {"a small body by its length, in one piece with the head",
+         "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n" + content.left(10), false, 200, 10},
+        {"a small body in chunks, in one piece with the head",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\n" + content.left(5) + "\r\n3\r\n" + content.mid(5, 3)
+             + "\r\n0\r\n\r\n",
+         false, 200, 8},
     };
     for (StandInServer* server : servers.all()) {
         SCOPED_TRACE(server->url(QString()).toStdString());
@@ -255,33 +266,123 @@ TEST(FetcherStream, AnswersLargerThanAReadBatchStopWhereTheirFramingSays)
     }
 }
 
-TEST(FetcherStream, ATransferToAnUntrustedCertificateFailsBeforeAnyByte)
+TEST(FetcherStream, ATransferToACertificateItCannotTrustFailsBeforeAnyByte)
 {
     if (!QSslSocket::supportsSsl())
         GTEST_SKIP() << "no TLS backend";
     StreamServers servers;   // trusts its own certificate, not the stranger's
     QTemporaryDir strangerFolder;
     const QString strangerPem = makeTestCertificate(strangerFolder.path(), QStringLiteral("stand-in"));
-    if (strangerPem.isEmpty())
+    if (strangerPem.isEmpty() || !servers.secure)
         GTEST_SKIP() << "the openssl tool could not make a certificate";
     StandInServer stranger(strangerPem, QStringLiteral("stand-in"));
     stranger.fallback(Answer::ok("secret"));
-    bool asked = false;
+    servers.secure->fallback(Answer::ok("secret"));
+    // Both certificates are made for 127.0.0.1 alone.
+    struct Row {
+        const char* why;
+        StandInServer* server;
+        QString url;
+        QSslError::SslError fault;
+    };
+    const Row rows[] = {
+        {"a certificate no one trusts", &stranger, stranger.url(QStringLiteral("/file")), QSslError::SelfSignedCertificate},
+        {"a trusted certificate of another host", servers.secure.get(),
+         QStringLiteral("https://localhost:%1/file").arg(servers.secure->port()), QSslError::HostNameMismatch},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        bool asked = false;
+        QBuffer into;
+        into.open(QIODevice::WriteOnly);
+        FetchRequest request = FetchRequest::get(QUrl(row.url));
+        request.streamTo = [&](qint64, const RawHeaders&) -> QIODevice* {
+            asked = true;
+            return &into;
+        };
+        const FetchResult result = fetchStreamedOnWorker(request);
+        EXPECT_EQ(result.status, Fetcher::kStatusConnectionFailed);
+        const QString host = QUrl(row.url).host();
+        EXPECT_TRUE(result.errorText.startsWith(QStringLiteral("The secure connection to https://%1:").arg(host)))
+            << result.errorText.toStdString();
+        EXPECT_FALSE(result.errorText.endsWith(QStringLiteral("the handshake broke off."))) << "the certificate's fault is told";
+        EXPECT_TRUE(result.errorText.endsWith(QSslError(row.fault).errorString())) << result.errorText.toStdString();
+        EXPECT_FALSE(asked);
+        EXPECT_EQ(result.streamedBytes, 0);
+        EXPECT_TRUE(row.server->requests().isEmpty()) << "no request went out";
+    }
+    // The same server by the name its certificate gives answers.
     QBuffer into;
     into.open(QIODevice::WriteOnly);
-    FetchRequest request = FetchRequest::get(QUrl(stranger.url(QStringLiteral("/file"))));
-    request.streamTo = [&](qint64, const RawHeaders&) -> QIODevice* {
-        asked = true;
-        return &into;
+    FetchRequest request = FetchRequest::get(QUrl(servers.secure->url(QStringLiteral("/file"))));
+    request.streamTo = [&](qint64, const RawHeaders&) -> QIODevice* { return &into; };
+    EXPECT_EQ(fetchStreamedOnWorker(request).status, 200);
+    EXPECT_EQ(into.data(), QByteArray("secret"));
+}
+
+TEST(FetcherStream, ATransferThatStallsOrIsCancelledEndsAtOnceWithWhatCame)
+{
+    StreamServers servers;
+    const QByteArray content = distinctBytes(2 * 1024 * 1024);
+    const QString path = writeFile(servers.folder.path() + QStringLiteral("/content.bin"), content);
+    constexpr qint64 kStallAt = 700 * 1024;
+    // A server that takes the connection and never says a word: no
+    // handshake, no answer.
+    QTcpServer mute;
+    ASSERT_TRUE(mute.listen(QHostAddress::LocalHost));
+    struct Row {
+        const char* why;
+        const char* target;    // null: the mute server
+        int timeoutMs;
+        int idleMs;
+        bool cancel;           // once the bytes before the stall have come
+        qint64 status;
+        qint64 streamed;       // at most; exactly once they have come (a cancel)
     };
-    const FetchResult result = fetchStreamedOnWorker(request);
-    EXPECT_EQ(result.status, Fetcher::kStatusConnectionFailed);
-    EXPECT_TRUE(result.errorText.startsWith(QStringLiteral("The secure connection to https://127.0.0.1:")))
-        << result.errorText.toStdString();
-    EXPECT_FALSE(result.errorText.endsWith(QStringLiteral("the handshake broke off."))) << "the certificate's fault is told";
-    EXPECT_FALSE(asked);
-    EXPECT_EQ(result.streamedBytes, 0);
-    EXPECT_TRUE(stranger.requests().isEmpty()) << "no request went out";
+    const Row rows[] = {
+        {"silent past the idle limit", "/stalled", 60000, 500, false, Fetcher::kStatusTimedOut, kStallAt},
+        {"past the whole request's time-out", "/stalled", 800, 60000, false, Fetcher::kStatusTimedOut, kStallAt},
+        {"cancelled from another thread", "/stalled", 60000, 60000, true, Fetcher::kStatusCancelled, kStallAt},
+        {"no word from the server at all", nullptr, 60000, 300, false, Fetcher::kStatusTimedOut, 0},
+    };
+    for (StandInServer* server : servers.all()) {
+        SCOPED_TRACE(server->url(QString()).toStdString());
+        Answer stalled = Answer::fromFile(path);
+        stalled.stallAfterBytes = kStallAt;
+        server->route("GET", "/stalled", stalled);
+        const QString scheme = QUrl(server->url(QString())).scheme();
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.why);
+            QBuffer into;
+            into.open(QIODevice::WriteOnly);
+            std::atomic<qint64> received{0};
+            FetchRequest request = FetchRequest::get(
+                row.target ? QUrl(server->url(QString::fromLatin1(row.target)))
+                           : QUrl(QStringLiteral("%1://127.0.0.1:%2/x").arg(scheme).arg(mute.serverPort())));
+            request.timeoutMs = row.timeoutMs;
+            request.idleTimeoutMs = row.idleMs;
+            request.streamTo = [&into](qint64, const RawHeaders&) { return &into; };
+            request.progress = [&received](const FetchProgress& progress) { received = progress.received; };
+            const FetchJobRef job = Fetcher::shared().start(request);
+            if (row.cancel) {
+                QDeadlineTimer deadline(10000);
+                while (received < kStallAt && !job->isFinished() && !deadline.hasExpired())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                job->cancel();
+            }
+            ASSERT_TRUE(job->wait(10000)) << "the transfer ends";
+            const FetchResult result = job->result();
+            EXPECT_EQ(result.status, row.status) << result.errorText.toStdString();
+            // What landed is told, in order; on a loaded machine a time-out
+            // may come before all the bytes before the stall have.
+            EXPECT_EQ(result.streamedBytes, into.data().size()) << "what landed is told";
+            EXPECT_TRUE(into.data() == content.left(into.data().size()));
+            EXPECT_LE(result.streamedBytes, row.streamed);
+            if (row.cancel || row.streamed == 0) {
+                EXPECT_EQ(result.streamedBytes, row.streamed);
+            }
+        }
+    }
 }
 
 TEST(FetcherStream, AFileIsSentAsTheBodyWithItsLength)
@@ -295,29 +396,38 @@ TEST(FetcherStream, AFileIsSentAsTheBodyWithItsLength)
         server->keepBodiesUpTo(1024);
         server->route("POST", "/up", Answer::ok("{\"id\":\"id:1\"}", "application/json"));
         server->route("PUT", "/up", Answer::ok("{\"id\":\"id:2\"}", "application/json"));
-        for (const FetchMethod method : {FetchMethod::Post, FetchMethod::Put}) {
-            const qsizetype before = server->requests().size();
-            FetchRequest request;
-            request.method = method;
-            request.url = QUrl(server->url(QStringLiteral("/up")));
-            request.body = "ignored when a file is given";
-            request.bodyFile = path;
-            std::mutex mutex;
-            FetchProgress last;
-            request.progress = [&](const FetchProgress& progress) {
-                std::lock_guard lock(mutex);
-                last = progress;
-            };
-            const FetchResult result = fetchStreamedOnWorker(request);
-            EXPECT_EQ(result.status, 200) << result.errorText.toStdString();
-            EXPECT_TRUE(result.body.startsWith("{\"id\":\"id:"));
-            ASSERT_EQ(server->requests().size(), before + 1);
-            const StandInServer::Request sent = server->requests().last();
-            EXPECT_EQ(sent.header("Content-Length"), QByteArray::number(content.size()));
-            EXPECT_EQ(sent.bodySize, content.size());
-            EXPECT_EQ(sent.bodySha256, digest) << "the file's bytes, whole and in order";
-            EXPECT_EQ(last.sendTotal, content.size());
-            EXPECT_EQ(last.sent, content.size());
+        // The answer kept in memory, or streamed into a device (over https
+        // that takes the fetcher's own TLS connection both ways).
+        for (const bool answerStreamed : {false, true}) {
+            SCOPED_TRACE(answerStreamed ? "answer streamed" : "answer in memory");
+            for (const FetchMethod method : {FetchMethod::Post, FetchMethod::Put}) {
+                const qsizetype before = server->requests().size();
+                FetchRequest request;
+                request.method = method;
+                request.url = QUrl(server->url(QStringLiteral("/up")));
+                request.body = "ignored when a file is given";
+                request.bodyFile = path;
+                QBuffer answer;
+                answer.open(QIODevice::WriteOnly);
+                if (answerStreamed)
+                    request.streamTo = [&answer](qint64, const RawHeaders&) { return &answer; };
+                std::mutex mutex;
+                FetchProgress last;
+                request.progress = [&](const FetchProgress& progress) {
+                    std::lock_guard lock(mutex);
+                    last = progress;
+                };
+                const FetchResult result = fetchStreamedOnWorker(request);
+                EXPECT_EQ(result.status, 200) << result.errorText.toStdString();
+                EXPECT_TRUE((answerStreamed ? answer.data() : result.body).startsWith("{\"id\":\"id:"));
+                ASSERT_EQ(server->requests().size(), before + 1);
+                const StandInServer::Request sent = server->requests().last();
+                EXPECT_EQ(sent.header("Content-Length"), QByteArray::number(content.size()));
+                EXPECT_EQ(sent.bodySize, content.size());
+                EXPECT_EQ(sent.bodySha256, digest) << "the file's bytes, whole and in order";
+                EXPECT_EQ(last.sendTotal, content.size());
+                EXPECT_EQ(last.sent, content.size());
+            }
         }
     }
 }
