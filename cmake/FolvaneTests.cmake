@@ -97,6 +97,16 @@ function(fv_define_tests testroot)
             # Store pages: the engine's switches before the application object.
             target_compile_definitions(${name} PRIVATE FV_TEST_WEB_PAGES=1)
         endif()
+        # The web engine is a module the windows load on first use: built
+        # before the programs that may show web pages run. The engine's own
+        # tests look into its views, and so link the engine (the program
+        # never does).
+        if(fv_ui_shared IN_LIST closure AND FV_LOADED_MODULES)
+            add_dependencies(${name} ${FV_LOADED_MODULES})
+        endif()
+        if(lib STREQUAL "fv_ui_reader" OR lib STREQUAL "fv_ui_web")
+            target_link_libraries(${name} PRIVATE Qt6::WebEngineWidgets)
+        endif()
         target_compile_definitions(${name} PRIVATE
             FV_TEST_DATA_DIR="${testroot}/${folder}/data"
             FV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

@@ -164,7 +164,7 @@ TEST_F(WebBrowserViewTest, TheBottomBarShowsTheAddressAndProgressWhileLoading)
         bool label = false;
         bool bar = false;
     } atStart;
-    QObject::connect(browser->webView()->page(), &QWebEnginePage::loadingChanged, browser,
+    QObject::connect(engineView(browser)->page(), &QWebEnginePage::loadingChanged, browser,
                      [&](const QWebEngineLoadingInfo& info) {
                          if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
                              atStart = {browser->LabelURL()->isVisible(), browser->ProgressLoad()->isVisible()};

@@ -1,0 +1,96 @@
+#include "ui/shared/WebEngineModule.h"
+
+#include "core/ErrorReport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLibrary>
+
+#ifndef FV_MODULE_INSTALLED_FOLDER
+#define FV_MODULE_INSTALLED_FOLDER "../lib/folvane"
+#endif
+
+namespace WebEngineModule {
+
+namespace {
+
+struct Loaded {
+    bool tried = false;
+    Engine* engine = nullptr;
+    QString error;
+};
+
+Loaded& loaded()
+{
+    static Loaded state;
+    return state;
+}
+
+} // namespace
+
+QStringList searchFolders()
+{
+    const QString programs = QCoreApplication::applicationDirPath();
+    return {programs, QDir::cleanPath(programs + QLatin1Char('/') + QLatin1String(FV_MODULE_INSTALLED_FOLDER))};
+}
+
+Engine* loadFrom(const QStringList& folders, QString* error)
+{
+    QStringList tried;
+    for (const QString& folder : folders) {
+        const QString file = QDir(folder).filePath(QStringLiteral("lib%1.so").arg(kModuleName));
+        if (!QFileInfo::exists(file)) {
+            tried << QDir::toNativeSeparators(folder);
+            continue;
+        }
+        QLibrary module(file);
+        // The engine stays for the process's life.
+        if (!module.load()) {
+            if (error)
+                *error = QStringLiteral("The web engine module %1 could not be loaded: %2")
+                             .arg(QDir::toNativeSeparators(file), module.errorString());
+            return nullptr;
+        }
+        using Entry = Engine* (*)();
+        const auto entry = reinterpret_cast<Entry>(module.resolve(kEntryName));
+        Engine* made = entry ? entry() : nullptr;
+        if (!made || made->interfaceVersion() != kInterfaceVersion) {
+            if (error)
+                *error = QStringLiteral("%1 is not the web engine module of this program.")
+                             .arg(QDir::toNativeSeparators(file));
+            return nullptr;
+        }
+        return made;
+    }
+    if (error)
+        *error = QStringLiteral("The web engine module (lib%1.so) is missing; it was looked for in %2.")
+                     .arg(kModuleName, tried.join(QLatin1String(", ")));
+    return nullptr;
+}
+
+Engine* engine()
+{
+    Loaded& state = loaded();
+    if (std::exchange(state.tried, true))
+        return state.engine;
+    state.engine = loadFrom(searchFolders(), &state.error);
+    return state.engine;
+}
+
+Engine* engineIfLoaded()
+{
+    return loaded().engine;
+}
+
+QString loadError()
+{
+    return loaded().error;
+}
+
+void reportMissing(const QString& sender)
+{
+    reportError(ErrorReport{0, QStringLiteral("Web pages cannot be shown."), sender, loadError(), QString()});
+}
+
+} // namespace WebEngineModule
