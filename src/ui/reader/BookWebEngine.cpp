@@ -108,8 +108,8 @@ void startSoon(int afterMs)
     gEngineStart = EngineStart::Asked;
     firstStep = new QTimer(QCoreApplication::instance());
     firstStep->setSingleShot(true);
-    // Three turns of the event loop: the module, the profile (the engine's
-    // start), then the first page.
+    // The module loaded on a worker, then two turns of the event loop: the
+    // profile (the engine's start), then the first page.
     QObject::connect(firstStep, &QTimer::timeout, firstStep, [] {
         firstStep->deleteLater();
         if (hasBookProfile()) {
@@ -117,22 +117,24 @@ void startSoon(int afterMs)
             gEngineStart = EngineStart::Done;
             return;
         }
-        if (!engine()) {
-            // Nothing to start; reading says why.
-            gEngineStart = EngineStart::Done;
-            return;
-        }
-        QTimer::singleShot(0, QCoreApplication::instance(), [] {
-            if (gEngineStart != EngineStart::Asked)
-                return;
-            if (hasBookProfile()) {
+        WebEngineModule::loadAhead(QCoreApplication::instance(), [](WebEngineModule::Engine*) {
+            if (!engine()) {
+                // Nothing to start; reading says why.
                 gEngineStart = EngineStart::Done;
                 return;
             }
-            engine()->makeBookProfile();
             QTimer::singleShot(0, QCoreApplication::instance(), [] {
-                if (gEngineStart == EngineStart::Asked)
-                    warmUpPageProcess(engine());
+                if (gEngineStart != EngineStart::Asked)
+                    return;
+                if (hasBookProfile()) {
+                    gEngineStart = EngineStart::Done;
+                    return;
+                }
+                engine()->makeBookProfile();
+                QTimer::singleShot(0, QCoreApplication::instance(), [] {
+                    if (gEngineStart == EngineStart::Asked)
+                        warmUpPageProcess(engine());
+                });
             });
         });
     });

@@ -53,10 +53,11 @@ void prepareProcess();
 // (servedFile); nullptr when it cannot be (WebEngineModule::loadError()).
 WebEngineModule::Engine* engine();
 
-// Starts the engine ahead of the first book, on the event loop and in three
-// steps, so that none holds it long: afterMs later the module is loaded,
-// then the books' profile is made (the engine's own start), then a first
-// page of it, which starts the engine's page process and is dropped. Once
+// Starts the engine ahead of the first book, in three steps, so that none
+// holds the event loop long: afterMs later the module's libraries are
+// loaded on a worker (WebEngineModule::loadAhead), then the books' profile
+// is made (the engine's own start), then a first page of it, which starts
+// the engine's page process and is dropped. Once
 // is enough; later calls and calls once the profile exists do nothing more.
 void startSoon(int afterMs = 0);
 // startSoon(afterMs) once shown has painted (the next paint it gets, asked

@@ -1,11 +1,13 @@
 #include "ui/shared/WebEngineModule.h"
 
 #include "core/ErrorReport.h"
+#include "core/WorkerCall.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
+#include <QTimer>
 
 #ifndef FV_MODULE_INSTALLED_FOLDER
 #define FV_MODULE_INSTALLED_FOLDER "../lib/folvane"
@@ -35,11 +37,20 @@ QStringList searchFolders()
     return {programs, QDir::cleanPath(programs + QLatin1Char('/') + QLatin1String(FV_MODULE_INSTALLED_FOLDER))};
 }
 
+namespace {
+
+QString moduleFileIn(const QString& folder)
+{
+    return QDir(folder).filePath(QStringLiteral("lib%1.so").arg(kModuleName));
+}
+
+} // namespace
+
 Engine* loadFrom(const QStringList& folders, QString* error)
 {
     QStringList tried;
     for (const QString& folder : folders) {
-        const QString file = QDir(folder).filePath(QStringLiteral("lib%1.so").arg(kModuleName));
+        const QString file = moduleFileIn(folder);
         if (!QFileInfo::exists(file)) {
             tried << QDir::toNativeSeparators(folder);
             continue;
@@ -76,6 +87,26 @@ Engine* engine()
         return state.engine;
     state.engine = loadFrom(searchFolders(), &state.error);
     return state.engine;
+}
+
+void loadAhead(QObject* context, std::function<void(Engine* engine)> then)
+{
+    if (loaded().tried) {
+        QTimer::singleShot(0, context, [then] { then(engine()); });
+        return;
+    }
+    QString file;
+    for (const QString& folder : searchFolders()) {
+        if (QFileInfo::exists(moduleFileIn(folder))) {
+            file = moduleFileIn(folder);
+            break;
+        }
+    }
+    // The libraries stay loaded once loaded: engine() then finds them so.
+    // What fails here fails again there, which says why.
+    runOnWorker(
+        context, [file] { return !file.isEmpty() && QLibrary(file).load(); },
+        [then](bool) { then(engine()); });
 }
 
 Engine* engineIfLoaded()

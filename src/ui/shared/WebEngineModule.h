@@ -25,6 +25,7 @@
 #include <utility>
 
 class QMenu;
+class QObject;
 class QWidget;
 
 namespace WebEngineModule {
@@ -112,6 +113,11 @@ protected:
 
 // The module's engine, loaded on first call; nullptr when it cannot be.
 Engine* engine();
+// Loads the module's libraries on a worker (the engine's are large: the
+// interface thread does not wait for them to load), then calls then with
+// engine() (quick by then; nullptr when the module cannot be loaded) on the
+// event loop, never before loadAhead returns, and only while context lives.
+void loadAhead(QObject* context, std::function<void(Engine* engine)> then);
 // The engine when engine() has loaded it, else nullptr (loads nothing).
 Engine* engineIfLoaded();
 // Why engine() answered nullptr (empty while it did not).

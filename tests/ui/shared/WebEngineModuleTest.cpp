@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace WebEngineModule;
@@ -60,4 +61,29 @@ TEST(WebEngineModule, TheModuleBesideTheProgramIsTheOneEngine)
     EXPECT_EQ(engine(), found);
     EXPECT_EQ(engineIfLoaded(), found);
     EXPECT_TRUE(loadError().isEmpty());
+}
+
+// Loaded ahead on a worker, the module gives the one engine, on the event
+// loop after the call, and nothing to a context that went first.
+TEST(WebEngineModule, LoadedAheadItIsTheOneEngineForTheContextsThatStay)
+{
+    bool calledForGone = false;
+    {
+        QObject gone;
+        loadAhead(&gone, [&calledForGone](Engine*) { calledForGone = true; });
+    }
+    QObject context;
+    Engine* delivered = nullptr;
+    bool called = false;
+    loadAhead(&context, [&](Engine* made) {
+        delivered = made;
+        called = true;
+    });
+    EXPECT_FALSE(called) << "on the event loop, not before the call returns";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return called; }, 60'000));
+    ASSERT_NE(delivered, nullptr) << loadError().toStdString();
+    EXPECT_EQ(delivered, engine());
+    EXPECT_EQ(delivered->interfaceVersion(), kInterfaceVersion);
+    QTest::qWait(50);
+    EXPECT_FALSE(calledForGone);
 }
