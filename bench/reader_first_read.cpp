@@ -4,7 +4,8 @@
 // window), timed to its first page painted: the engine's view showing the
 // chapter's text (dark pixels where the page was blank). Nothing of the
 // engine is started ahead (a Read at once after the start). Prints
-//   first page <ms> ms, processor <ms> ms (ours), <ms> ms (the engine's processes)
+//   first page <ms> ms, processor <ms> ms (ours), <ms> ms (the engine's
+//   processes); the window at <ms> ms, the page's address at <ms> ms
 // One Read a process (the first is the one measured): reader_first_read_bench.sh
 // runs it several times and gives the median and best. Goal: < 1 s.
 #include "BenchSupport.h"
@@ -165,13 +166,20 @@ int main(int argc, char** argv)
         &context, [path] { return ReaderBook::of(AppBook::bookForFile(FolderItem(path), true)->book()); },
         [&window](const ReaderBook& book) { window = BookReaderWind::open(book); });
     QWidget* view = nullptr;
+    double windowMs = -1, addressMs = -1;
     const bool painted = runEventsUntil(
         [&] {
             if (!window)
                 return false;
+            if (windowMs < 0)
+                windowMs = msSince(clock);
             if (!view)
                 view = engineViewIn(window);
-            return view && view->property("url").toUrl().path().endsWith(QLatin1String("/c1.xhtml")) && showsText(view);
+            if (!view || !view->property("url").toUrl().path().endsWith(QLatin1String("/c1.xhtml")))
+                return false;
+            if (addressMs < 0)
+                addressMs = msSince(clock);
+            return showsText(view);
         },
         60'000);
     const double ms = msSince(clock);
@@ -180,8 +188,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "reader_first_read: the first page was not painted\n");
         return 1;
     }
-    std::printf("first page %.1f ms, processor %.1f ms (ours), %.1f ms (the engine's processes)\n", ms, ours,
-                childrenCpuMs());
+    std::printf("first page %.1f ms, processor %.1f ms (ours), %.1f ms (the engine's processes); the window at %.1f ms, "
+                "the page's address at %.1f ms\n",
+                ms, ours, childrenCpuMs(), windowMs, addressMs);
     if (window)
         window->close();
     return 0;

@@ -23,7 +23,7 @@ struct Loaded {
     QString error;
 };
 
-Loaded& loaded()
+Loaded& moduleState()
 {
     static Loaded state;
     return state;
@@ -82,7 +82,7 @@ Engine* loadFrom(const QStringList& folders, QString* error)
 
 Engine* engine()
 {
-    Loaded& state = loaded();
+    Loaded& state = moduleState();
     if (std::exchange(state.tried, true))
         return state.engine;
     state.engine = loadFrom(searchFolders(), &state.error);
@@ -91,7 +91,7 @@ Engine* engine()
 
 void loadAhead(QObject* context, std::function<void(Engine* engine)> then)
 {
-    if (loaded().tried) {
+    if (moduleState().tried) {
         QTimer::singleShot(0, context, [then] { then(engine()); });
         return;
     }
@@ -111,12 +111,12 @@ void loadAhead(QObject* context, std::function<void(Engine* engine)> then)
 
 Engine* engineIfLoaded()
 {
-    return loaded().engine;
+    return moduleState().engine;
 }
 
 QString loadError()
 {
-    return loaded().error;
+    return moduleState().error;
 }
 
 void reportMissing(const QString& sender)
