@@ -5,3 +5,5 @@
 fv_benchmark(reader_html_bench reader_html_bench.cpp)
 target_link_libraries(reader_html_bench PRIVATE fv_ui_reader Qt6::Widgets Qt6::WebEngineWidgets)
 target_compile_definitions(reader_html_bench PRIVATE FV_SOURCE_RESOURCES="${CMAKE_SOURCE_DIR}/resources")
+# The engine's module, which the pane loads from beside the benchmark.
+add_dependencies(reader_html_bench ${FV_LOADED_MODULES})

@@ -240,7 +240,7 @@ struct Spread {
 
 QWebEngineView* viewOf(HTMLBasedBookViewer* pane)
 {
-    return dynamic_cast<BookWebView*>(pane->PageViewer());
+    return qobject_cast<QWebEngineView*>(dynamic_cast<BookWebView*>(pane->PageViewer())->engineView());
 }
 
 // Waits for the view's next load to finish; its time from clock, or -1.

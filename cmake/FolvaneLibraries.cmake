@@ -76,6 +76,7 @@ function(fv_define_libraries table srcroot)
     endforeach()
 
     set(existing "")
+    set(modules "")
     foreach(lib IN LISTS FV_LIBRARIES)
         set(folder ${FV_FOLDER_${lib}})
         file(GLOB_RECURSE candidates CONFIGURE_DEPENDS
@@ -89,6 +90,22 @@ function(fv_define_libraries table srcroot)
         endforeach()
         list(FILTER sources INCLUDE REGEX "\\.cpp$")
         if(NOT sources)
+            continue()
+        endif()
+        # A module the program loads on first use: linked to its external
+        # libraries only (never to ours: it would carry copies of them, with
+        # state of their own), every symbol hidden but its entry, built
+        # beside the programs where the loader looks for it.
+        if(lib MATCHES "_module$")
+            add_library(${lib} MODULE ${sources})
+            target_include_directories(${lib} PRIVATE ${srcroot})
+            target_link_libraries(${lib} PRIVATE ${FV_EXTERNAL_${lib}})
+            target_link_options(${lib} PRIVATE -Wl,--no-undefined)
+            set_target_properties(${lib} PROPERTIES
+                LIBRARY_OUTPUT_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}
+                CXX_VISIBILITY_PRESET hidden
+                VISIBILITY_INLINES_HIDDEN ON)
+            list(APPEND modules ${lib})
             continue()
         endif()
         add_library(${lib} STATIC ${sources})
@@ -121,4 +138,5 @@ function(fv_define_libraries table srcroot)
         endif()
     endforeach()
     set(FV_EXISTING_LIBRARIES "${existing}" PARENT_SCOPE)
+    set(FV_LOADED_MODULES "${modules}" PARENT_SCOPE)
 endfunction()

@@ -93,9 +93,20 @@ function(fv_define_tests testroot)
         # Programs that may show book pages register the web engine's scheme first.
         if(fv_ui_reader IN_LIST closure)
             target_compile_definitions(${name} PRIVATE FV_TEST_BOOK_PAGES=1)
-        elseif(fv_ui_web IN_LIST closure)
-            # Store pages: the engine's switches before the application object.
+        elseif(fv_ui_shared IN_LIST closure)
+            # Web pages (the store's, the engine's module loaded by a test):
+            # the engine's switches before the application object.
             target_compile_definitions(${name} PRIVATE FV_TEST_WEB_PAGES=1)
+        endif()
+        # The web engine is a module the windows load on first use: built
+        # before the programs that may show web pages run. The engine's own
+        # tests look into its views, and so link the engine (the program
+        # never does).
+        if(fv_ui_shared IN_LIST closure AND FV_LOADED_MODULES)
+            add_dependencies(${name} ${FV_LOADED_MODULES})
+        endif()
+        if(lib STREQUAL "fv_ui_reader" OR lib STREQUAL "fv_ui_web")
+            target_link_libraries(${name} PRIVATE Qt6::WebEngineWidgets)
         endif()
         target_compile_definitions(${name} PRIVATE
             FV_TEST_DATA_DIR="${testroot}/${folder}/data"
@@ -156,6 +167,13 @@ function(fv_define_tests testroot)
                 ${testroot}/build/data/unused/layers.txt ${testroot}/build/data/unused/src)
     set_tests_properties(Layering.CatchesAUseNoSourceNeeds PROPERTIES
         PASS_REGULAR_EXPRESSION "^fv_model declares fv_platform, which none of its sources needs\n1 unneeded use")
+    # The web engine is a module loaded on first use: the program itself
+    # loads none of the engine's libraries as it starts.
+    if(TARGET Folvane)
+        add_test(NAME Layering.TheProgramStartsWithoutTheWebEngine
+            COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/check_program_libraries.py
+                    $<TARGET_FILE:Folvane> "webengine")
+    endif()
     # The interface rows, against the real table: one planted fault per rule.
     set(planted
         "ControlIncludesTheLibrary|ui/controls/RatingControl.h \\(fv_ui_controls\\) includes library/AppDatabase.h"

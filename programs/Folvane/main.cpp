@@ -22,8 +22,8 @@ int main(int argc, char** argv)
     // Before any thread: pages of comics and PDFs are large buffers made and
     // dropped on workers; each must go back to the system when dropped.
     ZNTCoreLib::zntReturnLargeBlocksToSystem();
-    // The web engine of book pages: its scheme and switches (as root, no
-    // sandbox) before the application object.
+    // The web engine's switches (as root, no sandbox) before the application
+    // object; the engine itself is a module loaded on first use.
     BookWebEngine::prepareProcess();
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Folvane"));

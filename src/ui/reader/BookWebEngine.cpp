@@ -13,16 +13,6 @@
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QTimer>
-#include <QWebEnginePage>
-#include <QWebEngineScript>
-#include <QWebEngineDownloadRequest>
-#include <QWebEngineProfile>
-#include <QWebEngineSettings>
-#include <QWebEngineUrlRequestInfo>
-#include <QWebEngineUrlRequestInterceptor>
-#include <QWebEngineUrlRequestJob>
-#include <QWebEngineUrlScheme>
-#include <QWebEngineUrlSchemeHandler>
 #include <QWidget>
 #include <utility>
 
@@ -36,61 +26,6 @@ QHash<QString, QString>& servedFolders()
     static QHash<QString, QString> folders;
     return folders;
 }
-
-class BookSchemeHandler final : public QWebEngineUrlSchemeHandler {
-public:
-    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
-
-    void requestStarted(QWebEngineUrlRequestJob* job) override
-    {
-        const FolderItem file = servedFile(job->requestUrl());
-        if (file.isNull()) {
-            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
-            return;
-        }
-        // The engine reads the opened file on its own thread; the job owns it.
-        auto* device = new QFile(file.path(), job);
-        if (!device->open(QIODevice::ReadOnly)) {
-            delete device;
-            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
-            return;
-        }
-        job->reply(mimeTypeFor(file.name()), device);
-    }
-};
-
-class BookRequestInterceptor final : public QWebEngineUrlRequestInterceptor {
-public:
-    BookRequestInterceptor(const QString& token, QObject* parent)
-        : QWebEngineUrlRequestInterceptor(parent), mToken(token)
-    {
-    }
-
-    void interceptRequest(QWebEngineUrlRequestInfo& info) override
-    {
-        const QUrl url = info.requestUrl();
-        const bool allowed = isPaneUrl(url, mToken) || url.scheme().compare(QLatin1String("data"), Qt::CaseInsensitive) == 0;
-        info.block(!allowed);
-    }
-
-private:
-    const QString mToken;
-};
-
-// The whole profile's filter, under every page's own: whatever page of the
-// books' profile asks (one the engine made itself included), nothing but
-// the books' scheme and data: is ever fetched.
-class BookProfileFilter final : public QWebEngineUrlRequestInterceptor {
-public:
-    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
-
-    void interceptRequest(QWebEngineUrlRequestInfo& info) override
-    {
-        const QString scheme = info.requestUrl().scheme();
-        info.block(scheme.compare(kScheme, Qt::CaseInsensitive) != 0
-                   && scheme.compare(QLatin1String("data"), Qt::CaseInsensitive) != 0);
-    }
-};
 
 // Runs its function once, on the turn of the event loop after the first
 // paint of its widget that it sees, and goes; it goes with the widget.
@@ -118,44 +53,24 @@ private:
 enum class EngineStart { NotAsked, Asked, Warming, Done };
 EngineStart gEngineStart = EngineStart::NotAsked;
 
-QPointer<QWebEngineProfile>& sharedProfile()
+bool hasBookProfile()
 {
-    static QPointer<QWebEngineProfile> shared;
-    return shared;
+    WebEngineModule::Engine* loaded = WebEngineModule::engineIfLoaded();
+    return loaded && loaded->hasBookProfile();
 }
 
 // The engine's page process started once, by a page of the books' profile
 // that shows nothing and goes when it has loaded (or after a while).
-void warmUpPageProcess()
+void warmUpPageProcess(WebEngineModule::Engine* loaded)
 {
     gEngineStart = EngineStart::Warming;
-    auto* page = new QWebEnginePage(profile(), QCoreApplication::instance());
-    const auto done = [page] {
+    loaded->warmUpBookPages([] {
         if (gEngineStart == EngineStart::Warming)
             gEngineStart = EngineStart::Done;
-        page->deleteLater();
-    };
-    QObject::connect(page, &QWebEnginePage::loadFinished, page, done);
-    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, page, done);
-    QTimer::singleShot(10'000, page, done);
-    page->setHtml(QStringLiteral("<html><body></body></html>"));
+    });
 }
 
 } // namespace
-
-void registerScheme()
-{
-    static bool registered = false;
-    if (std::exchange(registered, true))
-        return;
-    QWebEngineUrlScheme scheme{QByteArray(kScheme.data(), kScheme.size())};
-    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
-    // A secure origin per token. Not a local scheme: local pages may not load
-    // each other once file access is off; what a page reaches is the
-    // interceptor's to say.
-    scheme.setFlags(QWebEngineUrlScheme::SecureScheme);
-    QWebEngineUrlScheme::registerScheme(scheme);
-}
 
 QByteArray engineFlags(const QByteArray& given, bool root, bool offscreen)
 {
@@ -164,8 +79,22 @@ QByteArray engineFlags(const QByteArray& given, bool root, bool offscreen)
 
 void prepareProcess()
 {
-    registerScheme();
     WebEngineProcess::prepare();
+}
+
+WebEngineModule::Engine* engine()
+{
+    static bool given = false;
+    WebEngineModule::Engine* loaded = WebEngineModule::engine();
+    if (loaded && !std::exchange(given, true)) {
+        loaded->setBookFiles([](const QUrl& url) -> std::pair<QString, QByteArray> {
+            const FolderItem file = servedFile(url);
+            if (file.isNull())
+                return {};
+            return {file.path(), mimeTypeFor(file.name())};
+        });
+    }
+    return loaded;
 }
 
 void startSoon(int afterMs)
@@ -179,19 +108,34 @@ void startSoon(int afterMs)
     gEngineStart = EngineStart::Asked;
     firstStep = new QTimer(QCoreApplication::instance());
     firstStep->setSingleShot(true);
-    // Two turns of the event loop: the profile (the engine's start), then
-    // the first page.
+    // The module loaded on a worker, then two turns of the event loop: the
+    // profile (the engine's start), then the first page.
     QObject::connect(firstStep, &QTimer::timeout, firstStep, [] {
         firstStep->deleteLater();
-        if (sharedProfile()) {
+        if (hasBookProfile()) {
             // A book came first: nothing is left to start.
             gEngineStart = EngineStart::Done;
             return;
         }
-        profile();
-        QTimer::singleShot(0, QCoreApplication::instance(), [] {
-            if (gEngineStart == EngineStart::Asked)
-                warmUpPageProcess();
+        WebEngineModule::loadAhead(QCoreApplication::instance(), [](WebEngineModule::Engine*) {
+            if (!engine()) {
+                // Nothing to start; reading says why.
+                gEngineStart = EngineStart::Done;
+                return;
+            }
+            QTimer::singleShot(0, QCoreApplication::instance(), [] {
+                if (gEngineStart != EngineStart::Asked)
+                    return;
+                if (hasBookProfile()) {
+                    gEngineStart = EngineStart::Done;
+                    return;
+                }
+                engine()->makeBookProfile();
+                QTimer::singleShot(0, QCoreApplication::instance(), [] {
+                    if (gEngineStart == EngineStart::Asked)
+                        warmUpPageProcess(engine());
+                });
+            });
         });
     });
     firstStep->start(afterMs);
@@ -215,45 +159,7 @@ void afterNextPaint(QWidget* widget, std::function<void()> then)
 
 bool isStarted()
 {
-    return gEngineStart == EngineStart::Done || (gEngineStart == EngineStart::NotAsked && sharedProfile());
-}
-
-void collectGarbage(QWebEnginePage* page)
-{
-    if (page)
-        page->runJavaScript(QStringLiteral("typeof gc === 'function' && gc()"), QWebEngineScript::ApplicationWorld);
-}
-
-QWebEngineProfile* profile()
-{
-    QPointer<QWebEngineProfile>& shared = sharedProfile();
-    if (shared)
-        return shared;
-    // Off the record (no name): nothing of a book is kept on disk.
-    auto* made = new QWebEngineProfile(QCoreApplication::instance());
-    made->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
-    made->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-    made->setSpellCheckEnabled(false);
-    QWebEngineSettings* settings = made->settings();
-    using S = QWebEngineSettings;
-    for (const S::WebAttribute off :
-         {S::JavascriptEnabled, S::JavascriptCanOpenWindows, S::JavascriptCanAccessClipboard, S::JavascriptCanPaste,
-          S::PluginsEnabled, S::PdfViewerEnabled, S::LocalContentCanAccessFileUrls, S::LocalContentCanAccessRemoteUrls,
-          S::LocalStorageEnabled, S::XSSAuditingEnabled, S::HyperlinkAuditingEnabled, S::AutoLoadIconsForPage,
-          S::TouchIconsEnabled, S::FullScreenSupportEnabled, S::ScreenCaptureEnabled, S::WebGLEnabled,
-          S::Accelerated2dCanvasEnabled, S::DnsPrefetchEnabled, S::NavigateOnDropEnabled})
-        settings->setAttribute(off, false);
-    settings->setAttribute(S::PlaybackRequiresUserGesture, true);
-    settings->setAttribute(S::AutoLoadImages, true);
-    // Links of other schemes (mailto) clicked by the reader reach the page's
-    // navigation check, which hands them to the system or drops them.
-    settings->setUnknownUrlSchemePolicy(S::AllowUnknownUrlSchemesFromUserInteraction);
-    made->installUrlSchemeHandler(QByteArray(kScheme.data(), kScheme.size()), new BookSchemeHandler(made));
-    made->setUrlRequestInterceptor(new BookProfileFilter(made));
-    QObject::connect(made, &QWebEngineProfile::downloadRequested, made,
-                     [](QWebEngineDownloadRequest* download) { download->cancel(); });
-    shared = made;
-    return made;
+    return gEngineStart == EngineStart::Done || (gEngineStart == EngineStart::NotAsked && hasBookProfile());
 }
 
 QString newToken()
@@ -333,9 +239,9 @@ QByteArray mimeTypeFor(const QString& fileName)
     return type.isValid() ? type.name().toLatin1() : QByteArray("application/octet-stream");
 }
 
-QWebEngineUrlRequestInterceptor* newInterceptor(const QString& token, QObject* parent)
+bool isRequestAllowed(const QUrl& url, const QString& token)
 {
-    return new BookRequestInterceptor(token, parent);
+    return isPaneUrl(url, token) || url.scheme().compare(QLatin1String("data"), Qt::CaseInsensitive) == 0;
 }
 
 } // namespace BookWebEngine

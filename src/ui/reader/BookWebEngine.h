@@ -1,63 +1,64 @@
 #pragma once
-// BookWebEngine: the web engine that shows the pages of HTML books, kept
-// apart from every other web view of the application. One off-the-record
-// profile serves all reader panes; each pane has a random token of its own
-// and its pages are "fvbook://<token>/<path inside its folder>".
+// BookWebEngine: the program's side of the web engine that shows the pages
+// of HTML books, kept apart from every other web view of the application.
+// The engine itself is in its module (WebEngineModule.h; the books' pages
+// and profile are BookEngineView, ui/webengine), loaded on first use. One
+// off-the-record profile serves all reader panes; each pane has a random
+// token of its own and its pages are "fvbook://<token>/<path inside its
+// folder>".
 //
 // What a book may do (its markup is outside input):
 //  1. Nothing runs: scripts, plugins and the PDF viewer are off; local
 //     pages may not read file: or remote addresses; no downloads; every
 //     permission a page asks for is refused.
 //  2. Nothing leaves: a pane's page loads only its own pane's fvbook
-//     addresses and data: (BookRequestInterceptor, one per page); the rest
+//     addresses and data: (each BookWebView's request filter); the rest
 //     (http, https, file, another pane's token, ...) is blocked before any
 //     request is made. Under it the profile's own filter lets nothing but
-//     fvbook and data: through from any page of the profile, so a page the
-//     engine makes itself (for a link to a new window) fetches nothing
-//     either.
+//     fvbook and data: through from any page of the profile.
 //  3. Nothing outside the book is read: the scheme handler serves a path
 //     only when it names a regular file inside the folder served for the
 //     token, once every "..", escape and link is resolved (servedFile);
 //     anything else is UrlNotFound.
 //
-// The scheme must be registered before the application object exists
-// (prepareProcess(), in main, the test mains and the benchmarks). The
-// profile is made on first use, or ahead of it by startSoon() (the
-// application asks with startAfterPaint(), once its first window is
-// painted), and belongs to the application object. Event-loop thread only (the engine calls the
-// handler and the interceptors there).
+// The engine's switches are set before the application object exists
+// (prepareProcess(), in main, the test mains and the benchmarks); the
+// module registers the scheme as it loads. The module and the profile are
+// made on first use, or ahead of it by startSoon() (the application asks
+// with startAfterPaint(), once its first window is painted). Event-loop
+// thread only (the engine calls the handler and the filters there).
 
 #include "core/FolderItem.h"
+#include "ui/shared/WebEngineModule.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
 #include <functional>
 
-class QWebEnginePage;
-class QWebEngineProfile;
-class QWebEngineUrlRequestInterceptor;
 class QWidget;
 
 namespace BookWebEngine {
 
-inline constexpr QLatin1String kScheme{"fvbook"};
-
-// Declares the scheme to the engine; once, before the application object.
-void registerScheme();
+inline constexpr QLatin1String kScheme = WebEngineModule::kBookScheme;
 
 // The engine's switches for this process (WebEngineProcess::engineFlags;
-// collectGarbage needs the collector it makes reachable).
+// the pages' garbage collection needs the collector it makes reachable).
 QByteArray engineFlags(const QByteArray& given, bool root, bool offscreen);
-// Before the application object: registerScheme() and engineFlags() into
-// the environment.
+// Before the application object: engineFlags() into the environment
+// (WebEngineProcess::prepare).
 void prepareProcess();
 
-// Starts the engine ahead of the first book, on the event loop and in two
-// steps, so that neither holds it long: afterMs later the books' profile
-// (the engine's own start), then a first page of it, which starts the
-// engine's page process and is dropped. Once is enough; later calls and
-// calls once the profile exists do nothing more.
+// The engine's module, loaded on the first call and given the books' files
+// (servedFile); nullptr when it cannot be (WebEngineModule::loadError()).
+WebEngineModule::Engine* engine();
+
+// Starts the engine ahead of the first book, in three steps, so that none
+// holds the event loop long: afterMs later the module's libraries are
+// loaded on a worker (WebEngineModule::loadAhead), then the books' profile
+// is made (the engine's own start), then a first page of it, which starts
+// the engine's page process and is dropped. Once
+// is enough; later calls and calls once the profile exists do nothing more.
 void startSoon(int afterMs = 0);
 // startSoon(afterMs) once shown has painted (the next paint it gets, asked
 // for here): the engine's start never comes before a window is on the
@@ -67,17 +68,9 @@ void startAfterPaint(QWidget* shown, int afterMs);
 // widget (widget's own paint event, not only a child's); never if widget
 // goes first.
 void afterNextPaint(QWidget* widget, std::function<void()> then);
-// Whether startSoon's two steps are done (or the profile was made by use
-// and nothing is left to start).
+// Whether startSoon's steps are done (or the profile was made by use and
+// nothing is left to start).
 bool isStarted();
-
-// Asks the page's process to collect what earlier pages left (each page is
-// a new document): a little after every page rather than much at once
-// while a later page loads.
-void collectGarbage(QWebEnginePage* page);
-
-// The books' profile, made with its settings on first use.
-QWebEngineProfile* profile();
 
 // A new random token: 32 lower-case hexadecimal digits.
 QString newToken();
@@ -104,7 +97,7 @@ FolderItem servedFile(const QUrl& url);
 // application/xhtml+xml).
 QByteArray mimeTypeFor(const QString& fileName);
 
-// A request interceptor that lets through only token's addresses and data:.
-QWebEngineUrlRequestInterceptor* newInterceptor(const QString& token, QObject* parent);
+// Whether a page of token may ask for url: token's addresses and data: only.
+bool isRequestAllowed(const QUrl& url, const QString& token);
 
 } // namespace BookWebEngine

@@ -1,5 +1,6 @@
 #include "ui/shared/WebEngineProcess.h"
 
+#include <QCoreApplication>
 #include <QList>
 #include <QtGlobal>
 #include <unistd.h>
@@ -41,6 +42,10 @@ void prepare()
     const QByteArray flags = engineFlags(given, ::geteuid() == 0, offscreen);
     if (flags != given)
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+    // The engine, loaded later from its module, draws with the contexts the
+    // application shares; only an attribute set before the application
+    // object makes them (the engine would otherwise set it as it loads).
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
 } // namespace WebEngineProcess

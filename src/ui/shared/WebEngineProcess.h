@@ -17,7 +17,8 @@ namespace WebEngineProcess {
 // garbage collector is reachable from the application's own script world.
 // A switch already given is kept as given.
 QByteArray engineFlags(const QByteArray& given, bool root, bool offscreen);
-// engineFlags() for this process into the environment.
+// engineFlags() for this process into the environment, and the shared
+// drawing contexts the engine needs asked for (Qt::AA_ShareOpenGLContexts).
 void prepare();
 
 } // namespace WebEngineProcess

@@ -4,63 +4,15 @@
 #include "ui/controls/BottomHeaderView.h"
 #include "ui/shared/UrlOpener.h"
 
-#include <QCoreApplication>
 #include <QLabel>
-#include <QPointer>
 #include <QProgressBar>
 #include <QTimer>
-#include <QWebEngineDownloadRequest>
-#include <QWebEngineLoadingInfo>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineScript>
-#include <QWebEngineScriptCollection>
-#include <QWebEngineSettings>
-#include <QWebEngineUrlRequestInfo>
-#include <QWebEngineUrlRequestInterceptor>
-#include <QWebEngineView>
 #include <utility>
 
+using WebEngineModule::LoadStatus;
+using WebEngineModule::PageAction;
+
 namespace {
-
-// What a page asks for besides its navigations: the standard schemes, and
-// what the page makes itself.
-class WebBrowserRequestFilter final : public QWebEngineUrlRequestInterceptor {
-public:
-    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
-    void interceptRequest(QWebEngineUrlRequestInfo& info) override
-    {
-        const QUrl url = info.requestUrl();
-        const QString scheme = url.scheme().toLower();
-        if (WebBrowserView::isStandardUrl(url) || scheme == QLatin1String("data") || scheme == QLatin1String("blob"))
-            return;
-        info.block(true);
-    }
-};
-
-// A javascript: link runs in the page without asking for a navigation, and
-// an about: link puts the engine's blocked page in place of the one shown
-// without asking either: the page's own scripts stay, such links do nothing.
-// The address is read as the engine's address parser reads it (tabs and line
-// breaks dropped anywhere, controls and spaces around it stripped, the
-// scheme without regard to case), so "java&#x09;script:" is refused too.
-// Runs in a world of its own, so a page can neither see nor remove it.
-constexpr const char* kLinkGuardScript = R"JS(
-(function () {
-    function guard(event) {
-        var link = event.target && event.target.closest ? event.target.closest('a[href], area[href]') : null;
-        if (!link)
-            return;
-        var address = String(link.getAttribute('href')).replace(/[\t\n\r]/g, '')
-                          .replace(/^[\u0000-\u0020]+|[\u0000-\u0020]+$/g, '');
-        var scheme = /^([a-z][a-z0-9+.\-]*):/i.exec(address);
-        if (scheme && /^(javascript|about)$/i.test(scheme[1]))
-            event.preventDefault();
-    }
-    addEventListener('click', guard, true);
-    addEventListener('auxclick', guard, true);
-})();
-)JS";
 
 bool isScheme(const QUrl& url, const char* scheme)
 {
@@ -84,41 +36,26 @@ bool isAddressTitle(const QString& title, const QUrl& url)
 
 } // namespace
 
-// The page of one browser view: navigations to other schemes are cancelled
-// and told to the view; a window the page asks for is this page.
-class WebBrowserPage final : public QWebEnginePage {
-public:
-    WebBrowserPage(QWebEngineProfile* profile, WebBrowserView* owner)
-        : QWebEnginePage(profile, owner)
-        , mOwner(owner)
-    {
-        connect(this, &QWebEnginePage::featurePermissionRequested, this,
-                [this](const QUrl& origin, QWebEnginePage::Feature feature) {
-                    setFeaturePermission(origin, feature, QWebEnginePage::PermissionDeniedByUser);
-                });
-    }
+WebBrowserView::WebBrowserView(QWidget* parent) : WebBrowserView(WebEngineModule::engine(), parent)
+{
+}
 
-protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override
-    {
-        if (!isMainFrame && (isScheme(url, "data") || isScheme(url, "about")))
-            return true;                             // a frame the page fills itself
-        return !(mOwner && mOwner->HTMLViewer1_CancelLoad(url)) && WebBrowserView::isStandardUrl(url);
-    }
-    QWebEnginePage* createWindow(WebWindowType) override { return this; }
-
-private:
-    QPointer<WebBrowserView> mOwner;
-};
-
-WebBrowserView::WebBrowserView(QWidget* parent)
+WebBrowserView::WebBrowserView(WebEngineModule::Engine* engine, QWidget* parent)
     : QWidget(parent)
 {
     resize(300, 200);
-    mView = new QWebEngineView(this);
+    if (engine) {
+        mPage = engine->newBrowserPage(this);
+        mView = mPage->widget();
+        mView->setContextMenuPolicy(Qt::NoContextMenu);
+    } else {
+        auto* missing = new QLabel(QStringLiteral("Web pages cannot be shown.\n") + WebEngineModule::loadError(), this);
+        missing->setAlignment(Qt::AlignCenter);
+        missing->setWordWrap(true);
+        mView = missing;
+        WebEngineModule::reportMissing(QStringLiteral("WebBrowserView"));
+    }
     mView->setObjectName(QStringLiteral("HTMLViewer1"));
-    mView->setPage(new WebBrowserPage(profile(), this));
-    mView->setContextMenuPolicy(Qt::NoContextMenu);
 
     mBottom = new BottomHeaderView(this);
     mBottom->setObjectName(QStringLiteral("BottomHeaderView1"));
@@ -138,45 +75,18 @@ WebBrowserView::WebBrowserView(QWidget* parent)
     mProgress->hide();
     pp_layout();
 
-    QWebEnginePage* page = mView->page();
-    connect(page, &QWebEnginePage::loadingChanged, this,
-            [this](const QWebEngineLoadingInfo& info) { pp_loadingChanged(info); });
-    connect(page, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) { pp_documentAddress(url); });
-    connect(page, &QWebEnginePage::loadProgress, this, [this](int percent) { HTMLViewer1_DocumentProgressChanged(percent); });
-    connect(page, &QWebEnginePage::titleChanged, this, [this](const QString& title) { HTMLViewer1_TitleChanged(title); });
+    if (mPage) {
+        mPage->navigationHandler = [this](const QUrl& url, WebEngineModule::Navigation, bool) {
+            return !HTMLViewer1_CancelLoad(url) && isStandardUrl(url);
+        };
+        mPage->loadingHandler = [this](LoadStatus status, const QUrl& url, int code, const QString& message) {
+            pp_loadingChanged(status, url, code, message);
+        };
+        mPage->urlChangedHandler = [this](const QUrl& url) { pp_documentAddress(url); };
+        mPage->progressHandler = [this](int percent) { HTMLViewer1_DocumentProgressChanged(percent); };
+        mPage->titleChangedHandler = [this](const QString& title) { HTMLViewer1_TitleChanged(title); };
+    }
     pp_bindEditCommands();
-}
-
-QWebEngineProfile* WebBrowserView::profile()
-{
-    static QPointer<QWebEngineProfile> shared;
-    if (shared)
-        return shared;
-    // No storage name: off the record, nothing written to disk.
-    shared = new QWebEngineProfile(QCoreApplication::instance());
-    shared->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
-    shared->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-    QWebEngineSettings* settings = shared->settings();
-    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
-    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-    settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-    settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
-    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-    settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
-    // A page that fails to load leaves the one shown (the first failure is
-    // told in an alert): no error page of the engine's is made a page.
-    settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
-    shared->setUrlRequestInterceptor(new WebBrowserRequestFilter(shared));
-    QObject::connect(shared, &QWebEngineProfile::downloadRequested, shared,
-                     [](QWebEngineDownloadRequest* download) { download->cancel(); });
-    QWebEngineScript guard;
-    guard.setName(QStringLiteral("folvane-link-guard"));
-    guard.setSourceCode(QString::fromLatin1(kLinkGuardScript));
-    guard.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    guard.setWorldId(QWebEngineScript::ApplicationWorld);
-    guard.setRunsOnSubFrames(true);
-    shared->scripts()->insert(guard);
-    return shared;
 }
 
 bool WebBrowserView::isStandardUrl(const QUrl& url)
@@ -194,7 +104,8 @@ bool WebBrowserView::displayURL(const QString& url)
     const QUrl address(text);
     if (HTMLViewer1_CancelLoad(address) || !isStandardUrl(address))
         return false;
-    mView->load(address);
+    if (mPage)
+        mPage->load(address);
     return true;
 }
 
@@ -212,12 +123,14 @@ void WebBrowserView::lastPage()
 
 void WebBrowserView::nextPage()
 {
-    mView->page()->triggerAction(QWebEnginePage::Forward);
+    if (mPage)
+        mPage->trigger(PageAction::Forward);
 }
 
 void WebBrowserView::previousPage()
 {
-    mView->page()->triggerAction(QWebEnginePage::Back);
+    if (mPage)
+        mPage->trigger(PageAction::Back);
 }
 
 qint64 WebBrowserView::navCapabilities() const
@@ -234,35 +147,35 @@ qint64 WebBrowserView::navCapabilities() const
 
 QUrl WebBrowserView::url() const
 {
-    return mView->url();
+    return mPage ? mPage->url() : QUrl();
 }
 
 QString WebBrowserView::title() const
 {
-    return mView->title();
+    return mPage ? mPage->title() : QString();
 }
 
 // ---- The engine's events
 
-void WebBrowserView::pp_loadingChanged(const QWebEngineLoadingInfo& info)
+void WebBrowserView::pp_loadingChanged(LoadStatus status, const QUrl& url, int errorCode, const QString& errorText)
 {
-    switch (info.status()) {
-    case QWebEngineLoadingInfo::LoadStartedStatus:
-        HTMLViewer1_DocumentBegin(info.url());
+    switch (status) {
+    case LoadStatus::Started:
+        HTMLViewer1_DocumentBegin(url);
         break;
-    case QWebEngineLoadingInfo::LoadSucceededStatus:
+    case LoadStatus::Succeeded:
         HTMLViewer1_DocumentComplete();
         Q_EMIT loadFinished(true);
         break;
-    case QWebEngineLoadingInfo::LoadStoppedStatus:
+    case LoadStatus::Stopped:
         HTMLViewer1_DocumentComplete();
         Q_EMIT loadFinished(false);
         break;
-    case QWebEngineLoadingInfo::LoadFailedStatus:
+    case LoadStatus::Failed:
         HTMLViewer1_DocumentComplete();
         // What the engine shows for a failure is no page of the history.
         mLastRequiredUrl.clear();
-        HTMLViewer1_Error(info.errorCode(), info.errorString());
+        HTMLViewer1_Error(errorCode, errorText);
         Q_EMIT loadFinished(false);
         break;
     }
@@ -344,7 +257,7 @@ void WebBrowserView::pp_nonStandard(const QUrl& url)
 void WebBrowserView::pp_handleTitleChanged(const QString& title)
 {
     if (!mLastRequiredUrl.isEmpty() && !isAddressTitle(title, QUrl(mLastRequiredUrl))
-        && !isAddressTitle(title, mView->url())) {
+        && !isAddressTitle(title, url())) {
         const QString url = std::exchange(mLastRequiredUrl, QString());
         pp_handleUrlLoaded(title, url);
         mLabelURL->setText(url);
@@ -398,18 +311,16 @@ void WebBrowserView::pp_layout()
 
 void WebBrowserView::pp_bindEditCommands()
 {
-    const auto bindAction = [this](const char* name, QWebEnginePage::WebAction action) {
+    const auto bindAction = [this](const char* name, PageAction action) {
         mHandlers.bind(QLatin1String(name), [this, action] {
-            mView->page()->triggerAction(action);
+            if (mPage)
+                mPage->trigger(action);
             return true;
         });
     };
-    bindAction("EditCopy", QWebEnginePage::Copy);
-    bindAction("EditCut", QWebEnginePage::Cut);
-    bindAction("EditPaste", QWebEnginePage::Paste);
-    bindAction("EditSelectAll", QWebEnginePage::SelectAll);
-    mHandlers.bind(QStringLiteral("EditClear"), [this] {
-        mView->page()->runJavaScript(QStringLiteral("document.execCommand('delete')"), QWebEngineScript::ApplicationWorld);
-        return true;
-    });
+    bindAction("EditCopy", PageAction::Copy);
+    bindAction("EditCut", PageAction::Cut);
+    bindAction("EditPaste", PageAction::Paste);
+    bindAction("EditSelectAll", PageAction::SelectAll);
+    bindAction("EditClear", PageAction::DeleteSelection);
 }

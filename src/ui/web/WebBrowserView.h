@@ -1,6 +1,7 @@
 #pragma once
 // WebBrowserView: the embedded web browser pane (the web browser window's,
-// the store pages of the web results views): a QWebEngineView over a bottom
+// the store pages of the web results views): the engine's view (made by the
+// web engine's module, WebEngineModule.h) over a bottom
 // bar that shows the address being loaded and the loading progress, with a
 // history of its own of the pages shown in it.
 //
@@ -52,10 +53,14 @@
 // The Edit menu's Copy, Cut, Paste and Select All are the engine's own
 // commands; Clear deletes the selection in an editable field.
 // The engine's switches are the process's (WebEngineProcess::prepare).
-// Event-loop thread only; Qt owns the pane through its parent.
+// Without the engine's module the pane shows why in place of the page and
+// says so once through the error-report service as it is made; addresses
+// then load nothing. Event-loop thread only; Qt owns the pane through its
+// parent.
 
 #include "core/ZNTDataReference.h"
 #include "ui/shared/MenuCommands.h"
+#include "ui/shared/WebEngineModule.h"
 
 #include <QList>
 #include <QUrl>
@@ -66,9 +71,6 @@
 class BottomHeaderView;
 class QLabel;
 class QProgressBar;
-class QWebEngineLoadingInfo;
-class QWebEngineProfile;
-class QWebEngineView;
 
 class WebBrowserView : public QWidget, public MenuWindow {
     Q_OBJECT
@@ -81,6 +83,8 @@ public:
     using History = QList<std::shared_ptr<ZNTCoreLib::ZNTDataReference>>;
 
     explicit WebBrowserView(QWidget* parent = nullptr);
+    // engine: the module's (none: the stand-in that says why pages cannot show).
+    WebBrowserView(WebEngineModule::Engine* engine, QWidget* parent);
 
     // Loads an http or https address and answers true (whether or not the
     // page loads later). An empty address answers false; an address of
@@ -99,7 +103,8 @@ public:
 
     QUrl url() const;
     QString title() const;
-    QWebEngineView* webView() const { return mView; }
+    // The engine's view (a QWebEngineView; the stand-in without the engine).
+    QWidget* webView() const { return mView; }
     BottomHeaderView* BottomHeaderView1() const { return mBottom; }
     QLabel* LabelURL() const { return mLabelURL; }
     QProgressBar* ProgressLoad() const { return mProgress; }
@@ -108,8 +113,6 @@ public:
 
     // Whether rule 1 lets url load in place.
     static bool isStandardUrl(const QUrl& url);
-    // The profile every browser view uses (rule 2), made on first use.
-    static QWebEngineProfile* profile();
 
     std::function<void(const History& history)> historyChangedHandler;
     std::function<void(const QString& title)> titleChangedHandler;
@@ -134,8 +137,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    friend class WebBrowserPage;
-    void pp_loadingChanged(const QWebEngineLoadingInfo& info);
+    void pp_loadingChanged(WebEngineModule::LoadStatus status, const QUrl& url, int errorCode,
+                           const QString& errorText);
     void pp_documentAddress(const QUrl& url);
     void pp_handleTitleChanged(const QString& title);
     void pp_handleUrlLoaded(const QString& title, const QString& url);
@@ -149,7 +152,8 @@ private:
     QString mLoadingUrl;                         // the address of the load under way
     bool mErrorShown = false;
 
-    QWebEngineView* mView = nullptr;
+    WebEngineModule::PageView* mPage = nullptr;     // none without the engine
+    QWidget* mView = nullptr;                        // the page's widget, or the stand-in
     BottomHeaderView* mBottom = nullptr;
     QLabel* mLabelURL = nullptr;
     QProgressBar* mProgress = nullptr;

@@ -15,6 +15,7 @@
 #include "ebook/metadata/ZNTNCXPackage.h"
 #include "ui/shared/UrlOpener.h"
 #include "ui/reader/BookWebEngine.h"
+#include "ui/reader/BookWebView.h"
 #include "ui/reader/HTMLBasedBookViewer.h"
 #include "ui/reader/HTMLContentsList.h"
 #include "ui/reader/ReaderPanes.h"
@@ -22,6 +23,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
 #include <QPointer>
 #include <QTest>
 #include <QTreeWidgetItem>
@@ -599,4 +602,40 @@ TEST_F(HTMLPaneTest, TheReaderWindowTakesThePaneForTheSixFormats)
         std::unique_ptr<ReaderPane> made(ReaderPanes::bookViewer(other));
         EXPECT_TRUE(qobject_cast<HTMLBasedBookViewer*>(made.get()));
     }
+}
+
+// Without the web engine's module a pane still opens its book: the page
+// view says why pages cannot show, the failure is reported once as the
+// view is made, and paging, the menus and the context menu do nothing more.
+TEST_F(HTMLPaneTest, WithoutTheEngineThePaneSaysWhyAndPagesStillTurn)
+{
+    ScopedErrorRecorder recorder;
+    BookWebView* view = nullptr;
+    auto* pane = new HTMLBasedBookViewer(nullptr, [&view](QWidget* parent, const QString& token) {
+        view = new BookWebView(token, nullptr, parent);
+        return view;
+    });
+    mPanes.append(pane);
+    ASSERT_TRUE(view);
+    ASSERT_EQ(recorder.reports().size(), 1);
+    EXPECT_EQ(recorder.reports().first().message, QStringLiteral("Web pages cannot be shown."));
+    EXPECT_EQ(view->engineView(), nullptr);
+    ASSERT_TRUE(view->missingEngineLabel());
+    EXPECT_TRUE(view->missingEngineLabel()->text().startsWith(QLatin1String("Web pages cannot be shown.")));
+
+    pane->resize(400, 300);
+    pane->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(pane));
+    EXPECT_EQ(view->missingEngineLabel()->geometry(), view->rect()) << "the message fills the page's place";
+    EXPECT_TRUE(view->missingEngineLabel()->isVisible());
+
+    const Entries files = chapters(3);
+    ASSERT_TRUE(open(pane, book(QStringLiteral("Three.epub"), epub(QStringLiteral("Three"), files, hrefs(files)))));
+    EXPECT_EQ(pane->renderedPageNumber(), 1u);
+    EXPECT_TRUE(pane->renderPage(3));
+    for (const char* name : {"EditCopy", "EditSelectAll", "EditCut", "EditPaste", "EditClear"})
+        EXPECT_TRUE(view->menuHandlers().run(QLatin1String(name))) << name;
+    std::unique_ptr<QMenu> menu(view->newContextMenu());
+    EXPECT_TRUE(menu->actions().isEmpty());
+    EXPECT_EQ(recorder.reports().size(), 1) << "reported once, as the view was made";
 }

@@ -150,7 +150,10 @@ protected:
         return mPane;
     }
 
-    QWebEngineView* view() const { return dynamic_cast<BookWebView*>(mPane->PageViewer()); }
+    QWebEngineView* view() const
+    {
+        return qobject_cast<QWebEngineView*>(dynamic_cast<BookWebView*>(mPane->PageViewer())->engineView());
+    }
 
     bool waitForPage(const QString& ending)
     {
@@ -524,7 +527,8 @@ TEST_F(EngineTest, TheEngineStartsAheadAndPagesCollectTheirGarbage)
 {
     BookWebEngine::startSoon();
     EXPECT_TRUE(spinUntil([] { return BookWebEngine::isStarted(); }, 60'000));
-    EXPECT_NE(BookWebEngine::profile(), nullptr);
+    ASSERT_NE(BookWebEngine::engine(), nullptr);
+    EXPECT_TRUE(BookWebEngine::engine()->hasBookProfile());
 
     showPane(ReaderBook::of(recordOf(craftedBook())).record);
     QVariant collector;

@@ -164,7 +164,7 @@ TEST_F(WebBrowserViewTest, TheBottomBarShowsTheAddressAndProgressWhileLoading)
         bool label = false;
         bool bar = false;
     } atStart;
-    QObject::connect(browser->webView()->page(), &QWebEnginePage::loadingChanged, browser,
+    QObject::connect(engineView(browser)->page(), &QWebEnginePage::loadingChanged, browser,
                      [&](const QWebEngineLoadingInfo& info) {
                          if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
                              atStart = {browser->LabelURL()->isVisible(), browser->ProgressLoad()->isVisible()};
@@ -336,4 +336,44 @@ TEST_F(WebBrowserViewTest, EditCommandsActOnThePage)
     EXPECT_TRUE(QTest::qWaitFor([&] {
         return evaluateInPage(browser, QStringLiteral("document.getElementById('field').value")).isEmpty();
     }, 10000));
+}
+
+// Without the web engine's module the pane says why in the page's place,
+// reports it once as it is made, and its addresses, moves and commands load
+// nothing and record nothing; another scheme is still handed over.
+TEST(WebBrowserViewWithoutEngine, SaysWhyAndLoadsNothing)
+{
+    ScopedErrorRecorder recorder;
+    QList<QUrl> opened;
+    UrlOpener::testOnlySetOpener([&opened](const QUrl& url) {
+        opened.append(url);
+        return true;
+    });
+    {
+        WebBrowserView browser(nullptr, nullptr);
+        browser.resize(800, 600);
+        browser.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&browser));
+        ASSERT_EQ(recorder.reports().size(), 1);
+        EXPECT_EQ(recorder.reports().first().message, QStringLiteral("Web pages cannot be shown."));
+        auto* missing = qobject_cast<QLabel*>(browser.webView());
+        ASSERT_TRUE(missing);
+        EXPECT_TRUE(missing->text().startsWith(QLatin1String("Web pages cannot be shown.")));
+        EXPECT_EQ(missing->geometry(), QRect(0, 0, 800, 600 - WebBrowserView::kBottomHeight));
+
+        EXPECT_TRUE(browser.displayURL(QStringLiteral("http://127.0.0.1:9/a.html")));
+        EXPECT_FALSE(browser.displayURL(QStringLiteral("mailto:someone@example.org")));
+        EXPECT_EQ(opened, (QList<QUrl>{QUrl(QStringLiteral("mailto:someone@example.org"))}));
+        browser.nextPage();
+        browser.previousPage();
+        for (const char* name : {"EditCopy", "EditCut", "EditPaste", "EditSelectAll", "EditClear"})
+            EXPECT_TRUE(browser.menuHandlers().run(QLatin1String(name))) << name;
+        QTest::qWait(100);
+        EXPECT_TRUE(browser.url().isEmpty());
+        EXPECT_TRUE(browser.title().isEmpty());
+        EXPECT_TRUE(browser.history().isEmpty());
+        EXPECT_EQ(browser.navCapabilities(), 0);
+    }
+    UrlOpener::testOnlySetOpener(nullptr);
+    EXPECT_EQ(recorder.reports().size(), 1);
 }

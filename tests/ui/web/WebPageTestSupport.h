@@ -30,6 +30,12 @@ inline QByteArray titledPage(const QByteArray& title, const QByteArray& body = Q
          + "</body></html>";
 }
 
+// The engine's view of a browser pane (the module's QWebEngineView).
+inline QWebEngineView* engineView(WebBrowserView* browser)
+{
+    return qobject_cast<QWebEngineView*>(browser->webView());
+}
+
 // The page named ending has loaded and reported its title.
 inline bool waitForPage(WebBrowserView* browser, const QString& ending, const QString& title)
 {
@@ -40,7 +46,7 @@ inline bool waitForPage(WebBrowserView* browser, const QString& ending, const QS
 // A click where the page has drawn colour (the page is on screen by then).
 inline bool clickPainted(WebBrowserView* browser, QPoint at, QRgb colour)
 {
-    QWebEngineView* view = browser->webView();
+    QWebEngineView* view = engineView(browser);
     if (!QTest::qWaitFor([&] { return nearColour(view->grab().toImage().pixel(at), colour, 10); }, 20000))
         return false;
     QWidget* target = view->focusProxy() ? view->focusProxy() : view;
@@ -53,7 +59,7 @@ inline QString evaluateInPage(WebBrowserView* browser, const QString& script)
 {
     QString answer;
     bool done = false;
-    browser->webView()->page()->runJavaScript(script, [&](const QVariant& value) {
+    engineView(browser)->page()->runJavaScript(script, [&](const QVariant& value) {
         answer = value.toString();
         done = true;
     });
