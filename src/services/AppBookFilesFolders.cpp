@@ -185,6 +185,23 @@ FolderItem levelFolder(const FolderItem& folder, const QString& name, bool creat
 
 namespace bookfiles {
 
+namespace {
+
+// The path of file (canonical) below the folder root (canonical); empty
+// when either is unknown or file lies elsewhere or is root itself.
+QString pathBelow(const QString& file, const QString& root)
+{
+    if (root.isEmpty() || file.isEmpty())
+        return {};
+    const QString prefix = root.endsWith(u'/') ? root : root + u'/';
+    // Exact: the file system tells letter cases apart.
+    if (!file.startsWith(prefix) || file.size() == prefix.size())
+        return {};
+    return file.mid(prefix.size());
+}
+
+} // namespace
+
 QString canonicalPath(const QString& path)
 {
     // The canonical form of a path that may not exist yet: its folder
@@ -202,13 +219,7 @@ QString relativePath(const QString& path, const FolderItem& base)
         return {};
     const QString root = QFileInfo(base.path()).canonicalFilePath();
     const QString file = canonicalPath(path);
-    if (root.isEmpty() || file.isEmpty())
-        return {};
-    const QString prefix = root.endsWith(u'/') ? root : root + u'/';
-    // Exact: the file system tells letter cases apart.
-    if (!file.startsWith(prefix) || file.size() == prefix.size())
-        return {};
-    return file.mid(prefix.size());
+    return pathBelow(file, root);
 }
 
 QString PathResolver::pp_folder(const QString& folder)
@@ -246,13 +257,7 @@ QString PathResolver::relativePath(const QString& path, const FolderItem& base)
         return {};
     const QString root = pp_folder(QFileInfo(base.path()).absoluteFilePath());
     const QString file = canonicalPath(path);
-    if (root.isEmpty() || file.isEmpty())
-        return {};
-    const QString prefix = root.endsWith(u'/') ? root : root + u'/';
-    // Exact: the file system tells letter cases apart.
-    if (!file.startsWith(prefix) || file.size() == prefix.size())
-        return {};
-    return file.mid(prefix.size());
+    return pathBelow(file, root);
 }
 
 bool PathResolver::isOwnedByALibrary(const FolderItem& item)

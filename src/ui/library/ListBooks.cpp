@@ -934,6 +934,11 @@ void ListBooks::pp_idsSorted(bool all, const QSet<qint64>& selected, qint64 curr
         selectionModel()->setCurrentIndex(mModel->index(int(row), 0), QItemSelectionModel::NoUpdate);
         setAutoScroll(scrolls);
     }
+    pp_sortDone();
+}
+
+void ListBooks::pp_sortDone()
+{
     mSortedColumn = mSortColumn;
     mSortedOrder = mSortOrder;
     header()->setSortIndicatorShown(true);
@@ -1138,11 +1143,5 @@ void ListBooks::pp_applyOrder(quint64 generation, std::shared_ptr<Arranged> arra
     });
     releaseElsewhere(std::move(was));
     mSortGeneration = 0;
-    mSortedColumn = mSortColumn;
-    mSortedOrder = mSortOrder;
-    header()->setSortIndicatorShown(true);
-    header()->setSortIndicator(mSortColumn, mSortOrder);
-    viewport()->update();
-    if (sortFinishedHandler)
-        sortFinishedHandler();
+    pp_sortDone();
 }

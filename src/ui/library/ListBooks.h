@@ -148,6 +148,8 @@ private:
     void pp_headerClicked(int column);
     void pp_rowsReplaced();
     void pp_sortStep();
+    // The order asked is in place: the header shows it, the owner is told.
+    void pp_sortDone();
     // Rows of ids: the list of ids sorts itself on a worker.
     void pp_sortIDs();
     void pp_idsSorted(bool all, const QSet<qint64>& selected, qint64 current);
