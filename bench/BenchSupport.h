@@ -177,6 +177,20 @@ inline double processCpuMs()
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
+// Processor seconds of the children that have ended (a peer tool's runs).
+inline double childrenCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The middle of values (the upper one of an even count); 0 for none.
+inline double medianOf(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values.at(values.size() / 2);
+}
 
 // Runs the event loop until done() holds; false when timeoutMs passed first.
 inline bool runEventsUntil(const std::function<bool()>& done, int timeoutMs)

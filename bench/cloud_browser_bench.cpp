@@ -39,12 +39,6 @@ constexpr int kPageSize = 500;
 constexpr int kPageDelayMs = 20;
 constexpr int kImportedFiles = 50;
 
-double medianOf(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0.0 : values.at(values.size() / 2);
-}
-
 QString spread(const QList<double>& values, const char* unit)
 {
     if (values.isEmpty())

@@ -85,20 +85,6 @@ bool curl(const QStringList& arguments)
                        600'000);
 }
 
-double medianOf(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values.at(values.size() / 2);
-}
-
-// Processor seconds of the children that have ended (curl).
-double childrenCpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
 QString copyOfStart(const QString& from, const QString& to, qint64 bytes)
 {
     QFile in(from);

@@ -217,15 +217,20 @@ void PlainHttpExchange::p_connect(QTcpSocket* reused)
         mSocket->connectToHost(mHost, mPort);
     }
     mSocket->write(mRequest); // kept until connected
-    if (mStreams.body) {
-        mSent = 0;
-        if (!mStreams.body->seek(0)) {
-            mOutcome.streamFailed = true;
-            p_finish(QNetworkReply::NoError);
-            return;
-        }
-        p_pump();
+    p_startBody();
+}
+
+void PlainHttpExchange::p_startBody()
+{
+    if (!mStreams.body)
+        return;
+    mSent = 0;
+    if (!mStreams.body->seek(0)) {
+        mOutcome.streamFailed = true;
+        p_finish(QNetworkReply::NoError);
+        return;
     }
+    p_pump();
 }
 
 void PlainHttpExchange::p_connectSecure()
@@ -245,15 +250,7 @@ void PlainHttpExchange::p_connectSecure()
     mSecure = new TlsClientConnection(*mTls, mHost, mPort, std::move(events));
     mSecure->write(mRequest); // kept until the handshake is done
     mSecure->open();
-    if (mStreams.body) {
-        mSent = 0;
-        if (!mStreams.body->seek(0)) {
-            mOutcome.streamFailed = true;
-            p_finish(QNetworkReply::NoError);
-            return;
-        }
-        p_pump();
-    }
+    p_startBody();
 }
 
 qint64 PlainHttpExchange::p_bytesToWrite() const

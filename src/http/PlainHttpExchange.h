@@ -139,6 +139,8 @@ private:
     void p_readBody();
     void p_finish(QNetworkReply::NetworkError error);
     void p_release(bool keep);
+    // A body to send is sent from its start (a body that cannot go back there fails the exchange).
+    void p_startBody();
     void p_pump();                   // more of a streamed body, as the socket drains
     bool p_deliver(const char* data, qint64 size); // to the sink or the body; false: the exchange ended
     bool p_isConnected() const { return mSocket || mSecure; }

@@ -88,6 +88,16 @@ protected:
         return {top.row(), bottom.isValid() ? bottom.row() : kBooks - 1};
     }
 
+    // The Favorite entry of the marks menu of clicked.
+    static MenuItemRef favouriteEntry(LibraryViewerWind* window, const AppBookRef& clicked)
+    {
+        const MenuItemRef marks = window->bookActions().marksMenu(clicked);
+        for (const MenuItemRef& entry : marks->children())
+            if (!entry->isSeparator() && entry->tag.value<Pair>().right.toLongLong() == AppBook::Favorite)
+                return entry;
+        return {};
+    }
+
     QString folder;
 };
 
@@ -208,11 +218,7 @@ TEST_F(LibraryWindowIDRowsTest, CommandsGetTheBooksOfTheSelectedRows)
     const AppBookRef clicked = rows->bookAt(0);
     ASSERT_TRUE(clicked);
     ASSERT_FALSE(clicked->favorite());
-    MenuItemRef favourite;
-    const MenuItemRef marks = window->bookActions().marksMenu(clicked);
-    for (const MenuItemRef& entry : marks->children())
-        if (!entry->isSeparator() && entry->tag.value<Pair>().right.toLongLong() == AppBook::Favorite)
-            favourite = entry;
+    const MenuItemRef favourite = favouriteEntry(window, clicked);
     ASSERT_TRUE(favourite);
     ASSERT_TRUE(window->p_handleMenuAction(*favourite));
     ASSERT_TRUE(waitFor([&] {
@@ -269,11 +275,7 @@ TEST_F(LibraryWindowIDRowsTest, AMarkAfterSelectAllOverASearchWritesOnlyTheBooks
     ASSERT_EQ(view->selectedCount(), 1000);
     const AppBookRef clicked = rows->bookAt(0);
     ASSERT_TRUE(clicked);
-    MenuItemRef favourite;
-    const MenuItemRef marks = window->bookActions().marksMenu(clicked);
-    for (const MenuItemRef& entry : marks->children())
-        if (!entry->isSeparator() && entry->tag.value<Pair>().right.toLongLong() == AppBook::Favorite)
-            favourite = entry;
+    const MenuItemRef favourite = favouriteEntry(window, clicked);
     ASSERT_TRUE(favourite);
     ASSERT_TRUE(window->p_handleMenuAction(*favourite));
     ASSERT_TRUE(waitFor([&] { return clicked->favorite() && !window->bookActions().writeRunning(); }));
