@@ -17,6 +17,7 @@ std::shared_ptr<SQLiteRecordSet> Access::recordSet(const std::shared_ptr<Stateme
     set->mGeneration = data->generation;
     set->mSerial = ++serials;
     set->mAtEnd = rc != SQLITE_ROW;
+    set->mCompiles = sqlite3_stmt_status(data->stmt, SQLITE_STMTSTATUS_REPREPARE, 0);
     const int count = sqlite3_column_count(data->stmt);
     set->mNames.reserve(count);
     set->mDeclaredCodes.reserve(count);
@@ -78,6 +79,11 @@ bool SQLiteRecordSet::p_step()
     }
     sqlite3_reset(d->stmt);
     return false;
+}
+
+bool SQLiteRecordSet::columnsMayHaveChanged() const
+{
+    return d && d->live() && sqlite3_stmt_status(d->stmt, SQLITE_STMTSTATUS_REPREPARE, 0) != mCompiles;
 }
 
 bool SQLiteRecordSet::moveNext()

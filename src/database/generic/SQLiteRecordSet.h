@@ -40,6 +40,10 @@ public:
     // Runs the statement again from its first row, even when it stands
     // there: a statement that has begun holds the data as they were then.
     bool rerun();
+    // True when SQLite compiled the statement again since this set read its
+    // columns (the schema changed, perhaps on another connection): the
+    // names and kinds it holds may no longer be the statement's.
+    bool columnsMayHaveChanged() const;
     bool moveNext();                              // false when it moved past the last row
     void close();
 
@@ -92,6 +96,7 @@ private:
     bool mAtEnd = true;
     int mErrorCode = 0;
     QString mErrorMessage;
+    int mCompiles = 0;                            // SQLite's count of re-compiles when the columns were read
     QStringList mNames;
     QList<qint64> mDeclaredCodes;                 // -1 where the column has no declared type
 };

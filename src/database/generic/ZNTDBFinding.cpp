@@ -70,11 +70,17 @@ SQLiteRecordSetRef ZNTDB::p_find(const QString& sql, const QVariantList& values)
     if (cached) {
         // Outside a transaction another connection may have committed since
         // the set began: run it again. Inside one, the stamp covers all.
-        if (!db->inTransaction())
-            mDbLastQueryResult->rerun();
-        else if (!mDbLastQueryResult->atFirstRow())
-            mDbLastQueryResult->moveFirst();
-        return mDbLastQueryResult;
+        if (db->inTransaction()) {
+            if (!mDbLastQueryResult->atFirstRow())
+                mDbLastQueryResult->moveFirst();
+            return mDbLastQueryResult;
+        }
+        mDbLastQueryResult->rerun();
+        // What the other connection committed may be a change of the schema:
+        // a statement that now fails, or reads other columns, is answered as
+        // a fresh one is (its error on the connection, its new columns).
+        if (mDbLastQueryResult->errorCode() == 0 && !mDbLastQueryResult->columnsMayHaveChanged())
+            return mDbLastQueryResult;
     }
     if (!isValid()) {
         libraryError = 1000;

@@ -130,6 +130,32 @@ TEST_F(ControllerFetchTest, ACachedAnswerDoesNotOutliveARollbackOrAnotherConnect
     EXPECT_EQ(db->p_find(sql)->value(0).toString(), QStringLiteral("Elsewhere"));
 }
 
+TEST_F(ControllerFetchTest, ACachedAnswerFollowsAnotherConnectionsChangeOfTheTable)
+{
+    const QString sql = QStringLiteral("SELECT * FROM resource ORDER BY id");
+    ASSERT_EQ(db->fetch(sql).size(), 3);
+    ASSERT_NE(db->p_find(sql), nullptr);
+
+    // A column added elsewhere: the rows read again carry it.
+    const TestDbRef other = open();
+    exec(other, QStringLiteral("ALTER TABLE resource ADD COLUMN shelfMark TEXT DEFAULT 'B7'"));
+    const ZNTDBStorableList widened = db->fetch(sql);
+    ASSERT_EQ(widened.size(), 3);
+    EXPECT_EQ(widened.first()->data().value(QStringLiteral("shelfMark")).toString(), QStringLiteral("B7"));
+    EXPECT_EQ(widened.first()->data().value(QStringLiteral("title")).toString(), QStringLiteral("Moby Dick"));
+
+    // The table gone elsewhere: the statement is rejected as a fresh one is,
+    // never answered from the rows read before.
+    exec(other, QStringLiteral("CREATE TABLE spare AS SELECT 1"));
+    const QString spareSql = QStringLiteral("SELECT * FROM spare");
+    ASSERT_EQ(db->fetch(spareSql).size(), 1);
+    ASSERT_NE(db->p_find(spareSql), nullptr);
+    exec(other, QStringLiteral("DROP TABLE spare"));
+    EXPECT_EQ(db->p_find(spareSql), nullptr);
+    EXPECT_TRUE(db->connection()->hasError());
+    EXPECT_TRUE(db->fetch(spareSql).isEmpty());
+}
+
 TEST_F(ControllerFetchTest, SetsItsStatusForEmptyTextsAndNoConnection)
 {
     const SQLiteRecordSetRef cached = db->p_find(QStringLiteral("SELECT * FROM resource"));
