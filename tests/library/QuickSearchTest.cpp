@@ -299,6 +299,37 @@ TEST_F(QuickSearch, ManyLinksKeepOnlyStoredBooksWithOrWithoutGaps)
     ZNTDatabaseLib::ZNTDBRangeReader::setRowsPerRange(rangeRows);
 }
 
+// Inside a write of the library's own, books whose texts wait to be indexed
+// at its end have no row in the text index yet, though their ids follow the
+// indexed ones without a gap: books only their links find are still found.
+TEST_F(QuickSearch, LinkedBooksWaitingForTheIndexAreFoundInsideAWrite)
+{
+    exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 8 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                        "INSERT INTO resource (id,title,sort) SELECT i, 'Row ' || i, 'r' || i FROM n"));
+    exec(QStringLiteral("INSERT INTO contributor (id,name) VALUES (901,'Zebulon Quill')"));
+    exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3600) "
+                        "INSERT INTO resource_contributor_link (resourceID,contributorID,role,contributorIndexInList) "
+                        "SELECT i, 901, 'aut', 1 FROM n WHERE i % 2 = 0 OR i > 3000"));
+    ASSERT_TRUE(db->hasSearchIndex());
+    SQLiteConnection& own = *db->connection().connection();
+    SQLiteConnection::Savepoint write(own);
+    ASSERT_TRUE(write.isActive());
+    // New books wait for the index, as while a list of books is written.
+    ASSERT_TRUE(own.execute(QStringLiteral("INSERT INTO resource_search_pending(id) VALUES (0)")));
+    ASSERT_TRUE(own.execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 3001 UNION ALL SELECT i + 1 FROM n WHERE i < 3300) "
+                                           "INSERT INTO resource (id,title,sort) SELECT i, 'Row ' || i, 'r' || i FROM n")));
+    QList<qint64> expected;
+    const auto rows = own.select(QStringLiteral("SELECT DISTINCT l.resourceID FROM resource_contributor_link AS l "
+                                                "JOIN resource AS r ON r.id = l.resourceID WHERE l.contributorID = 901 "
+                                                "ORDER BY 1"));
+    for (bool more = rows && !rows->atEnd(); more; more = rows->moveNext())
+        expected.append(rows->value(0).toLongLong());
+    ASSERT_EQ(expected.size(), 1500 + 300);
+    EXPECT_EQ(idsOf(QuickSearchQuery(QStringLiteral("Zebulon"), false).bookIDs(*db)), expected);
+    EXPECT_EQ(db->error(), 0);
+    write.rollback();
+}
+
 TEST_F(QuickSearch, EmptyKeyRunsNothing)
 {
     EXPECT_TRUE(QuickSearchQuery(QString(), false).statement(QuickSearchQuery::indexesOf(*db)).sql.isEmpty());
