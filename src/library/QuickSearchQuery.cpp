@@ -6,12 +6,15 @@
 #include "library/LikePattern.h"
 #include "library/SearchDatePeriod.h"
 #include "library/TextIndexQuery.h"
+#include "core/InParallel.h"
 #include "database/generic/SQLiteRecordSet.h"
 #include "database/generic/ZNTDBRangeReader.h"
 #include "model/book/AppModelEnvironment.h"
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
+#include <optional>
 
 using namespace ZNTDatabaseLib;
 
@@ -133,7 +136,6 @@ SqlStatement QuickSearchQuery::pp_ids(Indexes indexes) const
 
 QuickSearchQuery::IDBranches QuickSearchQuery::pp_idBranches(Indexes indexes) const
 {
-    SqlStatement statement;
     // Free text: the operator is dropped. Typing a book type's label finds
     // the books of that type, and so does part of a stored type code.
     const QString value = quickSearchOperand(mText).value;
@@ -190,20 +192,25 @@ QuickSearchQuery::IDBranches QuickSearchQuery::pp_idBranches(Indexes indexes) co
         }
     }
     branches << QStringLiteral("SELECT l.resourceID from ") + contributors;
-    branches << QStringLiteral("SELECT bc.resourceID from collection as K CROSS JOIN resource_collection_link as BC WHERE k.title")
-            + like + QStringLiteral(" AND bc.collectionID=k.id");
-    QString annotations = QStringLiteral("SELECT bc.resourceID from annotations as K CROSS JOIN resource_annotations_link as BC "
-                                         "WHERE k.content") + like;
-    statement.values = rowValues + contributorValues + QVariantList{pattern, pattern};
+    // The links of collections and annotations: their ids from the index by
+    // collection (or annotation), then their rows looked up in the order of
+    // those ids (IN sorts them), each table page read once, where the order
+    // of the index would jump about the table at every row.
+    branches << QStringLiteral("SELECT resourceID from resource_collection_link WHERE id IN (SELECT bc.id from collection as K "
+                               "CROSS JOIN resource_collection_link as BC WHERE k.title")
+            + like + QStringLiteral(" AND bc.collectionID=k.id)");
+    QString annotations = QStringLiteral("SELECT resourceID from resource_annotations_link WHERE id IN (SELECT bc.id from "
+                                         "annotations as K CROSS JOIN resource_annotations_link as BC WHERE k.content") + like;
+    QVariantList annotationValues = {pattern};
     if (!mWithDescriptions) {
         annotations += QStringLiteral(" AND k.role!=?");
-        statement.values.append(QStringLiteral("descrpt"));
+        annotationValues.append(QStringLiteral("descrpt"));
     }
-    annotations += QStringLiteral(" AND bc.annotationsID=k.id");
+    annotations += QStringLiteral(" AND bc.annotationsID=k.id)");
     branches << annotations;
     IDBranches split;
     split.books = {branches.takeFirst(), rowValues};
-    split.links = {branches.join(QStringLiteral(" UNION ALL ")), statement.values.mid(rowValues.size())};
+    split.links = {branches.join(QStringLiteral(" UNION ALL ")), contributorValues + QVariantList{pattern} + annotationValues};
     return split;
 }
 
@@ -274,8 +281,6 @@ bool appendQuickSearchIDs(SQLiteConnection& connection, const QString& sql, cons
     return rows->errorCode() == 0;
 }
 
-constexpr qint64 kMostQuickSearchIDsReserved = 0;   // a search finds few of the rows it covers
-
 // A statement whose first column is an id, kept to the ids between bounds
 // (none: every id).
 SqlStatement quickSearchIDsWithin(const SqlStatement& statement, const QVariantList& bounds)
@@ -338,6 +343,123 @@ bool keepStoredBookIDs(SQLiteConnection& connection, bool textIndexHoldsEveryBoo
     return true;
 }
 
+// Sets gapless to the least and the greatest id of the stored books when
+// every id between them is a stored book's (none removed in between): the
+// text index's table of document sizes, in step with the books' table,
+// counted from its pages alone, without reading a row. Unset inside a
+// transaction of the connection's own (its books' sizes may wait for its
+// end) or when some id is missing. False when the count fails.
+bool readGaplessStoredBookIDs(SQLiteConnection& connection, std::optional<ZNTDBRangeReader::RowIDs>& gapless)
+{
+    gapless.reset();
+    if (connection.inTransaction())
+        return true;
+    const SQLiteRecordSetRef rows = connection.select(QStringLiteral(
+        "SELECT (SELECT count(*) FROM resource_search_docsize), (SELECT min(id) FROM resource_search_docsize), "
+        "(SELECT max(id) FROM resource_search_docsize)"));
+    if (!rows || rows->errorCode() != 0)
+        return false;
+    if (rows->atEnd())
+        return true;
+    const SQLiteRecordSet::Raw count = rows->raw(0);
+    const SQLiteRecordSet::Raw least = rows->raw(1);
+    const SQLiteRecordSet::Raw greatest = rows->raw(2);
+    if (count.kind == SQLiteRecordSet::Raw::Integer && least.kind == SQLiteRecordSet::Raw::Integer
+        && greatest.kind == SQLiteRecordSet::Raw::Integer && count.integer > 0
+        && count.integer == greatest.integer - least.integer + 1)
+        gapless = ZNTDBRangeReader::RowIDs{least.integer, greatest.integer};
+    return true;
+}
+
+// Fewer link ids than this are looked up on one connection: threads of
+// their own, or a count of the stored books, would cost more.
+constexpr qsizetype kFewestQuickSearchIDsShared = 2000;
+
+// Runs work(part, connection) for parts parts: at once, each on a connection
+// of a range reader, or one after the other on the caller's connection.
+using QuickSearchParts = std::function<bool(int parts, const std::function<bool(int part, SQLiteConnection& connection)>& work)>;
+
+// The ids of a free-text search, ascending, each once. The books' own
+// texts are read in the row-id ranges of bounds (one empty list: the whole
+// table), each range on a part of its own, and beside them the links, read
+// once for the whole table (their indexes know nothing of the books' ids);
+// with many links, that part also asks whether the stored books' ids have
+// gaps. The link ids the books' texts did not find are kept where a stored
+// book has them: all between the least and the greatest stored id when
+// there is no gap, else those of each range looked for on its own
+// connection. None when a part fails.
+std::optional<std::vector<qint64>> freeTextQuickSearchIDs(const SqlStatement& books, const SqlStatement& links,
+                                                          bool textIndexHoldsEveryBook,
+                                                          const std::vector<QVariantList>& bounds,
+                                                          const QuickSearchParts& run)
+{
+    const int ranges = int(bounds.size());
+    std::vector<std::vector<qint64>> found(static_cast<size_t>(ranges));
+    std::vector<qint64> linked;
+    std::optional<ZNTDBRangeReader::RowIDs> gapless;
+    // Part 0 reads the links, part 1 + i the books of range i.
+    if (!run(ranges + 1, [&](int part, SQLiteConnection& own) {
+            if (part == 0) {
+                if (!appendQuickSearchIDs(own, links.sql, links.values, linked))
+                    return false;
+                std::sort(linked.begin(), linked.end());
+                linked.erase(std::unique(linked.begin(), linked.end()), linked.end());
+                return !textIndexHoldsEveryBook || qsizetype(linked.size()) < kFewestQuickSearchIDsShared
+                    || readGaplessStoredBookIDs(own, gapless);
+            }
+            const SqlStatement within = quickSearchIDsWithin(books, bounds[size_t(part - 1)]);
+            std::vector<qint64>& ids = found[size_t(part - 1)];
+            if (!appendQuickSearchIDs(own, within.sql, within.values, ids))
+                return false;
+            if (!std::is_sorted(ids.cbegin(), ids.cend()))
+                std::sort(ids.begin(), ids.end());
+            return true;
+        }))
+        return std::nullopt;
+    // The ranges follow each other: their ids, one after the other, ascend.
+    std::vector<qint64> ids;
+    qsizetype total = 0;
+    for (const std::vector<qint64>& part : found)
+        total += qsizetype(part.size());
+    ids.reserve(size_t(total));
+    for (std::vector<qint64>& part : found) {
+        ids.insert(ids.end(), part.cbegin(), part.cend());
+        std::vector<qint64>().swap(part);
+    }
+    std::vector<qint64> unknown;
+    std::set_difference(linked.cbegin(), linked.cend(), ids.cbegin(), ids.cend(), std::back_inserter(unknown));
+    std::vector<qint64>().swap(linked);
+    if (unknown.empty())
+        return ids;
+
+    std::vector<std::vector<qint64>> kept;
+    if (gapless) {
+        kept.emplace_back(std::lower_bound(unknown.cbegin(), unknown.cend(), gapless->least),
+                          std::upper_bound(unknown.cbegin(), unknown.cend(), gapless->greatest));
+    } else {
+        // The unknown ids of each range, checked on its own connection; few at once.
+        const int checks = qsizetype(unknown.size()) < kFewestQuickSearchIDsShared ? 1 : ranges;
+        kept.resize(size_t(checks));
+        auto from = unknown.cbegin();
+        for (int part = 0; part < checks; ++part) {
+            const auto end = part + 1 == checks
+                ? unknown.cend()
+                : std::upper_bound(from, unknown.cend(), bounds[size_t(part)].at(1).toLongLong());
+            kept[size_t(part)].assign(from, end);
+            from = end;
+        }
+        if (!run(checks, [&](int part, SQLiteConnection& own) {
+                return keepStoredBookIDs(own, textIndexHoldsEveryBook, kept[size_t(part)]);
+            }))
+            return std::nullopt;
+    }
+    const auto middle = ids.end() - ids.begin();
+    for (const std::vector<qint64>& part : kept)
+        ids.insert(ids.end(), part.cbegin(), part.cend());
+    std::inplace_merge(ids.begin(), ids.begin() + middle, ids.end());
+    return ids;
+}
+
 } // namespace
 
 std::vector<qint64> QuickSearchQuery::bookIDs(AppDatabase& library) const
@@ -361,38 +483,36 @@ std::vector<qint64> QuickSearchQuery::bookIDs(AppDatabase& library) const
     }
     // Free text. The rows' own texts are searched in the rows or in the
     // text index, which the library keeps in step with every row written
-    // or deleted: their ids are those of stored books. A link row may
-    // outlive its book: the links' ids are gathered apart, those the books'
-    // own texts found already dropped, and the rest kept only where a
-    // stored book has them. A large table is read in row-id ranges at once,
-    // the bounds taken into every statement.
+    // or deleted: their ids are those of stored books, read in row-id
+    // ranges at once when the table is large. A link row may outlive its
+    // book: the links are read once for the whole table, beside the ranges,
+    // those the books' own texts found dropped, and the rest kept only where
+    // a stored book has them.
     const Indexes indexes = indexesOf(library);
     const IDBranches branches = pp_idBranches(indexes);
-    std::optional<std::vector<std::vector<qint64>>> read = ZNTDBRangeReader::readTable<std::vector<qint64>>(
-        *connection, QString(DBResource::kTable), kMostQuickSearchIDsReserved,
-        [&](SQLiteConnection& own, const QVariantList& bounds, std::vector<qint64>& part, qint64) {
-            const SqlStatement books = quickSearchIDsWithin(branches.books, bounds);
-            const SqlStatement links = quickSearchIDsWithin(branches.links, bounds);
-            std::vector<qint64> linked;
-            if (!appendQuickSearchIDs(own, books.sql, books.values, part)
-                || !appendQuickSearchIDs(own, links.sql, links.values, linked))
-                return false;
-            std::sort(part.begin(), part.end());
-            std::sort(linked.begin(), linked.end());
-            linked.erase(std::unique(linked.begin(), linked.end()), linked.end());
-            std::vector<qint64> unknown;
-            std::set_difference(linked.cbegin(), linked.cend(), part.cbegin(), part.cend(), std::back_inserter(unknown));
-            if (!keepStoredBookIDs(own, indexes.books, unknown))
-                return false;
-            part.insert(part.end(), unknown.cbegin(), unknown.cend());
+    const ZNTDBRangeReader::RowIDs span = ZNTDBRangeReader::rowIDs(*connection, QString(DBResource::kTable));
+    if (const int ranges = ZNTDBRangeReader::rangesFor(span.span()); ranges > 1) {
+        ZNTDBRangeReader reader(*connection);
+        std::vector<QVariantList> bounds;
+        for (int part = 0; part < ranges; ++part) {
+            const auto [from, end] = InParallel::slice(span.span(), ranges, part);
+            bounds.push_back({span.least + from, span.least + end - 1});
+        }
+        std::optional<std::vector<qint64>> read;
+        if (reader.isOpen())
+            read = freeTextQuickSearchIDs(branches.books, branches.links, indexes.books, bounds,
+                                          [&](int parts, const auto& work) { return reader.run(parts, work); });
+        if (read)
+            return std::move(*read);
+    }
+    // On the library's own connection alone.
+    std::optional<std::vector<qint64>> read = freeTextQuickSearchIDs(
+        branches.books, branches.links, indexes.books, {QVariantList()}, [&](int parts, const auto& work) {
+            for (int part = 0; part < parts; ++part) {
+                if (!work(part, *connection))
+                    return false;
+            }
             return true;
         });
-    if (!read)
-        return found;
-    for (const std::vector<qint64>& part : *read)
-        found.insert(found.end(), part.cbegin(), part.cend());
-    // A book found by several branches once, in id order.
-    std::sort(found.begin(), found.end());
-    found.erase(std::unique(found.begin(), found.end()), found.end());
-    return found;
+    return read ? std::move(*read) : found;
 }

@@ -248,6 +248,88 @@ TEST_F(QuickSearch, LinkedBooksAreThoseStoredOnEveryRoad)
     ZNTDatabaseLib::ZNTDBRangeReader::setRowsPerRange(rangeRows);
 }
 
+// Many link ids are all kept at once when the stored books' ids run
+// without a gap from the least to the greatest; a book removed at either
+// end keeps the run whole but shorter, one removed inside breaks it. The
+// removals come in turn, each row after the ones above it.
+TEST_F(QuickSearch, ManyLinksKeepOnlyStoredBooksWithOrWithoutGaps)
+{
+    exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 8 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                        "INSERT INTO resource (id,title,sort) SELECT i, CASE WHEN i % 7 = 0 THEN 'Zebulon ' || i "
+                        "ELSE 'Row ' || i END, 'r' || i FROM n"));
+    exec(QStringLiteral("INSERT INTO contributor (id,name) VALUES (901,'Zebulon Quill')"));
+    // Linked: the first few books, every second one, and books never stored past the greatest.
+    exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4000) "
+                        "INSERT INTO resource_contributor_link (resourceID,contributorID,role,contributorIndexInList) "
+                        "SELECT i, 901, 'aut', 1 FROM n WHERE i <= 3 OR i % 2 = 0 OR i > 3000"));
+    const QString stored = QStringLiteral("SELECT id FROM (") + plainFreeTextSql("Zebulon", false)
+        + QStringLiteral(") WHERE id IN (SELECT id FROM resource)");
+    struct Row { const char* why; const char* removal; };
+    const Row rows[] = {
+        {"none removed", nullptr},
+        {"the greatest removed", "DELETE FROM resource WHERE id = 3000"},
+        {"the least removed", "DELETE FROM resource WHERE id = 1"},
+        {"one inside removed", "DELETE FROM resource WHERE id = 1500"},
+    };
+    const bool indexed = db->hasSearchIndex();
+    const qint64 rangeRows = ZNTDatabaseLib::ZNTDBRangeReader::rowsPerRange();
+    const QuickSearchQuery query(QStringLiteral("Zebulon"), false);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        if (r.removal)
+            exec(QString::fromUtf8(r.removal));
+        QList<qint64> expected;
+        for (const QVariant& id : column(stored))
+            expected.append(id.toLongLong());
+        std::sort(expected.begin(), expected.end());
+        expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+        ASSERT_GE(expected.size(), 1500);
+        for (const bool index : {true, false}) {
+            for (const qint64 rowsPerRange : {qint64(0), qint64(100)}) {
+                SCOPED_TRACE(std::string(index ? "through the text indexes" : "scanning")
+                             + (rowsPerRange ? ", in ranges" : ", on one connection"));
+                seam(db).testOnlyUseSearchIndex(index);
+                ZNTDatabaseLib::ZNTDBRangeReader::setRowsPerRange(rowsPerRange);
+                EXPECT_EQ(idsOf(query.bookIDs(*db)), expected);
+                EXPECT_EQ(db->error(), 0);
+            }
+        }
+    }
+    seam(db).testOnlyUseSearchIndex(indexed);
+    ZNTDatabaseLib::ZNTDBRangeReader::setRowsPerRange(rangeRows);
+}
+
+// Inside a write of the library's own, books whose texts wait to be indexed
+// at its end have no row in the text index yet, though their ids follow the
+// indexed ones without a gap: books only their links find are still found.
+TEST_F(QuickSearch, LinkedBooksWaitingForTheIndexAreFoundInsideAWrite)
+{
+    exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 8 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                        "INSERT INTO resource (id,title,sort) SELECT i, 'Row ' || i, 'r' || i FROM n"));
+    exec(QStringLiteral("INSERT INTO contributor (id,name) VALUES (901,'Zebulon Quill')"));
+    exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3600) "
+                        "INSERT INTO resource_contributor_link (resourceID,contributorID,role,contributorIndexInList) "
+                        "SELECT i, 901, 'aut', 1 FROM n WHERE i % 2 = 0 OR i > 3000"));
+    ASSERT_TRUE(db->hasSearchIndex());
+    SQLiteConnection& own = *db->connection().connection();
+    SQLiteConnection::Savepoint write(own);
+    ASSERT_TRUE(write.isActive());
+    // New books wait for the index, as while a list of books is written.
+    ASSERT_TRUE(own.execute(QStringLiteral("INSERT INTO resource_search_pending(id) VALUES (0)")));
+    ASSERT_TRUE(own.execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 3001 UNION ALL SELECT i + 1 FROM n WHERE i < 3300) "
+                                           "INSERT INTO resource (id,title,sort) SELECT i, 'Row ' || i, 'r' || i FROM n")));
+    QList<qint64> expected;
+    const auto rows = own.select(QStringLiteral("SELECT DISTINCT l.resourceID FROM resource_contributor_link AS l "
+                                                "JOIN resource AS r ON r.id = l.resourceID WHERE l.contributorID = 901 "
+                                                "ORDER BY 1"));
+    for (bool more = rows && !rows->atEnd(); more; more = rows->moveNext())
+        expected.append(rows->value(0).toLongLong());
+    ASSERT_EQ(expected.size(), 1500 + 300);
+    EXPECT_EQ(idsOf(QuickSearchQuery(QStringLiteral("Zebulon"), false).bookIDs(*db)), expected);
+    EXPECT_EQ(db->error(), 0);
+    write.rollback();
+}
+
 TEST_F(QuickSearch, EmptyKeyRunsNothing)
 {
     EXPECT_TRUE(QuickSearchQuery(QString(), false).statement(QuickSearchQuery::indexesOf(*db)).sql.isEmpty());
