@@ -250,8 +250,12 @@ void AppDatabaseTask::p_runTask(const Run& run, Done& done)
         return;
     }
     // A status left by an earlier run (a killed query) is not this task's.
-    if (library->error() != 0)
+    // defaultStatus() keeps the code: it goes here, or a list read as ids
+    // alone (no statement that sets the status anew) would report it.
+    if (library->error() != 0) {
         library->defaultStatus();
+        library->connection().setStatus(0);
+    }
     if (std::optional<std::vector<qint64>> ids = p_idsFor(run.request, *library)) {
         checkStop();
         if (qint64(ids->size()) >= listAsIDsFrom) {
