@@ -192,6 +192,8 @@ void AppDatabaseTask::onRun()
     run->ended = true;
     // A kill that came while the last statement ran ends the run as killed.
     checkStop();
+    if (!done.outcome.ids.empty())
+        done.heldIDs = std::make_shared<std::vector<qint64>>(std::move(done.outcome.ids));
     updateUI(std::move(done));
 }
 
@@ -250,8 +252,12 @@ void AppDatabaseTask::p_runTask(const Run& run, Done& done)
         return;
     }
     // A status left by an earlier run (a killed query) is not this task's.
-    if (library->error() != 0)
+    // defaultStatus() keeps the code: it goes here, or a list read as ids
+    // alone (no statement that sets the status anew) would report it.
+    if (library->error() != 0) {
         library->defaultStatus();
+        library->connection().setStatus(0);
+    }
     if (std::optional<std::vector<qint64>> ids = p_idsFor(run.request, *library)) {
         checkStop();
         if (qint64(ids->size()) >= listAsIDsFrom) {
@@ -420,8 +426,10 @@ void AppDatabaseTask::onFinished()
     if (!run)
         return;
     // A finished run has always reported Done just before; without it the
-    // run found nothing.
-    Done done = run->done.value_or(Done{});
+    // run found nothing. Moved, not copied: a long list's ids are megabytes.
+    Done done = run->done ? std::move(*run->done) : Done{};
+    if (done.heldIDs)
+        done.outcome.ids = std::move(*done.heldIDs);
     done.outcome.task = run->task;
     mTaskExecTimeMS = double(nowMicros() - mBeginMicros) / 1000.0;
     mTaskSuccess = done.outcome.success;

@@ -83,6 +83,9 @@ struct AppDatabaseTaskDone {
     AppDatabaseTaskOutcome outcome;
     AppDatabaseRef loaded;                           // LoadLibrary: the library it opened
     bool sortKeysStale = false;                      // LoadLibrary: its sort keys are to be made anew
+    // The outcome's ids on their way to the owning thread, which copies the
+    // report once as it takes it: shared there, moved back into the outcome.
+    std::shared_ptr<std::vector<qint64>> heldIDs;
 };
 using AppDatabaseTaskReport = std::variant<AppDatabaseTaskDone>;
 

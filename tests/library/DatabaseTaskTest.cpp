@@ -352,6 +352,47 @@ TEST_F(DatabaseTask, KillStopsTheRunningQueryAndTheNextRequestRuns)
     EXPECT_EQ(idsOf(task.reports[3].books), (QList<qint64>{1, 4}));
 }
 
+TEST_F(DatabaseTask, AStatusLeftByAnEarlierRunFailsNoLaterRun)
+{
+    // A query killed while it walked its rows leaves SQLite's "interrupted"
+    // on the worker's library; a later run reads on, whichever road it
+    // takes (the ids alone read nothing through the statement that would
+    // set the status anew).
+    RecordingTask task;
+    loadInto(task);
+    task.performTask(Task::ShelfBooks{Shelf::AllBooks});
+    ASSERT_TRUE(task.waitForEnds(1));
+    const AppDatabaseRef worker = task.taskDatabase();
+    ASSERT_TRUE(worker);
+    constexpr qint64 kInterrupted = 9;                              // SQLITE_INTERRUPT
+    struct Row {
+        const char* why;
+        Task::Request request;
+        qint64 asIDsFrom;
+        QList<qint64> books;                                        // in the list's order
+    };
+    const Row rows[] = {
+        {"the whole list as ids", Task::ShelfBooks{Shelf::AllBooks}, 0, {1, 2, 4, 3}},
+        {"a quick search as ids", Task::QuickSearch{QStringLiteral("alpha")}, 0, {1}},
+        {"the whole list as books", Task::ShelfBooks{Shelf::AllBooks}, 1000, {1, 2, 4, 3}},
+        {"a list of books", Task::ShelfBooks{Shelf::Favorites}, 0, {1, 4}},
+    };
+    int ends = 1;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        worker->connection().setStatus(kInterrupted);
+        task.listAsIDsFrom = r.asIDsFrom;
+        task.performTask(r.request);
+        ASSERT_TRUE(task.waitForEnds(++ends));
+        const auto& end = task.lastEnd();
+        EXPECT_TRUE(end.success);
+        EXPECT_EQ(end.status, 0);
+        EXPECT_TRUE(end.message.isEmpty()) << qPrintable(end.message);
+        const QList<qint64> found = end.asIDs ? QList<qint64>(end.ids.cbegin(), end.ids.cend()) : idsOf(end.books, false);
+        EXPECT_EQ(found, r.books);
+    }
+}
+
 TEST_F(DatabaseTask, RequestsWhileRunningAreKeptTheNewestWins)
 {
     makeEBooksEndless();

@@ -22,6 +22,17 @@ LibraryBookIDList::~LibraryBookIDList()
 void LibraryBookIDList::setIDs(std::vector<qint64> ids)
 {
     mIDs = std::move(ids);
+    pp_rowsReplaced();
+}
+
+void LibraryBookIDList::copyIDs(std::span<const qint64> ids)
+{
+    mIDs.assign(ids.begin(), ids.end());
+    pp_rowsReplaced();
+}
+
+void LibraryBookIDList::pp_rowsReplaced()
+{
     ++mGeneration;
     mFirstShown = 0;
     mLastShown = -1;

@@ -37,6 +37,7 @@
 #include <QSet>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 class LibraryBookIDList : public QObject, public ZNTViewableRows {
@@ -46,6 +47,10 @@ public:
 
     // The rows, replaced (rule 2); the books cached stay.
     void setIDs(std::vector<qint64> ids);
+    // The same, copied into the storage the rows held: a list no longer
+    // than one held before takes no new memory (a million ids are 8 MB,
+    // which a fresh copy would have the interface thread fault in).
+    void copyIDs(std::span<const qint64> ids);
     const std::vector<qint64>& ids() const { return mIDs; }
     qint64 count() const { return qint64(mIDs.size()); }
     qint64 idAt(qint64 row) const; // 0 outside the rows
@@ -97,6 +102,7 @@ private:
     void pp_read(const std::vector<qint64>& ids, int priority,
                  std::function<void(const QList<AppBookRef>& books)> arrived);
     void pp_keep(qint64 id, const AppBookRef& book) const;
+    void pp_rowsReplaced();                          // rule 2
 
     AppLibraryReaders* mReaders = nullptr;
     std::weak_ptr<AppDatabase> mLibrary;

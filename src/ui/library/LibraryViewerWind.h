@@ -70,6 +70,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 
 class AppImportJob;
 class LibraryBookActions;
@@ -428,7 +429,7 @@ private:
     // The rows of a list answered as ids (the window's library's readers
     // make the books of the rows shown); made with the readers.
     std::unique_ptr<LibraryBookIDList> mBookRows;
-    void pp_showBookRows(std::vector<qint64> ids);
+    void pp_showBookRows(std::span<const qint64> ids);
     void pp_bookRowsArrived();
     void pp_forgetBookRows();                        // the views show none of them
 };

@@ -146,13 +146,13 @@ void LibraryViewerWind::pp_showListBooks(const AppDatabaseTask::Outcome& outcome
 
 // ---- A long list's rows, held as ids
 
-void LibraryViewerWind::pp_showBookRows(std::vector<qint64> ids)
+void LibraryViewerWind::pp_showBookRows(std::span<const qint64> ids)
 {
     if (!mBookRows || !mCurBooksContainer)
         return;
     // One view shows the rows: the other one lets go of them.
     pp_forgetBookRows();
-    mBookRows->setIDs(std::move(ids));
+    mBookRows->copyIDs(ids);
     mCurBooksContainer->setRows(mBookRows.get());
     if (mBookRows->count() > 0)
         mCurBooksContainer->firstItem();

@@ -199,6 +199,13 @@ public:
         return row >= 0 && row < mRows.size() ? mRows.at(row) : nullptr;
     }
     int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : ListBooks::columnCount; }
+    // The tree view asks for every row's index as it lays the rows out: no
+    // count asked through the model for each.
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override
+    {
+        const bool inside = !parent.isValid() && row >= 0 && row < total() && column >= 0 && column < ListBooks::columnCount;
+        return inside ? createIndex(row, column) : QModelIndex();
+    }
 
     QVariant data(const QModelIndex& index, int role) const override
     {
@@ -244,7 +251,11 @@ public:
 
     Qt::ItemFlags flags(const QModelIndex& index) const override
     {
-        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled : Qt::NoItemFlags;
+        // Rows never have children: the tree view then lays a million rows
+        // out without asking each one for children or expansion.
+        return index.isValid()
+                   ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemNeverHasChildren
+                   : Qt::NoItemFlags;
     }
 
     void setHeadings(const QStringList& headings)

@@ -206,14 +206,26 @@ TEST_F(BookIDList, SortOrdersAreTheBookListsOrders)
         }
     }
     // A sort overtaken by a change of the rows puts nothing in place.
-    rows->setIDs(start);
-    std::optional<bool> sorted;
-    rows->sortByColumn(ListBooks::title, Qt::DescendingOrder, [&sorted](bool done) { sorted = done; });
-    rows->removeIDs({start.front()});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sorted.has_value(); }, 10000));
-    EXPECT_FALSE(*sorted);
-    EXPECT_EQ(QList<qint64>(rows->ids().cbegin(), rows->ids().cend()),
-              QList<qint64>(start.cbegin() + 1, start.cend()));
+    const std::vector<qint64> rest(start.cbegin() + 1, start.cend());
+    struct Change {
+        const char* why;
+        std::function<void()> make;
+    };
+    const Change changes[] = {
+        {"rows removed", [&] { rows->removeIDs({start.front()}); }},
+        {"rows set", [&] { rows->setIDs(rest); }},
+        {"rows copied into the storage held", [&] { rows->copyIDs(rest); }},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.why);
+        rows->setIDs(start);
+        std::optional<bool> sorted;
+        rows->sortByColumn(ListBooks::title, Qt::DescendingOrder, [&sorted](bool done) { sorted = done; });
+        c.make();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sorted.has_value(); }, 10000));
+        EXPECT_FALSE(*sorted);
+        EXPECT_EQ(rows->ids(), rest);
+    }
 }
 
 TEST(BookIDListWithoutReaders, ReadsNothing)
