@@ -98,12 +98,16 @@ function(fv_define_tests testroot)
             # the engine's switches before the application object.
             target_compile_definitions(${name} PRIVATE FV_TEST_WEB_PAGES=1)
         endif()
-        # The web engine is a module the windows load on first use: built
-        # before the programs that may show web pages run. The engine's own
-        # tests look into its views, and so link the engine (the program
-        # never does).
-        if(fv_ui_shared IN_LIST closure AND FV_LOADED_MODULES)
+        # The web engine is a module the windows load on first use, and so
+        # are the PDF libraries: built before the programs that may show web
+        # pages or open a PDF run. The engine's own tests look into its
+        # views, and so link the engine (the program never does).
+        if((fv_ui_shared IN_LIST closure OR fv_ebook IN_LIST closure) AND FV_LOADED_MODULES)
             add_dependencies(${name} ${FV_LOADED_MODULES})
+        endif()
+        # The discovery tests make PDFs of their own with qpdf.
+        if(lib STREQUAL "fv_staging")
+            target_link_libraries(${name} PRIVATE qpdf::libqpdf)
         endif()
         if(lib STREQUAL "fv_ui_reader" OR lib STREQUAL "fv_ui_web")
             target_link_libraries(${name} PRIVATE Qt6::WebEngineWidgets)
@@ -173,6 +177,17 @@ function(fv_define_tests testroot)
         add_test(NAME Layering.TheProgramStartsWithoutTheWebEngine
             COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/check_program_libraries.py
                     $<TARGET_FILE:Folvane> "webengine")
+        # Nor the PDF libraries (and what they bring: glib, cairo, the image
+        # and font libraries poppler draws with), a module opened with the
+        # first PDF.
+        add_test(NAME Layering.TheProgramStartsWithoutThePdfLibraries
+            COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/check_program_libraries.py
+                    $<TARGET_FILE:Folvane> "poppler|qpdf|gobject|cairo")
+        # Nor Qt Multimedia and the audio libraries, a module opened with
+        # the first sound.
+        add_test(NAME Layering.TheProgramStartsWithoutQtMultimedia
+            COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/check_program_libraries.py
+                    $<TARGET_FILE:Folvane> "multimedia|pulse")
     endif()
     # The interface rows, against the real table: one planted fault per rule.
     set(planted

@@ -17,10 +17,7 @@ constexpr int kFirstDateKey = 6;
 
 PdfEngine::PdfEngine() : mReaders(std::make_unique<Readers>()) {}
 
-PdfEngine::~PdfEngine()
-{
-    pdfGlibRelease(mReaders->glib);
-}
+PdfEngine::~PdfEngine() = default;
 
 std::shared_ptr<PdfEngine> PdfEngine::openFile(const QString& path)
 {
@@ -46,24 +43,24 @@ std::shared_ptr<PdfEngine> PdfEngine::openBytes(const QByteArray& bytes)
 
 bool PdfEngine::p_loadReaders()
 {
-    std::unique_ptr<Poppler::Document> doc;
+    PdfLibraries::Module* libraries = PdfLibraries::libraries();
+    if (!libraries)
+        return false;
+    std::unique_ptr<PdfLibraries::Reader> doc;
     if (!mWorking.isEmpty())
-        doc = Poppler::Document::loadFromData(mWorking);
+        doc = libraries->openReader(QString(), mWorking);
     else if (!mPath.isEmpty())
-        doc = Poppler::Document::load(mPath);
+        doc = libraries->openReader(mPath, QByteArray());
     else
-        doc = Poppler::Document::loadFromData(mSourceBytes);
+        doc = libraries->openReader(QString(), mSourceBytes);
     if (!doc)
         return false;
-    doc->setRenderBackend(Poppler::Document::SplashBackend);
     mDisplaySizes.clear();
-    doc->setPaperColor(Qt::white);
     mReaders->poppler = std::move(doc);
-    pdfGlibRelease(mReaders->glib);
-    mReaders->glib = nullptr;
+    mReaders->text.reset();
     mTextCache.clear();
     if (mPageIds.isEmpty() && !mReaders->poppler->isLocked()) {
-        const int count = mReaders->poppler->numPages();
+        const int count = mReaders->poppler->pageCount();
         for (int i = 0; i < count; ++i)
             mPageIds.append(mNextPageId++);
     }
@@ -74,7 +71,7 @@ void PdfEngine::p_snapshotPermissions()
 {
     // A reopened copy carries no encryption of its own: what the document
     // allows is read once from the original.
-    Poppler::Document& doc = *mReaders->poppler;
+    const PdfLibraries::Reader& doc = *mReaders->poppler;
     // A locked document does not tell; it is encrypted all the same.
     mEncrypted = doc.isEncrypted() || doc.isLocked();
     mAllowsCopying = doc.okToCopy();
@@ -137,8 +134,7 @@ QString PdfEngine::version()
 {
     if (!p_fresh())
         return QStringLiteral("0.0");
-    const Poppler::Document::PdfVersion v = mReaders->poppler->getPdfVersion();
-    return QStringLiteral("%1.%2").arg(v.major).arg(v.minor);
+    return mReaders->poppler->version();
 }
 
 bool PdfEngine::unlock(const QString& password)
@@ -151,8 +147,7 @@ bool PdfEngine::unlock(const QString& password)
     const bool wasLocked = mReaders->poppler->isLocked();
     if (wasLocked) {
         const QByteArray latin = password.toLatin1();
-        mReaders->poppler->unlock(latin, latin);
-        if (mReaders->poppler->isLocked())
+        if (!mReaders->poppler->unlock(latin))
             return false;
         p_snapshotPermissions();
         mEncrypted = true;
@@ -162,7 +157,7 @@ bool PdfEngine::unlock(const QString& password)
     if (wasLocked) {
         // The readers get their text from a decrypted copy, so the password
         // need not be held anywhere; the page list is known from now on.
-        const int count = mReaders->poppler->numPages();
+        const int count = mReaders->poppler->pageCount();
         for (int i = 0; i < count; ++i)
             mPageIds.append(mNextPageId++);
         mStale = true;
@@ -175,18 +170,18 @@ Dictionary PdfEngine::info()
     Dictionary values = Dictionary::create();
     if (!p_fresh() || mReaders->poppler->isLocked())
         return values;
-    Poppler::Document& doc = *mReaders->poppler;
+    const PdfLibraries::Reader& doc = *mReaders->poppler;
     const QStringList present = doc.infoKeys();
     for (int i = 0; i < int(std::size(kInfoKeys)); ++i) {
         const QString key = QString::fromLatin1(kInfoKeys[i]);
         if (!present.contains(key))
             continue;
         if (i >= kFirstDateKey) {
-            const QDateTime when = doc.date(key);
+            const QDateTime when = doc.infoDate(key);
             if (when.isValid())
                 values.setValue(key, when);
         } else {
-            values.setValue(key, doc.info(key));
+            values.setValue(key, doc.infoText(key));
         }
     }
     return values;
@@ -341,8 +336,7 @@ QSizeF PdfEngine::displaySize(quint64 id)
         return {};
     if (const auto known = mDisplaySizes.constFind(id); known != mDisplaySizes.cend())
         return *known;
-    const std::unique_ptr<Poppler::Page> page = mReaders->poppler->page(position);
-    const QSizeF size = page ? page->pageSizeF() : QSizeF();
+    const QSizeF size = mReaders->poppler->pageSize(position);
     mDisplaySizes.insert(id, size);
     return size;
 }
@@ -352,8 +346,7 @@ QString PdfEngine::pageLabel(quint64 id)
     const int position = positionOfPage(id);
     if (position < 0 || !p_fresh())
         return {};
-    const std::unique_ptr<Poppler::Page> page = mReaders->poppler->page(position);
-    return page ? page->label() : QString();
+    return mReaders->poppler->pageLabel(position);
 }
 
 std::optional<PdfEngine::ReadingSource> PdfEngine::readingSource()
@@ -372,12 +365,7 @@ QImage PdfEngine::render(quint64 id, double dpi, bool antialias)
     const int position = positionOfPage(id);
     if (position < 0 || dpi <= 0 || !p_fresh())
         return {};
-    Poppler::Document& doc = *mReaders->poppler;
-    doc.setRenderHint(Poppler::Document::Antialiasing, antialias);
-    doc.setRenderHint(Poppler::Document::TextAntialiasing, antialias);
-    doc.setRenderHint(Poppler::Document::HideAnnotations, !annotationsVisible(id));
-    const std::unique_ptr<Poppler::Page> page = doc.page(position);
-    return page ? page->renderToImage(dpi, dpi) : QImage();
+    return mReaders->poppler->render(position, dpi, antialias, !annotationsVisible(id));
 }
 
 void PdfEngine::setAnnotationsVisible(quint64 id, bool visible)

@@ -1,7 +1,8 @@
 #pragma once
 // One open PDF document behind every wrapper of it (document, pages,
 // outline entries, selections, the view). poppler reads and draws; qpdf
-// edits and writes. The qpdf copy is made on first need (a box, an edit, an
+// edits and writes; both are in the PDF module (PdfLibraries.h), loaded as
+// the first document opens: when it cannot be loaded, no document opens. The qpdf copy is made on first need (a box, an edit, an
 // unlock); after an edit the readers reopen from qpdf's bytes before their
 // next read, so reads and drawings always show the document as it is now.
 //
@@ -28,6 +29,9 @@
 namespace ZNTPDFLib {
 
 class PdfEngine;
+namespace PdfLibraries {
+class TextReader;
+}
 
 // One entry of the outline tree that the document keeps for itself.
 struct PdfOutlineNode {
@@ -56,7 +60,8 @@ class PdfEngine : public std::enable_shared_from_this<PdfEngine> {
 public:
     enum Box { MediaBox = 0, CropBox = 1, BleedBox = 2, TrimBox = 3, ArtBox = 4 };
 
-    // None when poppler cannot read the file or the bytes.
+    // None when poppler cannot read the file or the bytes, or the PDF
+    // module cannot be loaded (PdfLibraries::loadError() says why).
     static std::shared_ptr<PdfEngine> openFile(const QString& path);
     static std::shared_ptr<PdfEngine> openBytes(const QByteArray& bytes);
     ~PdfEngine();
@@ -133,7 +138,7 @@ private:
     QByteArray p_write(bool keepEncryption);
     bool p_writeOutline();                              // into the qpdf copy; false when it fails
     void p_snapshotPermissions();
-    void* p_glibPage(quint64 id);                       // PopplerPage*, owned by the caller
+    PdfLibraries::TextReader* p_textReader(quint64 id); // none when the page's text cannot be read
 
     struct Readers;
     std::unique_ptr<Readers> mReaders;                  // poppler and qpdf objects

@@ -3,8 +3,6 @@
 
 #include "ebook/pdf/PdfEngineReaders.h"
 
-#include <poppler-link.h>
-
 namespace ZNTPDFLib {
 
 namespace {
@@ -13,35 +11,34 @@ struct OutlineReader {
     PdfEngine& engine;
     QHash<int, PdfPageGeometry> geometries;
 
-    void addChildren(const std::shared_ptr<PdfOutlineNode>& parent, const QVector<Poppler::OutlineItem>& items)
+    void addChildren(const std::shared_ptr<PdfOutlineNode>& parent, const QList<PdfLibraries::OutlineItem>& items)
     {
-        for (const Poppler::OutlineItem& item : items) {
+        for (const PdfLibraries::OutlineItem& item : items) {
             auto node = std::make_shared<PdfOutlineNode>();
-            node->label = item.name();
-            node->open = item.isOpen();
+            node->label = item.name;
+            node->open = item.open;
             node->parent = parent;
             node->owner = parent->owner;
-            const QSharedPointer<const Poppler::LinkDestination> destination = item.destination();
-            if (destination)
-                node->destination = destinationOf(*destination);
+            if (item.pageNumber != 0)
+                node->destination = destinationOf(item);
             parent->children.push_back(node);
-            if (item.hasChildren())
-                addChildren(node, item.children());
+            if (!item.children.isEmpty())
+                addChildren(node, item.children);
         }
     }
 
-    std::optional<PdfOutlineNode::Destination> destinationOf(const Poppler::LinkDestination& d)
+    std::optional<PdfOutlineNode::Destination> destinationOf(const PdfLibraries::OutlineItem& d)
     {
-        const quint64 pageId = engine.pageIdAt(d.pageNumber() - 1);
+        const quint64 pageId = engine.pageIdAt(d.pageNumber - 1);
         if (pageId == 0)
             return std::nullopt;
-        auto found = geometries.find(d.pageNumber());
+        auto found = geometries.find(d.pageNumber);
         if (found == geometries.end())
-            found = geometries.insert(d.pageNumber(), engine.geometry(pageId));
+            found = geometries.insert(d.pageNumber, engine.geometry(pageId));
         // poppler gives the corner as a fraction of the crop box, measured on display.
         const QRectF crop = found->crop;
-        const QPointF onDisplay(d.isChangeLeft() ? d.left() * crop.width() : 0.0,
-                                d.isChangeTop() ? d.top() * crop.height() : 0.0);
+        const QPointF onDisplay(d.changeLeft ? d.left * crop.width() : 0.0,
+                                d.changeTop ? d.top * crop.height() : 0.0);
         return PdfOutlineNode::Destination{engine.weak_from_this(), pageId, found->toUser(onDisplay)};
     }
 };
@@ -72,7 +69,7 @@ std::shared_ptr<PdfOutlineNode> PdfEngine::outlineRoot()
     if (mOutlineRead || !p_fresh() || mReaders->poppler->isLocked())
         return mOutlineRoot;
     mOutlineRead = true;
-    const QVector<Poppler::OutlineItem> items = mReaders->poppler->outline();
+    const QList<PdfLibraries::OutlineItem> items = mReaders->poppler->outline();
     if (items.isEmpty())
         return mOutlineRoot;
     mOutlineRoot = std::make_shared<PdfOutlineNode>();

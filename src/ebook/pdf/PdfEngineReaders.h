@@ -1,23 +1,16 @@
 #pragma once
-// The engine objects behind PdfEngine, shared by its own source files only
-// (poppler's headers stay out of every other file; qpdf's stay inside
-// QpdfDocument.cpp).
+// The engine objects behind PdfEngine, shared by its own source files only:
+// the PDF module's reader, text and editor (PdfLibraries.h).
 
 #include "ebook/pdf/PdfEngine.h"
-#include "ebook/pdf/QpdfDocument.h"
-
-#include <poppler-qt6.h>
+#include "ebook/pdf/PdfLibraries.h"
 
 namespace ZNTPDFLib {
 
 struct PdfEngine::Readers {
-    std::unique_ptr<Poppler::Document> poppler;
+    std::unique_ptr<PdfLibraries::Reader> poppler;
     std::unique_ptr<QpdfDocument> qpdf;
-    void* glib = nullptr;       // PopplerDocument* of poppler-glib, for text; made on first need
+    std::unique_ptr<PdfLibraries::TextReader> text; // made on first need
 };
-
-// poppler-glib, kept to PdfEngineText.cpp.
-void* pdfGlibOpen(const QString& path, const QByteArray& bytes); // PopplerDocument* or nullptr
-void pdfGlibRelease(void* document);
 
 } // namespace ZNTPDFLib

@@ -1,48 +1,13 @@
 // The text of pages: characters and their places, and styled runs, from
-// poppler-glib (the one poppler interface that gives a run's font, size,
-// underline and colour together). One text model serves text, character
-// positions, rectangles and styles, so their positions agree.
+// the PDF module's text reader (poppler's glib interface, the one that gives
+// a run's font, size, underline and colour together). One text model serves
+// text, character positions, rectangles and styles, so their positions agree.
 
 #include "ebook/pdf/PdfEngineReaders.h"
 
-#include <QFile>
-#include <QUrl>
-#include <poppler.h>
-
 namespace ZNTPDFLib {
 
-void* pdfGlibOpen(const QString& path, const QByteArray& bytes)
-{
-    GError* error = nullptr;
-    PopplerDocument* document = nullptr;
-    if (!bytes.isEmpty()) {
-        GBytes* data = g_bytes_new(bytes.constData(), gsize(bytes.size()));
-        document = poppler_document_new_from_bytes(data, nullptr, &error);
-        g_bytes_unref(data);
-    } else if (!path.isEmpty()) {
-        const QByteArray uri = QUrl::fromLocalFile(path).toEncoded();
-        document = poppler_document_new_from_file(uri.constData(), nullptr, &error);
-    }
-    if (error)
-        g_error_free(error);
-    return document;
-}
-
-void pdfGlibRelease(void* document)
-{
-    if (document)
-        g_object_unref(static_cast<PopplerDocument*>(document));
-}
-
 namespace {
-
-struct GlibPage {
-    PopplerPage* page = nullptr;
-    explicit GlibPage(void* p) : page(static_cast<PopplerPage*>(p)) {}
-    ~GlibPage() { if (page) g_object_unref(page); }
-    GlibPage(const GlibPage&) = delete;
-    GlibPage& operator=(const GlibPage&) = delete;
-};
 
 // "ABCDEF+Name": six capitals and a plus mark a subset of the font.
 QString withoutSubsetPrefix(const QString& name)
@@ -66,16 +31,16 @@ bool nameHolds(const QString& name, std::initializer_list<const char*> words)
     return false;
 }
 
-StyleRun formatOf(const PopplerTextAttributes& a)
+StyleRun formatOf(const PdfLibraries::TextAttributes& a)
 {
     StyleRun run;
-    run.font = withoutSubsetPrefix(QString::fromUtf8(a.font_name ? a.font_name : ""));
-    run.size = a.font_size;
-    run.underline = a.is_underlined;
+    run.font = withoutSubsetPrefix(a.fontName);
+    run.size = a.fontSize;
+    run.underline = a.underlined;
     // A font's weight and slant are words of its name.
     run.bold = nameHolds(run.font, {"bold", "black", "heavy", "demi"});
     run.italic = nameHolds(run.font, {"italic", "oblique"});
-    run.textColor = (quint32(a.color.red >> 8) << 16) | (quint32(a.color.green >> 8) << 8) | quint32(a.color.blue >> 8);
+    run.textColor = (quint32(a.red >> 8) << 16) | (quint32(a.green >> 8) << 8) | quint32(a.blue >> 8);
     return run;
 }
 
@@ -86,16 +51,15 @@ bool inside(const QRectF& area, const QRectF& character)
 
 } // namespace
 
-void* PdfEngine::p_glibPage(quint64 id)
+PdfLibraries::TextReader* PdfEngine::p_textReader(quint64 id)
 {
-    const int position = positionOfPage(id);
-    if (position < 0 || !p_fresh() || mReaders->poppler->isLocked())
+    if (positionOfPage(id) < 0 || !p_fresh() || mReaders->poppler->isLocked())
         return nullptr;
-    if (!mReaders->glib)
-        mReaders->glib = pdfGlibOpen(mPath, mWorking.isEmpty() ? mSourceBytes : mWorking);
-    if (!mReaders->glib)
-        return nullptr;
-    return poppler_document_get_page(static_cast<PopplerDocument*>(mReaders->glib), position);
+    if (!mReaders->text) {
+        if (PdfLibraries::Module* libraries = PdfLibraries::libraries())
+            mReaders->text = libraries->openText(mPath, mWorking.isEmpty() ? mSourceBytes : mWorking);
+    }
+    return mReaders->text.get();
 }
 
 PdfPageGeometry PdfEngine::geometry(quint64 id)
@@ -104,23 +68,15 @@ PdfPageGeometry PdfEngine::geometry(quint64 id)
     const int position = positionOfPage(id);
     if (position < 0 || !p_fresh())
         return geometry;
-    const std::unique_ptr<Poppler::Page> page = mReaders->poppler->page(position);
-    if (!page)
-        return geometry;
-    switch (page->orientation()) {
-    case Poppler::Page::Landscape: geometry.rotation = 90; break;
-    case Poppler::Page::UpsideDown: geometry.rotation = 180; break;
-    case Poppler::Page::Seascape: geometry.rotation = 270; break;
-    default: geometry.rotation = 0; break;
-    }
-    const QSizeF display = page->pageSizeF();
+    const QSizeF display = mReaders->poppler->pageSize(position);
+    if (!display.isValid())
+        return geometry;                                // no such page
+    geometry.rotation = mReaders->poppler->pageRotation(position);
     geometry.crop = QRectF(QPointF(0, 0), geometry.rotation % 180 ? display.transposed() : display);
-    GlibPage glib(p_glibPage(id));
-    if (glib.page) {
+    if (PdfLibraries::TextReader* text = p_textReader(id)) {
         // The corner of the crop box, which the drawing engine does not tell.
-        PopplerRectangle crop;
-        poppler_page_get_crop_box(glib.page, &crop);
-        geometry.crop = QRectF(QPointF(crop.x1, crop.y1), QPointF(crop.x2, crop.y2)).normalized();
+        if (const std::optional<QRectF> crop = text->cropBox(position))
+            geometry.crop = *crop;
     }
     return geometry;
 }
@@ -136,19 +92,12 @@ const PdfPageText& PdfEngine::pageText(quint64 id)
         return *cached;
     PdfPageText model;
     const PdfPageGeometry where = geometry(id);
-    GlibPage glib(p_glibPage(id));
-    if (glib.page) {
-        gchar* text = poppler_page_get_text(glib.page);
-        model.characters = QString::fromUtf8(text ? text : "").toUcs4();
-        g_free(text);
-        PopplerRectangle* rects = nullptr;
-        guint count = 0;
-        if (poppler_page_get_text_layout(glib.page, &rects, &count)) {
-            for (guint i = 0; i < count && qsizetype(i) < model.characters.size(); ++i)
-                model.rects.append(where.toUser(QRectF(QPointF(rects[i].x1, rects[i].y1),
-                                                       QPointF(rects[i].x2, rects[i].y2)).normalized()));
-            g_free(rects);
-        }
+    if (PdfLibraries::TextReader* text = p_textReader(id)) {
+        const int position = positionOfPage(id);
+        model.characters = text->text(position).toUcs4();
+        const QList<QRectF> rects = text->characterRects(position);
+        for (qsizetype i = 0; i < rects.size() && i < model.characters.size(); ++i)
+            model.rects.append(where.toUser(rects.at(i)));
         while (model.rects.size() < model.characters.size())
             model.rects.append(model.rects.isEmpty() ? QRectF() : model.rects.last());
     }
@@ -198,20 +147,17 @@ StyledText PdfEngine::styledText(quint64 id, const QList<bool>& taken)
     const PdfPageText& model = pageText(id);
     if (model.characters.isEmpty())
         return runs;
-    GlibPage glib(p_glibPage(id));
-    if (!glib.page)
+    PdfLibraries::TextReader* text = p_textReader(id);
+    if (!text)
         return runs;
     // One format per character: the range that covers it, else the one before.
     QList<StyleRun> formats;
     QList<int> formatOf_(model.characters.size(), -1);
-    GList* attributes = poppler_page_get_text_attributes(glib.page);
-    for (GList* item = attributes; item; item = item->next) {
-        const auto* a = static_cast<const PopplerTextAttributes*>(item->data);
-        formats.append(formatOf(*a));
-        for (int i = std::max(0, a->start_index); i <= a->end_index && i < formatOf_.size(); ++i)
+    for (const PdfLibraries::TextAttributes& a : text->attributes(positionOfPage(id))) {
+        formats.append(formatOf(a));
+        for (int i = std::max(0, a.start); i <= a.end && i < formatOf_.size(); ++i)
             formatOf_[i] = int(formats.size() - 1);
     }
-    poppler_page_free_text_attributes(attributes);
     if (formats.isEmpty())
         formats.append(StyleRun());
     int current = -1;

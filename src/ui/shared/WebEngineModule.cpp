@@ -1,17 +1,12 @@
 #include "ui/shared/WebEngineModule.h"
 
 #include "core/ErrorReport.h"
+#include "core/LoadedModule.h"
 #include "core/WorkerCall.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
 #include <QTimer>
-
-#ifndef FV_MODULE_INSTALLED_FOLDER
-#define FV_MODULE_INSTALLED_FOLDER "../lib/folvane"
-#endif
 
 namespace WebEngineModule {
 
@@ -33,51 +28,23 @@ Loaded& moduleState()
 
 QStringList searchFolders()
 {
-    const QString programs = QCoreApplication::applicationDirPath();
-    return {programs, QDir::cleanPath(programs + QLatin1Char('/') + QLatin1String(FV_MODULE_INSTALLED_FOLDER))};
+    return LoadedModule::searchFolders();
 }
-
-namespace {
-
-QString moduleFileIn(const QString& folder)
-{
-    return QDir(folder).filePath(QStringLiteral("lib%1.so").arg(kModuleName));
-}
-
-} // namespace
 
 Engine* loadFrom(const QStringList& folders, QString* error)
 {
-    QStringList tried;
-    for (const QString& folder : folders) {
-        const QString file = moduleFileIn(folder);
-        if (!QFileInfo::exists(file)) {
-            tried << QDir::toNativeSeparators(folder);
-            continue;
-        }
-        QLibrary module(file);
-        // The engine stays for the process's life.
-        if (!module.load()) {
-            if (error)
-                *error = QStringLiteral("The web engine module %1 could not be loaded: %2")
-                             .arg(QDir::toNativeSeparators(file), module.errorString());
-            return nullptr;
-        }
-        using Entry = Engine* (*)();
-        const auto entry = reinterpret_cast<Entry>(module.resolve(kEntryName));
-        Engine* made = entry ? entry() : nullptr;
-        if (!made || made->interfaceVersion() != kInterfaceVersion) {
-            if (error)
-                *error = QStringLiteral("%1 is not the web engine module of this program.")
-                             .arg(QDir::toNativeSeparators(file));
-            return nullptr;
-        }
-        return made;
+    const QString what = QStringLiteral("web engine");
+    const LoadedModule::Opened opened = LoadedModule::open(folders, kModuleName, kEntryName, what, error);
+    if (!opened.entry)
+        return nullptr;
+    using Entry = Engine* (*)();
+    Engine* made = reinterpret_cast<Entry>(opened.entry)();
+    if (!made || made->interfaceVersion() != kInterfaceVersion) {
+        if (error)
+            *error = LoadedModule::notOurs(opened.file, what);
+        return nullptr;
     }
-    if (error)
-        *error = QStringLiteral("The web engine module (lib%1.so) is missing; it was looked for in %2.")
-                     .arg(kModuleName, tried.join(QLatin1String(", ")));
-    return nullptr;
+    return made;
 }
 
 Engine* engine()
@@ -97,8 +64,8 @@ void loadAhead(QObject* context, std::function<void(Engine* engine)> then)
     }
     QString file;
     for (const QString& folder : searchFolders()) {
-        if (QFileInfo::exists(moduleFileIn(folder))) {
-            file = moduleFileIn(folder);
+        if (QFileInfo::exists(LoadedModule::fileIn(folder, kModuleName))) {
+            file = LoadedModule::fileIn(folder, kModuleName);
             break;
         }
     }

@@ -6,6 +6,7 @@
 #include "ui/controls/ZNTControlLocks.h"
 #include "ui/controls/ZNTProgressWheel.h"
 #include "ui/shared/PanelUtilsSheetWind.h"
+#include "ui/web/SoundModule.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,7 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSoundEffect>
 #include <QTextEdit>
 #include <QUrl>
 
@@ -35,7 +35,8 @@ QFont mailSheetFont(const QFont& font, bool bold)
     return small;
 }
 
-// Plays file once; the effect goes when it has played or cannot.
+// Plays file once, through the sound module (loaded on the first sound;
+// when it cannot be, that is reported once and no sound plays).
 void playSentSound(const QString& file)
 {
     if (gMailSoundPlayer) {
@@ -44,17 +45,8 @@ void playSentSound(const QString& file)
     }
     if (file.isEmpty())
         return;
-    auto* effect = new QSoundEffect(QCoreApplication::instance());
-    QObject::connect(effect, &QSoundEffect::playingChanged, effect, [effect] {
-        if (!effect->isPlaying())
-            effect->deleteLater();
-    });
-    QObject::connect(effect, &QSoundEffect::statusChanged, effect, [effect] {
-        if (effect->status() == QSoundEffect::Error)
-            effect->deleteLater();
-    });
-    effect->setSource(QUrl::fromLocalFile(file));
-    effect->play();
+    if (SoundModule::Player* player = SoundModule::player())
+        player->play(file);
 }
 
 } // namespace

@@ -86,7 +86,7 @@ public:
     void pp_dismiss();
 
     // Test seam: what plays the sound (the file's path; empty when the
-    // resource is missing). None: QSoundEffect again.
+    // resource is missing). None: the sound module again.
     static void testOnlySetSoundPlayer(std::function<void(const QString& file)> player);
 
 Q_SIGNALS:

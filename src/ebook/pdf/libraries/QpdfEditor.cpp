@@ -1,6 +1,6 @@
-// Compiled as C++17 (see QpdfDocument.h): nothing of the project's own
-// C++20 headers is included here.
-#include "ebook/pdf/QpdfDocument.h"
+// Compiled as C++17 (see ebook/pdf/QpdfDocument.h): nothing of the
+// project's own C++20 headers is included here.
+#include "ebook/pdf/libraries/QpdfEditor.h"
 
 #include <QFile>
 
@@ -112,13 +112,13 @@ struct OutlineWriter {
 
 } // namespace
 
-QpdfDocument::QpdfDocument() = default;
-QpdfDocument::~QpdfDocument() = default;
+QpdfEditor::QpdfEditor() = default;
+QpdfEditor::~QpdfEditor() = default;
 
-std::unique_ptr<QpdfDocument> QpdfDocument::open(const QString& path, const QByteArray& bytes,
-                                                 const std::optional<QByteArray>& password)
+std::unique_ptr<QpdfDocument> QpdfEditor::open(const QString& path, const QByteArray& bytes,
+                                               const std::optional<QByteArray>& password)
 {
-    std::unique_ptr<QpdfDocument> document(new QpdfDocument);
+    std::unique_ptr<QpdfEditor> document(new QpdfEditor);
     document->mQpdf = std::make_unique<QPDF>();
     QPDF& q = *document->mQpdf;
     q.setSuppressWarnings(true);
@@ -138,7 +138,7 @@ std::unique_ptr<QpdfDocument> QpdfDocument::open(const QString& path, const QByt
     return document;
 }
 
-int QpdfDocument::pageCount()
+int QpdfEditor::pageCount()
 {
     try {
         return int(pagesOf(*mQpdf).size());
@@ -147,7 +147,7 @@ int QpdfDocument::pageCount()
     }
 }
 
-std::optional<QByteArray> QpdfDocument::metadataStream()
+std::optional<QByteArray> QpdfEditor::metadataStream()
 {
     try {
         QPDFObjectHandle metadata = mQpdf->getRoot().getKey("/Metadata");
@@ -160,7 +160,7 @@ std::optional<QByteArray> QpdfDocument::metadataStream()
     }
 }
 
-QByteArray QpdfDocument::write(bool keepEncryption)
+QByteArray QpdfEditor::write(bool keepEncryption)
 {
     try {
         QPDFWriter writer(*mQpdf);
@@ -171,7 +171,7 @@ QByteArray QpdfDocument::write(bool keepEncryption)
     }
 }
 
-std::optional<QByteArray> QpdfDocument::onePageDocument(int position)
+std::optional<QByteArray> QpdfEditor::onePageDocument(int position)
 {
     try {
         QPDF single;
@@ -185,7 +185,7 @@ std::optional<QByteArray> QpdfDocument::onePageDocument(int position)
     }
 }
 
-bool QpdfDocument::setInfo(const QList<InfoValue>& values)
+bool QpdfEditor::setInfo(const QList<InfoValue>& values)
 {
     try {
         QPDFObjectHandle trailer = mQpdf->getTrailer();
@@ -209,11 +209,11 @@ bool QpdfDocument::setInfo(const QList<InfoValue>& values)
     return true;
 }
 
-bool QpdfDocument::insertPage(QpdfDocument& from, int source, int before)
+bool QpdfEditor::insertPage(QpdfDocument& from, int source, int before)
 {
     try {
         QPDFPageDocumentHelper pages(*mQpdf);
-        QPDFPageObjectHelper page = pagesOf(*from.mQpdf).at(size_t(source));
+        QPDFPageObjectHelper page = pagesOf(*static_cast<QpdfEditor&>(from).mQpdf).at(size_t(source));
         if (before < 0)
             pages.addPage(page, false);
         else
@@ -224,7 +224,7 @@ bool QpdfDocument::insertPage(QpdfDocument& from, int source, int before)
     return true;
 }
 
-bool QpdfDocument::removePage(int position)
+bool QpdfEditor::removePage(int position)
 {
     try {
         QPDFPageDocumentHelper(*mQpdf).removePage(pagesOf(*mQpdf).at(size_t(position)));
@@ -234,7 +234,7 @@ bool QpdfDocument::removePage(int position)
     return true;
 }
 
-bool QpdfDocument::exchangePages(int first, int second)
+bool QpdfEditor::exchangePages(int first, int second)
 {
     try {
         QPDFPageDocumentHelper helper(*mQpdf);
@@ -255,7 +255,7 @@ bool QpdfDocument::exchangePages(int first, int second)
     return true;
 }
 
-QRectF QpdfDocument::pageBox(int position, int box)
+QRectF QpdfEditor::pageBox(int position, int box)
 {
     try {
         QPDFPageObjectHelper page = pagesOf(*mQpdf).at(size_t(position));
@@ -272,7 +272,7 @@ QRectF QpdfDocument::pageBox(int position, int box)
     return {};
 }
 
-bool QpdfDocument::setPageBox(int position, int box, const QRectF& rect)
+bool QpdfEditor::setPageBox(int position, int box, const QRectF& rect)
 {
     if (box < 0 || box >= int(std::size(kBoxKeys)))
         return false;
@@ -285,7 +285,7 @@ bool QpdfDocument::setPageBox(int position, int box, const QRectF& rect)
     return true;
 }
 
-int QpdfDocument::pageRotation(int position)
+int QpdfEditor::pageRotation(int position)
 {
     try {
         QPDFObjectHandle rotate = pagesOf(*mQpdf).at(size_t(position)).getAttribute("/Rotate", false);
@@ -295,7 +295,7 @@ int QpdfDocument::pageRotation(int position)
     }
 }
 
-bool QpdfDocument::setPageRotation(int position, int degrees)
+bool QpdfEditor::setPageRotation(int position, int degrees)
 {
     try {
         pagesOf(*mQpdf).at(size_t(position)).getObjectHandle().replaceKey("/Rotate",
@@ -306,7 +306,7 @@ bool QpdfDocument::setPageRotation(int position, int degrees)
     return true;
 }
 
-bool QpdfDocument::setOutline(const QList<OutlineEntry>& entries)
+bool QpdfEditor::setOutline(const QList<OutlineEntry>& entries)
 {
     try {
         QPDFObjectHandle root = mQpdf->getRoot();

@@ -1,0 +1,40 @@
+#pragma once
+// LoadedModule: finds and opens a module of the program's own (a library it
+// loads on first use rather than links: the web engine's, the PDF
+// libraries', the sound's) and resolves its one entry. Each module's own
+// loader checks what the entry answers and keeps the module.
+//
+// Where a module is looked for: beside the program (the build tree, where
+// the tests and benches run too), else in the installed layout's library
+// folder (relative to the program's). A module once opened stays for the
+// process's life. Any thread; nothing throws.
+
+#include <QFunctionPointer>
+#include <QLatin1String>
+#include <QString>
+#include <QStringList>
+
+namespace LoadedModule {
+
+// The folders searched, in order: the program's, then the installed one.
+// A program without an application object finds its folder from its file.
+QStringList searchFolders();
+
+// The file of module name ("fv_pdf_module") in folder.
+QString fileIn(const QString& folder, QLatin1String name);
+
+struct Opened {
+    QFunctionPointer entry = nullptr;            // null on failure
+    QString file;                                // the module's file, when one was found
+};
+// Opens name from the first of folders that holds it and resolves entryName.
+// On failure error (when given) says why, naming the module by what ("PDF",
+// "web engine"): missing (with the folders looked in), not loadable (with
+// the loader's reason), or without the entry (notOurs()).
+Opened open(const QStringList& folders, QLatin1String name, const char* entryName, const QString& what,
+            QString* error);
+// The reason for a module file that is not the module of this program (no
+// entry, or the entry answers another interface).
+QString notOurs(const QString& file, const QString& what);
+
+} // namespace LoadedModule

@@ -1,0 +1,222 @@
+// The PDF module's one entry: poppler's reader (its Qt interface), its text
+// (its glib interface) and qpdf's editor, behind PdfLibraries::Module.
+// Everything else of the module stays inside it (built with hidden symbols).
+#include "ebook/pdf/PdfLibraries.h"
+#include "ebook/pdf/libraries/QpdfEditor.h"
+
+#include <QUrl>
+#include <poppler-link.h>
+#include <poppler-qt6.h>
+#include <poppler.h>
+
+namespace {
+
+using namespace ZNTPDFLib;
+
+QList<PdfLibraries::OutlineItem> outlineItemsOf(const QVector<Poppler::OutlineItem>& items)
+{
+    QList<PdfLibraries::OutlineItem> made;
+    for (const Poppler::OutlineItem& item : items) {
+        PdfLibraries::OutlineItem entry;
+        entry.name = item.name();
+        entry.open = item.isOpen();
+        if (const QSharedPointer<const Poppler::LinkDestination> d = item.destination()) {
+            entry.pageNumber = d->pageNumber();
+            entry.changeLeft = d->isChangeLeft();
+            entry.left = d->left();
+            entry.changeTop = d->isChangeTop();
+            entry.top = d->top();
+        }
+        if (item.hasChildren())
+            entry.children = outlineItemsOf(item.children());
+        made.append(entry);
+    }
+    return made;
+}
+
+class PopplerReader final : public PdfLibraries::Reader {
+public:
+    explicit PopplerReader(std::unique_ptr<Poppler::Document> document) : mDocument(std::move(document))
+    {
+        mDocument->setRenderBackend(Poppler::Document::SplashBackend);
+        mDocument->setPaperColor(Qt::white);
+    }
+
+    bool isLocked() const override { return mDocument->isLocked(); }
+    bool unlock(const QByteArray& password) override
+    {
+        mDocument->unlock(password, password);
+        return !mDocument->isLocked();
+    }
+    bool isEncrypted() const override { return mDocument->isEncrypted(); }
+    bool okToCopy() const override { return mDocument->okToCopy(); }
+    bool okToPrint() const override { return mDocument->okToPrint(); }
+    int pageCount() const override { return mDocument->numPages(); }
+    QString version() const override
+    {
+        const Poppler::Document::PdfVersion v = mDocument->getPdfVersion();
+        return QStringLiteral("%1.%2").arg(v.major).arg(v.minor);
+    }
+    QStringList infoKeys() const override { return mDocument->infoKeys(); }
+    QString infoText(const QString& key) const override { return mDocument->info(key); }
+    QDateTime infoDate(const QString& key) const override { return mDocument->date(key); }
+    QString metadata() const override { return mDocument->metadata(); }
+    QList<PdfLibraries::OutlineItem> outline() const override { return outlineItemsOf(mDocument->outline()); }
+
+    QSizeF pageSize(int position) const override
+    {
+        const std::unique_ptr<Poppler::Page> page = mDocument->page(position);
+        return page ? page->pageSizeF() : QSizeF();
+    }
+    QString pageLabel(int position) const override
+    {
+        const std::unique_ptr<Poppler::Page> page = mDocument->page(position);
+        return page ? page->label() : QString();
+    }
+    int pageRotation(int position) const override
+    {
+        const std::unique_ptr<Poppler::Page> page = mDocument->page(position);
+        if (!page)
+            return 0;
+        switch (page->orientation()) {
+        case Poppler::Page::Landscape: return 90;
+        case Poppler::Page::UpsideDown: return 180;
+        case Poppler::Page::Seascape: return 270;
+        default: return 0;
+        }
+    }
+    QImage render(int position, double dpi, bool antialias, bool hideAnnotations) override
+    {
+        mDocument->setRenderHint(Poppler::Document::Antialiasing, antialias);
+        mDocument->setRenderHint(Poppler::Document::TextAntialiasing, antialias);
+        mDocument->setRenderHint(Poppler::Document::HideAnnotations, hideAnnotations);
+        const std::unique_ptr<Poppler::Page> page = mDocument->page(position);
+        return page ? page->renderToImage(dpi, dpi) : QImage();
+    }
+
+private:
+    std::unique_ptr<Poppler::Document> mDocument;
+};
+
+// A page of the glib interface, given back as it goes.
+struct GlibPage {
+    PopplerPage* page = nullptr;
+    explicit GlibPage(PopplerPage* p) : page(p) {}
+    ~GlibPage() { if (page) g_object_unref(page); }
+    GlibPage(const GlibPage&) = delete;
+    GlibPage& operator=(const GlibPage&) = delete;
+};
+
+class GlibTextReader final : public PdfLibraries::TextReader {
+public:
+    explicit GlibTextReader(PopplerDocument* document) : mDocument(document) {}
+    ~GlibTextReader() override { g_object_unref(mDocument); }
+    GlibTextReader(const GlibTextReader&) = delete;
+    GlibTextReader& operator=(const GlibTextReader&) = delete;
+
+    std::optional<QRectF> cropBox(int position) override
+    {
+        GlibPage glib(poppler_document_get_page(mDocument, position));
+        if (!glib.page)
+            return std::nullopt;
+        PopplerRectangle crop;
+        poppler_page_get_crop_box(glib.page, &crop);
+        return QRectF(QPointF(crop.x1, crop.y1), QPointF(crop.x2, crop.y2)).normalized();
+    }
+    QString text(int position) override
+    {
+        GlibPage glib(poppler_document_get_page(mDocument, position));
+        if (!glib.page)
+            return {};
+        gchar* text = poppler_page_get_text(glib.page);
+        const QString made = QString::fromUtf8(text ? text : "");
+        g_free(text);
+        return made;
+    }
+    QList<QRectF> characterRects(int position) override
+    {
+        QList<QRectF> made;
+        GlibPage glib(poppler_document_get_page(mDocument, position));
+        PopplerRectangle* rects = nullptr;
+        guint count = 0;
+        if (glib.page && poppler_page_get_text_layout(glib.page, &rects, &count)) {
+            for (guint i = 0; i < count; ++i)
+                made.append(QRectF(QPointF(rects[i].x1, rects[i].y1), QPointF(rects[i].x2, rects[i].y2)).normalized());
+            g_free(rects);
+        }
+        return made;
+    }
+    QList<PdfLibraries::TextAttributes> attributes(int position) override
+    {
+        QList<PdfLibraries::TextAttributes> made;
+        GlibPage glib(poppler_document_get_page(mDocument, position));
+        if (!glib.page)
+            return made;
+        GList* attributes = poppler_page_get_text_attributes(glib.page);
+        for (GList* item = attributes; item; item = item->next) {
+            const auto* a = static_cast<const PopplerTextAttributes*>(item->data);
+            PdfLibraries::TextAttributes entry;
+            entry.fontName = QString::fromUtf8(a->font_name ? a->font_name : "");
+            entry.fontSize = a->font_size;
+            entry.underlined = a->is_underlined;
+            entry.red = a->color.red;
+            entry.green = a->color.green;
+            entry.blue = a->color.blue;
+            entry.start = a->start_index;
+            entry.end = a->end_index;
+            made.append(entry);
+        }
+        poppler_page_free_text_attributes(attributes);
+        return made;
+    }
+
+private:
+    PopplerDocument* mDocument;
+};
+
+class PdfModule final : public PdfLibraries::Module {
+public:
+    int interfaceVersion() const override { return PdfLibraries::kInterfaceVersion; }
+
+    std::unique_ptr<PdfLibraries::Reader> openReader(const QString& path, const QByteArray& bytes) override
+    {
+        std::unique_ptr<Poppler::Document> document =
+            !bytes.isEmpty() ? Poppler::Document::loadFromData(bytes) : Poppler::Document::load(path);
+        if (!document)
+            return nullptr;
+        return std::make_unique<PopplerReader>(std::move(document));
+    }
+
+    std::unique_ptr<PdfLibraries::TextReader> openText(const QString& path, const QByteArray& bytes) override
+    {
+        GError* error = nullptr;
+        PopplerDocument* document = nullptr;
+        if (!bytes.isEmpty()) {
+            GBytes* data = g_bytes_new(bytes.constData(), gsize(bytes.size()));
+            document = poppler_document_new_from_bytes(data, nullptr, &error);
+            g_bytes_unref(data);
+        } else if (!path.isEmpty()) {
+            const QByteArray uri = QUrl::fromLocalFile(path).toEncoded();
+            document = poppler_document_new_from_file(uri.constData(), nullptr, &error);
+        }
+        if (error)
+            g_error_free(error);
+        if (!document)
+            return nullptr;
+        return std::make_unique<GlibTextReader>(document);
+    }
+
+    std::unique_ptr<QpdfDocument> openEditor(const QString& path, const QByteArray& bytes,
+                                             const std::optional<QByteArray>& password) override
+    {
+        return QpdfEditor::open(path, bytes, password);
+    }
+};
+
+} // namespace
+
+extern "C" Q_DECL_EXPORT ZNTPDFLib::PdfLibraries::Module* folvanePdfLibraries()
+{
+    static PdfModule* module = new PdfModule;   // for the process's life
+    return module;
+}

@@ -1,0 +1,48 @@
+#pragma once
+// SoundModule: the one sound the windows play (a message sent) goes through
+// Qt Multimedia, which lives in a module of its own (fv_sound_module,
+// src/ui/web/sound), loaded when the first sound plays. Qt Multimedia and
+// the audio libraries under it are slow to load; the program does not link
+// them, so its start does not wait for them.
+//
+// The interface here is all the module knows of the program: it links Qt
+// only and never calls a function of ours, so the interface holds no code.
+// Found as every module of ours is (core/LoadedModule.h). player() loads it
+// once; when it cannot be loaded (missing, or not the module of this build)
+// player() answers nullptr, loadError() says why, and the failure is
+// reported once through the error-report service. Event-loop thread only.
+
+#include <QLatin1String>
+#include <QString>
+#include <QStringList>
+
+namespace SoundModule {
+
+// The module's file name without the system's prefix and suffix, and the
+// name of the one function it exports (extern "C", answering the Player).
+inline constexpr QLatin1String kModuleName{"fv_sound_module"};
+inline constexpr const char* kEntryName = "folvaneSound";
+// Changes with any change to the interface below: a module of another
+// build is refused rather than called.
+inline constexpr int kInterfaceVersion = 1;
+
+class Player {
+public:
+    virtual int interfaceVersion() const = 0;
+    // Plays the sound file once; the effect goes when it has played or
+    // cannot play.
+    virtual void play(const QString& file) = 0;
+
+protected:
+    ~Player() = default;                         // the module's, for the process's life
+};
+
+// The module's player, loaded on first call; nullptr when it cannot be.
+Player* player();
+// Why player() answered nullptr (empty while it did not).
+QString loadError();
+// Loads the module from the first of folders that holds it, without
+// keeping it as player()'s; error (when given) says why on failure.
+Player* loadFrom(const QStringList& folders, QString* error);
+
+} // namespace SoundModule

@@ -1,0 +1,120 @@
+// The PDF libraries' module as the engine finds and loads it: beside the
+// program first, one module however it is reached, reading through all
+// three of its parts; a clear reason, reported once, when it is missing or
+// is no module of ours.
+#include "ebook/pdf/PdfFixtures.h"
+
+#include "ebook/pdf/PdfLibraries.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+using namespace ZNTPDFLib;
+using namespace ZNTPDFLib::PdfLibraries;
+
+namespace {
+
+QString pdfModuleFile(const QString& folder)
+{
+    return QDir(folder).filePath(QStringLiteral("lib%1.so").arg(kModuleName));
+}
+
+} // namespace
+
+TEST(PdfLibraries, TheModuleBesideTheProgramIsTheOneThatReadsAndEdits)
+{
+    const QStringList folders = searchFolders();
+    ASSERT_EQ(folders.size(), 2);
+    EXPECT_EQ(folders.first(), QCoreApplication::applicationDirPath());
+    EXPECT_NE(folders.last(), folders.first());
+    ASSERT_TRUE(QFileInfo::exists(pdfModuleFile(folders.first()))) << "the build puts the module beside the programs";
+
+    QTemporaryDir empty;
+    QString error;
+    Module* found = loadFrom({empty.path(), QCoreApplication::applicationDirPath()}, &error);
+    ASSERT_NE(found, nullptr) << error.toStdString();
+    EXPECT_TRUE(error.isEmpty());
+    EXPECT_EQ(found->interfaceVersion(), kInterfaceVersion);
+    EXPECT_EQ(libraries(), found);
+    EXPECT_TRUE(loadError().isEmpty());
+
+    const QString file = empty.filePath(QStringLiteral("drawn.pdf"));
+    pdftest::writeDrawnPdf(file);
+    const std::unique_ptr<Reader> reader = found->openReader(file, QByteArray());
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->pageCount(), 3);
+    EXPECT_EQ(reader->infoText(QStringLiteral("Title")), QStringLiteral("Fixture Title"));
+    const std::unique_ptr<TextReader> text = found->openText(QString(), readFile(file));
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(text->text(1).contains(QStringLiteral("Second page"))) << text->text(1).toStdString();
+    const std::unique_ptr<QpdfDocument> editor = found->openEditor(file, QByteArray(), std::nullopt);
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->pageCount(), 3);
+    EXPECT_FALSE(found->openReader(QString(), QByteArray("not a PDF")));
+    EXPECT_FALSE(found->openText(QString(), QByteArray("not a PDF")));
+}
+
+TEST(PdfLibraries, ABrokenOrMissingModuleGivesItsReason)
+{
+    QTemporaryDir empty, bogus, other;
+    ASSERT_TRUE(empty.isValid() && bogus.isValid() && other.isValid());
+    const QString fake = pdfModuleFile(bogus.path());
+    writeFile(fake, "not a library");
+    // Another module of ours (the sound's) under this one's name.
+    const QString stranger = pdfModuleFile(other.path());
+    ASSERT_TRUE(QFile::copy(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libfv_sound_module.so")),
+                            stranger));
+    struct Row {
+        const char* why;
+        QStringList folders;
+        QStringList wanted;                          // each in the reason
+    };
+    const Row rows[] = {
+        {"in no folder", {empty.path()}, {QStringLiteral("is missing"), QStringLiteral("lib%1.so").arg(kModuleName), empty.path()}},
+        {"no folder at all", {}, {QStringLiteral("is missing")}},
+        {"a file of its name that is no library", {empty.path(), bogus.path()}, {QStringLiteral("could not be loaded"), fake}},
+        {"another module", {other.path()}, {QStringLiteral("%1 is not the PDF module of this program.").arg(stranger)}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        QString error;
+        EXPECT_EQ(loadFrom(r.folders, &error), nullptr);
+        for (const QString& part : r.wanted)
+            EXPECT_TRUE(error.contains(part)) << error.toStdString() << " lacks " << part.toStdString();
+        EXPECT_EQ(loadFrom(r.folders, nullptr), nullptr) << "no reason asked for";
+    }
+}
+
+// Asked from many threads at once (the import's workers, the page drawers),
+// a missing module is looked for once and reported once, with its reason;
+// a present one is reported never.
+TEST(PdfLibraries, ALoaderReportsAMissingModuleOnceWhoeverAsks)
+{
+    QTemporaryDir empty;
+    ScopedErrorRecorder recorder;
+    Loader missing({empty.path()});
+    std::vector<std::thread> threads;
+    std::atomic<int> answered{0};
+    for (int i = 0; i < 8; ++i)
+        threads.emplace_back([&] {
+            if (missing.module() == nullptr)
+                ++answered;
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(answered.load(), 8);
+    EXPECT_EQ(missing.module(), nullptr);
+    EXPECT_TRUE(missing.error().contains(QStringLiteral("is missing"))) << missing.error().toStdString();
+    ASSERT_EQ(recorder.reports().size(), 1);
+    EXPECT_EQ(recorder.reports().first().message, QStringLiteral("PDF documents cannot be opened."));
+    EXPECT_EQ(recorder.reports().first().explanation, missing.error());
+
+    Loader present({QCoreApplication::applicationDirPath()});
+    EXPECT_NE(present.module(), nullptr) << present.error().toStdString();
+    EXPECT_TRUE(present.error().isEmpty());
+    EXPECT_EQ(recorder.reports().size(), 1) << "a module that loads is no failure";
+}
