@@ -200,7 +200,7 @@ void fail(Call& call, qsizetype position, const AppBookRef& book, const QString&
 // through the run together; the run's note, flush and renames are made on
 // the calling thread. What the copies reported goes to messages. By the
 // book's place in run, whether it was copied.
-QList<bool> pp_copyRun(Call& call, const QList<AppBookRef>& run, AppBookFiles::PendingCopies& pending,
+QList<bool> copyBooksOfRun(Call& call, const QList<AppBookRef>& run, AppBookFiles::PendingCopies& pending,
                        QStringList& messages, const AppBookFiles::MayBegin& mayBegin)
 {
     const int threads = int(qMin(qsizetype(call.copyThreads), run.size()));
@@ -325,7 +325,7 @@ bool storeBatch(Call& call, const QList<std::pair<qsizetype, AppBookRef>>& batch
                         starts[size_t(place)] = Refused;
                     continue;
                 }
-                const QList<bool> answers = pp_copyRun(call, run, pending, copyMessages, [&](qsizetype k) {
+                const QList<bool> answers = copyBooksOfRun(call, run, pending, copyMessages, [&](qsizetype k) {
                     const qsizetype place = places.at(k);
                     if (stopped(stop)) {
                         starts[size_t(place)] = Refused;
