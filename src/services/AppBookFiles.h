@@ -320,7 +320,9 @@ private:
     QList<Made> mMade;
     QList<std::pair<AppBookRef, FolderItem>> mMetadataMade;
     QMutex mMadeLock;                                // mMade and mMetadataMade while copies are made
-    static void pp_undoMetadata(const FolderItem& file);
+    // The file deleted, then its book folder when that is left empty, and
+    // the group and series folders above it that this leaves empty.
+    void pp_undoMetadata(const FolderItem& file) const;
     bool mDone = false;
 };
 

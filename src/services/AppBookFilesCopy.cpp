@@ -364,6 +364,16 @@ void removeEmptyNotedFolders(const FolderItem& root, const QSet<QString>& folder
         removeIfEmpty(levels);
 }
 
+// The group and series folders above a book folder that went, left empty
+// by it (never "Books" or a type folder): a book taken back leaves no empty
+// folder behind.
+void removeEmptyLevelsAbove(const FolderItem& library, const FolderItem& bookFolder)
+{
+    const QString relative = library.isNull() ? QString() : bookfiles::relativePath(bookFolder.parent().path(), library);
+    if (!relative.isEmpty())
+        removeEmptyNotedFolders(library, {relative});
+}
+
 // The library-relative paths that the library's stored formats name.
 QSet<QString> storedRelativePaths(AppDatabase& library)
 {
@@ -539,11 +549,12 @@ void AppBookFiles::CopyJournal::pp_undo(const Made& copy)
         bookfiles::removeFile(copy.destination.path());
 }
 
-void AppBookFiles::CopyJournal::pp_undoMetadata(const FolderItem& file)
+void AppBookFiles::CopyJournal::pp_undoMetadata(const FolderItem& file) const
 {
     if (QFileInfo(file.path()).isFile())
         bookfiles::removeFile(file.path());
-    QDir().rmdir(file.parent().path());              // only when nothing else is in it
+    if (QDir().rmdir(file.parent().path()))          // only when nothing else is in it
+        removeEmptyLevelsAbove(mLibraryFolder, file.parent());
 }
 
 void AppBookFiles::CopyJournal::undoCopiesOf(const AppBookRef& book)
@@ -1021,8 +1032,10 @@ QList<bool> AppBookFiles::pp_booksCopyToLibrary(const QList<AppBookRef>& books, 
             state.journal->undoCopiesOf(books.at(i));
             // Its folder, made for it and passed over (a stop), goes too
             // when nothing is in it.
-            if (QDir().rmdir(state.folder.path()))
+            if (QDir().rmdir(state.folder.path())) {
                 bookfiles::releaseFolderClaim(state.folder.path());
+                removeEmptyLevelsAbove(pp_libraryFolderOf(books.at(i)), state.folder);
+            }
         }
         answers[i] = state.ok && state.all;
     }

@@ -16,6 +16,8 @@
 #include <cerrno>
 #include <cstring>
 #include <numeric>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -45,6 +47,25 @@ protected:
         options.batchSize = 2;                       // several batches
         AppBooksImport import(db, options);
         return import.importBooks(books, {}, nullptr);
+    }
+    // Waits (a while at most) until seen holds; whether it did.
+    static bool awaitFlag(const std::atomic_bool& seen)
+    {
+        for (int i = 0; i < 2000 && !seen; ++i)
+            QThread::msleep(1);
+        return seen;
+    }
+    // The folders below "Books" that hold nothing.
+    QStringList emptyFolders() const
+    {
+        QStringList empty;
+        QDirIterator it(booksPath(), QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString folder = it.next();
+            if (QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+                empty.append(folder);
+        }
+        return empty;
     }
     // Files below "Books" whose names look like copies in flight, and notes.
     QStringList leftovers() const
@@ -97,24 +118,46 @@ TEST_F(BookImportPath, StoresBooksWithTheirFilesInOrder)
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
 }
 
-// Each step failing in turn fails its book alone: no row, no file of it.
+// Each step failing in turn fails its book alone: no row, no file of it;
+// also where a batch is copied in runs beside its rows (the failing book in
+// the second run).
 TEST_F(BookImportPath, AFailingCopyFailsItsBookAlone)
 {
-    const QList<AppBookRef> books = newBooks(4);
-    AppBookFiles::testOnlySetCopyHook([](const FolderItem& destination, qint64, qint64) {
-        return !destination.name().startsWith(QLatin1String("Imported 003"));
-    });
-    const AppBooksImportResult result = run(books);
-    AppBookFiles::testOnlySetCopyHook(nullptr);
-    ASSERT_EQ(result.failures.size(), 1);
-    EXPECT_TRUE(result.failures.first().file.endsWith(QLatin1String("import-3.epub")));
-    EXPECT_EQ(result.stored, (QList<AppBookRef>{books.at(0), books.at(1), books.at(3)}));
-    EXPECT_FALSE(books.at(2)->existsInDB());
-    EXPECT_EQ(openLibraryIn(libraryPath())->countBooks(), 3u);
-    QDirIterator it(booksPath(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        EXPECT_FALSE(it.next().contains(QLatin1String("Imported 003")));
-    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
+    struct Row {
+        const char* why;
+        int batchSize;
+        int copyRun;
+    };
+    const Row rows[] = {
+        {"batches of two, each copied whole", 2, 32},
+        {"one batch copied in two runs", 4, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        const QList<AppBookRef> books = newBooks(4);
+        AppBookFiles::testOnlySetCopyHook([](const FolderItem& destination, qint64, qint64) {
+            return !destination.name().startsWith(QLatin1String("Imported 003"));
+        });
+        AppBooksImportOptions options;
+        options.workers = 2;
+        options.batchSize = row.batchSize;
+        options.copyRun = row.copyRun;
+        AppBooksImport import(db, options);
+        const AppBooksImportResult result = import.importBooks(books, {}, nullptr);
+        AppBookFiles::testOnlySetCopyHook(nullptr);
+        ASSERT_EQ(result.failures.size(), 1);
+        EXPECT_TRUE(result.failures.first().file.endsWith(QLatin1String("import-3.epub")));
+        EXPECT_EQ(result.stored, (QList<AppBookRef>{books.at(0), books.at(1), books.at(3)}));
+        EXPECT_FALSE(books.at(2)->existsInDB());
+        const AppDatabaseRef reopened = openLibraryIn(libraryPath());
+        for (const int i : {0, 1, 3})
+            EXPECT_TRUE(reopened->bookByID(books.at(i)->resource()->id())) << i;
+        QDirIterator it(booksPath(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            EXPECT_FALSE(it.next().contains(QLatin1String("Imported 003")));
+        EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
+        EXPECT_TRUE(emptyFolders().isEmpty()) << emptyFolders().join(u' ').toStdString();
+    }
 }
 
 // The copies are flushed each on its own, on the copy threads: a copy whose
@@ -415,6 +458,144 @@ TEST_F(BookImportPath, AStopInALaterBatchOfSameNamedBooksLeavesTheLibraryAndItsF
         EXPECT_TRUE(storedFiles.contains(folder + u'/' + bookFiles.first())) << folder.toStdString();
     }
     EXPECT_EQ(folders.size(), 5);
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
+}
+
+// A batch copied in runs: the first run's note is written while the rows of
+// the second are still to be stored, and the batch still commits once.
+TEST_F(BookImportPath, ARunIsCopiedWhileTheNextRowsAreStored)
+{
+    std::atomic_bool noted{false};
+    std::atomic_bool notedBeforeLastRows{false};
+    std::atomic<int> notes{0};
+    std::atomic<int> commits{0};
+    AppBookFiles::testOnlySetStepHook([&](AppBookFiles::CopyStep step, const FolderItem&) {
+        if (step == AppBookFiles::CopyStep::Noted) {
+            ++notes;
+            noted = true;
+        }
+    });
+    AppBooksImport::testOnlySetStepHook([&](AppBooksImport::Step step, int book) {
+        if (step == AppBooksImport::Step::StoringBook && book == 3)
+            notedBeforeLastRows = awaitFlag(noted);
+        else if (step == AppBooksImport::Step::Committed)
+            ++commits;
+    });
+    const QList<AppBookRef> books = newBooks(6);
+    AppBooksImportOptions options;
+    options.workers = 1;
+    options.batchSize = 6;
+    options.copyRun = 1;                             // runs of three: books 0-2, then 3-5
+    AppBooksImport import(db, options);
+    const AppBooksImportResult result = import.importBooks(books, {}, nullptr);
+
+    EXPECT_TRUE(notedBeforeLastRows);
+    EXPECT_EQ(notes, 2);
+    EXPECT_EQ(commits, 1);
+    EXPECT_TRUE(result.failures.isEmpty());
+    ASSERT_EQ(result.stored, books);
+    const AppDatabaseRef reopened = openLibraryIn(libraryPath());
+    for (int i = 0; i < books.size(); ++i) {
+        const AppBookRef stored = reopened->bookByID(books.at(i)->resource()->id());
+        ASSERT_TRUE(stored) << i;
+        const FolderItem file = AppBook::fileForFormat(stored->resourceFormat(), FolderItem(libraryPath()));
+        EXPECT_EQ(readFile(file.path()), importBytes(i + 1)) << i;
+    }
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
+}
+
+// A stop among the rows of a batch's second run, once the first run's copies
+// have begun: the first run's books are finished and stored; the rows stored
+// after them are taken back, and nothing of those books is left (no file, no
+// folder, no note).
+TEST_F(BookImportPath, AStopAmongTheRowsKeepsTheRunWhoseCopiesBegan)
+{
+    std::atomic_bool stop{false};
+    std::atomic_bool lastOfFirstRunBegun{false};
+    std::atomic_bool stoppedAfterIt{false};
+    AppBooksImport::testOnlySetStepHook([&](AppBooksImport::Step step, int book) {
+        if (step == AppBooksImport::Step::CopyingBook && book == 2)
+            lastOfFirstRunBegun = true;
+        else if (step == AppBooksImport::Step::StoringBook && book == 4) {
+            stoppedAfterIt = awaitFlag(lastOfFirstRunBegun);
+            stop = true;
+        }
+    });
+    const QList<AppBookRef> books = newBooks(6);
+    AppBooksImportOptions options;
+    options.workers = 1;
+    options.batchSize = 6;
+    options.copyRun = 1;
+    AppBooksImport import(db, options);
+    const AppBooksImportResult result = import.importBooks(books, {}, &stop);
+
+    EXPECT_TRUE(stoppedAfterIt);
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_TRUE(result.failures.isEmpty());
+    EXPECT_EQ(result.stored, books.mid(0, 3));
+    for (int i = 3; i < 6; ++i)
+        EXPECT_FALSE(books.at(i)->existsInDB()) << i;
+    EXPECT_EQ(openLibraryIn(libraryPath())->countBooks(), 3u);
+    QDirIterator it(booksPath(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        EXPECT_TRUE(path.contains(QLatin1String("Imported 001")) || path.contains(QLatin1String("Imported 002"))
+                    || path.contains(QLatin1String("Imported 003")))
+            << path.toStdString();
+    }
+    EXPECT_TRUE(emptyFolders().isEmpty()) << emptyFolders().join(u' ').toStdString();
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
+}
+
+// Two imports at once into one library, each on its own thread and its own
+// connection, their batches copied in runs: every book is stored once, under
+// an id of its own that its files' names carry, and nothing is left over.
+TEST_F(BookImportPath, TwoImportsAtOnceGiveEveryBookAnIdOfItsOwn)
+{
+    constexpr int kEach = 24;
+    QList<AppBookRef> sets[2];
+    for (int s = 0; s < 2; ++s) {
+        for (int i = 1; i <= kEach; ++i) {
+            const QString file = source(QStringLiteral("set%1-%2.epub").arg(s).arg(i), importBytes(i));
+            sets[s].append(makeBook({QStringLiteral("Set %1 Book %2").arg(s).arg(i), {QStringLiteral("Author %1").arg(i % 3)},
+                                     "", "", -1, {file}}));
+        }
+    }
+    AppBooksImportResult results[2];
+    std::vector<std::thread> imports;
+    for (int s = 0; s < 2; ++s) {
+        imports.emplace_back([&, s] {
+            AppBooksImportOptions options;
+            options.workers = 2;
+            options.batchSize = 8;
+            options.copyRun = 2;
+            AppBooksImport import(FolderItem(libraryPath()), options);
+            results[s] = import.importBooks(sets[s], {}, nullptr);
+        });
+    }
+    for (std::thread& import : imports)
+        import.join();
+
+    QSet<qint64> ids;
+    const AppDatabaseRef reopened = openLibraryIn(libraryPath());
+    for (int s = 0; s < 2; ++s) {
+        SCOPED_TRACE(s);
+        EXPECT_TRUE(results[s].failures.isEmpty())
+            << (results[s].failures.isEmpty() ? std::string() : results[s].failures.first().reason.toStdString());
+        EXPECT_EQ(results[s].stored, sets[s]);
+        for (const AppBookRef& book : std::as_const(sets[s])) {
+            const qint64 id = book->resource()->id();
+            ids.insert(id);
+            const AppBookRef stored = reopened->bookByID(id);
+            ASSERT_TRUE(stored) << id;
+            EXPECT_EQ(stored->book()->title(), book->book()->title());
+            const FolderItem file = AppBook::fileForFormat(stored->resourceFormat(), FolderItem(libraryPath()));
+            ASSERT_TRUE(file.isFile()) << id;
+            EXPECT_TRUE(file.name().contains(QStringLiteral("_%1.").arg(id))) << file.path().toStdString();
+        }
+    }
+    EXPECT_EQ(ids.size(), 2 * kEach);
+    EXPECT_EQ(reopened->countBooks(), quint32(2 * kEach));
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
 }
 

@@ -12,8 +12,11 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <condition_variable>
 #include <deque>
 #include <future>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -75,19 +78,99 @@ namespace {
 
 using Progress = AppBooksImport::Progress;
 
+// How long a batch waits for another writer of the library.
+constexpr int kWriterBusySeconds = 120;
+
 // The writer's connection to the library. While halt is set, it is asked
 // before each book of an array store is begun; once it answers true, that
 // book and the later ones are passed over (not stored, their ids unset).
+// An array store goes in runs of kRowsPerRun books, each run in a frame of
+// its own (the last books of the list first, as the library stores a list);
+// rowsStored, when set, is told each run's books once its frame is released:
+// their ids are then theirs until the caller's transaction ends, and another
+// thread may go on with them (their copies) while the next run is stored.
 class Writer : public AppDatabase {
 public:
-    using AppDatabase::updateBooks;
+    static constexpr qsizetype kRowsPerRun = 16;     // at most; fewer when the copies take fewer at a time
+
+    QList<AppBookRef> updateBooks(QList<AppBookRef>& books) override
+    {
+        QList<AppBookRef> stored;
+        while (!books.isEmpty()) {
+            const qsizetype from = qMax<qsizetype>(0, books.size() - rowsPerRun);
+            QList<AppBookRef> run = books.mid(from);
+            books.resize(from);
+            const QList<AppBookRef> given = run;     // the library empties run
+            {
+                std::lock_guard lock(mConnectionLock);
+                stored += AppDatabase::updateBooks(run);
+            }
+            if (rowsStored)
+                rowsStored(given);
+        }
+        return stored;
+    }
     bool updateBooks(const AppBookRef& book) override
     {
         if (halt && halt())
             return false;
         return AppDatabase::updateBooks(book);
     }
+    // A book whose cover is no JPEG of its own asks its library for the
+    // stored picture while its metadata files are written, on a copy thread:
+    // not while a run of rows is being stored on the connection.
+    QImage imageByID(qint64 pictureID) const override
+    {
+        if (pictureID <= 0)
+            return {};                               // no stored picture: nothing to ask
+        std::lock_guard lock(mConnectionLock);
+        return AppDatabase::imageByID(pictureID);
+    }
     std::function<bool()> halt;
+    std::function<void(const QList<AppBookRef>& run)> rowsStored;
+    qsizetype rowsPerRun = kRowsPerRun;
+
+private:
+    mutable std::mutex mConnectionLock;              // the connection, while the copies run beside the rows
+};
+
+// The rows of a batch as the writer settles them, for the copy threads that
+// wait to plan each book's folder until its row is stored (or known never
+// to be). Any thread.
+class RowGate {
+public:
+    explicit RowGate(qsizetype count) : mRows(size_t(count), Row::Pending) {}
+    void settle(qsizetype book, bool stored)
+    {
+        {
+            std::lock_guard lock(mLock);
+            mRows[size_t(book)] = stored ? Row::Stored : Row::None;
+        }
+        mSettled.notify_all();
+    }
+    // The books still pending have no row (the writer is done).
+    void settleRest()
+    {
+        {
+            std::lock_guard lock(mLock);
+            for (Row& row : mRows)
+                row = row == Row::Pending ? Row::None : row;
+        }
+        mSettled.notify_all();
+    }
+    // Waits until the book's row is settled; whether it was stored.
+    bool waitStored(qsizetype book)
+    {
+        std::unique_lock lock(mLock);
+        mSettled.wait(lock, [&] { return mRows[size_t(book)] != Row::Pending; });
+        return mRows[size_t(book)] == Row::Stored;
+    }
+
+private:
+    enum class Row : char { Pending, Stored, None };
+    std::mutex mLock;
+    std::condition_variable mSettled;
+    std::vector<Row> mRows;                          // guarded by mLock
 };
 
 // One call's state: the writer's connection, the copy pool and the outcome
@@ -111,18 +194,57 @@ void fail(Call& call, qsizetype position, const AppBookRef& book, const QString&
         progress(call.done, call.total, titleOf(book));
 }
 
+// One run of a batch's books copied (AppBookFiles::booksCopyToLibrary with
+// the batch's pending copies), its books written by the copy threads, dealt
+// in turn (thread t takes the books t, t + T, t + 2T, ...) so that they move
+// through the run together; the run's note, flush and renames are made on
+// the calling thread. What the copies reported goes to messages. By the
+// book's place in run, whether it was copied.
+QList<bool> copyBooksOfRun(Call& call, const QList<AppBookRef>& run, AppBookFiles::PendingCopies& pending,
+                       QStringList& messages, const AppBookFiles::MayBegin& mayBegin)
+{
+    const int threads = int(qMin(qsizetype(call.copyThreads), run.size()));
+    std::vector<QStringList> threadMessages(static_cast<size_t>(threads));
+    const AppBookFiles::RunEach runEach = [&call, &threadMessages, threads](
+                                              qsizetype count, const std::function<void(qsizetype)>& each) {
+        std::vector<std::future<void>> done;
+        for (int t = 0; t < threads; ++t) {
+            auto task = std::make_shared<std::promise<void>>();
+            done.push_back(task->get_future());
+            call.copyPool->start([&each, &threadMessages, count, threads, t, task] {
+                ScopedErrorCapture capture;          // a failed copy is told once, in its book's failure
+                for (qsizetype k = t; k < count; k += threads)
+                    each(k);
+                for (const ErrorReport& report : capture.reports())
+                    threadMessages[size_t(t)].append(report.message);
+                task->set_value();
+            });
+        }
+        for (std::future<void>& task : done)
+            task.get();
+    };
+    ScopedErrorCapture capture;                      // the note, the flush and the renames, here
+    const QList<bool> copied = call.files->booksCopyToLibrary(run, true, pending, mayBegin, runEach);
+    for (const QStringList& held : threadMessages)
+        messages += held;
+    for (const ErrorReport& report : capture.reports())
+        messages.append(report.message);
+    return copied;
+}
+
 // One batch: stored, copied, formats stored, committed; then the notes go.
-// The rows go first, in one array store (the ids follow the order given);
-// then the files are copied on the copy pool, the books dealt to the
-// threads in turn (thread t takes the books t, t + T, t + 2T, ...) so that
-// they move through the batch together. The copies touch only their books
-// and the files (a book's owner library is asked for its folder alone,
-// which reads no row), so they may run beside the writer's connection.
+// The rows go in one array store (the ids follow the order given), settled
+// run by run; the files are copied on the copy pool, a run at a time as its
+// rows are settled, beside the rows of the next run. The copies touch only
+// their books and the files (a book's owner library is asked for its folder,
+// and for a stored cover under the writer's lock), so they may run beside
+// the writer's connection.
 // A stop is looked at before each book's row and before each book's copies:
-// the books begun by then are finished. What is kept is the batch's books
-// up to the first one not begun; a book after it that a thread had begun is
-// taken out again, so that a stop leaves the books in their order: stored
-// up to one, the rest untouched. Answers whether it stopped.
+// the books whose copies began by then are finished. What is kept is the
+// batch's books up to the first one not begun; a book after it that a
+// thread had begun is taken out again, so that a stop leaves the books in
+// their order: stored up to one, the rest untouched. Answers whether it
+// stopped.
 bool storeBatch(Call& call, const QList<std::pair<qsizetype, AppBookRef>>& batch, int batchNumber,
                 const AppBooksImportOptions& options, const Progress& progress, const std::atomic_bool* stop)
 {
@@ -138,15 +260,24 @@ bool storeBatch(Call& call, const QList<std::pair<qsizetype, AppBookRef>>& batch
     if (books.isEmpty())
         return stopped(stop);
 
+    // Immediate: another writer of the library (a second import) is waited
+    // for here, before anything of the batch is written, rather than met
+    // halfway through its rows.
     const auto connection = call.writer->connection().connection();
-    if (!connection->begin()) {
+    if (!connection->execute(QStringLiteral("BEGIN IMMEDIATE"))) {
         for (const auto& [position, book] : books)
             fail(call, position, book, QStringLiteral("The library could not be written: %1")
                                            .arg(connection->errorMessage()), progress);
         return stopped(stop);
     }
 
-    // The rows, from the end: the ids follow the order given.
+    // The rows, from the end: the ids follow the order given. With copies,
+    // a thread of their own copies the books run by run (the batch's halves,
+    // or all of it when small) as soon as a run's rows are stored, while
+    // the writer stores the next ones: a run's note, copies and flushes wait
+    // on the disk beside the rows. Each run is one call of the files (its
+    // own note, written before any of its folders is filled, and its own
+    // flush); the batch still commits once, after every run is in place.
     bool halted = false;
     QList<AppBookRef> toStore;
     for (auto it = books.crbegin(); it != books.crend(); ++it)
@@ -158,74 +289,87 @@ bool storeBatch(Call& call, const QList<std::pair<qsizetype, AppBookRef>>& batch
             importStep(AppBooksImport::Step::StoringBook, int(books.at(begun++).first));
         return halted;
     };
-    call.writer->updateBooks(toStore);
-    call.writer->halt = nullptr;
-    books.resize(begun);                             // after a stop: the books never begun are left out
-    QList<std::pair<qsizetype, AppBookRef>> rows;    // stored rows
-    for (const auto& [position, book] : std::as_const(books)) {
-        if (book->existsInDB())
-            rows.append({position, book});
-        else
-            fail(call, position, book, QStringLiteral("The book could not be stored"), progress);
-    }
-
-    // The copies: one call for the batch, its books written by the copy
-    // threads, dealt in turn (thread t takes the books t, t + T, t + 2T,
-    // ...) so that they move through the batch together; the call's one
-    // note and one flush are made here.
     enum Start : char { NotAsked, Begun, Refused };
-    std::vector<std::atomic<char>> starts(size_t(rows.size()));
+    std::vector<std::atomic<char>> starts(size_t(books.size())); // by the book's place in books
     for (auto& start : starts)
         start = NotAsked;
     AppBookFiles::PendingCopies pending;
-    QList<bool> copied;
+    QList<bool> copied(books.size(), false);         // by the book's place in books
     QStringList copyMessages;                        // what the copies reported, held back for the failures
-    if (options.copyFiles && !rows.isEmpty() && !halted) {
-        QList<AppBookRef> toCopy;
-        for (const auto& [position, book] : std::as_const(rows))
-            toCopy.append(book);
-        const int threads = int(qMin(qsizetype(call.copyThreads), rows.size()));
-        std::vector<QStringList> threadMessages(static_cast<size_t>(threads));
-        const AppBookFiles::RunEach runEach = [&call, &threadMessages, threads](
-                                                  qsizetype count, const std::function<void(qsizetype)>& each) {
-            std::vector<std::future<void>> done;
-            for (int t = 0; t < threads; ++t) {
-                auto task = std::make_shared<std::promise<void>>();
-                done.push_back(task->get_future());
-                call.copyPool->start([&each, &threadMessages, count, threads, t, task] {
-                    ScopedErrorCapture capture;  // a failed copy is told once, in its book's failure
-                    for (qsizetype k = t; k < count; k += threads)
-                        each(k);
-                    for (const ErrorReport& report : capture.reports())
-                        threadMessages[size_t(t)].append(report.message);
-                    task->set_value();
-                });
-            }
-            for (std::future<void>& task : done)
-                task.get();
+    RowGate gate(books.size());
+    std::thread copying;
+    const qsizetype runSize = qMax(qsizetype(qMax(1, options.copyRun)), (books.size() + 1) / 2);
+    call.writer->rowsPerRun = qMin(Writer::kRowsPerRun, runSize);
+    if (options.copyFiles) {
+        QHash<const AppBook*, qsizetype> placeOf;
+        for (qsizetype i = 0; i < books.size(); ++i)
+            placeOf.insert(books.at(i).second.get(), i);
+        call.writer->rowsStored = [&gate, placeOf](const QList<AppBookRef>& run) {
+            for (const AppBookRef& book : run)
+                gate.settle(placeOf.value(book.get()), book->existsInDB());
         };
-        ScopedErrorCapture capture;                  // the flush and the renames, here
-        copied = call.files->booksCopyToLibrary(
-            toCopy, true, pending,
-            [&starts, &rows, stop](qsizetype row) {
-                if (stopped(stop)) {
-                    starts[size_t(row)] = Refused;
-                    return false;
+        copying = std::thread([&] {
+            for (qsizetype from = 0; from < books.size(); from += runSize) {
+                QList<AppBookRef> run;
+                QList<qsizetype> places;
+                for (qsizetype i = from; i < qMin(books.size(), from + runSize); ++i) {
+                    if (gate.waitStored(i)) {
+                        run.append(books.at(i).second);
+                        places.append(i);
+                    }
                 }
-                starts[size_t(row)] = Begun;
-                importStep(AppBooksImport::Step::CopyingBook, int(rows.at(row).first));
-                return true;
-            },
-            runEach);
-        for (const QStringList& messages : threadMessages)
-            copyMessages += messages;
-        for (const ErrorReport& report : capture.reports())
-            copyMessages.append(report.message);
+                if (run.isEmpty())
+                    continue;
+                if (stopped(stop)) {                 // nothing of the run is begun
+                    for (const qsizetype place : std::as_const(places))
+                        starts[size_t(place)] = Refused;
+                    continue;
+                }
+                const QList<bool> answers = copyBooksOfRun(call, run, pending, copyMessages, [&](qsizetype k) {
+                    const qsizetype place = places.at(k);
+                    if (stopped(stop)) {
+                        starts[size_t(place)] = Refused;
+                        return false;
+                    }
+                    starts[size_t(place)] = Begun;
+                    importStep(AppBooksImport::Step::CopyingBook, int(books.at(place).first));
+                    return true;
+                });
+                for (qsizetype k = 0; k < places.size(); ++k)
+                    copied[places.at(k)] = answers.value(k);
+            }
+        });
     }
-    // The books kept: up to the first one a stop kept from beginning.
-    qsizetype cut = halted && options.copyFiles ? 0 : rows.size();
+    {
+        const auto settled = qScopeGuard([&] {
+            gate.settleRest();
+            if (copying.joinable())
+                copying.join();
+        });
+        call.writer->updateBooks(toStore);
+    }
+    call.writer->halt = nullptr;
+    call.writer->rowsStored = nullptr;
+    // The books never begun are left out (after a stop); a book whose row
+    // failed fails (it never reached the copies).
+    QList<std::pair<qsizetype, AppBookRef>> rows;    // stored rows
+    QList<qsizetype> placeOfRow;                     // each one's place in books
+    for (qsizetype i = 0; i < begun; ++i) {
+        const auto& [position, book] = books.at(i);
+        if (book->existsInDB()) {
+            rows.append(books.at(i));
+            placeOfRow.append(i);
+        } else {
+            fail(call, position, book, QStringLiteral("The book could not be stored"), progress);
+        }
+    }
+
+    // The books kept: up to the first one a stop kept from beginning (every
+    // stored row reached the copies, begun or refused). Without copies a
+    // stop among the rows keeps none of the batch.
+    qsizetype cut = halted && !options.copyFiles ? 0 : rows.size();
     for (qsizetype i = 0; i < cut; ++i) {
-        if (starts[size_t(i)] == Refused)
+        if (starts[size_t(placeOfRow.at(i))] == Refused)
             cut = i;
     }
     halted = halted || cut < rows.size();
@@ -250,7 +394,7 @@ bool storeBatch(Call& call, const QList<std::pair<qsizetype, AppBookRef>>& batch
             rows.at(i).second->resource()->setId(0);
             continue;
         }
-        if (!options.copyFiles || copied.value(i)) {
+        if (!options.copyFiles || copied.value(placeOfRow.at(i))) {
             kept.append(rows.at(i));
             keptBooks.append(rows.at(i).second);
             continue;
@@ -321,6 +465,9 @@ AppBooksImportResult AppBooksImport::importBooks(const QList<AppBookRef>& books,
             result.failures.append({QString(), QStringLiteral("The library could not be opened")});
         return result;
     }
+    // A batch of another import holds the library for as long as its files
+    // take to copy.
+    call.writer->connection().connection()->setBusyTimeout(kWriterBusySeconds);
     auto preferences = std::make_shared<AppPreference>();
     preferences->setMoveToTrashAfterCopy(mOptions.trashSources);
     call.files = std::make_unique<AppBookFiles>(preferences);

@@ -9,9 +9,10 @@
 //     writer, and the books handed over in their order.
 //  2. The writer opens one transaction on a connection of its own to the
 //     library's file, stores the batch's books (their ids are needed for the
-//     file names), has their files copied into their book folders on the
-//     pool (AppBookFiles, each copy noted before it is made and written under
-//     a temporary name), stores the changed format locations, and commits.
+//     file names) while their files are copied into their book folders on
+//     the pool, run by run as the runs' rows are stored (AppBookFiles, each
+//     copy noted before it is made and written under a temporary name),
+//     stores the changed format locations, and commits.
 //  3. Only after the commit do the notes go and the sources get released
 //     (trashSources). A book whose copy or store failed is taken out of the
 //     batch before the commit, its copies undone: it fails alone.
@@ -25,10 +26,11 @@
 // caller's worker thread (a ZNTGUIThread's run, never the interface thread:
 // it waits on the disk and the database) and blocks until done. The writer
 // never touches the caller's connection. progress is called on that worker
-// thread, after each book stored or failed. stop is read before each book is
-// begun (its row, then its copies): the books begun are finished whole, and
-// the call ends with the books stored in their order up to the first one
-// not begun; a later one that a parallel copy had begun is taken out again.
+// thread, after each book stored or failed. stop is read before each book's
+// row and before its copies; a book is begun once its copies are: the books
+// begun are finished whole, and the call ends with the books stored in their
+// order up to the first one not begun (a row stored without its copies is
+// taken back); a later one that a parallel copy had begun is taken out again.
 // One call at a time per object.
 //
 // Failures: a book that cannot be read, copied or stored is listed in
@@ -56,6 +58,11 @@ struct AppBooksImportOptions {
     // the same whatever its size, so a long import pays them fewer times,
     // while its first books are still stored soon.
     int largestBatch = 0;
+    // Within a batch the files are copied run by run, each run as soon as
+    // its rows are stored, beside the writer storing the next: runs of half
+    // the batch, but of at least copyRun books (a small batch goes whole).
+    // Each run costs a note and a flush of its own.
+    int copyRun = 32;
 };
 
 struct AppBooksImportFailure {

@@ -879,8 +879,8 @@ TEST_P(ImportPaneStop, AStopKeepsTheBooksBegunInTheirOrder)
     }
 }
 
-// A batch's rows are all stored before its copies begin: a stop among the
-// rows keeps only the batches before.
+// A batch of these sizes is copied in one run, once its rows are all
+// stored: a stop among the rows keeps only the batches before.
 using Step = AppBooksImport::Step;
 INSTANTIATE_TEST_SUITE_P(
     Rows, ImportPaneStop,
