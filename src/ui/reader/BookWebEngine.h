@@ -52,6 +52,13 @@ void prepareProcess();
 // The engine's module, loaded on the first call and given the books' files
 // (servedFile); nullptr when it cannot be (WebEngineModule::loadError()).
 WebEngineModule::Engine* engine();
+// engine() when it can make a book page at once: its module loaded and the
+// books' profile made; else nullptr (nothing is loaded or made here).
+WebEngineModule::Engine* engineIfReady();
+// Calls then with engine() on the event loop once the module's libraries
+// are loaded on a worker (WebEngineModule::loadAhead), never before it
+// returns, and only while context lives.
+void whenLoaded(QObject* context, std::function<void(WebEngineModule::Engine* engine)> then);
 
 // Starts the engine ahead of the first book, in three steps, so that none
 // holds the event loop long: afterMs later the module's libraries are
