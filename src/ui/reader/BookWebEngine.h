@@ -25,8 +25,12 @@
 // (prepareProcess(), in main, the test mains and the benchmarks); the
 // module registers the scheme as it loads. The module and the profile are
 // made on first use, or ahead of it by startSoon() (the application asks
-// with startAfterPaint(), once its first window is painted). Event-loop
-// thread only (the engine calls the handler and the filters there).
+// with startAfterPaint(), once its first window is painted, and once a
+// book read is open). A page view of a book that comes first does not wait
+// for them: the module's libraries load on a worker (whenLoaded) and the
+// view makes the profile with its page on a later turn (BookWebView.h).
+// Event-loop thread only (the engine calls the handler and the filters
+// there).
 
 #include "core/FolderItem.h"
 #include "ui/shared/WebEngineModule.h"

@@ -52,6 +52,9 @@ void BookWebView::pp_bindEditCommands()
 void BookWebView::pp_awaitEngine(const EngineSource& source)
 {
     mAwaitingEngine = true;
+    // The focus the page would take as its window opens is held here, and
+    // handed to the page once it is made.
+    setFocusPolicy(Qt::StrongFocus);
     // Asked on the next turn: the window holding this control is built and
     // its pane's worker started first (a thread's start waits while the
     // engine's libraries load).
@@ -66,6 +69,8 @@ void BookWebView::pp_awaitEngine(const EngineSource& source)
 void BookWebView::pp_makePage(WebEngineModule::Engine* engine)
 {
     mAwaitingEngine = false;
+    const bool focused = hasFocus();
+    setFocusPolicy(Qt::NoFocus);
     if (engine) {
         mPage = engine->newBookPage(this);
         mPage->requestHandler = [token = mToken](const QUrl& url) { return BookWebEngine::isRequestAllowed(url, token); };
@@ -78,6 +83,8 @@ void BookWebView::pp_makePage(WebEngineModule::Engine* engine)
         };
         // The page takes the focus for this control (keys, the Edit menu).
         setFocusProxy(mPage->widget());
+        if (focused)
+            mPage->widget()->setFocus(Qt::OtherFocusReason);
     } else {
         mMissing = new QLabel(QStringLiteral("Web pages cannot be shown.\n") + WebEngineModule::loadError(), this);
         mMissing->setObjectName(QStringLiteral("MissingEngine"));

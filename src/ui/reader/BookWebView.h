@@ -19,7 +19,8 @@
 // for the module's libraries to load on a worker (BookWebEngine::whenLoaded)
 // and makes the page (and the profile, the engine's start) on a later turn
 // of the event loop, so that a window holding it shows first. Until then
-// the control shows its parent's background, and the last load asked of it
+// the control shows its parent's background, takes the focus the page
+// would take (the page gets it once made), and the last load asked of it
 // (loadUrl or loadHtml) is kept and made once the page is there.
 //
 // Without the engine's module the control shows why, in place of the page,

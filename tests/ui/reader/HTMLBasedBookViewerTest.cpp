@@ -691,8 +691,9 @@ TEST_F(HTMLPaneTest, WithoutTheEngineThePaneSaysWhyAndPagesStillTurn)
 }
 
 // The engine comes after the window: a pane shows its book at once, its
-// page view keeps the last page asked for while the engine is awaited and
-// shows it once the engine comes; pages turned later go straight to it.
+// page view keeps the last page asked for (and the focus) while the engine
+// is awaited and shows it once the engine comes; pages turned later go
+// straight to it.
 // An engine that cannot come gives the stand-in, reported once; a view
 // gone first is never given one.
 TEST_F(HTMLPaneTest, PagesAskedBeforeTheEngineShowOnceItComes)
@@ -708,8 +709,9 @@ TEST_F(HTMLPaneTest, PagesAskedBeforeTheEngineShowOnceItComes)
     mPanes.append(pane);
     pane->resize(400, 300);
     pane->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(pane));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(pane));
     EXPECT_TRUE(view->isAwaitingEngine());
+    EXPECT_TRUE(view->hasFocus()) << "the page's focus is held for it";
     EXPECT_EQ(view->engineView(), nullptr);
 
     const Entries files = chapters(3);
@@ -725,6 +727,7 @@ TEST_F(HTMLPaneTest, PagesAskedBeforeTheEngineShowOnceItComes)
     EXPECT_FALSE(view->isAwaitingEngine());
     EXPECT_EQ(view->engineView(), page);
     EXPECT_TRUE(page->isVisible()) << "made after the pane was shown, it shows";
+    EXPECT_TRUE(page->hasFocus()) << "it takes the focus its view held";
     EXPECT_EQ(page->geometry(), view->rect());
     ASSERT_EQ(page->loads.size(), 1) << "only the last page asked for is loaded";
     EXPECT_TRUE(page->loads.first().path().endsWith(QLatin1String("/Text/c2.xhtml")))
