@@ -1,7 +1,7 @@
 // reader_first_read: one first Read of a process, offscreen: an EPUB of 30
 // chapters of about 30 KB (a picture each) read as the application reads it
-// (the engine asked for and the record made on a worker, then the reader
-// window), timed to its first page painted: the engine's view showing the
+// (the record made on a worker, then the reader window, whose pane asks for
+// the engine), timed to its first page painted: the engine's view showing the
 // chapter's text (dark pixels where the page was blank). Nothing of the
 // engine is started ahead (a Read at once after the start). Prints
 //   first page <ms> ms, processor <ms> ms (ours), <ms> ms (the engine's
@@ -160,11 +160,14 @@ int main(int argc, char** argv)
     QPointer<BookReaderWind> window;
     const double cpu = processCpuMs();
     clock.start();
-    // As the application's Read: the engine asked for while the record is read.
-    BookWebEngine::startSoon();
+    // As the application's Read: the record read on a worker, then the window
+    // (whose pane asks for the engine) and the engine's start ahead.
     runOnWorker(
         &context, [path] { return ReaderBook::of(AppBook::bookForFile(FolderItem(path), true)->book()); },
-        [&window](const ReaderBook& book) { window = BookReaderWind::open(book); });
+        [&window](const ReaderBook& book) {
+            window = BookReaderWind::open(book);
+            BookWebEngine::startSoon();
+        });
     QWidget* view = nullptr;
     double windowMs = -1, addressMs = -1;
     const bool painted = runEventsUntil(
@@ -191,7 +194,10 @@ int main(int argc, char** argv)
     std::printf("first page %.1f ms, processor %.1f ms (ours), %.1f ms (the engine's processes); the window at %.1f ms, "
                 "the page's address at %.1f ms\n",
                 ms, ours, childrenCpuMs(), windowMs, addressMs);
+    // The window goes as the application's event loop would let it go: its
+    // unpacked book is removed (on the pool the application waits for).
     if (window)
         window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return 0;
 }

@@ -11,8 +11,9 @@
 //                 (BookWebEngine::startSoon): the longest gap of a 5 ms
 //                 timer on the interface thread (<= 50 ms) and its time to
 //                 the end
-//   Read          Read (the engine asked for and the record made on a
-//                 worker, as the application does) to chapter 1 loaded: the
+//   Read          Read (the record made on a worker, then the window and
+//                 the engine asked for, as the application does) to chapter
+//                 1 loaded: the
 //                 first of the process (cold) < 1 s, its longest event-loop
 //                 gap (<= 50 ms), the later ones (warm) < 400 ms
 //   1 MB chapter  turning to it, loaded < 300 ms, and within 1.2 x of the
@@ -277,21 +278,27 @@ ReadFigures readBook(const QString& path)
     const double engine = engineCpuMs();
     loop.start();
     clock.start();
-    BookWebEngine::startSoon();
+    HTMLBasedBookViewer* pane = nullptr;
     runOnWorker(
         &context, [path] { return ReaderBook::of(AppBook::bookForFile(FolderItem(path), true)->book()); },
         [&](const ReaderBook& book) {
             out.window = BookReaderWind::open(book);
-            auto* pane = out.window ? qobject_cast<HTMLBasedBookViewer*>(out.window->pane()) : nullptr;
-            if (!pane)
-                return;
-            QWebEngineView* view = viewOf(pane);
-            QObject::connect(view, &QWebEngineView::loadFinished, &context, [&loaded, view](bool ok) {
-                if (ok && view->url().path().endsWith(QLatin1String("/c1.xhtml")))
-                    loaded = true;
-            });
+            pane = out.window ? qobject_cast<HTMLBasedBookViewer*>(out.window->pane()) : nullptr;
+            // As the application's Read: the engine's start ahead once the window is open.
+            BookWebEngine::startSoon();
         });
-    if (runEventsUntil([&] { return loaded; }, 60000))
+    // The engine's view comes with the engine (at once once it has started):
+    // its loads are watched from then on.
+    QWebEngineView* view = nullptr;
+    const auto watchView = [&] {
+        if (view || !pane || !(view = viewOf(pane)))
+            return;
+        QObject::connect(view, &QWebEngineView::loadFinished, &context, [&loaded, view](bool ok) {
+            if (ok && view->url().path().endsWith(QLatin1String("/c1.xhtml")))
+                loaded = true;
+        });
+    };
+    if (runEventsUntil([&] { watchView(); return loaded; }, 60000))
         out.readMs = msSince(clock);
     out.cpuMs = processCpuMs() - cpu;
     out.engineCpuMs = engineCpuMs() - engine;

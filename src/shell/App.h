@@ -260,7 +260,7 @@ public:
     void setStartupClock(const QElapsedTimer& clock) { mStartupClock = clock; }
     // The web engine of book pages starts ahead of the first book: a moment
     // after the first library window in front has been painted (never on the
-    // way to that window), or when a book is first read, whichever is first
+    // way to that window), or once a book first read is open, whichever is first
     // (the application asks for it; tests start the engine only where they
     // show pages).
     static constexpr int kEarlyWebEngineDelayMs = 1000;

@@ -50,14 +50,17 @@ void App::bookRead(const QVariant& item, QWidget* window)
 {
     if (!isFileItem(item) && !variantObject<AppBook>(item) && !variantObject<ZNTEBookLib::ZNTEBook>(item))
         return;
-    // While the record is read: the engine, should the book be one of pages.
-    if (mEarlyWebEngineStart)
-        BookWebEngine::startSoon();
+    // The engine is asked for once the record is read, not while it is: its
+    // libraries' load holds the dynamic loader's lock, which the record's
+    // reading may need too (a thread's first thread-local object). A pane
+    // of web pages asks for it as it opens; the start ahead follows.
     QPointer<QWidget> over(window);
     runOnWorker(
         this, [item] { return ReaderBook::of(recordToRead(item)); },
-        [over](const ReaderBook& book) {
+        [this, over](const ReaderBook& book) {
             if (book.record)
                 BookReaderWind::open(book, over);
+            if (mEarlyWebEngineStart)
+                BookWebEngine::startSoon();
         });
 }

@@ -97,6 +97,16 @@ WebEngineModule::Engine* engine()
     return loaded;
 }
 
+WebEngineModule::Engine* engineIfReady()
+{
+    return hasBookProfile() ? engine() : nullptr;
+}
+
+void whenLoaded(QObject* context, std::function<void(WebEngineModule::Engine* engine)> then)
+{
+    WebEngineModule::loadAhead(context, [then = std::move(then)](WebEngineModule::Engine*) { then(engine()); });
+}
+
 void startSoon(int afterMs)
 {
     // One timer for the first step: a later call may bring it forward.

@@ -25,8 +25,12 @@
 // (prepareProcess(), in main, the test mains and the benchmarks); the
 // module registers the scheme as it loads. The module and the profile are
 // made on first use, or ahead of it by startSoon() (the application asks
-// with startAfterPaint(), once its first window is painted). Event-loop
-// thread only (the engine calls the handler and the filters there).
+// with startAfterPaint(), once its first window is painted, and once a
+// book read is open). A page view of a book that comes first does not wait
+// for them: the module's libraries load on a worker (whenLoaded) and the
+// view makes the profile with its page on a later turn (BookWebView.h).
+// Event-loop thread only (the engine calls the handler and the filters
+// there).
 
 #include "core/FolderItem.h"
 #include "ui/shared/WebEngineModule.h"
@@ -52,6 +56,13 @@ void prepareProcess();
 // The engine's module, loaded on the first call and given the books' files
 // (servedFile); nullptr when it cannot be (WebEngineModule::loadError()).
 WebEngineModule::Engine* engine();
+// engine() when it can make a book page at once: its module loaded and the
+// books' profile made; else nullptr (nothing is loaded or made here).
+WebEngineModule::Engine* engineIfReady();
+// Calls then with engine() on the event loop once the module's libraries
+// are loaded on a worker (WebEngineModule::loadAhead), never before it
+// returns, and only while context lives.
+void whenLoaded(QObject* context, std::function<void(WebEngineModule::Engine* engine)> then);
 
 // Starts the engine ahead of the first book, in three steps, so that none
 // holds the event loop long: afterMs later the module's libraries are

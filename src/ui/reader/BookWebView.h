@@ -14,8 +14,17 @@
 // it has the focus, copy and select all, and nothing else. Keys the page
 // does not use go on to the window (the reader's letter keys).
 //
+// The engine's page is made once the engine can make it: at once when its
+// module is loaded and the books' profile made; otherwise the control waits
+// for the module's libraries to load on a worker (BookWebEngine::whenLoaded)
+// and makes the page (and the profile, the engine's start) on a later turn
+// of the event loop, so that a window holding it shows first. Until then
+// the control shows its parent's background, takes the focus the page
+// would take (the page gets it once made), and the last load asked of it
+// (loadUrl or loadHtml) is kept and made once the page is there.
+//
 // Without the engine's module the control shows why, in place of the page,
-// and says so once through the error-report service as it is made; loads
+// and says so once through the error-report service as it learns it; loads
 // then do nothing. Event-loop thread only.
 
 #include "ui/reader/BookPageView.h"
@@ -23,6 +32,7 @@
 #include "ui/shared/WebEngineModule.h"
 
 #include <QWidget>
+#include <variant>
 
 class QLabel;
 class QMenu;
@@ -30,9 +40,17 @@ class QMenu;
 class BookWebView : public QWidget, public BookPageView, public MenuWindow {
     Q_OBJECT
 public:
-    // engine: the module's (none: the stand-in).
+    // Where the engine comes from: asked with a context, it calls then on the
+    // event loop with the engine (nullptr: none), while the context lives.
+    using EngineSource =
+        std::function<void(QObject* context, std::function<void(WebEngineModule::Engine* engine)> then)>;
+
+    // The books' engine: its page now when it is ready, else once loaded.
     BookWebView(const QString& token, QWidget* parent = nullptr);
+    // engine's page now (none: the stand-in).
     BookWebView(const QString& token, WebEngineModule::Engine* engine, QWidget* parent);
+    // The page once source gives the engine.
+    BookWebView(const QString& token, const EngineSource& source, QWidget* parent);
 
     QWidget* widget() override { return this; }
     void loadUrl(const QUrl& url) override;
@@ -43,16 +61,26 @@ public:
     // (empty without the engine).
     QMenu* newContextMenu();
 
-    // The engine's view (a QWebEngineView), none without the engine.
+    // The engine's view (a QWebEngineView), none without the engine or
+    // while it is awaited.
     QWidget* engineView() const { return mPage ? mPage->widget() : nullptr; }
     // What shows in place of the page without the engine (else none).
     QLabel* missingEngineLabel() const { return mMissing; }
+    // Whether the engine is still awaited.
+    bool isAwaitingEngine() const { return mAwaitingEngine; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void pp_bindEditCommands();
+    void pp_awaitEngine(const EngineSource& source);
+    void pp_makePage(WebEngineModule::Engine* engine);
+
+    const QString mToken;
     WebEngineModule::PageView* mPage = nullptr;     // a child of this control
+    bool mAwaitingEngine = false;
+    std::variant<std::monostate, QUrl, QString> mPendingLoad; // the last load asked while awaited
     QLabel* mMissing = nullptr;
     MenuHandlers mHandlers;
 };

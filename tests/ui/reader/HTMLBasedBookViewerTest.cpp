@@ -64,6 +64,56 @@ QStringList foldersNamed(const QString& prefix)
     return found;
 }
 
+// An engine that records the pages it makes and what they are asked to show.
+class RecordingEngine final : public WebEngineModule::Engine {
+public:
+    class Page final : public QWidget, public WebEngineModule::PageView {
+    public:
+        using QWidget::QWidget;
+        QWidget* widget() override { return this; }
+        void load(const QUrl& url) override { loads.append(url); }
+        void setHtml(const QString& html) override { pages.append(html); }
+        QUrl url() const override { return loads.value(loads.size() - 1); }
+        QString title() const override { return QString(); }
+        void trigger(WebEngineModule::PageAction) override {}
+        QMenu* newContextMenu(QWidget* parent) override { return new QMenu(parent); }
+
+        QList<QUrl> loads;
+        QStringList pages;
+    };
+
+    int interfaceVersion() const override { return WebEngineModule::kInterfaceVersion; }
+    void setBookFiles(WebEngineModule::BookFileResolver) override {}
+    WebEngineModule::PageView* newBookPage(QWidget* parent) override
+    {
+        made.append(new Page(parent));
+        return made.last();
+    }
+    bool hasBookProfile() const override { return true; }
+    void makeBookProfile() override {}
+    void warmUpBookPages(std::function<void()> done) override { done(); }
+    WebEngineModule::PageView* newBrowserPage(QWidget*) override { return nullptr; }
+
+    QList<QPointer<Page>> made;
+};
+
+// An engine source that gives the engine when the test says so.
+struct HeldEngine {
+    BookWebView::EngineSource source()
+    {
+        return [this](QObject* context, std::function<void(WebEngineModule::Engine*)> then) {
+            ++asked;
+            give = [context = QPointer<QObject>(context), then = std::move(then)](WebEngineModule::Engine* engine) {
+                if (context)
+                    then(engine);
+            };
+        };
+    }
+
+    int asked = 0;
+    std::function<void(WebEngineModule::Engine*)> give;
+};
+
 class HTMLPaneTest : public ::testing::Test {
 protected:
     void TearDown() override
@@ -638,4 +688,95 @@ TEST_F(HTMLPaneTest, WithoutTheEngineThePaneSaysWhyAndPagesStillTurn)
     std::unique_ptr<QMenu> menu(view->newContextMenu());
     EXPECT_TRUE(menu->actions().isEmpty());
     EXPECT_EQ(recorder.reports().size(), 1) << "reported once, as the view was made";
+}
+
+// The engine comes after the window: a pane shows its book at once, its
+// page view keeps the last page asked for (and the focus) while the engine
+// is awaited and shows it once the engine comes; pages turned later go
+// straight to it.
+// An engine that cannot come gives the stand-in, reported once; a view
+// gone first is never given one.
+TEST_F(HTMLPaneTest, PagesAskedBeforeTheEngineShowOnceItComes)
+{
+    ScopedErrorRecorder recorder;
+    RecordingEngine engine;
+    HeldEngine held;
+    BookWebView* view = nullptr;
+    auto* pane = new HTMLBasedBookViewer(nullptr, [&](QWidget* parent, const QString& token) {
+        view = new BookWebView(token, held.source(), parent);
+        return view;
+    });
+    mPanes.append(pane);
+    pane->resize(400, 300);
+    pane->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(pane));
+    EXPECT_TRUE(view->isAwaitingEngine());
+    EXPECT_TRUE(view->hasFocus()) << "the page's focus is held for it";
+    EXPECT_EQ(view->engineView(), nullptr);
+
+    const Entries files = chapters(3);
+    ASSERT_TRUE(open(pane, book(QStringLiteral("Three.epub"), epub(QStringLiteral("Three"), files, hrefs(files)))));
+    EXPECT_EQ(pane->renderedPageNumber(), 1u) << "the pane is on its first page before the engine";
+    EXPECT_TRUE(pane->renderPage(2));
+    ASSERT_EQ(held.asked, 1);
+    ASSERT_TRUE(engine.made.isEmpty());
+
+    held.give(&engine);
+    ASSERT_EQ(engine.made.size(), 1);
+    RecordingEngine::Page* page = engine.made.first();
+    EXPECT_FALSE(view->isAwaitingEngine());
+    EXPECT_EQ(view->engineView(), page);
+    EXPECT_TRUE(page->isVisible()) << "made after the pane was shown, it shows";
+    EXPECT_TRUE(page->hasFocus()) << "it takes the focus its view held";
+    EXPECT_EQ(page->geometry(), view->rect());
+    ASSERT_EQ(page->loads.size(), 1) << "only the last page asked for is loaded";
+    EXPECT_TRUE(page->loads.first().path().endsWith(QLatin1String("/Text/c2.xhtml")))
+        << page->loads.first().toString().toStdString();
+    EXPECT_TRUE(pane->renderPage(3));
+    ASSERT_EQ(page->loads.size(), 2);
+    EXPECT_TRUE(page->loads.last().path().endsWith(QLatin1String("/Text/c3.xhtml")));
+    EXPECT_TRUE(recorder.reports().isEmpty());
+
+    // A damaged book says so before the engine comes, and its blank page
+    // shows once it has.
+    HeldEngine heldBroken;
+    BookWebView* brokenView = nullptr;
+    auto* brokenPane = new HTMLBasedBookViewer(nullptr, [&](QWidget* parent, const QString& token) {
+        brokenView = new BookWebView(token, heldBroken.source(), parent);
+        return brokenView;
+    });
+    mPanes.append(brokenPane);
+    auto broken = book(QStringLiteral("broken.epub"),
+                       {{QStringLiteral("mimetype"), "application/epub+zip"},
+                        {QStringLiteral("META-INF/container.xml"),
+                         "<container xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\"><rootfiles>"
+                         "<rootfile full-path=\"none.opf\"/></rootfiles></container>"}});
+    ASSERT_TRUE(broken);
+    ASSERT_TRUE(open(brokenPane, broken));
+    ASSERT_EQ(mDialogs.answerer->alerts.size(), 1);
+    EXPECT_EQ(mDialogs.answerer->alerts.first().message, QStringLiteral("The book could not be opened."));
+    heldBroken.give(&engine);
+    ASSERT_EQ(engine.made.size(), 2);
+    EXPECT_TRUE(engine.made.last()->loads.isEmpty());
+    ASSERT_EQ(engine.made.last()->pages.size(), 1);
+    EXPECT_EQ(engine.made.last()->pages.first(), HTMLBasedBookViewer::blankPage(Qt::white));
+
+    // No engine: the stand-in, reported once.
+    HeldEngine none;
+    auto* missing = new BookWebView(QStringLiteral("token"), none.source(), nullptr);
+    std::unique_ptr<BookWebView> missingOwner(missing);
+    spinUntil([&] { return none.asked > 0; }, 5000);
+    missing->loadUrl(BookWebEngine::pageUrl(QStringLiteral("token"), QStringLiteral("a.xhtml")));
+    none.give(nullptr);
+    EXPECT_FALSE(missing->isAwaitingEngine());
+    ASSERT_TRUE(missing->missingEngineLabel());
+    EXPECT_EQ(recorder.reports().size(), 1);
+
+    // A view that went before the engine came gets no page.
+    HeldEngine late;
+    auto* gone = new BookWebView(QStringLiteral("token"), late.source(), nullptr);
+    spinUntil([&] { return late.asked > 0; }, 5000);
+    delete gone;
+    late.give(&engine);
+    EXPECT_EQ(engine.made.size(), 2);
 }

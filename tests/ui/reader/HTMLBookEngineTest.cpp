@@ -150,9 +150,13 @@ protected:
         return mPane;
     }
 
+    // The engine's view of the pane, once the engine has come (at once when
+    // it had started before the pane).
     QWebEngineView* view() const
     {
-        return qobject_cast<QWebEngineView*>(dynamic_cast<BookWebView*>(mPane->PageViewer())->engineView());
+        auto* page = dynamic_cast<BookWebView*>(mPane->PageViewer());
+        spinUntil([page] { return !page->isAwaitingEngine(); }, 60'000);
+        return qobject_cast<QWebEngineView*>(page->engineView());
     }
 
     bool waitForPage(const QString& ending)
