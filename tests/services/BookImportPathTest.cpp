@@ -410,6 +410,32 @@ TEST_F(BookImportPath, AStopKeepsTheBooksUpToTheFirstOneNotBegun)
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
 }
 
+// Without copies the books name their files where they are: a stop among
+// the rows keeps the books stored up to it, as with copies it keeps those
+// whose copies began.
+TEST_F(BookImportPath, AStopAmongTheRowsOfBooksLeftInPlaceKeepsTheBooksStored)
+{
+    const QList<AppBookRef> books = newBooks(6);
+    std::atomic_bool stop{false};
+    AppBooksImport::testOnlySetStepHook([&](AppBooksImport::Step step, int book) {
+        if (step == AppBooksImport::Step::StoringBook && book == 2)
+            stop = true;
+    });
+    AppBooksImportOptions options;
+    options.copyFiles = false;
+    options.workers = 2;
+    options.batchSize = 6;
+    AppBooksImport import(db, options);
+    const AppBooksImportResult result = import.importBooks(books, {}, &stop);
+
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_TRUE(result.failures.isEmpty());
+    EXPECT_EQ(result.stored, (QList<AppBookRef>{books.at(0), books.at(1), books.at(2)}));
+    for (int i = 3; i < 6; ++i)
+        EXPECT_FALSE(books.at(i)->existsInDB()) << i;
+    EXPECT_EQ(openLibraryIn(libraryPath())->countBooks(), 3u);
+}
+
 // A stop in a later batch of same-named books: the batches before it stay
 // whole, the stopped batch keeps its books up to the first one not begun,
 // and the library and its files agree: each stored book's file is in a

@@ -366,8 +366,8 @@ bool storeBatch(Call& call, const QList<std::pair<qsizetype, AppBookRef>>& batch
 
     // The books kept: up to the first one a stop kept from beginning (every
     // stored row reached the copies, begun or refused). Without copies a
-    // stop among the rows keeps none of the batch.
-    qsizetype cut = halted && !options.copyFiles ? 0 : rows.size();
+    // stop among the rows keeps the rows stored before it.
+    qsizetype cut = rows.size();
     for (qsizetype i = 0; i < cut; ++i) {
         if (starts[size_t(placeOfRow.at(i))] == Refused)
             cut = i;
