@@ -37,4 +37,24 @@ Opened open(const QStringList& folders, QLatin1String name, const char* entryNam
 // entry, or the entry answers another interface).
 QString notOurs(const QString& file, const QString& what);
 
+// The interface a module's entry makes (a pointer it keeps for the process's
+// life), when the module is found and its interface is of version; else
+// null, with why in error as open() says.
+template <class Interface>
+Interface* make(const QStringList& folders, QLatin1String name, const char* entryName, int version,
+                const QString& what, QString* error)
+{
+    const Opened opened = open(folders, name, entryName, what, error);
+    if (!opened.entry)
+        return nullptr;
+    using Entry = Interface* (*)();
+    Interface* made = reinterpret_cast<Entry>(opened.entry)();
+    if (!made || made->interfaceVersion() != version) {
+        if (error)
+            *error = notOurs(opened.file, what);
+        return nullptr;
+    }
+    return made;
+}
+
 } // namespace LoadedModule

@@ -55,6 +55,17 @@ protected:
             QThread::msleep(1);
         return seen;
     }
+    // A stopped import of six books that kept the first three alone, with
+    // no failure.
+    void expectStoppedAfterTheFirstThree(const AppBooksImportResult& result, const QList<AppBookRef>& books)
+    {
+        EXPECT_TRUE(result.cancelled);
+        EXPECT_TRUE(result.failures.isEmpty());
+        EXPECT_EQ(result.stored, (QList<AppBookRef>{books.at(0), books.at(1), books.at(2)}));
+        for (int i = 3; i < 6; ++i)
+            EXPECT_FALSE(books.at(i)->existsInDB()) << i;
+        EXPECT_EQ(openLibraryIn(libraryPath())->countBooks(), 3u);
+    }
     // The folders below "Books" that hold nothing.
     QStringList emptyFolders() const
     {
@@ -394,12 +405,7 @@ TEST_F(BookImportPath, AStopKeepsTheBooksUpToTheFirstOneNotBegun)
     AppBooksImport import(db, options);
     const AppBooksImportResult result = import.importBooks(books, {}, &stop);
 
-    EXPECT_TRUE(result.cancelled);
-    EXPECT_TRUE(result.failures.isEmpty());
-    EXPECT_EQ(result.stored, (QList<AppBookRef>{books.at(0), books.at(1), books.at(2)}));
-    for (int i = 3; i < 6; ++i)
-        EXPECT_FALSE(books.at(i)->existsInDB()) << i;
-    EXPECT_EQ(openLibraryIn(libraryPath())->countBooks(), 3u);
+    expectStoppedAfterTheFirstThree(result, books);
     QDirIterator it(booksPath(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
@@ -428,12 +434,7 @@ TEST_F(BookImportPath, AStopAmongTheRowsOfBooksLeftInPlaceKeepsTheBooksStored)
     AppBooksImport import(db, options);
     const AppBooksImportResult result = import.importBooks(books, {}, &stop);
 
-    EXPECT_TRUE(result.cancelled);
-    EXPECT_TRUE(result.failures.isEmpty());
-    EXPECT_EQ(result.stored, (QList<AppBookRef>{books.at(0), books.at(1), books.at(2)}));
-    for (int i = 3; i < 6; ++i)
-        EXPECT_FALSE(books.at(i)->existsInDB()) << i;
-    EXPECT_EQ(openLibraryIn(libraryPath())->countBooks(), 3u);
+    expectStoppedAfterTheFirstThree(result, books);
 }
 
 // A stop in a later batch of same-named books: the batches before it stay

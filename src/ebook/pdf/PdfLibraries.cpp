@@ -26,17 +26,7 @@ QStringList searchFolders()
 
 Module* loadFrom(const QStringList& folders, QString* error)
 {
-    const LoadedModule::Opened opened = LoadedModule::open(folders, kModuleName, kEntryName, kWhat, error);
-    if (!opened.entry)
-        return nullptr;
-    using Entry = Module* (*)();
-    Module* made = reinterpret_cast<Entry>(opened.entry)();
-    if (!made || made->interfaceVersion() != kInterfaceVersion) {
-        if (error)
-            *error = LoadedModule::notOurs(opened.file, kWhat);
-        return nullptr;
-    }
-    return made;
+    return LoadedModule::make<Module>(folders, kModuleName, kEntryName, kInterfaceVersion, kWhat, error);
 }
 Module* libraries()
 {

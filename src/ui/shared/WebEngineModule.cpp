@@ -33,18 +33,8 @@ QStringList searchFolders()
 
 Engine* loadFrom(const QStringList& folders, QString* error)
 {
-    const QString what = QStringLiteral("web engine");
-    const LoadedModule::Opened opened = LoadedModule::open(folders, kModuleName, kEntryName, what, error);
-    if (!opened.entry)
-        return nullptr;
-    using Entry = Engine* (*)();
-    Engine* made = reinterpret_cast<Entry>(opened.entry)();
-    if (!made || made->interfaceVersion() != kInterfaceVersion) {
-        if (error)
-            *error = LoadedModule::notOurs(opened.file, what);
-        return nullptr;
-    }
-    return made;
+    return LoadedModule::make<Engine>(folders, kModuleName, kEntryName, kInterfaceVersion,
+                                      QStringLiteral("web engine"), error);
 }
 
 Engine* engine()

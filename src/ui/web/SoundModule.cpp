@@ -27,17 +27,7 @@ const QString kWhat = QStringLiteral("sound");
 
 Player* loadFrom(const QStringList& folders, QString* error)
 {
-    const LoadedModule::Opened opened = LoadedModule::open(folders, kModuleName, kEntryName, kWhat, error);
-    if (!opened.entry)
-        return nullptr;
-    using Entry = Player* (*)();
-    Player* made = reinterpret_cast<Entry>(opened.entry)();
-    if (!made || made->interfaceVersion() != kInterfaceVersion) {
-        if (error)
-            *error = LoadedModule::notOurs(opened.file, kWhat);
-        return nullptr;
-    }
-    return made;
+    return LoadedModule::make<Player>(folders, kModuleName, kEntryName, kInterfaceVersion, kWhat, error);
 }
 
 Player* player()
