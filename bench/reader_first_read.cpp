@@ -8,7 +8,7 @@
 //   processes); the window at <ms> ms, the page's address at <ms> ms
 // One Read a process (the first is the one measured): reader_first_read_bench.sh
 // runs it several times and gives the median and best. Goal: < 1 s.
-#include "BenchSupport.h"
+#include "BenchReaderBook.h"
 
 #include "core/WorkerCall.h"
 #include "ebook/extraction/EpubWriter.h"
@@ -33,64 +33,15 @@ namespace {
 
 constexpr int kChapters = 30;
 
-QByteArray chapterPicture(int i)
-{
-    QImage image(64, 48, QImage::Format_RGB32);
-    image.fill(QColor::fromHsv((i * 37) % 360, 200, 220));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-QByteArray chapterText(int i)
-{
-    QByteArray body = "<h1>Chapter " + QByteArray::number(i) + "</h1><img src=\"../Images/p" + QByteArray::number(i)
-                      + ".png\" alt=\"\"/>";
-    for (int p = 0; body.size() < 30'000; ++p)
-        body += "<p>Paragraph " + QByteArray::number(p)
-                + " of the chapter: the river ran under the lantern quietly, and the harbour kept its morning "
-                  "letters in glass, as the mountain kept the whisper of the rain.</p>\n";
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>"
-           "Chapter " + QByteArray::number(i) + "</title><link rel=\"stylesheet\" href=\"../Styles/book.css\"/></head><body>"
-           + body + "</body></html>";
-}
-
 QString writeShortBook(const QString& folder)
 {
-    EpubWriter writer;
-    writer.add(QStringLiteral("mimetype"), "application/epub+zip");
-    writer.add(QStringLiteral("META-INF/container.xml"),
-               "<?xml version=\"1.0\"?><container version=\"1.0\" xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\">"
-               "<rootfiles><rootfile full-path=\"OEBPS/content.opf\" media-type=\"application/oebps-package+xml\"/>"
-               "</rootfiles></container>");
-    QByteArray manifest = "<item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>"
-                          "<item id=\"css\" href=\"Styles/book.css\" media-type=\"text/css\"/>";
-    QByteArray spine, points;
+    QByteArray points;
     for (int i = 1; i <= kChapters; ++i) {
         const QByteArray n = QByteArray::number(i);
-        manifest += "<item id=\"c" + n + "\" href=\"Text/c" + n + ".xhtml\" media-type=\"application/xhtml+xml\"/>"
-                    "<item id=\"p" + n + "\" href=\"Images/p" + n + ".png\" media-type=\"image/png\"/>";
-        spine += "<itemref idref=\"c" + n + "\"/>";
         points += "<navPoint id=\"n" + n + "\" playOrder=\"" + n + "\"><navLabel><text>Chapter " + n
                   + "</text></navLabel><content src=\"Text/c" + n + ".xhtml\"/></navPoint>";
     }
-    writer.add(QStringLiteral("OEBPS/content.opf"),
-               "<?xml version=\"1.0\" encoding=\"UTF-8\"?><package version=\"2.0\" xmlns=\"http://www.idpf.org/2007/opf\" "
-               "unique-identifier=\"id\"><metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title>Short Book"
-               "</dc:title><dc:identifier id=\"id\">urn:uuid:3</dc:identifier><dc:language>en</dc:language></metadata>"
-               "<manifest>" + manifest + "</manifest><spine toc=\"ncx\">" + spine + "</spine></package>");
-    writer.add(QStringLiteral("OEBPS/toc.ncx"),
-               "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ncx xmlns=\"http://www.daisy.org/z3986/2005/ncx/\" "
-               "version=\"2005-1\"><head/><docTitle><text>Short Book</text></docTitle><navMap>" + points + "</navMap></ncx>");
-    writer.add(QStringLiteral("OEBPS/Styles/book.css"), "body{font-family:serif;margin:2em} img{max-width:100%;float:right}");
-    for (int i = 1; i <= kChapters; ++i) {
-        writer.add(QStringLiteral("OEBPS/Text/c%1.xhtml").arg(i), chapterText(i));
-        writer.add(QStringLiteral("OEBPS/Images/p%1.png").arg(i), chapterPicture(i));
-    }
-    const std::optional<QByteArray> bytes = writer.finish();
-    return bytes ? writeBenchFile(folder, QStringLiteral("Short Book.epub"), *bytes) : QString();
+    return writeChapterBook(folder, "Short Book", kChapters, 0, 0, points);
 }
 
 // The engine's view in window: found by its class's name, so that this
@@ -114,23 +65,6 @@ bool showsText(QWidget* view)
             return true;
     }
     return false;
-}
-
-// Processor time of the processes below ours (the engine's), ms.
-double childrenCpuMs()
-{
-    double total = 0;
-    const double tick = double(::sysconf(_SC_CLK_TCK));
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 13 && fields.at(1).toLongLong() == ::getpid())
-            total += (fields.at(11).toDouble() + fields.at(12).toDouble()) * 1000.0 / tick;
-    }
-    return total;
 }
 
 } // namespace
@@ -193,7 +127,7 @@ int main(int argc, char** argv)
     }
     std::printf("first page %.1f ms, processor %.1f ms (ours), %.1f ms (the engine's processes); the window at %.1f ms, "
                 "the page's address at %.1f ms\n",
-                ms, ours, childrenCpuMs(), windowMs, addressMs);
+                ms, ours, engineCpuMs(), windowMs, addressMs);
     // The window goes as the application's event loop would let it go: its
     // unpacked book is removed (on the pool the application waits for).
     if (window)

@@ -27,7 +27,7 @@
 //   folder        gone < 1 s after the window closed
 //   event loop    the longest gap of a 5 ms timer during a warm Read and
 //                 the paging (< 50 ms)
-#include "BenchSupport.h"
+#include "BenchReaderBook.h"
 
 #include "core/WorkerCall.h"
 #include "ebook/extraction/EpubWriter.h"
@@ -62,55 +62,6 @@ namespace {
 constexpr int kChapters = 300;
 constexpr int kBigChapter = 150;
 
-// The fields of /proc/<pid>/stat after the command's name (the state
-// first); empty when it cannot be read.
-QList<QByteArray> statFields(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray text = stat.readAll();
-    return text.mid(text.lastIndexOf(')') + 2).split(' ');
-}
-
-// The processes below ours (the engine's), from /proc.
-QList<qint64> engineProcesses()
-{
-    QHash<qint64, qint64> parents;
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool number = false;
-        const qint64 pid = entry.toLongLong(&number);
-        if (!number)
-            continue;
-        const QList<QByteArray> fields = statFields(pid);
-        if (fields.size() > 1)
-            parents.insert(pid, fields.at(1).toLongLong());
-    }
-    QList<qint64> found;
-    const qint64 self = ::getpid();
-    for (auto it = parents.cbegin(); it != parents.cend(); ++it) {
-        for (qint64 up = it.value(), hops = 0; up > 1 && hops < 8; up = parents.value(up, 0), ++hops)
-            if (up == self) {
-                found.append(it.key());
-                break;
-            }
-    }
-    return found;
-}
-
-// Processor time of the engine's processes, ms.
-double engineCpuMs()
-{
-    const double tick = double(::sysconf(_SC_CLK_TCK));
-    double total = 0;
-    for (const qint64 pid : engineProcesses()) {
-        const QList<QByteArray> fields = statFields(pid);
-        if (fields.size() > 13)
-            total += (fields.at(11).toDouble() + fields.at(12).toDouble()) * 1000.0 / tick;
-    }
-    return total;
-}
-
 // A figure of /proc/<pid>/<file> in kB ("VmRSS:", "Pss:").
 double procKb(qint64 pid, const char* file, const char* key)
 {
@@ -136,31 +87,6 @@ double enginePssMb()
     return total / 1024.0;
 }
 
-QByteArray picture(int i)
-{
-    QImage image(64, 48, QImage::Format_RGB32);
-    image.fill(QColor::fromHsv((i * 37) % 360, 200, 220));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-QByteArray chapterPage(int i, qint64 bytes)
-{
-    QByteArray body = "<h1>Chapter " + QByteArray::number(i) + "</h1><img src=\"../Images/p" + QByteArray::number(i)
-                      + ".png\" alt=\"\"/>";
-    for (int p = 0; body.size() < bytes; ++p)
-        body += "<p>Paragraph " + QByteArray::number(p)
-                + " of the chapter: the river ran under the lantern quietly, and the harbour kept its morning "
-                  "letters in glass, naive and plain, as the mountain kept the whisper of the rain.</p>\n";
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>"
-           "Chapter " + QByteArray::number(i) + "</title><link rel=\"stylesheet\" href=\"../Styles/book.css\"/></head><body>"
-           + body + "</body></html>";
-}
-
-// The NCX's navMap: 10 parts of 10 sections of 3 chapters (300 points in 3 levels).
 QByteArray navMap()
 {
     QByteArray map;
@@ -186,36 +112,7 @@ QByteArray navMap()
 
 QString writeBook(const QString& folder)
 {
-    EpubWriter writer;
-    writer.add(QStringLiteral("mimetype"), "application/epub+zip");
-    writer.add(QStringLiteral("META-INF/container.xml"),
-               "<?xml version=\"1.0\"?><container version=\"1.0\" xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\">"
-               "<rootfiles><rootfile full-path=\"OEBPS/content.opf\" media-type=\"application/oebps-package+xml\"/>"
-               "</rootfiles></container>");
-    QByteArray manifest = "<item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>"
-                          "<item id=\"css\" href=\"Styles/book.css\" media-type=\"text/css\"/>";
-    QByteArray spine;
-    for (int i = 1; i <= kChapters; ++i) {
-        const QByteArray n = QByteArray::number(i);
-        manifest += "<item id=\"c" + n + "\" href=\"Text/c" + n + ".xhtml\" media-type=\"application/xhtml+xml\"/>"
-                    "<item id=\"p" + n + "\" href=\"Images/p" + n + ".png\" media-type=\"image/png\"/>";
-        spine += "<itemref idref=\"c" + n + "\"/>";
-    }
-    writer.add(QStringLiteral("OEBPS/content.opf"),
-               "<?xml version=\"1.0\" encoding=\"UTF-8\"?><package version=\"2.0\" xmlns=\"http://www.idpf.org/2007/opf\" "
-               "unique-identifier=\"id\"><metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title>Long Book"
-               "</dc:title><dc:identifier id=\"id\">urn:uuid:2</dc:identifier><dc:language>en</dc:language></metadata>"
-               "<manifest>" + manifest + "</manifest><spine toc=\"ncx\">" + spine + "</spine></package>");
-    writer.add(QStringLiteral("OEBPS/toc.ncx"),
-               "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ncx xmlns=\"http://www.daisy.org/z3986/2005/ncx/\" "
-               "version=\"2005-1\"><head/><docTitle><text>Long Book</text></docTitle><navMap>" + navMap() + "</navMap></ncx>");
-    writer.add(QStringLiteral("OEBPS/Styles/book.css"), "body{font-family:serif;margin:2em} img{max-width:100%;float:right}");
-    for (int i = 1; i <= kChapters; ++i) {
-        writer.add(QStringLiteral("OEBPS/Text/c%1.xhtml").arg(i), chapterPage(i, i == kBigChapter ? 1'000'000 : 30'000));
-        writer.add(QStringLiteral("OEBPS/Images/p%1.png").arg(i), picture(i));
-    }
-    const std::optional<QByteArray> bytes = writer.finish();
-    return bytes ? writeBenchFile(folder, QStringLiteral("Long Book.epub"), *bytes) : QString();
+    return writeChapterBook(folder, "Long Book", kChapters, kBigChapter, 1'000'000, navMap());
 }
 
 struct Spread {

@@ -64,6 +64,18 @@ AppBookRef makeBook(const BookSpec& spec);
 bool registerChildMode(const char* variable, std::function<void()> work);
 ToolResult runAsChild(const QHash<QString, QString>& environment);
 
+// Books of one author and title placed at once: under a new plain name, and
+// where an empty folder by that name was there before.
+struct SameNamedCase {
+    const char* why;
+    const char* title;
+    bool emptyFolderBefore;
+};
+inline constexpr SameNamedCase kSameNamedCases[] = {
+    {"a new name", "Twins", false},
+    {"an empty folder by that name there before", "Triplets", true},
+};
+
 class BookFilesTest : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -111,17 +111,8 @@ TEST_F(BookFilesTest, TwoBooksNeverShareAFolder)
 // before (the first book to claim it takes it, the others their "_<id>").
 TEST_F(BookFilesTest, SameNamedBooksAtOnceEachTakeAFolderOfTheirOwn)
 {
-    struct Row {
-        const char* why;
-        const char* title;
-        bool emptyFolderBefore;
-    };
-    const Row rows[] = {
-        {"a new name", "Twins", false},
-        {"an empty folder by that name there before", "Triplets", true},
-    };
     constexpr int kBooks = 24;
-    for (const Row& row : rows) {
+    for (const SameNamedCase& row : kSameNamedCases) {
         SCOPED_TRACE(row.why);
         const QString title = QString::fromLatin1(row.title);
         const QString plain = booksPath() + QStringLiteral("/Book/Ann/") + title;

@@ -243,17 +243,8 @@ TEST_F(BookImportPath, AFailedFlushFailsItsBookAloneAndLeavesTheOtherBatches)
 // the library names each book's own copy.
 TEST_F(BookImportPath, SameNamedBooksOfABatchEachGetAFolderOfTheirOwn)
 {
-    struct Row {
-        const char* why;
-        const char* title;
-        bool emptyFolderBefore;
-    };
-    const Row rows[] = {
-        {"a new name", "Twins", false},
-        {"an empty folder by that name there before", "Triplets", true},
-    };
     constexpr int kBooks = 16;
-    for (const Row& row : rows) {
+    for (const SameNamedCase& row : kSameNamedCases) {
         SCOPED_TRACE(row.why);
         const QString title = QString::fromLatin1(row.title);
         if (row.emptyFolderBefore) {

@@ -5,12 +5,14 @@
 #include "core/PictureService.h"
 
 #include <QMutex>
+#include <gtest/gtest.h>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <QTemporaryDir>
 #include <memory>
 #include <optional>
+#include <vector>
 
 // Installs an error-report recorder for the life of the scope.
 class ScopedErrorRecorder {
@@ -57,6 +59,26 @@ bool spinUntil(const std::function<bool()>& done, int milliseconds = 10000);
 
 // Writes bytes to a file, creating its folders; returns the path.
 QString writeFile(const QString& path, const QByteArray& bytes);
+
+// Folders a module's loader must refuse: load(folders, &error) gives none,
+// with every wanted part in its reason, and none without a reason asked for.
+struct RefusedModuleCase {
+    const char* why;
+    QStringList folders;
+    QStringList wanted;
+};
+template <class Load>
+void expectModuleRefusals(const Load& load, const std::vector<RefusedModuleCase>& cases)
+{
+    for (const RefusedModuleCase& r : cases) {
+        SCOPED_TRACE(r.why);
+        QString error;
+        EXPECT_EQ(load(r.folders, &error), nullptr);
+        for (const QString& part : r.wanted)
+            EXPECT_TRUE(error.contains(part)) << error.toStdString() << " lacks " << part.toStdString();
+        EXPECT_EQ(load(r.folders, nullptr), nullptr) << "no reason asked for";
+    }
+}
 QByteArray readFile(const QString& path);
 // size bytes in which every piece differs from its neighbours, so that a
 // piece lost, doubled or out of place shows in a comparison.

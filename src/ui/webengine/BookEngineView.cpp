@@ -183,7 +183,7 @@ private:
     BookEngineView* const mView;
 };
 
-BookEngineView::BookEngineView(QWidget* parent) : QWebEngineView(parent)
+BookEngineView::BookEngineView(QWidget* parent) : EnginePageView(parent)
 {
     mPage = new Page(this);
     setPage(mPage);

@@ -22,22 +22,15 @@
 // to the navigationHandler as a link clicked here. After each load the
 // page's process collects its garbage. Event-loop thread only.
 
-#include "ui/shared/WebEngineModule.h"
-
-#include <QWebEngineView>
+#include "ui/webengine/EnginePageView.h"
 
 class QWebEngineProfile;
 
-class BookEngineView final : public QWebEngineView, public WebEngineModule::PageView {
+class BookEngineView final : public EnginePageView {
 public:
     explicit BookEngineView(QWidget* parent);
     ~BookEngineView() override;
 
-    QWidget* widget() override { return this; }
-    void load(const QUrl& url) override { QWebEngineView::load(url); }
-    void setHtml(const QString& html) override { QWebEngineView::setHtml(html); }
-    QUrl url() const override { return QWebEngineView::url(); }
-    QString title() const override { return QWebEngineView::title(); }
     void trigger(WebEngineModule::PageAction action) override;
     QMenu* newContextMenu(QWidget* parent) override;
 

@@ -106,7 +106,7 @@ LoadStatus loadStatusOf(QWebEngineLoadingInfo::LoadStatus status)
 
 } // namespace
 
-BrowserEngineView::BrowserEngineView(QWidget* parent) : QWebEngineView(parent)
+BrowserEngineView::BrowserEngineView(QWidget* parent) : EnginePageView(parent)
 {
     setPage(new BrowserPage(profile(), this));
     QWebEnginePage* shown = page();

@@ -15,21 +15,14 @@
 //     about: links do nothing.
 // Event-loop thread only.
 
-#include "ui/shared/WebEngineModule.h"
-
-#include <QWebEngineView>
+#include "ui/webengine/EnginePageView.h"
 
 class QWebEngineProfile;
 
-class BrowserEngineView final : public QWebEngineView, public WebEngineModule::PageView {
+class BrowserEngineView final : public EnginePageView {
 public:
     explicit BrowserEngineView(QWidget* parent);
 
-    QWidget* widget() override { return this; }
-    void load(const QUrl& url) override { QWebEngineView::load(url); }
-    void setHtml(const QString& html) override { QWebEngineView::setHtml(html); }
-    QUrl url() const override { return QWebEngineView::url(); }
-    QString title() const override { return QWebEngineView::title(); }
     void trigger(WebEngineModule::PageAction action) override;
     QMenu* newContextMenu(QWidget* parent) override;
 

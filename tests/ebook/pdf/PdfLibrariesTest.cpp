@@ -5,6 +5,7 @@
 #include "ebook/pdf/PdfFixtures.h"
 
 #include "ebook/pdf/PdfLibraries.h"
+#include "support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -68,25 +69,12 @@ TEST(PdfLibraries, ABrokenOrMissingModuleGivesItsReason)
     const QString stranger = pdfModuleFile(other.path());
     ASSERT_TRUE(QFile::copy(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libfv_sound_module.so")),
                             stranger));
-    struct Row {
-        const char* why;
-        QStringList folders;
-        QStringList wanted;                          // each in the reason
-    };
-    const Row rows[] = {
+    expectModuleRefusals(loadFrom, {
         {"in no folder", {empty.path()}, {QStringLiteral("is missing"), QStringLiteral("lib%1.so").arg(kModuleName), empty.path()}},
         {"no folder at all", {}, {QStringLiteral("is missing")}},
         {"a file of its name that is no library", {empty.path(), bogus.path()}, {QStringLiteral("could not be loaded"), fake}},
         {"another module", {other.path()}, {QStringLiteral("%1 is not the PDF module of this program.").arg(stranger)}},
-    };
-    for (const Row& r : rows) {
-        SCOPED_TRACE(r.why);
-        QString error;
-        EXPECT_EQ(loadFrom(r.folders, &error), nullptr);
-        for (const QString& part : r.wanted)
-            EXPECT_TRUE(error.contains(part)) << error.toStdString() << " lacks " << part.toStdString();
-        EXPECT_EQ(loadFrom(r.folders, nullptr), nullptr) << "no reason asked for";
-    }
+    });
 }
 
 // Asked from many threads at once (the import's workers, the page drawers),

@@ -28,24 +28,11 @@ TEST(WebEngineModule, ABrokenOrMissingModuleGivesItsReason)
     ASSERT_TRUE(empty.isValid() && bogus.isValid());
     const QString fake = bogus.filePath(QStringLiteral("lib%1.so").arg(kModuleName));
     writeFile(fake, "not a library");
-    struct Row {
-        const char* why;
-        QStringList folders;
-        QStringList wanted;                          // each in the reason
-    };
-    const Row rows[] = {
+    expectModuleRefusals(loadFrom, {
         {"in no folder", {empty.path()}, {QStringLiteral("is missing"), QStringLiteral("lib%1.so").arg(kModuleName), empty.path()}},
         {"no folder at all", {}, {QStringLiteral("is missing")}},
         {"a file of its name that is no library", {empty.path(), bogus.path()}, {QStringLiteral("could not be loaded"), fake}},
-    };
-    for (const Row& r : rows) {
-        SCOPED_TRACE(r.why);
-        QString error;
-        EXPECT_EQ(loadFrom(r.folders, &error), nullptr);
-        for (const QString& part : r.wanted)
-            EXPECT_TRUE(error.contains(part)) << error.toStdString() << " lacks " << part.toStdString();
-        EXPECT_EQ(loadFrom(r.folders, nullptr), nullptr) << "no reason asked for";
-    }
+    });
 }
 
 // The module is found past a folder without it; it is one engine whoever

@@ -29,20 +29,8 @@ TEST(SoundModule, ABrokenOrMissingModuleGivesItsReason)
     ASSERT_TRUE(empty.isValid() && bogus.isValid());
     const QString fake = LoadedModule::fileIn(bogus.path(), kModuleName);
     writeFile(fake, "not a library");
-    struct Row {
-        const char* why;
-        QStringList folders;
-        QStringList wanted;                          // each in the reason
-    };
-    const Row rows[] = {
+    expectModuleRefusals(loadFrom, {
         {"in no folder", {empty.path()}, {QStringLiteral("sound module (lib%1.so) is missing").arg(kModuleName), empty.path()}},
         {"a file of its name that is no library", {empty.path(), bogus.path()}, {QStringLiteral("could not be loaded"), fake}},
-    };
-    for (const Row& r : rows) {
-        SCOPED_TRACE(r.why);
-        QString error;
-        EXPECT_EQ(loadFrom(r.folders, &error), nullptr);
-        for (const QString& part : r.wanted)
-            EXPECT_TRUE(error.contains(part)) << error.toStdString() << " lacks " << part.toStdString();
-    }
+    });
 }
