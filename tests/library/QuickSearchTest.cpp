@@ -7,6 +7,7 @@
 #include "database/generic/ZNTDBRangeReader.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -40,6 +41,25 @@ protected:
     {
         book->book()->setType(QString::fromUtf8(type));
         return book;
+    }
+    // check on every road a search of ids can take: through the text indexes
+    // or scanning, in ranges or on one connection; the library's own road
+    // after.
+    void onEveryRoad(const std::function<void()>& check)
+    {
+        const bool indexed = db->hasSearchIndex();
+        const qint64 rangeRows = ZNTDatabaseLib::ZNTDBRangeReader::rowsPerRange();
+        for (const bool index : {true, false}) {
+            for (const qint64 rowsPerRange : {qint64(0), qint64(100)}) {
+                SCOPED_TRACE(std::string(index ? "through the text indexes" : "scanning")
+                             + (rowsPerRange ? ", in ranges" : ", on one connection"));
+                seam(db).testOnlyUseSearchIndex(index);
+                ZNTDatabaseLib::ZNTDBRangeReader::setRowsPerRange(rowsPerRange);
+                check();
+            }
+        }
+        seam(db).testOnlyUseSearchIndex(indexed);
+        ZNTDatabaseLib::ZNTDBRangeReader::setRowsPerRange(rangeRows);
     }
     // The ids of books, in their order.
     static QList<qint64> idsOf(const QList<AppBookRef>& books)
@@ -221,8 +241,6 @@ TEST_F(QuickSearch, LinkedBooksAreThoseStoredOnEveryRoad)
         {"few linked, none by title", "Quartz",
          stored(QStringLiteral("SELECT resourceID AS id FROM resource_contributor_link WHERE contributorID = 902")), 2},
     };
-    const bool indexed = db->hasSearchIndex();
-    const qint64 rangeRows = ZNTDatabaseLib::ZNTDBRangeReader::rowsPerRange();
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
         QList<qint64> expected;
@@ -232,20 +250,12 @@ TEST_F(QuickSearch, LinkedBooksAreThoseStoredOnEveryRoad)
         expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
         ASSERT_GE(expected.size(), r.least);
         const QuickSearchQuery query(QString::fromUtf8(r.key), false);
-        for (const bool index : {true, false}) {
-            for (const qint64 rowsPerRange : {qint64(0), qint64(100)}) {
-                SCOPED_TRACE(std::string(index ? "through the text indexes" : "scanning")
-                             + (rowsPerRange ? ", in ranges" : ", on one connection"));
-                seam(db).testOnlyUseSearchIndex(index);
-                ZNTDatabaseLib::ZNTDBRangeReader::setRowsPerRange(rowsPerRange);
-                EXPECT_EQ(idsOf(query.bookIDs(*db)), expected);
-                EXPECT_EQ(idsOf(query.books(*db)), expected);
-                EXPECT_EQ(db->error(), 0);
-            }
-        }
+        onEveryRoad([&] {
+            EXPECT_EQ(idsOf(query.bookIDs(*db)), expected);
+            EXPECT_EQ(idsOf(query.books(*db)), expected);
+            EXPECT_EQ(db->error(), 0);
+        });
     }
-    seam(db).testOnlyUseSearchIndex(indexed);
-    ZNTDatabaseLib::ZNTDBRangeReader::setRowsPerRange(rangeRows);
 }
 
 // Many link ids are all kept at once when the stored books' ids run
@@ -271,8 +281,6 @@ TEST_F(QuickSearch, ManyLinksKeepOnlyStoredBooksWithOrWithoutGaps)
         {"the least removed", "DELETE FROM resource WHERE id = 1"},
         {"one inside removed", "DELETE FROM resource WHERE id = 1500"},
     };
-    const bool indexed = db->hasSearchIndex();
-    const qint64 rangeRows = ZNTDatabaseLib::ZNTDBRangeReader::rowsPerRange();
     const QuickSearchQuery query(QStringLiteral("Zebulon"), false);
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
@@ -284,19 +292,11 @@ TEST_F(QuickSearch, ManyLinksKeepOnlyStoredBooksWithOrWithoutGaps)
         std::sort(expected.begin(), expected.end());
         expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
         ASSERT_GE(expected.size(), 1500);
-        for (const bool index : {true, false}) {
-            for (const qint64 rowsPerRange : {qint64(0), qint64(100)}) {
-                SCOPED_TRACE(std::string(index ? "through the text indexes" : "scanning")
-                             + (rowsPerRange ? ", in ranges" : ", on one connection"));
-                seam(db).testOnlyUseSearchIndex(index);
-                ZNTDatabaseLib::ZNTDBRangeReader::setRowsPerRange(rowsPerRange);
-                EXPECT_EQ(idsOf(query.bookIDs(*db)), expected);
-                EXPECT_EQ(db->error(), 0);
-            }
-        }
+        onEveryRoad([&] {
+            EXPECT_EQ(idsOf(query.bookIDs(*db)), expected);
+            EXPECT_EQ(db->error(), 0);
+        });
     }
-    seam(db).testOnlyUseSearchIndex(indexed);
-    ZNTDatabaseLib::ZNTDBRangeReader::setRowsPerRange(rangeRows);
 }
 
 // Inside a write of the library's own, books whose texts wait to be indexed
