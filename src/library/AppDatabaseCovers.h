@@ -18,13 +18,18 @@ class AppDatabase;
 namespace AppDatabaseCovers {
 
 struct StoredCover {
-    QImage picture;                                  // 197 x 256
+    enum class Picture { Kept, EncodedOnly };        // whether the made picture is kept beside its bytes
+    QImage picture;                                  // 197 x 256; none when made EncodedOnly
     bool png = false;                                // a landscape cover: kept as PNG (its clear room)
     QByteArray encoded;                              // the picture as stored: JPEG, or PNG when png
 };
 
 // None for bytes that are no picture or a placeholder (zntPictureIsPlaceholder).
-std::optional<StoredCover> storedCoverFor(const QByteArray& cover);
+// EncodedOnly (what an import prepares ahead): the picture is left out, as
+// the library stores the encoded bytes; it is drawn again in the rare case
+// that the library wants it encoded otherwise.
+std::optional<StoredCover> storedCoverFor(const QByteArray& cover,
+                                          StoredCover::Picture keep = StoredCover::Picture::Kept);
 void prepare(const AppDatabase* library, const QByteArray& cover, const std::optional<StoredCover>& stored);
 // What was prepared for these bytes, taken out; none when nothing was
 // (an inner none: the bytes are no picture).

@@ -48,17 +48,25 @@ QRect placeInPicture(const QSize& size)
     return QRect(fitted.left(), kCoverHeight - fitted.height(), fitted.width(), fitted.height());
 }
 
-// The cover decoded for drawing at most at place's size. libjpeg decodes a
-// JPEG straight at 1/2, 1/4 or 1/8 of its size, for a fraction of the work:
-// the smallest of these that still covers place in both directions is asked
-// for (libjpeg rounds a fraction up), and the drawing scales the rest as it
-// would the whole picture. Anything else is decoded whole.
-QImage decodedFor(const QByteArray& cover, const QSize& size, const QRect& place)
+// Decoded covers and stored pictures no larger than this stay with their
+// thread for the next cover: a thread that makes covers one after another
+// (an import's readers) then writes into memory it has touched already,
+// rather than into fresh pages for each cover, which costs more than the
+// drawing itself. A larger one goes with its cover.
+constexpr qsizetype kKeptPictureBytes = 1024 * 1024;
+
+// The cover decoded for drawing at most at place's size, into decoded
+// (whose memory is reused when the size and format match). libjpeg decodes
+// a JPEG straight at 1/2, 1/4 or 1/8 of its size, for a fraction of the
+// work: the smallest of these that still covers place in both directions is
+// asked for (libjpeg rounds a fraction up), and the drawing scales the rest
+// as it would the whole picture. Anything else is decoded whole.
+bool decodeFor(const QByteArray& cover, const QSize& size, const QRect& place, QImage& decoded)
 {
     QBuffer buffer;
     buffer.setData(cover);
     if (!buffer.open(QIODevice::ReadOnly))
-        return {};
+        return false;
     QImageReader reader(&buffer);
     if (reader.format() == "jpeg") {
         for (const int denominator : {8, 4, 2}) {
@@ -70,12 +78,18 @@ QImage decodedFor(const QByteArray& cover, const QSize& size, const QRect& place
             }
         }
     }
-    return reader.read();
+    return reader.read(&decoded) && !decoded.isNull();
 }
+
+// What one thread keeps between covers (see kKeptPictureBytes).
+struct CoverScratch {
+    QImage decoded;
+    QImage picture;                                  // 197 x 256, drawn over for each cover
+};
 
 } // namespace
 
-std::optional<StoredCover> storedCoverFor(const QByteArray& cover)
+std::optional<StoredCover> storedCoverFor(const QByteArray& cover, StoredCover::Picture keep)
 {
     QSize size;
     {
@@ -86,22 +100,36 @@ std::optional<StoredCover> storedCoverFor(const QByteArray& cover)
     }
     if (ZNTCoreLib::zntPictureIsPlaceholder(size))
         return std::nullopt;                         // a placeholder is no cover: the book's is drawn
+    thread_local CoverScratch scratch;
+    const auto dropLarge = qScopeGuard([] {
+        if (scratch.decoded.sizeInBytes() > kKeptPictureBytes)
+            scratch.decoded = QImage();
+    });
     // The place follows the cover's own size, whatever size it is decoded at.
-    const QImage source = size.isEmpty() ? QImage::fromData(cover) : decodedFor(cover, size, placeInPicture(size));
+    if (size.isEmpty())
+        scratch.decoded = QImage::fromData(cover);
+    else if (!decodeFor(cover, size, placeInPicture(size), scratch.decoded))
+        scratch.decoded = QImage();
+    const QImage& source = scratch.decoded;
     if (source.isNull())
         return std::nullopt;
     if (size.isEmpty())
         size = source.size();
     if (ZNTCoreLib::zntPictureIsPlaceholder(size))
         return std::nullopt;
+    if (scratch.picture.isNull())
+        scratch.picture = ZNTCoreLib::zntPictureCreate(QSize(kCoverWidth, kCoverHeight));
+    else
+        scratch.picture.fill(Qt::transparent);       // as zntPictureCreate leaves a new one
     StoredCover stored;
-    stored.picture = ZNTCoreLib::zntPictureCreate(QSize(kCoverWidth, kCoverHeight));
-    QPainter painter(&stored.picture);
+    QPainter painter(&scratch.picture);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(placeInPicture(size), source);
     stored.png = size.height() < size.width();
     painter.end();
-    stored.encoded = encodedPicture(QVariant::fromValue(stored.picture), stored.png ? "PNG" : "JPEG");
+    stored.encoded = encodedPicture(QVariant::fromValue(scratch.picture), stored.png ? "PNG" : "JPEG");
+    if (keep == StoredCover::Picture::Kept)
+        stored.picture = scratch.picture.copy();
     return stored;
 }
 
@@ -160,8 +188,15 @@ bool LibraryPictures::bookCoverSet(const AppBookRef& book)
     // encode the picture the same way; else the picture is encoded here.
     const char* format = ZNTDatabaseLib::pictureFormatForType(mLibrary.connection().preferredImageFormat());
     const bool sameFormat = qstrcmp(format ? format : "JPEG", stored->png ? "PNG" : "JPEG") == 0;
-    const QVariant picture = stored->encoded.isEmpty() || !sameFormat ? QVariant::fromValue(stored->picture)
-                                                                      : QVariant(stored->encoded);
+    QVariant picture(stored->encoded);
+    if (stored->encoded.isEmpty() || !sameFormat) {
+        // A cover prepared ahead without its picture is drawn again for it.
+        const std::optional<AppDatabaseCovers::StoredCover> drawn =
+            stored->picture.isNull() ? AppDatabaseCovers::storedCoverFor(*cover) : stored;
+        if (!drawn)
+            return true;                             // as for bytes that are no picture
+        picture = QVariant::fromValue(drawn->picture);
+    }
     if (!p_storePicture(picture, record->title(), pictureID))
         return false;
     record->setPictureID(pictureID);

@@ -11,6 +11,8 @@
 #include <QImageReader>
 #include <QPainter>
 
+#include <thread>
+
 using namespace ZNTDatabaseLib;
 
 namespace {
@@ -156,6 +158,38 @@ TEST(StoredCovers, AJpegCoverGivesThePictureItsWholeDecodingGives)
     }
 }
 
+// Covers made one after another on one thread come out as each made alone
+// on a thread of its own: whatever the cover before it was (larger,
+// smaller, landscape with its clear room, one that is no picture), the next
+// is drawn on a clean picture and decoded whole; its bytes only are the
+// bytes it makes with its picture.
+TEST(StoredCovers, OneAfterAnotherTheyComeOutAsEachAlone)
+{
+    const QByteArray covers[] = {
+        fieldsJpegOf(600, 900),  fieldsJpegOf(1200, 600), redPngOf(600, 800), fieldsJpegOf(1600, 2400),
+        QByteArray("no picture"), fieldsJpegOf(600, 900), redPngOf(800, 300), fieldsJpegOf(250, 300),
+        fieldsJpegOf(4000, 6000), fieldsJpegOf(1200, 600),
+    };
+    using Made = std::optional<AppDatabaseCovers::StoredCover>;
+    for (const QByteArray& cover : covers) {
+        Made alone;
+        std::thread([&] { alone = AppDatabaseCovers::storedCoverFor(cover); }).join();
+        const Made following = AppDatabaseCovers::storedCoverFor(cover);
+        const Made bytesOnly =
+            AppDatabaseCovers::storedCoverFor(cover, AppDatabaseCovers::StoredCover::Picture::EncodedOnly);
+        ASSERT_EQ(following.has_value(), alone.has_value());
+        ASSERT_EQ(bytesOnly.has_value(), alone.has_value());
+        if (!alone)
+            continue;
+        EXPECT_EQ(following->encoded, alone->encoded);
+        EXPECT_EQ(following->picture, alone->picture);
+        EXPECT_EQ(following->png, alone->png);
+        EXPECT_EQ(bytesOnly->encoded, alone->encoded);
+        EXPECT_TRUE(bytesOnly->picture.isNull());
+        EXPECT_FALSE(following->picture.isNull());
+    }
+}
+
 TEST_F(PicturesTest, ExistingRowIsRewrittenInPlace)
 {
     exec(QStringLiteral("INSERT INTO pictures (id, picture, label) VALUES (12, X'00', 'old')"));
@@ -186,18 +220,25 @@ TEST_F(PicturesTest, ACoverPreparedAheadIsStoredAsTheSameBytes)
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
         const QByteArray cover = redPngOf(r.width, r.height);
-        QByteArray stored[2];
-        for (const bool prepared : {false, true}) {
+        // Not prepared, prepared with its picture, prepared as its bytes only.
+        enum Way { Unprepared, WithPicture, BytesOnly };
+        QByteArray stored[3];
+        for (const Way way : {Unprepared, WithPicture, BytesOnly}) {
+            SCOPED_TRACE(int(way));
             const AppBookRef book = bookWithCover(cover);
-            if (prepared)
-                AppDatabaseCovers::prepare(db.get(), cover, AppDatabaseCovers::storedCoverFor(cover));
+            if (way != Unprepared)
+                AppDatabaseCovers::prepare(db.get(), cover,
+                                           AppDatabaseCovers::storedCoverFor(
+                                               cover, way == WithPicture ? AppDatabaseCovers::StoredCover::Picture::Kept
+                                                                         : AppDatabaseCovers::StoredCover::Picture::EncodedOnly));
             db->connection().setPreferredImageFormat(QString::fromLatin1(r.preferred));
             ASSERT_TRUE(LibraryPictures(*db).bookCoverSet(book));
-            stored[prepared] = storedBytes(book->resource()->pictureID());
+            stored[way] = storedBytes(book->resource()->pictureID());
+            EXPECT_FALSE(AppDatabaseCovers::take(db.get(), cover)) << "the prepared cover was not taken";
         }
-        EXPECT_FALSE(stored[0].isEmpty());
-        EXPECT_EQ(stored[1], stored[0]);
-        EXPECT_FALSE(AppDatabaseCovers::take(db.get(), cover)) << "the prepared cover was not taken";
+        EXPECT_FALSE(stored[Unprepared].isEmpty());
+        EXPECT_EQ(stored[WithPicture], stored[Unprepared]);
+        EXPECT_EQ(stored[BytesOnly], stored[Unprepared]);
     }
 }
 

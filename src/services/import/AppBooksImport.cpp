@@ -495,7 +495,9 @@ AppBooksImportResult AppBooksImport::importBooks(const QList<AppBookRef>& books,
                 try {
                     // The stored cover made here, in parallel, rather than by the writer.
                     if (const auto cover = book && book->book() ? book->book()->cover() : std::nullopt)
-                        AppDatabaseCovers::prepare(writer.get(), *cover, AppDatabaseCovers::storedCoverFor(*cover));
+                        AppDatabaseCovers::prepare(writer.get(), *cover,
+                                                   AppDatabaseCovers::storedCoverFor(
+                                                       *cover, AppDatabaseCovers::StoredCover::Picture::EncodedOnly));
                 } catch (const std::exception&) {
                     task->set_value(nullptr);        // a book whose cover cannot be read fails alone
                     return;
