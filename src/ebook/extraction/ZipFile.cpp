@@ -144,14 +144,18 @@ ZipFile::Result readDeflated(int fd, const ZipDirectory::Entry& entry, qint64 of
     if (!inflater.ready())
         return ZipFile::Result::Damaged;
     z_stream& z = inflater.stream();
-    std::unique_ptr<char[]> input(new char[size_t(kInputChunkBytes)]);
-    std::unique_ptr<char[]> output(new char[size_t(kChunkBytes)]);
+    // Buffers no larger than the entry: most entries read are a few
+    // kilobytes, and a buffer of the whole chunk is fresh memory to map each time.
+    const qint64 inputChunk = std::min(kInputChunkBytes, std::max<qint64>(entry.compressedSize, 1));
+    const qint64 outputChunk = std::min(kChunkBytes, std::max<qint64>(entry.size, 1));
+    std::unique_ptr<char[]> input(new char[size_t(inputChunk)]);
+    std::unique_ptr<char[]> output(new char[size_t(outputChunk)]);
     quint32 crc = quint32(crc32(0, Z_NULL, 0));
     qint64 fed = 0;      // compressed bytes read
     qint64 produced = 0; // bytes handed on
     for (;;) {
         if (z.avail_in == 0) {
-            const qint64 n = std::min(kInputChunkBytes, entry.compressedSize - fed);
+            const qint64 n = std::min(inputChunk, entry.compressedSize - fed);
             if (n <= 0 || ZipDirectory::readAt(fd, input.get(), n, offset + fed) != n)
                 return ZipFile::Result::Damaged; // the stream runs past its entry
             z.next_in = reinterpret_cast<Bytef*>(input.get());
@@ -159,11 +163,11 @@ ZipFile::Result readDeflated(int fd, const ZipDirectory::Entry& entry, qint64 of
             fed += n;
         }
         z.next_out = reinterpret_cast<Bytef*>(output.get());
-        z.avail_out = uInt(kChunkBytes);
+        z.avail_out = uInt(outputChunk);
         const int r = inflate(&z, Z_NO_FLUSH);
         if (r != Z_OK && r != Z_STREAM_END && !(r == Z_BUF_ERROR && z.avail_in == 0))
             return ZipFile::Result::Damaged;
-        const qint64 got = kChunkBytes - qint64(z.avail_out);
+        const qint64 got = outputChunk - qint64(z.avail_out);
         // More than the directory promised is damage, whatever the caps allow.
         if (got > entry.size - produced)
             return ZipFile::Result::Damaged;

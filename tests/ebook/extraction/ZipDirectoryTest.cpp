@@ -420,3 +420,40 @@ TEST_F(ZipDirectoryTest, TheKeptIndexNeverReadsAChangedFileWrongly)
 }
 
 } // namespace
+
+// Deflated entries of every size around the reading buffers' (which follow
+// the entry's size up to a chunk): nothing, one byte, text, past the input
+// chunk in compressed bytes, at and past the output chunk; each read back
+// whole through the index.
+TEST_F(ZipDirectoryTest, DeflatedEntriesOfEverySizeReadWhole)
+{
+    QByteArray noise(600 * 1024, '\0');
+    quint32 state = 12345;
+    for (char& byte : noise) {
+        state = state * 1103515245u + 12345u;
+        byte = char(state >> 24);
+    }
+    struct Row { const char* why; QByteArray data; };
+    const Row rows[] = {
+        {"empty", QByteArray()},
+        {"one byte", QByteArray("x")},
+        {"text", kText},
+        {"past the input chunk, compressed", noise.left(100 * 1024)},
+        {"the output chunk exactly", kText.repeated(1 << 20).left(256 * 1024)},
+        {"past the output chunk", noise.left(256 * 1024 + 1)},
+        {"several chunks of both", noise},
+    };
+    QList<ZipRecord> records;
+    for (const Row& r : rows)
+        records.append({QByteArray(r.why).replace(' ', '-') + ".bin", r.data, 8});
+    const QString archive = writeFile(path(QStringLiteral("sizes.cbz")), ArchiveFixtures::zip(records));
+    ASSERT_TRUE(servedByIndex(archive));
+    ArchiveFile file(archive);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        const std::optional<QByteArray> read = file.read(QString::fromLatin1(QByteArray(r.why).replace(' ', '-') + ".bin"));
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->size(), r.data.size());
+        EXPECT_TRUE(*read == r.data);
+    }
+}
