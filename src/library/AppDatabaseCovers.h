@@ -7,7 +7,9 @@
 // cover is those very bytes (the same shared buffer) takes them instead of
 // decoding and encoding again.
 // Entries belong to a library object; forget() drops what one left unused.
-// Any thread (a lock guards the entries).
+// Any thread (a lock guards the entries). A thread that makes a stored cover
+// keeps the picture it drew in and its last decoded cover (when no larger
+// than a megabyte) for the next, a little over 1 MB at most per thread.
 
 #include <QByteArray>
 #include <QImage>
