@@ -439,7 +439,7 @@ TEST_F(ZipDirectoryTest, DeflatedEntriesOfEverySizeReadWhole)
         {"one byte", QByteArray("x")},
         {"text", kText},
         {"past the input chunk, compressed", noise.left(100 * 1024)},
-        {"the output chunk exactly", kText.repeated(1 << 20).left(256 * 1024)},
+        {"the output chunk exactly", kText.repeated(256 * 1024 / kText.size() + 1).left(256 * 1024)},
         {"past the output chunk", noise.left(256 * 1024 + 1)},
         {"several chunks of both", noise},
     };
