@@ -5,7 +5,11 @@
 // chapter's text (dark pixels where the page was blank). Nothing of the
 // engine is started ahead (a Read at once after the start). Prints
 //   first page <ms> ms, processor <ms> ms (ours), <ms> ms (the engine's
-//   processes); the window at <ms> ms, the page's address at <ms> ms
+//   processes); the window at <ms> ms, the page's address at <ms> ms, the
+//   event loop held at most <ms> ms (<ms> ms its own)
+// the last the longest gap between two turns of a 5 ms timer from Read to
+// the first page, and that gap less the time the thread stood ready for a
+// processor (goal: the engine's start holds it < 50 ms at a time).
 // One Read a process (the first is the one measured): reader_first_read_bench.sh
 // runs it several times and gives the median and best. Goal: < 1 s.
 #include "BenchReaderBook.h"
@@ -91,9 +95,11 @@ int main(int argc, char** argv)
 
     QObject context;
     QElapsedTimer clock;
+    LoopGapMeter held;                               // the longest the event loop went without a turn
     QPointer<BookReaderWind> window;
     const double cpu = processCpuMs();
     clock.start();
+    held.start();
     // As the application's Read: the record read on a worker, then the window
     // (whose pane asks for the engine) and the engine's start ahead.
     runOnWorker(
@@ -120,14 +126,15 @@ int main(int argc, char** argv)
         },
         60'000);
     const double ms = msSince(clock);
+    const qint64 longestHold = held.stop();
     const double ours = processCpuMs() - cpu;
     if (!painted) {
         std::fprintf(stderr, "reader_first_read: the first page was not painted\n");
         return 1;
     }
     std::printf("first page %.1f ms, processor %.1f ms (ours), %.1f ms (the engine's processes); the window at %.1f ms, "
-                "the page's address at %.1f ms\n",
-                ms, ours, engineCpuMs(), windowMs, addressMs);
+                "the page's address at %.1f ms, the event loop held at most %lld ms (%.1f ms its own)\n",
+                ms, ours, engineCpuMs(), windowMs, addressMs, static_cast<long long>(longestHold), held.longestOwn());
     // The window goes as the application's event loop would let it go: its
     // unpacked book is removed (on the pool the application waits for).
     if (window)

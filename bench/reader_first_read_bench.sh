@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # The first Read of a process to its first page painted (reader_first_read),
 # offscreen, the engine not started ahead: the median and best of 10
-# processes, with the processor time (ours and the engine's processes).
-# Goal: < 1 s.
-# Usage: bench/reader_first_read_bench.sh [build-dir or the program] [runs]
+# processes, with the processor time (ours and the engine's processes) and
+# the longest the event loop was held between Read and the first page.
+# With a number of busy loops (a load; about twice the processors the run
+# may use), they spin beside the runs and stop with them.
+# Goal: < 1 s, also under load; the event loop held < 50 ms at a time.
+# Usage: bench/reader_first_read_bench.sh [build-dir or the program] [runs] [busy loops]
 set -euo pipefail
 
 build=${1:-build}
 runs=${2:-10}
+busy=${3:-0}
 program="$build/bench/reader_first_read"
 [ -x "$program" ] || program="$build/bin/reader_first_read"
 [ -f "$build" ] && program="$build"
@@ -17,15 +21,24 @@ if [ ! -x "$program" ]; then
 fi
 work=$(mktemp -d)
 chmod 700 "$work"
-trap 'rm -rf "$work"' EXIT
+spinners=()
+stop() {
+    for pid in "${spinners[@]}"; do kill "$pid" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap stop EXIT
+for ((i = 0; i < busy; ++i)); do
+    sh -c 'while :; do :; done' &
+    spinners+=($!)
+done
 
 for ((i = 0; i < runs; ++i)); do
     env -i PATH=/usr/bin:/bin HOME="$work" XDG_RUNTIME_DIR="$work" QT_QPA_PLATFORM=offscreen "$program" 2>/dev/null |
-        awk '/^first page/ { print $3, $6, $9, $17, $23 }'
+        awk '/^first page/ { print $3, $6, $9, $17, $23, $31, substr($33, 2) }'
 done > "$work/figures"
 
-awk -v runs="$runs" '
-    { wall[++n] = $1; ours[n] = $2; engine[n] = $3; shown[n] = $4; address[n] = $5 }
+awk -v runs="$runs" -v busy="$busy" '
+    { wall[++n] = $1; ours[n] = $2; engine[n] = $3; shown[n] = $4; address[n] = $5; held[n] = $6; own[n] = $7 }
     function median(a, n,   i, j, t) {
         for (i = 2; i <= n; ++i) for (j = i; j > 1 && a[j - 1] > a[j]; --j) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }
         return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
@@ -33,6 +46,11 @@ awk -v runs="$runs" '
     END {
         if (!n) { print "reader_first_read_bench: no Read painted its first page"; exit 1 }
         m = median(wall, n); best = wall[1]
-        printf "first Read to first page painted: median %.1f ms, best %.1f ms over %d of %d runs; medians: processor %.1f ms ours, %.1f ms the engine'"'"'s processes; the window at %.1f ms, the page'"'"'s address at %.1f ms\n", m, best, n, runs, median(ours, n), median(engine, n), median(shown, n), median(address, n)
-        printf "goal < 1000 ms: %s\n", m < 1000 ? "met" : "NOT met"
+        longest = 0
+        for (i = 1; i <= n; ++i) if (held[i] > longest) longest = held[i]
+        printf "first Read to first page painted%s: median %.1f ms, best %.1f ms over %d of %d runs; medians: processor %.1f ms ours, %.1f ms the engine'"'"'s processes; the window at %.1f ms, the page'"'"'s address at %.1f ms\n", busy ? " beside " busy " busy loops" : "", m, best, n, runs, median(ours, n), median(engine, n), median(shown, n), median(address, n)
+        hm = median(held, n)
+        om = median(own, n)
+        printf "the event loop held at most: median %.1f ms (%.1f ms its own, without the waits for a processor), longest %.1f ms\n", hm, om, longest
+        printf "goal < 1000 ms: %s; goal held < 50 ms (its own): %s\n", m < 1000 ? "met" : "NOT met", om < 50 ? "met" : "NOT met"
     }' "$work/figures"

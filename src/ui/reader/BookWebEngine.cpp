@@ -141,7 +141,7 @@ void startSoon(int afterMs)
                     return;
                 }
                 engine()->makeBookProfile();
-                QTimer::singleShot(0, QCoreApplication::instance(), [] {
+                QTimer::singleShot(kStepGapMs, QCoreApplication::instance(), [] {
                     if (gEngineStart == EngineStart::Asked)
                         warmUpPageProcess(engine());
                 });

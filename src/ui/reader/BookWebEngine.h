@@ -28,7 +28,8 @@
 // with startAfterPaint(), once its first window is painted, and once a
 // book read is open). A page view of a book that comes first does not wait
 // for them: the module's libraries load on a worker (whenLoaded) and the
-// view makes the profile with its page on a later turn (BookWebView.h).
+// view makes the profile on a later turn, its page on the one after
+// (BookWebView.h).
 // Event-loop thread only (the engine calls the handler and the filters
 // there).
 
@@ -45,6 +46,10 @@ class QWidget;
 namespace BookWebEngine {
 
 inline constexpr QLatin1String kScheme = WebEngineModule::kBookScheme;
+// The gap between two steps of the engine's start (its profile, its first
+// page), each of which holds the event loop: a timer's, so that the loop
+// takes its waiting events (paints, keys, timers) in between.
+inline constexpr int kStepGapMs = 5;
 
 // The engine's switches for this process (WebEngineProcess::engineFlags;
 // the pages' garbage collection needs the collector it makes reachable).
@@ -67,8 +72,8 @@ void whenLoaded(QObject* context, std::function<void(WebEngineModule::Engine* en
 // Starts the engine ahead of the first book, in three steps, so that none
 // holds the event loop long: afterMs later the module's libraries are
 // loaded on a worker (WebEngineModule::loadAhead), then the books' profile
-// is made (the engine's own start), then a first page of it, which starts
-// the engine's page process and is dropped. Once
+// is made (the engine's own start), then, kStepGapMs later, a first page of
+// it, which starts the engine's page process and is dropped. Once
 // is enough; later calls and calls once the profile exists do nothing more.
 void startSoon(int afterMs = 0);
 // startSoon(afterMs) once shown has painted (the next paint it gets, asked

@@ -60,8 +60,20 @@ void BookWebView::pp_awaitEngine(const EngineSource& source)
     // engine's libraries load).
     QTimer::singleShot(0, this, [this, source] {
         source(this, [this](WebEngineModule::Engine* engine) {
-            if (mAwaitingEngine)
+            if (!mAwaitingEngine)
+                return;
+            if (!engine || engine->hasBookProfile()) {
                 pp_makePage(engine);
+                return;
+            }
+            // The engine's own start (its profile) and the first page's
+            // (its document and page process) each hold the event loop a
+            // while: they go on turns of their own, paints and keys between.
+            engine->makeBookProfile();
+            QTimer::singleShot(BookWebEngine::kStepGapMs, this, [this, engine] {
+                if (mAwaitingEngine)
+                    pp_makePage(engine);
+            });
         });
     });
 }

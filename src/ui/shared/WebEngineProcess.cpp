@@ -31,6 +31,10 @@ QByteArray engineFlags(const QByteArray& given, bool root, bool offscreen)
         add("--no-sandbox", QByteArray());
     if (offscreen)
         add("--disable-gpu", QByteArray());
+    // The engine's start waits on the interface thread until each of its
+    // zygotes has started; the one for unsandboxed helpers serves none of
+    // ours (the pages come from the other), so it is not started.
+    add("--no-unsandboxed-zygote", QByteArray());
     add("--js-flags", "=--expose-gc");
     return flags;
 }

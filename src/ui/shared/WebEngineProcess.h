@@ -13,8 +13,10 @@ namespace WebEngineProcess {
 
 // The engine's switches given those the environment holds
 // (QTWEBENGINE_CHROMIUM_FLAGS): as root the sandbox is off (the engine
-// refuses to start otherwise); offscreen there is no GPU; the pages'
-// garbage collector is reachable from the application's own script world.
+// refuses to start otherwise); offscreen there is no GPU; no zygote for
+// unsandboxed helpers is started (the engine's start waits for every
+// zygote); the pages' garbage collector is reachable from the
+// application's own script world.
 // A switch already given is kept as given.
 QByteArray engineFlags(const QByteArray& given, bool root, bool offscreen);
 // engineFlags() for this process into the environment, and the shared

@@ -89,12 +89,13 @@ public:
         made.append(new Page(parent));
         return made.last();
     }
-    bool hasBookProfile() const override { return true; }
-    void makeBookProfile() override {}
+    bool hasBookProfile() const override { return profiles > 0; }
+    void makeBookProfile() override { ++profiles; }
     void warmUpBookPages(std::function<void()> done) override { done(); }
     WebEngineModule::PageView* newBrowserPage(QWidget*) override { return nullptr; }
 
     QList<QPointer<Page>> made;
+    int profiles = 1;                                // none: the engine not started yet
 };
 
 // An engine source that gives the engine when the test says so.
@@ -688,6 +689,52 @@ TEST_F(HTMLPaneTest, WithoutTheEngineThePaneSaysWhyAndPagesStillTurn)
     std::unique_ptr<QMenu> menu(view->newContextMenu());
     EXPECT_TRUE(menu->actions().isEmpty());
     EXPECT_EQ(recorder.reports().size(), 1) << "reported once, as the view was made";
+}
+
+// An engine that comes not yet started: its start (the profile) and the
+// first page come on turns of their own, the page on a later one with the
+// last page asked for meanwhile (the saved place); a view gone between the
+// two gets no page.
+TEST_F(HTMLPaneTest, TheEnginesStartAndTheFirstPageComeOnTurnsOfTheirOwn)
+{
+    RecordingEngine engine;
+    engine.profiles = 0;
+    HeldEngine held;
+    BookWebView* view = nullptr;
+    auto* pane = new HTMLBasedBookViewer(nullptr, [&](QWidget* parent, const QString& token) {
+        view = new BookWebView(token, held.source(), parent);
+        return view;
+    });
+    mPanes.append(pane);
+    pane->resize(400, 300);
+    pane->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(pane));
+    const Entries files = chapters(3);
+    ASSERT_TRUE(open(pane, book(QStringLiteral("Three.epub"), epub(QStringLiteral("Three"), files, hrefs(files)))));
+    ASSERT_TRUE(spinUntil([&] { return held.asked > 0; }, 5000));
+
+    held.give(&engine);
+    EXPECT_EQ(engine.profiles, 1) << "the engine's start, on the turn it came";
+    EXPECT_TRUE(engine.made.isEmpty()) << "no page on the same turn";
+    EXPECT_TRUE(view->isAwaitingEngine());
+    EXPECT_TRUE(pane->renderPage(3)) << "the place the reader goes to meanwhile";
+    ASSERT_TRUE(spinUntil([&] { return !engine.made.isEmpty(); }, 5000));
+    EXPECT_FALSE(view->isAwaitingEngine());
+    EXPECT_EQ(engine.profiles, 1) << "the profile is made once";
+    ASSERT_EQ(engine.made.first()->loads.size(), 1);
+    EXPECT_TRUE(engine.made.first()->loads.first().path().endsWith(QLatin1String("/Text/c3.xhtml")));
+    EXPECT_TRUE(engine.made.first()->isVisible());
+
+    RecordingEngine unstarted;
+    unstarted.profiles = 0;
+    HeldEngine late;
+    auto* gone = new BookWebView(QStringLiteral("token"), late.source(), nullptr);
+    ASSERT_TRUE(spinUntil([&] { return late.asked > 0; }, 5000));
+    late.give(&unstarted);
+    delete gone;
+    QTest::qWait(4 * BookWebEngine::kStepGapMs);
+    EXPECT_EQ(unstarted.profiles, 1);
+    EXPECT_TRUE(unstarted.made.isEmpty()) << "a view that went gets no page";
 }
 
 // The engine comes after the window: a pane shows its book at once, its

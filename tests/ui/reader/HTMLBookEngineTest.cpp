@@ -50,6 +50,25 @@ protected:
     }
 };
 
+// The engine's zygotes: processes this one started whose command line
+// names them so (the pages' processes they fork are theirs, not ours).
+int zygotesStartedHere()
+{
+    int found = 0;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        QFile command(QStringLiteral("/proc/%1/cmdline").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly) || !command.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray fields = stat.readAll();
+        const QList<QByteArray> after = fields.mid(fields.lastIndexOf(')') + 2).split(' ');
+        if (after.size() > 1 && after.at(1).toLongLong() == QCoreApplication::applicationPid()
+            && command.readAll().split('\0').contains("--type=zygote"))
+            ++found;
+    }
+    return found;
+}
+
 constexpr QRgb kGreen = 0xff00ff00;   // the style sheet's box
 constexpr QRgb kBlue = 0xff0000ff;    // the picture
 constexpr QRgb kYellow = 0xffffff00;  // the second chapter's fragment
@@ -511,14 +530,14 @@ TEST(BookEngineFlags, AddsWhatTheProcessNeedsAndKeepsWhatWasGiven)
         QByteArray wanted;
     };
     const Row rows[] = {
-        {"a user with a screen", "", false, false, "--js-flags=--expose-gc"},
-        {"root offscreen", "", true, true, "--no-sandbox --disable-gpu --js-flags=--expose-gc"},
-        {"root, given the same", "--disable-gpu  --no-sandbox", true, true,
-         "--disable-gpu --no-sandbox --js-flags=--expose-gc"},
+        {"a user with a screen", "", false, false, "--no-unsandboxed-zygote --js-flags=--expose-gc"},
+        {"root offscreen", "", true, true, "--no-sandbox --disable-gpu --no-unsandboxed-zygote --js-flags=--expose-gc"},
+        {"root, given the same", "--disable-gpu  --no-sandbox --no-unsandboxed-zygote", true, true,
+         "--disable-gpu --no-sandbox --no-unsandboxed-zygote --js-flags=--expose-gc"},
         {"a switch that only begins alike", "--no-sandboxes", true, false,
-         "--no-sandboxes --no-sandbox --js-flags=--expose-gc"},
+         "--no-sandboxes --no-sandbox --no-unsandboxed-zygote --js-flags=--expose-gc"},
         {"script switches of the user's", "--js-flags=--max-old-space-size=512", false, false,
-         "--js-flags=--max-old-space-size=512"},
+         "--js-flags=--max-old-space-size=512 --no-unsandboxed-zygote"},
     };
     for (const Row& r : rows)
         EXPECT_EQ(BookWebEngine::engineFlags(r.given, r.root, r.offscreen), r.wanted) << r.name;
@@ -533,6 +552,7 @@ TEST_F(EngineTest, TheEngineStartsAheadAndPagesCollectTheirGarbage)
     EXPECT_TRUE(spinUntil([] { return BookWebEngine::isStarted(); }, 60'000));
     ASSERT_NE(BookWebEngine::engine(), nullptr);
     EXPECT_TRUE(BookWebEngine::engine()->hasBookProfile());
+    EXPECT_EQ(zygotesStartedHere(), 1) << "the start waits for no zygote the pages do not come from";
 
     showPane(ReaderBook::of(recordOf(craftedBook())).record);
     QVariant collector;
