@@ -12,6 +12,7 @@
 #include "model/book/AppModelEnvironment.h"
 
 #include <algorithm>
+#include <bit>
 #include <functional>
 #include <iterator>
 #include <optional>
@@ -214,7 +215,11 @@ QuickSearchQuery::IDBranches QuickSearchQuery::pp_idBranches(Indexes indexes) co
     branches << annotations;
     IDBranches split;
     split.books = {branches.at(0), rowValues};
-    split.links = {{branches.at(1), contributorValues}, {branches.at(2), {pattern}}, {branches.at(3), annotationValues}};
+    // The links in two statements of about the same cost: the collections'
+    // rows, looked up one by one, then the contributors' and annotations'
+    // links, read from their indexes alone.
+    split.links = {{branches.at(2), {pattern}},
+                   {branches.at(1) + QStringLiteral(" UNION ALL ") + branches.at(3), contributorValues + annotationValues}};
     return split;
 }
 
@@ -379,6 +384,43 @@ bool readGaplessStoredBookIDs(SQLiteConnection& connection, std::optional<ZNTDBR
 // their own, or a count of the stored books, would cost more.
 constexpr qsizetype kFewestQuickSearchIDsShared = 2000;
 
+// The most row-id ranges a search reads its books' texts in: beside them
+// the links take parts of their own, as long as such a range, and more
+// threads than processors only wait for them on a busy machine.
+constexpr int kMostQuickSearchRanges = 2;
+
+// A span of ids marked in a bitmap costs at most this many bits per id.
+constexpr quint64 kQuickSearchBitsPerID = 64;
+
+// Sorts ids, each kept once. Ids close together (a link's ids in a large
+// library) are marked in a bitmap of their span, at most a word per id,
+// and read back in order: one pass where a sort compares each id many
+// times. Others are sorted.
+void sortUniqueQuickSearchIDs(std::vector<qint64>& ids)
+{
+    if (ids.size() < 2)
+        return;
+    const auto [lowest, highest] = std::minmax_element(ids.cbegin(), ids.cend());
+    const qint64 least = *lowest;
+    // The distance of two ids, whatever their signs, fits in 64 bits unsigned.
+    const quint64 distance = quint64(*highest) - quint64(least);
+    if (distance / kQuickSearchBitsPerID >= quint64(ids.size())) {
+        std::sort(ids.begin(), ids.end());
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        return;
+    }
+    std::vector<quint64> words(size_t(distance / 64 + 1), 0);
+    for (const qint64 id : ids) {
+        const quint64 bit = quint64(id) - quint64(least);
+        words[size_t(bit / 64)] |= quint64(1) << (bit % 64);
+    }
+    ids.clear();
+    for (size_t word = 0; word < words.size(); ++word) {
+        for (quint64 bits = words[word]; bits != 0; bits &= bits - 1)
+            ids.push_back(qint64(quint64(least) + quint64(word) * 64 + quint64(std::countr_zero(bits))));
+    }
+}
+
 // Runs work(part, connection) for parts parts: at once, each on a connection
 // of a range reader, or one after the other on the caller's connection.
 using QuickSearchParts = std::function<bool(int parts, const std::function<bool(int part, SQLiteConnection& connection)>& work)>;
@@ -451,9 +493,8 @@ private:
 
 // The ids of a free-text search, ascending, each once. The books' own
 // texts are read in the row-id ranges of bounds (one empty list: the whole
-// table), each range on a part of its own; beside them each branch of the
-// links (contributors, collections, annotations) is read once for the
-// whole table (their indexes know nothing of the books' ids) on a part of
+// table), each range on a part of its own; beside them each statement of
+// the links is read once for the whole table (their indexes know nothing of the books' ids) on a part of
 // its own, its ids sorted there. With many links the last link part also
 // asks whether the stored books' ids have gaps: when the parts run at once
 // it cannot wait for the others' counts and always asks (a count of pages,
@@ -472,7 +513,7 @@ std::optional<std::vector<qint64>> freeTextQuickSearchIDs(const SqlStatement& bo
     std::vector<std::vector<qint64>> found(static_cast<size_t>(ranges));
     std::vector<std::vector<qint64>> linked(static_cast<size_t>(linkParts));
     std::optional<ZNTDBRangeReader::RowIDs> gapless;
-    // Parts 0 .. linkParts - 1 read the links' branches, the rest the books
+    // Parts 0 .. linkParts - 1 read the links' statements, the rest the books
     // of range i each. One after the other, the last link part knows how
     // many the others read.
     if (!run(linkParts + ranges, [&](int part, SQLiteConnection& own) {
@@ -480,8 +521,7 @@ std::optional<std::vector<qint64>> freeTextQuickSearchIDs(const SqlStatement& bo
                 std::vector<qint64>& ids = linked[size_t(part)];
                 if (!appendQuickSearchIDs(own, links[part].sql, links[part].values, ids))
                     return false;
-                std::sort(ids.begin(), ids.end());
-                ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+                sortUniqueQuickSearchIDs(ids);
                 if (part + 1 < linkParts || !textIndexHoldsEveryBook)
                     return true;
                 qsizetype read = 0;
@@ -582,7 +622,7 @@ std::vector<qint64> QuickSearchQuery::bookIDs(AppDatabase& library) const
     const Indexes indexes = indexesOf(library);
     const IDBranches branches = pp_idBranches(indexes);
     const ZNTDBRangeReader::RowIDs span = ZNTDBRangeReader::rowIDs(*connection, QString(DBResource::kTable));
-    if (const int ranges = ZNTDBRangeReader::rangesFor(span.span()); ranges > 1) {
+    if (const int ranges = std::min(kMostQuickSearchRanges, ZNTDBRangeReader::rangesFor(span.span())); ranges > 1) {
         ZNTDBRangeReader reader(*connection);
         std::vector<QVariantList> bounds;
         for (int part = 0; part < ranges; ++part) {

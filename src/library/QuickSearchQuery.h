@@ -69,8 +69,8 @@ private:
     // several branches once per branch.
     SqlStatement pp_ids(Indexes indexes) const;
     // The same branches: the one that reads the books' rows (or their text
-    // index), then each that reads link rows (contributors, collections,
-    // annotations).
+    // index), then those that read link rows, in statements of about the
+    // same cost (the collections', then the contributors' and annotations').
     struct IDBranches {
         SqlStatement books;
         QList<SqlStatement> links;

@@ -315,6 +315,9 @@ TEST_F(QuickSearch, BooksFoundByEveryKindOfLinkComeOnce)
     exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3600) "
                         "INSERT INTO resource_contributor_link (resourceID,contributorID,role,contributorIndexInList) "
                         "SELECT i, 901, 'aut', 1 FROM n WHERE i % 3 = 0 OR i > 3400"));
+    // An id far beyond every other: the contributors' ids are too spread to mark, and sorted.
+    exec(QStringLiteral("INSERT INTO resource_contributor_link (resourceID,contributorID,role,contributorIndexInList) "
+                        "VALUES (1000000000000, 901, 'aut', 1)"));
     exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3500) "
                         "INSERT INTO resource_collection_link (resourceID,collectionID,resourceIndexInCollection) "
                         "SELECT i, 901, 1 FROM n WHERE i % 5 = 0 OR i > 3300"));
