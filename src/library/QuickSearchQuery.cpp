@@ -12,6 +12,7 @@
 #include "model/book/AppModelEnvironment.h"
 
 #include <algorithm>
+#include <bit>
 #include <functional>
 #include <iterator>
 #include <optional>
@@ -130,8 +131,12 @@ SqlStatement QuickSearchQuery::pp_condition() const
 SqlStatement QuickSearchQuery::pp_ids(Indexes indexes) const
 {
     const IDBranches branches = pp_idBranches(indexes);
-    return {branches.books.sql + QStringLiteral(" UNION ALL ") + branches.links.sql,
-            branches.books.values + branches.links.values};
+    SqlStatement ids = branches.books;
+    for (const SqlStatement& links : branches.links) {
+        ids.sql += QStringLiteral(" UNION ALL ") + links.sql;
+        ids.values += links.values;
+    }
+    return ids;
 }
 
 QuickSearchQuery::IDBranches QuickSearchQuery::pp_idBranches(Indexes indexes) const
@@ -209,8 +214,12 @@ QuickSearchQuery::IDBranches QuickSearchQuery::pp_idBranches(Indexes indexes) co
     annotations += QStringLiteral(" AND bc.annotationsID=k.id)");
     branches << annotations;
     IDBranches split;
-    split.books = {branches.takeFirst(), rowValues};
-    split.links = {branches.join(QStringLiteral(" UNION ALL ")), contributorValues + QVariantList{pattern} + annotationValues};
+    split.books = {branches.at(0), rowValues};
+    // The links in two statements of about the same cost: the collections'
+    // rows, looked up one by one, then the contributors' and annotations'
+    // links, read from their indexes alone.
+    split.links = {{branches.at(2), {pattern}},
+                   {branches.at(1) + QStringLiteral(" UNION ALL ") + branches.at(3), contributorValues + annotationValues}};
     return split;
 }
 
@@ -375,40 +384,154 @@ bool readGaplessStoredBookIDs(SQLiteConnection& connection, std::optional<ZNTDBR
 // their own, or a count of the stored books, would cost more.
 constexpr qsizetype kFewestQuickSearchIDsShared = 2000;
 
+// The most row-id ranges a search reads its books' texts in: beside them
+// the links take parts of their own, as long as such a range, and more
+// threads than processors only wait for them on a busy machine.
+constexpr int kMostQuickSearchRanges = 2;
+
+// A span of ids marked in a bitmap costs at most this many bits per id.
+constexpr quint64 kQuickSearchBitsPerID = 64;
+
+// Sorts ids, each kept once. Ids close together (a link's ids in a large
+// library) are marked in a bitmap of their span, at most a word per id,
+// and read back in order: one pass where a sort compares each id many
+// times. Others are sorted.
+void sortUniqueQuickSearchIDs(std::vector<qint64>& ids)
+{
+    if (ids.size() < 2)
+        return;
+    const auto [lowest, highest] = std::minmax_element(ids.cbegin(), ids.cend());
+    const qint64 least = *lowest;
+    // The distance of two ids, whatever their signs, fits in 64 bits unsigned.
+    const quint64 distance = quint64(*highest) - quint64(least);
+    if (distance / kQuickSearchBitsPerID >= quint64(ids.size())) {
+        std::sort(ids.begin(), ids.end());
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        return;
+    }
+    std::vector<quint64> words(size_t(distance / 64 + 1), 0);
+    for (const qint64 id : ids) {
+        const quint64 bit = quint64(id) - quint64(least);
+        words[size_t(bit / 64)] |= quint64(1) << (bit % 64);
+    }
+    ids.clear();
+    for (size_t word = 0; word < words.size(); ++word) {
+        for (quint64 bits = words[word]; bits != 0; bits &= bits - 1)
+            ids.push_back(qint64(quint64(least) + quint64(word) * 64 + quint64(std::countr_zero(bits))));
+    }
+}
+
 // Runs work(part, connection) for parts parts: at once, each on a connection
 // of a range reader, or one after the other on the caller's connection.
 using QuickSearchParts = std::function<bool(int parts, const std::function<bool(int part, SQLiteConnection& connection)>& work)>;
 
+// Sorted lists of ids, each id once in a list, walked together in
+// ascending order. found is one list cut in pieces that follow each other
+// (the ranges' ids); each of others is a list of its own. walk() calls
+// take(id, inFound) once for every id of any list, ascending, inFound
+// telling whether found holds it. No list is copied: the lists are few,
+// and a step compares their heads.
+class QuickSearchIDWalk {
+public:
+    QuickSearchIDWalk(const std::vector<std::vector<qint64>>& found, const std::vector<std::vector<qint64>>& others)
+        : mFound(found)
+    {
+        for (const std::vector<qint64>& list : others) {
+            if (!list.empty())
+                mOthers.push_back({list.data(), list.data() + list.size()});
+        }
+    }
+
+    template <class Take>
+    void walk(Take take)
+    {
+        size_t piece = 0;
+        const qint64* found = nullptr;
+        const qint64* foundEnd = nullptr;
+        const auto nextPiece = [&] {
+            for (; piece < mFound.size(); ++piece) {
+                if (!mFound[piece].empty()) {
+                    found = mFound[piece].data();
+                    foundEnd = found + mFound[piece].size();
+                    ++piece;
+                    return;
+                }
+            }
+            found = foundEnd = nullptr;
+        };
+        nextPiece();
+        for (;;) {
+            bool any = found != foundEnd;
+            qint64 id = any ? *found : 0;
+            for (const Cursor& other : mOthers) {
+                if (other.at != other.end && (!any || *other.at < id)) {
+                    id = *other.at;
+                    any = true;
+                }
+            }
+            if (!any)
+                return;
+            const bool inFound = found != foundEnd && *found == id;
+            if (inFound && ++found == foundEnd)
+                nextPiece();
+            for (Cursor& other : mOthers) {
+                if (other.at != other.end && *other.at == id)
+                    ++other.at;
+            }
+            take(id, inFound);
+        }
+    }
+
+private:
+    struct Cursor {
+        const qint64* at;
+        const qint64* end;
+    };
+    const std::vector<std::vector<qint64>>& mFound;
+    std::vector<Cursor> mOthers;
+};
+
 // The ids of a free-text search, ascending, each once. The books' own
 // texts are read in the row-id ranges of bounds (one empty list: the whole
-// table), each range on a part of its own, and beside them the links, read
-// once for the whole table (their indexes know nothing of the books' ids);
-// with many links, that part also asks whether the stored books' ids have
-// gaps. The link ids the books' texts did not find are kept where a stored
-// book has them: all between the least and the greatest stored id when
-// there is no gap, else those of each range looked for on its own
-// connection. None when a part fails.
-std::optional<std::vector<qint64>> freeTextQuickSearchIDs(const SqlStatement& books, const SqlStatement& links,
+// table), each range on a part of its own; beside them each statement of
+// the links is read once for the whole table (their indexes know nothing of the books' ids) on a part of
+// its own, its ids sorted there. With many links the last link part also
+// asks whether the stored books' ids have gaps: when the parts run at once
+// it cannot wait for the others' counts and always asks (a count of pages,
+// beside longer parts). The link ids the books' texts did not find are kept
+// where a stored book has them: all between the least and the greatest
+// stored id when there is no gap, else those of each range looked for on
+// its own connection. The lists are joined in one walk, into one list.
+// None when a part fails.
+std::optional<std::vector<qint64>> freeTextQuickSearchIDs(const SqlStatement& books, const QList<SqlStatement>& links,
                                                           bool textIndexHoldsEveryBook,
-                                                          const std::vector<QVariantList>& bounds,
+                                                          const std::vector<QVariantList>& bounds, bool atOnce,
                                                           const QuickSearchParts& run)
 {
     const int ranges = int(bounds.size());
+    const int linkParts = int(links.size());
     std::vector<std::vector<qint64>> found(static_cast<size_t>(ranges));
-    std::vector<qint64> linked;
+    std::vector<std::vector<qint64>> linked(static_cast<size_t>(linkParts));
     std::optional<ZNTDBRangeReader::RowIDs> gapless;
-    // Part 0 reads the links, part 1 + i the books of range i.
-    if (!run(ranges + 1, [&](int part, SQLiteConnection& own) {
-            if (part == 0) {
-                if (!appendQuickSearchIDs(own, links.sql, links.values, linked))
+    // Parts 0 .. linkParts - 1 read the links' statements, the rest the books
+    // of range i each. One after the other, the last link part knows how
+    // many the others read.
+    if (!run(linkParts + ranges, [&](int part, SQLiteConnection& own) {
+            if (part < linkParts) {
+                std::vector<qint64>& ids = linked[size_t(part)];
+                if (!appendQuickSearchIDs(own, links[part].sql, links[part].values, ids))
                     return false;
-                std::sort(linked.begin(), linked.end());
-                linked.erase(std::unique(linked.begin(), linked.end()), linked.end());
-                return !textIndexHoldsEveryBook || qsizetype(linked.size()) < kFewestQuickSearchIDsShared
-                    || readGaplessStoredBookIDs(own, gapless);
+                sortUniqueQuickSearchIDs(ids);
+                if (part + 1 < linkParts || !textIndexHoldsEveryBook)
+                    return true;
+                qsizetype read = 0;
+                for (const std::vector<qint64>& list : linked)
+                    read += qsizetype(list.size());
+                return (!atOnce && read < kFewestQuickSearchIDsShared) || readGaplessStoredBookIDs(own, gapless);
             }
-            const SqlStatement within = quickSearchIDsWithin(books, bounds[size_t(part - 1)]);
-            std::vector<qint64>& ids = found[size_t(part - 1)];
+            const int range = part - linkParts;
+            const SqlStatement within = quickSearchIDsWithin(books, bounds[size_t(range)]);
+            std::vector<qint64>& ids = found[size_t(range)];
             if (!appendQuickSearchIDs(own, within.sql, within.values, ids))
                 return false;
             if (!std::is_sorted(ids.cbegin(), ids.cend()))
@@ -416,27 +539,38 @@ std::optional<std::vector<qint64>> freeTextQuickSearchIDs(const SqlStatement& bo
             return true;
         }))
         return std::nullopt;
-    // The ranges follow each other: their ids, one after the other, ascend.
-    std::vector<qint64> ids;
-    qsizetype total = 0;
+    qsizetype foundCount = 0;
     for (const std::vector<qint64>& part : found)
-        total += qsizetype(part.size());
-    ids.reserve(size_t(total));
-    for (std::vector<qint64>& part : found) {
-        ids.insert(ids.end(), part.cbegin(), part.cend());
-        std::vector<qint64>().swap(part);
+        foundCount += qsizetype(part.size());
+    qsizetype linkedCount = 0;
+    for (const std::vector<qint64>& part : linked)
+        linkedCount += qsizetype(part.size());
+    std::vector<qint64> ids;
+    if (linkedCount == 0) {
+        // The ranges follow each other: their ids, one after the other, ascend.
+        ids.reserve(size_t(foundCount));
+        for (const std::vector<qint64>& part : found)
+            ids.insert(ids.end(), part.cbegin(), part.cend());
+        return ids;
+    }
+    // Room for every id of every list: what no id fills is never touched.
+    ids.reserve(size_t(foundCount + linkedCount));
+    if (gapless) {
+        const qint64 least = gapless->least;
+        const qint64 greatest = gapless->greatest;
+        QuickSearchIDWalk(found, linked).walk([&](qint64 id, bool inFound) {
+            if (inFound || (id >= least && id <= greatest))
+                ids.push_back(id);
+        });
+        return ids;
     }
     std::vector<qint64> unknown;
-    std::set_difference(linked.cbegin(), linked.cend(), ids.cbegin(), ids.cend(), std::back_inserter(unknown));
-    std::vector<qint64>().swap(linked);
-    if (unknown.empty())
-        return ids;
-
+    QuickSearchIDWalk(found, linked).walk([&](qint64 id, bool inFound) {
+        if (!inFound)
+            unknown.push_back(id);
+    });
     std::vector<std::vector<qint64>> kept;
-    if (gapless) {
-        kept.emplace_back(std::lower_bound(unknown.cbegin(), unknown.cend(), gapless->least),
-                          std::upper_bound(unknown.cbegin(), unknown.cend(), gapless->greatest));
-    } else {
+    if (!unknown.empty()) {
         // The unknown ids of each range, checked on its own connection; few at once.
         const int checks = qsizetype(unknown.size()) < kFewestQuickSearchIDsShared ? 1 : ranges;
         kept.resize(size_t(checks));
@@ -453,10 +587,7 @@ std::optional<std::vector<qint64>> freeTextQuickSearchIDs(const SqlStatement& bo
             }))
             return std::nullopt;
     }
-    const auto middle = ids.end() - ids.begin();
-    for (const std::vector<qint64>& part : kept)
-        ids.insert(ids.end(), part.cbegin(), part.cend());
-    std::inplace_merge(ids.begin(), ids.begin() + middle, ids.end());
+    QuickSearchIDWalk(found, kept).walk([&](qint64 id, bool) { ids.push_back(id); });
     return ids;
 }
 
@@ -491,7 +622,7 @@ std::vector<qint64> QuickSearchQuery::bookIDs(AppDatabase& library) const
     const Indexes indexes = indexesOf(library);
     const IDBranches branches = pp_idBranches(indexes);
     const ZNTDBRangeReader::RowIDs span = ZNTDBRangeReader::rowIDs(*connection, QString(DBResource::kTable));
-    if (const int ranges = ZNTDBRangeReader::rangesFor(span.span()); ranges > 1) {
+    if (const int ranges = std::min(kMostQuickSearchRanges, ZNTDBRangeReader::rangesFor(span.span())); ranges > 1) {
         ZNTDBRangeReader reader(*connection);
         std::vector<QVariantList> bounds;
         for (int part = 0; part < ranges; ++part) {
@@ -500,14 +631,14 @@ std::vector<qint64> QuickSearchQuery::bookIDs(AppDatabase& library) const
         }
         std::optional<std::vector<qint64>> read;
         if (reader.isOpen())
-            read = freeTextQuickSearchIDs(branches.books, branches.links, indexes.books, bounds,
+            read = freeTextQuickSearchIDs(branches.books, branches.links, indexes.books, bounds, true,
                                           [&](int parts, const auto& work) { return reader.run(parts, work); });
         if (read)
             return std::move(*read);
     }
     // On the library's own connection alone.
     std::optional<std::vector<qint64>> read = freeTextQuickSearchIDs(
-        branches.books, branches.links, indexes.books, {QVariantList()}, [&](int parts, const auto& work) {
+        branches.books, branches.links, indexes.books, {QVariantList()}, false, [&](int parts, const auto& work) {
             for (int part = 0; part < parts; ++part) {
                 if (!work(part, *connection))
                     return false;

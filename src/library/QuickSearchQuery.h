@@ -68,11 +68,12 @@ private:
     // The ids of the books whose texts hold free text, a book found by
     // several branches once per branch.
     SqlStatement pp_ids(Indexes indexes) const;
-    // The same branches in two parts: those that read the books' rows (or
-    // their text index), then those that read link rows.
+    // The same branches: the one that reads the books' rows (or their text
+    // index), then those that read link rows, in statements of about the
+    // same cost (the collections', then the contributors' and annotations').
     struct IDBranches {
         SqlStatement books;
-        SqlStatement links;
+        QList<SqlStatement> links;
     };
     IDBranches pp_idBranches(Indexes indexes) const;
 

@@ -299,6 +299,57 @@ TEST_F(QuickSearch, ManyLinksKeepOnlyStoredBooksWithOrWithoutGaps)
     }
 }
 
+// Each kind of link is read apart: a book that a title, a contributor, a
+// series and a note all find comes once, and every kind's links left
+// behind by removed books, or naming books never stored, are dropped, with
+// the stored books' ids running without a gap or not.
+TEST_F(QuickSearch, BooksFoundByEveryKindOfLinkComeOnce)
+{
+    exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 8 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                        "INSERT INTO resource (id,title,sort) SELECT i, CASE WHEN i % 7 = 0 THEN 'Zebulon ' || i "
+                        "ELSE 'Row ' || i END, 'r' || i FROM n"));
+    exec(QStringLiteral("INSERT INTO contributor (id,name) VALUES (901,'Zebulon Quill')"));
+    exec(QStringLiteral("INSERT INTO collection (id,title) VALUES (901,'Zebulon Tales')"));
+    exec(QStringLiteral("INSERT INTO annotations (id,role,content) VALUES (901,'note','on Zebulon')"));
+    // Every kind links books the others link too, and ids no book holds.
+    exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3600) "
+                        "INSERT INTO resource_contributor_link (resourceID,contributorID,role,contributorIndexInList) "
+                        "SELECT i, 901, 'aut', 1 FROM n WHERE i % 3 = 0 OR i > 3400"));
+    // An id far beyond every other: the contributors' ids are too spread to mark, and sorted.
+    exec(QStringLiteral("INSERT INTO resource_contributor_link (resourceID,contributorID,role,contributorIndexInList) "
+                        "VALUES (1000000000000, 901, 'aut', 1)"));
+    exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3500) "
+                        "INSERT INTO resource_collection_link (resourceID,collectionID,resourceIndexInCollection) "
+                        "SELECT i, 901, 1 FROM n WHERE i % 5 = 0 OR i > 3300"));
+    exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3200) "
+                        "INSERT INTO resource_annotations_link (resourceID,annotationsID) "
+                        "SELECT i, 901 FROM n WHERE i % 11 = 0 OR i > 3100"));
+    const QString stored = QStringLiteral("SELECT id FROM (") + plainFreeTextSql("Zebulon", false)
+        + QStringLiteral(") WHERE id IN (SELECT id FROM resource)");
+    struct Row { const char* why; const char* removal; };
+    const Row rows[] = {
+        {"none removed", nullptr},
+        {"books removed inside", "DELETE FROM resource WHERE id % 250 = 0"},
+    };
+    const QuickSearchQuery query(QStringLiteral("Zebulon"), false);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        if (r.removal)
+            exec(QString::fromUtf8(r.removal));
+        QList<qint64> expected;
+        for (const QVariant& id : column(stored))
+            expected.append(id.toLongLong());
+        std::sort(expected.begin(), expected.end());
+        expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+        ASSERT_GE(expected.size(), 1500);
+        onEveryRoad([&] {
+            EXPECT_EQ(idsOf(query.bookIDs(*db)), expected);
+            EXPECT_EQ(idsOf(query.books(*db)), expected);
+            EXPECT_EQ(db->error(), 0);
+        });
+    }
+}
+
 // Inside a write of the library's own, books whose texts wait to be indexed
 // at its end have no row in the text index yet, though their ids follow the
 // indexed ones without a gap: books only their links find are still found.

@@ -18,6 +18,9 @@ namespace ZNTDatabaseLib {
 namespace {
 
 std::atomic<qint64> gRowsPerRange{ZNTDBRangeReader::kRowsPerRange};
+// How many parts of a read keep their connections at least: a search reads
+// its ranges and a few other parts at once.
+constexpr int kMostKeptParts = 8;
 // A range's connection waits this long for a lock held for a moment
 // (another connection opening or closing).
 constexpr int kBusyTimeoutSeconds = 5;
@@ -149,39 +152,43 @@ bool ZNTDBRangeReader::join(std::vector<Part>& parts, ZNTDBRowList& rows)
     return true;
 }
 
-// The connections kept for one caller's connection: idle ones, taken by a
-// reader's part and given back when it is done.
+// The connections kept for one caller's connection, one per part of a
+// read: part n takes the connection part n had the last time, whose mapping
+// of the file already holds the pages that part reads (a page first
+// touched through a mapping costs a fault, dear in a virtual machine), and
+// gives it back when it is done.
 class ZNTDBRangeReader::Kept {
 public:
     explicit Kept(QString file) : mFile(std::move(file)) {}
 
-    // A kept connection that still answers, else a new one; none when the
-    // file does not open.
-    SQLiteConnectionRef take()
+    // Part part's kept connection while it still answers, else a new one;
+    // none when the file does not open.
+    SQLiteConnectionRef take(int part)
     {
-        for (;;) {
-            SQLiteConnectionRef connection;
-            {
-                QMutexLocker lock(&mMutex);
-                if (mIdle.empty())
-                    break;
-                connection = std::move(mIdle.back());
-                mIdle.pop_back();
-            }
-            if (connection->dataVersion())
-                return connection;
+        SQLiteConnectionRef connection;
+        {
+            QMutexLocker lock(&mMutex);
+            if (size_t(part) < mIdle.size())
+                connection = std::move(mIdle[size_t(part)]);
         }
+        if (connection && connection->dataVersion())
+            return connection;
         return pp_open(mFile);
     }
-    // Kept while the caller's connection is open and fewer than one per
-    // processor are; else closed here, on the thread that used it.
-    void giveBack(SQLiteConnectionRef connection)
+    // Kept for part part while the caller's connection is open and the
+    // part is one of the first kMostKeptParts (or one per processor, if
+    // more); else closed here, on the thread that used it.
+    void giveBack(int part, SQLiteConnectionRef connection)
     {
-        if (!connection || connection->inTransaction())
+        if (!connection || connection->inTransaction() || part < 0)
             return;
         QMutexLocker lock(&mMutex);
-        if (!mClosed && mIdle.size() < size_t(std::max(1, QThread::idealThreadCount())))
-            mIdle.push_back(std::move(connection));
+        if (mClosed || part >= std::max(kMostKeptParts, QThread::idealThreadCount()))
+            return;
+        if (size_t(part) >= mIdle.size())
+            mIdle.resize(size_t(part) + 1);
+        if (!mIdle[size_t(part)])
+            mIdle[size_t(part)] = std::move(connection);
     }
     // Lets go of the idle connections (closed when the caller lets go of
     // the returned ones); a connection given back later is closed.
@@ -196,7 +203,7 @@ public:
 private:
     const QString mFile;
     QMutex mMutex;
-    std::vector<SQLiteConnectionRef> mIdle;
+    std::vector<SQLiteConnectionRef> mIdle;          // by part; empty where none is kept
     bool mClosed = false;
 };
 
@@ -232,13 +239,14 @@ void ZNTDBRangeReader::closeKept(const SQLiteConnection* main)
 
 SQLiteConnectionRef ZNTDBRangeReader::pp_open(const QString& file)
 {
-    // The file mapped as the library's own connection maps it: a kept
-    // connection touches a mapped page once, where a read copies the page
-    // at every search.
+    // The whole file mapped (as far as SQLite maps at most): a kept
+    // connection touches a mapped page once, where a page past the mapping
+    // is read and copied into the connection's small cache at every search
+    // that needs it.
     auto connection = SQLiteConnection::create();
     connection->setBusyTimeout(kBusyTimeoutSeconds);
     if (!connection->openFileReadOnly(file, false) || !connection->execute(QStringLiteral("PRAGMA query_only = 1"))
-        || !connection->execute(QStringLiteral("PRAGMA mmap_size = 268435456")))
+        || !connection->execute(QStringLiteral("PRAGMA mmap_size = 2147418112")))
         return nullptr;
     return connection;
 }
@@ -256,7 +264,7 @@ ZNTDBRangeReader::ZNTDBRangeReader(SQLiteConnection& main)
             kept = std::make_shared<Kept>(file);
         mKept = kept;
     }
-    SQLiteConnectionRef first = mKept->take();
+    SQLiteConnectionRef first = mKept->take(0);
     const std::optional<qint64> version = first ? first->dataVersion() : std::nullopt;
     if (!version)
         return;
@@ -267,7 +275,7 @@ ZNTDBRangeReader::ZNTDBRangeReader(SQLiteConnection& main)
 ZNTDBRangeReader::~ZNTDBRangeReader()
 {
     if (mKept)
-        mKept->giveBack(std::move(mFirst));
+        mKept->giveBack(0, std::move(mFirst));
 }
 
 bool ZNTDBRangeReader::run(int parts, const std::function<bool(int part, SQLiteConnection& connection)>& work)
@@ -276,11 +284,11 @@ bool ZNTDBRangeReader::run(int parts, const std::function<bool(int part, SQLiteC
         return false;
     std::vector<char> done(size_t(parts), 0);
     InParallel::run(parts, [&](int part) {
-        SQLiteConnectionRef own = part == 0 ? mFirst : mKept->take();
+        SQLiteConnectionRef own = part == 0 ? mFirst : mKept->take(part);
         if (own)
             done[size_t(part)] = work(part, *own);
         if (part != 0)
-            mKept->giveBack(std::move(own));
+            mKept->giveBack(part, std::move(own));
     });
     // Every part began its reading after the first connection's version was
     // taken and ended before it is taken again: an unchanged version means

@@ -20,11 +20,13 @@
 // What the ranges depend on (the ids of a search) is read on the ranges'
 // own connections, inside the same check (ZNTDB::fetchRowsWithIDs).
 //
-// The connections are kept open between reads, a few per caller's
-// connection (each keeps the pages it read while no other connection
-// commits, and opening one costs more than a small search), and closed with
-// the caller's connection. A kept connection holds no read open between
-// reads and is used again only while it still answers its data version.
+// The connections are kept open between reads, one per part of a read for
+// each caller's connection (each maps the file and keeps the pages it
+// touched, and opening one costs more than a small search): part n of a
+// read runs on the connection part n had the last time, which holds the
+// pages such a part reads. They close with the caller's connection. A kept
+// connection holds no read open between reads and is used again only while
+// it still answers its data version.
 
 #include "core/InParallel.h"
 #include "database/generic/SQLiteConnection.h"

@@ -3,6 +3,7 @@
 #include "database/generic/ZNTDBRangeReader.h"
 
 #include <QFileInfo>
+#include <set>
 
 using namespace ZNTDatabaseLib;
 
@@ -221,4 +222,48 @@ TEST_F(RangeReaderTest, NoReaderInATransactionInMemoryOrForColumnsNotPlain)
     const ZNTDBRowList expected = db->fetchRows(QStringLiteral("SELECT * FROM resource ORDER BY id"));
     expectSameRows(db->fetchRowsWithIDs(QStringLiteral("resource"), QStringLiteral("SELECT id FROM resource"), {}),
                    expected);
+}
+
+// Each part of a read runs on the connection the same part had in the read
+// before (its mapping of the file holds the pages such a part reads), every
+// part on a connection of its own, whether the next read has fewer or more
+// parts and whether another connection committed in between.
+TEST_F(RangeReaderTest, EachPartKeepsItsConnectionFromReadToRead)
+{
+    const ScopedRowsPerRange ranges(100);
+    const QString sql = QStringLiteral("SELECT count(*) FROM shelf WHERE rowid % ? = 0");
+    const auto connectionsOfParts = [&](int parts) {
+        std::vector<const SQLiteConnection*> used(size_t(parts), nullptr);
+        ZNTDBRangeReader reader(*db->connection());
+        EXPECT_TRUE(reader.isOpen());
+        EXPECT_TRUE(reader.run(parts, [&](int part, SQLiteConnection& own) {
+            used[size_t(part)] = &own;
+            const SQLiteRecordSetRef rows = own.select(sql, {part + 2});
+            return rows && !rows->atEnd();
+        }));
+        EXPECT_EQ(&reader.connection(), used.front());
+        return used;
+    };
+    const std::vector<const SQLiteConnection*> first = connectionsOfParts(5);
+    EXPECT_EQ(std::set<const SQLiteConnection*>(first.cbegin(), first.cend()).size(), first.size());
+    const TestDbRef other = open();
+    const struct {
+        const char* why;
+        int parts;
+        const char* change;
+    } reads[] = {
+        {"the same parts again", 5, nullptr},
+        {"fewer parts", 3, nullptr},
+        {"after another connection's commit", 5, "UPDATE shelf SET title = 'moved' WHERE id = 20"},
+        {"more parts than before", 7, nullptr},
+    };
+    for (const auto& r : reads) {
+        SCOPED_TRACE(r.why);
+        if (r.change)
+            exec(other, QString::fromUtf8(r.change));
+        const std::vector<const SQLiteConnection*> used = connectionsOfParts(r.parts);
+        EXPECT_EQ(std::set<const SQLiteConnection*>(used.cbegin(), used.cend()).size(), used.size());
+        for (size_t part = 0; part < std::min(used.size(), first.size()); ++part)
+            EXPECT_EQ(used[part], first[part]) << "part " << part;
+    }
 }
