@@ -99,10 +99,11 @@ function(fv_define_tests testroot)
             target_compile_definitions(${name} PRIVATE FV_TEST_WEB_PAGES=1)
         endif()
         # The web engine is a module the windows load on first use, and so
-        # are the PDF libraries: built before the programs that may show web
-        # pages or open a PDF run. The engine's own tests look into its
-        # views, and so link the engine (the program never does).
-        if((fv_ui_shared IN_LIST closure OR fv_ebook IN_LIST closure) AND FV_LOADED_MODULES)
+        # are the PDF libraries and TLS: built before the programs that may
+        # show web pages, open a PDF or fetch over TLS run. The engine's own
+        # tests look into its views, and so link the engine (the program
+        # never does).
+        if((fv_ui_shared IN_LIST closure OR fv_ebook IN_LIST closure OR fv_http IN_LIST closure) AND FV_LOADED_MODULES)
             add_dependencies(${name} ${FV_LOADED_MODULES})
         endif()
         # The discovery tests make PDFs of their own with qpdf.
@@ -188,6 +189,10 @@ function(fv_define_tests testroot)
         add_test(NAME Layering.TheProgramStartsWithoutQtMultimedia
             COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/check_program_libraries.py
                     $<TARGET_FILE:Folvane> "multimedia|pulse")
+        # Nor OpenSSL, a module opened with the first secure connection.
+        add_test(NAME Layering.TheProgramStartsWithoutOpenSsl
+            COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/check_program_libraries.py
+                    $<TARGET_FILE:Folvane> "libssl|libcrypto")
     endif()
     # The interface rows, against the real table: one planted fault per rule.
     set(planted

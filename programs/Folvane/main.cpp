@@ -1,5 +1,6 @@
 // Folvane, the desktop application.
 #include "core/ProcessMemory.h"
+#include "core/gui/PictureFile.h"
 #include "shell/App.h"
 #include "shell/ApplicationServices.h"
 #include "shell/SingleInstance.h"
@@ -28,6 +29,9 @@ int main(int argc, char** argv)
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Folvane"));
     QApplication::setApplicationVersion(QStringLiteral(FOLVANE_VERSION));
+    // The first window's menu bar takes an icon of the style from its file,
+    // which loads every image-format plugin; a worker loads them meanwhile.
+    ZNTCoreLib::zntLoadPictureFormatsAhead();
 
     QStringList files;
     for (const QString& argument : QApplication::arguments().mid(1))

@@ -247,7 +247,19 @@ void PlainHttpExchange::p_connectSecure()
             mOutcome.tlsText = mSecure->certificateText();
         p_broken(error);
     };
-    mSecure = new TlsClientConnection(*mTls, mHost, mPort, std::move(events));
+    mSecure = TlsClientConnection::make(*mTls, mHost, mPort, std::move(events)).release();
+    if (!mSecure) {
+        // Without the TLS module: the exchange fails with the reason, on the
+        // event loop as any failure does.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                mOutcome.tlsText = TlsClientConnection::moduleError();
+                p_finish(QNetworkReply::SslHandshakeFailedError);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
     mSecure->write(mRequest); // kept until the handshake is done
     mSecure->open();
     p_startBody();

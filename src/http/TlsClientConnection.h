@@ -1,12 +1,12 @@
 #pragma once
 // TlsClientConnection: one client connection over TLS, for the exchanges
-// of the Fetcher's network thread. The TCP connection is made by a
-// QTcpSocket (host look-up, each address in turn); once it stands, the
-// socket's descriptor is taken over and TLS runs on it through OpenSSL
-// directly: a read opens records straight into the caller's buffer, and
-// the socket is read in large gulps (many records per system call), where
-// QSslSocket copies every byte through a memory buffer and its own read
-// buffer, a few KiB at a time.
+// of the Fetcher's network thread. OpenSSL runs it, in a module of its own
+// (fv_tls_module, src/http/tls) that make() loads on the first connection:
+// the programs do not link OpenSSL, so a start that fetches nothing over
+// TLS never waits for its libraries. The module's class says how it works
+// (http/tls/OpenSslConnection.h); this is all the program knows of it, and
+// all the module knows of the program (it links Qt Network and OpenSSL
+// only, never a function of ours): the interfaces below hold no code.
 //
 // Trust is what QSslConfiguration gives (its CA certificates, and the
 // system's store as OpenSSL finds it); the peer's certificate must name
@@ -25,20 +25,20 @@
 // other than through read (which returns -1 at the end, once every byte
 // before it was read). After close() no event runs. Lives on one thread;
 // nothing here throws.
+//
+// Without the module no connection is made: make() answers nullptr and
+// moduleError() says why (missing, or not the module of this build); the
+// failure is reported once, through the error-report service.
 
 #include <QAbstractSocket>
 #include <QByteArray>
-#include <QList>
+#include <QLatin1String>
 #include <QObject>
 #include <QSslConfiguration>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
-
-class QSocketNotifier;
-class QTcpSocket;
-struct ssl_st;
-struct ssl_ctx_st;
 
 namespace HTTP {
 
@@ -52,60 +52,53 @@ public:
         std::function<void(QAbstractSocket::SocketError error)> failed;
     };
 
-    // host as the address writes it: it is looked up, sent as the server's
-    // name (unless an IP address) and checked against the certificate.
-    TlsClientConnection(const QSslConfiguration& tls, const QString& host, quint16 port, Events events);
-    ~TlsClientConnection() override; // closes at once
+    // A connection of the program's module, or nullptr without it. host as
+    // the address writes it: it is looked up, sent as the server's name
+    // (unless an IP address) and checked against the certificate.
+    static std::unique_ptr<TlsClientConnection> make(const QSslConfiguration& tls, const QString& host, quint16 port,
+                                                     Events events);
+    // Why make() answered nullptr (empty while the module loaded).
+    static QString moduleError();
 
-    void open();                      // requires state() == Connecting; once
+    ~TlsClientConnection() override = default; // closes at once
+
+    virtual void open() = 0;          // requires state() == Connecting; once
     // Up to max bytes opened from the connection: > 0 read, 0 none for now
     // (readable tells when), -1 ended (error() says how; the peer's close
     // is RemoteHostClosedError).
-    qint64 read(char* into, qint64 max);
-    void write(const QByteArray& bytes); // queued; sent as the socket takes it
-    qint64 bytesToWrite() const { return mOutBytes; }
-    void close();                     // at once, without waiting for anything
+    virtual qint64 read(char* into, qint64 max) = 0;
+    virtual void write(const QByteArray& bytes) = 0; // queued; sent as the socket takes it
+    virtual qint64 bytesToWrite() const = 0;
+    virtual void close() = 0;         // at once, without waiting for anything
 
-    State state() const { return mState; }
-    QAbstractSocket::SocketError error() const { return mError; }
-    QString certificateText() const { return mCertificateText; }
+    virtual State state() const = 0;
+    virtual QAbstractSocket::SocketError error() const = 0;
+    virtual QString certificateText() const = 0;
+};
 
-private:
-    void p_connected();
-    void p_startHandshake();
-    void p_handshake();
-    void p_flush();
-    void p_socketReadable();
-    void p_socketWritable();
-    void p_tellReadable();
-    void p_end(QAbstractSocket::SocketError error);
-    void p_fail(QAbstractSocket::SocketError error);
-    void p_watch(bool read, bool write);
-    void p_releaseDescriptor();
+// The module's side: its one entry answers a TlsModule, kept for the
+// process's life.
+class TlsModule {
+public:
+    // The module's file name without the system's prefix and suffix, and
+    // the name of the one function it exports (extern "C").
+    static constexpr QLatin1String kModuleName{"fv_tls_module"};
+    static constexpr const char* kEntryName = "folvaneTlsModule";
+    // Changes with any change to the interfaces here: a module of another
+    // build is refused rather than called.
+    static constexpr int kInterfaceVersion = 1;
 
-    const QSslConfiguration mTls;
-    const QString mHost;
-    const quint16 mPort;
-    Events mEvents;
-    State mState = State::Connecting;
-    QAbstractSocket::SocketError mError = QAbstractSocket::UnknownSocketError;
-    QString mCertificateText;
+    virtual int interfaceVersion() const = 0;
+    virtual std::unique_ptr<TlsClientConnection> connection(const QSslConfiguration& tls, const QString& host,
+                                                            quint16 port, TlsClientConnection::Events events) = 0;
 
-    QTcpSocket* mTcp = nullptr;       // while Connecting
-    int mDescriptor = -1;             // ours from Handshaking on
-    std::shared_ptr<ssl_ctx_st> mContext;
-    ssl_st* mSsl = nullptr;
-    QSocketNotifier* mReadNotifier = nullptr;
-    QSocketNotifier* mWriteNotifier = nullptr;
+    // The module from the first of folders that holds it (LoadedModule's
+    // search), without keeping it as make()'s; error (when given) says why
+    // on failure.
+    static TlsModule* loadFrom(const QStringList& folders, QString* error);
 
-    QList<QByteArray> mOut;           // queued, the first partly sent by mOutSent
-    qint64 mOutSent = 0;
-    qint64 mOutBytes = 0;             // of mOut, not yet sent
-    bool mReadWantsWrite = false;     // OpenSSL must write before it can read on
-    bool mWriteWantsRead = false;     // and the other way round
-    bool mDrained = true;             // the last read stopped for want of bytes
-    bool mTellQueued = false;         // a readable waits for the event loop
-    bool mOwnerClosed = false;        // ended by close(), not by a fault or the peer
+protected:
+    ~TlsModule() = default;
 };
 
 } // namespace HTTP

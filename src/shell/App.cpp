@@ -2,6 +2,7 @@
 
 #include "base/AppFileTypes.h"
 #include "core/ErrorReport.h"
+#include "core/gui/PictureFile.h"
 #include "library/AppLibraryStatus.h"
 #include "shell/AppWebMetadataSearching.h"
 #include "shell/AppWebWindows.h"
@@ -772,7 +773,7 @@ void App::pp_localizedMenuItems()
         case Mail: item->icon = AppMenuResources::iconMail(); break;
         case Socket: {
             const FolderItem socket = resource(QStringLiteral("socket"), QStringLiteral("png"), QString());
-            item->icon = socket.isNull() ? QImage() : AppMenuResources::imageToMenuIcon(QImage(socket.path()));
+            item->icon = socket.isNull() ? QImage() : AppMenuResources::imageToMenuIcon(ZNTCoreLib::zntPictureFromFile(socket.path()));
             break;
         }
         }

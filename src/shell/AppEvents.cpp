@@ -2,6 +2,7 @@
 // the update notice, the maker's pages and the sheet and settings windows.
 #include "shell/App.h"
 
+#include "core/gui/PictureFile.h"
 #include "shell/AppWebWindows.h"
 #include "core/Pair.h"
 #include "core/Variant.h"
@@ -246,7 +247,7 @@ void App::p_webServerStatusChanged(const QVariant& data)
                          : localizedString(QStringLiteral("Turn Web Server On"));
     const FolderItem icon = resource(running ? QStringLiteral("network") : QStringLiteral("socket"), QStringLiteral("png"),
                                      QString());
-    item->icon = icon.isNull() ? QImage() : AppMenuResources::imageToMenuIcon(QImage(icon.path()));
+    item->icon = icon.isNull() ? QImage() : AppMenuResources::imageToMenuIcon(ZNTCoreLib::zntPictureFromFile(icon.path()));
     item->sync();
 }
 

@@ -1,5 +1,6 @@
 #include "model/book/AppListItemGenericCover.h"
 
+#include "core/gui/PictureFile.h"
 #include "database/records/RecordValues.h"
 #include "model/book/AppModelEnvironment.h"
 
@@ -35,7 +36,7 @@ QImage AppListItemGenericCover::cover() const
         name, RecordValues::text(valueForKey(QStringLiteral("extension"))), QString());
     if (file.isNull() || !file.isFile())
         return {};
-    return QImage(file.path());
+    return ZNTCoreLib::zntPictureFromFile(file.path());
 }
 
 std::optional<QRect> AppListItemGenericCover::activeRect() const

@@ -1,6 +1,7 @@
 #include "ui/controls/TopHeaderView.h"
 
 #include "base/ZNTBundledApp.h"
+#include "core/gui/PictureFile.h"
 #include "core/gui/ZNTGUIUtilities.h"
 
 #include <QPaintEvent>
@@ -25,7 +26,7 @@ void TopHeaderView::paintEvent(QPaintEvent* event)
         const FolderItem file = ZNTApplicationLib::ZNTBundledApp::shared().resource(
             QStringLiteral("tb_background"), QStringLiteral("tiff"), QString());
         if (!file.isNull())
-            mBackground = QImage(file.path());
+            mBackground = ZNTCoreLib::zntPictureFromFile(file.path());
     }
     QPainter painter(this);
     ZNTGUIUtilities::GraphicsContext g{painter, size()};

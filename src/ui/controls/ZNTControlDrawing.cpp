@@ -1,6 +1,7 @@
 #include "ui/controls/ZNTControlDrawing.h"
 
 #include "base/ZNTBundledApp.h"
+#include "core/gui/PictureFile.h"
 #include "platform/gui/ZNTBandedPainting.h"
 
 #include <QHash>
@@ -60,14 +61,14 @@ QImage formBackground()
         return QImage();
     auto found = decoded.find(file.path());
     if (found == decoded.end())
-        found = decoded.insert(file.path(), QImage(file.path()));
+        found = decoded.insert(file.path(), ZNTCoreLib::zntPictureFromFile(file.path()));
     return *found;
 }
 
 QImage resourcePicture(const QString& name, const QString& type)
 {
     const FolderItem file = ZNTApplicationLib::ZNTBundledApp::shared().resource(name, type, QString());
-    return file.isNull() ? QImage() : QImage(file.path());
+    return file.isNull() ? QImage() : ZNTCoreLib::zntPictureFromFile(file.path());
 }
 
 } // namespace ZNTControlDrawing

@@ -5,6 +5,7 @@
 #include "core/ErrorReport.h"
 #include "core/TextCollation.h"
 #include "core/Variant.h"
+#include "core/gui/PictureFile.h"
 #include "database/records/DBCollection.h"
 #include "database/records/DBContributor.h"
 #include "database/records/DBResource.h"
@@ -684,7 +685,7 @@ void LibrarySideBar::pp_openToggle()
 {
     const auto picture = [](const char* name) {
         const FolderItem file = sideBarApp().resource(QString::fromLatin1(name), QStringLiteral("tif"), QString());
-        return file.isNull() ? QImage() : QImage(file.path());
+        return file.isNull() ? QImage() : ZNTCoreLib::zntPictureFromFile(file.path());
     };
     mW.filterToggle->setIcons(picture("reveal-N"), picture("reveal-P"));
     mW.filterToggle->setStyle(ZNTButtonIconView::kStyleToggle);

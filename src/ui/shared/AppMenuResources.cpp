@@ -5,6 +5,7 @@
 #include "core/Variant.h"
 #include "core/ZNTNotificationCenter.h"
 #include "core/gui/OptionKey.h"
+#include "core/gui/PictureFile.h"
 #include "core/gui/PictureUtilities.h"
 #include "ebook/record/ZNTEBook.h"
 #include "ui/shared/AppShell.h"
@@ -39,7 +40,7 @@ QString replaceFirst(QString text, const QString& placeholder, const QString& va
 QImage resourceIcon(const char* name)
 {
     const FolderItem file = app().resource(QString::fromLatin1(name), QStringLiteral("png"), QString());
-    return file.isNull() ? QImage() : imageToMenuIcon(QImage(file.path()));
+    return file.isNull() ? QImage() : imageToMenuIcon(ZNTCoreLib::zntPictureFromFile(file.path()));
 }
 
 MenuItemRef withKey(const char* key, const QVariant& tag, const char* defaultKey)
@@ -89,7 +90,7 @@ QImage iconMail() { return resourceIcon("sendbymail"); }
 QImage iconAppLibrary()
 {
     const FolderItem file = app().bundleIconFile();
-    return file.isNull() ? QImage() : imageToMenuIcon(QImage(file.path()));
+    return file.isNull() ? QImage() : imageToMenuIcon(ZNTCoreLib::zntPictureFromFile(file.path()));
 }
 
 MenuItemRef menuShowOnDisk(const QVariant& tag) { return callersTag("Show On Disk", tag); }

@@ -2,6 +2,7 @@
 
 #include "base/ZNTBundledApp.h"
 #include "core/ZNTException.h"
+#include "core/gui/PictureFile.h"
 #include "core/gui/PictureUtilities.h"
 #include "ebook/record/ZNTEBook.h"
 #include "ebook/viewer/ZNTEBookViewer.h"
@@ -16,7 +17,7 @@ QImage toolIcon(const char* name)
 {
     const FolderItem file = ZNTApplicationLib::ZNTBundledApp::shared().resource(QString::fromLatin1(name),
                                                                                 QStringLiteral("png"), QString());
-    const QImage picture = file.isNull() ? QImage() : QImage(file.path());
+    const QImage picture = file.isNull() ? QImage() : ZNTCoreLib::zntPictureFromFile(file.path());
     return picture.isNull() ? QImage() : ZNTCoreLib::zntPictureScaled(picture, 32, 32);
 }
 

@@ -1,4 +1,4 @@
-#include "http/TlsClientConnection.h"
+#include "http/tls/OpenSslConnection.h"
 
 #include <QCryptographicHash>
 #include <QHostAddress>
@@ -201,17 +201,17 @@ bool tlsEndIsClose(int sslError)
 
 } // namespace
 
-TlsClientConnection::TlsClientConnection(const QSslConfiguration& tls, const QString& host, quint16 port, Events events)
+OpenSslConnection::OpenSslConnection(const QSslConfiguration& tls, const QString& host, quint16 port, Events events)
     : mTls(tls), mHost(host), mPort(port), mEvents(std::move(events))
 {
 }
 
-TlsClientConnection::~TlsClientConnection()
+OpenSslConnection::~OpenSslConnection()
 {
     close();
 }
 
-void TlsClientConnection::open()
+void OpenSslConnection::open()
 {
     mTcp = new QTcpSocket(this);
     connect(mTcp, &QTcpSocket::connected, this, [this] { p_connected(); });
@@ -222,7 +222,7 @@ void TlsClientConnection::open()
     mTcp->connectToHost(mHost, mPort);
 }
 
-void TlsClientConnection::p_connected()
+void OpenSslConnection::p_connected()
 {
     if (mState != State::Connecting || !mTcp)
         return;
@@ -244,7 +244,7 @@ void TlsClientConnection::p_connected()
     p_startHandshake();
 }
 
-void TlsClientConnection::p_startHandshake()
+void OpenSslConnection::p_startHandshake()
 {
     mState = State::Handshaking;
     mContext = tlsContextTrusting(mTls.caCertificates());
@@ -279,7 +279,7 @@ void TlsClientConnection::p_startHandshake()
     p_handshake();
 }
 
-void TlsClientConnection::p_handshake()
+void OpenSslConnection::p_handshake()
 {
     ERR_clear_error();
     const int done = SSL_connect(mSsl);
@@ -304,7 +304,7 @@ void TlsClientConnection::p_handshake()
     p_fail(QAbstractSocket::SslHandshakeFailedError);
 }
 
-qint64 TlsClientConnection::read(char* into, qint64 max)
+qint64 OpenSslConnection::read(char* into, qint64 max)
 {
     if (mState == State::Ended)
         return -1;
@@ -340,7 +340,7 @@ qint64 TlsClientConnection::read(char* into, qint64 max)
     return got;
 }
 
-void TlsClientConnection::write(const QByteArray& bytes)
+void OpenSslConnection::write(const QByteArray& bytes)
 {
     if (bytes.isEmpty() || mState == State::Ended)
         return;
@@ -350,7 +350,7 @@ void TlsClientConnection::write(const QByteArray& bytes)
         p_watch(true, true);
 }
 
-void TlsClientConnection::p_flush()
+void OpenSslConnection::p_flush()
 {
     bool wrote = false;
     ERR_clear_error();
@@ -387,7 +387,7 @@ void TlsClientConnection::p_flush()
         written();
 }
 
-void TlsClientConnection::p_socketReadable()
+void OpenSslConnection::p_socketReadable()
 {
     switch (mState) {
     case State::Handshaking:
@@ -405,7 +405,7 @@ void TlsClientConnection::p_socketReadable()
     }
 }
 
-void TlsClientConnection::p_socketWritable()
+void OpenSslConnection::p_socketWritable()
 {
     switch (mState) {
     case State::Handshaking:
@@ -423,7 +423,7 @@ void TlsClientConnection::p_socketWritable()
     }
 }
 
-void TlsClientConnection::p_tellReadable()
+void OpenSslConnection::p_tellReadable()
 {
     mDrained = true;
     if (const auto readable = mEvents.readable) // a copy, as above
@@ -444,7 +444,7 @@ void TlsClientConnection::p_tellReadable()
     }
 }
 
-void TlsClientConnection::p_watch(bool read, bool write)
+void OpenSslConnection::p_watch(bool read, bool write)
 {
     if (mReadNotifier)
         mReadNotifier->setEnabled(read);
@@ -452,14 +452,14 @@ void TlsClientConnection::p_watch(bool read, bool write)
         mWriteNotifier->setEnabled(write);
 }
 
-void TlsClientConnection::p_end(QAbstractSocket::SocketError error)
+void OpenSslConnection::p_end(QAbstractSocket::SocketError error)
 {
     mState = State::Ended;
     mError = error;
     p_releaseDescriptor();
 }
 
-void TlsClientConnection::p_fail(QAbstractSocket::SocketError error)
+void OpenSslConnection::p_fail(QAbstractSocket::SocketError error)
 {
     p_end(error);
     // Told from the event loop: this may run inside a call of the owner's.
@@ -472,7 +472,7 @@ void TlsClientConnection::p_fail(QAbstractSocket::SocketError error)
         Qt::QueuedConnection);
 }
 
-void TlsClientConnection::close()
+void OpenSslConnection::close()
 {
     mEvents = {};
     if (mState != State::Ended) {
@@ -481,7 +481,7 @@ void TlsClientConnection::close()
     }
 }
 
-void TlsClientConnection::p_releaseDescriptor()
+void OpenSslConnection::p_releaseDescriptor()
 {
     if (mTcp) {
         QTcpSocket* tcp = std::exchange(mTcp, nullptr);

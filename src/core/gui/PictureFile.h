@@ -1,0 +1,32 @@
+#pragma once
+// A picture read from a file of the program's own (a resource: an icon, a
+// control's picture), its format taken from the file's suffix.
+//
+// Qt's reader, left to find the format, loads every image-format plugin
+// installed and asks each whether it reads the named format; the first
+// picture read that way costs the loading of them all (and of the
+// libraries under them) on the thread that reads it, which at start-up is
+// the interface thread building the first window. Read here, a PNG needs
+// no plugin and a TIFF only its own. A file whose suffix does not say its
+// format (or no suffix) is read as Qt finds it, so the picture is the one
+// QImage(path) gives in every case. A pure function: any thread; none
+// when the file is missing or no picture.
+
+#include <QImage>
+#include <QString>
+
+#include <future>
+
+namespace ZNTCoreLib {
+
+QImage zntPictureFromFile(const QString& path);
+
+// Loads Qt's image-format plugins on a worker of the global pool and
+// returns at once; the future is ready once they are loaded. Qt's own
+// readers that find a format (an icon of the style, added from its file)
+// load them all on the thread that asks, the interface thread included;
+// asked at start-up, before the first window, they are there when it is
+// built. Requires the application object.
+std::shared_future<void> zntLoadPictureFormatsAhead();
+
+} // namespace ZNTCoreLib
