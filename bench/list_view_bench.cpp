@@ -3,6 +3,7 @@
 // control's view was, both taken in turn (best and median of 5 rounds):
 //   set      setModel to the first paint (< 100 ms at a million rows)
 //   reset    a model reset (a new list of rows) to the first paint (< 100 ms)
+//   grow     a reset from 20 rows to them all, to the first paint
 //   scroll   the worst and the median frame of page downs, jumps of the
 //            scroll bar and a drag to the end (< 16 ms)
 // Processor time is printed beside wall time.
@@ -15,7 +16,6 @@
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTest>
-#include <QTableView>
 #include <QTreeView>
 #include <algorithm>
 #include <cstdio>
@@ -44,10 +44,12 @@ public:
             return QStringLiteral("Column %1").arg(section);
         return QAbstractTableModel::headerData(section, orientation, role);
     }
-    void reset()
+    void reset(int rows = -1)
     {
         beginResetModel();
         ++mShift;
+        if (rows >= 0)
+            mRows = rows;
         endResetModel();
     }
 
@@ -92,26 +94,8 @@ public:
     }
 };
 
-// The prototype: a table view with the look of the list.
-class TableList : public QTableView {
-public:
-    TableList()
-    {
-        setSelectionBehavior(QAbstractItemView::SelectRows);
-        setShowGrid(false);
-        setWordWrap(false);
-        verticalHeader()->hide();
-        verticalHeader()->setMinimumSectionSize(1);
-        verticalHeader()->setDefaultSectionSize(16);
-        verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-        horizontalHeader()->setStretchLastSection(true);
-        horizontalHeader()->setHighlightSections(false);
-        setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-    }
-};
-
 struct Round {
-    Took set, reset;
+    Took set, reset, grow;
     QList<double> frames;
 };
 
@@ -128,6 +112,12 @@ Round measure(QAbstractItemView* view, int rows)
     });
     round.reset = timed([&] {
         model.reset();
+        view->viewport()->repaint();
+    });
+    model.reset(20);
+    view->viewport()->repaint();
+    round.grow = timed([&] {
+        model.reset(rows);
         view->viewport()->repaint();
     });
     view->setCurrentIndex(model.index(0, 0));
@@ -153,12 +143,14 @@ void report(const char* name, const QList<Round>& rounds)
 {
     auto best = [](QList<double> v) { std::sort(v.begin(), v.end()); return v.first(); };
     auto median = [](QList<double> v) { std::sort(v.begin(), v.end()); return v.at(v.size() / 2); };
-    QList<double> setWall, setCpu, resetWall, resetCpu, worst, frames;
+    QList<double> setWall, setCpu, resetWall, resetCpu, growWall, growCpu, worst, frames;
     for (const Round& r : rounds) {
         setWall << r.set.wallMs;
         setCpu << r.set.cpuMs;
         resetWall << r.reset.wallMs;
         resetCpu << r.reset.cpuMs;
+        growWall << r.grow.wallMs;
+        growCpu << r.grow.cpuMs;
         worst << *std::max_element(r.frames.cbegin(), r.frames.cend());
         frames << r.frames;
     }
@@ -166,6 +158,8 @@ void report(const char* name, const QList<Round>& rounds)
                 median(setWall), median(setCpu));
     std::printf("%-6s reset best %7.1f ms median %7.1f ms (processor %7.1f ms)\n", name, best(resetWall),
                 median(resetWall), median(resetCpu));
+    std::printf("%-6s grow  best %7.1f ms median %7.1f ms (processor %7.1f ms)\n", name, best(growWall),
+                median(growWall), median(growCpu));
     std::printf("%-6s scroll worst frame best %5.1f ms median %5.1f ms, median frame %5.2f ms\n", name, best(worst),
                 median(worst), median(frames));
 }
@@ -180,12 +174,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
     std::printf("load %s%d rows\n", loadAverageLine().constData(), rows);
-    QList<Round> list, tree, table;
+    QList<Round> list, tree;
     for (int round = 0; round < 5; ++round) {
-        {
-            TableList view;
-            table << measure(&view, rows);
-        }
         {
             ZNTCoreList view;
             list << measure(&view, rows);
@@ -197,7 +187,6 @@ int main(int argc, char** argv)
     }
     report("list", list);
     report("tree", tree);
-    report("table", table);
     auto worstOf = [](const QList<Round>& rounds, auto field) {
         QList<double> v;
         for (const Round& r : rounds)
