@@ -10,6 +10,8 @@
 //   screenful    from the task's Finished with every book (a long list:
 //                their ids) to the first screenful painted with its books,
 //                in the shelf and in the list (< 100 ms)
+//   scroll       the list of every book scrolled: page downs and jumps of
+//                its scroll bar, each to its repaint: worst frame < 16 ms
 //   typing       keys typed into the toolbar's search field while the
 //                whole-library query runs: key to text shown, median < 5 ms
 //                and max < 50 ms; Return handled in < 5 ms
@@ -41,6 +43,7 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -156,12 +159,40 @@ int main(int argc, char** argv)
         timed.settle(window);
         (view == 0 ? shelfMs : listMs) = timed.lastScreenfulMs;
     }
+    // The list of every book scrolled, each step to its repaint (rows whose
+    // books are not made yet are drawn empty, as a person sees them).
+    QList<double> frames;
+    {
+        ListBooks* list = window->ListResources();
+        QScrollBar* bar = list->verticalScrollBar();
+        list->setCurrentIndex(list->model()->index(0, 0));
+        const auto frame = [&](const std::function<void()>& step) {
+            QElapsedTimer clock;
+            clock.start();
+            step();
+            list->viewport()->repaint();
+            frames << clock.nsecsElapsed() / 1e6;
+            QApplication::processEvents();
+        };
+        for (int page = 0; page < 20; ++page)
+            frame([&] {
+                QKeyEvent down(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+                QApplication::sendEvent(list, &down);
+            });
+        for (int jump = 1; jump <= 20; ++jump)
+            frame([&] { bar->setValue(int(qint64(bar->maximum()) * jump / 21)); });
+        frame([&] { bar->setValue(bar->maximum()); });
+    }
     window->p_guiHandleViewChange(0);
     printFigure("finished_to_screenful_ms", std::max(shelfMs, listMs));
     printGoal("Finished with every book to the first screenful, shelf (< 100 ms)", shelfMs < 100,
               QStringLiteral("%1 ms for %2 books").arg(shelfMs, 0, 'f', 1).arg(timed.lastBooks));
     printGoal("Finished with every book to the first screenful, list (< 100 ms)", listMs < 100,
               QStringLiteral("%1 ms").arg(listMs, 0, 'f', 1));
+    const double worstFrame = frames.isEmpty() ? 0 : *std::max_element(frames.cbegin(), frames.cend());
+    printGoal("the list of every book scrolled, worst frame (< 16 ms)", worstFrame < 16,
+              QStringLiteral("%1 ms over %2 frames, median %3 ms").arg(worstFrame, 0, 'f', 1).arg(frames.size())
+                  .arg(median(frames), 0, 'f', 1));
 
     // Typing while the whole-library query runs.
     ZNTSearchField* field = window->ZNTSearchLibrary();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractTableModel>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
@@ -12,6 +13,7 @@
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -472,4 +474,191 @@ TEST(CoreListTexts, CellTextsDrawAsTheStyleDrawsThem)
     }
     EXPECT_GT(inked, 200) << "texts are drawn";
     EXPECT_LE(differing, inked / 50) << "where and as the style draws them";
+}
+
+// The list moves by rows: Home and End go to the ends of the list, the
+// sideways keys scroll the columns, Tab is no move inside the list.
+TEST_F(CoreListTest, KeysMoveByRowsAndScrollSideways)
+{
+    struct Row {
+        const char* why;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int row;               // the current row after the key, from row 5 column 1
+        int scrolled;          // -1 left, 0 none, 1 right
+    };
+    const Row rows[] = {
+        {"Home", Qt::Key_Home, Qt::NoModifier, 0, 0},
+        {"Ctrl-Home", Qt::Key_Home, Qt::ControlModifier, 0, 0},
+        {"End", Qt::Key_End, Qt::NoModifier, 39, 0},
+        {"Ctrl-End", Qt::Key_End, Qt::ControlModifier, 39, 0},
+        {"Right", Qt::Key_Right, Qt::NoModifier, 5, 1},
+        {"Left", Qt::Key_Left, Qt::NoModifier, 5, -1},
+        {"Tab", Qt::Key_Tab, Qt::NoModifier, 5, 0},
+        {"Down", Qt::Key_Down, Qt::NoModifier, 6, 0},
+    };
+    addRows(40);
+    list->header()->setStretchLastSection(false);
+    for (int c = 0; c < 3; ++c)
+        list->setColumnWidth(c, 300); // wider than the list: it scrolls sideways
+    open();
+    QScrollBar* sideways = list->horizontalScrollBar();
+    ASSERT_GT(sideways->maximum(), 0);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        list->setCurrentIndex(list->model()->index(5, 1));
+        sideways->setValue(sideways->maximum() / 2);
+        const int before = sideways->value();
+        QTest::keyClick(list, r.key, r.modifiers);
+        EXPECT_EQ(list->currentIndex().row(), r.row);
+        EXPECT_EQ(list->currentIndex().column(), 1) << "the column stays";
+        EXPECT_EQ(list->activeItemIndex(), r.row) << "the whole row is selected";
+        const int moved = sideways->value() - before;
+        EXPECT_EQ((moved > 0) - (moved < 0), r.scrolled);
+    }
+}
+
+// The column header reads as a list's: left-aligned titles, the first
+// column in place and the others movable, the last one stretched, no title
+// lit by the selection, clicks only where the list asks for them.
+TEST_F(CoreListTest, TheHeaderIsAListsHeader)
+{
+    addRows(5);
+    open();
+    QHeaderView* header = list->header();
+    EXPECT_EQ(header->defaultAlignment(), Qt::AlignLeft | Qt::AlignVCenter);
+    EXPECT_TRUE(header->sectionsMovable());
+    EXPECT_FALSE(header->isFirstSectionMovable());
+    EXPECT_TRUE(header->stretchLastSection());
+    EXPECT_FALSE(header->sectionsClickable());
+    EXPECT_EQ(header->sectionPosition(2) + header->sectionSize(2), list->viewport()->width());
+
+    // A selection leaves the header as it was.
+    const QImage plain = header->grab().toImage();
+    list->setSelectionType(ZNTCoreList::SelectionType::multiple);
+    list->selectAll();
+    list->setCurrentIndex(list->model()->index(2, 1));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(header->grab().toImage(), plain);
+
+    // A moved column keeps its cells under its title.
+    header->moveSection(header->visualIndex(2), 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list->itemAtXY(overCell(3, 2)).toString(), QStringLiteral("1903"));
+    EXPECT_EQ(list->cellBoxForXY(overCell(3, 2)).left(), header->sectionPosition(2));
+    EXPECT_LT(header->sectionPosition(2), header->sectionPosition(1));
+
+    // Hidden, the header leaves its room to the rows.
+    list->setHeaderHidden(true);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(list->isHeaderHidden());
+    EXPECT_EQ(list->viewport()->mapTo(list, QPoint(0, 0)).y(), list->frameWidth());
+}
+
+// The list as drawn: the header's titles on top, then rows of 16 pixels in
+// the two colours from the first row on, no grid between cells or rows,
+// and the list's base below the last row.
+TEST_F(CoreListTest, DrawsHeaderRowsAndNoGrid)
+{
+    for (int i = 0; i < 4; ++i)
+        list->rows()->addRow({QString(), QString(), QString()});
+    open();
+    const QImage shot = list->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QPoint origin = list->viewport()->mapTo(list, QPoint(0, 0));
+    const int headerBottom = origin.y();
+    ASSERT_GT(headerBottom, 10) << "the header is shown";
+    int titleInk = 0;
+    for (int y = list->frameWidth(); y < headerBottom; ++y) {
+        for (int x = origin.x(); x < origin.x() + list->columnWidth(0); ++x)
+            titleInk += QColor(shot.pixel(x, y)).lightness() < 128 ? 1 : 0;
+    }
+    EXPECT_GT(titleInk, 5) << "the first title is written";
+
+    const QColor colours[] = {QColor(0xF0, 0xF4, 0xF9), QColor(0xFF, 0xFF, 0xFF)};
+    const int columnEdge = origin.x() + list->columnWidth(0) - 1;
+    const int right = origin.x() + list->viewport()->width() - 1;
+    for (int row = 0; row < 4; ++row) {
+        SCOPED_TRACE(row);
+        for (const int y : {row * 16, row * 16 + 15}) {
+            for (const int x : {origin.x(), columnEdge, columnEdge + 1, right})
+                EXPECT_EQ(QColor(shot.pixel(x, origin.y() + y)), colours[row % 2]) << "at " << x << "," << y;
+        }
+    }
+    EXPECT_EQ(QColor(shot.pixel(origin.x() + 5, origin.y() + 4 * 16 + 2)),
+              list->viewport()->palette().color(QPalette::Base))
+        << "below the last row";
+}
+
+namespace {
+
+// A long list made on demand that remembers the farthest row it was asked for.
+class FarRows : public QAbstractTableModel {
+public:
+    explicit FarRows(int rows) : mRows(rows) {}
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : mRows; }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 2; }
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override
+    {
+        asked.append(row);
+        return QAbstractTableModel::index(row, column, parent);
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        return role == Qt::DisplayRole ? QVariant(QStringLiteral("row %1").arg(index.row())) : QVariant();
+    }
+    void reset()
+    {
+        beginResetModel();
+        endResetModel();
+    }
+    mutable QList<int> asked;
+
+private:
+    int mRows;
+};
+
+} // namespace
+
+// A long list is set, reset and scrolled to its end without the list
+// visiting the rows out of view (each visit of a million rows is a pause).
+TEST(CoreListLongLists, OnlyTheRowsInViewAreVisited)
+{
+    constexpr int kRows = 300000;
+    ZNTCoreList list;
+    list.resize(300, 200);
+    list.show();
+    QCoreApplication::processEvents();
+    auto* model = new FarRows(kRows);                // the list's own
+    FarRows& rows = *model;
+    const auto visited = [&rows] {
+        QList<int> seen = rows.asked;
+        rows.asked.clear();
+        std::sort(seen.begin(), seen.end());
+        seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
+        return seen;
+    };
+    constexpr int inView = 200 / 16 + 2;
+    list.setRowModel(model);
+    list.viewport()->repaint();
+    QList<int> seen = visited();
+    ASSERT_FALSE(seen.isEmpty()) << "the first rows are painted";
+    EXPECT_LE(seen.last(), inView) << "set";
+    EXPECT_LE(seen.size(), inView + 1) << "set";
+
+    rows.reset();
+    list.viewport()->repaint();
+    seen = visited();
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_LE(seen.last(), inView) << "reset";
+
+    list.setCurrentIndex(rows.index(0, 0));
+    visited();
+    QTest::keyClick(&list, Qt::Key_End);
+    list.viewport()->repaint();
+    seen = visited();
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_EQ(seen.last(), kRows - 1);
+    EXPECT_TRUE(std::none_of(seen.cbegin(), seen.cend(), [](int row) { return row > inView && row < kRows - inView - 1; }))
+        << "scrolled to the end over the rows between";
+    EXPECT_EQ(list.activeItemIndex(), kRows - 1);
 }

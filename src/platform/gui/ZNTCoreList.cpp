@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStaticText>
 #include <QStyledItemDelegate>
@@ -206,13 +207,30 @@ private:
     mutable QCache<CellTextKey, CellText> mTexts{kKeptTexts};
 };
 
-ZNTCoreList::ZNTCoreList(QWidget* parent) : QTreeView(parent)
+ZNTCoreList::ZNTCoreList(QWidget* parent) : QTableView(parent)
 {
     openOnFirstPolish(this, [this] { pp_open(); });
-    setRootIsDecorated(false);
-    setItemsExpandable(false);
-    setIndentation(0);
-    setUniformRowHeights(true); // rows of one height: 100,000 of them lay out at once
+    setShowGrid(false);
+    setWordWrap(false);
+    setTabKeyNavigation(false);
+    setCornerButtonEnabled(false);
+    // Rows of one fixed height: the row header keeps one small record per
+    // row and nothing else, so a million rows come at once.
+    QHeaderView* rowHeader = verticalHeader();
+    rowHeader->hide();
+    rowHeader->setMinimumSectionSize(1);
+    rowHeader->setSectionResizeMode(QHeaderView::Fixed);
+    pp_applyRowHeight();
+    // The column header of a list: left-aligned titles, columns moved by
+    // their titles past the first one, the last one taking the room left,
+    // no title lit by the selection, clicks only where a list sorts.
+    QHeaderView* columns = horizontalHeader();
+    columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    columns->setSectionsMovable(true);
+    columns->setFirstSectionMovable(false);
+    columns->setStretchLastSection(true);
+    columns->setHighlightSections(false);
+    columns->setSectionsClickable(false);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
@@ -238,7 +256,7 @@ void ZNTCoreList::setRowModel(QAbstractItemModel* model)
 
 void ZNTCoreList::setModel(QAbstractItemModel* model)
 {
-    QTreeView::setModel(model);
+    QTableView::setModel(model);
     pp_connectModel();
     pp_selectionMayHaveChanged();
 }
@@ -274,7 +292,30 @@ void ZNTCoreList::setRowEvenColor(const QColor& colour)
 void ZNTCoreList::setDefaultRowHeight(int height)
 {
     mDefaultRowHeight = height;
-    scheduleDelayedItemsLayout();
+    pp_applyRowHeight();
+}
+
+void ZNTCoreList::pp_applyRowHeight()
+{
+    int height = mDefaultRowHeight;
+    if (height <= 0) {
+        QStyleOptionViewItem option;
+        option.initFrom(this);
+        option.features = QStyleOptionViewItem::HasDisplay;
+        option.text = QStringLiteral("x");
+        height = style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).height();
+    }
+    verticalHeader()->setDefaultSectionSize(qMax(1, height));
+}
+
+void ZNTCoreList::setHeaderHidden(bool hidden)
+{
+    horizontalHeader()->setHidden(hidden);
+}
+
+bool ZNTCoreList::isHeaderHidden() const
+{
+    return horizontalHeader()->isHidden();
 }
 
 ZNTCoreList::SelectionType ZNTCoreList::selectionType() const
@@ -556,7 +597,7 @@ void ZNTCoreList::pp_open()
         mRowOddColor = kDefaultOdd;
     if (mRowEvenColor == kOpaqueBlack)
         mRowEvenColor = kDefaultEven;
-    scheduleDelayedItemsLayout();
+    pp_applyRowHeight();
     onOpen();
 }
 
@@ -644,7 +685,32 @@ void ZNTCoreList::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    QTreeView::keyPressEvent(event);
+    QTableView::keyPressEvent(event);
+}
+
+QModelIndex ZNTCoreList::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    // A list moves by rows only: Home and End (with Ctrl or without) go to
+    // its first and last row, in the current column.
+    const QModelIndex current = currentIndex();
+    switch (cursorAction) {
+    case MoveHome:
+    case MoveEnd: {
+        if (!model() || count() == 0)
+            return current;
+        const int column = current.isValid() ? current.column() : 0;
+        return model()->index(cursorAction == MoveHome ? 0 : int(count()) - 1, column);
+    }
+    case MoveLeft:
+    case MoveRight: {
+        // Sideways keys scroll the columns, as the selection is whole rows.
+        QScrollBar* bar = horizontalScrollBar();
+        const int step = isRightToLeft() == (cursorAction == MoveLeft) ? bar->singleStep() : -bar->singleStep();
+        bar->setValue(bar->value() + step);
+        return current;
+    }
+    default: return QTableView::moveCursor(cursorAction, modifiers);
+    }
 }
 
 QModelIndex ZNTCoreList::pp_checkBoxAt(const QPoint& viewportPos) const
@@ -672,20 +738,20 @@ void ZNTCoreList::mousePressEvent(QMouseEvent* event)
     // A click on a check box toggles it without changing the selection: a
     // Shift-click then ranges from the selected row, not from itself.
     if (!pp_pressCheckBox(event))
-        QTreeView::mousePressEvent(event);
+        QTableView::mousePressEvent(event);
 }
 
 void ZNTCoreList::mouseDoubleClickEvent(QMouseEvent* event)
 {
     // The second click of a double click on a check box toggles it again.
     if (!pp_pressCheckBox(event))
-        QTreeView::mouseDoubleClickEvent(event);
+        QTableView::mouseDoubleClickEvent(event);
 }
 
 void ZNTCoreList::mouseReleaseEvent(QMouseEvent* event)
 {
     if (!mPressedCheckBox.isValid()) {
-        QTreeView::mouseReleaseEvent(event);
+        QTableView::mouseReleaseEvent(event);
         return;
     }
     const QModelIndex pressed = mPressedCheckBox;

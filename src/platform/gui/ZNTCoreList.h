@@ -1,7 +1,12 @@
 #pragma once
 // ZNTCoreList: the list control of every list in the panes, and the base of
-// the book list. A QTreeView over a flat row model (ZNTCoreListModel unless
-// a subclass installs its own through setRowModel) that adds:
+// the book list. A QTableView over a flat row model (ZNTCoreListModel unless
+// a subclass installs its own through setRowModel), dressed as a list:
+// whole rows selected, no grid, no row header, rows of one fixed height
+// (a model of a million rows is set or reset without visiting its rows),
+// the column header left-aligned, movable past the first column, its last
+// section stretched; Home and End go to the first and last row, Left and
+// Right scroll sideways, Tab leaves the list. It adds:
 //  - rows painted in two alternating colours, the same whether selected or
 //    not, at a default row height (16 unless one was designed);
 //  - Return and keypad Enter (KeyAction with 36 or 76) and Backspace or
@@ -28,11 +33,11 @@
 
 #include <QColor>
 #include <QPersistentModelIndex>
-#include <QTreeView>
+#include <QTableView>
 #include <functional>
 #include <span>
 
-class ZNTCoreList : public QTreeView {
+class ZNTCoreList : public QTableView {
     Q_OBJECT
 public:
     enum class SelectionType { single = 0, multiple = 1 };
@@ -45,6 +50,10 @@ public:
     // list takes a model without a parent as its own child.
     void setRowModel(QAbstractItemModel* model);
     void setModel(QAbstractItemModel* model) override;
+    // The column header, which a hidden header leaves in place.
+    QHeaderView* header() const { return horizontalHeader(); }
+    void setHeaderHidden(bool hidden);
+    bool isHeaderHidden() const;
 
     // Fixed when the list opens (before it is first shown or grabbed): a
     // colour left opaque black becomes the default, white for odd rows and
@@ -137,6 +146,7 @@ protected:
     // lowest selected row is another one. Wrong sizes change nothing.
     void p_reorderRows(std::span<const int> newRowOf, const std::function<void()>& reorderModel);
 
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -146,6 +156,8 @@ private:
     friend class ZNTCoreListDelegate;
 
     void pp_open();
+    // Every row mDefaultRowHeight high (the style's item height while automatic).
+    void pp_applyRowHeight();
     void pp_connectModel();
     void pp_selectionMayHaveChanged();
     void pp_selectionChanged();

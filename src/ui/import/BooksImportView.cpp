@@ -186,7 +186,6 @@ void BooksImportView::pp_makeControls()
     mListImport->setGeometry(0, kHeaderHeight, w, h - kHeaderHeight - kBottomHeight);
     mLocks->setLocks(mListImport, L::left | L::top | L::right | L::bottom);
     mListImport->setHeaderHidden(true);
-    mListImport->setRootIsDecorated(false);
     mListImport->setSelectionType(ZNTCoreList::SelectionType::multiple);
     mListImport->setDefaultRowHeight(kRowHeight);
     mListImport->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -164,13 +164,11 @@ void WebServiceBrowserView::pp_makeControls()
     mListBrowser->setGeometry(0, 86, 1077, 503);
     mLocks->setLocks(mListBrowser, L::left | L::top | L::right | L::bottom);
     mListBrowser->setHeaderHidden(true);
-    mListBrowser->setRootIsDecorated(false);
     mListBrowser->setSelectionType(ZNTCoreList::SelectionType::multiple);
     mListBrowser->setDefaultRowHeight(kRowHeight);
     mListBrowser->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mListBrowser->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     mListBrowser->setDragEnabled(false);
-    mListBrowser->setUniformRowHeights(true);
     mListBrowser->cellBackgroundPaintHandler = [this](ZNTGUIUtilities::GraphicsContext& g, qint64 row, qint64 column) {
         return column == 0 && pp_paintCell(g.painter, g.size, row);
     };

@@ -15,7 +15,6 @@ WebResultsList::WebResultsList(int rowHeight, QWidget* parent)
     : ZNTCoreList(parent)
 {
     setHeaderHidden(true);
-    setRootIsDecorated(false);
     setFrameShape(QFrame::NoFrame);
     setSelectionType(SelectionType::multiple);
     setRequiresSelection(true);
@@ -24,7 +23,6 @@ WebResultsList::WebResultsList(int rowHeight, QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setDragEnabled(false);
     setDropIndicatorShown(false);
-    setUniformRowHeights(true);
 }
 
 qint64 WebResultsList::addItemRow(const QVariant& item)
