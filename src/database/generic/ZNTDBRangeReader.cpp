@@ -239,14 +239,15 @@ void ZNTDBRangeReader::closeKept(const SQLiteConnection* main)
 
 SQLiteConnectionRef ZNTDBRangeReader::pp_open(const QString& file)
 {
-    // The whole file mapped (as far as SQLite maps at most): a kept
-    // connection touches a mapped page once, where a page past the mapping
-    // is read and copied into the connection's small cache at every search
-    // that needs it.
+    // The file mapped as the library's own connection maps it: a kept
+    // connection touches a mapped page once, where a read copies the page
+    // at every search. Not the whole file: each connection faults in its
+    // own mapping, page by page, and a first search through a mapping of a
+    // million books' file took twice as long as through this one.
     auto connection = SQLiteConnection::create();
     connection->setBusyTimeout(kBusyTimeoutSeconds);
     if (!connection->openFileReadOnly(file, false) || !connection->execute(QStringLiteral("PRAGMA query_only = 1"))
-        || !connection->execute(QStringLiteral("PRAGMA mmap_size = 2147418112")))
+        || !connection->execute(QStringLiteral("PRAGMA mmap_size = 268435456")))
         return nullptr;
     return connection;
 }
