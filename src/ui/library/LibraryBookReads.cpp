@@ -1,5 +1,6 @@
 #include "ui/library/LibraryBookReads.h"
 
+#include "core/ThreadHandOver.h"
 #include "library/AppLibraryReaders.h"
 #include "ui/shared/GuardedCall.h"
 
@@ -43,7 +44,7 @@ void LibraryBookReads::readInFull(AppLibraryReaders* readers, QObject* context, 
             else if (const AppBookRef found = read.value(book->resource()->id()))
                 full.append(found);
         }
-        QMetaObject::invokeMethod(
+        ThreadHandOver::invoke(
             context,
             [full, wanted, then] {
                 if (wanted && !wanted())
@@ -64,7 +65,7 @@ void LibraryBookReads::readForJob(AppLibraryReaders* readers, QObject* context, 
     readers->start([context, folder, ids, wanted = std::move(wanted), then = std::move(then)](AppDatabase*) {
         AppDatabaseRef db = AppDatabase::openExisting(folder);
         QList<AppBookRef> books = db ? booksInOrder(*db, ids) : QList<AppBookRef>();
-        QMetaObject::invokeMethod(
+        ThreadHandOver::invoke(
             context,
             [wanted, then, db = std::move(db), books = std::move(books)] {
                 if (wanted && !wanted())
