@@ -1,7 +1,5 @@
 #include "core/InParallel.h"
 
-#include "core/ThreadHandOver.h"
-
 #include <QThread>
 #include <algorithm>
 #include <memory>
@@ -27,17 +25,13 @@ void run(int parts, const std::function<void(int part)>& work)
 {
     std::vector<std::unique_ptr<QThread>> threads;
     for (int part = 1; part < parts; ++part) {
-        threads.emplace_back(QThread::create([&work, part] {
-            work(part);
-            ThreadHandOver::give(&work);             // QThread::wait() waits inside Qt
-        }));
+        threads.emplace_back(QThread::create(work, part));
         threads.back()->start();
     }
     if (parts > 0)
         work(0);
     for (const std::unique_ptr<QThread>& thread : threads)
         thread->wait();
-    ThreadHandOver::take(&work);
 }
 
 } // namespace InParallel

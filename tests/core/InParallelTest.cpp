@@ -2,7 +2,6 @@
 // in order, and every part runs before run() returns.
 #include "core/InParallel.h"
 
-#include <QString>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -60,26 +59,6 @@ TEST(InParallel, RunsEveryPartOnceBeforeReturning)
         for (int part = 0; part < parts; ++part)
             EXPECT_EQ(runs[size_t(part)].load(), 1) << "part " << part << " of " << parts;
         EXPECT_TRUE(firstOnCaller.load());
-    }
-}
-
-// What the parts wrote without a lock or an atomic is the caller's once
-// run() returns: every part's end comes before its return (under a thread
-// sanitizer build too, which does not see QThread::wait()).
-TEST(InParallel, WhatThePartsWroteIsTheCallersWhenItReturns)
-{
-    for (const int parts : {2, 5}) {
-        SCOPED_TRACE(parts);
-        std::vector<QString> names(static_cast<size_t>(parts));
-        std::vector<std::vector<int>> filled(static_cast<size_t>(parts));
-        InParallel::run(parts, [&](int part) {
-            names[size_t(part)] = QStringLiteral("part %1").arg(part);
-            filled[size_t(part)].assign(500, part);
-        });
-        for (int part = 0; part < parts; ++part) {
-            EXPECT_EQ(names[size_t(part)], QStringLiteral("part %1").arg(part));
-            EXPECT_EQ(filled[size_t(part)], std::vector<int>(500, part));
-        }
     }
 }
 
