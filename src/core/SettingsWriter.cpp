@@ -6,12 +6,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QMutex>
 #include <QPointer>
 #include <QThreadPool>
-#include <QWaitCondition>
 
+#include <condition_variable>
 #include <map>
+#include <mutex>
 
 // Named: merged sources share their anonymous namespaces.
 namespace settingswriter {
@@ -47,9 +47,11 @@ struct Slot {
     std::optional<Job> waiting;
 };
 
+// The standard library's lock and condition, whose waits the thread
+// sanitizer sees (a QWaitCondition unlocks its QMutex out of its sight).
 struct State {
-    QMutex mutex;
-    QWaitCondition changed;                          // a save ended
+    std::mutex mutex;
+    std::condition_variable changed;                 // a save ended
     std::map<QString, Slot> byFile;                  // by path (nodes stay put); guarded by mutex
     bool held = false;                               // guarded by mutex
 };
@@ -101,7 +103,7 @@ void post(const QList<Reply>& replies, bool written)
         return;
     // Posted to the application object: whether a receiver still lives is
     // only known on its own thread.
-    QMetaObject::invokeMethod(
+    ThreadHandOver::invoke(
         application,
         [replies, written] {
             for (const Reply& reply : replies)
@@ -127,7 +129,7 @@ std::optional<QVariant> save(const QString& path, const Job& job)
     }
     QVariant root;
     {
-        QMutexLocker lock(&state().mutex);
+        std::lock_guard lock(state().mutex);
         root = job.edit(stored);
     }
     if (!ZNTCoreLib::ZNTXmlPlistParser::isWritableRoot(root))
@@ -145,7 +147,7 @@ void schedule(const QString& path);
 
 // The save of the waiting job of path, on this thread. The lock is held on
 // entry and on return.
-std::optional<QVariant> saveWaiting(QMutexLocker<QMutex>& lock, const QString& path)
+std::optional<QVariant> saveWaiting(std::unique_lock<std::mutex>& lock, const QString& path)
 {
     State& s = state();
     Slot& slot = s.byFile[path];
@@ -154,7 +156,7 @@ std::optional<QVariant> saveWaiting(QMutexLocker<QMutex>& lock, const QString& p
     const Job& job = *slot.running;
     lock.unlock();
     const std::optional<QVariant> written = save(path, job);
-    lock.relock();
+    lock.lock();
     Slot& after = s.byFile[path];
     const Job done = std::move(*after.running);
     after.running.reset();
@@ -168,7 +170,7 @@ std::optional<QVariant> saveWaiting(QMutexLocker<QMutex>& lock, const QString& p
     } else {
         s.byFile.erase(path);
     }
-    s.changed.wakeAll();
+    s.changed.notify_all();
     post(done.replies, written.has_value());
     return written;
 }
@@ -178,7 +180,7 @@ void schedule(const QString& path)
 {
     QThreadPool::globalInstance()->start(ThreadHandOver::task([path] {
         State& s = state();
-        QMutexLocker lock(&s.mutex);
+        std::unique_lock lock(s.mutex);
         const auto slot = s.byFile.find(path);
         if (slot == s.byFile.end() || slot->second.running || !slot->second.waiting || s.held)
             return;
@@ -195,7 +197,7 @@ void ask(const FolderItem& file, Job job, QObject* context, std::function<void(b
     job.replies.append(Reply{context, context != nullptr, std::move(done)});
     const QString path = settingsPath(file);
     State& s = state();
-    QMutexLocker lock(&s.mutex);
+    std::lock_guard lock(s.mutex);
     Slot& slot = s.byFile[path];
     const bool fresh = !slot.waiting;
     join(slot, std::move(job));
@@ -211,7 +213,7 @@ std::optional<QVariant> askNow(const FolderItem& file, Job job)
     job.outcomes.append(outcome);
     const QString path = settingsPath(file);
     State& s = state();
-    QMutexLocker lock(&s.mutex);
+    std::unique_lock lock(s.mutex);
     join(s.byFile[path], std::move(job));
     for (;;) {
         if (outcome->finished)
@@ -219,7 +221,7 @@ std::optional<QVariant> askNow(const FolderItem& file, Job job)
         Slot& slot = s.byFile[path];
         if (!slot.running && slot.waiting && slot.waiting->outcomes.contains(outcome))
             return saveWaiting(lock, path);
-        s.changed.wait(&s.mutex);
+        s.changed.wait(lock);
     }
 }
 
@@ -257,9 +259,8 @@ std::optional<QVariant> SettingsWriter::writeWholeNow(const FolderItem& file, co
 void SettingsWriter::waitForPending()
 {
     settingswriter::State& s = settingswriter::state();
-    QMutexLocker lock(&s.mutex);
-    while (!s.byFile.empty())
-        s.changed.wait(&s.mutex);
+    std::unique_lock lock(s.mutex);
+    s.changed.wait(lock, [&s] { return s.byFile.empty(); });
 }
 
 SettingsWriter::Pending SettingsWriter::pendingFor(const FolderItem& file)
@@ -268,7 +269,7 @@ SettingsWriter::Pending SettingsWriter::pendingFor(const FolderItem& file)
     if (file.isNull())
         return pending;
     settingswriter::State& s = settingswriter::state();
-    QMutexLocker lock(&s.mutex);
+    std::lock_guard lock(s.mutex);
     const auto found = s.byFile.find(settingswriter::settingsPath(file));
     if (found == s.byFile.end())
         return pending;
@@ -284,14 +285,14 @@ QVariant SettingsWriter::Pending::appliedTo(const Stored& stored) const
 {
     if (!mEdit)
         return QVariant();
-    QMutexLocker lock(&settingswriter::state().mutex);
+    std::lock_guard lock(settingswriter::state().mutex);
     return mEdit(stored);
 }
 
 void SettingsWriter::testOnlyHold(bool hold)
 {
     settingswriter::State& s = settingswriter::state();
-    QMutexLocker lock(&s.mutex);
+    std::lock_guard lock(s.mutex);
     s.held = hold;
     if (hold)
         return;

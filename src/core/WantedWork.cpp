@@ -104,11 +104,10 @@ void WantedWork::pp_workOn(const std::shared_ptr<State>& state)
             state->running.removeOne(job);
             continue;
         }
-        ThreadHandOver::give(state.get());
-        QMetaObject::invokeMethod(
+        // Marked as a whole: the call's own copy of state is read before anything else.
+        ThreadHandOver::invoke(
             application,
             [state, job, delivery = std::move(delivery)] {
-                ThreadHandOver::take(state.get());
                 {
                     // Left running only now: until its result is in, the
                     // owner would want it again.

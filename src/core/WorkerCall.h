@@ -24,7 +24,7 @@ void runOnWorker(QObject* context, Work work, Deliver deliver)
         QCoreApplication* application = QCoreApplication::instance();
         if (!application)
             return;
-        QMetaObject::invokeMethod(
+        ThreadHandOver::invoke(
             application,
             [receiver, deliver, result = std::move(result)]() mutable {
                 if (receiver)

@@ -43,7 +43,7 @@ void ZNTGUIReportQueue::p_appendLocked(ZNTGUIThreadEvent event)
     ThreadHandOver::give(&mEvents);                 // mLock is Qt's
     if (!mDrainArmed) {
         mDrainArmed = true;
-        QMetaObject::invokeMethod(this, [this] { p_drain(); }, Qt::QueuedConnection);
+        ThreadHandOver::invoke(this, [this] { p_drain(); }, Qt::QueuedConnection);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "http/ServerThread.h"
 
+#include "core/ThreadHandOver.h"
+
 #include <QThread>
 
 namespace HTTP {
@@ -33,7 +35,7 @@ void ServerThread::listen(std::function<void(const Outcome&)> done)
     if (!mServer)
         return;
     BaseServer* server = mServer;
-    QMetaObject::invokeMethod(
+    ThreadHandOver::invoke(
         server,
         [this, server, done = std::move(done)] {
             // The reason of a failure is the server's last line at level 3.
@@ -50,7 +52,7 @@ void ServerThread::listen(std::function<void(const Outcome&)> done)
             outcome.port = server->serverPort();
             // This object outlives the thread (its destructor waits), so the
             // post reaches it, or is dropped with it.
-            QMetaObject::invokeMethod(
+            ThreadHandOver::invoke(
                 this, [done, outcome] { done(outcome); }, Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
@@ -66,7 +68,7 @@ void ServerThread::stop(std::function<void()> done)
     QThread* thread = mThread;
     // Stopping closes the listener and every connection and waits for the
     // I/O threads; the server itself goes when its thread ends.
-    QMetaObject::invokeMethod(
+    ThreadHandOver::invoke(
         server,
         [server, thread] {
             server->stopListening();

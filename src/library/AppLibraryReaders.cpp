@@ -1,5 +1,6 @@
 #include "library/AppLibraryReaders.h"
 
+#include "core/ThreadHandOver.h"
 #include "database/generic/SQLiteConnection.h"
 #include "database/generic/SQLiteRecordSet.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
@@ -71,14 +72,14 @@ AppLibraryReaders::~AppLibraryReaders()
 
 void AppLibraryReaders::start(std::function<void(AppDatabase* db)> read, int priority)
 {
-    mPool.start([this, read = std::move(read)] {
+    mPool.start(ThreadHandOver::task([this, read = std::move(read)] {
         std::shared_ptr<AppDatabase> db = pp_take();
         if (db)
             pp_noteVersion(*db);
         read(db.get());
         if (db)
             pp_give(std::move(db));
-    }, priority);
+    }), priority);
 }
 
 void AppLibraryReaders::clearQueued()

@@ -1,5 +1,6 @@
 #include "library/AppLibraryWriter.h"
 
+#include "core/ThreadHandOver.h"
 #include "database/generic/SQLiteConnection.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
 
@@ -21,7 +22,7 @@ AppLibraryWriter::~AppLibraryWriter()
 
 void AppLibraryWriter::start(std::function<void(AppDatabase* db)> write)
 {
-    mPool.start([this, write = std::move(write)] {
+    mPool.start(ThreadHandOver::task([this, write = std::move(write)] {
         // Never create a library from here: the window's is there already.
         if (!mDatabase && mFolder.child(QString(AppDatabase::kDatabaseFileName)).exists()) {
             auto db = std::make_shared<AppDatabase>();
@@ -34,7 +35,7 @@ void AppLibraryWriter::start(std::function<void(AppDatabase* db)> write)
                 mDatabase = std::move(db);
         }
         write(mDatabase.get());
-    });
+    }));
 }
 
 void AppLibraryWriter::start(QObject* context, std::function<bool(AppDatabase& db)> write,
@@ -43,7 +44,7 @@ void AppLibraryWriter::start(QObject* context, std::function<bool(AppDatabase& d
     start([context, write = std::move(write), done = std::move(done)](AppDatabase* db) {
         const bool ok = db && write(*db);
         const qint64 code = db ? db->error() : AppDatabase::kStatusNotOpen;
-        QMetaObject::invokeMethod(context, [done, ok, code] { done(ok, code); }, Qt::QueuedConnection);
+        ThreadHandOver::invoke(context, [done, ok, code] { done(ok, code); }, Qt::QueuedConnection);
     });
 }
 

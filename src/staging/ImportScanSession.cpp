@@ -5,6 +5,7 @@
 #include "base/ZNTBundledApp.h"
 #include "core/ErrorReport.h"
 #include "core/Overloaded.h"
+#include "core/ThreadHandOver.h"
 #include "core/ZNTException.h"
 #include "ebook/ZNTEBooksFinder.h"
 #include "library/AppLibraryReaders.h"
@@ -86,16 +87,16 @@ void ImportScanSession::pp_readLibraryLists()
         return;
     QPointer<ImportScanSession> self(this);
     const FolderItem folder = mLibrary->rootFolder();
-    QThreadPool::globalInstance()->start([self, folder] {
+    QThreadPool::globalInstance()->start(ThreadHandOver::task([self, folder] {
         const auto reader = AppLibraryReaders::openReader(folder);
         if (!reader)
             return;
         const AppImportDatabase::LibraryLists lists = AppImportDatabase::readLibraryLists(*reader);
-        QMetaObject::invokeMethod(qApp, [self, lists] {
+        ThreadHandOver::invoke(qApp, [self, lists] {
             if (self)
                 self->pp_applyLibraryLists(lists);
         }, Qt::QueuedConnection);
-    });
+    }));
 }
 
 // A large library has thousands of values: they go into the session's lists
@@ -269,9 +270,9 @@ bool ImportScanSession::pp_startOtherLibrary(const FolderItem& folder)
     QPointer<ImportScanSession> self(this);
     const QString other = folder.path();
     auto stop = mOtherLibraryStop;
-    QThreadPool::globalInstance()->start([self, other, openFile, stop] {
+    QThreadPool::globalInstance()->start(ThreadHandOver::task([self, other, openFile, stop] {
         AppOtherLibraryRead read = ::readOtherLibrary(other, openFile, stop.get());
-        QMetaObject::invokeMethod(qApp, [self, stop, read = std::move(read)] {
+        ThreadHandOver::invoke(qApp, [self, stop, read = std::move(read)] {
             if (!self || self->mClosed || self->mOtherLibraryStop != stop)
                 return;
             self->mOtherLibraryStop.reset();
@@ -291,7 +292,7 @@ bool ImportScanSession::pp_startOtherLibrary(const FolderItem& folder)
                 self->mStaging->addProblem(problem);
             self->pp_scanEnded();
         }, Qt::QueuedConnection);
-    });
+    }));
     return true;
 }
 

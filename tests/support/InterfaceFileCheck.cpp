@@ -52,7 +52,8 @@ QString stack()
 
 void watch(FileAccessWatch::Access access, const QString& path)
 {
-    if (gEventDepth == 0 || FileAccessWatch::allowed() || !onInterfaceThread())
+    // The thread first: the event depth is the interface thread's alone.
+    if (!onInterfaceThread() || gEventDepth == 0 || FileAccessWatch::allowed())
         return;
     const bool write = access == FileAccessWatch::Access::Write;
     if (!write && !isLibraryPath(path))

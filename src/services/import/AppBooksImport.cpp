@@ -4,6 +4,7 @@
 #include "base/AppPreference.h"
 #include "services/AppBookFiles.h"
 #include "core/ErrorReport.h"
+#include "core/ThreadHandOver.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
 #include "library/AppDatabaseCovers.h"
 
@@ -211,14 +212,14 @@ QList<bool> copyBooksOfRun(Call& call, const QList<AppBookRef>& run, AppBookFile
         for (int t = 0; t < threads; ++t) {
             auto task = std::make_shared<std::promise<void>>();
             done.push_back(task->get_future());
-            call.copyPool->start([&each, &threadMessages, count, threads, t, task] {
+            call.copyPool->start(ThreadHandOver::task([&each, &threadMessages, count, threads, t, task] {
                 ScopedErrorCapture capture;          // a failed copy is told once, in its book's failure
                 for (qsizetype k = t; k < count; k += threads)
                     each(k);
                 for (const ErrorReport& report : capture.reports())
                     threadMessages[size_t(t)].append(report.message);
                 task->set_value();
-            });
+            }));
         }
         for (std::future<void>& task : done)
             task.get();
@@ -491,7 +492,8 @@ AppBooksImportResult AppBooksImport::importBooks(const QList<AppBookRef>& books,
         while (submitted < count && qsizetype(window.size()) < ahead) {
             auto task = std::make_shared<std::promise<AppBookRef>>();
             window.push_back(task->get_future().share());
-            readPool.start([task, book = books.at(submitted), writer = AppDatabaseRef(call.writer)] {
+            const AppBookRef book = books.at(submitted);
+            readPool.start(ThreadHandOver::task([task, book, writer = AppDatabaseRef(call.writer)] {
                 try {
                     // The stored cover made here, in parallel, rather than by the writer.
                     if (const auto cover = book && book->book() ? book->book()->cover() : std::nullopt)
@@ -503,7 +505,7 @@ AppBooksImportResult AppBooksImport::importBooks(const QList<AppBookRef>& books,
                     return;
                 }
                 task->set_value(book);
-            });
+            }));
             ++submitted;
         }
     };

@@ -2,6 +2,7 @@
 
 #include "base/AppLocalizedLists.h"
 #include "base/ZNTBundledApp.h"
+#include "core/ThreadHandOver.h"
 #include "services/AppImageExport.h"
 #include "services/AppSearchTerms.h"
 #include "core/Pair.h"
@@ -599,7 +600,7 @@ void BookFormShortView::pp_run(std::function<std::function<void()>()> job)
             return;                                  // the form is gone
         std::function<void()> apply = job();
         // The pool lives on the event loop's thread until the application ends.
-        QMetaObject::invokeMethod(worker, [self, apply = std::move(apply)] {
+        ThreadHandOver::invoke(worker, [self, apply = std::move(apply)] {
             if (!self)
                 return;
             if (apply)

@@ -4,6 +4,7 @@
 #include "base/ZNTBundledApp.h"
 #include "core/ErrorReport.h"
 #include "core/Overloaded.h"
+#include "core/ThreadHandOver.h"
 #include "core/Variant.h"
 #include "core/ZNTException.h"
 #include "core/ZNTGUIThread.h"
@@ -102,7 +103,8 @@ void BooksImportView::pp_releaseSession()
     leftovers->run = std::move(mRun);
     leftovers->preparing = std::move(mPreparing);
     leftovers->session = mSession->release();
-    QThreadPool::globalInstance()->start([leftovers = std::move(leftovers)]() mutable { leftovers.reset(); });
+    QThreadPool::globalInstance()->start(
+        ThreadHandOver::task([leftovers = std::move(leftovers)]() mutable { leftovers.reset(); }));
 }
 
 void BooksImportView::pp_makeControls()

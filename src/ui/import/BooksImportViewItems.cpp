@@ -5,6 +5,7 @@
 #include "ui/import/BooksImportView.h"
 
 #include "core/FileUtilities.h"
+#include "core/ThreadHandOver.h"
 #include "core/Variant.h"
 #include "staging/AppImportDatabase.h"
 #include "staging/AppImportStaging.h"
@@ -290,11 +291,11 @@ void BooksImportView::p_displayBookResource(const QList<DBResourceForImportRef>&
     for (const auto& entry : toRead)
         files.append(entry.second);
     QPointer<BooksImportView> self(this);
-    QThreadPool::globalInstance()->start([self, files, toRead, request, changed] {
+    QThreadPool::globalInstance()->start(ThreadHandOver::task([self, files, toRead, request, changed] {
         QList<AppBookRef> books;
         for (const FolderItem& file : files)
             books.append(AppBook::bookForFile(file, true));
-        QMetaObject::invokeMethod(qApp, [self, toRead, books, request, changed] {
+        ThreadHandOver::invoke(qApp, [self, toRead, books, request, changed] {
             if (!self)
                 return;
             --self->mItemsLoading;
@@ -313,7 +314,7 @@ void BooksImportView::p_displayBookResource(const QList<DBResourceForImportRef>&
             if (request == self->mShowRequest)
                 self->pp_showItems(self->mRows->editing(), changed || stored);
         }, Qt::QueuedConnection);
-    });
+    }));
 }
 
 void BooksImportView::pp_showItems(const QList<DBResourceForImportRef>& items, bool listsChanged)

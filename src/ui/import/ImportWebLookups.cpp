@@ -7,6 +7,7 @@
 #include "ui/import/ImportWebLookups.h"
 
 #include "base/AppLocalization.h"
+#include "core/ThreadHandOver.h"
 #include "core/gui/PictureUtilities.h"
 #include "core/Pair.h"
 #include "core/Variant.h"
@@ -465,13 +466,13 @@ void ImportWebLookups::p_analyzePDFMetadata()
     mPane.ProgressSearch()->show();
     const FolderItem file = item->file();
     QPointer<ImportWebLookups> self(this);
-    QThreadPool::globalInstance()->start([self, run, file, position] {
+    QThreadPool::globalInstance()->start(ThreadHandOver::task([self, run, file, position] {
         run->page = ImportArticleLookup::read(file, position, run->cancel);
-        QMetaObject::invokeMethod(qApp, [self, run] {
+        ThreadHandOver::invoke(qApp, [self, run] {
             if (self)
                 self->pp_articleAnalysisEnded(run);
         }, Qt::QueuedConnection);
-    });
+    }));
 }
 
 void ImportWebLookups::pp_cancelArticleAnalysis()

@@ -3,6 +3,7 @@
 #include "base/AppPreference.h"
 #include "base/ZNTBundledApp.h"
 #include "core/Overloaded.h"
+#include "core/ThreadHandOver.h"
 #include "core/Variant.h"
 #include "core/ZNTNotificationCenter.h"
 #include "core/gui/DialogService.h"
@@ -319,7 +320,7 @@ QImage DuplicateBooksManagerView::pp_picture(const RowLookRef& look)
     QPointer<DuplicateBooksManagerView> self(this);
     const auto deliver = [self, look](const QImage& full) {
         QImage fitted = ZNTCoreLib::zntPictureScaled(full, kPictureSide, kPictureSide);
-        QMetaObject::invokeMethod(qApp, [self, look, fitted] {
+        ThreadHandOver::invoke(qApp, [self, look, fitted] {
             if (self)
                 self->pp_pictureArrived(look.get(), fitted);
         }, Qt::QueuedConnection);
@@ -333,10 +334,10 @@ QImage DuplicateBooksManagerView::pp_picture(const RowLookRef& look)
             deliver(full.isNull() ? defaultCover() : full);
         });
     } else {
-        QThreadPool::globalInstance()->start([look, deliver, defaultCover] {
+        QThreadPool::globalInstance()->start(ThreadHandOver::task([look, deliver, defaultCover] {
             QImage full = look->cover ? QImage::fromData(*look->cover) : QImage();
             deliver(full.isNull() ? defaultCover() : full);
-        });
+        }));
     }
     return QImage();
 }

@@ -2,6 +2,7 @@
 
 #include "base/AppLocalizedLists.h"
 #include "base/ZNTBundledApp.h"
+#include "core/ThreadHandOver.h"
 #include "services/AppBookServices.h"
 #include "core/Variant.h"
 #include "core/ZNTNotificationCenter.h"
@@ -137,7 +138,7 @@ void LanguageChooseView::p_readStatistics()
     // own on the same file.
     QThread* worker = QThread::create([folder, self] {
         const QList<Pair> statistics = AppBookServices::languagesStatistics(folder);
-        QMetaObject::invokeMethod(
+        ThreadHandOver::invoke(
             QCoreApplication::instance(),
             [self, statistics] {
                 if (self)

@@ -1,5 +1,6 @@
 #include "ui/library/LibraryBookIDList.h"
 
+#include "core/ThreadHandOver.h"
 #include "library/LibraryBookLists.h"
 #include "ui/library/ListBooks.h"
 
@@ -209,7 +210,7 @@ void LibraryBookIDList::sortByColumn(int column, Qt::SortOrder order, std::funct
                 sorted->push_back((*ids)[size_t(row)]);
         }
         const bool read = db != nullptr;
-        QMetaObject::invokeMethod(qApp, [this, alive, generation, sorted, read, done = std::move(done)] {
+        ThreadHandOver::invoke(qApp, [this, alive, generation, sorted, read, done = std::move(done)] {
             const std::shared_ptr<bool> living = alive.lock();
             if (!living || !*living)
                 return;
@@ -228,7 +229,7 @@ void LibraryBookIDList::pp_read(const std::vector<qint64>& ids, int priority,
 {
     if (!mReaders) {
         // Nothing can be read: every id answers none, after the caller's turn.
-        QMetaObject::invokeMethod(this, [count = qsizetype(ids.size()), arrived = std::move(arrived)] {
+        ThreadHandOver::invoke(this, [count = qsizetype(ids.size()), arrived = std::move(arrived)] {
             QList<AppBookRef> none;
             none.resize(count);
             arrived(none);
@@ -252,7 +253,7 @@ void LibraryBookIDList::pp_read(const std::vector<qint64>& ids, int priority,
                     made.append(book);
             owner->adoptBooks(made);
         }
-        QMetaObject::invokeMethod(qApp, [alive, books = std::move(books), arrived = std::move(arrived)] {
+        ThreadHandOver::invoke(qApp, [alive, books = std::move(books), arrived = std::move(arrived)] {
             const std::shared_ptr<bool> living = alive.lock();
             if (living && *living)
                 arrived(books);

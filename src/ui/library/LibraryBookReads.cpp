@@ -1,5 +1,6 @@
 #include "ui/library/LibraryBookReads.h"
 
+#include "core/ThreadHandOver.h"
 #include "library/AppLibraryReaders.h"
 #include "ui/shared/GuardedCall.h"
 
@@ -27,27 +28,35 @@ void LibraryBookReads::readInFull(AppLibraryReaders* readers, QObject* context, 
 {
     if (!readers)
         return;
-    readers->start([context, books, wanted = std::move(wanted), then = std::move(then)](AppDatabase* db) {
-        QList<qint64> ids;
-        for (const AppBookRef& book : books)
-            if (book->existsInDB())
-                ids.append(book->resource()->id());
+    // The given books are the window's, asked on its thread alone: a book
+    // makes its record the first time it is asked for it (not a thing for
+    // two threads at once), so the worker gets their ids, read here without
+    // making records, and the answer is put together back on this thread.
+    QList<qint64> ids;                               // by book; 0 for one not stored
+    QList<qint64> storedIDs;
+    for (const AppBookRef& book : books) {
+        ids.append(book->storedID());
+        if (ids.last() != 0)
+            storedIDs.append(ids.last());
+    }
+    readers->start([context, books, ids, storedIDs, wanted = std::move(wanted),
+                    then = std::move(then)](AppDatabase* db) {
         QHash<qint64, AppBookRef> read;
         if (db)
-            for (const AppBookRef& full : booksInOrder(*db, ids))
+            for (const AppBookRef& full : booksInOrder(*db, storedIDs))
                 read.insert(full->resource()->id(), full);
-        QList<AppBookRef> full;
-        for (const AppBookRef& book : books) {
-            if (!book->existsInDB())
-                full.append(book);
-            else if (const AppBookRef found = read.value(book->resource()->id()))
-                full.append(found);
-        }
-        QMetaObject::invokeMethod(
+        ThreadHandOver::invoke(
             context,
-            [full, wanted, then] {
+            [books, ids, read, wanted, then] {
                 if (wanted && !wanted())
                     return;
+                QList<AppBookRef> full;
+                for (qsizetype i = 0; i < books.size(); ++i) {
+                    if (ids.at(i) == 0)
+                        full.append(books.at(i));
+                    else if (const AppBookRef found = read.value(ids.at(i)))
+                        full.append(found);
+                }
                 runGuarded(QStringLiteral("reading books"), [&] { then(full); });
             },
             Qt::QueuedConnection);
@@ -64,7 +73,7 @@ void LibraryBookReads::readForJob(AppLibraryReaders* readers, QObject* context, 
     readers->start([context, folder, ids, wanted = std::move(wanted), then = std::move(then)](AppDatabase*) {
         AppDatabaseRef db = AppDatabase::openExisting(folder);
         QList<AppBookRef> books = db ? booksInOrder(*db, ids) : QList<AppBookRef>();
-        QMetaObject::invokeMethod(
+        ThreadHandOver::invoke(
             context,
             [wanted, then, db = std::move(db), books = std::move(books)] {
                 if (wanted && !wanted())

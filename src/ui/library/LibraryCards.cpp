@@ -1,5 +1,6 @@
 #include "ui/library/LibraryCards.h"
 
+#include "core/ThreadHandOver.h"
 #include "core/Variant.h"
 #include "database/records/DBCollection.h"
 #include "database/records/DBResource.h"
@@ -287,7 +288,7 @@ void LibraryCards::pp_readOnReader(quint64 generation, std::function<QVariant(Ap
         return;
     readers->start([this, readers, generation, read = std::move(read), answer = std::move(answer)](AppDatabase* db) {
         const QVariant value = db ? read(*db) : QVariant();
-        QMetaObject::invokeMethod(
+        ThreadHandOver::invoke(
             this,
             [this, readers, generation, value, answer] {
                 if (!pp_readersStill(readers) || generation != mPanelGeneration)
@@ -350,7 +351,7 @@ void LibraryCards::showInDrawer(ReportView* drawer, const AppBookRef& book)
         AppBookRef full = db ? db->bookByID(id) : nullptr;
         if (full)
             library->adoptBooks({full});
-        QMetaObject::invokeMethod(
+        ThreadHandOver::invoke(
             this,
             [this, readers, full, generation, shown] {
                 if (!pp_readersStill(readers) || generation != mDrawerGeneration)

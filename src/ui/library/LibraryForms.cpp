@@ -1,6 +1,7 @@
 #include "ui/library/LibraryForms.h"
 
 #include "base/ZNTBundledApp.h"
+#include "core/ThreadHandOver.h"
 #include "core/Variant.h"
 #include "database/records/DBCollection.h"
 #include "database/records/DBContributor.h"
@@ -172,7 +173,7 @@ bool LibraryForms::filterByRecord(const QVariant& sender, const QVariant& data)
             collection = db->collectionByID(collectionID);
         else if (db && contributorID > 0)
             contributor = db->contributorByID(contributorID, role);
-        QMetaObject::invokeMethod(
+        ThreadHandOver::invoke(
             self.data(),
             [self, readers, collection, contributor] {
                 if (!self || !self->pp_readersStill(readers) || !self->askBooks)

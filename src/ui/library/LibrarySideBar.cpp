@@ -4,6 +4,7 @@
 #include "base/ZNTBundledApp.h"
 #include "core/ErrorReport.h"
 #include "core/TextCollation.h"
+#include "core/ThreadHandOver.h"
 #include "core/Variant.h"
 #include "core/gui/PictureFile.h"
 #include "database/records/DBCollection.h"
@@ -316,7 +317,7 @@ QImage LibrarySideBar::pp_pictureRequired(qint64 row)
         const QImage picture = db ? db->imageByID(pictureID) : QImage();
         if (picture.isNull())
             return;
-        QMetaObject::invokeMethod(
+        ThreadHandOver::invoke(
             this,
             [this, readers, picture, generation, row, id] {
                 if (!pp_alive(readers) || generation != mGeneration)
@@ -444,7 +445,7 @@ void LibrarySideBar::pp_clearSlice(quint64 generation, const QString& type, cons
             rows.count = genres.size();
             rows.rowAt = [genres](qsizetype at) { return QPair<QString, QVariant>(genres.at(at), genres.at(at)); };
         }
-        QMetaObject::invokeMethod(
+        ThreadHandOver::invoke(
             this,
             [this, readers, generation, kind, rows, collections, filter] {
                 if (!pp_alive(readers))
@@ -908,7 +909,7 @@ bool LibrarySideBar::eventFilter(QObject* watched, QEvent* event)
             return;
         case QEvent::MouseButtonDblClick:
             // The list selects the row first; the row's form opens afterwards.
-            QMetaObject::invokeMethod(
+            ThreadHandOver::invoke(
                 this, [this] { runGuarded(QStringLiteral("side bar double click"), [&] { doubleClick(); }); },
                 Qt::QueuedConnection);
             return;
@@ -965,7 +966,8 @@ bool LibrarySideBar::removeCollection(const AppBookCollectionRef& collection)
         [this, collection, id] {
             pp_collectionMenuChanged(collection, true);
             pp_removedRow(id, 0);
-            QThreadPool::globalInstance()->start([collection] { AppBookFiles().bookCoverRemove(collection); });
+            QThreadPool::globalInstance()->start(
+                ThreadHandOver::task([collection] { AppBookFiles().bookCoverRemove(collection); }));
         });
     return true;
 }
@@ -1070,7 +1072,7 @@ void LibrarySideBar::showCollection(const QString& title)
         if (!found || !found->collection())
             return;
         adoptSideBarCollections(library, {found});
-        QMetaObject::invokeMethod(
+        ThreadHandOver::invoke(
             this,
             [this, readers, found, shown, title] {
                 // Asked twice, or added meanwhile: one row.
@@ -1092,7 +1094,8 @@ void LibrarySideBar::collectionsChanged(const QVariant& data)
         if (!collection || !collection->collection())
             continue;
         // The cover file is written off the interface thread.
-        QThreadPool::globalInstance()->start([collection] { AppBookFiles().bookCoverSave(collection); });
+        QThreadPool::globalInstance()->start(
+            ThreadHandOver::task([collection] { AppBookFiles().bookCoverSave(collection); }));
         const qint64 row = sideBarRowStandingFor<AppBookCollection>(mW.list, collection->collection()->id());
         if (row >= 0) {
             const bool renamed = mW.list->rowText(row) != collection->collection()->title();
@@ -1140,7 +1143,7 @@ void LibrarySideBar::pp_readWholeContributor(const AppBookContributorRef& contri
         if (!whole)
             return;                                  // removed meanwhile: nothing to show
         adoptSideBarContributors(library, {whole});
-        QMetaObject::invokeMethod(
+        ThreadHandOver::invoke(
             this,
             [this, readers, whole, then] {
                 if (!pp_alive(readers))
@@ -1206,7 +1209,7 @@ void LibrarySideBar::fillCollectionsMenu()
             return;
         QList<AppBookCollectionRef> collections = db->listOfCollections(QString(), BookDetail::Basic);
         adoptSideBarCollections(library, collections);
-        QMetaObject::invokeMethod(
+        ThreadHandOver::invoke(
             this,
             [this, readers, generation, collections] {
                 if (!pp_alive(readers) || generation != mMenuGeneration)

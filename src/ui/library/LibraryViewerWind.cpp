@@ -1,5 +1,6 @@
 // The library window's opening, activation, closing and shortcuts.
 #include "ui/library/LibraryViewerWind.h"
+#include "core/ThreadHandOver.h"
 #include "ui/library/LibraryBookIDList.h"
 #include "core/FirstPolish.h"
 
@@ -416,7 +417,7 @@ void LibraryViewerWind::pp_countBooks()
         const quint64 count = db ? db->countBooks() : 0;
         // The window waits for running reads before it goes, so it is alive here;
         // Qt drops the call when the window is deleted before it runs.
-        QMetaObject::invokeMethod(
+        ThreadHandOver::invoke(
             this,
             [this, readers, count] {
                 if (mReaders.get() != readers || mClosed)

@@ -3,6 +3,7 @@
 #include "base/AppFileTypes.h"
 #include "core/LargeArrayAllocator.h"
 #include "core/TextCollation.h"
+#include "core/ThreadHandOver.h"
 #include "core/ValuesById.h"
 #include "core/Variant.h"
 #include "core/InParallel.h"
@@ -157,9 +158,8 @@ QList<qint64> rowsByRank(const std::vector<quint32>& rank, Qt::SortOrder order)
 template <class Value>
 void releaseElsewhere(Value&& value)
 {
-    QThreadPool::globalInstance()->start([held = std::make_shared<std::decay_t<Value>>(std::move(value))]() mutable {
-        held.reset();
-    });
+    auto held = std::make_shared<std::decay_t<Value>>(std::move(value));
+    QThreadPool::globalInstance()->start(ThreadHandOver::task([held = std::move(held)]() mutable { held.reset(); }));
 }
 
 // One row's key in a column other than the authors'.
@@ -733,7 +733,7 @@ void ListBooks::pp_requestFields()
                 fields.insert(id, BookListFields{id});   // gone from the library: asked no more
         }
         // A queued call to a list that is gone is dropped by Qt with its context.
-        QMetaObject::invokeMethod(qApp, [self, generation, fields] {
+        ThreadHandOver::invoke(qApp, [self, generation, fields] {
             if (self)
                 self->pp_fieldsArrived(generation, fields);
         }, Qt::QueuedConnection);
@@ -1011,7 +1011,7 @@ void ListBooks::pp_sortStep()
     const auto ids = std::make_shared<const std::vector<qint64>>(known);
     mReaders->start([self, generation, ids, ownFields, column, order, rowsNow](AppDatabase* db) {
         std::shared_ptr<Arranged> arranged = pp_arranged(pp_sortedRows(*ids, ownFields, db, column, order), rowsNow, *ids);
-        QMetaObject::invokeMethod(qApp, [self, generation, arranged = std::move(arranged)]() mutable {
+        ThreadHandOver::invoke(qApp, [self, generation, arranged = std::move(arranged)]() mutable {
             if (self)
                 self->pp_applyOrder(generation, std::move(arranged));
             else

@@ -5,6 +5,7 @@
 #include "core/Pair.h"
 #include "library/AppDatabaseTask.h"
 #include "library/LibraryStatistics.h"
+#include "ui/controls/ZNTSearchField.h"
 #include "ui/controls/ZNTShelfView.h"
 #include "ui/controls/ZNTSideBarList.h"
 #include "ui/library/LibraryBookIDList.h"
