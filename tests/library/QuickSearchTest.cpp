@@ -70,6 +70,38 @@ protected:
         return ids;
     }
     static QList<qint64> idsOf(const std::vector<qint64>& ids) { return QList<qint64>(ids.cbegin(), ids.cend()); }
+    // The distinct ids a statement selects, in order.
+    QList<qint64> distinctIDs(const QString& sql)
+    {
+        QList<qint64> ids;
+        for (const QVariant& id : column(sql))
+            ids.append(id.toLongLong());
+        std::sort(ids.begin(), ids.end());
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        return ids;
+    }
+    struct Removal {
+        const char* why;
+        const char* sql;                             // none: nothing removed
+    };
+    // After each removal in turn, the query finds on every road the books
+    // stored selects (at least 1,500 of them), as ids and as books.
+    void expectFoundAfterEachRemoval(const QuickSearchQuery& query, const QString& stored,
+                                     std::initializer_list<Removal> removals)
+    {
+        for (const Removal& r : removals) {
+            SCOPED_TRACE(r.why);
+            if (r.sql)
+                exec(QString::fromUtf8(r.sql));
+            const QList<qint64> expected = distinctIDs(stored);
+            ASSERT_GE(expected.size(), 1500);
+            onEveryRoad([&] {
+                EXPECT_EQ(idsOf(query.bookIDs(*db)), expected);
+                EXPECT_EQ(idsOf(query.books(*db)), expected);
+                EXPECT_EQ(db->error(), 0);
+            });
+        }
+    }
 };
 
 TEST_F(QuickSearch, ConditionsAndTheirValues)
@@ -243,11 +275,7 @@ TEST_F(QuickSearch, LinkedBooksAreThoseStoredOnEveryRoad)
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
-        QList<qint64> expected;
-        for (const QVariant& id : column(r.sql))
-            expected.append(id.toLongLong());
-        std::sort(expected.begin(), expected.end());
-        expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+        const QList<qint64> expected = distinctIDs(r.sql);
         ASSERT_GE(expected.size(), r.least);
         const QuickSearchQuery query(QString::fromUtf8(r.key), false);
         onEveryRoad([&] {
@@ -274,29 +302,11 @@ TEST_F(QuickSearch, ManyLinksKeepOnlyStoredBooksWithOrWithoutGaps)
                         "SELECT i, 901, 'aut', 1 FROM n WHERE i <= 3 OR i % 2 = 0 OR i > 3000"));
     const QString stored = QStringLiteral("SELECT id FROM (") + plainFreeTextSql("Zebulon", false)
         + QStringLiteral(") WHERE id IN (SELECT id FROM resource)");
-    struct Row { const char* why; const char* removal; };
-    const Row rows[] = {
-        {"none removed", nullptr},
-        {"the greatest removed", "DELETE FROM resource WHERE id = 3000"},
-        {"the least removed", "DELETE FROM resource WHERE id = 1"},
-        {"one inside removed", "DELETE FROM resource WHERE id = 1500"},
-    };
-    const QuickSearchQuery query(QStringLiteral("Zebulon"), false);
-    for (const Row& r : rows) {
-        SCOPED_TRACE(r.why);
-        if (r.removal)
-            exec(QString::fromUtf8(r.removal));
-        QList<qint64> expected;
-        for (const QVariant& id : column(stored))
-            expected.append(id.toLongLong());
-        std::sort(expected.begin(), expected.end());
-        expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
-        ASSERT_GE(expected.size(), 1500);
-        onEveryRoad([&] {
-            EXPECT_EQ(idsOf(query.bookIDs(*db)), expected);
-            EXPECT_EQ(db->error(), 0);
-        });
-    }
+    expectFoundAfterEachRemoval(QuickSearchQuery(QStringLiteral("Zebulon"), false), stored,
+                                {{"none removed", nullptr},
+                                 {"the greatest removed", "DELETE FROM resource WHERE id = 3000"},
+                                 {"the least removed", "DELETE FROM resource WHERE id = 1"},
+                                 {"one inside removed", "DELETE FROM resource WHERE id = 1500"}});
 }
 
 // Each kind of link is read apart: a book that a title, a contributor, a
@@ -326,28 +336,9 @@ TEST_F(QuickSearch, BooksFoundByEveryKindOfLinkComeOnce)
                         "SELECT i, 901 FROM n WHERE i % 11 = 0 OR i > 3100"));
     const QString stored = QStringLiteral("SELECT id FROM (") + plainFreeTextSql("Zebulon", false)
         + QStringLiteral(") WHERE id IN (SELECT id FROM resource)");
-    struct Row { const char* why; const char* removal; };
-    const Row rows[] = {
-        {"none removed", nullptr},
-        {"books removed inside", "DELETE FROM resource WHERE id % 250 = 0"},
-    };
-    const QuickSearchQuery query(QStringLiteral("Zebulon"), false);
-    for (const Row& r : rows) {
-        SCOPED_TRACE(r.why);
-        if (r.removal)
-            exec(QString::fromUtf8(r.removal));
-        QList<qint64> expected;
-        for (const QVariant& id : column(stored))
-            expected.append(id.toLongLong());
-        std::sort(expected.begin(), expected.end());
-        expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
-        ASSERT_GE(expected.size(), 1500);
-        onEveryRoad([&] {
-            EXPECT_EQ(idsOf(query.bookIDs(*db)), expected);
-            EXPECT_EQ(idsOf(query.books(*db)), expected);
-            EXPECT_EQ(db->error(), 0);
-        });
-    }
+    expectFoundAfterEachRemoval(QuickSearchQuery(QStringLiteral("Zebulon"), false), stored,
+                                {{"none removed", nullptr},
+                                 {"books removed inside", "DELETE FROM resource WHERE id % 250 = 0"}});
 }
 
 // Inside a write of the library's own, books whose texts wait to be indexed

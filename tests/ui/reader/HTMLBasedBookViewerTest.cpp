@@ -134,6 +134,19 @@ protected:
         mPanes.append(pane);
         return pane;
     }
+    // A pane shown at 400 x 300 whose page view awaits held's engine; view
+    // is that page view once made.
+    HTMLBasedBookViewer* newPaneAwaiting(HeldEngine& held, BookWebView*& view)
+    {
+        auto* pane = new HTMLBasedBookViewer(nullptr, [&held, &view](QWidget* parent, const QString& token) {
+            view = new BookWebView(token, held.source(), parent);
+            return view;
+        });
+        mPanes.append(pane);
+        pane->resize(400, 300);
+        pane->show();
+        return pane;
+    }
 
     // The record of an EPUB written from entries, named name.
     ZNTEBookLib::ZNTEBookRef book(const QString& name, const Entries& entries)
@@ -701,13 +714,7 @@ TEST_F(HTMLPaneTest, TheEnginesStartAndTheFirstPageComeOnTurnsOfTheirOwn)
     engine.profiles = 0;
     HeldEngine held;
     BookWebView* view = nullptr;
-    auto* pane = new HTMLBasedBookViewer(nullptr, [&](QWidget* parent, const QString& token) {
-        view = new BookWebView(token, held.source(), parent);
-        return view;
-    });
-    mPanes.append(pane);
-    pane->resize(400, 300);
-    pane->show();
+    HTMLBasedBookViewer* pane = newPaneAwaiting(held, view);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(pane));
     const Entries files = chapters(3);
     ASSERT_TRUE(open(pane, book(QStringLiteral("Three.epub"), epub(QStringLiteral("Three"), files, hrefs(files)))));
@@ -749,13 +756,7 @@ TEST_F(HTMLPaneTest, PagesAskedBeforeTheEngineShowOnceItComes)
     RecordingEngine engine;
     HeldEngine held;
     BookWebView* view = nullptr;
-    auto* pane = new HTMLBasedBookViewer(nullptr, [&](QWidget* parent, const QString& token) {
-        view = new BookWebView(token, held.source(), parent);
-        return view;
-    });
-    mPanes.append(pane);
-    pane->resize(400, 300);
-    pane->show();
+    HTMLBasedBookViewer* pane = newPaneAwaiting(held, view);
     ASSERT_TRUE(QTest::qWaitForWindowActive(pane));
     EXPECT_TRUE(view->isAwaitingEngine());
     EXPECT_TRUE(view->hasFocus()) << "the page's focus is held for it";
