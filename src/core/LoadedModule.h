@@ -9,10 +9,15 @@
 // folder (relative to the program's). A module once opened stays for the
 // process's life. Any thread; nothing throws.
 
+#include "core/ErrorReport.h"
+
 #include <QFunctionPointer>
 #include <QLatin1String>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
+#include <mutex>
 
 namespace LoadedModule {
 
@@ -56,5 +61,46 @@ Interface* make(const QStringList& folders, QLatin1String name, const char* entr
     }
     return made;
 }
+
+// The program's one copy of a module: load (a module's loadFrom over the
+// search folders) runs once, on the first call of module() or error() on
+// whichever thread (the others wait for it); a failure is reported once
+// through the error-report service as message, with its reason. Any thread.
+template <class Interface>
+class Once {
+public:
+    Once(QString message, QString sender, std::function<Interface*(QString* error)> load)
+        : mMessage(std::move(message)), mSender(std::move(sender)), mLoad(std::move(load))
+    {
+    }
+    Once(const Once&) = delete;
+    Once& operator=(const Once&) = delete;
+
+    Interface* module()
+    {
+        std::call_once(mLoaded, [this] { pp_load(); });
+        return mModule;
+    }
+    QString error()                                  // empty while the module loaded
+    {
+        std::call_once(mLoaded, [this] { pp_load(); });
+        return mError;
+    }
+
+private:
+    void pp_load()
+    {
+        mModule = mLoad(&mError);
+        if (!mModule)
+            reportError(ErrorReport{0, mMessage, mSender, mError, QString()});
+    }
+
+    const QString mMessage;
+    const QString mSender;
+    const std::function<Interface*(QString* error)> mLoad;
+    std::once_flag mLoaded;
+    Interface* mModule = nullptr;                    // set once, under mLoaded
+    QString mError;                                  // set once, under mLoaded
+};
 
 } // namespace LoadedModule

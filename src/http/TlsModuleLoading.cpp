@@ -1,9 +1,6 @@
 #include "http/TlsClientConnection.h"
 
-#include "core/ErrorReport.h"
 #include "core/LoadedModule.h"
-
-#include <mutex>
 
 namespace HTTP {
 
@@ -11,26 +8,12 @@ namespace {
 
 // The program's module: loaded by the first connection, on whichever
 // thread (the others wait for it); a failure is reported once.
-struct ProgramTlsModule {
-    std::once_flag loaded;
-    TlsModule* module = nullptr;      // set once, under loaded
-    QString error;                    // set once, under loaded
-
-    TlsModule* get()
-    {
-        std::call_once(loaded, [this] {
-            module = TlsModule::loadFrom(LoadedModule::searchFolders(), &error);
-            if (!module)
-                reportError(ErrorReport{0, QStringLiteral("Secure (TLS) connections cannot be made."),
-                                        QStringLiteral("TlsModule"), error, QString()});
-        });
-        return module;
-    }
-};
-
-ProgramTlsModule& programModule()
+LoadedModule::Once<TlsModule>& programModule()
 {
-    static ProgramTlsModule kept;
+    static LoadedModule::Once<TlsModule> kept(QStringLiteral("Secure (TLS) connections cannot be made."),
+                                              QStringLiteral("TlsModule"), [](QString* error) {
+                                                  return TlsModule::loadFrom(LoadedModule::searchFolders(), error);
+                                              });
     return kept;
 }
 
@@ -45,14 +28,13 @@ TlsModule* TlsModule::loadFrom(const QStringList& folders, QString* error)
 std::unique_ptr<TlsClientConnection> TlsClientConnection::make(const QSslConfiguration& tls, const QString& host,
                                                                quint16 port, Events events)
 {
-    TlsModule* module = programModule().get();
+    TlsModule* module = programModule().module();
     return module ? module->connection(tls, host, port, std::move(events)) : nullptr;
 }
 
 QString TlsClientConnection::moduleError()
 {
-    programModule().get();
-    return programModule().error;
+    return programModule().error();
 }
 
 } // namespace HTTP

@@ -66,6 +66,17 @@ protected:
             EXPECT_FALSE(books.at(i)->existsInDB()) << i;
         EXPECT_EQ(openLibraryIn(libraryPath())->countBooks(), 3u);
     }
+    // The book files below "Books" are those of "Imported 001" to "003" alone.
+    void expectOnlyTheFirstThreesFiles() const
+    {
+        QDirIterator it(booksPath(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            EXPECT_TRUE(path.contains(QLatin1String("Imported 001")) || path.contains(QLatin1String("Imported 002"))
+                        || path.contains(QLatin1String("Imported 003")))
+                << path.toStdString();
+        }
+    }
     // The folders below "Books" that hold nothing.
     QStringList emptyFolders() const
     {
@@ -397,13 +408,7 @@ TEST_F(BookImportPath, AStopKeepsTheBooksUpToTheFirstOneNotBegun)
     const AppBooksImportResult result = import.importBooks(books, {}, &stop);
 
     expectStoppedAfterTheFirstThree(result, books);
-    QDirIterator it(booksPath(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        EXPECT_TRUE(path.contains(QLatin1String("Imported 001")) || path.contains(QLatin1String("Imported 002"))
-                    || path.contains(QLatin1String("Imported 003")))
-            << path.toStdString();
-    }
+    expectOnlyTheFirstThreesFiles();
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
 }
 
@@ -548,19 +553,8 @@ TEST_F(BookImportPath, AStopAmongTheRowsKeepsTheRunWhoseCopiesBegan)
     const AppBooksImportResult result = import.importBooks(books, {}, &stop);
 
     EXPECT_TRUE(stoppedAfterIt);
-    EXPECT_TRUE(result.cancelled);
-    EXPECT_TRUE(result.failures.isEmpty());
-    EXPECT_EQ(result.stored, books.mid(0, 3));
-    for (int i = 3; i < 6; ++i)
-        EXPECT_FALSE(books.at(i)->existsInDB()) << i;
-    EXPECT_EQ(openLibraryIn(libraryPath())->countBooks(), 3u);
-    QDirIterator it(booksPath(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        EXPECT_TRUE(path.contains(QLatin1String("Imported 001")) || path.contains(QLatin1String("Imported 002"))
-                    || path.contains(QLatin1String("Imported 003")))
-            << path.toStdString();
-    }
+    expectStoppedAfterTheFirstThree(result, books);
+    expectOnlyTheFirstThreesFiles();
     EXPECT_TRUE(emptyFolders().isEmpty()) << emptyFolders().join(u' ').toStdString();
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
 }

@@ -1,6 +1,5 @@
 #include "ebook/pdf/PdfLibraries.h"
 
-#include "core/ErrorReport.h"
 #include "core/LoadedModule.h"
 
 namespace ZNTPDFLib {
@@ -38,24 +37,10 @@ QString loadError()
     return programLoader().error();
 }
 
-Module* Loader::module()
+Loader::Loader(const QStringList& folders)
+    : Once(QStringLiteral("PDF documents cannot be opened."), QStringLiteral("PdfLibraries"),
+           [folders](QString* error) { return loadFrom(folders, error); })
 {
-    std::call_once(mLoaded, [this] { p_load(); });
-    return mModule;
-}
-
-QString Loader::error()
-{
-    std::call_once(mLoaded, [this] { p_load(); });
-    return mError;
-}
-
-void Loader::p_load()
-{
-    mModule = loadFrom(mFolders, &mError);
-    if (!mModule)
-        reportError(ErrorReport{0, QStringLiteral("PDF documents cannot be opened."), QStringLiteral("PdfLibraries"),
-                                mError, QString()});
 }
 
 } // namespace PdfLibraries

@@ -20,6 +20,7 @@
 // Any thread. The objects the module makes belong to their caller, one
 // thread at a time.
 
+#include "core/LoadedModule.h"
 #include "ebook/pdf/QpdfDocument.h"
 
 #include <QByteArray>
@@ -31,7 +32,6 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 namespace ZNTPDFLib::PdfLibraries {
@@ -137,22 +137,9 @@ Module* loadFrom(const QStringList& folders, QString* error);
 // call of module() on whichever thread (the others wait for it); a failure
 // is reported once, through the error-report service, with its reason.
 // Any thread.
-class Loader {
+class Loader : public LoadedModule::Once<Module> {
 public:
-    explicit Loader(QStringList folders) : mFolders(std::move(folders)) {}
-    Loader(const Loader&) = delete;
-    Loader& operator=(const Loader&) = delete;
-
-    Module* module();
-    QString error();                             // empty while the module loaded
-
-private:
-    void p_load();
-
-    const QStringList mFolders;
-    std::once_flag mLoaded;
-    Module* mModule = nullptr;                   // set once, under mLoaded
-    QString mError;                              // set once, under mLoaded
+    explicit Loader(const QStringList& folders);
 };
 
 } // namespace ZNTPDFLib::PdfLibraries

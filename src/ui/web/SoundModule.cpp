@@ -1,27 +1,19 @@
 #include "ui/web/SoundModule.h"
 
-#include "core/ErrorReport.h"
 #include "core/LoadedModule.h"
-
-#include <utility>
 
 namespace SoundModule {
 
 namespace {
 
-struct LoadedSound {
-    bool tried = false;
-    Player* player = nullptr;
-    QString error;
-};
-
-LoadedSound& soundState()
-{
-    static LoadedSound state;
-    return state;
-}
-
 const QString kWhat = QStringLiteral("sound");
+
+LoadedModule::Once<Player>& programPlayer()
+{
+    static LoadedModule::Once<Player> kept(QStringLiteral("Sounds cannot be played."), QStringLiteral("SoundModule"),
+                                           [](QString* error) { return loadFrom(LoadedModule::searchFolders(), error); });
+    return kept;
+}
 
 } // namespace
 
@@ -32,19 +24,12 @@ Player* loadFrom(const QStringList& folders, QString* error)
 
 Player* player()
 {
-    LoadedSound& state = soundState();
-    if (std::exchange(state.tried, true))
-        return state.player;
-    state.player = loadFrom(LoadedModule::searchFolders(), &state.error);
-    if (!state.player)
-        reportError(ErrorReport{0, QStringLiteral("Sounds cannot be played."), QStringLiteral("SoundModule"),
-                                state.error, QString()});
-    return state.player;
+    return programPlayer().module();
 }
 
 QString loadError()
 {
-    return soundState().error;
+    return programPlayer().error();
 }
 
 } // namespace SoundModule

@@ -154,6 +154,16 @@ protected:
         return recordOf(writeZip(mDir.filePath(name), entries));
     }
 
+    // An EPUB whose container names a package that is not there.
+    ZNTEBookLib::ZNTEBookRef brokenBook()
+    {
+        return book(QStringLiteral("broken.epub"),
+                    {{QStringLiteral("mimetype"), "application/epub+zip"},
+                     {QStringLiteral("META-INF/container.xml"),
+                      "<container xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\"><rootfiles>"
+                      "<rootfile full-path=\"none.opf\"/></rootfiles></container>"}});
+    }
+
     // Sets the book and waits for it to be shown (or refused).
     static bool open(HTMLBasedBookViewer* pane, const ZNTEBookLib::ZNTEBookRef& record)
     {
@@ -313,11 +323,7 @@ TEST_F(HTMLPaneTest, EachPaneUnpacksIntoAFolderOfItsOwn)
 
     // A package that cannot be read: one message, the blank page, nothing left.
     const QStringList before = foldersNamed(QStringLiteral("Broken_epub-"));
-    auto broken = book(QStringLiteral("broken.epub"),
-                       {{QStringLiteral("mimetype"), "application/epub+zip"},
-                        {QStringLiteral("META-INF/container.xml"),
-                         "<container xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\"><rootfiles>"
-                         "<rootfile full-path=\"none.opf\"/></rootfiles></container>"}});
+    auto broken = brokenBook();
     ASSERT_TRUE(broken);
     broken->setTitle(QStringLiteral("Broken"));
     HTMLBasedBookViewer* pane = newPane();
@@ -794,11 +800,7 @@ TEST_F(HTMLPaneTest, PagesAskedBeforeTheEngineShowOnceItComes)
         return brokenView;
     });
     mPanes.append(brokenPane);
-    auto broken = book(QStringLiteral("broken.epub"),
-                       {{QStringLiteral("mimetype"), "application/epub+zip"},
-                        {QStringLiteral("META-INF/container.xml"),
-                         "<container xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\"><rootfiles>"
-                         "<rootfile full-path=\"none.opf\"/></rootfiles></container>"}});
+    auto broken = brokenBook();
     ASSERT_TRUE(broken);
     ASSERT_TRUE(open(brokenPane, broken));
     ASSERT_EQ(mDialogs.answerer->alerts.size(), 1);
