@@ -1,8 +1,8 @@
 #include "http/PasswordGate.h"
 
+#include "core/ThreadHandOver.h"
 #include "http/BaseServer.h"
 
-#include <QDeadlineTimer>
 #include <QMessageAuthenticationCode>
 #include <QMetaObject>
 #include <QObject>
@@ -20,11 +20,11 @@ class PasswordGate::Ticket {
 public:
     bool cancelled()
     {
-        QMutexLocker lock(&mutex);
+        const std::lock_guard lock(mutex);
         return receiver == nullptr;
     }
 
-    QMutex mutex;
+    std::mutex mutex;
     QObject* receiver = nullptr;                     // guarded by mutex; null once cancelled or answered
     std::function<void(bool)> done;                  // guarded by mutex
 };
@@ -51,10 +51,10 @@ PasswordGate::PasswordGate(const QByteArray& user, Check check, const Policy& po
 PasswordGate::~PasswordGate()
 {
     {
-        QMutexLocker lock(&mMutex);
+        const std::lock_guard lock(mMutex);
         mStopping = true;
         mQueue.clear();
-        mWake.wakeAll();
+        mWake.notify_all();
     }
     for (QThread* thread : std::as_const(mThreads)) {
         thread->wait();
@@ -96,7 +96,7 @@ PasswordGate::Verdict PasswordGate::submit(const QHostAddress& peer, const QByte
                                            std::function<void(bool)> done, std::shared_ptr<Ticket>* ticket)
 {
     const qint64 now = clock();
-    QMutexLocker lock(&mMutex);
+    const std::lock_guard lock(mMutex);
     p_forgetStale(now);
     Address& address = mAddresses[peer];
     Attempt attempt;
@@ -140,7 +140,7 @@ PasswordGate::Verdict PasswordGate::submit(const QHostAddress& peer, const QByte
             mThreads.append(thread);
         }
     }
-    mWake.wakeAll();
+    mWake.notify_all();
     *ticket = std::move(made);
     return Verdict::Pending;
 }
@@ -151,7 +151,7 @@ void PasswordGate::cancel(const std::shared_ptr<Ticket>& ticket)
         return;
     std::function<void(bool)> done;
     {
-        QMutexLocker lock(&ticket->mutex);
+        const std::lock_guard lock(ticket->mutex);
         ticket->receiver = nullptr;
         done = std::move(ticket->done);
     }
@@ -160,7 +160,7 @@ void PasswordGate::cancel(const std::shared_ptr<Ticket>& ticket)
 
 qint64 PasswordGate::checksRun() const
 {
-    QMutexLocker lock(&mMutex);
+    const std::lock_guard lock(mMutex);
     return mChecksRun;
 }
 
@@ -212,16 +212,16 @@ void PasswordGate::p_settle(const Attempt& attempt, std::optional<bool> accepted
 
 void PasswordGate::p_work(bool cleanOnly)
 {
-    QMutexLocker lock(&mMutex);
+    std::unique_lock lock(mMutex);
     while (!mStopping) {
         const qint64 now = clock();
         qint64 wakeAt = 0;
         const qsizetype next = p_next(cleanOnly, now, &wakeAt);
         if (next < 0) {
             if (wakeAt == 0)
-                mWake.wait(&mMutex);
+                mWake.wait(lock);
             else
-                mWake.wait(&mMutex, QDeadlineTimer(wakeAt - now));
+                mWake.wait_for(lock, std::chrono::milliseconds(wakeAt - now));
             continue;
         }
         Attempt attempt = mQueue.takeAt(next);
@@ -237,21 +237,18 @@ void PasswordGate::p_work(bool cleanOnly)
             const bool passwordMatches = mCheck(attempt.password);
             const bool userMatches = BaseServer::credentialsMatch(attempt.user, mUser) && !mUser.isEmpty();
             accepted = userMatches && passwordMatches;
-            lock.relock();
+            lock.lock();
             p_settle(attempt, accepted);
             if (accepted)
                 mVerified = p_digest(attempt.user, attempt.password);
             lock.unlock();
         }
         {
-            QMutexLocker answering(&attempt.ticket->mutex);
-            if (QObject* receiver = std::exchange(attempt.ticket->receiver, nullptr)) {
-                QMetaObject::invokeMethod(
-                    receiver, [done = std::move(attempt.ticket->done), accepted] { done(accepted); },
-                    Qt::QueuedConnection);
-            }
+            const std::lock_guard answering(attempt.ticket->mutex);
+            if (QObject* receiver = std::exchange(attempt.ticket->receiver, nullptr))
+                ThreadHandOver::invoke(receiver, [done = std::move(attempt.ticket->done), accepted] { done(accepted); });
         }
-        lock.relock();
+        lock.lock();
     }
 }
 

@@ -40,10 +40,10 @@
 #include <QHash>
 #include <QHostAddress>
 #include <QList>
-#include <QMutex>
-#include <QWaitCondition>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 class QObject;
@@ -121,8 +121,10 @@ private:
     const Policy mPolicy;
     const QByteArray mKey;            // for the digest of the kept credential
 
-    mutable QMutex mMutex;
-    QWaitCondition mWake;
+    // The standard library's lock and condition, whose waits the thread
+    // sanitizer sees (a QWaitCondition unlocks its QMutex out of its sight).
+    mutable std::mutex mMutex;
+    std::condition_variable mWake;
     QList<Attempt> mQueue;            // guarded by mMutex
     QHash<QHostAddress, Address> mAddresses; // guarded by mMutex; only addresses with failures or attempts under way
     QByteArray mVerified;             // guarded by mMutex; digest of the credential that passed last

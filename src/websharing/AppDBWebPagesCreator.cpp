@@ -11,7 +11,6 @@
 #include "model/book/AppFileNames.h"
 #include "model/book/AppModelEnvironment.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,12 +21,16 @@
 #include <QUrl>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
 namespace {
 
 // The web folders being removed, by path.
 struct WebFolderRemovals {
-    QMutex mutex;
-    QWaitCondition ended;
+    std::mutex mutex;
+    std::condition_variable ended;
     QSet<QString> paths;                             // guarded by mutex
 };
 
@@ -40,9 +43,19 @@ WebFolderRemovals& webFolderRemovals()
 void waitForWebFolderRemoval(const QString& path)
 {
     WebFolderRemovals& removals = webFolderRemovals();
-    QMutexLocker lock(&removals.mutex);
-    while (removals.paths.contains(path))
-        removals.ended.wait(&removals.mutex);
+    std::unique_lock lock(removals.mutex);
+    removals.ended.wait(lock, [&] { return !removals.paths.contains(path); });
+}
+
+// Waits on condition until done() holds or timeoutMs have passed (no limit
+// when negative).
+template <class Done>
+void waitFor(std::condition_variable& condition, std::unique_lock<std::mutex>& lock, int timeoutMs, Done done)
+{
+    if (timeoutMs < 0)
+        condition.wait(lock, done);
+    else
+        condition.wait_for(lock, std::chrono::milliseconds(timeoutMs), done);
 }
 
 } // namespace
@@ -54,7 +67,7 @@ void AppDBWebPagesCreator::removeFolder(const FolderItem& webFolder)
     const QString path = webFolder.path();
     WebFolderRemovals& removals = webFolderRemovals();
     {
-        QMutexLocker lock(&removals.mutex);
+        const std::lock_guard lock(removals.mutex);
         if (removals.paths.contains(path))
             return;
         removals.paths.insert(path);
@@ -65,25 +78,24 @@ void AppDBWebPagesCreator::removeFolder(const FolderItem& webFolder)
             && QFile::exists(QDir(path).filePath(QString(kMarkerName))))
             ZNTCoreLib::recursiveDelete(FolderItem(path));
         WebFolderRemovals& removals = webFolderRemovals();
-        QMutexLocker lock(&removals.mutex);
+        const std::lock_guard lock(removals.mutex);
         removals.paths.remove(path);
-        removals.ended.wakeAll();
+        removals.ended.notify_all();
     }));
 }
 
 bool AppDBWebPagesCreator::isBeingRemoved(const FolderItem& webFolder)
 {
     WebFolderRemovals& removals = webFolderRemovals();
-    QMutexLocker lock(&removals.mutex);
+    const std::lock_guard lock(removals.mutex);
     return removals.paths.contains(webFolder.path());
 }
 
 void AppDBWebPagesCreator::waitForRemovals()
 {
     WebFolderRemovals& removals = webFolderRemovals();
-    QMutexLocker lock(&removals.mutex);
-    while (!removals.paths.isEmpty())
-        removals.ended.wait(&removals.mutex);
+    std::unique_lock lock(removals.mutex);
+    removals.ended.wait(lock, [&] { return removals.paths.isEmpty(); });
 }
 
 AppDBWebPagesCreator::AppDBWebPagesCreator(const FolderItem& webFolder, const FolderItem& libraryFolder)
@@ -113,9 +125,9 @@ void AppDBWebPagesCreator::stop()
     if (!mThread)
         return;
     {
-        QMutexLocker lock(&mMutex);
+        const std::lock_guard lock(mMutex);
         mStop = true;
-        mWake.wakeAll();
+        mWake.notify_all();
     }
     mThread->wait();
     delete mThread;
@@ -124,7 +136,7 @@ void AppDBWebPagesCreator::stop()
 
 bool AppDBWebPagesCreator::isRunning() const
 {
-    QMutexLocker lock(&mMutex);
+    const std::lock_guard lock(mMutex);
     return mThread && !mEnded;
 }
 
@@ -133,12 +145,8 @@ bool AppDBWebPagesCreator::waitUntilPrepared(int timeoutMs)
     // Every request asks: once prepared, the folder stays so.
     if (mPrepared.load(std::memory_order_acquire))
         return true;
-    QDeadlineTimer deadline(timeoutMs);
-    QMutexLocker lock(&mMutex);
-    while (!mPrepared && !mEnded && mThread) {
-        if (!mAnswered.wait(&mMutex, deadline))
-            break;
-    }
+    std::unique_lock lock(mMutex);
+    waitFor(mAnswered, lock, timeoutMs, [this] { return mPrepared || mEnded || !mThread; });
     return mPrepared;
 }
 
@@ -163,7 +171,7 @@ AppDBWebPagesCreator::FirstPage AppDBWebPagesCreator::firstPage(const std::optio
     // answered here, without a round to the worker.
     const LibraryStamp now = p_stamp();
     {
-        QMutexLocker lock(&mMutex);
+        const std::lock_guard lock(mMutex);
         if (mPrepared && !mEnded && !mStop && mStampValid && now == mStamp) {
             FirstPage answer;
             answer.snapshot = mPublicSnapshot;
@@ -183,16 +191,12 @@ AppDBWebPagesCreator::FirstPage AppDBWebPagesCreator::firstPage(const std::optio
     }
     auto ticket = std::make_shared<Ticket>();
     ticket->requested = requested;
-    QDeadlineTimer deadline(timeoutMs);
-    QMutexLocker lock(&mMutex);
+    std::unique_lock lock(mMutex);
     if (mEnded || !mThread || mStop)
         return FirstPage();
     mQueue.append(ticket);
-    mWake.wakeAll();
-    while (!ticket->done && !mEnded) {
-        if (!mAnswered.wait(&mMutex, deadline))
-            break;
-    }
+    mWake.notify_all();
+    waitFor(mAnswered, lock, timeoutMs, [&] { return ticket->done || mEnded; });
     if (ticket->done)
         return ticket->answer;
     mQueue.removeOne(ticket);
@@ -203,20 +207,16 @@ AppDBWebPagesCreator::FirstPage AppDBWebPagesCreator::firstPage(const std::optio
 
 bool AppDBWebPagesCreator::waitWhileBuilding(const QString& folderName, int timeoutMs)
 {
-    QDeadlineTimer deadline(timeoutMs);
-    QMutexLocker lock(&mMutex);
+    std::unique_lock lock(mMutex);
     if (folderName.isEmpty() || mBuilding != folderName)
         return false;
-    while (mBuilding == folderName && !mEnded) {
-        if (!mAnswered.wait(&mMutex, deadline))
-            break;
-    }
+    waitFor(mAnswered, lock, timeoutMs, [&] { return mBuilding != folderName || mEnded; });
     return true;
 }
 
 std::optional<AppDBWebPagesCreator::PublishedFile> AppDBWebPagesCreator::publishedFile(qint64 bookID, int place) const
 {
-    QMutexLocker lock(&mPublishedMutex);
+    const std::lock_guard lock(mPublishedMutex);
     const auto it = mPublished.constFind(qMakePair(bookID, place));
     if (it == mPublished.constEnd())
         return std::nullopt;
@@ -246,9 +246,8 @@ void AppDBWebPagesCreator::p_run()
     while (ready && !mStop) {
         TicketRef ticket;
         {
-            QMutexLocker lock(&mMutex);
-            while (mQueue.isEmpty() && !mStop)
-                mWake.wait(&mMutex);
+            std::unique_lock lock(mMutex);
+            mWake.wait(lock, [this] { return !mQueue.isEmpty() || mStop; });
             if (mStop)
                 break;
             ticket = mQueue.takeFirst();
@@ -262,12 +261,12 @@ void AppDBWebPagesCreator::p_run()
         p_answer(ticket, std::move(answer));
     }
     mDB.reset();
-    QMutexLocker lock(&mMutex);
+    const std::lock_guard lock(mMutex);
     mEnded = true;
     for (const TicketRef& ticket : std::as_const(mQueue))
         ticket->done = true;                         // answered Stopped (the default answer)
     mQueue.clear();
-    mAnswered.wakeAll();
+    mAnswered.notify_all();
 }
 
 void AppDBWebPagesCreator::p_prepared(const FirstPage& first)
@@ -278,9 +277,9 @@ void AppDBWebPagesCreator::p_prepared(const FirstPage& first)
         const QByteArray index = mIndexPage(first);
         p_writeFile(QDir(mWebFolder.path()).filePath(QStringLiteral("index.html")), index);
     }
-    QMutexLocker lock(&mMutex);
+    const std::lock_guard lock(mMutex);
     mPrepared = !mStop;
-    mAnswered.wakeAll();
+    mAnswered.notify_all();
 }
 
 bool AppDBWebPagesCreator::p_prepareFolder()
@@ -353,7 +352,7 @@ void AppDBWebPagesCreator::p_refresh()
     // changed stamp to the next request, which then asks the worker again.
     const LibraryStamp stamp = p_stamp();
     const auto publish = qScopeGuard([&] {
-        QMutexLocker lock(&mMutex);
+        const std::lock_guard lock(mMutex);
         mStamp = stamp;
         mStampValid = true;
     });
@@ -372,7 +371,7 @@ void AppDBWebPagesCreator::p_refresh()
                         + AppModelEnvironment::shared()->localizedString(QStringLiteral("Books")) + QLatin1Char(')');
     snapshot.genres = mDB->listOfGenres(QString());
     mSnapshot = snapshot;
-    QMutexLocker lock(&mMutex);
+    const std::lock_guard lock(mMutex);
     mPublicSnapshot = snapshot;
     mPublicBuilt.clear();
 }
@@ -447,17 +446,17 @@ QString AppDBWebPagesCreator::p_folderFor(const std::optional<QString>& genre)
 
 void AppDBWebPagesCreator::p_answer(const TicketRef& ticket, FirstPage answer)
 {
-    QMutexLocker lock(&mMutex);
+    const std::lock_guard lock(mMutex);
     if (ticket->done)
         return;                                      // answered at its first page
     ticket->answer = std::move(answer);
     ticket->done = true;
-    mAnswered.wakeAll();
+    mAnswered.notify_all();
 }
 
 void AppDBWebPagesCreator::p_answerQueued(const QString& current, const QString& currentPage)
 {
-    QMutexLocker lock(&mMutex);
+    const std::lock_guard lock(mMutex);
     if (mCurrent && !mCurrent->done) {
         std::optional<QString> genre;
         if (p_resolve(mCurrent->requested, genre) && p_key(genre) == current && !currentPage.isEmpty()) {
@@ -501,5 +500,5 @@ void AppDBWebPagesCreator::p_answerQueued(const QString& current, const QString&
             ++it;
         }
     }
-    mAnswered.wakeAll();
+    mAnswered.notify_all();
 }

@@ -39,16 +39,16 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
-#include <QMutex>
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <QWaitCondition>
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <iterator>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 class AppBook;
@@ -200,9 +200,11 @@ private:
     std::atomic<qint64> mBooksWritten{0};
     WebFolderVersions mVersions;
 
-    mutable QMutex mMutex;
-    QWaitCondition mWake;              // the worker: a ticket or the stop
-    QWaitCondition mAnswered;          // the callers: an answer, the preparation or the end
+    // The standard library's lock and conditions, whose waits the thread
+    // sanitizer sees (a QWaitCondition unlocks its QMutex out of its sight).
+    mutable std::mutex mMutex;
+    std::condition_variable mWake;     // the worker: a ticket or the stop
+    std::condition_variable mAnswered; // the callers: an answer, the preparation or the end
     QList<TicketRef> mQueue;           // guarded by mMutex
     std::atomic<bool> mPrepared{false}; // set under mMutex (for the waiters), read by anyone; never unset
     bool mEnded = false;               // guarded by mMutex
@@ -214,7 +216,7 @@ private:
     Snapshot mPublicSnapshot;          // guarded by mMutex
     QHash<QString, QString> mPublicBuilt; // guarded by mMutex; genre key -> first page ("" for none)
 
-    mutable QMutex mPublishedMutex;
+    mutable std::mutex mPublishedMutex;
     QHash<QPair<qint64, int>, PublishedFile> mPublished; // guarded by mPublishedMutex
 
     // The worker's own.

@@ -2,6 +2,7 @@
 #include "websharing/AppDBWebPagesCreator.h"
 
 #include "core/HtmlEscape.h"
+#include "core/ThreadHandOver.h"
 #include "core/gui/PictureUtilities.h"
 #include "core/gui/ZNTTextData.h"
 #include "database/records/DBResource.h"
@@ -120,13 +121,13 @@ AppDBWebPagesCreator::FirstPage AppDBWebPagesCreator::p_buildGenre(const std::op
     // covers) at a time.
     const QList<qint64> ids = genre ? BookTitleOrder::ofGenre(*mDB, *genre) : BookTitleOrder::withoutGenre(*mDB);
     {
-        QMutexLocker lock(&mMutex);
+        const std::lock_guard lock(mMutex);
         mBuilding = folderName;
     }
     const auto doneBuilding = qScopeGuard([this] {
-        QMutexLocker lock(&mMutex);
+        const std::lock_guard lock(mMutex);
         mBuilding.clear();
-        mAnswered.wakeAll();
+        mAnswered.notify_all();
     });
     const int perPage = mBooksPerPage;
     const int pageCount = int((ids.size() + perPage - 1) / perPage);
@@ -187,7 +188,7 @@ AppDBWebPagesCreator::FirstPage AppDBWebPagesCreator::p_buildGenre(const std::op
                 // The answer the whole genre will give: requests from now on
                 // need not wait for the rest of a large genre.
                 {
-                    QMutexLocker lock(&mMutex);
+                    const std::lock_guard lock(mMutex);
                     mPublicBuilt.insert(key, firstPage);
                 }
                 FirstPage first;
@@ -211,7 +212,7 @@ AppDBWebPagesCreator::FirstPage AppDBWebPagesCreator::p_buildGenre(const std::op
     }
     mBuilt.insert(key, written > 0 ? pageCount : 0);
     {
-        QMutexLocker lock(&mMutex);
+        const std::lock_guard lock(mMutex);
         mPublicBuilt.insert(key, written > 0 ? firstPage : QString());
     }
     answer.status = written > 0 ? FirstPage::Status::Ready : FirstPage::Status::NoPages;
@@ -267,8 +268,11 @@ std::shared_ptr<AppDBWebPagesCreator::CoverBatch> AppDBWebPagesCreator::p_startC
         if (cover.own.isEmpty() && cover.stored.isEmpty())
             continue;
         ++batch->started;
-        mCoverThreads->start([this, &cover, batch] {
-            const auto finished = qScopeGuard([&batch] { batch->done.release(); });
+        mCoverThreads->start(ThreadHandOver::task([this, &cover, batch] {
+            const auto finished = qScopeGuard([&batch] {
+                ThreadHandOver::give(batch.get());   // the cover, to p_finishCovers
+                batch->done.release();
+            });
             QImage image = QImage::fromData(cover.own);
             if (image.isNull())
                 image = QImage::fromData(cover.stored);
@@ -276,7 +280,7 @@ std::shared_ptr<AppDBWebPagesCreator::CoverBatch> AppDBWebPagesCreator::p_startC
                 return;
             cover.written = true;      // named by the page even when the file fails
             p_writeFile(cover.file, coverJPEG(image));
-        });
+        }));
     }
     return batch;
 }
@@ -284,6 +288,7 @@ std::shared_ptr<AppDBWebPagesCreator::CoverBatch> AppDBWebPagesCreator::p_startC
 QList<bool> AppDBWebPagesCreator::p_finishCovers(CoverBatch& batch)
 {
     batch.done.acquire(std::exchange(batch.started, 0));
+    ThreadHandOver::take(&batch);
     const QList<AppBookRef>& books = batch.books;
     QList<CoverBatch::Cover>& covers = batch.covers;
     QList<bool> written;
@@ -384,7 +389,7 @@ QString AppDBWebPagesCreator::m_createFormatLink(qint64 bookID, int place, const
     if (!file.isNull() && file.exists() && !file.isFolder()) {
         const PublishedFile published{file.path(), QFileInfo(file.path()).fileName()};
         {
-            QMutexLocker lock(&mPublishedMutex);
+            const std::lock_guard lock(mPublishedMutex);
             mPublished.insert(qMakePair(bookID, place), published);
         }
         const QString href = QStringLiteral("/book/") + QString::number(bookID) + QLatin1Char('/')
@@ -394,7 +399,7 @@ QString AppDBWebPagesCreator::m_createFormatLink(qint64 bookID, int place, const
              + QStringLiteral("</a>");
     }
     {
-        QMutexLocker lock(&mPublishedMutex);
+        const std::lock_guard lock(mPublishedMutex);
         mPublished.remove(qMakePair(bookID, place));
     }
     if (format->format() == QLatin1String("???"))

@@ -2,6 +2,7 @@
 
 #include "core/FileUtilities.h"
 #include "core/HtmlEscape.h"
+#include "core/ThreadHandOver.h"
 #include "http/BaseServer.h"
 #include "http/Request.h"
 #include "http/Response.h"
@@ -147,8 +148,13 @@ void AppWebServerSession::p_advance()
         const WebSharingSettings settings = mSettings;
         auto why = std::make_shared<QString>();
         auto made = std::make_shared<bool>(false);
-        mCertificateThread = QThread::create([settings, why, made] { *made = settings.makeCertificate(why.get()); });
+        // The outcome reaches the session's thread through the thread's end (marked).
+        mCertificateThread = QThread::create([settings, why, made] {
+            *made = settings.makeCertificate(why.get());
+            ThreadHandOver::give(made.get());
+        });
         QObject::connect(mCertificateThread, &QThread::finished, mContext.get(), [this, why, made] {
+            ThreadHandOver::take(made.get());
             mCertificateThread->deleteLater();
             mCertificateThread = nullptr;
             if (!*made && mWanted)

@@ -1,4 +1,5 @@
 #include "ui/web/WebSharingDialog.h"
+#include "core/ThreadHandOver.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -149,10 +150,15 @@ void WebSharingDialog::p_makeCertificate()
     target.certificateFile.clear();                  // made into the preferences folder
     auto why = std::make_shared<QString>();
     auto made = std::make_shared<bool>(false);
-    mMaking = QThread::create([target, why, made] { *made = target.makeCertificate(why.get()); });
+    // The outcome reaches the event loop through the thread's end (marked).
+    mMaking = QThread::create([target, why, made] {
+        *made = target.makeCertificate(why.get());
+        ThreadHandOver::give(made.get());
+    });
     p_show(tr("Making a certificate..."));
     p_updateEnabled();
     connect(mMaking, &QThread::finished, this, [this, target, why, made] {
+        ThreadHandOver::take(made.get());
         mMaking->deleteLater();
         mMaking = nullptr;
         if (*made) {
