@@ -1,5 +1,6 @@
 #include "ebook/ZNTEBooksFinder.h"
 
+#include "core/ThreadHandOver.h"
 #include "core/ToolRunner.h"
 #include "ebook/extraction/ExtractionLimits.h"
 
@@ -140,18 +141,18 @@ void ZNTEBooksFinder::run()
     request.errorCap = 64 * 1024;
     QObject* context = mContext.get();
     request.outputPiece = [this, context](const QByteArray& piece) {
-        QMetaObject::invokeMethod(context, [this, piece] { pp_dataAvailable(piece); }, Qt::QueuedConnection);
+        ThreadHandOver::invoke(context, [this, piece] { pp_dataAvailable(piece); });
     };
     mThread = QThread::create([this, context, runner, request] {
         const ToolResult result = runner->run(request);
         const qint64 status = result.status == ToolStatus::NotFound || result.status == ToolStatus::NotStarted
                                   ? ExtractionStatus::kToolMissing
                                   : 0;
-        QMetaObject::invokeMethod(context, [this, status] {
+        ThreadHandOver::invoke(context, [this, status] {
             if (status != 0)
                 libraryError = status;
             pp_completed();
-        }, Qt::QueuedConnection);
+        });
     });
     Begin();
     mThread->start();

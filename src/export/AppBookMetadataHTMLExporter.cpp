@@ -1,6 +1,7 @@
 #include "export/AppBookMetadataHTMLExporter.h"
 
 #include "core/HtmlEscape.h"
+#include "core/ThreadHandOver.h"
 #include "core/gui/ZNTTextData.h"
 #include "export/MetadataExporterLib.h"
 #include "library/AppDatabase.h"
@@ -186,11 +187,13 @@ void AppBookMetadataHTMLExporter::p_prepare(const QList<AppBookRef>& books)
             if (sources.at(i).book)
                 mPreparedCovers[std::size_t(i)] = coverPiece(coverOf(sources.at(i)));
         }
+        ThreadHandOver::give(done.get());            // its covers, to the wait below
         done->release();
     };
     for (int task = 0; task < tasks; ++task)
-        pool->start(work);
+        pool->start(ThreadHandOver::task(work));
     done->acquire(tasks);
+    ThreadHandOver::take(done.get());
     for (qsizetype i = 0; i < sources.size(); ++i)
         if (!sources.at(i).book && books.at(i))
             mPreparedCovers[std::size_t(i)] = coverPiece(books.at(i)->imageForCover());

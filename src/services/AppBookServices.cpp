@@ -4,6 +4,7 @@
 
 #include "base/AppFileTypes.h"
 #include "base/ZNTBundledApp.h"
+#include "core/ThreadHandOver.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
 #include "library/LibraryStatistics.h"
 
@@ -277,7 +278,7 @@ void AppBookServices::pp_runOnWorker(const AppDatabaseRef& library, std::functio
     // the worker waits for it, the event loop never waits on the worker.
     Writer write = [library, loop](const AppBookRef& book) {
         bool written = false;
-        QMetaObject::invokeMethod(
+        ThreadHandOver::invoke(
             loop, [&] { written = library->updateBookFormats(book); }, Qt::BlockingQueuedConnection);
         return written;
     };
@@ -287,13 +288,10 @@ void AppBookServices::pp_runOnWorker(const AppDatabaseRef& library, std::functio
             return;
         // Posted to the application object and checked there: whether the
         // context still lives is only known on its own thread.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [done, written, receiver, guarded] {
-                if (!guarded || receiver)
-                    done(written);
-            },
-            Qt::QueuedConnection);
+        ThreadHandOver::invoke(QCoreApplication::instance(), [done, written, receiver, guarded] {
+            if (!guarded || receiver)
+                done(written);
+        });
     });
     QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     worker->start();

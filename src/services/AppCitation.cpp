@@ -6,6 +6,7 @@
 #include "core/RtfReader.h"
 #include "core/RtfWriter.h"
 #include "core/StyleRun.h"
+#include "core/ThreadHandOver.h"
 #include "core/ToolRunner.h"
 #include "core/ZNTXmlPlistParser.h"
 
@@ -111,13 +112,10 @@ struct AppCitation::Pending : std::enable_shared_from_this<AppCitation::Pending>
         books.clear();
         QThread* worker = QThread::create([self = shared_from_this()] {
             const Result result = self->citation.pp_run(self->forms, self->style);
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [self, result] {
-                    if (!self->gone() && self->ready)
-                        self->ready(result);
-                },
-                Qt::QueuedConnection);
+            ThreadHandOver::invoke(QCoreApplication::instance(), [self, result] {
+                if (!self->gone() && self->ready)
+                    self->ready(result);
+            });
         });
         QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
         worker->start();

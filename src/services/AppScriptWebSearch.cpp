@@ -1,6 +1,7 @@
 #include "services/AppScriptWebSearch.h"
 
 #include "core/Pair.h"
+#include "core/ThreadHandOver.h"
 #include "core/ZNTNotificationCenter.h"
 #include "core/gui/OptionKey.h"
 #include "core/ToolRunner.h"
@@ -41,7 +42,7 @@ struct AppScriptWebSearch::RunState {
     {
         const std::lock_guard lock(mutex);
         if (owner)
-            QMetaObject::invokeMethod(owner, [target = owner, call = std::move(call)] { call(target); }, Qt::QueuedConnection);
+            ThreadHandOver::invoke(owner, [target = owner, call = std::move(call)] { call(target); });
     }
 
     // Binds the run (the binder reads the plugin file: here, on the

@@ -1,5 +1,6 @@
 #include "services/AppWikipediaLookup.h"
 
+#include "core/ThreadHandOver.h"
 #include "services/AppWebSearch.h"
 
 AppWikipediaLookup::AppWikipediaLookup(QObject* parent)
@@ -45,15 +46,12 @@ void AppWikipediaLookup::pp_start(std::function<Result(AppLookupStop*)> work, vo
         if (mStop.cancelled())
             return;
         // Dropped when this object has gone (it waits for the worker first).
-        QMetaObject::invokeMethod(
-            this,
-            [this, result = std::move(result), found] {
-                if (!mRunning)
-                    return;                  // cancelled meanwhile
-                Q_EMIT(this->*found)(result);
-                pp_end();
-            },
-            Qt::QueuedConnection);
+        ThreadHandOver::invoke(this, [this, result = std::move(result), found] {
+            if (!mRunning)
+                return;                      // cancelled meanwhile
+            Q_EMIT(this->*found)(result);
+            pp_end();
+        });
     });
 }
 

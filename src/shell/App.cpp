@@ -2,6 +2,7 @@
 
 #include "base/AppFileTypes.h"
 #include "core/ErrorReport.h"
+#include "core/ThreadHandOver.h"
 #include "core/gui/PictureFile.h"
 #include "library/AppLibraryStatus.h"
 #include "shell/AppWebMetadataSearching.h"
@@ -173,10 +174,10 @@ void App::pp_open()
     runGuarded(QStringLiteral("menu localisation"), [this] { pp_localizedMenuItems(); });
     // Unpacked books and conversion results that a crashed or killed run
     // left in the temporary folder.
-    QThreadPool::globalInstance()->start([] {
+    QThreadPool::globalInstance()->start(ThreadHandOver::task([] {
         AppUnpackedBookConsumer::removeLeftoverFolders();
         AppBookConversionThread::removeLeftoverFolders();
-    });
+    }));
     mNotificationCenter = std::make_unique<ZNTNotificationCenter>();
     mNotificationCenter->add(this);
     runGuarded(QStringLiteral("preferences"), [this] { mPreferences = std::make_unique<AppPreference>(); });

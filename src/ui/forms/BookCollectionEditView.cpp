@@ -3,6 +3,7 @@
 #include "core/ErrorReport.h"
 #include "core/Pair.h"
 #include "core/SystemBridges.h"
+#include "core/ThreadHandOver.h"
 #include "core/Variant.h"
 #include "database/records/DBCollection.h"
 #include "database/records/DBResource.h"
@@ -17,6 +18,7 @@
 #include "ui/forms/AddRemoveControl.h"
 #include "ui/shared/GuardedCall.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QRegularExpressionValidator>
@@ -240,8 +242,10 @@ void BookCollectionEditView::p_bookChanged()
                 names = LibraryCollections(*db).listOfCollectionNames();
             }
         }
-        QMetaObject::invokeMethod(
-            self.data(),
+        // Posted to the application object: whether the form still lives is
+        // only known on its own thread.
+        ThreadHandOver::invoke(
+            QCoreApplication::instance(),
             [self, generation, memberships, names] {
                 if (!self || generation != self->mGeneration)
                     return;
@@ -250,8 +254,7 @@ void BookCollectionEditView::p_bookChanged()
                     self->p_addCollection(collection);
                 self->mListOfCollections = names;
                 self->pp_setBusy(false);
-            },
-            Qt::QueuedConnection);
+            });
     });
 }
 

@@ -1,4 +1,5 @@
 #include "ui/forms/BookReviewsEditorView.h"
+#include "core/ThreadHandOver.h"
 #include "ui/forms/SavedBookFiles.h"
 
 #include "core/ErrorReport.h"
@@ -24,6 +25,7 @@
 #include "ui/forms/ReviewEditView.h"
 #include "ui/shared/GuardedCall.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QLabel>
 #include <QLineEdit>
@@ -268,8 +270,10 @@ void BookReviewsEditorView::p_sourceChanged()
                 found = true;
             }
         }
-        QMetaObject::invokeMethod(
-            self.data(),
+        // Posted to the application object: whether the form still lives is
+        // only known on its own thread.
+        ThreadHandOver::invoke(
+            QCoreApplication::instance(),
             [self, generation, read, found] {
                 if (!self || generation != self->mGeneration)
                     return;
@@ -282,8 +286,7 @@ void BookReviewsEditorView::p_sourceChanged()
                     self->p_fillList(read);
                 }
                 self->pp_updateSaveButton();
-            },
-            Qt::QueuedConnection);
+            });
     });
 }
 

@@ -146,14 +146,11 @@ bool ContributorWebLookup::start(Kind kind, const QString& name)
         QCoreApplication* application = QCoreApplication::instance();
         if (run->stop.cancelled() || !application)
             return;
-        QMetaObject::invokeMethod(
-            application,
-            [self, run, answer = std::move(answer)] {
-                // Dropped when cancelled meanwhile, or when the look-up went with its form.
-                if (self && self->mRun == run)
-                    self->pp_deliver(answer);
-            },
-            Qt::QueuedConnection);
+        ThreadHandOver::invoke(application, [self, run, answer = std::move(answer)] {
+            // Dropped when cancelled meanwhile, or when the look-up went with its form.
+            if (self && self->mRun == run)
+                self->pp_deliver(answer);
+        });
     }));
     return true;
 }

@@ -300,25 +300,19 @@ void RecordFormView::pp_answered()
 
 void RecordFormView::pp_deliver(std::function<void()> answer)
 {
-    QMetaObject::invokeMethod(
-        this,
-        [this, answer = std::move(answer)] {
-            if (!mClosed && answer)
-                runGuarded(QStringLiteral("form answer"), answer);
-            pp_answered();                           // after the answer: it may ask for more
-        },
-        Qt::QueuedConnection);
+    ThreadHandOver::invoke(this, [this, answer = std::move(answer)] {
+        if (!mClosed && answer)
+            runGuarded(QStringLiteral("form answer"), answer);
+        pp_answered();                               // after the answer: it may ask for more
+    });
 }
 
 void RecordFormView::pp_handOver(const QPointer<RecordFormView>& self, std::function<void()> answer)
 {
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [self, answer = std::move(answer)]() mutable {
-            if (self)
-                self->pp_deliver(std::move(answer));
-        },
-        Qt::QueuedConnection);
+    ThreadHandOver::invoke(QCoreApplication::instance(), [self, answer = std::move(answer)]() mutable {
+        if (self)
+            self->pp_deliver(std::move(answer));
+    });
 }
 
 void RecordFormView::pp_readLocationLabels(std::function<void(const QStringList& labels)> show)

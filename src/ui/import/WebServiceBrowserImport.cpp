@@ -5,6 +5,7 @@
 
 #include "base/AppPreference.h"
 #include "core/Overloaded.h"
+#include "core/ThreadHandOver.h"
 #include "platform/gui/ZNTCoreList.h"
 #include "staging/AppImportScreening.h"
 #include "ui/controls/ZNTButtonIconView.h"
@@ -106,7 +107,7 @@ void WebServiceBrowserView::pp_startImport(QList<DBResourceForImportRef> items, 
     };
     request.read = [shared, session, copies, downloads, self, service]() {
         const auto post = [](auto work) {
-            QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
+            ThreadHandOver::invoke(QCoreApplication::instance(), std::move(work));
         };
         const auto fail = [&](const QString& file, const QString& reason) {
             QMutexLocker locker(&shared->mutex);

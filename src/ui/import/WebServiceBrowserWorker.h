@@ -5,6 +5,7 @@
 // run sends nothing more; post() hands a piece of work to the event loop.
 
 #include "ui/import/WebServiceBrowserView.h"
+#include "core/ThreadHandOver.h"
 #include "webservices/cloud/ZNTDropboxSession.h"
 #include "webservices/cloud/ZNTGoogleDriveSession.h"
 
@@ -29,7 +30,7 @@ struct WebServiceBrowserView::Worker {
     void post(Work work)
     {
         if (QCoreApplication* application = QCoreApplication::instance())
-            QMetaObject::invokeMethod(application, std::move(work), Qt::QueuedConnection);
+            ThreadHandOver::invoke(application, std::move(work));
     }
 };
 
