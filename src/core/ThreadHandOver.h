@@ -16,6 +16,12 @@
 #include <utility>
 
 #if defined(__SANITIZE_THREAD__)
+#include <QThread>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
 extern "C" void __tsan_acquire(void* address);
 extern "C" void __tsan_release(void* address);
 #endif
@@ -93,12 +99,71 @@ private:
     bool mBlocking;
 };
 
+#if defined(__SANITIZE_THREAD__)
+// The end of a blocking call, told through the standard library's lock.
+// Qt's own blocking call reads the caller's stack (its place for the
+// result) after the call has run and then wakes the caller out of the
+// sanitizer's sight: the caller's next use of that stack was reported.
+class CallEnd {
+public:
+    void wait()
+    {
+        std::unique_lock lock(mMutex);
+        mEnded.wait(lock, [this] { return mDone; });
+    }
+    // Tells once: on the call's thread when the call has run, else when Qt
+    // drops the call unrun (its object went first); the moved-from copies
+    // tell nothing.
+    class Teller {
+    public:
+        explicit Teller(std::shared_ptr<CallEnd> end) : mEnd(std::move(end)) {}
+        Teller(Teller&&) = default;
+        Teller(const Teller&) = delete;
+        ~Teller() { tell(); }
+        void tell()
+        {
+            if (!mEnd)
+                return;
+            {
+                const std::lock_guard lock(mEnd->mMutex);
+                mEnd->mDone = true;
+            }
+            mEnd->mEnded.notify_all();
+            mEnd.reset();
+        }
+
+    private:
+        std::shared_ptr<CallEnd> mEnd;
+    };
+
+private:
+    std::mutex mMutex;
+    std::condition_variable mEnded;
+    bool mDone = false;
+};
+#endif
+
 // QMetaObject::invokeMethod(context, work, type), with the hand-over marked
 // both ways (PostedCall).
 template <class Work>
 bool invoke(QObject* context, Work work, Qt::ConnectionType type = Qt::QueuedConnection)
 {
     const bool blocking = type == Qt::BlockingQueuedConnection;
+#if defined(__SANITIZE_THREAD__)
+    // A blocking call to another thread waits on a CallEnd (Qt refuses one
+    // to the caller's own thread).
+    if (blocking && context && context->thread() != QThread::currentThread()) {
+        const auto end = std::make_shared<CallEnd>();
+        auto call = [work = std::move(work), teller = CallEnd::Teller(end)]() mutable {
+            work();
+            teller.tell();
+        };
+        const bool posted = QMetaObject::invokeMethod(
+            context, PostedCall<decltype(call)>(context, std::move(call), false), Qt::QueuedConnection);
+        end->wait();
+        return posted;
+    }
+#endif
     const bool posted = QMetaObject::invokeMethod(context, PostedCall<Work>(context, std::move(work), blocking), type);
     if (blocking)
         take(context);

@@ -1,4 +1,5 @@
 #include "ServerHarness.h"
+#include "core/ThreadHandOver.h"
 
 
 #include <QDeadlineTimer>
@@ -31,7 +32,7 @@ ServerHost::~ServerHost()
 
 void ServerHost::run(const std::function<void()>& f)
 {
-    QMetaObject::invokeMethod(mContext, f, Qt::BlockingQueuedConnection);
+    ThreadHandOver::invoke(mContext, [&f] { f(); }, Qt::BlockingQueuedConnection);
 }
 
 std::function<void(const QString&, int)> LogRecorder::handler()

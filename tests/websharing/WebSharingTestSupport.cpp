@@ -1,4 +1,5 @@
 #include "WebSharingTestSupport.h"
+#include "core/ThreadHandOver.h"
 #include "websharing/AppDBWebPagesCreator.h"
 
 #include "database/records/DBLocation.h"
@@ -34,7 +35,7 @@ SessionHost::~SessionHost()
 
 void SessionHost::run(const std::function<void()>& f)
 {
-    QMetaObject::invokeMethod(mContext, f, Qt::BlockingQueuedConnection);
+    ThreadHandOver::invoke(mContext, [&f] { f(); }, Qt::BlockingQueuedConnection);
 }
 
 bool SessionHost::start(const std::shared_ptr<AppDatabase>& library, const WebSharingSettings& settings,
@@ -48,12 +49,15 @@ bool SessionHost::start(const std::shared_ptr<AppDatabase>& library, const WebSh
             mSession->setStatusHandler([this, statusChanged] {
                 if (statusChanged)
                     statusChanged();
+                ThreadHandOver::give(&mReports);     // what the session did, to the waiting test
                 mReports.release();
             });
         }
         started = mSession->startSession();
-        if (!started)
+        if (!started) {
+            ThreadHandOver::give(&mReports);
             mReports.release();                      // a refusal is its own answer
+        }
     });
     return started && reported && mSession->isRunning();
 }
@@ -62,7 +66,9 @@ bool SessionHost::runAndWaitForReport(const std::function<void()>& f)
 {
     mReports.tryAcquire(mReports.available());
     run(f);
-    return mReports.tryAcquire(1, 60'000);
+    const bool reported = mReports.tryAcquire(1, 60'000);
+    ThreadHandOver::take(&mReports);
+    return reported;
 }
 
 void SessionHost::stop()
