@@ -26,6 +26,14 @@ using ZNTCoreNotificationLib::ZNTNotificationListener;
 
 namespace {
 
+// Sanitizer builds run the plugins without a memory limit: a script that
+// grows its memory ends at its time limit there.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kMemoryLimited = false;
+#else
+constexpr bool kMemoryLimited = true;
+#endif
+
 struct Posted {
     QString name;
     QObject* sender = nullptr;
@@ -499,7 +507,7 @@ TEST_F(WebSearchPlugin, RunsAreTakenByHelpersStartedAheadThatStillEndAtTheirLimi
         {"a script that never ends", "print('https://a.test/before'); for (;;) {}", End::Time},
         {"a string grown in a built-in", "print('https://a.test/before'); var s = 'x'; for (;;) s = s.repeat(2) + s;", End::Either},
         {"memory grown past the limit", "print('https://a.test/before'); var a = []; for (;;) a.push(new ArrayBuffer(1024 << 20));",
-         End::Memory},
+         kMemoryLimited ? End::Memory : End::Either},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
