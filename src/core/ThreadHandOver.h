@@ -18,6 +18,7 @@
 #if defined(__SANITIZE_THREAD__)
 #include <QThread>
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -84,11 +85,15 @@ public:
         give(this);
     }
     PostedCall& operator=(const PostedCall&) = delete;
+    // Qt keeps a copy until both the poster and the event let it go: the
+    // last may be the poster, once the call has run.
+    ~PostedCall() { take(this); }
 
     void operator()()
     {
         take(this);
         mWork();
+        give(this);
         if (mBlocking)
             give(mContext);
     }
@@ -113,27 +118,29 @@ public:
     }
     // Tells once: on the call's thread when the call has run, else when Qt
     // drops the call unrun (its object went first); the moved-from copies
-    // tell nothing.
+    // tell nothing. The copy Qt keeps may go on either thread, and Qt's
+    // count of its holders is out of the sanitizer's sight: whether it has
+    // told is an atomic.
     class Teller {
     public:
         explicit Teller(std::shared_ptr<CallEnd> end) : mEnd(std::move(end)) {}
-        Teller(Teller&&) = default;
+        Teller(Teller&& other) : mEnd(std::move(other.mEnd)), mTold(other.mTold.load()) {}
         Teller(const Teller&) = delete;
         ~Teller() { tell(); }
         void tell()
         {
-            if (!mEnd)
+            if (!mEnd || mTold.exchange(true))
                 return;
             {
                 const std::lock_guard lock(mEnd->mMutex);
                 mEnd->mDone = true;
             }
             mEnd->mEnded.notify_all();
-            mEnd.reset();
         }
 
     private:
         std::shared_ptr<CallEnd> mEnd;
+        std::atomic<bool> mTold{false};
     };
 
 private:
