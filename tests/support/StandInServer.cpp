@@ -589,7 +589,12 @@ void StandInServer::handler(std::function<std::optional<Answer>(const Request&)>
 QList<StandInServer::Request> StandInServer::requests() const
 {
     std::lock_guard lock(m->mutex);
-    return m->requests;
+    // A copy of its own: one that shared the server's list would be copied
+    // again by the caller's first non-const use, beside the server's next
+    // append (which moves the list's elements when it alone holds them).
+    QList<Request> copy = m->requests;
+    copy.detach();
+    return copy;
 }
 
 QList<QByteArray> StandInServer::targets() const
