@@ -194,12 +194,12 @@ function(fv_define_tests testroot)
         add_test(NAME Layering.TheProgramStartsWithoutQtMultimedia
             COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/check_program_libraries.py
                     $<TARGET_FILE:Folvane> "multimedia|pulse")
-        # Nor libarchive and libchm (and what libarchive brings: its crypto,
-        # ACL and compression libraries), a module opened with the first
-        # archive or help book read through them.
+        # Nor libarchive, libchm and libmobi (and what they bring: libxml2,
+        # libarchive's crypto, ACL and compression libraries), a module
+        # opened with the first archive or book read through them.
         add_test(NAME Layering.TheProgramStartsWithoutTheArchiveLibraries
             COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/check_program_libraries.py
-                    $<TARGET_FILE:Folvane> "libarchive|libchm|libnettle|libacl|libbz2")
+                    $<TARGET_FILE:Folvane> "libarchive|libchm|libmobi|libxml2|libnettle|libacl|libbz2")
         # Nor OpenSSL, a module opened with the first secure connection.
         add_test(NAME Layering.TheProgramStartsWithoutOpenSsl
             COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/check_program_libraries.py

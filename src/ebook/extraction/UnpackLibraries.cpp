@@ -35,7 +35,7 @@ QString loadError()
 }
 
 Loader::Loader(const QStringList& folders)
-    : Once(QStringLiteral("Archives and compiled help books cannot be read."), QStringLiteral("UnpackLibraries"),
+    : Once(QStringLiteral("Archives, compiled help books and MOBI books cannot be read."), QStringLiteral("UnpackLibraries"),
            [folders](QString* error) { return loadFrom(folders, error); })
 {
 }

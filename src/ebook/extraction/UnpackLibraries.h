@@ -1,12 +1,14 @@
 #pragma once
-// UnpackLibraries: libarchive (zip, RAR, 7z, tar, LHA, xar and the rest)
-// and libchm (compiled HTML help books) live in a module of their own
-// (fv_unpack_module, src/ebook/extraction/libraries), loaded the first time
-// an archive or a help book is read through them. libarchive brings its
-// compression, crypto and ACL libraries (and libxml2, for xar) with it; the
-// programs do not link them, so a start that reads no archive never waits
-// for them. ArchiveFile and ChmFile are the users of what is here; a zip
-// that ZipDirectory serves never needs the module.
+// UnpackLibraries: libarchive (zip, RAR, 7z, tar, LHA, xar and the rest),
+// libchm (compiled HTML help books) and libmobi (MOBI, PRC, AZW, AZW3) live
+// in a module of their own (fv_unpack_module,
+// src/ebook/extraction/libraries), loaded the first time an archive or a
+// book of those is read through them. libarchive brings its compression,
+// crypto and ACL libraries with it, and both it and libmobi libxml2; the
+// programs do not link them, so a start that reads no such book never
+// waits for them. ArchiveFile, ChmFile, MobiHeader and MobiUnpacker are the
+// users of what is here; a zip that ZipDirectory serves never needs the
+// module.
 //
 // The interfaces below are all the module knows of the program: it links
 // Qt and the two libraries only, never a function of ours (it would get a
@@ -24,9 +26,11 @@
 #include "core/LoadedModule.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 namespace UnpackLibraries {
 
@@ -79,6 +83,47 @@ public:
     virtual qint64 read(int object, qint64 at, char* bytes, qint64 want) = 0;
 };
 
+// What libmobi reads of a MOBI-family book, as MobiUnpacker lays it out.
+struct MobiPart {
+    QString name;      // file name, flat ("part00000.html", "resource00001.jpg")
+    QString mediaType;
+    QByteArray data;
+    bool image = false;
+};
+struct MobiContents {
+    // Plain header metadata, readable also when the text is encrypted.
+    QStringList authors;   // one per author record (libmobi would join them with "; ")
+    QString title, publisher, language, description, isbn, asin, subject, date, rights, contributor;
+    QList<MobiPart> pages;   // in reading order, as libmobi gives them (in UTF-8)
+    QList<MobiPart> others;  // styles, pictures, fonts
+    QByteArray ncx;          // libmobi's table of contents, when the book has one
+    QString cover;           // the name of the cover picture, or empty
+};
+
+// One MOBI-family book loaded by libmobi (its records, not yet its text).
+class MobiBook {
+public:
+    virtual ~MobiBook() = default;
+
+    // The Palm header with its text records inside the book, and a MOBI
+    // header (which only a PRC of plain PalmDOC text, "TEXtREAd", goes
+    // without) whose compression, text encoding, length and full name agree
+    // with record 0 of the part in use.
+    virtual bool headerConsistent() = 0;
+    virtual bool isEncrypted() = 0;
+    // The header's metadata (the full name when there is no title).
+    virtual void readMetadata(MobiContents* book) = 0;
+    // The pictures straight from the records, the cover among them: all an
+    // encrypted book lets us have.
+    virtual void readPlainPictures(MobiContents* book) = 0;
+    // libmobi's parse of the text. It ends with xmlCleanupParser(): the
+    // caller holds the libxml2 lock (LibXmlLock.h) around it.
+    virtual bool parse() = 0;
+    // After a parse: the pages, styles, drawings, resources and the table
+    // of contents.
+    virtual void readParts(MobiContents* book) = 0;
+};
+
 // The module. Each open answers none when the library cannot open the file
 // (nativePath: the file's name as the system spells it).
 class Module {
@@ -90,6 +135,9 @@ public:
     // Read blockBytes at a time, every format and filter libarchive knows.
     virtual std::unique_ptr<Archive> openArchive(const QByteArray& nativePath, qint64 blockBytes) = 0;
     virtual std::unique_ptr<HelpBook> openHelpBook(const QByteArray& nativePath) = 0;
+    // The KF8 part of a book that has both when preferKf8, the older MOBI
+    // part when not, libmobi's own choice when none.
+    virtual std::unique_ptr<MobiBook> openMobi(const QByteArray& nativePath, std::optional<bool> preferKf8) = 0;
 
 protected:
     ~Module() = default;                         // the module's, for the process's life

@@ -1,7 +1,7 @@
 // The unpacking module as the archive and help-book readers find and load
 // it: beside the program first, one module however it is reached, reading
-// an archive entry by entry (names, kinds, data) and refusing what it
-// cannot open; a clear reason, reported once, when it is missing or is no
+// an archive entry by entry (names, kinds, data) and a MOBI book, and
+// refusing what it cannot open; a clear reason, reported once, when it is missing or is no
 // module of ours.
 #include "ArchiveFixtures.h"
 
@@ -110,12 +110,33 @@ TEST(UnpackLibraries, TheModuleBesideTheProgramReadsArchivesEntryByEntry)
         EXPECT_EQ(entry(QStringLiteral("book/link"))->kind, Archive::Kind::Other);
     }
 
+    // A MOBI book: loaded, its header checked, its metadata read, its text
+    // parsed into pages (as libmobi gives them).
+    const QString book = writeFile(empty.filePath(QStringLiteral("Small.mobi")),
+                                   ArchiveFixtures::mobi(QStringLiteral("Small Book"), "<html><body><p>Words.</p></body></html>",
+                                                         ArchiveFixtures::jpeg()));
+    for (const std::optional<bool> preferKf8 : {std::optional<bool>(), std::optional<bool>(true), std::optional<bool>(false)}) {
+        const std::unique_ptr<MobiBook> mobi = found->openMobi(QFile::encodeName(book), preferKf8);
+        ASSERT_TRUE(mobi);
+        EXPECT_TRUE(mobi->headerConsistent());
+        EXPECT_FALSE(mobi->isEncrypted());
+        MobiContents contents;
+        mobi->readMetadata(&contents);
+        EXPECT_EQ(contents.title, QStringLiteral("Small Book"));
+        ASSERT_TRUE(mobi->parse());
+        mobi->readParts(&contents);
+        ASSERT_FALSE(contents.pages.isEmpty());
+        EXPECT_TRUE(contents.pages.first().data.contains("Words.")) << contents.pages.first().data.toStdString();
+        EXPECT_FALSE(contents.cover.isEmpty());
+    }
+
     const QString notArchive = writeFile(empty.filePath(QStringLiteral("plain.bin")), distinctBytes(4096));
     EXPECT_FALSE(found->openArchive(QFile::encodeName(notArchive), 16 * 1024));
     EXPECT_FALSE(found->openArchive(QFile::encodeName(empty.filePath(QStringLiteral("none.tar"))), 16 * 1024));
     EXPECT_FALSE(found->isXar(QFile::encodeName(notArchive), 16 * 1024));
     EXPECT_FALSE(found->openHelpBook(QFile::encodeName(notArchive)));
     EXPECT_FALSE(found->openHelpBook(QFile::encodeName(empty.filePath(QStringLiteral("none.chm")))));
+    EXPECT_FALSE(found->openMobi(QFile::encodeName(notArchive), std::nullopt));
 }
 
 // A tar cut short in its second entry's header: the first entry reads, then
@@ -183,7 +204,7 @@ TEST(UnpackLibraries, ALoaderReportsAMissingModuleOnceWhoeverAsks)
     EXPECT_EQ(missing.module(), nullptr);
     EXPECT_TRUE(missing.error().contains(QStringLiteral("is missing"))) << missing.error().toStdString();
     ASSERT_EQ(recorder.reports().size(), 1);
-    EXPECT_EQ(recorder.reports().first().message, QStringLiteral("Archives and compiled help books cannot be read."));
+    EXPECT_EQ(recorder.reports().first().message, QStringLiteral("Archives, compiled help books and MOBI books cannot be read."));
     EXPECT_EQ(recorder.reports().first().explanation, missing.error());
 
     Loader present({QCoreApplication::applicationDirPath()});
