@@ -200,6 +200,10 @@ function(fv_define_tests testroot)
         add_test(NAME Layering.TheProgramStartsWithoutTheArchiveLibraries
             COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/check_program_libraries.py
                     $<TARGET_FILE:Folvane> "libarchive|libchm|libmobi|libxml2|libnettle|libacl|libbz2")
+        # Nor hunspell, a module opened with the first dictionary.
+        add_test(NAME Layering.TheProgramStartsWithoutHunspell
+            COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/check_program_libraries.py
+                    $<TARGET_FILE:Folvane> "hunspell")
         # Nor OpenSSL, a module opened with the first secure connection.
         add_test(NAME Layering.TheProgramStartsWithoutOpenSsl
             COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/check_program_libraries.py
