@@ -8,4 +8,4 @@ target_compile_definitions(import_pane_bench PRIVATE FV_SOURCE_RESOURCES="${CMAK
                                                      FV_BENCH_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
 # The mixed folder's books are the tests' own, made by the tests' writers.
 target_sources(import_pane_bench PRIVATE ${CMAKE_SOURCE_DIR}/tests/ui/import/SharedBookFixtures.cpp)
-target_link_libraries(import_pane_bench PRIVATE fv_test_support)
+target_link_libraries(import_pane_bench PRIVATE fv_test_support PkgConfig::LibArchive)

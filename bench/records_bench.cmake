@@ -3,4 +3,4 @@
 # through in bounded memory.
 fv_benchmark(records_bench records_bench.cpp ${CMAKE_SOURCE_DIR}/tests/ebook/extraction/ArchiveFixtures.cpp)
 target_include_directories(records_bench PRIVATE ${CMAKE_SOURCE_DIR}/tests/ebook/extraction)
-target_link_libraries(records_bench PRIVATE fv_ebook Qt6::Gui)
+target_link_libraries(records_bench PRIVATE fv_ebook Qt6::Gui PkgConfig::LibArchive)

@@ -106,6 +106,11 @@ function(fv_define_tests testroot)
         if((fv_ui_shared IN_LIST closure OR fv_ebook IN_LIST closure OR fv_http IN_LIST closure) AND FV_LOADED_MODULES)
             add_dependencies(${name} ${FV_LOADED_MODULES})
         endif()
+        # The archive fixtures are written with libarchive, which the
+        # libraries read through their module only.
+        if(fv_ebook IN_LIST closure)
+            target_link_libraries(${name} PRIVATE PkgConfig::LibArchive)
+        endif()
         # The discovery tests make PDFs of their own with qpdf.
         if(lib STREQUAL "fv_staging")
             target_link_libraries(${name} PRIVATE qpdf::libqpdf)
@@ -189,6 +194,16 @@ function(fv_define_tests testroot)
         add_test(NAME Layering.TheProgramStartsWithoutQtMultimedia
             COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/check_program_libraries.py
                     $<TARGET_FILE:Folvane> "multimedia|pulse")
+        # Nor libarchive, libchm and libmobi (and what they bring: libxml2,
+        # libarchive's crypto, ACL and compression libraries), a module
+        # opened with the first archive or book read through them.
+        add_test(NAME Layering.TheProgramStartsWithoutTheArchiveLibraries
+            COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/check_program_libraries.py
+                    $<TARGET_FILE:Folvane> "libarchive|libchm|libmobi|libxml2|libnettle|libacl|libbz2")
+        # Nor hunspell, a module opened with the first dictionary.
+        add_test(NAME Layering.TheProgramStartsWithoutHunspell
+            COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/check_program_libraries.py
+                    $<TARGET_FILE:Folvane> "hunspell")
         # Nor OpenSSL, a module opened with the first secure connection.
         add_test(NAME Layering.TheProgramStartsWithoutOpenSsl
             COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/check_program_libraries.py

@@ -6,77 +6,52 @@
 #include "ebook/extraction/UnpackSink.h"
 #include "ebook/extraction/ZipFile.h"
 
+#include "ebook/extraction/UnpackLibraries.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <atomic>
 #include <memory>
 
 namespace {
 
+using UnpackLibraries::Archive;
+
 std::atomic<bool> gZipIndexUsed{true};
 
 // Each seek reads a whole block: a zip's listing seeks to every local
 // header, so large blocks would read the archive many times over.
-constexpr size_t kBlockBytes = 16 * 1024;
+constexpr qint64 kBlockBytes = 16 * 1024;
 
-// Whether libarchive reads the file as a xar archive, whose table of
-// contents goes through libxml2: only its xar reader is asked to bid.
-bool isXar(const QByteArray& native)
-{
-    archive* probe = archive_read_new();
-    archive_read_support_filter_all(probe);
-    archive_read_support_format_xar(probe);
-    const bool xar = archive_read_open_filename(probe, native.constData(), kBlockBytes) == ARCHIVE_OK;
-    archive_read_free(probe);
-    return xar;
-}
-
-// One open archive; closed and freed when it goes. A xar archive is read
-// under the libxml2 lock (LibXmlLock.h) from its opening to its freeing.
+// One open archive, through the unpacking module; closed when it goes. A
+// xar archive is read under the libxml2 lock (LibXmlLock.h) from its
+// opening to its closing. Not open when the module cannot be loaded (the
+// loader reports that once).
 class Reader {
 public:
     explicit Reader(const QString& path)
     {
+        UnpackLibraries::Module* libraries = UnpackLibraries::libraries();
+        if (!libraries)
+            return;
         const QByteArray native = QFile::encodeName(path);
-        if (isXar(native))
+        if (libraries->isXar(native, kBlockBytes))
             mLibXml.emplace(LibXmlLock::hold());
-        mArchive = archive_read_new();
-        archive_read_support_filter_all(mArchive);
-        archive_read_support_format_all(mArchive);
-        mOpen = archive_read_open_filename(mArchive, native.constData(), kBlockBytes) == ARCHIVE_OK;
+        mArchive = libraries->openArchive(native, kBlockBytes);
     }
-    ~Reader() { archive_read_free(mArchive); } // before the lock goes
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
 
-    bool isOpen() const { return mOpen; }
-    archive* handle() { return mArchive; }
+    bool isOpen() const { return mArchive != nullptr; }
+    Archive& archive() { return *mArchive; }
     // The container's bytes read so far, to weigh an entry against.
-    qint64 consumed() { return archive_filter_bytes(mArchive, -1); }
+    qint64 consumed() { return mArchive->consumed(); }
 
 private:
     std::optional<QMutexLocker<QMutex>> mLibXml; // held for a xar archive
-    archive* mArchive = nullptr;
-    bool mOpen = false;
+    std::unique_ptr<Archive> mArchive;           // closed before the lock goes
 };
-
-QString entryName(archive_entry* entry)
-{
-    if (const char* utf8 = archive_entry_pathname_utf8(entry))
-        return QString::fromUtf8(utf8);
-    if (const char* raw = archive_entry_pathname(entry))
-        return QString::fromLocal8Bit(raw);
-    return QString();
-}
-
-bool isPlainFile(archive_entry* entry)
-{
-    return archive_entry_filetype(entry) == AE_IFREG && archive_entry_hardlink(entry) == nullptr
-           && archive_entry_symlink(entry) == nullptr;
-}
 
 // What a listing shows: names that could be unpacked (of plain files and
 // folders), less those of skipPrefix. Exact: the prefix marks system
@@ -88,48 +63,42 @@ bool isListed(const QString& name, const QString& skipPrefix)
 }
 
 // The next header; false at the end. A damaged header sets *failed.
-bool nextHeader(archive* a, archive_entry** entry, bool* failed)
+bool nextHeader(Reader& reader, QString* name, Archive::Kind* kind, bool* failed)
 {
-    for (;;) {
-        const int r = archive_read_next_header(a, entry);
-        if (r == ARCHIVE_OK || r == ARCHIVE_WARN)
-            return true;
-        if (r == ARCHIVE_RETRY)
-            continue;
-        *failed = r != ARCHIVE_EOF;
-        return false;
-    }
+    const Archive::Step step = reader.archive().next(name, kind);
+    *failed = step == Archive::Step::Damaged;
+    return step == Archive::Step::Entry;
 }
+
+enum class EntryRead { End, Damaged, Stopped };
 
 // Hands each piece of the current entry's data to take(bytes, size,
 // containerBytesReadForTheEntry), holes of a sparse entry as zeros (they
-// count as bytes like any other). take answers false to stop. ARCHIVE_EOF
-// at the entry's end, ARCHIVE_FATAL for damaged data, ARCHIVE_OK when take
-// stopped.
+// count as bytes like any other). take answers false to stop.
 template <typename Take>
-int readEntryData(Reader& reader, Take take)
+EntryRead readEntryData(Reader& reader, Take take)
 {
     static const QByteArray zeros(64 * 1024, '\0');
     const qint64 start = reader.consumed();
-    const void* block = nullptr;
-    size_t size = 0;
-    la_int64_t offset = 0;
+    const char* block = nullptr;
+    qint64 size = 0;
+    qint64 offset = 0;
     qint64 handed = 0;
     for (;;) {
-        const int r = archive_read_data_block(reader.handle(), &block, &size, &offset);
-        if (r == ARCHIVE_EOF)
-            return r;
-        if (r < ARCHIVE_WARN)
-            return ARCHIVE_FATAL;
+        const Archive::Data r = reader.archive().readBlock(&block, &size, &offset);
+        if (r == Archive::Data::End)
+            return EntryRead::End;
+        if (r == Archive::Data::Damaged)
+            return EntryRead::Damaged;
         while (offset > handed) {
             const qint64 n = qMin<qint64>(offset - handed, zeros.size());
             if (!take(zeros.constData(), n, reader.consumed() - start))
-                return ARCHIVE_OK;
+                return EntryRead::Stopped;
             handed += n;
         }
-        if (!take(static_cast<const char*>(block), qint64(size), reader.consumed() - start))
-            return ARCHIVE_OK;
-        handed += qint64(size);
+        if (!take(block, size, reader.consumed() - start))
+            return EntryRead::Stopped;
+        handed += size;
     }
 }
 
@@ -179,10 +148,11 @@ QStringList ArchiveFile::list(const QString& skipPrefix)
         return QStringList();
     QStringList names;
     const QDeadlineTimer deadline(ExtractionLimits::listTimeoutMs());
-    archive_entry* entry = nullptr;
+    QString name;
+    Archive::Kind kind = Archive::Kind::Other;
     bool failed = false;
     qint64 count = 0;
-    while (nextHeader(reader.handle(), &entry, &failed)) {
+    while (nextHeader(reader, &name, &kind, &failed)) {
         if (++count > ExtractionLimits::maxEntries()) {
             mStatus = ExtractionStatus::kTooManyEntries;
             return QStringList();
@@ -191,9 +161,7 @@ QStringList ArchiveFile::list(const QString& skipPrefix)
             mStatus = ExtractionStatus::kTimedOut;
             return QStringList();
         }
-        const QString name = entryName(entry);
-        const bool folder = archive_entry_filetype(entry) == AE_IFDIR && archive_entry_hardlink(entry) == nullptr;
-        if ((folder || isPlainFile(entry)) && isListed(name, skipPrefix))
+        if (kind != Archive::Kind::Other && isListed(name, skipPrefix))
             names.append(name);
         else if (!skipped(name))
             ++mPassedOver;
@@ -243,21 +211,22 @@ std::optional<QByteArray> ArchiveFile::read(const QString& name)
     Reader reader(mPath);
     if (!p_begin(reader.isOpen()))
         return std::nullopt;
-    archive_entry* entry = nullptr;
+    QString entryName;
+    Archive::Kind kind = Archive::Kind::Other;
     bool failed = false;
     qint64 count = 0;
-    while (nextHeader(reader.handle(), &entry, &failed)) {
+    while (nextHeader(reader, &entryName, &kind, &failed)) {
         if (++count > ExtractionLimits::maxEntries()) {
             mStatus = ExtractionStatus::kTooManyEntries;
             return std::nullopt;
         }
         // Exact: two names differing in case are two entries.
-        if (!isPlainFile(entry) || entryName(entry).compare(name, Qt::CaseSensitive) != 0)
+        if (kind != Archive::Kind::File || entryName.compare(name, Qt::CaseSensitive) != 0)
             continue;
-        const int r = readEntryData(reader, keep);
-        if (r == ARCHIVE_EOF)
+        const EntryRead r = readEntryData(reader, keep);
+        if (r == EntryRead::End)
             return bytes;
-        if (r == ARCHIVE_FATAL)
+        if (r == EntryRead::Damaged)
             mStatus = ExtractionStatus::kUnreadable;
         return std::nullopt;
     }
@@ -320,22 +289,22 @@ bool ArchiveFile::extractTo(UnpackSink& sink, const QString& onlyName)
     Reader reader(mPath);
     if (!p_begin(reader.isOpen()))
         return false;
-    archive_entry* entry = nullptr;
+    QString name;
+    Archive::Kind kind = Archive::Kind::Other;
     bool failed = false;
     bool found = false;
     qint64 count = 0;
-    while (nextHeader(reader.handle(), &entry, &failed)) {
+    while (nextHeader(reader, &name, &kind, &failed)) {
         ++count;
         if (!sink.countEntry())
             break;
-        const QString name = entryName(entry);
         if (!onlyName.isEmpty() && name.compare(onlyName, Qt::CaseSensitive) != 0)
             continue;
-        if (archive_entry_filetype(entry) == AE_IFDIR && archive_entry_hardlink(entry) == nullptr) {
+        if (kind == Archive::Kind::Folder) {
             found = sink.makeFolder(name) || found;
             continue;
         }
-        if (!isPlainFile(entry)) {
+        if (kind != Archive::Kind::File) {
             sink.skipEntry(); // links and devices are never written
             continue;
         }
@@ -344,7 +313,7 @@ bool ArchiveFile::extractTo(UnpackSink& sink, const QString& onlyName)
         const auto write = [&](const char* data, qint64 size, qint64 compressed) {
             return sink.add(data, size, compressed);
         };
-        const bool ok = readEntryData(reader, write) == ARCHIVE_EOF;
+        const bool ok = readEntryData(reader, write) == EntryRead::End;
         if (!ok) {
             sink.abortFile();
             if (!sink.stopped()) {

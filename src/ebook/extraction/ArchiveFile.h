@@ -1,7 +1,8 @@
 #pragma once
-// ArchiveFile: one archive read in-process through libarchive: zip (read
-// through its central directory), RAR 4 and 5, 7z, tar, LHA and the rest
-// libarchive knows. Lists the names, reads one entry (by its exact name)
+// ArchiveFile: one archive read in-process through libarchive (in the
+// unpacking module, UnpackLibraries.h, loaded with the first archive that
+// needs it): zip (read through its central directory), RAR 4 and 5, 7z,
+// tar, LHA and the rest libarchive knows. Lists the names, reads one entry (by its exact name)
 // into memory, or unpacks one entry or all of them through an UnpackSink.
 //
 // Names are the archive's, in UTF-8 where the archive says so (else as
@@ -18,7 +19,8 @@
 // Nothing stays open between calls; every call opens the file anew. Each
 // call answers a status: 0, or an ExtractionStatus code. kUnreadable with
 // refused() true means libarchive could not read the container at all
-// (an unknown format, or a feature it lacks), so another route may try.
+// (an unknown format, or a feature it lacks), or could not be loaded, so
+// another route may try.
 // One thread at a time per object. A xar archive (whose table of contents
 // libarchive reads through libxml2) is read under the process-wide libxml2
 // lock (LibXmlLock.h); every other archive is read without it.

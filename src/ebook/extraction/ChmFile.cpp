@@ -3,53 +3,18 @@
 #include "ebook/extraction/ExtractionLimits.h"
 #include "ebook/extraction/UnpackSink.h"
 
-#include <QFile>
+#include "ebook/extraction/UnpackLibraries.h"
 
-#include <chm_lib.h>
+#include <QFile>
 
 namespace {
 
-class Book {
-public:
-    explicit Book(const QString& path) : mHandle(chm_open(QFile::encodeName(path).constData())) {}
-    ~Book()
-    {
-        if (mHandle)
-            chm_close(mHandle);
-    }
-    Book(const Book&) = delete;
-    Book& operator=(const Book&) = delete;
-    chmFile* handle() const { return mHandle; }
-
-private:
-    chmFile* mHandle = nullptr;
-};
-
-struct Listing {
-    QStringList names;
-    bool tooMany = false;
-};
-
-int collect(chmFile*, chmUnitInfo* unit, void* context)
+// The book through the unpacking module; none when it cannot be opened, or
+// the module cannot be loaded (the loader reports that once).
+std::unique_ptr<UnpackLibraries::HelpBook> openBook(const QString& path)
 {
-    auto* listing = static_cast<Listing*>(context);
-    if (listing->names.size() >= ExtractionLimits::maxEntries()) {
-        listing->tooMany = true;
-        return CHM_ENUMERATOR_SUCCESS; // stops the walk
-    }
-    listing->names.append(QString::fromUtf8(unit->path));
-    return CHM_ENUMERATOR_CONTINUE;
-}
-
-// The object of that exact name; false when the book has none.
-bool resolve(chmFile* book, const QString& name, chmUnitInfo* unit)
-{
-    const QByteArray utf8 = name.toUtf8();
-    if (name.isEmpty() || utf8.contains('\0') || utf8.size() > CHM_MAX_PATHLEN)
-        return false;
-    // libchm matches without regard to case; entry names are exact here.
-    return chm_resolve_object(book, utf8.constData(), unit) == CHM_RESOLVE_SUCCESS
-           && QByteArray(unit->path) == utf8;
+    UnpackLibraries::Module* libraries = UnpackLibraries::libraries();
+    return libraries ? libraries->openHelpBook(QFile::encodeName(path)) : nullptr;
 }
 
 } // namespace
@@ -57,41 +22,39 @@ bool resolve(chmFile* book, const QString& name, chmUnitInfo* unit)
 QStringList ChmFile::list()
 {
     mStatus = 0;
-    Book book(mPath);
-    if (!book.handle()) {
+    const auto book = openBook(mPath);
+    if (!book) {
         mStatus = ExtractionStatus::kUnreadable;
         return QStringList();
     }
-    Listing listing;
-    chm_enumerate(book.handle(), CHM_ENUMERATE_ALL, collect, &listing);
-    if (listing.tooMany) {
+    QStringList names;
+    if (!book->list(ExtractionLimits::maxEntries(), &names)) {
         mStatus = ExtractionStatus::kTooManyEntries;
         return QStringList();
     }
-    return listing.names;
+    return names;
 }
 
 std::optional<QByteArray> ChmFile::read(const QString& name)
 {
     mStatus = 0;
-    Book book(mPath);
-    if (!book.handle()) {
+    const auto book = openBook(mPath);
+    if (!book) {
         mStatus = ExtractionStatus::kUnreadable;
         return std::nullopt;
     }
-    chmUnitInfo unit{};
-    if (!resolve(book.handle(), name, &unit)) {
+    const int object = book->find(name);
+    if (object < 0) {
         mStatus = ExtractionStatus::kNotFound;
         return std::nullopt;
     }
-    if (qint64(unit.length) > ExtractionLimits::maxEntryBytes() || qint64(unit.length) < 0) {
+    const qint64 length = book->length(object);
+    if (length > ExtractionLimits::maxEntryBytes() || length < 0) {
         mStatus = ExtractionStatus::kTooLarge;
         return std::nullopt;
     }
-    QByteArray bytes(qsizetype(unit.length), Qt::Uninitialized);
-    const LONGINT64 got = chm_retrieve_object(book.handle(), &unit,
-                                              reinterpret_cast<unsigned char*>(bytes.data()), 0, unit.length);
-    if (got != LONGINT64(unit.length)) {
+    QByteArray bytes(qsizetype(length), Qt::Uninitialized);
+    if (book->read(object, 0, bytes.data(), length) != length) {
         mStatus = ExtractionStatus::kUnreadable;
         return std::nullopt;
     }
@@ -104,8 +67,8 @@ bool ChmFile::extractTo(UnpackSink& sink, const QString& onlyName)
     const QStringList names = onlyName.isEmpty() ? list() : QStringList{onlyName};
     if (mStatus != 0)
         return false;
-    Book book(mPath);
-    if (!book.handle()) {
+    const auto book = openBook(mPath);
+    if (!book) {
         mStatus = ExtractionStatus::kUnreadable;
         return false;
     }
@@ -118,8 +81,8 @@ bool ChmFile::extractTo(UnpackSink& sink, const QString& onlyName)
             sink.makeFolder(relative);
             continue;
         }
-        chmUnitInfo unit{};
-        if (!resolve(book.handle(), name, &unit)) {
+        const int object = book->find(name);
+        if (object < 0) {
             sink.skipEntry();
             continue;
         }
@@ -127,14 +90,14 @@ bool ChmFile::extractTo(UnpackSink& sink, const QString& onlyName)
             continue;
         found = true;
         QByteArray block(256 * 1024, Qt::Uninitialized);
-        LONGUINT64 at = 0;
-        bool ok = true;
-        while (ok && at < unit.length) {
-            const LONGINT64 want = LONGINT64(qMin<LONGUINT64>(unit.length - at, LONGUINT64(block.size())));
-            const LONGINT64 got = chm_retrieve_object(book.handle(), &unit,
-                                                      reinterpret_cast<unsigned char*>(block.data()), at, want);
+        const qint64 length = book->length(object);
+        qint64 at = 0;
+        bool ok = length >= 0;                    // a length past 2^63 is a damaged book
+        while (ok && at < length) {
+            const qint64 want = qMin<qint64>(length - at, block.size());
+            const qint64 got = book->read(object, at, block.data(), want);
             ok = got > 0 && sink.add(block.constData(), got);
-            at += LONGUINT64(qMax<LONGINT64>(got, 0));
+            at += qMax<qint64>(got, 0);
         }
         if (ok)
             sink.finishFile();

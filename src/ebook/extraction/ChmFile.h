@@ -1,12 +1,13 @@
 #pragma once
-// ChmFile: a compiled HTML help book read in-process through libchm. Entry
+// ChmFile: a compiled HTML help book read in-process through libchm, in
+// the unpacking module (UnpackLibraries.h) loaded with the first book. Entry
 // names are the book's own paths ("/index.html", "/#WINDOWS"), matched
 // exactly; every object of the book is listed, the internal ones included.
 // Unpacked entries lose their leading "/" and land under the destination
 // through an UnpackSink; a name ending in "/" is a folder.
 //
 // Nothing stays open between calls. Each call answers a status: 0 or an
-// ExtractionStatus code. One thread at a time per object.
+// ExtractionStatus code (kUnreadable too when the module cannot be loaded). One thread at a time per object.
 
 #include <QByteArray>
 #include <QString>

@@ -2,7 +2,8 @@
 // The one process-wide lock around libxml2.
 //
 // libxml2 keeps process-wide state (its encoding handlers among it), and
-// two of the libraries linked here end their work with xmlCleanupParser(),
+// two of the libraries of the unpacking module (UnpackLibraries.h) end their
+// work with xmlCleanupParser(),
 // which frees that state while another thread's libxml2 call may still use
 // it (a double free, or a crash much later):
 //   - libmobi, at the end of its parse of a book (mobi_parse_rawml);

@@ -6,9 +6,7 @@
 #include <QFileInfo>
 #include <QtEndian>
 
-#include <cstring>
 #include <memory>
-#include <mobi.h>
 
 namespace MobiHeader {
 
@@ -42,56 +40,27 @@ bool recordListFits(const QString& path)
     return true;
 }
 
-// The MOBI header's fields that the readers lean on agree with record 0 of
-// the part in use: a known compression and text encoding, a header that
-// fits its record, a full name inside it. libmobi loads a header whose
-// fields are garbage as long as its magic is there.
-bool headerConsistent(const MOBIData* m)
-{
-    constexpr quint32 kPalmDocHeaderBytes = 16;
-    constexpr quint32 kLeastMobiHeaderBytes = 24; // magic, length, type, encoding, uid, version
-    const quint16 compression = m->rh->compression_type;
-    if (compression != MOBI_COMPRESSION_NONE && compression != MOBI_COMPRESSION_PALMDOC
-        && compression != MOBI_COMPRESSION_HUFFCDIC)
-        return false;
-    const MOBIMobiHeader* mh = m->mh;
-    if (!mh)
-        return true;                                 // PalmDOC text: the record 0 header alone
-    const MOBIPdbRecord* record0 = mobi_get_record_by_seqnumber(m, mobi_get_kf8offset(m));
-    if (!record0 || !mh->header_length || *mh->header_length < kLeastMobiHeaderBytes
-        || quint64(kPalmDocHeaderBytes) + *mh->header_length > record0->size)
-        return false;
-    if (mh->text_encoding && *mh->text_encoding != MOBI_CP1252 && *mh->text_encoding != MOBI_UTF8)
-        return false;
-    if (mh->full_name_offset && mh->full_name_length
-        && quint64(*mh->full_name_offset) + *mh->full_name_length > record0->size)
-        return false;
-    return true;
-}
-
 } // namespace
 
-qint64 load(MOBIData* mobi, const QString& path)
+qint64 load(const QString& path, std::optional<bool> preferKf8, std::unique_ptr<UnpackLibraries::MobiBook>* book)
 {
+    book->reset();
     if (QFileInfo(path).size() > ExtractionLimits::maxEntryBytes())
         return ExtractionStatus::kTooLarge;
-    if (!mobi || !recordListFits(path) || mobi_load_filename(mobi, QFile::encodeName(path).constData()) != MOBI_SUCCESS)
+    if (!recordListFits(path))
         return ExtractionStatus::kUnreadable;
-    return 0;
+    UnpackLibraries::Module* libraries = UnpackLibraries::libraries();
+    if (libraries)
+        *book = libraries->openMobi(QFile::encodeName(path), preferKf8);
+    return *book ? 0 : ExtractionStatus::kUnreadable;
 }
 
 qint64 status(const QString& path)
 {
-    const std::unique_ptr<MOBIData, void (*)(MOBIData*)> mobi(mobi_init(), mobi_free);
-    if (const qint64 loaded = load(mobi.get(), path); loaded != 0)
+    std::unique_ptr<UnpackLibraries::MobiBook> book;
+    if (const qint64 loaded = load(path, std::nullopt, &book); loaded != 0)
         return loaded;
-    const MOBIData* m = mobi.get();
-    if (!m->ph || !m->rh || m->rh->text_record_count >= m->ph->rec_count)
-        return ExtractionStatus::kUnreadable;
-    const bool palmDoc = std::strcmp(m->ph->type, "TEXt") == 0 && std::strcmp(m->ph->creator, "REAd") == 0;
-    if ((!m->mh && !palmDoc) || !headerConsistent(m))
-        return ExtractionStatus::kUnreadable;
-    return 0;
+    return book->headerConsistent() ? 0 : ExtractionStatus::kUnreadable;
 }
 
 } // namespace MobiHeader

@@ -7,9 +7,11 @@
 // Only libmobi's loading runs, never its parse of the text, so libxml2 is
 // not reached. Blocks its caller while it reads; any thread.
 
-#include <QString>
+#include "ebook/extraction/UnpackLibraries.h"
 
-struct MOBIData;
+#include <QString>
+#include <memory>
+#include <optional>
 
 namespace MobiHeader {
 
@@ -17,11 +19,13 @@ namespace MobiHeader {
 // book past the entry cap (the unpacker refuses it too), kUnreadable.
 qint64 status(const QString& path);
 
-// libmobi's loading of the book at path into mobi, the one way every reader
-// of these books loads them: 0, kTooLarge past the entry cap, or
-// kUnreadable, also for a record list that does not describe the file
-// (records out of order, or starting past its end), which libmobi would
-// size by wrapping 32-bit differences into allocations of up to 4 GB.
-qint64 load(MOBIData* mobi, const QString& path);
+// libmobi's loading of the book at path into *book (through the unpacking
+// module, UnpackLibraries.h), the one way every reader of these books loads
+// them; preferKf8 as the module's openMobi takes it. 0, kTooLarge past the
+// entry cap, or kUnreadable (and no book), also when the module cannot be
+// loaded and for a record list that does not describe the file (records out
+// of order, or starting past its end), which libmobi would size by wrapping
+// 32-bit differences into allocations of up to 4 GB.
+qint64 load(const QString& path, std::optional<bool> preferKf8, std::unique_ptr<UnpackLibraries::MobiBook>* book);
 
 } // namespace MobiHeader

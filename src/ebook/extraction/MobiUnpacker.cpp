@@ -12,9 +12,6 @@
 #include <QRegularExpression>
 #include <QXmlStreamWriter>
 
-#include <cstdlib>
-#include <mobi.h>
-
 namespace MobiUnpacker {
 
 namespace {
@@ -22,156 +19,8 @@ namespace {
 const QString kEpubFolder = QStringLiteral("mobi8");
 const QString kOebps = QStringLiteral("OEBPS");
 
-struct Part {
-    QString name;      // file name, flat
-    QString mediaType;
-    QByteArray data;
-    bool image = false;
-};
-
-struct Book {
-    // Plain header metadata, readable also when the text is encrypted.
-    QStringList authors; // one per author record (libmobi would join them with "; ")
-    QString title, publisher, language, description, isbn, asin, subject, date, rights, contributor;
-    QList<Part> pages;     // in reading order
-    QList<Part> others;    // styles, pictures, fonts
-    QByteArray ncx;        // libmobi's table of contents, when the book has one
-    QString cover;         // the name of the cover picture, or empty
-};
-
-// libmobi hands out malloc'ed texts.
-QString take(char* text)
-{
-    if (!text)
-        return QString();
-    const QString value = QString::fromUtf8(text).trimmed();
-    std::free(text);
-    return value;
-}
-
-class Mobi {
-public:
-    Mobi() : mData(mobi_init()) {}
-    ~Mobi()
-    {
-        if (mRawml)
-            mobi_free_rawml(mRawml);
-        mobi_free(mData);
-    }
-    Mobi(const Mobi&) = delete;
-    Mobi& operator=(const Mobi&) = delete;
-    MOBIData* data() const { return mData; }
-    MOBIRawml* rawml() const { return mRawml; }
-    bool parse()
-    {
-        // libmobi's parse ends with xmlCleanupParser(): see LibXmlLock.h.
-        const auto libxml = LibXmlLock::hold();
-        mRawml = mobi_init_rawml(mData);
-        return mRawml && mobi_parse_rawml(mRawml, mData) == MOBI_SUCCESS;
-    }
-
-private:
-    MOBIData* mData = nullptr;
-    MOBIRawml* mRawml = nullptr;
-};
-
-QString extensionOf(MOBIFiletype type)
-{
-    return QString::fromLatin1(mobi_get_filemeta_by_type(type).extension);
-}
-
-QString mediaTypeOf(MOBIFiletype type)
-{
-    return QString::fromLatin1(mobi_get_filemeta_by_type(type).mime_type);
-}
-
-bool isImage(MOBIFiletype type)
-{
-    return type == T_JPG || type == T_GIF || type == T_PNG || type == T_BMP;
-}
-
-QString resourceName(size_t uid, const QString& extension)
-{
-    return QStringLiteral("resource%1.%2").arg(uid, 5, 10, QLatin1Char('0')).arg(extension);
-}
-
-// A picture record's type by its first bytes; T_UNKNOWN for anything else.
-MOBIFiletype sniffPicture(const unsigned char* d, size_t size)
-{
-    if (size >= 3 && d[0] == 0xFF && d[1] == 0xD8 && d[2] == 0xFF)
-        return T_JPG;
-    if (size >= 8 && d[0] == 0x89 && d[1] == 'P' && d[2] == 'N' && d[3] == 'G')
-        return T_PNG;
-    if (size >= 6 && d[0] == 'G' && d[1] == 'I' && d[2] == 'F' && d[3] == '8')
-        return T_GIF;
-    if (size >= 2 && d[0] == 'B' && d[1] == 'M')
-        return T_BMP;
-    return T_UNKNOWN;
-}
-
-QStringList authorsOf(const MOBIData* m)
-{
-    QStringList authors;
-    MOBIExthHeader* start = nullptr;
-    while (const MOBIExthHeader* exth = mobi_next_exthrecord_by_tag(m, EXTH_AUTHOR, &start)) {
-        const QString author = take(mobi_decode_exthstring(m, static_cast<const unsigned char*>(exth->data), exth->size));
-        if (!author.isEmpty())
-            authors.append(author);
-        if (!start)
-            break;
-    }
-    return authors;
-}
-
-void readMetadata(const MOBIData* m, Book& book)
-{
-    book.title = take(mobi_meta_get_title(m));
-    book.authors = authorsOf(m);
-    book.publisher = take(mobi_meta_get_publisher(m));
-    book.language = take(mobi_meta_get_language(m));
-    book.description = take(mobi_meta_get_description(m));
-    book.isbn = take(mobi_meta_get_isbn(m));
-    book.asin = take(mobi_meta_get_asin(m));
-    book.subject = take(mobi_meta_get_subject(m));
-    book.date = take(mobi_meta_get_publishdate(m));
-    book.rights = take(mobi_meta_get_copyright(m));
-    book.contributor = take(mobi_meta_get_contributor(m));
-    if (book.title.isEmpty()) {
-        char name[1024] = {0};
-        if (mobi_get_fullname(m, name, sizeof name - 1) == MOBI_SUCCESS)
-            book.title = QString::fromUtf8(name).trimmed();
-    }
-}
-
-// The cover's resource number, counted from the first resource record.
-qint64 coverOffset(const MOBIData* m)
-{
-    const MOBIExthHeader* exth = mobi_get_exthrecord_by_tag(m, EXTH_COVEROFFSET);
-    if (!exth || !exth->data)
-        return -1;
-    return qint64(mobi_decode_exthvalue(static_cast<const unsigned char*>(exth->data), exth->size));
-}
-
-// Pictures straight from the records: all an encrypted book lets us have.
-void readPlainPictures(const MOBIData* m, Book& book)
-{
-    const size_t first = mobi_get_first_resource_record(m);
-    const qint64 cover = coverOffset(m);
-    size_t index = 0;
-    for (const MOBIPdbRecord* record = m->rec; record; record = record->next, ++index) {
-        if (index < first || first == size_t(MOBI_NOTSET))
-            continue;
-        const MOBIFiletype type = sniffPicture(record->data, record->size);
-        if (type == T_UNKNOWN)
-            continue;
-        const size_t uid = index - first;
-        Part part{resourceName(uid, extensionOf(type)), mediaTypeOf(type),
-                  QByteArray(reinterpret_cast<const char*>(record->data), qsizetype(record->size)), true};
-        if (qint64(uid) == cover)
-            book.cover = part.name;
-        book.others.append(part);
-    }
-}
+using Part = UnpackLibraries::MobiPart;
+using Book = UnpackLibraries::MobiContents;
 
 // A page's text with its character set declared as UTF-8. libmobi hands
 // every page in UTF-8 whatever the header's text encoding says (65001 stays,
@@ -201,36 +50,11 @@ QByteArray declaredUtf8(const QByteArray& page)
     return out;
 }
 
-void readParts(const Mobi& mobi, Book& book)
+// libmobi's parse ends with xmlCleanupParser(): see LibXmlLock.h.
+bool parse(UnpackLibraries::MobiBook& mobi)
 {
-    const MOBIRawml* rawml = mobi.rawml();
-    for (const MOBIPart* p = rawml->markup; p; p = p->next) {
-        book.pages.append({QStringLiteral("part%1.html").arg(p->uid, 5, 10, QLatin1Char('0')),
-                           QStringLiteral("application/xhtml+xml"),
-                           declaredUtf8(QByteArray(reinterpret_cast<const char*>(p->data), qsizetype(p->size))), false});
-    }
-    // Flow 0 is the text itself, already in the pages; the rest are styles and drawings.
-    for (const MOBIPart* p = rawml->flow; p; p = p->next) {
-        if (p->uid == 0 || (p->type != T_CSS && p->type != T_SVG))
-            continue;
-        book.others.append({QStringLiteral("flow%1.%2").arg(p->uid, 5, 10, QLatin1Char('0')).arg(extensionOf(p->type)),
-                            mediaTypeOf(p->type),
-                            QByteArray(reinterpret_cast<const char*>(p->data), qsizetype(p->size)), false});
-    }
-    const qint64 cover = coverOffset(mobi.data());
-    for (const MOBIPart* p = rawml->resources; p; p = p->next) {
-        const QByteArray data(reinterpret_cast<const char*>(p->data), qsizetype(p->size));
-        if (p->type == T_NCX) {
-            book.ncx = data;
-            continue;
-        }
-        if (p->type == T_OPF || p->type == T_UNKNOWN || p->type == T_BREAK || extensionOf(p->type).isEmpty())
-            continue;
-        Part part{resourceName(p->uid, extensionOf(p->type)), mediaTypeOf(p->type), data, isImage(p->type)};
-        if (part.image && qint64(p->uid) == cover)
-            book.cover = part.name;
-        book.others.append(part);
-    }
+    const auto libxml = LibXmlLock::hold();
+    return mobi.parse();
 }
 
 // The OPF package of the unpacked book. hrefs are relative to the OPF.
@@ -422,23 +246,20 @@ bool writeKindleLayout(const Book& book, const QString& base, UnpackSink& sink, 
 bool unpack(const QString& path, UnpackSink& sink, Layout layout, qint64* status, Scope scope)
 {
     *status = 0;
-    Mobi mobi;
-    if (!mobi.data()) {
-        *status = ExtractionStatus::kUnreadable;
-        return false;
-    }
     // The MOBI layout is the older part's; the Kindle layout prefers KF8.
-    mobi.data()->use_kf8 = layout == Layout::Kindle;
-    if (MobiHeader::load(mobi.data(), path) != 0) {
+    std::unique_ptr<UnpackLibraries::MobiBook> mobi;
+    if (MobiHeader::load(path, layout == Layout::Kindle, &mobi) != 0) {
         *status = ExtractionStatus::kUnreadable;
         return false;
     }
     Book book;
-    readMetadata(mobi.data(), book);
-    if (scope == Scope::Catalogue || mobi_is_encrypted(mobi.data())) {
-        readPlainPictures(mobi.data(), book); // never decrypted (nor parsed): header and pictures only
-    } else if (mobi.parse()) {
-        readParts(mobi, book);
+    mobi->readMetadata(&book);
+    if (scope == Scope::Catalogue || mobi->isEncrypted()) {
+        mobi->readPlainPictures(&book); // never decrypted (nor parsed): header and pictures only
+    } else if (parse(*mobi)) {
+        mobi->readParts(&book);
+        for (Part& page : book.pages)
+            page.data = declaredUtf8(page.data);
     } else {
         *status = ExtractionStatus::kUnreadable;
         return false;

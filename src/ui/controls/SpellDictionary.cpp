@@ -1,5 +1,7 @@
 #include "ui/controls/SpellDictionary.h"
 
+#include "ui/controls/SpellLibrary.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,8 +9,6 @@
 #include <QMutex>
 #include <QStringDecoder>
 #include <QStringEncoder>
-
-#include <hunspell/hunspell.hxx>
 
 namespace {
 
@@ -71,7 +71,7 @@ QString chooseFor(const QString& code, const QHash<QString, QString>& where, con
 
 struct SpellDictionary::Private {
     mutable QMutex lock;                             // hunspell is not reentrant
-    std::unique_ptr<Hunspell> speller;               // guarded by lock
+    std::unique_ptr<SpellLibrary::Speller> speller;  // guarded by lock
     bool utf8 = true;
     mutable QStringEncoder encoder;                  // for 8-bit dictionaries; guarded by lock
     mutable QStringDecoder decoder;
@@ -135,11 +135,15 @@ std::shared_ptr<SpellDictionary> SpellDictionary::forLanguages(const QStringList
     if (const auto found = gLoaded.constFind(base); found != gLoaded.cend())
         return *found;
 
+    // hunspell is a module (SpellLibrary.h): without it, no checking (its
+    // loader reports that once).
+    SpellLibrary::Module* library = SpellLibrary::library();
+    if (!library)
+        return nullptr;
     auto data = std::make_unique<Private>();
-    const QByteArray aff = QFile::encodeName(base + QStringLiteral(".aff"));
-    const QByteArray dic = QFile::encodeName(base + QStringLiteral(".dic"));
-    data->speller = std::make_unique<Hunspell>(aff.constData(), dic.constData());
-    const QString encoding = QString::fromStdString(data->speller->get_dict_encoding()).trimmed();
+    data->speller = library->open(QFile::encodeName(base + QStringLiteral(".aff")),
+                                  QFile::encodeName(base + QStringLiteral(".dic")));
+    const QString encoding = QString::fromStdString(data->speller->encoding()).trimmed();
     data->utf8 = encoding.isEmpty() || encoding.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0;
     if (!data->utf8) {
         data->encoder = QStringEncoder(encoding.toLatin1().constData());

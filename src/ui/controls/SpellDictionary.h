@@ -1,6 +1,8 @@
 #pragma once
 // SpellDictionary: one of the system's hunspell dictionaries, loaded once
-// and shared by every spell checker of the process.
+// and shared by every spell checker of the process. hunspell itself is a
+// module loaded with the first dictionary (SpellLibrary.h); without it
+// there is no dictionary (and the module's loader says why, once).
 //
 // Which one (find): the interface language's, else "en_US", else none. A
 // language "fr-CA" or "fr_CA" is served by "fr_CA"; then by "fr_FR", "fr"

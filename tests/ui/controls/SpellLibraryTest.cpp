@@ -1,0 +1,110 @@
+// The spelling module as the dictionaries find and load it: beside the
+// program first, one module however it is reached, checking and suggesting
+// through a real dictionary; a clear reason, reported once, when it is
+// missing or is no module of ours.
+#include "ui/controls/SpellLibrary.h"
+#include "support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+using namespace SpellLibrary;
+
+namespace {
+
+QString spellModuleFile(const QString& folder)
+{
+    return QDir(folder).filePath(QStringLiteral("lib%1.so").arg(kModuleName));
+}
+
+} // namespace
+
+TEST(SpellLibrary, TheModuleBesideTheProgramChecksThroughADictionary)
+{
+    const QStringList folders = searchFolders();
+    ASSERT_EQ(folders.size(), 2);
+    EXPECT_EQ(folders.first(), QCoreApplication::applicationDirPath());
+    ASSERT_TRUE(QFileInfo::exists(spellModuleFile(folders.first()))) << "the build puts the module beside the programs";
+
+    QTemporaryDir empty;
+    QString error;
+    Module* found = loadFrom({empty.path(), QCoreApplication::applicationDirPath()}, &error);
+    ASSERT_NE(found, nullptr) << error.toStdString();
+    EXPECT_TRUE(error.isEmpty());
+    EXPECT_EQ(found->interfaceVersion(), kInterfaceVersion);
+    EXPECT_EQ(library(), found);
+    EXPECT_TRUE(loadError().isEmpty());
+
+    // A dictionary of our own, in ISO-8859-1: the speller speaks its encoding.
+    writeFile(empty.filePath(QStringLiteral("xx.aff")), "SET ISO8859-1\nTRY esianrtolcdugmphbyfvkwz\n");
+    writeFile(empty.filePath(QStringLiteral("xx.dic")), "3\nbook\nshelf\ncaf\xe9\n");
+    const std::unique_ptr<Speller> speller =
+        found->open(QFile::encodeName(empty.filePath(QStringLiteral("xx.aff"))),
+                    QFile::encodeName(empty.filePath(QStringLiteral("xx.dic"))));
+    ASSERT_TRUE(speller);
+    EXPECT_EQ(speller->encoding(), "ISO8859-1");
+    struct Row {
+        const char* word;
+        bool known;
+    };
+    for (const Row& r : {Row{"book", true}, Row{"shelf", true}, Row{"caf\xe9", true}, Row{"bokk", false}, Row{"shlef", false}}) {
+        SCOPED_TRACE(r.word);
+        EXPECT_EQ(speller->spell(r.word), r.known);
+    }
+    const std::vector<std::string> suggested = speller->suggest("bokk");
+    EXPECT_NE(std::find(suggested.begin(), suggested.end(), "book"), suggested.end());
+}
+
+TEST(SpellLibrary, ABrokenOrMissingModuleGivesItsReason)
+{
+    QTemporaryDir empty, bogus, other;
+    ASSERT_TRUE(empty.isValid() && bogus.isValid() && other.isValid());
+    const QString fake = spellModuleFile(bogus.path());
+    writeFile(fake, "not a library");
+    // Another module of ours (the sound's) under this one's name.
+    const QString stranger = spellModuleFile(other.path());
+    ASSERT_TRUE(QFile::copy(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libfv_sound_module.so")),
+                            stranger));
+    expectModuleRefusals(loadFrom, {
+        {"in no folder", {empty.path()}, {QStringLiteral("is missing"), QStringLiteral("lib%1.so").arg(kModuleName), empty.path()}},
+        {"no folder at all", {}, {QStringLiteral("is missing")}},
+        {"a file of its name that is no library", {empty.path(), bogus.path()}, {QStringLiteral("could not be loaded"), fake}},
+        {"another module", {other.path()}, {QStringLiteral("%1 is not the spelling module of this program.").arg(stranger)}},
+    });
+}
+
+// Asked from many threads at once (each text area's checker opens its
+// dictionary on a worker), a missing module is looked for once and reported
+// once, with its reason; a present one is reported never.
+TEST(SpellLibrary, ALoaderReportsAMissingModuleOnceWhoeverAsks)
+{
+    QTemporaryDir empty;
+    ScopedErrorRecorder recorder;
+    Loader missing({empty.path()});
+    std::vector<std::thread> threads;
+    std::atomic<int> answered{0};
+    for (int i = 0; i < 8; ++i)
+        threads.emplace_back([&] {
+            if (missing.module() == nullptr)
+                ++answered;
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(answered.load(), 8);
+    EXPECT_EQ(missing.module(), nullptr);
+    EXPECT_TRUE(missing.error().contains(QStringLiteral("is missing"))) << missing.error().toStdString();
+    ASSERT_EQ(recorder.reports().size(), 1);
+    EXPECT_EQ(recorder.reports().first().message, QStringLiteral("Spelling cannot be checked."));
+    EXPECT_EQ(recorder.reports().first().explanation, missing.error());
+
+    Loader present({QCoreApplication::applicationDirPath()});
+    EXPECT_NE(present.module(), nullptr) << present.error().toStdString();
+    EXPECT_TRUE(present.error().isEmpty());
+    EXPECT_EQ(recorder.reports().size(), 1) << "a module that loads is no failure";
+}
