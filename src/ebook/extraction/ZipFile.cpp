@@ -101,22 +101,33 @@ std::optional<qint64> ZipFile::dataOffset(const ZipDirectory::Entry& entry) cons
 
 namespace {
 
+// A stored entry in pieces of a chunk, each read into where(done) and
+// handed to took(piece, size, done).
+template<typename Where, typename Took>
+ZipFile::Result readStoredPieces(int fd, const ZipDirectory::Entry& entry, qint64 offset, const Where& where,
+                                 const Took& took)
+{
+    quint32 crc = quint32(crc32(0, Z_NULL, 0));
+    qint64 done = 0;
+    while (done < entry.size) {
+        const qint64 n = std::min(kChunkBytes, entry.size - done);
+        char* piece = where(done);
+        if (ZipDirectory::readAt(fd, piece, n, offset + done) != n)
+            return ZipFile::Result::Damaged;
+        crc = quint32(crc32_z(crc, reinterpret_cast<const Bytef*>(piece), size_t(n)));
+        done += n;
+        if (!took(piece, n, done))
+            return ZipFile::Result::Stopped;
+    }
+    return crc == entry.crc ? ZipFile::Result::Read : ZipFile::Result::Damaged;
+}
+
 ZipFile::Result readStored(int fd, const ZipDirectory::Entry& entry, qint64 offset, const ZipFile::Take& take)
 {
     const qint64 chunk = std::min(kChunkBytes, std::max<qint64>(entry.size, 1));
     std::unique_ptr<char[]> buffer(new char[size_t(chunk)]);
-    quint32 crc = quint32(crc32(0, Z_NULL, 0));
-    qint64 done = 0;
-    while (done < entry.size) {
-        const qint64 n = std::min(chunk, entry.size - done);
-        if (ZipDirectory::readAt(fd, buffer.get(), n, offset + done) != n)
-            return ZipFile::Result::Damaged;
-        crc = quint32(crc32_z(crc, reinterpret_cast<const Bytef*>(buffer.get()), size_t(n)));
-        done += n;
-        if (!take(buffer.get(), n, done))
-            return ZipFile::Result::Stopped;
-    }
-    return crc == entry.crc ? ZipFile::Result::Read : ZipFile::Result::Damaged;
+    return readStoredPieces(fd, entry, offset, [&](qint64) { return buffer.get(); },
+                            [&](const char* piece, qint64 n, qint64 done) { return take(piece, n, done); });
 }
 
 // A raw deflate stream, freed when it goes.
@@ -190,4 +201,13 @@ ZipFile::Result ZipFile::readData(const ZipDirectory::Entry& entry, qint64 dataO
     if (entry.method == ZipDirectory::kMethodStored)
         return readStored(mFd, entry, dataOffset, take);
     return readDeflated(mFd, entry, dataOffset, take);
+}
+
+ZipFile::Result ZipFile::readStoredInto(const ZipDirectory::Entry& entry, qint64 dataOffset, char* destination,
+                                        const std::function<bool(qint64 done)>& goOn) const
+{
+    if (entry.method != ZipDirectory::kMethodStored || entry.compressedSize != entry.size)
+        return Result::Damaged;
+    return readStoredPieces(mFd, entry, dataOffset, [&](qint64 done) { return destination + done; },
+                            [&](const char*, qint64, qint64 done) { return goOn(done); });
 }

@@ -55,6 +55,12 @@ public:
     // Stopped when take answered false; Damaged for a short file, a bad
     // deflate stream or a size or CRC-32 mismatch.
     Result readData(const ZipDirectory::Entry& entry, qint64 dataOffset, const Take& take) const;
+    // A stored entry's bytes (method stored, as dataOffset served it)
+    // straight into destination, which holds entry.size bytes, with no
+    // buffer between; the same results as readData. goOn is asked after
+    // each piece with the bytes read so far; false stops the read.
+    Result readStoredInto(const ZipDirectory::Entry& entry, qint64 dataOffset, char* destination,
+                          const std::function<bool(qint64 done)>& goOn) const;
 
 private:
     int mFd = -1;

@@ -421,11 +421,12 @@ TEST_F(ZipDirectoryTest, TheKeptIndexNeverReadsAChangedFileWrongly)
 
 } // namespace
 
-// Deflated entries of every size around the reading buffers' (which follow
-// the entry's size up to a chunk): nothing, one byte, text, past the input
+// Entries of every size around the reading buffers' (which follow the
+// entry's size up to a chunk): nothing, one byte, text, past the input
 // chunk in compressed bytes, at and past the output chunk; each read back
-// whole through the index.
-TEST_F(ZipDirectoryTest, DeflatedEntriesOfEverySizeReadWhole)
+// whole through the index, deflated and stored (which goes straight into
+// the bytes handed back, a chunk at a time).
+TEST_F(ZipDirectoryTest, EntriesOfEverySizeReadWhole)
 {
     QByteArray noise(600 * 1024, '\0');
     quint32 state = 12345;
@@ -443,17 +444,49 @@ TEST_F(ZipDirectoryTest, DeflatedEntriesOfEverySizeReadWhole)
         {"past the output chunk", noise.left(256 * 1024 + 1)},
         {"several chunks of both", noise},
     };
-    QList<ZipRecord> records;
-    for (const Row& r : rows)
-        records.append({QByteArray(r.why).replace(' ', '-') + ".bin", r.data, 8});
-    const QString archive = writeFile(path(QStringLiteral("sizes.cbz")), ArchiveFixtures::zip(records));
+    for (const quint16 method : {quint16(8), quint16(0)}) {
+        SCOPED_TRACE(method == 0 ? "stored" : "deflated");
+        QList<ZipRecord> records;
+        for (const Row& r : rows)
+            records.append({QByteArray(r.why).replace(' ', '-') + ".bin", r.data, method});
+        const QString archive =
+            writeFile(path(QStringLiteral("sizes-%1.cbz").arg(method)), ArchiveFixtures::zip(records));
+        ASSERT_TRUE(servedByIndex(archive));
+        ArchiveFile file(archive);
+        for (const Row& r : rows) {
+            SCOPED_TRACE(r.why);
+            const std::optional<QByteArray> read =
+                file.read(QString::fromLatin1(QByteArray(r.why).replace(' ', '-') + ".bin"));
+            ASSERT_TRUE(read);
+            EXPECT_EQ(file.status(), 0);
+            EXPECT_EQ(read->size(), r.data.size());
+            EXPECT_TRUE(*read == r.data);
+        }
+    }
+}
+
+// A stored entry read through the index keeps the size cap and the
+// time-out: no bytes, the status of what stopped it.
+TEST_F(ZipDirectoryTest, StoredEntriesStopAtTheirLimits)
+{
+    const QByteArray big = kText.repeated(1000);     // 600 KB: several chunks
+    const QString archive =
+        writeFile(path(QStringLiteral("stored.cbz")), ArchiveFixtures::zip({{"big.bin", big}, {"small.txt", kOther}}));
     ASSERT_TRUE(servedByIndex(archive));
-    ArchiveFile file(archive);
+    struct Row { const char* why; qint64 maxBytes; int entryMs; qint64 status; };
+    const Row rows[] = {
+        {"past the size cap", big.size() - 1, 60'000, ExtractionStatus::kTooLarge},
+        {"at the size cap", big.size(), 60'000, 0},
+        {"out of time", big.size(), 0, ExtractionStatus::kTimedOut},
+    };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
-        const std::optional<QByteArray> read = file.read(QString::fromLatin1(QByteArray(r.why).replace(' ', '-') + ".bin"));
-        ASSERT_TRUE(read);
-        EXPECT_EQ(read->size(), r.data.size());
-        EXPECT_TRUE(*read == r.data);
+        ExtractionLimits::testOnlyReset();
+        ExtractionLimits::testOnlySetMaxEntryBytes(r.maxBytes);
+        ExtractionLimits::testOnlySetTimeouts(60'000, r.entryMs, 60'000);
+        ArchiveFile file(archive);
+        const std::optional<QByteArray> read = file.read(QStringLiteral("big.bin"));
+        EXPECT_EQ(file.status(), r.status);
+        EXPECT_EQ(read, r.status == 0 ? std::optional<QByteArray>(big) : std::nullopt);
     }
 }
