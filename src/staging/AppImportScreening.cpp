@@ -71,16 +71,10 @@ enum class ZipState { Plain, Locked, Damaged };
 // not a publisher's: those leave the entries plain to the zip), or one that
 // is cut short. The index read is kept in cache (when given) for the reads
 // that follow on the same file.
-ZipState zipState(int fd, qint64 size, ZipIndexCache* cache = nullptr)
+ZipState zipState(const QString& path, int fd, qint64 size, ZipIndexCache* cache)
 {
-    const auto index = ZipDirectory::read(fd, size);
-    if (cache) {
-        if (const std::optional<FileStamp> stamp = FileStamp::ofDescriptor(fd)) {
-            cache->stamp = *stamp;
-            cache->known = true;
-            cache->index = index;
-        }
-    }
+    const ZipFile zip(path, cache);
+    const ZipDirectory* index = zip.index();
     if (!index)
         return hasEndRecord(fd, size) ? ZipState::Plain : ZipState::Damaged; // an index this reader does not serve
     for (const ZipDirectory::Entry& entry : index->entries())
@@ -89,9 +83,9 @@ ZipState zipState(int fd, qint64 size, ZipIndexCache* cache = nullptr)
     return ZipState::Plain;
 }
 
-std::optional<QString> zipProblem(int fd, qint64 size, ZipIndexCache* cache = nullptr)
+std::optional<QString> zipProblem(const QString& path, int fd, qint64 size, ZipIndexCache* cache = nullptr)
 {
-    switch (zipState(fd, size, cache)) {
+    switch (zipState(path, fd, size, cache)) {
     case ZipState::Locked:
         return AppImportReasons::passwordProtected();
     case ZipState::Damaged:
@@ -105,7 +99,7 @@ std::optional<QString> zipProblem(int fd, qint64 size, ZipIndexCache* cache = nu
 std::optional<QString> epubProblem(const QString& path, int fd, qint64 size)
 {
     ZipIndexCache cache;                             // one index for the check and both reads
-    if (auto problem = zipProblem(fd, size, &cache))
+    if (auto problem = zipProblem(path, fd, size, &cache))
         return problem;
     ArchiveFile archive(path, &cache);
     const std::optional<QByteArray> container = archive.read(QStringLiteral("META-INF/container.xml"));
@@ -185,7 +179,7 @@ std::optional<QString> fileProblem(const FolderItem& file)
     else if (hasExtension(file, {"epub", "ibooks"}))
         problem = epubProblem(path, fd, qint64(status.st_size));
     else if (hasExtension(file, {"cbz", "htmlz", "odt"}))
-        problem = zipProblem(fd, qint64(status.st_size));
+        problem = zipProblem(path, fd, qint64(status.st_size));
     ::close(fd);
     if (problem)
         return problem;

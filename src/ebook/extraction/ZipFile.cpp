@@ -28,6 +28,16 @@ constexpr qint64 kInputChunkBytes = 64 * 1024;
 constexpr qint64 kExtraGuessBytes = 512;
 constexpr quint16 kEncryption = ZipDirectory::kFlagEncrypted | ZipDirectory::kFlagStrongEncryption;
 
+// The last index a thread read (see the constructor), kept only for a zip
+// of at most this many entries (a book's), so a thread holds little.
+constexpr qsizetype kLastIndexEntries = 1024;
+struct LastIndex {
+    QString path;
+    FileStamp stamp;
+    std::shared_ptr<const ZipDirectory> index;       // null: not served
+};
+thread_local std::optional<LastIndex> tLastIndex;
+
 } // namespace
 
 ZipFile::ZipFile(const QString& path, ZipIndexCache* cache)
@@ -41,7 +51,15 @@ ZipFile::ZipFile(const QString& path, ZipIndexCache* cache)
         mIndex = cache->index;
         return;
     }
-    mIndex = ZipDirectory::read(mFd, stamp.size);
+    if (tLastIndex && tLastIndex->stamp == stamp && tLastIndex->path == path) {
+        mIndex = tLastIndex->index;
+    } else {
+        mIndex = ZipDirectory::read(mFd, stamp.size);
+        if (!mIndex || mIndex->entries().size() <= kLastIndexEntries)
+            tLastIndex = LastIndex{path, stamp, mIndex};
+        else
+            tLastIndex.reset();
+    }
     if (cache) {
         cache->stamp = stamp;
         cache->known = true;

@@ -38,7 +38,11 @@ public:
     enum class Result { Read, Stopped, Damaged };
 
     // Opens path for reading; the index from cache when the file still
-    // matches its stamp (cache may be null: read afresh).
+    // matches its stamp (cache may be null), else the one its thread read
+    // last when that was of this very file (path and stamp), else read
+    // afresh. Each thread keeps the last index it read of a small zip (a
+    // book's), so that a file checked and then read, each with a cache of
+    // its own (the import's check, then the book's reader), is indexed once.
     ZipFile(const QString& path, ZipIndexCache* cache);
     ~ZipFile();
     ZipFile(const ZipFile&) = delete;

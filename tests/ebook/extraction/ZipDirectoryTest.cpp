@@ -387,8 +387,9 @@ TEST_F(ZipDirectoryTest, CapsHoldOnEntriesReadThroughTheIndex)
 }
 
 // The extractor keeps a zip's index between requests only while the file
-// stays; a file rewritten in place under the same size and modification
-// time, or replaced, is never read through the old index into wrong bytes.
+// stays, and so does the thread for the next reader of the same file; a
+// file rewritten in place under the same size and modification time, or
+// replaced, is never read through the old index into wrong bytes.
 TEST_F(ZipDirectoryTest, TheKeptIndexNeverReadsAChangedFileWrongly)
 {
     const QString book = path(QStringLiteral("book.cbz"));
@@ -396,6 +397,7 @@ TEST_F(ZipDirectoryTest, TheKeptIndexNeverReadsAChangedFileWrongly)
     AppBookExtractor extractor{FolderItem(book)};
     ASSERT_EQ(extractor.list(), QStringList({"p1.txt", "p2.txt"}));
     EXPECT_EQ(extractor.extract(QStringLiteral("p2.txt")), std::optional<QByteArray>(kOther));
+    EXPECT_EQ(ArchiveFile(book).read(QStringLiteral("p2.txt")), std::optional<QByteArray>(kOther));
 
     // The same size and modification time, the entries swapped: the kept
     // index would point at the other entry's header.
@@ -407,12 +409,14 @@ TEST_F(ZipDirectoryTest, TheKeptIndexNeverReadsAChangedFileWrongly)
     file.close();
     const struct timespec times[2] = {before.st_atim, before.st_mtim};
     ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(book).constData(), times, 0), 0);
+    EXPECT_EQ(ArchiveFile(book).read(QStringLiteral("p1.txt")), std::optional<QByteArray>(kText));
     EXPECT_EQ(extractor.extract(QStringLiteral("p2.txt")), std::optional<QByteArray>(kOther));
     EXPECT_EQ(extractor.extract(QStringLiteral("p1.txt")), std::optional<QByteArray>(kText));
 
     // A new file under the name: listed and read anew.
     QFile::remove(book);
     writeFile(book, ArchiveFixtures::zip({{"new.txt", kText}}));
+    EXPECT_EQ(ArchiveFile(book).list(), QStringList({"new.txt"}));
     EXPECT_EQ(extractor.list(), QStringList({"new.txt"}));
     EXPECT_EQ(extractor.extract(QStringLiteral("new.txt")), std::optional<QByteArray>(kText));
     EXPECT_EQ(extractor.extract(QStringLiteral("p1.txt")), std::nullopt);
