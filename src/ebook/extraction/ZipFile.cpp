@@ -1,10 +1,12 @@
 #include "ebook/extraction/ZipFile.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QtEndian>
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <fcntl.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -167,12 +169,31 @@ private:
     bool mReady = false;
 };
 
+// Each thread keeps one stream for the entries it reads, reset between
+// them rather than made anew: a stream's state and window are some 40 KB
+// of fresh memory. A read begun inside another (a take that reads) makes
+// its own.
+thread_local Inflater tInflater;
+thread_local bool tInflaterBusy = false;
+
 ZipFile::Result readDeflated(int fd, const ZipDirectory::Entry& entry, qint64 offset, const ZipFile::Take& take)
 {
-    Inflater inflater;
+    std::optional<Inflater> own;
+    const bool shared = !tInflaterBusy && tInflater.ready() && inflateReset(&tInflater.stream()) == Z_OK;
+    if (!shared)
+        own.emplace();
+    Inflater& inflater = shared ? tInflater : *own;
     if (!inflater.ready())
         return ZipFile::Result::Damaged;
+    if (shared)
+        tInflaterBusy = true;
+    const auto release = qScopeGuard([&] {
+        if (shared)
+            tInflaterBusy = false;
+    });
     z_stream& z = inflater.stream();
+    z.next_in = nullptr;                             // nothing left of an earlier entry
+    z.avail_in = 0;
     // Buffers no larger than the entry: most entries read are a few
     // kilobytes, and a buffer of the whole chunk is fresh memory to map each time.
     const qint64 inputChunk = std::min(kInputChunkBytes, std::max<qint64>(entry.compressedSize, 1));
