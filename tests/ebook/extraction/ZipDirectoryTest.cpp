@@ -362,17 +362,21 @@ TEST_F(ZipDirectoryTest, DamagedEntriesFailWithoutBytesOrFiles)
     EXPECT_EQ(file.read(QStringLiteral("good.txt")), std::optional<QByteArray>(kOther));
 }
 
-// Caps count what is handed on, through the index as through libarchive.
+// Caps count what is handed on, through the index as through libarchive;
+// a deflated read stopped midway leaves nothing behind for the next.
 TEST_F(ZipDirectoryTest, CapsHoldOnEntriesReadThroughTheIndex)
 {
     ExtractionLimits::testOnlySetBombFloor(1024 * 1024);
     const QByteArray zeros(4 * 1024 * 1024, '\0');
     const QString archive = writeFile(path(QStringLiteral("caps.cbz")),
-                                      ArchiveFixtures::zip({{"zeros.bin", zeros, 8}, {"big.bin", kText.repeated(200)}}));
+                                      ArchiveFixtures::zip({{"zeros.bin", zeros, 8}, {"big.bin", kText.repeated(200)},
+                                                            {"text.txt", kText, 8}}));
     ASSERT_TRUE(servedByIndex(archive));
     ArchiveFile file(archive);
     EXPECT_EQ(file.read(QStringLiteral("zeros.bin")), std::nullopt);
     EXPECT_EQ(file.status(), ExtractionStatus::kBomb);
+    EXPECT_EQ(file.read(QStringLiteral("text.txt")), std::optional<QByteArray>(kText));
+    EXPECT_EQ(file.status(), 0);
 
     ExtractionLimits::testOnlyReset();
     ExtractionLimits::testOnlySetMaxEntryBytes(64 * 1024);
