@@ -60,14 +60,10 @@ constexpr qsizetype kKeptPictureBytes = 1024 * 1024;
 // a JPEG straight at 1/2, 1/4 or 1/8 of its size, for a fraction of the
 // work: the smallest of these that still covers place in both directions is
 // asked for (libjpeg rounds a fraction up), and the drawing scales the rest
-// as it would the whole picture. Anything else is decoded whole.
-bool decodeFor(const QByteArray& cover, const QSize& size, const QRect& place, QImage& decoded)
+// as it would the whole picture. Anything else is decoded whole. reader has
+// read the cover's header (its size) and nothing more.
+bool decodeFor(QImageReader& reader, const QSize& size, const QRect& place, QImage& decoded)
 {
-    QBuffer buffer;
-    buffer.setData(cover);
-    if (!buffer.open(QIODevice::ReadOnly))
-        return false;
-    QImageReader reader(&buffer);
     if (reader.format() == "jpeg") {
         for (const int denominator : {8, 4, 2}) {
             const QSize reduced((size.width() + denominator - 1) / denominator,
@@ -91,13 +87,12 @@ struct CoverScratch {
 
 std::optional<StoredCover> storedCoverFor(const QByteArray& cover, StoredCover::Picture keep)
 {
-    QSize size;
-    {
-        QBuffer buffer;
-        buffer.setData(cover);
-        if (buffer.open(QIODevice::ReadOnly))
-            size = QImageReader(&buffer).size();
-    }
+    // One reader for the header and the decoding: the header is read once.
+    QBuffer buffer;
+    buffer.setData(cover);
+    const bool opened = buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    QSize size = opened ? reader.size() : QSize();
     if (ZNTCoreLib::zntPictureIsPlaceholder(size))
         return std::nullopt;                         // a placeholder is no cover: the book's is drawn
     thread_local CoverScratch scratch;
@@ -108,7 +103,7 @@ std::optional<StoredCover> storedCoverFor(const QByteArray& cover, StoredCover::
     // The place follows the cover's own size, whatever size it is decoded at.
     if (size.isEmpty())
         scratch.decoded = QImage::fromData(cover);
-    else if (!decodeFor(cover, size, placeInPicture(size), scratch.decoded))
+    else if (!decodeFor(reader, size, placeInPicture(size), scratch.decoded))
         scratch.decoded = QImage();
     const QImage& source = scratch.decoded;
     if (source.isNull())

@@ -69,10 +69,12 @@ enum class ZipState { Plain, Locked, Damaged };
 
 // A zip whose entries are encrypted with a password (the zip's own scheme,
 // not a publisher's: those leave the entries plain to the zip), or one that
-// is cut short.
-ZipState zipState(int fd, qint64 size)
+// is cut short. The index read is kept in cache (when given) for the reads
+// that follow on the same file.
+ZipState zipState(const QString& path, int fd, qint64 size, ZipIndexCache* cache)
 {
-    const auto index = ZipDirectory::read(fd, size);
+    const ZipFile zip(path, cache);
+    const ZipDirectory* index = zip.index();
     if (!index)
         return hasEndRecord(fd, size) ? ZipState::Plain : ZipState::Damaged; // an index this reader does not serve
     for (const ZipDirectory::Entry& entry : index->entries())
@@ -81,9 +83,9 @@ ZipState zipState(int fd, qint64 size)
     return ZipState::Plain;
 }
 
-std::optional<QString> zipProblem(int fd, qint64 size)
+std::optional<QString> zipProblem(const QString& path, int fd, qint64 size, ZipIndexCache* cache = nullptr)
 {
-    switch (zipState(fd, size)) {
+    switch (zipState(path, fd, size, cache)) {
     case ZipState::Locked:
         return AppImportReasons::passwordProtected();
     case ZipState::Damaged:
@@ -96,9 +98,9 @@ std::optional<QString> zipProblem(int fd, qint64 size)
 
 std::optional<QString> epubProblem(const QString& path, int fd, qint64 size)
 {
-    if (auto problem = zipProblem(fd, size))
+    ZipIndexCache cache;                             // one index for the check and both reads
+    if (auto problem = zipProblem(path, fd, size, &cache))
         return problem;
-    ZipIndexCache cache;                             // one index for both reads
     ArchiveFile archive(path, &cache);
     const std::optional<QByteArray> container = archive.read(QStringLiteral("META-INF/container.xml"));
     if (!container)
@@ -177,7 +179,7 @@ std::optional<QString> fileProblem(const FolderItem& file)
     else if (hasExtension(file, {"epub", "ibooks"}))
         problem = epubProblem(path, fd, qint64(status.st_size));
     else if (hasExtension(file, {"cbz", "htmlz", "odt"}))
-        problem = zipProblem(fd, qint64(status.st_size));
+        problem = zipProblem(path, fd, qint64(status.st_size));
     ::close(fd);
     if (problem)
         return problem;

@@ -197,7 +197,19 @@ std::optional<QByteArray> ArchiveFile::read(const QString& name)
         }
         if (const auto offset = found ? zip->dataOffset(*found) : std::nullopt) {
             p_begin(true);
-            switch (zip->readData(*found, *offset, keep)) {
+            // A stored entry (a book's pictures) goes straight into its
+            // bytes, weighed against the caps whole before it is read.
+            const bool stored = found->method == ZipDirectory::kMethodStored;
+            if (stored && (mStatus = UnpackSink::memoryCapStatus(found->size, found->size)) != 0)
+                return std::nullopt;
+            if (stored)
+                bytes = QByteArray(qsizetype(found->size), Qt::Uninitialized);
+            const auto goOn = [&](qint64) {
+                mStatus = deadline.hasExpired() ? ExtractionStatus::kTimedOut : 0;
+                return mStatus == 0;
+            };
+            switch (stored ? zip->readStoredInto(*found, *offset, bytes.data(), goOn)
+                           : zip->readData(*found, *offset, keep)) {
             case ZipFile::Result::Read:
                 return bytes;
             case ZipFile::Result::Stopped:

@@ -1,10 +1,12 @@
 #include "ebook/extraction/ZipFile.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QtEndian>
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <fcntl.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -28,6 +30,16 @@ constexpr qint64 kInputChunkBytes = 64 * 1024;
 constexpr qint64 kExtraGuessBytes = 512;
 constexpr quint16 kEncryption = ZipDirectory::kFlagEncrypted | ZipDirectory::kFlagStrongEncryption;
 
+// The last index a thread read (see the constructor), kept only for a zip
+// of at most this many entries (a book's), so a thread holds little.
+constexpr qsizetype kLastIndexEntries = 1024;
+struct LastIndex {
+    QString path;
+    FileStamp stamp;
+    std::shared_ptr<const ZipDirectory> index;       // null: not served
+};
+thread_local std::optional<LastIndex> tLastIndex;
+
 } // namespace
 
 ZipFile::ZipFile(const QString& path, ZipIndexCache* cache)
@@ -41,7 +53,15 @@ ZipFile::ZipFile(const QString& path, ZipIndexCache* cache)
         mIndex = cache->index;
         return;
     }
-    mIndex = ZipDirectory::read(mFd, stamp.size);
+    if (tLastIndex && tLastIndex->stamp == stamp && tLastIndex->path == path) {
+        mIndex = tLastIndex->index;
+    } else {
+        mIndex = ZipDirectory::read(mFd, stamp.size);
+        if (!mIndex || mIndex->entries().size() <= kLastIndexEntries)
+            tLastIndex = LastIndex{path, stamp, mIndex};
+        else
+            tLastIndex.reset();
+    }
     if (cache) {
         cache->stamp = stamp;
         cache->known = true;
@@ -101,22 +121,33 @@ std::optional<qint64> ZipFile::dataOffset(const ZipDirectory::Entry& entry) cons
 
 namespace {
 
+// A stored entry in pieces of a chunk, each read into where(done) and
+// handed to took(piece, size, done).
+template<typename Where, typename Took>
+ZipFile::Result readStoredPieces(int fd, const ZipDirectory::Entry& entry, qint64 offset, const Where& where,
+                                 const Took& took)
+{
+    quint32 crc = quint32(crc32(0, Z_NULL, 0));
+    qint64 done = 0;
+    while (done < entry.size) {
+        const qint64 n = std::min(kChunkBytes, entry.size - done);
+        char* piece = where(done);
+        if (ZipDirectory::readAt(fd, piece, n, offset + done) != n)
+            return ZipFile::Result::Damaged;
+        crc = quint32(crc32_z(crc, reinterpret_cast<const Bytef*>(piece), size_t(n)));
+        done += n;
+        if (!took(piece, n, done))
+            return ZipFile::Result::Stopped;
+    }
+    return crc == entry.crc ? ZipFile::Result::Read : ZipFile::Result::Damaged;
+}
+
 ZipFile::Result readStored(int fd, const ZipDirectory::Entry& entry, qint64 offset, const ZipFile::Take& take)
 {
     const qint64 chunk = std::min(kChunkBytes, std::max<qint64>(entry.size, 1));
     std::unique_ptr<char[]> buffer(new char[size_t(chunk)]);
-    quint32 crc = quint32(crc32(0, Z_NULL, 0));
-    qint64 done = 0;
-    while (done < entry.size) {
-        const qint64 n = std::min(chunk, entry.size - done);
-        if (ZipDirectory::readAt(fd, buffer.get(), n, offset + done) != n)
-            return ZipFile::Result::Damaged;
-        crc = quint32(crc32_z(crc, reinterpret_cast<const Bytef*>(buffer.get()), size_t(n)));
-        done += n;
-        if (!take(buffer.get(), n, done))
-            return ZipFile::Result::Stopped;
-    }
-    return crc == entry.crc ? ZipFile::Result::Read : ZipFile::Result::Damaged;
+    return readStoredPieces(fd, entry, offset, [&](qint64) { return buffer.get(); },
+                            [&](const char* piece, qint64 n, qint64 done) { return take(piece, n, done); });
 }
 
 // A raw deflate stream, freed when it goes.
@@ -138,12 +169,31 @@ private:
     bool mReady = false;
 };
 
+// Each thread keeps one stream for the entries it reads, reset between
+// them rather than made anew: a stream's state and window are some 40 KB
+// of fresh memory. A read begun inside another (a take that reads) makes
+// its own.
+thread_local Inflater tInflater;
+thread_local bool tInflaterBusy = false;
+
 ZipFile::Result readDeflated(int fd, const ZipDirectory::Entry& entry, qint64 offset, const ZipFile::Take& take)
 {
-    Inflater inflater;
+    std::optional<Inflater> own;
+    const bool shared = !tInflaterBusy && tInflater.ready() && inflateReset(&tInflater.stream()) == Z_OK;
+    if (!shared)
+        own.emplace();
+    Inflater& inflater = shared ? tInflater : *own;
     if (!inflater.ready())
         return ZipFile::Result::Damaged;
+    if (shared)
+        tInflaterBusy = true;
+    const auto release = qScopeGuard([&] {
+        if (shared)
+            tInflaterBusy = false;
+    });
     z_stream& z = inflater.stream();
+    z.next_in = nullptr;                             // nothing left of an earlier entry
+    z.avail_in = 0;
     // Buffers no larger than the entry: most entries read are a few
     // kilobytes, and a buffer of the whole chunk is fresh memory to map each time.
     const qint64 inputChunk = std::min(kInputChunkBytes, std::max<qint64>(entry.compressedSize, 1));
@@ -190,4 +240,13 @@ ZipFile::Result ZipFile::readData(const ZipDirectory::Entry& entry, qint64 dataO
     if (entry.method == ZipDirectory::kMethodStored)
         return readStored(mFd, entry, dataOffset, take);
     return readDeflated(mFd, entry, dataOffset, take);
+}
+
+ZipFile::Result ZipFile::readStoredInto(const ZipDirectory::Entry& entry, qint64 dataOffset, char* destination,
+                                        const std::function<bool(qint64 done)>& goOn) const
+{
+    if (entry.method != ZipDirectory::kMethodStored || entry.compressedSize != entry.size)
+        return Result::Damaged;
+    return readStoredPieces(mFd, entry, dataOffset, [&](qint64 done) { return destination + done; },
+                            [&](const char*, qint64, qint64 done) { return goOn(done); });
 }

@@ -38,7 +38,11 @@ public:
     enum class Result { Read, Stopped, Damaged };
 
     // Opens path for reading; the index from cache when the file still
-    // matches its stamp (cache may be null: read afresh).
+    // matches its stamp (cache may be null), else the one its thread read
+    // last when that was of this very file (path and stamp), else read
+    // afresh. Each thread keeps the last index it read of a small zip (a
+    // book's), so that a file checked and then read, each with a cache of
+    // its own (the import's check, then the book's reader), is indexed once.
     ZipFile(const QString& path, ZipIndexCache* cache);
     ~ZipFile();
     ZipFile(const ZipFile&) = delete;
@@ -55,6 +59,12 @@ public:
     // Stopped when take answered false; Damaged for a short file, a bad
     // deflate stream or a size or CRC-32 mismatch.
     Result readData(const ZipDirectory::Entry& entry, qint64 dataOffset, const Take& take) const;
+    // A stored entry's bytes (method stored, as dataOffset served it)
+    // straight into destination, which holds entry.size bytes, with no
+    // buffer between; the same results as readData. goOn is asked after
+    // each piece with the bytes read so far; false stops the read.
+    Result readStoredInto(const ZipDirectory::Entry& entry, qint64 dataOffset, char* destination,
+                          const std::function<bool(qint64 done)>& goOn) const;
 
 private:
     int mFd = -1;

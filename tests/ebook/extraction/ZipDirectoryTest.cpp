@@ -362,17 +362,21 @@ TEST_F(ZipDirectoryTest, DamagedEntriesFailWithoutBytesOrFiles)
     EXPECT_EQ(file.read(QStringLiteral("good.txt")), std::optional<QByteArray>(kOther));
 }
 
-// Caps count what is handed on, through the index as through libarchive.
+// Caps count what is handed on, through the index as through libarchive;
+// a deflated read stopped midway leaves nothing behind for the next.
 TEST_F(ZipDirectoryTest, CapsHoldOnEntriesReadThroughTheIndex)
 {
     ExtractionLimits::testOnlySetBombFloor(1024 * 1024);
     const QByteArray zeros(4 * 1024 * 1024, '\0');
     const QString archive = writeFile(path(QStringLiteral("caps.cbz")),
-                                      ArchiveFixtures::zip({{"zeros.bin", zeros, 8}, {"big.bin", kText.repeated(200)}}));
+                                      ArchiveFixtures::zip({{"zeros.bin", zeros, 8}, {"big.bin", kText.repeated(200)},
+                                                            {"text.txt", kText, 8}}));
     ASSERT_TRUE(servedByIndex(archive));
     ArchiveFile file(archive);
     EXPECT_EQ(file.read(QStringLiteral("zeros.bin")), std::nullopt);
     EXPECT_EQ(file.status(), ExtractionStatus::kBomb);
+    EXPECT_EQ(file.read(QStringLiteral("text.txt")), std::optional<QByteArray>(kText));
+    EXPECT_EQ(file.status(), 0);
 
     ExtractionLimits::testOnlyReset();
     ExtractionLimits::testOnlySetMaxEntryBytes(64 * 1024);
@@ -387,8 +391,9 @@ TEST_F(ZipDirectoryTest, CapsHoldOnEntriesReadThroughTheIndex)
 }
 
 // The extractor keeps a zip's index between requests only while the file
-// stays; a file rewritten in place under the same size and modification
-// time, or replaced, is never read through the old index into wrong bytes.
+// stays, and so does the thread for the next reader of the same file; a
+// file rewritten in place under the same size and modification time, or
+// replaced, is never read through the old index into wrong bytes.
 TEST_F(ZipDirectoryTest, TheKeptIndexNeverReadsAChangedFileWrongly)
 {
     const QString book = path(QStringLiteral("book.cbz"));
@@ -396,6 +401,7 @@ TEST_F(ZipDirectoryTest, TheKeptIndexNeverReadsAChangedFileWrongly)
     AppBookExtractor extractor{FolderItem(book)};
     ASSERT_EQ(extractor.list(), QStringList({"p1.txt", "p2.txt"}));
     EXPECT_EQ(extractor.extract(QStringLiteral("p2.txt")), std::optional<QByteArray>(kOther));
+    EXPECT_EQ(ArchiveFile(book).read(QStringLiteral("p2.txt")), std::optional<QByteArray>(kOther));
 
     // The same size and modification time, the entries swapped: the kept
     // index would point at the other entry's header.
@@ -407,12 +413,14 @@ TEST_F(ZipDirectoryTest, TheKeptIndexNeverReadsAChangedFileWrongly)
     file.close();
     const struct timespec times[2] = {before.st_atim, before.st_mtim};
     ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(book).constData(), times, 0), 0);
+    EXPECT_EQ(ArchiveFile(book).read(QStringLiteral("p1.txt")), std::optional<QByteArray>(kText));
     EXPECT_EQ(extractor.extract(QStringLiteral("p2.txt")), std::optional<QByteArray>(kOther));
     EXPECT_EQ(extractor.extract(QStringLiteral("p1.txt")), std::optional<QByteArray>(kText));
 
     // A new file under the name: listed and read anew.
     QFile::remove(book);
     writeFile(book, ArchiveFixtures::zip({{"new.txt", kText}}));
+    EXPECT_EQ(ArchiveFile(book).list(), QStringList({"new.txt"}));
     EXPECT_EQ(extractor.list(), QStringList({"new.txt"}));
     EXPECT_EQ(extractor.extract(QStringLiteral("new.txt")), std::optional<QByteArray>(kText));
     EXPECT_EQ(extractor.extract(QStringLiteral("p1.txt")), std::nullopt);
@@ -421,11 +429,12 @@ TEST_F(ZipDirectoryTest, TheKeptIndexNeverReadsAChangedFileWrongly)
 
 } // namespace
 
-// Deflated entries of every size around the reading buffers' (which follow
-// the entry's size up to a chunk): nothing, one byte, text, past the input
+// Entries of every size around the reading buffers' (which follow the
+// entry's size up to a chunk): nothing, one byte, text, past the input
 // chunk in compressed bytes, at and past the output chunk; each read back
-// whole through the index.
-TEST_F(ZipDirectoryTest, DeflatedEntriesOfEverySizeReadWhole)
+// whole through the index, deflated and stored (which goes straight into
+// the bytes handed back, a chunk at a time).
+TEST_F(ZipDirectoryTest, EntriesOfEverySizeReadWhole)
 {
     QByteArray noise(600 * 1024, '\0');
     quint32 state = 12345;
@@ -443,17 +452,49 @@ TEST_F(ZipDirectoryTest, DeflatedEntriesOfEverySizeReadWhole)
         {"past the output chunk", noise.left(256 * 1024 + 1)},
         {"several chunks of both", noise},
     };
-    QList<ZipRecord> records;
-    for (const Row& r : rows)
-        records.append({QByteArray(r.why).replace(' ', '-') + ".bin", r.data, 8});
-    const QString archive = writeFile(path(QStringLiteral("sizes.cbz")), ArchiveFixtures::zip(records));
+    for (const quint16 method : {quint16(8), quint16(0)}) {
+        SCOPED_TRACE(method == 0 ? "stored" : "deflated");
+        QList<ZipRecord> records;
+        for (const Row& r : rows)
+            records.append({QByteArray(r.why).replace(' ', '-') + ".bin", r.data, method});
+        const QString archive =
+            writeFile(path(QStringLiteral("sizes-%1.cbz").arg(method)), ArchiveFixtures::zip(records));
+        ASSERT_TRUE(servedByIndex(archive));
+        ArchiveFile file(archive);
+        for (const Row& r : rows) {
+            SCOPED_TRACE(r.why);
+            const std::optional<QByteArray> read =
+                file.read(QString::fromLatin1(QByteArray(r.why).replace(' ', '-') + ".bin"));
+            ASSERT_TRUE(read);
+            EXPECT_EQ(file.status(), 0);
+            EXPECT_EQ(read->size(), r.data.size());
+            EXPECT_TRUE(*read == r.data);
+        }
+    }
+}
+
+// A stored entry read through the index keeps the size cap and the
+// time-out: no bytes, the status of what stopped it.
+TEST_F(ZipDirectoryTest, StoredEntriesStopAtTheirLimits)
+{
+    const QByteArray big = kText.repeated(1000);     // 600 KB: several chunks
+    const QString archive =
+        writeFile(path(QStringLiteral("stored.cbz")), ArchiveFixtures::zip({{"big.bin", big}, {"small.txt", kOther}}));
     ASSERT_TRUE(servedByIndex(archive));
-    ArchiveFile file(archive);
+    struct Row { const char* why; qint64 maxBytes; int entryMs; qint64 status; };
+    const Row rows[] = {
+        {"past the size cap", big.size() - 1, 60'000, ExtractionStatus::kTooLarge},
+        {"at the size cap", big.size(), 60'000, 0},
+        {"out of time", big.size(), 0, ExtractionStatus::kTimedOut},
+    };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
-        const std::optional<QByteArray> read = file.read(QString::fromLatin1(QByteArray(r.why).replace(' ', '-') + ".bin"));
-        ASSERT_TRUE(read);
-        EXPECT_EQ(read->size(), r.data.size());
-        EXPECT_TRUE(*read == r.data);
+        ExtractionLimits::testOnlyReset();
+        ExtractionLimits::testOnlySetMaxEntryBytes(r.maxBytes);
+        ExtractionLimits::testOnlySetTimeouts(60'000, r.entryMs, 60'000);
+        ArchiveFile file(archive);
+        const std::optional<QByteArray> read = file.read(QStringLiteral("big.bin"));
+        EXPECT_EQ(file.status(), r.status);
+        EXPECT_EQ(read, r.status == 0 ? std::optional<QByteArray>(big) : std::nullopt);
     }
 }
