@@ -25,7 +25,8 @@
 //   wait         the longest gap of a 5 ms timer while the views scroll and
 //                covers load: what the interface thread waited (per run
 //                too, with the interface thread's own processor time in
-//                its longest gap)
+//                its longest gap, and when that gap ended, on the clock
+//                of a profile)
 //   covers       all covers of a screenful drawn after scrolling stops
 //   memory       resident growth after scrolling the whole shelf and list,
 //                against the list loaded; the cover cache against its budget
@@ -69,6 +70,15 @@ void goal(const char* what, bool met, const QString& figures)
     std::fflush(stdout);
 }
 
+// The monotonic clock in seconds, the clock `perf record -k CLOCK_MONOTONIC`
+// stamps its samples with: a slow frame's samples are found by its times.
+double monotonicSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) + now.tv_nsec / 1e9;
+}
+
 // The gaps of a 5 ms timer: how long the interface thread was kept from it.
 // Beside each gap's wall time, the interface thread's own processor time in
 // it: on a loaded machine the wall time also holds what other processes
@@ -83,7 +93,10 @@ public:
             const qint64 now = mClock.nsecsElapsed();
             const double cpu = threadCpuMs();
             if (mLast >= 0) {
-                mLongest = std::max(mLongest, now - mLast);
+                if (now - mLast > mLongest) {
+                    mLongest = now - mLast;
+                    mLongestEnd = monotonicSeconds();
+                }
                 mLongestCpu = std::max(mLongestCpu, cpu - mLastCpu);
             }
             mLast = now;
@@ -103,6 +116,7 @@ public:
         return mLongest / 1e6;
     }
     double longestCpu() const { return mLongestCpu; }    // of the gaps since start()
+    double longestEnd() const { return mLongestEnd; }    // monotonic seconds at the end of the longest gap
 
 private:
     QTimer mTimer;
@@ -111,6 +125,7 @@ private:
     double mLastCpu = 0;
     qint64 mLongest = 0;
     double mLongestCpu = 0;
+    double mLongestEnd = 0;
 };
 
 // The calling thread's context switches so far: the times it gave the
@@ -134,21 +149,13 @@ double quantile(QList<double> values, double q)
     return values.at(std::min<qsizetype>(values.size() - 1, qsizetype(q * values.size())));
 }
 
-// The monotonic clock in seconds, the clock `perf record -k CLOCK_MONOTONIC`
-// stamps its samples with: a slow frame's samples are found by its times.
-double monotonicSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return double(now.tv_sec) + now.tv_nsec / 1e9;
-}
-
 struct Frames {
     QList<double> ms;
     QList<double> cpu;                               // the interface thread's own processor time per frame
     QList<double> started;                           // monotonic seconds at each frame's start
     double gap = 0;                                  // the longest timer gap meanwhile
     double gapCpu = 0;                               // the interface thread's longest share of one
+    double gapEnd = 0;                               // monotonic seconds at the end of the longest gap
     Switches worstSwitches;                          // of the longest frame
     void add(double value, double own, const Switches& switches, double at)
     {
@@ -200,6 +207,7 @@ Frames runFrames(QWidget* view, int count, const std::function<void(int)>& step,
     loop.exec();
     frames.gap = meter.stop();
     frames.gapCpu = meter.longestCpu();
+    frames.gapEnd = meter.longestEnd();
     *wait = std::max(*wait, frames.gap);
     return frames;
 }
@@ -207,10 +215,11 @@ Frames runFrames(QWidget* view, int count, const std::function<void(int)>& step,
 void printFrames(const char* what, const Frames& frames)
 {
     std::printf("  %-30s frames %5lld  p50 %6.2f ms  p99 %6.2f ms  max %6.2f ms  gap %6.2f ms (own %5.2f)\n"
-                "  %-30s own   p99 %6.2f ms  max %6.2f ms; the longest frame: own %6.2f ms, waited %ld, preempted %ld\n",
+                "  %-30s own   p99 %6.2f ms  max %6.2f ms; the longest frame: own %6.2f ms, waited %ld, preempted %ld\n"
+                "  %-30s the longest gap ended at monotonic %.6f s\n",
                 what, static_cast<long long>(frames.ms.size()), frames.at(0.5), frames.at(0.99), frames.max(),
                 frames.gap, frames.gapCpu, "", quantile(frames.cpu, 0.99), frames.cpuMax(), frames.worstCpu(),
-                frames.worstSwitches.waited, frames.worstSwitches.preempted);
+                frames.worstSwitches.waited, frames.worstSwitches.preempted, "", frames.gapEnd);
     // The frames of most own time, which step they were and when (to find
     // their samples in a profile).
     QList<qsizetype> slowest;

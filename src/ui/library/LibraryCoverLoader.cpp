@@ -8,12 +8,16 @@
 #include <QPointer>
 
 // What the interface and the workers share: the keys in view, the queue
-// (read newest first) and the receiver of the results, cleared when the
-// loader goes so that no worker posts to it afterwards.
+// (read newest first), the covers the cache let go (released by the next
+// read on a worker: freeing a cover's pixels and what drew them costs the
+// interface thread a frame when many go at once) and the receiver of the
+// results, cleared when the loader goes so that no worker posts to it
+// afterwards.
 struct LibraryCoverLoader::Shared {
     QMutex mutex;
     QSet<Key> wanted;
     QList<Request> queue;
+    QList<QImage> released;
     LibraryCoverLoader* receiver = nullptr;
     int pumps = 0;                                   // reads running or queued on the readers
 };
@@ -23,6 +27,22 @@ namespace {
 constexpr int kPumps = 2;
 
 } // namespace
+
+LibraryCoverLoader::Cached::~Cached()
+{
+    // Handed to the next read (a copy shown in a cell keeps the pixels alive
+    // until the cell lets go of it too).
+    if (picture.isNull())
+        return;
+    QMutexLocker lock(&shared->mutex);
+    shared->released.append(std::move(picture));
+}
+
+int LibraryCoverLoader::releasedCount() const
+{
+    QMutexLocker lock(&mShared->mutex);
+    return int(mShared->released.size());
+}
 
 size_t qHash(const LibraryCoverLoader::Key& key, size_t seed)
 {
@@ -72,8 +92,8 @@ QImage LibraryCoverLoader::picture(const ZNTViewableItemRef& item, const QSize& 
         // Books that are not stored and cover items hold what they show.
         return ZNTShelfItemSource::picture(item, size);
     }
-    if (const QImage* cached = mCache.object(*key))
-        return *cached;
+    if (const Cached* cached = mCache.object(*key))
+        return cached->picture;
     pp_request(*key, item);
     return {};
 }
@@ -121,6 +141,7 @@ void LibraryCoverLoader::pp_request(const Key& key, const ZNTViewableItemRef& it
     }
     const std::shared_ptr<Shared> shared = mShared;
     mReaders->start([shared](AppDatabase* db) {
+        QList<QImage> released;
         for (;;) {
             Request request;
             {
@@ -136,12 +157,17 @@ void LibraryCoverLoader::pp_request(const Key& key, const ZNTViewableItemRef& it
                     --shared->pumps;
                     return;
                 }
+                released.swap(shared->released);
             }
+            released.clear();                        // here, not on the interface thread
             QImage picture;
             if (db) {
                 const QImage full = AppLibraryReaders::shelfImage(*db, request.key.book, request.key.picture,
                                                                   request.key.status, request.title);
-                picture = ZNTShelfItemSource::stretched(full, request.key.size);
+                // A copy of the pixels alone: the stretched picture keeps the
+                // paint engine that drew it until its last copy goes, and
+                // that would be on the interface thread.
+                picture = ZNTShelfItemSource::stretched(full, request.key.size).copy();
             }
             QMutexLocker lock(&shared->mutex);
             if (LibraryCoverLoader* receiver = shared->receiver)
@@ -155,10 +181,29 @@ void LibraryCoverLoader::pp_arrived(const CoverRead& read)
     mPending.remove(read.key);
     if (!read.picture.isNull()) {
         const qsizetype cost = std::max<qsizetype>(1, read.picture.sizeInBytes() / 1024);
-        mCache.insert(read.key, new QImage(read.picture), cost);
+        mCache.insert(read.key, new Cached{read.picture, mShared}, cost);
         if (const ZNTViewableItemRef alive = read.item.lock(); alive && pictureArrived)
             pictureArrived(alive);
     }
+    if (mPending.isEmpty())
+        pp_releaseWhenIdle();
     if (mPending.isEmpty() && idleHandler)
         idleHandler();
+}
+
+void LibraryCoverLoader::pp_releaseWhenIdle()
+{
+    // While reads run, the next one frees what the cache let go; once they
+    // stopped, one task frees the rest.
+    auto box = std::make_shared<QList<QImage>>();
+    {
+        QMutexLocker lock(&mShared->mutex);
+        if (mShared->released.isEmpty() || mShared->pumps > 0)
+            return;
+        box->swap(mShared->released);
+    }
+    mReaders->start([box](AppDatabase*) {
+        QList<QImage> released;
+        released.swap(*box);
+    });
 }

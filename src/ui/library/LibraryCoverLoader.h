@@ -10,7 +10,9 @@
 //
 // Cache: one LRU of scaled covers keyed by library, book id, picture id,
 // status and size, bounded in bytes (default 96 MB); full-size pictures are
-// never kept. Requests for items that left the view are dropped before they
+// never kept. A cover the cache lets go is released by the next read on a
+// worker (releasedCount() until then), as the pictures that arrive carry
+// their pixels alone: nothing that drew them is freed on the interface. Requests for items that left the view are dropped before they
 // are read, and the newest request is read first. Items other than books
 // (cover items, which hold their picture) are drawn at once.
 //
@@ -43,6 +45,7 @@ public:
     qint64 cachedBytes() const { return qint64(mCache.totalCost()) * 1024; }
     int cachedCount() const { return int(mCache.count()); }
     int pendingCount() const { return int(mPending.size()); }
+    int releasedCount() const;                       // let go by the cache, waiting for a read to free them
 
     QImage picture(const ZNTViewableItemRef& item, const QSize& size) override;
     void itemsInView(const QList<ZNTViewableItemRef>& items, const QSize& size) override;
@@ -70,6 +73,12 @@ public:
 
 private:
     struct Shared;
+    // A cached picture; when the cache drops it, it goes to the readers.
+    struct Cached {
+        QImage picture;
+        std::shared_ptr<Shared> shared;
+        ~Cached();
+    };
     struct Request {
         Key key;
         QString title;
@@ -79,11 +88,12 @@ private:
     std::optional<Key> pp_keyFor(const ZNTViewableItemRef& item, const QSize& size) const;
     void pp_request(const Key& key, const ZNTViewableItemRef& item);
     void pp_arrived(const CoverRead& read);
+    void pp_releaseWhenIdle();
 
     AppLibraryReaders* mReaders;
     ZNTCoreThreadLib::ZNTGUIReports<Report> mArrivals; // the readers' pictures, posted while mShared names this loader
     std::shared_ptr<Shared> mShared;
-    QCache<Key, QImage> mCache;                      // cost in KB
+    QCache<Key, Cached> mCache;                      // cost in KB
     QSet<Key> mPending;
 };
 

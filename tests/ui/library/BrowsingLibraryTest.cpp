@@ -548,6 +548,36 @@ TEST_F(LibraryViews, ShelfShowsEachBooksOwnCoverAfterScrolling)
     EXPECT_TRUE(near(after.pixelColor(rect.center()), coverColour(n))) << "the cover stays";
 }
 
+TEST_F(LibraryViews, ShelfShowsEachCoverAgainAfterTheCacheLetItGo)
+{
+    LibraryCoverLoader loader(readers.get());
+    loader.setCacheBudget(20 * 128 * 1024);          // about 20 covers: scrolling on lets covers go
+    ZNTShelfView shelf;
+    shelf.setItemSource(&loader);
+    shelf.resize(1006, 697);
+    shelf.ensurePolished();
+    shelf.addItem(QList<ZNTViewableItemRef>(books.cbegin(), books.cend()));
+    // Down the shelf and back to its top, whose covers went meanwhile.
+    for (const int firstRow : {0, 5, 9, 0}) {
+        SCOPED_TRACE(firstRow);
+        shelf.scrollView()->setValue(firstRow);
+        ASSERT_TRUE(waitFor([&] {
+            shelf.grab();
+            return loader.pendingCount() == 0 && shelf.testOnlyCachedCells() == 15;
+        }));
+        const QImage grab = shelf.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        for (int cell = 0; cell < 15; ++cell) {
+            const int index = firstRow * 5 + cell;
+            SCOPED_TRACE(index);
+            const int n = books.at(index)->label().mid(5).toInt();
+            EXPECT_TRUE(near(grab.pixelColor(shelf.cellRect(cell / 5, cell % 5).center()), coverColour(n)));
+        }
+        EXPECT_LE(loader.cachedBytes(), loader.cacheBudget());
+    }
+    EXPECT_LT(loader.cachedCount(), 30) << "covers went from the cache";
+    EXPECT_TRUE(waitFor([&] { return loader.releasedCount() == 0; })) << "and were freed on the readers";
+}
+
 TEST_F(LibraryViews, ShelfDrawsCoverItemsAtOnceBesideStoredBooks)
 {
     LibraryCoverLoader loader(readers.get());
