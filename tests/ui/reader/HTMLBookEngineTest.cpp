@@ -531,11 +531,15 @@ TEST(BookEngineFlags, AddsWhatTheProcessNeedsAndKeepsWhatWasGiven)
     };
     const Row rows[] = {
         {"a user with a screen", "", false, false, "--no-unsandboxed-zygote --js-flags=--expose-gc"},
-        {"root offscreen", "", true, true, "--no-sandbox --disable-gpu --no-unsandboxed-zygote --js-flags=--expose-gc"},
-        {"root, given the same", "--disable-gpu  --no-sandbox --no-unsandboxed-zygote", true, true,
-         "--disable-gpu --no-sandbox --no-unsandboxed-zygote --js-flags=--expose-gc"},
+        {"root offscreen", "", true, true, "--no-sandbox --disable-gpu --no-zygote --js-flags=--expose-gc"},
+        {"root, given the same", "--disable-gpu  --no-sandbox --no-zygote", true, true,
+         "--disable-gpu --no-sandbox --no-zygote --js-flags=--expose-gc"},
         {"a switch that only begins alike", "--no-sandboxes", true, false,
-         "--no-sandboxes --no-sandbox --no-unsandboxed-zygote --js-flags=--expose-gc"},
+         "--no-sandboxes --no-sandbox --no-zygote --js-flags=--expose-gc"},
+        {"a user who turned the sandbox off", "--no-sandbox", false, false,
+         "--no-sandbox --no-zygote --js-flags=--expose-gc"},
+        {"a user's sandbox switch that only begins alike", "--no-sandboxes", false, false,
+         "--no-sandboxes --no-unsandboxed-zygote --js-flags=--expose-gc"},
         {"script switches of the user's", "--js-flags=--max-old-space-size=512", false, false,
          "--js-flags=--max-old-space-size=512 --no-unsandboxed-zygote"},
     };
@@ -552,7 +556,10 @@ TEST_F(EngineTest, TheEngineStartsAheadAndPagesCollectTheirGarbage)
     EXPECT_TRUE(spinUntil([] { return BookWebEngine::isStarted(); }, 60'000));
     ASSERT_NE(BookWebEngine::engine(), nullptr);
     EXPECT_TRUE(BookWebEngine::engine()->hasBookProfile());
-    EXPECT_EQ(zygotesStartedHere(), 1) << "the start waits for no zygote the pages do not come from";
+    // Without the sandbox the pages' processes start as programs of their
+    // own, and the start waits for no zygote at all.
+    const bool sandboxed = !qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").split(' ').contains("--no-sandbox");
+    EXPECT_EQ(zygotesStartedHere(), sandboxed ? 1 : 0) << "the start waits for no zygote the pages do not come from";
 
     showPane(ReaderBook::of(recordOf(craftedBook())).record);
     QVariant collector;
@@ -621,4 +628,45 @@ TEST_F(EngineTest, PanesShowTheirBooksBeforeAndAfterTheEngineStartsAhead)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     EXPECT_TRUE(BookWebEngine::isStarted());
+}
+
+// A book's page asked for before the start ahead has run starts the
+// engine's page process itself: the start ahead, whichever makes the
+// profile, makes no page of its own beside it; the book's page shows.
+TEST_F(EngineTest, TheStartAheadMakesNoPageOnceABookPageIsAsked)
+{
+    std::function<void(WebEngineModule::Engine*)> give;
+    BookWebView pane(
+        BookWebEngine::newToken(),
+        [&give](QObject* context, std::function<void(WebEngineModule::Engine*)> then) {
+            give = [context = QPointer<QObject>(context), then = std::move(then)](WebEngineModule::Engine* engine) {
+                if (context)
+                    then(engine);
+            };
+        },
+        nullptr);
+    pane.navigationHandler = [](const QUrl&, BookPageView::Navigation, bool) { return true; };
+    pane.resize(300, 200);
+    pane.show();
+    const auto startAheadPage = [] {
+        const QObjectList children = QCoreApplication::instance()->children();
+        return std::any_of(children.cbegin(), children.cend(),
+                           [](const QObject* child) { return child->inherits("QWebEnginePage"); });
+    };
+    bool pageOfItsOwn = false;
+    BookWebEngine::startSoon(0);
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            pageOfItsOwn = pageOfItsOwn || startAheadPage();
+            return BookWebEngine::isStarted() && give;
+        },
+        60'000));
+    ASSERT_TRUE(BookWebEngine::engine()->hasBookProfile()) << "the start ahead made the profile";
+    QTest::qWait(200);
+    EXPECT_FALSE(pageOfItsOwn || startAheadPage());
+
+    give(BookWebEngine::engine());
+    ASSERT_TRUE(spinUntil([&] { return pane.engineView() != nullptr; }, 10'000));
+    pane.loadHtml(QStringLiteral("<html><body style=\"background:#00ff00\"></body></html>"));
+    EXPECT_TRUE(spinUntil([&] { return pane.engineView()->grab().toImage().pixel(150, 100) == kGreen; }, 20'000));
 }
