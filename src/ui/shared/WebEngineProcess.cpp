@@ -32,16 +32,13 @@ QByteArray engineFlags(const QByteArray& given, bool root, bool offscreen)
     if (offscreen)
         add("--disable-gpu", QByteArray());
     // The engine's start waits on the interface thread until each of its
-    // zygotes has started (a whole page process of its own: 300-800 ms
-    // beside a busy machine). The one for unsandboxed helpers serves none of
-    // ours (the pages come from the other), so it is never started. Without
-    // the sandbox no zygote is needed at all (the engine takes that switch
-    // only then): each page process starts as a program of its own, and
-    // the engine's start waits for none.
-    if (hasEngineSwitch(flags, "--no-sandbox"))
-        add("--no-zygote", QByteArray());
-    else
-        add("--no-unsandboxed-zygote", QByteArray());
+    // zygotes has started; the one for unsandboxed helpers serves none of
+    // ours (the pages come from the other), so it is not started.
+    // The other zygote stays, the sandbox off too: without it (--no-zygote)
+    // the start waits less, but each page process is started by a fork of
+    // this whole process, which holds the interface thread 100-250 ms and
+    // costs 300-400 ms more processor time at every book opened.
+    add("--no-unsandboxed-zygote", QByteArray());
     add("--js-flags", "=--expose-gc");
     return flags;
 }

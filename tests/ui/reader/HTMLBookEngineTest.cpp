@@ -531,15 +531,11 @@ TEST(BookEngineFlags, AddsWhatTheProcessNeedsAndKeepsWhatWasGiven)
     };
     const Row rows[] = {
         {"a user with a screen", "", false, false, "--no-unsandboxed-zygote --js-flags=--expose-gc"},
-        {"root offscreen", "", true, true, "--no-sandbox --disable-gpu --no-zygote --js-flags=--expose-gc"},
-        {"root, given the same", "--disable-gpu  --no-sandbox --no-zygote", true, true,
-         "--disable-gpu --no-sandbox --no-zygote --js-flags=--expose-gc"},
+        {"root offscreen", "", true, true, "--no-sandbox --disable-gpu --no-unsandboxed-zygote --js-flags=--expose-gc"},
+        {"root, given the same", "--disable-gpu  --no-sandbox --no-unsandboxed-zygote", true, true,
+         "--disable-gpu --no-sandbox --no-unsandboxed-zygote --js-flags=--expose-gc"},
         {"a switch that only begins alike", "--no-sandboxes", true, false,
-         "--no-sandboxes --no-sandbox --no-zygote --js-flags=--expose-gc"},
-        {"a user who turned the sandbox off", "--no-sandbox", false, false,
-         "--no-sandbox --no-zygote --js-flags=--expose-gc"},
-        {"a user's sandbox switch that only begins alike", "--no-sandboxes", false, false,
-         "--no-sandboxes --no-unsandboxed-zygote --js-flags=--expose-gc"},
+         "--no-sandboxes --no-sandbox --no-unsandboxed-zygote --js-flags=--expose-gc"},
         {"script switches of the user's", "--js-flags=--max-old-space-size=512", false, false,
          "--js-flags=--max-old-space-size=512 --no-unsandboxed-zygote"},
     };
@@ -556,10 +552,7 @@ TEST_F(EngineTest, TheEngineStartsAheadAndPagesCollectTheirGarbage)
     EXPECT_TRUE(spinUntil([] { return BookWebEngine::isStarted(); }, 60'000));
     ASSERT_NE(BookWebEngine::engine(), nullptr);
     EXPECT_TRUE(BookWebEngine::engine()->hasBookProfile());
-    // Without the sandbox the pages' processes start as programs of their
-    // own, and the start waits for no zygote at all.
-    const bool sandboxed = !qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").split(' ').contains("--no-sandbox");
-    EXPECT_EQ(zygotesStartedHere(), sandboxed ? 1 : 0) << "the start waits for no zygote the pages do not come from";
+    EXPECT_EQ(zygotesStartedHere(), 1) << "the start waits for no zygote the pages do not come from";
 
     showPane(ReaderBook::of(recordOf(craftedBook())).record);
     QVariant collector;
