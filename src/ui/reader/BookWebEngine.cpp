@@ -52,6 +52,7 @@ private:
 
 enum class EngineStart { NotAsked, Asked, Warming, Done };
 EngineStart gEngineStart = EngineStart::NotAsked;
+bool gBookPageAsked = false;
 
 bool hasBookProfile()
 {
@@ -142,13 +143,22 @@ void startSoon(int afterMs)
                 }
                 engine()->makeBookProfile();
                 QTimer::singleShot(kStepGapMs, QCoreApplication::instance(), [] {
-                    if (gEngineStart == EngineStart::Asked)
+                    if (gEngineStart != EngineStart::Asked)
+                        return;
+                    if (gBookPageAsked)
+                        gEngineStart = EngineStart::Done;   // the book's page starts the page process
+                    else
                         warmUpPageProcess(engine());
                 });
             });
         });
     });
     firstStep->start(afterMs);
+}
+
+void bookPageAsked()
+{
+    gBookPageAsked = true;
 }
 
 void startAfterPaint(QWidget* shown, int afterMs)

@@ -73,9 +73,15 @@ void whenLoaded(QObject* context, std::function<void(WebEngineModule::Engine* en
 // holds the event loop long: afterMs later the module's libraries are
 // loaded on a worker (WebEngineModule::loadAhead), then the books' profile
 // is made (the engine's own start), then, kStepGapMs later, a first page of
-// it, which starts the engine's page process and is dropped. Once
-// is enough; later calls and calls once the profile exists do nothing more.
+// it, which starts the engine's page process and is dropped; not once a
+// book's page was asked for (bookPageAsked): that page starts the process
+// itself, and a second page would only hold the event loop and the engine
+// beside it. Once is enough; later calls and calls once the profile exists
+// do nothing more.
 void startSoon(int afterMs = 0);
+// A page view of a book asks for the engine (its page made now or once the
+// engine is there): the start ahead makes no page of its own after this.
+void bookPageAsked();
 // startSoon(afterMs) once shown has painted (the next paint it gets, asked
 // for here): the engine's start never comes before a window is on the
 // screen. Nothing if shown goes first; once asked, later calls add nothing.

@@ -51,6 +51,7 @@ void BookWebView::pp_bindEditCommands()
 
 void BookWebView::pp_awaitEngine(const EngineSource& source)
 {
+    BookWebEngine::bookPageAsked();
     mAwaitingEngine = true;
     // The focus the page would take as its window opens is held here, and
     // handed to the page once it is made.
@@ -80,6 +81,7 @@ void BookWebView::pp_awaitEngine(const EngineSource& source)
 
 void BookWebView::pp_makePage(WebEngineModule::Engine* engine)
 {
+    BookWebEngine::bookPageAsked();
     mAwaitingEngine = false;
     const bool focused = hasFocus();
     setFocusPolicy(Qt::NoFocus);

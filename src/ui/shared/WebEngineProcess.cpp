@@ -34,6 +34,10 @@ QByteArray engineFlags(const QByteArray& given, bool root, bool offscreen)
     // The engine's start waits on the interface thread until each of its
     // zygotes has started; the one for unsandboxed helpers serves none of
     // ours (the pages come from the other), so it is not started.
+    // The other zygote stays, the sandbox off too: without it (--no-zygote)
+    // the start waits less, but each page process is started by a fork of
+    // this whole process, which holds the interface thread 100-250 ms and
+    // costs 300-400 ms more processor time at every book opened.
     add("--no-unsandboxed-zygote", QByteArray());
     add("--js-flags", "=--expose-gc");
     return flags;

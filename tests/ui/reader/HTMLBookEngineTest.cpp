@@ -622,3 +622,44 @@ TEST_F(EngineTest, PanesShowTheirBooksBeforeAndAfterTheEngineStartsAhead)
     }
     EXPECT_TRUE(BookWebEngine::isStarted());
 }
+
+// A book's page asked for before the start ahead has run starts the
+// engine's page process itself: the start ahead, whichever makes the
+// profile, makes no page of its own beside it; the book's page shows.
+TEST_F(EngineTest, TheStartAheadMakesNoPageOnceABookPageIsAsked)
+{
+    std::function<void(WebEngineModule::Engine*)> give;
+    BookWebView pane(
+        BookWebEngine::newToken(),
+        [&give](QObject* context, std::function<void(WebEngineModule::Engine*)> then) {
+            give = [context = QPointer<QObject>(context), then = std::move(then)](WebEngineModule::Engine* engine) {
+                if (context)
+                    then(engine);
+            };
+        },
+        nullptr);
+    pane.navigationHandler = [](const QUrl&, BookPageView::Navigation, bool) { return true; };
+    pane.resize(300, 200);
+    pane.show();
+    const auto startAheadPage = [] {
+        const QObjectList children = QCoreApplication::instance()->children();
+        return std::any_of(children.cbegin(), children.cend(),
+                           [](const QObject* child) { return child->inherits("QWebEnginePage"); });
+    };
+    bool pageOfItsOwn = false;
+    BookWebEngine::startSoon(0);
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            pageOfItsOwn = pageOfItsOwn || startAheadPage();
+            return BookWebEngine::isStarted() && give;
+        },
+        60'000));
+    ASSERT_TRUE(BookWebEngine::engine()->hasBookProfile()) << "the start ahead made the profile";
+    QTest::qWait(200);
+    EXPECT_FALSE(pageOfItsOwn || startAheadPage());
+
+    give(BookWebEngine::engine());
+    ASSERT_TRUE(spinUntil([&] { return pane.engineView() != nullptr; }, 10'000));
+    pane.loadHtml(QStringLiteral("<html><body style=\"background:#00ff00\"></body></html>"));
+    EXPECT_TRUE(spinUntil([&] { return pane.engineView()->grab().toImage().pixel(150, 100) == kGreen; }, 20'000));
+}
