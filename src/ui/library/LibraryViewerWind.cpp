@@ -199,14 +199,21 @@ LibraryViewerWind::LibraryViewerWind(const FolderItem& folder, const QString& cu
     : QMainWindow(parent)
     , mFolder(folder)
 {
+    const bool isFolder = folder.isFolder();
+    // File names and the empty marker only: the database itself is opened
+    // (and made from its script) by the task's worker, which starts on it
+    // before the window's members are built. Its reports come through the
+    // event loop, after this constructor.
+    const auto connector = isFolder ? AppDatabase::libraryConnector(folder) : nullptr;
+    if (connector) {
+        pp_makeTask();
+        mTask->load(connector, customName);
+    }
     p_setUp();
-    if (!folder.isFolder()) {
+    if (!isFolder) {
         close();
         return;
     }
-    // File names and the empty marker only: the database itself is opened
-    // (and made from its script) by the task's worker.
-    const auto connector = AppDatabase::libraryConnector(folder);
     const auto settings =
         std::make_shared<AppDatabaseSettings>(folder.child(QString(AppDatabase::kSettingsFileName)));
     if (settings->fileExists()) {
@@ -223,7 +230,6 @@ LibraryViewerWind::LibraryViewerWind(const FolderItem& folder, const QString& cu
         show();
         return;
     }
-    mTask->load(connector, customName);
 }
 
 LibraryViewerWind::~LibraryViewerWind()
