@@ -205,6 +205,18 @@ LibraryViewerWind::LibraryViewerWind(const FolderItem& folder, const QString& cu
     // before the window's members are built. Its reports come through the
     // event loop, after this constructor.
     const auto connector = isFolder ? AppDatabase::libraryConnector(folder) : nullptr;
+    // The small settings file's frame and name, as the library left them:
+    // read before the load, which may write the file.
+    SavedFrame frame;
+    QString savedName;
+    if (isFolder) {
+        const auto settings =
+            std::make_shared<AppDatabaseSettings>(folder.child(QString(AppDatabase::kSettingsFileName)));
+        if (settings->fileExists()) {
+            frame = pp_savedFrame(settings);
+            savedName = settings->customName();
+        }
+    }
     if (connector) {
         pp_makeTask();
         mTask->load(connector, customName);
@@ -214,14 +226,10 @@ LibraryViewerWind::LibraryViewerWind(const FolderItem& folder, const QString& cu
         close();
         return;
     }
-    const auto settings =
-        std::make_shared<AppDatabaseSettings>(folder.child(QString(AppDatabase::kSettingsFileName)));
-    if (settings->fileExists()) {
-        if (const SavedFrame frame = pp_savedFrame(settings); frame.bounds)
-            setBounds(*frame.bounds);
-        if (!settings->customName().isEmpty())
-            setWindowTitle(settings->customName());
-    }
+    if (frame.bounds)
+        setBounds(*frame.bounds);
+    if (!savedName.isEmpty())
+        setWindowTitle(savedName);
     if (!connector) {
         reportError(AppLibraryStatus::report(
             AppDatabase::kStatusNotOpen,
