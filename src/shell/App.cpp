@@ -4,6 +4,7 @@
 #include "core/ErrorReport.h"
 #include "core/ThreadHandOver.h"
 #include "core/gui/PictureFile.h"
+#include "core/gui/PicturesAhead.h"
 #include "library/AppLibraryStatus.h"
 #include "shell/AppWebMetadataSearching.h"
 #include "shell/AppWebWindows.h"
@@ -171,6 +172,7 @@ void App::onOpen()
 
 void App::pp_open()
 {
+    runGuarded(QStringLiteral("pictures read ahead"), [this] { p_readFirstPicturesAhead(); });
     runGuarded(QStringLiteral("menu localisation"), [this] { pp_localizedMenuItems(); });
     // Unpacked books and conversion results that a crashed or killed run
     // left in the temporary folder.
@@ -235,6 +237,32 @@ void App::pp_open()
         }
     });
     runGuarded(QStringLiteral("library window"), [&] { pp_libraryLoad(library, QString()); });
+}
+
+void App::p_readFirstPicturesAhead()
+{
+    // The resources the first library window reads as it is built and first
+    // painted, then the menu bar's icons, read on a worker meanwhile. A name
+    // missing here is only read on the interface thread, as any other.
+    static const struct {
+        const char* name;
+        const char* type;
+    } pictures[] = {
+        {"library_teque_wood_row_bck", "png"}, {"reveal-P", "tif"}, {"reveal-N", "tif"},
+        {"tb_background", "tiff"}, {"tb_options", "png"}, {"smartsearch", "png"}, {"menuIconView", "png"},
+        {"menuListView", "png"}, {"bookinfo", "png"}, {"info", "png"}, {"edit", "png"},
+        {"findadvanced", "png"}, {"coversmall", "png"}, {"coverbig", "png"}, {"mylibrary", "png"},
+        {"mytext", "png"}, {"mycollection", "png"}, {"mybooks", "png"}, {"mypdf", "png"},
+        {"mycomics", "png"}, {"socket", "png"}, {"dropbox", "png"}, {"googledrive", "png"},
+        {"sendbymail", "png"},
+    };
+    QStringList paths;
+    for (const auto& picture : pictures) {
+        const FolderItem file = resource(QString::fromLatin1(picture.name), QString::fromLatin1(picture.type), QString());
+        if (!file.isNull())
+            paths.append(file.path());
+    }
+    ZNTCoreLib::zntReadPicturesAhead(paths);
 }
 
 FolderItem App::userDocuments() const
@@ -524,6 +552,9 @@ void App::Event_EnableMenuItems()
     if (const MenuItemRef close = MainMenuBar::shared().find(QStringLiteral("FileCloseWindow")))
         close->enabled = p_frontWindow() != nullptr;
     pp_updateRecentMenu();
+    // A menu about to show may hold the citation styles: they are asked for
+    // now if the start has not listed them yet.
+    CitationStyles::shared().listAhead();
 }
 
 void App::pp_updateRecentMenu()

@@ -7,7 +7,9 @@
 // Start-up (pp_open, run by Event_Open()) in this order; each step runs
 // guarded: a failed step is reported once and the steps that do not need it
 // still run, so the library window opens whenever a library folder exists:
-//   1. localise the menu bar (pp_localizedMenuItems);
+//   1. localise the menu bar (pp_localizedMenuItems; the citation styles'
+//      submenu is filled once the engine has listed them, which is asked
+//      for after the first library window is painted or when a menu shows);
 //   2. the notification centre, with the application as its first listener;
 //   3. the preferences;  4. the localised lists;  5. the static lists (and
 //      the model environment over this object);
@@ -265,6 +267,10 @@ public:
     // show pages).
     static constexpr int kEarlyWebEngineDelayMs = 1000;
     void setEarlyWebEngineStart(bool early) { mEarlyWebEngineStart = early; }
+    // The citation engine's style list (for the menus of styles) is asked
+    // for this long after the first library window in front has been
+    // painted, or before, when a menu is about to show (Event_EnableMenuItems).
+    static constexpr int kCitationStylesDelayMs = 500;
 
     // The menu commands (public so that tests reach them like the menu does).
     bool _AppAbout_Action();
@@ -301,6 +307,10 @@ private:
     void p_reportLibraryFolderFailure(const FolderItem& folder, const QString& why);
     bool p_anyWindowShownBut(const QWidget* closing) const;
     void p_startupProbe();
+    void p_readFirstPicturesAhead();
+    // Once, after the first library window in front has been painted: the
+    // pictures read ahead for it go, and the citation styles are listed.
+    void p_afterFirstPaint(QWidget* window);
     bool p_openRecentLibrary(const ZNTRecentDocuments::EntryRef& entry);
     void p_writeRecentLibraries();
     QList<LibraryViewerWind*> p_libraryWindows() const;
@@ -329,6 +339,7 @@ private:
     QElapsedTimer mStartupClock;
     bool mProbeDone = false;
     bool mEarlyWebEngineStart = false;
+    bool mFirstPaintAwaited = false;                 // p_afterFirstPaint is arranged once
     bool mQuitting = false;                          // while p_quit closes the windows
     bool mLibraryLoaded = false;                     // a library window has loaded its library
 

@@ -3,6 +3,7 @@
 #include "shell/App.h"
 
 #include "core/gui/PictureFile.h"
+#include "core/gui/PicturesAhead.h"
 #include "shell/AppWebWindows.h"
 #include "core/Pair.h"
 #include "core/Variant.h"
@@ -16,6 +17,7 @@
 #include "ui/shared/AppMenuResources.h"
 #include "ui/shared/AppUpdatesChecker.h"
 #include "ui/shared/BrowserWindow.h"
+#include "ui/shared/CitationStyles.h"
 #include "webservices/core/ZNTHTTPDownloader.h"
 #include "ui/shared/GuardedCall.h"
 #include "ui/shared/HostingWindow.h"
@@ -30,6 +32,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QScopedValueRollback>
+#include <QTimer>
 #include <cmath>
 
 using ZNTAppUpdaterLib::ZNTAppUpdateItem;
@@ -264,10 +267,25 @@ void App::pp_eventWindowActivated(QObject* window, const QVariant& data)
         p_startupProbe();
         if (mEarlyWebEngineStart)
             BookWebEngine::startAfterPaint(library, kEarlyWebEngineDelayMs);
+        p_afterFirstPaint(library);
         return;
     }
     if (BrowserWindow::is(window))
         p_handleNotificationForMenuWindowWeb(QStringLiteral("windfront"), static_cast<QWidget*>(window));
+}
+
+void App::p_afterFirstPaint(QWidget* window)
+{
+    if (std::exchange(mFirstPaintAwaited, true))
+        return;
+    BookWebEngine::afterNextPaint(window, [this] {
+        // Later reads of those files read them again, as any other.
+        ZNTCoreLib::zntForgetPicturesAhead();
+        // The engine's run (a process of its own) is kept off the way to the
+        // first window: it starts a moment after, unless a menu about to
+        // show has asked for the styles before.
+        QTimer::singleShot(kCitationStylesDelayMs, this, [] { CitationStyles::shared().listAhead(); });
+    });
 }
 
 void App::pp_eventShowUrlRequired(const QVariant& data)

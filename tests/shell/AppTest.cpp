@@ -4,11 +4,13 @@
 #include "library/FreePages.h"
 #include "shell/AppShellTestSupport.h"
 #include "ui/controls/ZNTShelfView.h"
+#include "ui/shared/CitationStyles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTemporaryDir>
 #include <algorithm>
 
 TEST_F(AppFixture, AFreshHomeGetsItsLibraryAndAWindowOnIt)
@@ -220,6 +222,68 @@ TEST_F(AppFixture, TheLocalisationPassSetsTitlesTagsAndIcons)
     EXPECT_EQ(bar.find("FileCopyToDropbox")->icon.size(), QSize(20, 20));
     EXPECT_TRUE(bar.find("SharingSendMail")->icon.isNull()) << "no such resource here: no icon";
     EXPECT_FALSE(bar.find("FileMenu")->tag.isValid());
+}
+
+// The citation engine's style list (a process of its own) is not run on the
+// way to the first window: after it, or as soon as a menu is about to show;
+// then File > List Of References gets the styles.
+class AppCitationStylesTest : public AppFixture {
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        const QString engine = dir.path() + QStringLiteral("/FolvaneCitationEngine");
+        writeFile(engine, "#!/bin/sh\necho run >> '" + runsFile().toUtf8() + "'\nprintf 'Name:APA\\tIdentifier:apa\\n'\n");
+        QFile::setPermissions(engine, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("FOLVANE_CITATION_ENGINE", engine.toUtf8());
+        CitationStyles::shared().testOnlyReset();
+        kept = references()->count();
+    }
+    void TearDown() override
+    {
+        while (references()->count() > kept)
+            references()->removeAt(references()->count() - 1);
+        CitationStyles::shared().testOnlyReset();
+        qunsetenv("FOLVANE_CITATION_ENGINE");
+        AppFixture::TearDown();
+    }
+    static MenuItemRef references() { return MainMenuBar::shared().find(QStringLiteral("FileListOfReferences")); }
+    QString runsFile() const { return dir.path() + QStringLiteral("/runs"); }
+    // Once the styles are listed: the styles' tags the submenu got, and the engine's runs.
+    QStringList listedTags()
+    {
+        if (!QTest::qWaitFor([] { return CitationStyles::shared().listed().has_value(); }, 15000))
+            return {QStringLiteral("never listed")};
+        QCoreApplication::processEvents();
+        QStringList tags;
+        for (qsizetype i = kept; i < references()->count(); ++i)
+            tags.append(references()->child(i)->tag.toString());
+        return tags;
+    }
+    int runs() const { return readFile(runsFile()).count('\n'); }
+    QTemporaryDir dir;
+    qsizetype kept = 0;
+};
+
+TEST_F(AppCitationStylesTest, TheStylesAreListedAfterTheFirstWindowIsPainted)
+{
+    start();
+    EXPECT_EQ(CitationStyles::shared().runCount(), 0) << "no engine on the way to the window";
+    ASSERT_TRUE(waitForLibraryWindows(1));
+    EXPECT_EQ(listedTags(), QStringList{QStringLiteral("apa")});
+    EXPECT_EQ(runs(), 1);
+}
+
+TEST_F(AppCitationStylesTest, AMenuAboutToShowAsksForTheStylesFirst)
+{
+    app.bindMenuHandlers();
+    app.pp_localizedMenuItems();
+    EXPECT_EQ(CitationStyles::shared().runCount(), 0);
+    app.Event_EnableMenuItems();                     // what runs before any menu shows
+    EXPECT_EQ(CitationStyles::shared().runCount(), 1);
+    EXPECT_EQ(listedTags(), QStringList{QStringLiteral("apa")});
+    app.Event_EnableMenuItems();
+    EXPECT_EQ(CitationStyles::shared().runCount(), 1) << "listed once";
 }
 
 TEST_F(AppFixture, TheApplicationsCommandsWorkWithoutAWindowAndCountAsHandled)

@@ -1,6 +1,7 @@
 #include "core/gui/PictureFile.h"
 
 #include "core/ThreadHandOver.h"
+#include "core/gui/PicturesAhead.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -13,6 +14,9 @@ namespace ZNTCoreLib {
 
 QImage zntPictureFromFile(const QString& path)
 {
+    // Read already by the start-up's worker: the same picture, not read twice.
+    if (std::optional<QImage> ahead = zntPictureReadAhead(path))
+        return *std::move(ahead);
     const QByteArray suffix = QFileInfo(path).suffix().toLower().toLatin1();
     if (!suffix.isEmpty()) {
         QImageReader named(path, suffix);

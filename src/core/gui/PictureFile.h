@@ -9,8 +9,9 @@
 // the interface thread building the first window. Read here, a PNG needs
 // no plugin and a TIFF only its own. A file whose suffix does not say its
 // format (or no suffix) is read as Qt finds it, so the picture is the one
-// QImage(path) gives in every case. A pure function: any thread; none
-// when the file is missing or no picture.
+// QImage(path) gives in every case. A file read ahead at start-up
+// (PicturesAhead.h) is answered from that read. Any thread; none when the
+// file is missing or no picture.
 
 #include <QImage>
 #include <QString>

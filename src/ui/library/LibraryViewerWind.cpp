@@ -199,22 +199,37 @@ LibraryViewerWind::LibraryViewerWind(const FolderItem& folder, const QString& cu
     : QMainWindow(parent)
     , mFolder(folder)
 {
+    const bool isFolder = folder.isFolder();
+    // File names and the empty marker only: the database itself is opened
+    // (and made from its script) by the task's worker, which starts on it
+    // before the window's members are built. Its reports come through the
+    // event loop, after this constructor.
+    const auto connector = isFolder ? AppDatabase::libraryConnector(folder) : nullptr;
+    // The small settings file's frame and name, as the library left them:
+    // read before the load, which may write the file.
+    SavedFrame frame;
+    QString savedName;
+    if (isFolder) {
+        const auto settings =
+            std::make_shared<AppDatabaseSettings>(folder.child(QString(AppDatabase::kSettingsFileName)));
+        if (settings->fileExists()) {
+            frame = pp_savedFrame(settings);
+            savedName = settings->customName();
+        }
+    }
+    if (connector) {
+        pp_makeTask();
+        mTask->load(connector, customName);
+    }
     p_setUp();
-    if (!folder.isFolder()) {
+    if (!isFolder) {
         close();
         return;
     }
-    // File names and the empty marker only: the database itself is opened
-    // (and made from its script) by the task's worker.
-    const auto connector = AppDatabase::libraryConnector(folder);
-    const auto settings =
-        std::make_shared<AppDatabaseSettings>(folder.child(QString(AppDatabase::kSettingsFileName)));
-    if (settings->fileExists()) {
-        if (const SavedFrame frame = pp_savedFrame(settings); frame.bounds)
-            setBounds(*frame.bounds);
-        if (!settings->customName().isEmpty())
-            setWindowTitle(settings->customName());
-    }
+    if (frame.bounds)
+        setBounds(*frame.bounds);
+    if (!savedName.isEmpty())
+        setWindowTitle(savedName);
     if (!connector) {
         reportError(AppLibraryStatus::report(
             AppDatabase::kStatusNotOpen,
@@ -223,7 +238,6 @@ LibraryViewerWind::LibraryViewerWind(const FolderItem& folder, const QString& cu
         show();
         return;
     }
-    mTask->load(connector, customName);
 }
 
 LibraryViewerWind::~LibraryViewerWind()

@@ -359,6 +359,11 @@ private:
 
 private:
     void p_setUp();
+    // The database task with what its worker runs around a load; made by the
+    // constructor that opens a folder before the members, so that the
+    // library opens on the worker while the window is built (else by the
+    // members' table).
+    void pp_makeTask();
     void pp_buildMembers();
     void p_loadFinished(const AppDatabaseTask::Outcome& outcome);
     void pp_countBooks();

@@ -293,14 +293,11 @@ void LibraryViewerWind::pp_buildMembers()
              mZNTSearchLists->textPart()->installEventFilter(this);
          }},
         {"DBTaskThread", nullptr, {}, {}, false, true,
-         [this](QWidget*) { return mTask = new AppDatabaseTask(this); },
-         [this](QObject*) {
-             // Both run on the task's worker: a kill during an earlier copy into
-             // this library is undone before the library is used, and an
-             // optimisation removes the book folders left empty.
-             mTask->libraryOpened = [](const AppDatabaseRef& library) { AppBookFiles::recoverInterruptedCopies(library); };
-             mTask->booksFolderCleanup = &AppBookFiles::booksFolderCleanup;
+         [this](QWidget*) {
+             pp_makeTask();                          // made already when a load began first
+             return mTask;
          },
+         none,
          [this](QObject*) { pp_bindListRequests(); }},
         {"PopoverMac", nullptr, {}, {}, false, true,
          [this](QWidget*) { return mPopoverMac = new ZNTMacWindows::ZNTNSPopover(this); },
@@ -345,6 +342,18 @@ void LibraryViewerWind::pp_buildMembers()
     }
     // The label's open: it hides itself, and nothing shows it again.
     mLabelDBPerformance->hide();
+}
+
+void LibraryViewerWind::pp_makeTask()
+{
+    if (mTask)
+        return;
+    mTask = new AppDatabaseTask(this);
+    // Both run on the task's worker: a kill during an earlier copy into
+    // this library is undone before the library is used, and an
+    // optimisation removes the book folders left empty.
+    mTask->libraryOpened = [](const AppDatabaseRef& library) { AppBookFiles::recoverInterruptedCopies(library); };
+    mTask->booksFolderCleanup = &AppBookFiles::booksFolderCleanup;
 }
 
 QObject* LibraryViewerWind::member(const QString& name) const

@@ -275,7 +275,9 @@ MenuItemRef menuCitations(const MenuItemRef& given)
     MenuItemRef item = given ? given : MenuItem::create(tr(QStringLiteral("List Of References From Selection With Style")));
     item->submenu = true;
     const std::weak_ptr<MenuItem> weak = item;
-    CitationStyles::shared().whenListed(QCoreApplication::instance(), [weak](const QList<CitationStyle>& styles) {
+    // Filled once the styles are listed; the listing itself is asked for
+    // elsewhere (never on the way to the first window).
+    CitationStyles::shared().onceListed(QCoreApplication::instance(), [weak](const QList<CitationStyle>& styles) {
         const MenuItemRef target = weak.lock();
         if (!target)
             return;

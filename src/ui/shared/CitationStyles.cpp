@@ -47,6 +47,12 @@ QString CitationStyles::enginePath()
 
 void CitationStyles::whenListed(QObject* context, Ready ready)
 {
+    onceListed(context, std::move(ready));
+    listAhead();
+}
+
+void CitationStyles::onceListed(QObject* context, Ready ready)
+{
     if (!ready)
         return;
     if (mListed) {
@@ -61,7 +67,11 @@ void CitationStyles::whenListed(QObject* context, Ready ready)
         });
     }
     mWaiting.append(std::move(waiting));
-    if (!mRunning)
+}
+
+void CitationStyles::listAhead()
+{
+    if (!mListed && !mRunning)
         p_start();
 }
 

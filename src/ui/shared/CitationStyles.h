@@ -11,6 +11,10 @@
 // else FolvaneCitationEngine beside the running executable; else the file
 // FolvaneCitationEngine inside the resource "FolvaneCitationEngine.plugin").
 //
+// Nothing runs the engine by itself at start: a menu of styles waits for the
+// listing (onceListed) and the application asks for it (listAhead) once its
+// first window is in front, and whenever a menu is about to show.
+//
 // Listing: one style a line; fields separated by tabs, each "key:value";
 // the keys "name" and "identifier" (letter case ignored) are read, the value
 // running to a second colon or the end of the field. A line gives a style as
@@ -44,6 +48,13 @@ public:
     // event loop once a run succeeds (a run starts unless one is going).
     // ready is dropped when context is destroyed first.
     void whenListed(QObject* context, Ready ready);
+    // Calls ready with the styles: at once when they are listed, else once a
+    // run (started by someone else) succeeds; starts no run itself. ready is
+    // dropped when context is destroyed first.
+    void onceListed(QObject* context, Ready ready);
+    // Starts a run unless the styles are listed or a run is going; nothing
+    // without an engine.
+    void listAhead();
     std::optional<QList<CitationStyle>> listed() const { return mListed; }
     bool isRunning() const { return mRunning; }
     int runCount() const { return mRuns; }       // runs started in this process

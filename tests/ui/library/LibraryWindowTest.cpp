@@ -292,6 +292,38 @@ TEST_F(LibraryWindowTest, TheConnectorConstructorPostsOnceAndAFailedLoadClosesTh
     EXPECT_EQ(shell->names, QStringList{QStringLiteral("windclosed")});
 }
 
+// A library folder whose database cannot be opened: the open starts on the
+// task's worker before the window's members are built, and still the error
+// is reported once and the window closes without a library, posting
+// nothing but its closing.
+TEST_F(LibraryWindowTest, AFolderWhoseDatabaseCannotBeOpenedReportsAndCloses)
+{
+    struct Row {
+        const char* why;
+        std::function<QByteArray()> content;         // the database file's bytes
+    };
+    const QString stored = makeLibrary(QStringLiteral("Whole"), 2);
+    const Row rows[] = {
+        {"a file that is no database", [] { return QByteArray(4096, 'x'); }},
+        {"a database with its pages cut off",
+         [&] { return readFile(stored + QStringLiteral("/Folvane.fvl")).left(100); }},
+    };
+    int n = 0;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        ScopedErrorRecorder errors;
+        shell->names.clear();
+        const QString folder = root.path() + QStringLiteral("/Damaged%1").arg(++n);
+        writeFile(folder + QStringLiteral("/Folvane.fvl"), r.content());
+        QPointer<LibraryViewerWind> window = open(FolderItem(folder), QString());
+        ASSERT_TRUE(waitFor([&] { return !errors.reports().isEmpty() && (!window || !window->isVisible()); }));
+        EXPECT_EQ(errors.reports().size(), 1);
+        EXPECT_FALSE(window && window->currentLibrary());
+        EXPECT_EQ(shell->names, QStringList{QStringLiteral("windclosed")});
+        deleteClosed();
+    }
+}
+
 // ---- Closing and reopening
 
 TEST_F(LibraryWindowTest, ClosingSavesTheViewStateAndReopeningRestoresIt)

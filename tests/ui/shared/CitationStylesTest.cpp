@@ -1,5 +1,6 @@
 // The citation engine's style listing: how a line becomes a style, and how
-// the engine is run (once, on a worker, with a time-out, never a shell).
+// the engine is run (once, on a worker, with a time-out, never a shell, and
+// only when the listing is asked for: a menu of styles only waits for it).
 #include "core/Pair.h"
 #include "core/ZNTNotificationCenter.h"
 #include "core/gui/OptionKey.h"
@@ -114,6 +115,10 @@ TEST_F(FakeEngine, OneRunServesEveryCallAndFillsTheGivenItemWithoutWaiting)
     EXPECT_EQ(returned, given);
     EXPECT_EQ(given->count(), 1) << "the call does not wait for the engine";
     EXPECT_EQ(fresh->text, QStringLiteral("List Of References From Selection With Style"));
+    EXPECT_FALSE(CitationStyles::shared().isRunning()) << "a menu of styles runs no engine by itself";
+    EXPECT_EQ(CitationStyles::shared().runCount(), 0);
+    CitationStyles::shared().listAhead();
+    CitationStyles::shared().listAhead();
     ASSERT_TRUE(waitListed());
     QCoreApplication::processEvents();
     EXPECT_EQ(runs(), 1) << "two calls, one run";
@@ -148,11 +153,13 @@ TEST_F(FakeEngine, AFailedRunIsTriedAgainByTheNextCall)
     engine(QStringLiteral("engine"), countRun() + "if [ -e '" + flag.toUtf8() + "' ]; then printf 'Name:A\\tIdentifier:a\\n'; exit 0; fi\n"
                                      "touch '" + flag.toUtf8() + "'; exit 1\n");
     const MenuItemRef item = AppMenuResources::menuCitations(MenuItemRef());
+    CitationStyles::shared().listAhead();
     EXPECT_TRUE(QTest::qWaitFor([] { return !CitationStyles::shared().isRunning(); }, 10000));
     EXPECT_FALSE(CitationStyles::shared().listed());
     EXPECT_EQ(item->count(), 0);
     EXPECT_TRUE(item->enabled) << "never disabled";
     const MenuItemRef again = AppMenuResources::menuCitations(MenuItemRef());
+    CitationStyles::shared().listAhead();
     ASSERT_TRUE(waitListed());
     EXPECT_EQ(runs(), 2);
     EXPECT_EQ(again->count(), 1);
@@ -166,6 +173,7 @@ TEST_F(FakeEngine, AHangingEngineIsStoppedByTheTimeOut)
     QElapsedTimer clock;
     clock.start();
     const MenuItemRef item = AppMenuResources::menuCitations(MenuItemRef());
+    CitationStyles::shared().listAhead();
     EXPECT_LT(clock.elapsed(), 200) << "the call never waits on the engine";
     EXPECT_TRUE(QTest::qWaitFor([] { return !CitationStyles::shared().isRunning(); }, 10000));
     EXPECT_FALSE(CitationStyles::shared().listed());
@@ -178,6 +186,7 @@ TEST_F(FakeEngine, AnEngineInAFolderWithShellCharactersRunsAndNothingElse)
     const QString cwd = QDir::currentPath();
     QDir::setCurrent(dir.path());
     AppMenuResources::menuCitations(MenuItemRef());
+    CitationStyles::shared().listAhead();
     const bool listed = waitListed();
     QDir::setCurrent(cwd);
     ASSERT_TRUE(listed) << qPrintable(path);
@@ -190,7 +199,41 @@ TEST_F(FakeEngine, WithoutAnEngineNothingIsAppended)
 {
     qputenv("FOLVANE_CITATION_ENGINE", (dir.path() + QStringLiteral("/missing")).toUtf8());
     const MenuItemRef item = AppMenuResources::menuCitations(MenuItemRef());
+    CitationStyles::shared().listAhead();
     EXPECT_FALSE(CitationStyles::shared().isRunning());
     EXPECT_EQ(item->count(), 0);
     EXPECT_TRUE(item->enabled);
+}
+
+// Who asks how: whenListed starts a run, onceListed only waits for one, and
+// listAhead starts one unless the styles are listed or a run is going.
+TEST_F(FakeEngine, OnlyWhenListedAndListAheadStartARun)
+{
+    engine(QStringLiteral("engine"), countRun() + "printf 'Name:A\\tIdentifier:a\\n'\n");
+    CitationStyles& styles = CitationStyles::shared();
+    QStringList heard;
+    const auto note = [&heard](const char* who) {
+        return [&heard, who](const QList<CitationStyle>& listed) {
+            heard.append(QString::fromLatin1(who) + QLatin1Char(':') + styleTexts(listed).join(QLatin1Char(',')));
+        };
+    };
+    styles.onceListed(nullptr, note("waiting"));
+    QTest::qWait(50);
+    EXPECT_FALSE(styles.isRunning());
+    EXPECT_EQ(styles.runCount(), 0);
+    EXPECT_TRUE(heard.isEmpty());
+
+    styles.whenListed(nullptr, note("asking"));
+    EXPECT_EQ(styles.runCount(), 1);
+    styles.listAhead();
+    EXPECT_EQ(styles.runCount(), 1) << "a run is going";
+    ASSERT_TRUE(waitListed());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(heard, (QStringList{QStringLiteral("waiting:a|A"), QStringLiteral("asking:a|A")}));
+
+    styles.listAhead();
+    styles.onceListed(nullptr, note("late"));
+    EXPECT_EQ(styles.runCount(), 1) << "listed: no run again";
+    EXPECT_EQ(heard.last(), QStringLiteral("late:a|A")) << "answered at once";
+    EXPECT_EQ(runs(), 1);
 }
