@@ -103,4 +103,46 @@ private:
     QString mError;                                  // set once, under mLoaded
 };
 
+// What names a module of the program: its file ("fv_pdf_module"), its
+// entry, its interface's version, what it serves in a reason ("PDF"), and
+// the sentence a failure to load it is reported with, by sender.
+struct Description {
+    QLatin1String name;
+    const char* entryName;
+    int version;
+    const char* what;
+    const char* failure;
+    const char* sender;
+};
+
+// make() of the module described.
+template <class Interface>
+Interface* make(const QStringList& folders, const Description& module, QString* error)
+{
+    return make<Interface>(folders, module.name, module.entryName, module.version, QString::fromUtf8(module.what),
+                           error);
+}
+
+// The module described, from the first of folders that holds it, kept once
+// (Once over make()). The program keeps one over searchFolders()
+// (programs()); a test makes its own over the folders it wants.
+template <class Interface>
+class Loader : public Once<Interface> {
+public:
+    Loader(const QStringList& folders, const Description& module)
+        : Once<Interface>(QString::fromUtf8(module.failure), QString::fromUtf8(module.sender),
+                          [folders, module](QString* error) { return make<Interface>(folders, module, error); })
+    {
+    }
+};
+
+// The program's loader of the module described, over searchFolders(): made
+// on first use, kept for the process's life (one per interface).
+template <class Interface>
+Loader<Interface>& programs(const Description& module)
+{
+    static Loader<Interface> loader(searchFolders(), module);
+    return loader;
+}
+
 } // namespace LoadedModule

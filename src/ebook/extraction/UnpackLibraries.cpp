@@ -4,13 +4,8 @@ namespace UnpackLibraries {
 
 namespace {
 
-const QString kWhat = QStringLiteral("archive");
-
-Loader& programLoader()
-{
-    static Loader loader(searchFolders());
-    return loader;
-}
+const LoadedModule::Description kModule{kModuleName, kEntryName, kInterfaceVersion, "archive",
+                                        "Archives, compiled help books and MOBI books cannot be read.", "UnpackLibraries"};
 
 } // namespace
 
@@ -21,22 +16,20 @@ QStringList searchFolders()
 
 Module* loadFrom(const QStringList& folders, QString* error)
 {
-    return LoadedModule::make<Module>(folders, kModuleName, kEntryName, kInterfaceVersion, kWhat, error);
+    return LoadedModule::make<Module>(folders, kModule, error);
 }
 
 Module* libraries()
 {
-    return programLoader().module();
+    return LoadedModule::programs<Module>(kModule).module();
 }
 
 QString loadError()
 {
-    return programLoader().error();
+    return LoadedModule::programs<Module>(kModule).error();
 }
 
-Loader::Loader(const QStringList& folders)
-    : Once(QStringLiteral("Archives, compiled help books and MOBI books cannot be read."), QStringLiteral("UnpackLibraries"),
-           [folders](QString* error) { return loadFrom(folders, error); })
+Loader::Loader(const QStringList& folders) : LoadedModule::Loader<Module>(folders, kModule)
 {
 }
 

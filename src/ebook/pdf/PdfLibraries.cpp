@@ -8,13 +8,8 @@ namespace PdfLibraries {
 
 namespace {
 
-const QString kWhat = QStringLiteral("PDF");
-
-Loader& programLoader()
-{
-    static Loader loader(searchFolders());
-    return loader;
-}
+const LoadedModule::Description kModule{kModuleName, kEntryName, kInterfaceVersion, "PDF",
+                                        "PDF documents cannot be opened.", "PdfLibraries"};
 
 } // namespace
 
@@ -25,21 +20,20 @@ QStringList searchFolders()
 
 Module* loadFrom(const QStringList& folders, QString* error)
 {
-    return LoadedModule::make<Module>(folders, kModuleName, kEntryName, kInterfaceVersion, kWhat, error);
+    return LoadedModule::make<Module>(folders, kModule, error);
 }
+
 Module* libraries()
 {
-    return programLoader().module();
+    return LoadedModule::programs<Module>(kModule).module();
 }
 
 QString loadError()
 {
-    return programLoader().error();
+    return LoadedModule::programs<Module>(kModule).error();
 }
 
-Loader::Loader(const QStringList& folders)
-    : Once(QStringLiteral("PDF documents cannot be opened."), QStringLiteral("PdfLibraries"),
-           [folders](QString* error) { return loadFrom(folders, error); })
+Loader::Loader(const QStringList& folders) : LoadedModule::Loader<Module>(folders, kModule)
 {
 }
 

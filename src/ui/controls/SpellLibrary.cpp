@@ -4,13 +4,8 @@ namespace SpellLibrary {
 
 namespace {
 
-const QString kWhat = QStringLiteral("spelling");
-
-Loader& programLoader()
-{
-    static Loader loader(searchFolders());
-    return loader;
-}
+const LoadedModule::Description kModule{kModuleName, kEntryName, kInterfaceVersion, "spelling",
+                                        "Spelling cannot be checked.", "SpellLibrary"};
 
 } // namespace
 
@@ -21,22 +16,20 @@ QStringList searchFolders()
 
 Module* loadFrom(const QStringList& folders, QString* error)
 {
-    return LoadedModule::make<Module>(folders, kModuleName, kEntryName, kInterfaceVersion, kWhat, error);
+    return LoadedModule::make<Module>(folders, kModule, error);
 }
 
 Module* library()
 {
-    return programLoader().module();
+    return LoadedModule::programs<Module>(kModule).module();
 }
 
 QString loadError()
 {
-    return programLoader().error();
+    return LoadedModule::programs<Module>(kModule).error();
 }
 
-Loader::Loader(const QStringList& folders)
-    : Once(QStringLiteral("Spelling cannot be checked."), QStringLiteral("SpellLibrary"),
-           [folders](QString* error) { return loadFrom(folders, error); })
+Loader::Loader(const QStringList& folders) : LoadedModule::Loader<Module>(folders, kModule)
 {
 }
 

@@ -72,7 +72,7 @@ Module* loadFrom(const QStringList& folders, QString* error);
 // call of module() on whichever thread (the others wait for it); a failure
 // is reported once, through the error-report service, with its reason.
 // Any thread.
-class Loader : public LoadedModule::Once<Module> {
+class Loader : public LoadedModule::Loader<Module> {
 public:
     explicit Loader(const QStringList& folders);
 };

@@ -12,8 +12,9 @@
 // status and size, bounded in bytes (default 96 MB); full-size pictures are
 // never kept. A cover the cache lets go is released by the next read on a
 // worker (releasedCount() until then), as the pictures that arrive carry
-// their pixels alone: nothing that drew them is freed on the interface. Requests for items that left the view are dropped before they
-// are read, and the newest request is read first. Items other than books
+// their pixels alone: nothing that drew them is freed on the interface.
+// Requests for items that left the view are dropped before they are read,
+// and the newest request is read first. Items other than books
 // (cover items, which hold their picture) are drawn at once.
 //
 // Event-loop thread only, except what runs on the readers' workers, which

@@ -6,30 +6,24 @@ namespace SoundModule {
 
 namespace {
 
-const QString kWhat = QStringLiteral("sound");
-
-LoadedModule::Once<Player>& programPlayer()
-{
-    static LoadedModule::Once<Player> kept(QStringLiteral("Sounds cannot be played."), QStringLiteral("SoundModule"),
-                                           [](QString* error) { return loadFrom(LoadedModule::searchFolders(), error); });
-    return kept;
-}
+const LoadedModule::Description kModule{kModuleName, kEntryName, kInterfaceVersion, "sound",
+                                        "Sounds cannot be played.", "SoundModule"};
 
 } // namespace
 
 Player* loadFrom(const QStringList& folders, QString* error)
 {
-    return LoadedModule::make<Player>(folders, kModuleName, kEntryName, kInterfaceVersion, kWhat, error);
+    return LoadedModule::make<Player>(folders, kModule, error);
 }
 
 Player* player()
 {
-    return programPlayer().module();
+    return LoadedModule::programs<Player>(kModule).module();
 }
 
 QString loadError()
 {
-    return programPlayer().error();
+    return LoadedModule::programs<Player>(kModule).error();
 }
 
 } // namespace SoundModule

@@ -6,14 +6,13 @@
 #include "ArchiveFixtures.h"
 
 #include "ebook/extraction/UnpackLibraries.h"
+#include "support/ModuleLoaderChecks.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <atomic>
-#include <thread>
 #include <vector>
 
 using namespace UnpackLibraries;
@@ -188,27 +187,5 @@ TEST(UnpackLibraries, ABrokenOrMissingModuleGivesItsReason)
 // reported never.
 TEST(UnpackLibraries, ALoaderReportsAMissingModuleOnceWhoeverAsks)
 {
-    QTemporaryDir empty;
-    ScopedErrorRecorder recorder;
-    Loader missing({empty.path()});
-    std::vector<std::thread> threads;
-    std::atomic<int> answered{0};
-    for (int i = 0; i < 8; ++i)
-        threads.emplace_back([&] {
-            if (missing.module() == nullptr)
-                ++answered;
-        });
-    for (std::thread& thread : threads)
-        thread.join();
-    EXPECT_EQ(answered.load(), 8);
-    EXPECT_EQ(missing.module(), nullptr);
-    EXPECT_TRUE(missing.error().contains(QStringLiteral("is missing"))) << missing.error().toStdString();
-    ASSERT_EQ(recorder.reports().size(), 1);
-    EXPECT_EQ(recorder.reports().first().message, QStringLiteral("Archives, compiled help books and MOBI books cannot be read."));
-    EXPECT_EQ(recorder.reports().first().explanation, missing.error());
-
-    Loader present({QCoreApplication::applicationDirPath()});
-    EXPECT_NE(present.module(), nullptr) << present.error().toStdString();
-    EXPECT_TRUE(present.error().isEmpty());
-    EXPECT_EQ(recorder.reports().size(), 1) << "a module that loads is no failure";
+    expectAMissingModuleReportedOnce<Loader>(QStringLiteral("Archives, compiled help books and MOBI books cannot be read."));
 }

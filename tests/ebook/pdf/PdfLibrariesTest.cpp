@@ -5,14 +5,12 @@
 #include "ebook/pdf/PdfFixtures.h"
 
 #include "ebook/pdf/PdfLibraries.h"
+#include "support/ModuleLoaderChecks.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
-#include <atomic>
-#include <thread>
-#include <vector>
 
 using namespace ZNTPDFLib;
 using namespace ZNTPDFLib::PdfLibraries;
@@ -82,27 +80,5 @@ TEST(PdfLibraries, ABrokenOrMissingModuleGivesItsReason)
 // a present one is reported never.
 TEST(PdfLibraries, ALoaderReportsAMissingModuleOnceWhoeverAsks)
 {
-    QTemporaryDir empty;
-    ScopedErrorRecorder recorder;
-    Loader missing({empty.path()});
-    std::vector<std::thread> threads;
-    std::atomic<int> answered{0};
-    for (int i = 0; i < 8; ++i)
-        threads.emplace_back([&] {
-            if (missing.module() == nullptr)
-                ++answered;
-        });
-    for (std::thread& thread : threads)
-        thread.join();
-    EXPECT_EQ(answered.load(), 8);
-    EXPECT_EQ(missing.module(), nullptr);
-    EXPECT_TRUE(missing.error().contains(QStringLiteral("is missing"))) << missing.error().toStdString();
-    ASSERT_EQ(recorder.reports().size(), 1);
-    EXPECT_EQ(recorder.reports().first().message, QStringLiteral("PDF documents cannot be opened."));
-    EXPECT_EQ(recorder.reports().first().explanation, missing.error());
-
-    Loader present({QCoreApplication::applicationDirPath()});
-    EXPECT_NE(present.module(), nullptr) << present.error().toStdString();
-    EXPECT_TRUE(present.error().isEmpty());
-    EXPECT_EQ(recorder.reports().size(), 1) << "a module that loads is no failure";
+    expectAMissingModuleReportedOnce<Loader>(QStringLiteral("PDF documents cannot be opened."));
 }

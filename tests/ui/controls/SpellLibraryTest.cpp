@@ -3,6 +3,7 @@
 // through a real dictionary; a clear reason, reported once, when it is
 // missing or is no module of ours.
 #include "ui/controls/SpellLibrary.h"
+#include "support/ModuleLoaderChecks.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -10,8 +11,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <atomic>
-#include <thread>
 #include <vector>
 
 using namespace SpellLibrary;
@@ -84,27 +83,5 @@ TEST(SpellLibrary, ABrokenOrMissingModuleGivesItsReason)
 // once, with its reason; a present one is reported never.
 TEST(SpellLibrary, ALoaderReportsAMissingModuleOnceWhoeverAsks)
 {
-    QTemporaryDir empty;
-    ScopedErrorRecorder recorder;
-    Loader missing({empty.path()});
-    std::vector<std::thread> threads;
-    std::atomic<int> answered{0};
-    for (int i = 0; i < 8; ++i)
-        threads.emplace_back([&] {
-            if (missing.module() == nullptr)
-                ++answered;
-        });
-    for (std::thread& thread : threads)
-        thread.join();
-    EXPECT_EQ(answered.load(), 8);
-    EXPECT_EQ(missing.module(), nullptr);
-    EXPECT_TRUE(missing.error().contains(QStringLiteral("is missing"))) << missing.error().toStdString();
-    ASSERT_EQ(recorder.reports().size(), 1);
-    EXPECT_EQ(recorder.reports().first().message, QStringLiteral("Spelling cannot be checked."));
-    EXPECT_EQ(recorder.reports().first().explanation, missing.error());
-
-    Loader present({QCoreApplication::applicationDirPath()});
-    EXPECT_NE(present.module(), nullptr) << present.error().toStdString();
-    EXPECT_TRUE(present.error().isEmpty());
-    EXPECT_EQ(recorder.reports().size(), 1) << "a module that loads is no failure";
+    expectAMissingModuleReportedOnce<Loader>(QStringLiteral("Spelling cannot be checked."));
 }
