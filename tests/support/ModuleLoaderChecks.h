@@ -4,6 +4,9 @@
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLatin1String>
 #include <QString>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -41,4 +44,29 @@ void expectAMissingModuleReportedOnce(const QString& message)
     EXPECT_NE(present.module(), nullptr) << present.error().toStdString();
     EXPECT_TRUE(present.error().isEmpty());
     EXPECT_EQ(recorder.reports().size(), 1) << "a module that loads is no failure";
+}
+
+// load(folders, &error) refuses the module of that name (its kModuleName)
+// wherever it is missing or not the module: in no folder, with no folder,
+// as a file of its name that is no library, and as another module of ours
+// (otherModule, beside the program) under its name, which is "not the
+// <what> module of this program".
+template <class Load>
+void expectBrokenOrMissingModulesRefused(const Load& load, QLatin1String name, const QString& what,
+                                         QLatin1String otherModule)
+{
+    QTemporaryDir empty, bogus, other;
+    ASSERT_TRUE(empty.isValid() && bogus.isValid() && other.isValid());
+    const QString fileName = QStringLiteral("lib%1.so").arg(name);
+    const QString fake = QDir(bogus.path()).filePath(fileName);
+    writeFile(fake, "not a library");
+    const QString stranger = QDir(other.path()).filePath(fileName);
+    ASSERT_TRUE(QFile::copy(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("lib%1.so").arg(otherModule)),
+                            stranger));
+    expectModuleRefusals(load, {
+        {"in no folder", {empty.path()}, {QStringLiteral("is missing"), fileName, empty.path()}},
+        {"no folder at all", {}, {QStringLiteral("is missing")}},
+        {"a file of its name that is no library", {empty.path(), bogus.path()}, {QStringLiteral("could not be loaded"), fake}},
+        {"another module", {other.path()}, {QStringLiteral("%1 is not the %2 module of this program.").arg(stranger, what)}},
+    });
 }

@@ -166,20 +166,7 @@ TEST(UnpackLibraries, AnArchiveCutShortEndsDamaged)
 
 TEST(UnpackLibraries, ABrokenOrMissingModuleGivesItsReason)
 {
-    QTemporaryDir empty, bogus, other;
-    ASSERT_TRUE(empty.isValid() && bogus.isValid() && other.isValid());
-    const QString fake = unpackModuleFile(bogus.path());
-    writeFile(fake, "not a library");
-    // Another module of ours (the PDF libraries') under this one's name.
-    const QString stranger = unpackModuleFile(other.path());
-    ASSERT_TRUE(QFile::copy(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libfv_pdf_module.so")),
-                            stranger));
-    expectModuleRefusals(loadFrom, {
-        {"in no folder", {empty.path()}, {QStringLiteral("is missing"), QStringLiteral("lib%1.so").arg(kModuleName), empty.path()}},
-        {"no folder at all", {}, {QStringLiteral("is missing")}},
-        {"a file of its name that is no library", {empty.path(), bogus.path()}, {QStringLiteral("could not be loaded"), fake}},
-        {"another module", {other.path()}, {QStringLiteral("%1 is not the archive module of this program.").arg(stranger)}},
-    });
+    expectBrokenOrMissingModulesRefused(loadFrom, kModuleName, QStringLiteral("archive"), QLatin1String("fv_pdf_module"));
 }
 
 // Asked from many threads at once (the import's workers), a missing module

@@ -62,20 +62,7 @@ TEST(SpellLibrary, TheModuleBesideTheProgramChecksThroughADictionary)
 
 TEST(SpellLibrary, ABrokenOrMissingModuleGivesItsReason)
 {
-    QTemporaryDir empty, bogus, other;
-    ASSERT_TRUE(empty.isValid() && bogus.isValid() && other.isValid());
-    const QString fake = spellModuleFile(bogus.path());
-    writeFile(fake, "not a library");
-    // Another module of ours (the sound's) under this one's name.
-    const QString stranger = spellModuleFile(other.path());
-    ASSERT_TRUE(QFile::copy(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libfv_sound_module.so")),
-                            stranger));
-    expectModuleRefusals(loadFrom, {
-        {"in no folder", {empty.path()}, {QStringLiteral("is missing"), QStringLiteral("lib%1.so").arg(kModuleName), empty.path()}},
-        {"no folder at all", {}, {QStringLiteral("is missing")}},
-        {"a file of its name that is no library", {empty.path(), bogus.path()}, {QStringLiteral("could not be loaded"), fake}},
-        {"another module", {other.path()}, {QStringLiteral("%1 is not the spelling module of this program.").arg(stranger)}},
-    });
+    expectBrokenOrMissingModulesRefused(loadFrom, kModuleName, QStringLiteral("spelling"), QLatin1String("fv_sound_module"));
 }
 
 // Asked from many threads at once (each text area's checker opens its
