@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLatin1String>
 #include <QString>
 #include <QTemporaryDir>
@@ -69,4 +70,33 @@ void expectBrokenOrMissingModulesRefused(const Load& load, QLatin1String name, c
         {"a file of its name that is no library", {empty.path(), bogus.path()}, {QStringLiteral("could not be loaded"), fake}},
         {"another module", {other.path()}, {QStringLiteral("%1 is not the %2 module of this program.").arg(stranger, what)}},
     });
+}
+
+// The module of that name beside the program: the program's folder is the
+// first searched (of searchFolders, two), the build put the module there,
+// load skips a folder without it and answers the module, of version, which
+// is also the program's own (kept() with no keptError()). Answers it; none
+// when a check failed.
+template <class Module, class Load, class Kept, class KeptError>
+Module* expectTheModuleBesideTheProgram(const QStringList& searchFolders, QLatin1String name, int version,
+                                        const Load& load, const Kept& kept, const KeptError& keptError)
+{
+    const QString program = QCoreApplication::applicationDirPath();
+    EXPECT_EQ(searchFolders.size(), 2);
+    EXPECT_EQ(searchFolders.value(0), program);
+    EXPECT_NE(searchFolders.value(1), program);
+    const bool built = QFileInfo::exists(QDir(program).filePath(QStringLiteral("lib%1.so").arg(name)));
+    EXPECT_TRUE(built) << "the build puts the module beside the programs";
+
+    QTemporaryDir empty;
+    QString error;
+    Module* found = load(QStringList{empty.path(), program}, &error);
+    EXPECT_NE(found, nullptr) << error.toStdString();
+    if (!built || !found)
+        return nullptr;
+    EXPECT_TRUE(error.isEmpty());
+    EXPECT_EQ(found->interfaceVersion(), version);
+    EXPECT_EQ(kept(), found);
+    EXPECT_TRUE(keptError().isEmpty());
+    return found;
 }

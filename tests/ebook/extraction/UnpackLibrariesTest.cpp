@@ -19,11 +19,6 @@ using namespace UnpackLibraries;
 
 namespace {
 
-QString unpackModuleFile(const QString& folder)
-{
-    return QDir(folder).filePath(QStringLiteral("lib%1.so").arg(kModuleName));
-}
-
 struct ReadEntry {
     QString name;
     Archive::Kind kind;
@@ -55,19 +50,10 @@ std::vector<ReadEntry> readAll(Archive& archive, Archive::Step* last)
 
 TEST(UnpackLibraries, TheModuleBesideTheProgramReadsArchivesEntryByEntry)
 {
-    const QStringList folders = searchFolders();
-    ASSERT_EQ(folders.size(), 2);
-    EXPECT_EQ(folders.first(), QCoreApplication::applicationDirPath());
-    ASSERT_TRUE(QFileInfo::exists(unpackModuleFile(folders.first()))) << "the build puts the module beside the programs";
-
+    Module* found = expectTheModuleBesideTheProgram<Module>(searchFolders(), kModuleName, kInterfaceVersion, loadFrom,
+                                                            &libraries, &loadError);
+    ASSERT_NE(found, nullptr);
     QTemporaryDir empty;
-    QString error;
-    Module* found = loadFrom({empty.path(), QCoreApplication::applicationDirPath()}, &error);
-    ASSERT_NE(found, nullptr) << error.toStdString();
-    EXPECT_TRUE(error.isEmpty());
-    EXPECT_EQ(found->interfaceVersion(), kInterfaceVersion);
-    EXPECT_EQ(libraries(), found);
-    EXPECT_TRUE(loadError().isEmpty());
 
     const QByteArray big = distinctBytes(100'000);  // several blocks
     const QList<FixtureEntry> entries = {

@@ -15,31 +15,12 @@
 using namespace ZNTPDFLib;
 using namespace ZNTPDFLib::PdfLibraries;
 
-namespace {
-
-QString pdfModuleFile(const QString& folder)
-{
-    return QDir(folder).filePath(QStringLiteral("lib%1.so").arg(kModuleName));
-}
-
-} // namespace
-
 TEST(PdfLibraries, TheModuleBesideTheProgramIsTheOneThatReadsAndEdits)
 {
-    const QStringList folders = searchFolders();
-    ASSERT_EQ(folders.size(), 2);
-    EXPECT_EQ(folders.first(), QCoreApplication::applicationDirPath());
-    EXPECT_NE(folders.last(), folders.first());
-    ASSERT_TRUE(QFileInfo::exists(pdfModuleFile(folders.first()))) << "the build puts the module beside the programs";
-
+    Module* found = expectTheModuleBesideTheProgram<Module>(searchFolders(), kModuleName, kInterfaceVersion, loadFrom,
+                                                            &libraries, &loadError);
+    ASSERT_NE(found, nullptr);
     QTemporaryDir empty;
-    QString error;
-    Module* found = loadFrom({empty.path(), QCoreApplication::applicationDirPath()}, &error);
-    ASSERT_NE(found, nullptr) << error.toStdString();
-    EXPECT_TRUE(error.isEmpty());
-    EXPECT_EQ(found->interfaceVersion(), kInterfaceVersion);
-    EXPECT_EQ(libraries(), found);
-    EXPECT_TRUE(loadError().isEmpty());
 
     const QString file = empty.filePath(QStringLiteral("drawn.pdf"));
     pdftest::writeDrawnPdf(file);

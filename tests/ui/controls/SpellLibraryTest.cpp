@@ -15,30 +15,12 @@
 
 using namespace SpellLibrary;
 
-namespace {
-
-QString spellModuleFile(const QString& folder)
-{
-    return QDir(folder).filePath(QStringLiteral("lib%1.so").arg(kModuleName));
-}
-
-} // namespace
-
 TEST(SpellLibrary, TheModuleBesideTheProgramChecksThroughADictionary)
 {
-    const QStringList folders = searchFolders();
-    ASSERT_EQ(folders.size(), 2);
-    EXPECT_EQ(folders.first(), QCoreApplication::applicationDirPath());
-    ASSERT_TRUE(QFileInfo::exists(spellModuleFile(folders.first()))) << "the build puts the module beside the programs";
-
+    Module* found = expectTheModuleBesideTheProgram<Module>(searchFolders(), kModuleName, kInterfaceVersion, loadFrom,
+                                                            &library, &loadError);
+    ASSERT_NE(found, nullptr);
     QTemporaryDir empty;
-    QString error;
-    Module* found = loadFrom({empty.path(), QCoreApplication::applicationDirPath()}, &error);
-    ASSERT_NE(found, nullptr) << error.toStdString();
-    EXPECT_TRUE(error.isEmpty());
-    EXPECT_EQ(found->interfaceVersion(), kInterfaceVersion);
-    EXPECT_EQ(library(), found);
-    EXPECT_TRUE(loadError().isEmpty());
 
     // A dictionary of our own, in ISO-8859-1: the speller speaks its encoding.
     writeFile(empty.filePath(QStringLiteral("xx.aff")), "SET ISO8859-1\nTRY esianrtolcdugmphbyfvkwz\n");
