@@ -1,5 +1,6 @@
 // Folvane, the desktop application.
 #include "core/ProcessMemory.h"
+#include "core/gui/FontsAhead.h"
 #include "core/gui/PictureFile.h"
 #include "shell/App.h"
 #include "shell/ApplicationServices.h"
@@ -26,6 +27,9 @@ int main(int argc, char** argv)
     // The web engine's switches (as root, no sandbox) before the application
     // object; the engine itself is a module loaded on first use.
     BookWebEngine::prepareProcess();
+    // The first window's first text reads the font configuration; a worker
+    // reads it meanwhile (after the switches above: it reads the environment).
+    ZNTCoreLib::zntReadFontConfigurationAhead();
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Folvane"));
     QApplication::setApplicationVersion(QStringLiteral(FOLVANE_VERSION));
