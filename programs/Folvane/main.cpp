@@ -1,7 +1,7 @@
 // Folvane, the desktop application.
 #include "core/ProcessMemory.h"
 #include "core/gui/FontsAhead.h"
-#include "core/gui/PictureFile.h"
+#include "platform/gui/ZNTApplicationStyle.h"
 #include "shell/App.h"
 #include "shell/ApplicationServices.h"
 #include "shell/SingleInstance.h"
@@ -33,9 +33,9 @@ int main(int argc, char** argv)
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Folvane"));
     QApplication::setApplicationVersion(QStringLiteral(FOLVANE_VERSION));
-    // The first window's menu bar takes an icon of the style from its file,
-    // which loads every image-format plugin; a worker loads them meanwhile.
-    ZNTCoreLib::zntLoadPictureFormatsAhead();
+    // The style's menu bar arrow read by name: building the first window's
+    // menu bar loads no image-format plugin (they load once it is painted).
+    ZNTApplicationStyle::install();
 
     QStringList files;
     for (const QString& argument : QApplication::arguments().mid(1))

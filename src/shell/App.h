@@ -309,7 +309,8 @@ private:
     void p_startupProbe();
     void p_readFirstPicturesAhead();
     // Once, after the first library window in front has been painted: the
-    // pictures read ahead for it go, and the citation styles are listed.
+    // pictures read ahead for it go, the image-format plugins are loaded
+    // ahead, and the citation styles are listed.
     void p_afterFirstPaint(QWidget* window);
     bool p_openRecentLibrary(const ZNTRecentDocuments::EntryRef& entry);
     void p_writeRecentLibraries();

@@ -281,6 +281,11 @@ void App::p_afterFirstPaint(QWidget* window)
     BookWebEngine::afterNextPaint(window, [this] {
         // Later reads of those files read them again, as any other.
         ZNTCoreLib::zntForgetPicturesAhead();
+        // Qt's readers that find a format (a picture of a book, an icon of
+        // the style added from its file) load every image-format plugin on
+        // the thread that asks; a worker loads them now, for the windows to
+        // come, off the way to this one.
+        ZNTCoreLib::zntLoadPictureFormatsAhead();
         // The engine's run (a process of its own) is kept off the way to the
         // first window: it starts a moment after, unless a menu about to
         // show has asked for the styles before.
