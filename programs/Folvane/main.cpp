@@ -51,6 +51,9 @@ int main(int argc, char** argv)
     SingleInstance instance(app.preferencesFolder().path());
     switch (instance.claim(files)) {
     case SingleInstance::Claim::Running:
+        // Later starts reach this one once its first window is painted
+        // (they wait for it): the socket is kept off the way to that window.
+        app.afterFirstWindowPainted([&instance] { instance.listen(); });
         break;
     case SingleInstance::Claim::HandedOver:
         return 0;

@@ -290,7 +290,22 @@ void App::p_afterFirstPaint(QWidget* window)
         // first window: it starts a moment after, unless a menu about to
         // show has asked for the styles before.
         QTimer::singleShot(kCitationStylesDelayMs, this, [] { CitationStyles::shared().listAhead(); });
+        mFirstPaintDone = true;
+        for (const std::function<void()>& work : std::exchange(mAfterFirstPaint, {}))
+            runGuarded(QStringLiteral("after the first window"), work);
     });
+}
+
+void App::afterFirstWindowPainted(std::function<void()> work)
+{
+    if (!work)
+        return;
+    if (mFirstPaintDone)
+        QTimer::singleShot(0, this, [work = std::move(work)] {
+            runGuarded(QStringLiteral("after the first window"), work);
+        });
+    else
+        mAfterFirstPaint.push_back(std::move(work));
 }
 
 void App::pp_eventShowUrlRequired(const QVariant& data)
