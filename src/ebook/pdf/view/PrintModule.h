@@ -1,0 +1,66 @@
+#pragma once
+// PrintModule: the printer and its dialog are Qt Print Support's, which
+// lives in a module of its own (fv_print_module, src/ebook/pdf/view/print),
+// loaded when a PDF view first prints. The program does not link Qt Print
+// Support, so its start does not wait for the library to load.
+//
+// The interface here is all the module knows of the program: it links Qt
+// only and never calls a function of ours, so the interface holds no code.
+// Found as every module of ours is (core/LoadedModule.h): loaded once, on
+// the first call; when it cannot be (missing, or not the module of this
+// build) printing() answers nullptr, loadError() says why, and the failure
+// is reported once through the error-report service. Event-loop thread only.
+
+#include "core/LoadedModule.h"
+
+#include <QLatin1String>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QPagedPaintDevice;
+class QWidget;
+
+namespace PrintModule {
+
+// The module's file name without the system's prefix and suffix, and the
+// name of the one function it exports (extern "C", answering the Printing).
+inline constexpr QLatin1String kModuleName{"fv_print_module"};
+inline constexpr const char* kEntryName = "folvanePrint";
+// Changes with any change to the interface below: a module of another
+// build is refused rather than called.
+inline constexpr int kInterfaceVersion = 1;
+
+class Printing {
+public:
+    virtual int interfaceVersion() const = 0;
+    // Asks for a printer (the system's print dialog, over parent) and, once
+    // one is chosen, has paint draw the pages on it (a new page each after
+    // the first, its resolution its logical one). False when none was
+    // chosen or paint answered false.
+    virtual bool askAndPrint(QWidget* parent, const std::function<bool(QPagedPaintDevice& printer)>& paint) = 0;
+
+protected:
+    ~Printing() = default;                       // the module's, for the process's life
+};
+
+// The module's printing, loaded on first call; nullptr when it cannot be.
+Printing* printing();
+// Why printing() answered nullptr (empty while it did not).
+QString loadError();
+// The folders searched, in order: the program's, then the installed one.
+QStringList searchFolders();
+// Loads the module from the first of folders that holds it, without
+// keeping it as printing()'s; error (when given) says why on failure.
+Printing* loadFrom(const QStringList& folders, QString* error);
+
+// What printing() keeps: the module of some folders, loaded by the first
+// call of module(); a failure is reported once, through the error-report
+// service, with its reason.
+class Loader : public LoadedModule::Loader<Printing> {
+public:
+    explicit Loader(const QStringList& folders);
+};
+
+} // namespace PrintModule
