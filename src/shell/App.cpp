@@ -243,13 +243,17 @@ void App::p_readFirstPicturesAhead()
 {
     // The resources the first library window reads as it is built and first
     // painted, then the menu bar's icons, read on a worker meanwhile. A name
-    // missing here is only read on the interface thread, as any other.
+    // missing here is only read on the interface thread, as any other. Its
+    // TIFF pictures (the side bar's filter toggle, the top header) are
+    // missing on purpose: the first TIFF read loads the format's plugin,
+    // under locks of the loader and of Qt's reader that the interface thread
+    // takes too (to start a thread, to read a picture); read on a worker,
+    // the interface thread waited for it on its way to the window.
     static const struct {
         const char* name;
         const char* type;
     } pictures[] = {
-        {"library_teque_wood_row_bck", "png"}, {"reveal-P", "tif"}, {"reveal-N", "tif"},
-        {"tb_background", "tiff"}, {"tb_options", "png"}, {"smartsearch", "png"}, {"menuIconView", "png"},
+        {"library_teque_wood_row_bck", "png"}, {"tb_options", "png"}, {"smartsearch", "png"}, {"menuIconView", "png"},
         {"menuListView", "png"}, {"bookinfo", "png"}, {"info", "png"}, {"edit", "png"},
         {"findadvanced", "png"}, {"coversmall", "png"}, {"coverbig", "png"}, {"mylibrary", "png"},
         {"mytext", "png"}, {"mycollection", "png"}, {"mybooks", "png"}, {"mypdf", "png"},
