@@ -9,11 +9,6 @@ const LoadedModule::Description kModule{kModuleName, kEntryName, kInterfaceVersi
 
 } // namespace
 
-QStringList searchFolders()
-{
-    return LoadedModule::searchFolders();
-}
-
 Printing* loadFrom(const QStringList& folders, QString* error)
 {
     return LoadedModule::make<Printing>(folders, kModule, error);

@@ -24,12 +24,11 @@ class QWidget;
 
 namespace PrintModule {
 
-// The module's file name without the system's prefix and suffix, and the
-// name of the one function it exports (extern "C", answering the Printing).
+// Its file (without the system's prefix and suffix), its one entry (extern
+// "C", answering the Printing) and the version of the interface below, which
+// changes with it, as every module's (LoadedModule::Description).
 inline constexpr QLatin1String kModuleName{"fv_print_module"};
 inline constexpr const char* kEntryName = "folvanePrint";
-// Changes with any change to the interface below: a module of another
-// build is refused rather than called.
 inline constexpr int kInterfaceVersion = 1;
 
 class Printing {
@@ -45,19 +44,14 @@ protected:
     ~Printing() = default;                       // the module's, for the process's life
 };
 
-// The module's printing, loaded on first call; nullptr when it cannot be.
+// The module from LoadedModule::searchFolders(), loaded on first call;
+// nullptr when it cannot be, and loadError() says why.
 Printing* printing();
-// Why printing() answered nullptr (empty while it did not).
 QString loadError();
-// The folders searched, in order: the program's, then the installed one.
-QStringList searchFolders();
-// Loads the module from the first of folders that holds it, without
-// keeping it as printing()'s; error (when given) says why on failure.
+// The module from the first of folders that holds it, not kept; error
+// (when given) says why on failure.
 Printing* loadFrom(const QStringList& folders, QString* error);
-
-// What printing() keeps: the module of some folders, loaded by the first
-// call of module(); a failure is reported once, through the error-report
-// service, with its reason.
+// What printing() keeps, over folders of one's choosing.
 class Loader : public LoadedModule::Loader<Printing> {
 public:
     explicit Loader(const QStringList& folders);

@@ -15,7 +15,7 @@ using namespace PrintModule;
 
 TEST(PrintModule, TheModuleBesideTheProgramAsksAndACancelDrawsNothing)
 {
-    Printing* found = expectTheModuleBesideTheProgram<Printing>(searchFolders(), kModuleName, kInterfaceVersion,
+    Printing* found = expectTheModuleBesideTheProgram<Printing>(LoadedModule::searchFolders(), kModuleName, kInterfaceVersion,
                                                                 loadFrom, &printing, &loadError);
     ASSERT_NE(found, nullptr);
     QWidget parent;
