@@ -262,10 +262,26 @@ void ZNTShelfView::rowsArrived()
 {
     if (!mRows)
         return;
-    // Cells whose item was none get their picture at the next paint.
-    pp_resetCachedImages();
     pp_reportItemsInView();
-    update();
+    // Only the cells drawn with another item than theirs now (none, or one
+    // read before a change) are drawn again, with their picture asked anew.
+    const qint64 first = firstVisibleIndex();
+    const int columns = p_cellsColumns();
+    const qint64 cells = qint64(p_cellsRows()) * columns;
+    for (auto drawn = mDrawnItems.begin(); drawn != mDrawnItems.end();) {
+        const qint64 offset = drawn.key() - first;
+        if (offset < 0 || offset >= cells) {
+            drawn = mDrawnItems.erase(drawn);        // drawn anew when it comes back into view
+            continue;
+        }
+        if (pp_itemAt(drawn.key()) != drawn.value().lock()) {
+            const int row = int(offset / columns);
+            const int column = int(offset % columns);
+            mItemsImages[row][column] = QImage();
+            update(mItemCellBounds.at(row).at(column));
+        }
+        ++drawn;
+    }
 }
 
 void ZNTShelfView::rowsReplaced()
@@ -444,12 +460,15 @@ void ZNTShelfView::pp_drawShelf(QPainter& painter, const QSize& area, const QReg
                 continue;
             }
             // A row whose item is not made yet stays empty until it arrives.
-            if (const ZNTViewableItemRef item = pp_itemAt(index)) {
+            const ZNTViewableItemRef item = pp_itemAt(index);
+            if (item) {
                 if (substitutes)
                     pp_drawSubstitute(painter, cell, item);
                 else
                     pp_drawCover(painter, r, c, item);
             }
+            if (mRows)
+                mDrawnItems.insert(index, item);
             if (mSelectedSet.contains(index))
                 pp_drawSelectionBorder(painter, cell);
             ++index;

@@ -18,7 +18,8 @@
 // painted; a cell whose picture is not ready,
 // and every cell while the user drags the scroll bar, shows a translucent
 // tile with the item's label; selected cells get a 3-pixel border. Only the
-// visible cells are drawn; nothing here reads a file or a database.
+// visible cells are drawn; nothing here reads a file or a database. When the
+// items of rows arrive, only the cells they change are drawn again.
 //
 // Input: a press selects (Ctrl toggles, Shift extends from the active item),
 // a second press within the double-click time and 5 pixels is a double-click
@@ -37,6 +38,7 @@
 
 #include <QCache>
 #include <QColor>
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QScrollBar>
@@ -44,6 +46,7 @@
 #include <QStaticText>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class ZNTShelfView : public QWidget, public ZNTViewableItemCollector {
@@ -206,6 +209,9 @@ private:
     QSize mMinPlankSize;
     QList<QList<QRect>> mItemCellBounds;
     QList<QList<QImage>> mItemsImages;
+    // Rows: the item each cell in view was drawn with (none while not made),
+    // by display index, for the cells drawn since the last items arrived.
+    QHash<qint64, std::weak_ptr<ZNTViewableItem>> mDrawnItems;
     QList<qint64> mItemsSelected;
     QSet<qint64> mSelectedSet;                       // the same indexes, for drawing
     std::optional<std::pair<QPoint, qint64>> mLastClickedInfo;

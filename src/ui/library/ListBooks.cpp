@@ -377,9 +377,11 @@ public:
             cell.palette.setColor(QPalette::HighlightedText, Qt::white);
         }
         mBase->paint(painter, cell, index);
+        const ZNTViewableItemRef item = mList->mModel->item(index.row());
+        if (mList->mModel->mIDRows)
+            mList->mDrawnBooks.insert(index.row(), item);
         if (index.column() != ListBooks::status)
             return;
-        const ZNTViewableItemRef item = mList->mModel->item(index.row());
         const auto* book = dynamic_cast<const AppBook*>(item.get());
         if (!book || book->status() == 0)
             return;
@@ -602,8 +604,36 @@ ZNTViewableRows* ListBooks::rows() const
 
 void ListBooks::rowsArrived()
 {
-    if (mModel->mIDRows)
-        viewport()->update();
+    if (!mModel->mIDRows)
+        return;
+    // Only rows drawn with another book than theirs now (none, or one read
+    // before a change) are painted again: a page of cells costs a frame.
+    const auto [first, last] = pp_rowsInView();
+    for (auto drawn = mDrawnBooks.begin(); drawn != mDrawnBooks.end();) {
+        const qint64 row = drawn.key();
+        if (row < first || row > last) {
+            drawn = mDrawnBooks.erase(drawn);        // painted anew when it comes back into view
+            continue;
+        }
+        const ZNTViewableItemRef now = mModel->item(row);
+        if (now != drawn.value().lock())
+            pp_updateRow(row);
+        ++drawn;
+    }
+}
+
+std::pair<qint64, qint64> ListBooks::pp_rowsInView() const
+{
+    const qint64 first = rowAt(0);
+    if (first < 0)
+        return {0, -1};
+    const qint64 last = rowAt(viewport()->height() - 1);
+    return {first, last < 0 ? count() - 1 : last};
+}
+
+void ListBooks::pp_updateRow(qint64 row)
+{
+    viewport()->update(QRect(0, rowViewportPosition(int(row)), viewport()->width(), rowHeight(int(row))));
 }
 
 void ListBooks::rowsReplaced()
@@ -747,7 +777,12 @@ void ListBooks::pp_fieldsArrived(quint64 generation, const QHash<qint64, BookLis
         mPendingFields.remove(it.key());
         mFieldCache.insert(it.key(), new BookListFields(it.value()));
     }
-    viewport()->update();
+    // The rows in view that show these books.
+    const auto [first, last] = pp_rowsInView();
+    for (qint64 row = first; row <= last; ++row) {
+        if (fields.contains(mModel->idOf(row)))
+            pp_updateRow(row);
+    }
     if (fieldsArrivedHandler)
         fieldsArrivedHandler();
 }

@@ -10,7 +10,9 @@
 // fields (title, authors, series, dates, formats) come from the library in
 // one batch per paint, read on the readers' workers (AppLibraryReaders) and
 // kept in a bounded cache by book id; a row waiting for its batch shows its
-// status only. Other books (full or new ones) answer from their records.
+// status only. When a batch, or the books of rows of ids, come in, only the
+// rows in view that they change are painted again. Other books (full or
+// new ones) answer from their records.
 // The status always comes from the row's own book, so a mark shows at once.
 //
 // A header click sorts every row by that column's value (not by painted
@@ -39,6 +41,7 @@
 #include <QTimer>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 class AppBook;
@@ -157,6 +160,9 @@ private:
     // shown (their books made).
     void pp_rowAsked(qint64 row) const;
     void pp_showAskedRows();
+    // The first and last rows in view ({0, -1}: none), and a row repainted.
+    std::pair<qint64, qint64> pp_rowsInView() const;
+    void pp_updateRow(qint64 row);
     // The rows in their new order, made on a worker: the rows, their ids
     // and the new row of each old row.
     struct Arranged {
@@ -188,6 +194,9 @@ private:
     mutable QList<qint64> mWantedFields;
     mutable QTimer mFieldTimer;
     mutable QTimer mShowTimer;                       // rows of ids were painted in this turn
+    // Rows of ids: the book each row was drawn with (none while not made),
+    // for the rows drawn since the last books arrived.
+    mutable QHash<qint64, std::weak_ptr<ZNTViewableItem>> mDrawnBooks;
     quint64 mListGeneration = 1;                     // changes with the rows: late batches are dropped
     std::shared_ptr<bool> mAlive;
 
