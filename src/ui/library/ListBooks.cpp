@@ -219,7 +219,7 @@ public:
         case Qt::DecorationRole:
             if (index.column() == ListBooks::title) {
                 if (const BookListFields* f = mList->pp_fields(index.row())) {
-                    const QImage icon = mList->pp_formatIcon(*f);
+                    const QPixmap icon = mList->pp_formatIcon(*f);
                     if (!icon.isNull())
                         return icon;
                 }
@@ -854,7 +854,7 @@ void ListBooks::refreshItem(const ZNTViewableItemRef& item)
         refreshRow(row);
 }
 
-QImage ListBooks::pp_formatIcon(const BookListFields& f) const
+QPixmap ListBooks::pp_formatIcon(const BookListFields& f) const
 {
     if (f.formatCount <= 0 && f.mainFormat.isEmpty())
         return {};
@@ -862,10 +862,11 @@ QImage ListBooks::pp_formatIcon(const BookListFields& f) const
     const QString format = f.formatCount >= 2 ? QStringLiteral("???") : f.mainFormat;
     if (format.isEmpty())
         return {};
-    const QString key = QStringLiteral("format:") + format.toLower();
-    auto found = mIcons.find(key);
-    if (found == mIcons.end())
-        found = mIcons.insert(key, AppBook::iconForFormat(format, mDefaultIconSize));
+    // A pixmap, made once: the cell would make one of a picture at every paint.
+    const QString key = format.toLower();
+    auto found = mFormatIcons.find(key);
+    if (found == mFormatIcons.end())
+        found = mFormatIcons.insert(key, QPixmap::fromImage(AppBook::iconForFormat(format, mDefaultIconSize)));
     return found.value();
 }
 

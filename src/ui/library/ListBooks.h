@@ -37,6 +37,7 @@
 #include <QCache>
 #include <QHash>
 #include <QImage>
+#include <QPixmap>
 #include <QSet>
 #include <QTimer>
 #include <memory>
@@ -179,7 +180,7 @@ private:
     // Any thread: reads no row of the list.
     static QList<qint64> pp_sortedRows(std::span<const qint64> ids, const QHash<qint64, BookListFields>& ownFields,
                                        AppDatabase* db, int column, Qt::SortOrder order);
-    QImage pp_formatIcon(const BookListFields& fields) const;
+    QPixmap pp_formatIcon(const BookListFields& fields) const;
     QImage pp_statusPicture(qint64 status, int height) const;
     static QString pp_text(const BookListFields& fields, int column);
 
@@ -209,5 +210,6 @@ private:
     int mSortedColumn = -1;                          // the order last applied: the user's choice, kept
     Qt::SortOrder mSortedOrder = Qt::AscendingOrder; // for new rows (the arrow shows only while it holds)
     QTimer mResortTimer;
-    mutable QHash<QString, QImage> mIcons;           // format and status icons at the icon size
+    mutable QHash<QString, QImage> mIcons;           // status icons at the icon size
+    mutable QHash<QString, QPixmap> mFormatIcons;    // by format, at the icon size
 };
