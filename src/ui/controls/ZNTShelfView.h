@@ -175,8 +175,9 @@ protected:
 private:
     void pp_open();
     void pp_drawShelf(QPainter& painter, const QSize& area, const QRegion& region);
-    void pp_drawCover(QPainter& painter, int row, int column, const ZNTViewableItemRef& item);
-    void pp_drawSubstitute(QPainter& painter, const QRect& cell, const ZNTViewableItemRef& item);
+    // part: the rectangle being painted (a band of the region), the painter clipped to it.
+    void pp_drawCover(QPainter& painter, int row, int column, const ZNTViewableItemRef& item, const QRect& part);
+    void pp_drawSubstitute(QPainter& painter, const QRect& cell, const ZNTViewableItemRef& item, const QRect& part);
     void pp_drawSelectionBorder(QPainter& painter, const QRect& cell);
     void pp_resetCachedImages();
     void pp_rebuildPlankStrip();
