@@ -429,6 +429,10 @@ ListBooks::ListBooks(QWidget* parent)
     mShowTimer.setSingleShot(true);
     mShowTimer.setInterval(0);
     connect(&mShowTimer, &QTimer::timeout, this, [this] { pp_showAskedRows(); });
+    mPaintTimer.setSingleShot(true);
+    mPaintTimer.setInterval(0);
+    connect(&mPaintTimer, &QTimer::timeout, this, [this] { pp_paintSomeRows(); });
+    viewport()->installEventFilter(this);
     setDragEnabled(true);
     setDragDropMode(QAbstractItemView::DragOnly);
 }
@@ -620,6 +624,7 @@ void ListBooks::rowsArrived()
             pp_updateRow(row);
         ++drawn;
     }
+    pp_paintRowsSoon();
 }
 
 std::pair<qint64, qint64> ListBooks::pp_rowsInView() const
@@ -633,7 +638,48 @@ std::pair<qint64, qint64> ListBooks::pp_rowsInView() const
 
 void ListBooks::pp_updateRow(qint64 row)
 {
-    viewport()->update(QRect(0, rowViewportPosition(int(row)), viewport()->width(), rowHeight(int(row))));
+    if (mRowsToPaint.contains(row))
+        return;
+    mRowsToPaint.insert(row);
+    mRowOrderToPaint.append(row);
+}
+
+void ListBooks::pp_paintRowsSoon()
+{
+    // The first few now, unless some wait for their paint.
+    if (!mRowsAwaitPaint && !mPaintTimer.isActive())
+        pp_paintSomeRows();
+}
+
+void ListBooks::pp_paintSomeRows()
+{
+    // A page of rows whose texts came at once, each laid out anew, is
+    // painted a few rows a paint: at once it would hold the interface for a
+    // frame or more. The next few go once these are painted (a paint asked
+    // sooner would join theirs). A row is placed where it is when its turn
+    // comes; rows out of view are left to the paint that brings them back.
+    const QRect shown = viewport()->rect();
+    int painted = 0;
+    while (painted < kRowsPaintedPerTurn && !mRowOrderToPaint.isEmpty()) {
+        const qint64 row = mRowOrderToPaint.takeFirst();
+        mRowsToPaint.remove(row);
+        const QRect rect(0, rowViewportPosition(int(row)), viewport()->width(), rowHeight(int(row)));
+        if (!rect.intersects(shown))
+            continue;
+        viewport()->update(rect);
+        ++painted;
+    }
+    mRowsAwaitPaint = painted > 0;
+}
+
+bool ListBooks::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == viewport() && event->type() == QEvent::Paint) {
+        mRowsAwaitPaint = false;
+        if (!mRowOrderToPaint.isEmpty() && !mPaintTimer.isActive())
+            mPaintTimer.start();                     // the next few, after this paint
+    }
+    return ZNTCoreList::eventFilter(watched, event);
 }
 
 void ListBooks::rowsReplaced()
@@ -783,6 +829,7 @@ void ListBooks::pp_fieldsArrived(quint64 generation, const QHash<qint64, BookLis
         if (fields.contains(mModel->idOf(row)))
             pp_updateRow(row);
     }
+    pp_paintRowsSoon();
     if (fieldsArrivedHandler)
         fieldsArrivedHandler();
 }

@@ -11,8 +11,8 @@
 // one batch per paint, read on the readers' workers (AppLibraryReaders) and
 // kept in a bounded cache by book id; a row waiting for its batch shows its
 // status only. When a batch, or the books of rows of ids, come in, only the
-// rows in view that they change are painted again. Other books (full or
-// new ones) answer from their records.
+// rows in view that they change are painted again, a few rows a paint.
+// Other books (full or new ones) answer from their records.
 // The status always comes from the row's own book, so a mark shows at once.
 //
 // A header click sorts every row by that column's value (not by painted
@@ -136,6 +136,7 @@ protected:
     void onOpen() override;
     void onChange() override;
     bool onCellBackgroundPaint(ZNTGUIUtilities::GraphicsContext& g, qint64 row, qint64 column) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void startDrag(Qt::DropActions supported) override;
     ZNTViewableItemRef p_goToIndexedItem(qint64 index);
@@ -161,9 +162,12 @@ private:
     // shown (their books made).
     void pp_rowAsked(qint64 row) const;
     void pp_showAskedRows();
-    // The first and last rows in view ({0, -1}: none), and a row repainted.
+    // The first and last rows in view ({0, -1}: none); a row to paint
+    // again, and the rows to paint painted soon (a few rows a paint).
     std::pair<qint64, qint64> pp_rowsInView() const;
     void pp_updateRow(qint64 row);
+    void pp_paintRowsSoon();
+    void pp_paintSomeRows();
     // The rows in their new order, made on a worker: the rows, their ids
     // and the new row of each old row.
     struct Arranged {
@@ -198,6 +202,13 @@ private:
     // Rows of ids: the book each row was drawn with (none while not made),
     // for the rows drawn since the last books arrived.
     mutable QHash<qint64, std::weak_ptr<ZNTViewableItem>> mDrawnBooks;
+    // Rows to paint again for what came, in order, kRowsPaintedPerTurn a
+    // paint; mRowsAwaitPaint while the last few asked wait for their paint.
+    static constexpr int kRowsPaintedPerTurn = 8;
+    QSet<qint64> mRowsToPaint;
+    QList<qint64> mRowOrderToPaint;
+    QTimer mPaintTimer;
+    bool mRowsAwaitPaint = false;
     quint64 mListGeneration = 1;                     // changes with the rows: late batches are dropped
     std::shared_ptr<bool> mAlive;
 

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <functional>
 
 namespace {
 
@@ -25,6 +26,22 @@ class PaintedRegions : public QObject {
 public:
     explicit PaintedRegions(QWidget* widget) : mWidget(widget) { widget->installEventFilter(this); }
     QRegion painted;
+    QList<QRegion> paints;                           // each paint's
+    // Waits until no paint came for a while (a view may paint a few rows
+    // a paint).
+    void settle()
+    {
+        qsizetype seen = -1;
+        for (int round = 0; round < 100 && seen != paints.size(); ++round) {
+            seen = paints.size();
+            QTest::qWait(40);
+        }
+    }
+    void forget()
+    {
+        painted = QRegion();
+        paints.clear();
+    }
     // The widget on the screen (what its updates painted) is the widget
     // drawn anew: no part of it was left as it was.
     bool screenIsUpToDate() const
@@ -41,14 +58,29 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == mWidget && event->type() == QEvent::Paint)
+        if (watched == mWidget && event->type() == QEvent::Paint) {
             painted += static_cast<QPaintEvent*>(event)->region();
+            paints.append(static_cast<QPaintEvent*>(event)->region());
+        }
         return false;
     }
 
 private:
     QWidget* mWidget;
 };
+
+// A view was painted with some of its items still to come (waiting: where
+// they are): as they come, it paints only there, and the screen shows them.
+void expectPaintsOnlyWhatCame(PaintedRegions& paints, const QRegion& waiting, const std::function<bool()>& shown)
+{
+    ASSERT_FALSE(waiting.isEmpty());
+    paints.forget();
+    ASSERT_TRUE(QTest::qWaitFor(shown, 10000));
+    paints.settle();
+    EXPECT_FALSE(paints.painted.isEmpty());
+    EXPECT_TRUE((paints.painted - waiting).isEmpty()) << "only what came";
+    EXPECT_TRUE(paints.screenIsUpToDate());
+}
 
 QList<qint64> storedIDsOf(const QList<AppBookRef>& books)
 {
@@ -275,6 +307,7 @@ TEST_F(BookIDList, TheListPaintsAgainOnlyTheRowsWhoseBooksCame)
     list->setLibraryReaders(readers.get());
     rows->rowsArrivedHandler = [list] { list->rowsArrived(); };
     list->setRows(rows.get());
+    PaintedRegions paints(list->viewport());
     window.show();
     const auto inView = [list] {
         const qint64 last = list->rowAt(list->viewport()->height() - 1);
@@ -291,21 +324,33 @@ TEST_F(BookIDList, TheListPaintsAgainOnlyTheRowsWhoseBooksCame)
         return QRect(0, list->rowViewportPosition(int(row)), list->viewport()->width(), list->rowHeight(int(row)));
     };
     ASSERT_TRUE(QTest::qWaitFor(shown, 10000));
+    paints.settle();
 
     // Scrolled down by two rows, painted at once: the rows that came into
     // view have no book yet.
     list->verticalScrollBar()->setValue(2);
     list->viewport()->repaint();
-    PaintedRegions paints(list->viewport());
     QRegion waiting;
     for (qint64 row = inView().first; row <= inView().second; ++row)
         if (!rows->bookAt(row))
             waiting += rowRect(row);
-    ASSERT_FALSE(waiting.isEmpty());
+    expectPaintsOnlyWhatCame(paints, waiting, shown);
+
+    // Far down, painted at once: a page of rows came, painted a few rows a
+    // paint (a page laid out at once holds the interface for a frame).
+    list->verticalScrollBar()->setValue(200);
+    list->viewport()->repaint();
+    paints.forget();
     ASSERT_TRUE(QTest::qWaitFor(shown, 10000));
-    QTest::qWait(20);                                // the paints that follow
-    EXPECT_FALSE(paints.painted.isEmpty());
-    EXPECT_TRUE((paints.painted - waiting).isEmpty()) << "only the rows that came";
+    paints.settle();
+    const qint64 fewRows = qint64(8) * list->rowHeight(int(inView().first)) * list->viewport()->width();
+    EXPECT_GE(paints.paints.size(), 2);
+    for (const QRegion& paint : std::as_const(paints.paints)) {
+        qint64 area = 0;
+        for (const QRect& part : paint)
+            area += qint64(part.width()) * part.height();
+        EXPECT_LE(area, fewRows) << "a few rows a paint";
+    }
     EXPECT_TRUE(paints.screenIsUpToDate());
 
     // A book in view changed, as the window handles it: its row is read
@@ -317,13 +362,13 @@ TEST_F(BookIDList, TheListPaintsAgainOnlyTheRowsWhoseBooksCame)
     full->book()->setTitle(QStringLiteral("Renamed"));
     full->setStatus(AppBook::Favorite);
     ASSERT_TRUE(library->updateBooks(full));
-    paints.painted = QRegion();
+    paints.forget();
     list->refreshRow(row);
     rows->bookChanged(id);
     ASSERT_TRUE(QTest::qWaitFor([&] { return list->cellText(row, ListBooks::title) == QStringLiteral("Renamed"); },
                                 10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return rows->bookAt(row) && rows->bookAt(row)->favorite(); }, 10000));
-    QTest::qWait(20);
+    paints.settle();
     // (The view's own repaint of a changed row takes a pixel of the next.)
     EXPECT_TRUE((paints.painted - rowRect(row).adjusted(0, 0, 0, 1)).isEmpty()) << "only the changed row";
     EXPECT_TRUE(paints.screenIsUpToDate());
@@ -342,6 +387,7 @@ TEST_F(BookIDList, TheShelfDrawsAgainOnlyTheCellsWhoseBooksCame)
     shelf->setItemSource(&covers);
     rows->rowsArrivedHandler = [shelf] { shelf->rowsArrived(); };
     shelf->setRows(rows.get());
+    PaintedRegions paints(shelf);
     window.show();
     const auto cells = [shelf] { return qint64(shelf->p_cellsRows()) * shelf->p_cellsColumns(); };
     const auto shown = [&] {
@@ -356,23 +402,18 @@ TEST_F(BookIDList, TheShelfDrawsAgainOnlyTheCellsWhoseBooksCame)
         return shelf->cellRect(int(offset / shelf->p_cellsColumns()), int(offset % shelf->p_cellsColumns()));
     };
     ASSERT_TRUE(QTest::qWaitFor(shown, 10000));
+    paints.settle();
     ASSERT_GT(cells(), 0);
 
     // One row down, drawn at once: the cells of the row that came into
     // view have no book yet.
     shelf->scrollView()->setValue(1);
     shelf->repaint();
-    PaintedRegions paints(shelf);
     QRegion waiting;
     for (qint64 index = shelf->firstVisibleIndex(); index < shelf->firstVisibleIndex() + cells(); ++index)
         if (!rows->bookAt(index))
             waiting += cellOf(index);
-    ASSERT_FALSE(waiting.isEmpty());
-    ASSERT_TRUE(QTest::qWaitFor(shown, 10000));
-    QTest::qWait(20);                                // the paints that follow
-    EXPECT_FALSE(paints.painted.isEmpty());
-    EXPECT_TRUE((paints.painted - waiting).isEmpty()) << "only the cells that came";
-    EXPECT_TRUE(paints.screenIsUpToDate());
+    expectPaintsOnlyWhatCame(paints, waiting, shown);
 
     // A book in view changed, as the window handles it: its cell is drawn
     // again with its new cover (the ribbon of its mark), and only that cell.
@@ -383,12 +424,12 @@ TEST_F(BookIDList, TheShelfDrawsAgainOnlyTheCellsWhoseBooksCame)
     const qint64 marked = full->status() == AppBook::Favorite ? AppBook::Wished : AppBook::Favorite;
     full->setStatus(marked);
     ASSERT_TRUE(library->updateBooks(full));
-    paints.painted = QRegion();
+    paints.forget();
     shelf->invalidateItem(index);
     rows->bookChanged(id);
     ASSERT_TRUE(QTest::qWaitFor([&] { return rows->bookAt(index) && rows->bookAt(index)->status() == marked; }, 10000));
     ASSERT_TRUE(QTest::qWaitFor(shown, 10000));
-    QTest::qWait(20);
+    paints.settle();
     EXPECT_TRUE((paints.painted - cellOf(index)).isEmpty()) << "only the changed cell";
     EXPECT_TRUE(paints.screenIsUpToDate());
 }
