@@ -263,24 +263,16 @@ void ZNTShelfView::rowsArrived()
     if (!mRows)
         return;
     pp_reportItemsInView();
-    // Only the cells drawn with another item than theirs now (none, or one
-    // read before a change) are drawn again, with their picture asked anew.
+    // Only the cells drawn with another item than theirs now are drawn
+    // again, with their picture asked anew.
     const qint64 first = firstVisibleIndex();
     const int columns = p_cellsColumns();
-    const qint64 cells = qint64(p_cellsRows()) * columns;
-    for (auto drawn = mDrawnItems.begin(); drawn != mDrawnItems.end();) {
-        const qint64 offset = drawn.key() - first;
-        if (offset < 0 || offset >= cells) {
-            drawn = mDrawnItems.erase(drawn);        // drawn anew when it comes back into view
-            continue;
-        }
-        if (pp_itemAt(drawn.key()) != drawn.value().lock()) {
-            const int row = int(offset / columns);
-            const int column = int(offset % columns);
-            mItemsImages[row][column] = QImage();
-            update(mItemCellBounds.at(row).at(column));
-        }
-        ++drawn;
+    const qint64 last = first + qint64(p_cellsRows()) * columns - 1;
+    for (const qint64 index : mDrawnItems.changed(first, last, [this](qint64 i) { return pp_itemAt(i); })) {
+        const int row = int((index - first) / columns);
+        const int column = int((index - first) % columns);
+        mItemsImages[row][column] = QImage();
+        update(mItemCellBounds.at(row).at(column));
     }
 }
 
@@ -469,7 +461,7 @@ void ZNTShelfView::pp_drawShelf(QPainter& painter, const QSize& area, const QReg
                     pp_drawCover(painter, r, c, item, part);
             }
             if (mRows)
-                mDrawnItems.insert(index, item);
+                mDrawnItems.drawn(index, item);
             if (mSelectedSet.contains(index))
                 pp_drawSelectionBorder(painter, cell);
             ++index;

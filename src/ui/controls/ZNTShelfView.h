@@ -33,12 +33,12 @@
 // Event-loop thread only; Qt owns the shelf through its parent.
 
 #include "core/gui/ZNTViewableItem.h"
+#include "ui/controls/DrawnRowItems.h"
 #include "ui/controls/ZNTShelfItemSource.h"
 #include "ui/controls/ZNTViewableItemCollector.h"
 
 #include <QCache>
 #include <QColor>
-#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QScrollBar>
@@ -46,7 +46,6 @@
 #include <QStaticText>
 #include <QWidget>
 #include <functional>
-#include <memory>
 #include <optional>
 
 class ZNTShelfView : public QWidget, public ZNTViewableItemCollector {
@@ -210,9 +209,7 @@ private:
     QSize mMinPlankSize;
     QList<QList<QRect>> mItemCellBounds;
     QList<QList<QImage>> mItemsImages;
-    // Rows: the item each cell in view was drawn with (none while not made),
-    // by display index, for the cells drawn since the last items arrived.
-    QHash<qint64, std::weak_ptr<ZNTViewableItem>> mDrawnItems;
+    DrawnRowItems mDrawnItems;                       // rows: what each cell in view was drawn with
     QList<qint64> mItemsSelected;
     QSet<qint64> mSelectedSet;                       // the same indexes, for drawing
     std::optional<std::pair<QPoint, qint64>> mLastClickedInfo;

@@ -379,7 +379,7 @@ public:
         mBase->paint(painter, cell, index);
         const ZNTViewableItemRef item = mList->mModel->item(index.row());
         if (mList->mModel->mIDRows)
-            mList->mDrawnBooks.insert(index.row(), item);
+            mList->mDrawnBooks.drawn(index.row(), item);
         if (index.column() != ListBooks::status)
             return;
         const auto* book = dynamic_cast<const AppBook*>(item.get());
@@ -610,20 +610,13 @@ void ListBooks::rowsArrived()
 {
     if (!mModel->mIDRows)
         return;
-    // Only rows drawn with another book than theirs now (none, or one read
-    // before a change) are painted again: a page of cells costs a frame.
+    // Only rows drawn with another book than theirs now are painted again:
+    // a page of cells costs a frame.
     const auto [first, last] = pp_rowsInView();
-    for (auto drawn = mDrawnBooks.begin(); drawn != mDrawnBooks.end();) {
-        const qint64 row = drawn.key();
-        if (row < first || row > last) {
-            drawn = mDrawnBooks.erase(drawn);        // painted anew when it comes back into view
-            continue;
-        }
-        const ZNTViewableItemRef now = mModel->item(row);
-        if (now != drawn.value().lock())
-            pp_updateRow(row);
-        ++drawn;
-    }
+    QList<qint64> changed = mDrawnBooks.changed(first, last, [this](qint64 row) { return mModel->item(row); });
+    std::sort(changed.begin(), changed.end());
+    for (const qint64 row : std::as_const(changed))
+        pp_updateRow(row);
     pp_paintRowsSoon();
 }
 

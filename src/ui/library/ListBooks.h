@@ -32,6 +32,7 @@
 
 #include "library/AppLibraryReaders.h"
 #include "platform/gui/ZNTCoreList.h"
+#include "ui/controls/DrawnRowItems.h"
 #include "ui/controls/ZNTViewableItemCollector.h"
 
 #include <QCache>
@@ -199,9 +200,7 @@ private:
     mutable QList<qint64> mWantedFields;
     mutable QTimer mFieldTimer;
     mutable QTimer mShowTimer;                       // rows of ids were painted in this turn
-    // Rows of ids: the book each row was drawn with (none while not made),
-    // for the rows drawn since the last books arrived.
-    mutable QHash<qint64, std::weak_ptr<ZNTViewableItem>> mDrawnBooks;
+    DrawnRowItems mDrawnBooks;                       // rows of ids: what each row in view was drawn with
     // Rows to paint again for what came, in order, kRowsPaintedPerTurn a
     // paint; mRowsAwaitPaint while the last few asked wait for their paint.
     static constexpr int kRowsPaintedPerTurn = 8;
