@@ -102,6 +102,21 @@ public:
         std::lock_guard lock(mConnectionLock);
         return AppDatabase::updateBooks(books);
     }
+    // The books, in their order, in one frame (no frame of each book's own:
+    // each would copy the pages it touches first); when one of them cannot
+    // be stored, none is, and each is stored alone instead (before which
+    // again is called), so that it fails alone.
+    void storeRun(const QList<AppBookRef>& books, const std::function<void()>& again)
+    {
+        {
+            std::lock_guard lock(mConnectionLock);
+            if (books.isEmpty() || updateBooksAsOne(books))
+                return;
+        }
+        again();
+        QList<AppBookRef> lastFirst(books.crbegin(), books.crend());
+        updateBooks(lastFirst);
+    }
     bool updateBooks(const AppBookRef& book) override
     {
         if (halt && halt())
@@ -510,15 +525,16 @@ private:
             fail(mCall, position, book, reason, mProgress);
         }
 
-        // The rows, from the end (the library stores a list last first); each
-        // book takes its id. Without copies a stop among the rows keeps the
-        // rows stored before it.
+        // The rows, each book under its id; with copies in one frame for the
+        // run. Without copies a stop among the rows keeps the rows stored
+        // before it: each goes alone, from the end (the library stores a
+        // list last first).
         QList<AppBookRef> toStore;
         mCall.writer->ids.clear();
-        for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
-            toStore.append(run.books.at(*it).second);
+        for (const qsizetype k : std::as_const(rows)) {
+            toStore.append(run.books.at(k).second);
             if (mOptions.copyFiles)
-                mCall.writer->ids.insert(run.books.at(*it).second.get(), run.ids.first + *it);
+                mCall.writer->ids.insert(run.books.at(k).second.get(), run.ids.first + k);
         }
         qsizetype asked = 0;
         mCall.writer->halt = [&] {
@@ -527,7 +543,12 @@ private:
                 importStep(AppBooksImport::Step::StoringBook, int(run.books.at(rows.at(asked++)).first));
             return mHalted;
         };
-        mCall.writer->updateBooks(toStore);
+        if (mOptions.copyFiles) {
+            mCall.writer->storeRun(toStore, [&] { asked = 0; });
+        } else {
+            std::reverse(toStore.begin(), toStore.end());
+            mCall.writer->updateBooks(toStore);
+        }
         mCall.writer->halt = nullptr;
         mCall.writer->ids.clear();
         for (qsizetype r = 0; r < rows.size(); ++r) {
