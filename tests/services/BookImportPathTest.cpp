@@ -142,6 +142,35 @@ TEST_F(BookImportPath, StoresBooksWithTheirFilesInOrder)
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
 }
 
+// A run's rows go in one frame; a row that cannot be stored takes the run's
+// back, and the run goes again book by book: that book fails alone, with no
+// row and no file of it left, the others of its run stored.
+TEST_F(BookImportPath, ARowThatCannotBeStoredFailsItsBookAlone)
+{
+    const QList<AppBookRef> books = newBooks(4);
+    const AppDatabaseRef other = openLibraryIn(libraryPath());
+    ASSERT_TRUE(other->connection().connection()->execute(QStringLiteral(
+        "CREATE TRIGGER refuse_book BEFORE INSERT ON resource WHEN NEW.title = 'Imported 003' "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+    AppBooksImportOptions options;
+    options.workers = 2;
+    options.batchSize = 4;                           // one run of four
+    AppBooksImport import(db, options);
+    const AppBooksImportResult result = import.importBooks(books, {}, nullptr);
+
+    ASSERT_EQ(result.failures.size(), 1);
+    EXPECT_TRUE(result.failures.first().file.endsWith(QLatin1String("import-3.epub")));
+    EXPECT_EQ(result.failures.first().reason, QStringLiteral("The book could not be stored"));
+    EXPECT_EQ(result.stored, (QList<AppBookRef>{books.at(0), books.at(1), books.at(3)}));
+    EXPECT_FALSE(books.at(2)->existsInDB());
+    EXPECT_EQ(openLibraryIn(libraryPath())->countBooks(), 3u);
+    QDirIterator it(booksPath(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        EXPECT_FALSE(it.next().contains(QLatin1String("Imported 003")));
+    EXPECT_TRUE(emptyFolders().isEmpty()) << emptyFolders().join(u' ').toStdString();
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
+}
+
 // Each step failing in turn fails its book alone: no row, no file of it;
 // also where a batch is copied in runs beside its rows (the failing book in
 // the second run).
