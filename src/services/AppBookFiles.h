@@ -165,8 +165,9 @@ public:
     // put in place before every copy of the call is flushed.
     // ids, when given, are by position the ids the books will be stored
     // under (reserved ahead of their rows, LibraryBookIDs), for books not
-    // stored yet: their folders and files are named after them. Such a
-    // book's record names the library it is copied into as its owner.
+    // stored yet: their folders and files are named after them. The caller
+    // makes the library such a book's record's owner first (as its row
+    // will): the copies go into the owner's folder.
     class PendingCopies;
     using MayBegin = std::function<bool(qsizetype book)>;
     using RunEach = std::function<void(qsizetype count, const std::function<void(qsizetype)>& each)>;

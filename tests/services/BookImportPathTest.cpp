@@ -91,6 +91,18 @@ protected:
         }
         return empty;
     }
+    // Nothing of the book titled title is below "Books" (no file), and no
+    // folder there is empty, no copy in flight or note is left.
+    void expectNothingLeftOf(const QString& title) const
+    {
+        QDirIterator it(booksPath(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            EXPECT_FALSE(path.contains(title)) << path.toStdString();
+        }
+        EXPECT_TRUE(emptyFolders().isEmpty()) << emptyFolders().join(u' ').toStdString();
+        EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
+    }
     // Files below "Books" whose names look like copies in flight, and notes.
     QStringList leftovers() const
     {
@@ -164,11 +176,7 @@ TEST_F(BookImportPath, ARowThatCannotBeStoredFailsItsBookAlone)
     EXPECT_EQ(result.stored, (QList<AppBookRef>{books.at(0), books.at(1), books.at(3)}));
     EXPECT_FALSE(books.at(2)->existsInDB());
     EXPECT_EQ(openLibraryIn(libraryPath())->countBooks(), 3u);
-    QDirIterator it(booksPath(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        EXPECT_FALSE(it.next().contains(QLatin1String("Imported 003")));
-    EXPECT_TRUE(emptyFolders().isEmpty()) << emptyFolders().join(u' ').toStdString();
-    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
+    expectNothingLeftOf(QStringLiteral("Imported 003"));
 }
 
 // Each step failing in turn fails its book alone: no row, no file of it;
@@ -205,11 +213,7 @@ TEST_F(BookImportPath, AFailingCopyFailsItsBookAlone)
         const AppDatabaseRef reopened = openLibraryIn(libraryPath());
         for (const int i : {0, 1, 3})
             EXPECT_TRUE(reopened->bookByID(books.at(i)->resource()->id())) << i;
-        QDirIterator it(booksPath(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            EXPECT_FALSE(it.next().contains(QLatin1String("Imported 003")));
-        EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
-        EXPECT_TRUE(emptyFolders().isEmpty()) << emptyFolders().join(u' ').toStdString();
+        expectNothingLeftOf(QStringLiteral("Imported 003"));
     }
 }
 
@@ -606,11 +610,7 @@ TEST_F(BookImportPath, AStopWhileTheNextRunIsCopiedKeepsTheBooksWhoseCopiesBegan
     EXPECT_EQ(result.stored, books.mid(0, 5));
     EXPECT_FALSE(books.at(5)->existsInDB());
     EXPECT_EQ(openLibraryIn(libraryPath())->countBooks(), 5u);
-    QDirIterator it(booksPath(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        EXPECT_FALSE(it.next().contains(QLatin1String("Imported 006")));
-    EXPECT_TRUE(emptyFolders().isEmpty()) << emptyFolders().join(u' ').toStdString();
-    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
+    expectNothingLeftOf(QStringLiteral("Imported 006"));
 }
 
 // Two imports at once into one library, each on its own thread and its own
