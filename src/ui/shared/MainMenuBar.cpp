@@ -130,6 +130,7 @@ MainMenuBar::MainMenuBar()
         MenuItemRef item = MenuItem::create(QString::fromUtf8(menu.text), QVariant(), QString::fromUtf8(menu.name));
         item->submenu = true;
         mRoot->append(item);
+        mBuilt.insert(item->name.toCaseFolded(), item);
     }
     for (const Entry& entry : kEntries) {
         MenuItemRef item = MenuItem::create(QString::fromUtf8(entry.text), QVariant(), QString::fromUtf8(entry.name));
@@ -137,6 +138,7 @@ MainMenuBar::MainMenuBar()
         const MenuItemRef parent = mRoot->find(QString::fromUtf8(entry.parent));
         Q_ASSERT(parent);
         parent->append(item);
+        mBuilt.insert(item->name.toCaseFolded(), item);
     }
     for (const char* head : kEmptyHeads)
         mRoot->find(QString::fromUtf8(head))->submenu = true;
@@ -144,5 +146,13 @@ MainMenuBar::MainMenuBar()
 
 MenuItemRef MainMenuBar::find(const QString& name) const
 {
+    if (const MenuItemRef built = mBuilt.value(name.toCaseFolded()).lock();
+        built && built->name.compare(name, Qt::CaseInsensitive) == 0) {
+        const MenuItem* above = built->parent();
+        while (above && above != mRoot.get())
+            above = above->parent();
+        if (above)
+            return built;
+    }
     return mRoot->find(name);
 }

@@ -5,7 +5,12 @@
 // bar, and code reaches entries only by name (find()). Built once, on first
 // use, with the built-in English texts and shortcuts; the shell's
 // localisation pass and the windows change it afterwards. Every window shows
-// this same model (MenuBarView).
+// this same model (MenuBarView). find() answers the bar's own menus and
+// entries from an index of their names, not by walking the bar: windows ask
+// for dozens of entries on every change of selection, and a menu of every
+// collection can hold thousands of entries. An entry no longer where the
+// index saw it (taken out, renamed) and one added later are found by the
+// walk.
 //
 // The six special entries (AppAbout, AppVisitHomePage, AppDonate,
 // AppCheckUpdates, PreferencesItem, FileQuit) stay where they are built (the
@@ -14,6 +19,8 @@
 // Event-loop thread only.
 
 #include "ui/shared/MenuItem.h"
+
+#include <QHash>
 
 class MainMenuBar {
 public:
@@ -30,4 +37,5 @@ public:
 
 private:
     MenuItemRef mRoot;
+    QHash<QString, std::weak_ptr<MenuItem>> mBuilt;    // by case-folded name: the menus and entries built here
 };

@@ -78,6 +78,41 @@ TEST(MainMenuBar, HasTheSixMenusAndEightyOneUniquelyNamedEntries)
     EXPECT_EQ(&MainMenuBar::shared(), &MainMenuBar::shared());
 }
 
+// Entries are found where they are now, whatever the bar looked like when
+// it was built: in any letter case, not once taken out or renamed, and
+// entries added later (a menu of thousands of collections beside them).
+TEST(MainMenuBar, FindsEachEntryWhereItIsNow)
+{
+    const MainMenuBar bar;
+    const MenuItemRef collections = bar.find("FileAddBooksToCollection");
+    for (int i = 0; i < 3000; ++i)
+        collections->append(MenuItem::create(QStringLiteral("Collection %1").arg(i)));
+    for (const MenuItemRef& e : bar.root()->allEntries()) {
+        if (e->name.isEmpty())
+            continue;
+        EXPECT_EQ(bar.find(e->name.toUpper()), e) << qPrintable(e->name);
+        EXPECT_EQ(bar.find(e->name.toLower()), e) << qPrintable(e->name);
+    }
+
+    const MenuItemRef open = bar.find("FileOpen");
+    MenuItem* fileMenu = open->parent();
+    fileMenu->removeAt(fileMenu->children().indexOf(open));
+    EXPECT_FALSE(bar.find("FileOpen")) << "taken out of the bar";
+    const MenuItemRef again = MenuItem::create(QStringLiteral("Open Library"), QVariant(), QStringLiteral("FileOpen"));
+    bar.find("EditMenu")->append(again);
+    EXPECT_EQ(bar.find("fileopen"), again) << "put back elsewhere";
+
+    const MenuItemRef renamed = bar.find("FileNew");
+    renamed->name = QStringLiteral("FileNewer");
+    EXPECT_FALSE(bar.find("FileNew"));
+    EXPECT_EQ(bar.find("FileNewer"), renamed);
+
+    const MenuItemRef later = MenuItem::create(QStringLiteral("Later"), QVariant(), QStringLiteral("AddedLater"));
+    collections->append(later);
+    EXPECT_EQ(bar.find("addedlater"), later);
+    EXPECT_FALSE(bar.find("NoSuchEntry"));
+}
+
 TEST(MainMenuBar, ShortcutsKeepKeyAndModifiers)
 {
     struct Row { const char* entry; const char* text; QKeySequence keys; };
