@@ -16,8 +16,9 @@
 //             interface thread < 50 ms.
 // The machine may be shared: every run is printed, and the goals are judged
 // on the best run (times) and the worst (gap); bibtexparser reads once, as
-// its reading of 100,000 entries takes minutes. The last argument "writing"
-// runs our writing alone (for a profiler). It needs Debian's
+// its reading of 100,000 entries takes half an hour (once per library folder
+// given: what it read is kept there). The last argument "writing" runs our
+// writing alone (for a profiler). It needs Debian's
 // python3-bibtexparser (scripts/install-deps.sh installs it).
 #include "BenchSupport.h"
 #include "ExportCommand.h"
@@ -46,24 +47,38 @@ namespace {
 
 // Reads the file once per reading run, then writes what it read once per
 // writing run; prints the entries read, the reading times, the writing times.
+// With a folder (the fourth argument), what it read and its reading times
+// are kept there under the text's digest and taken from there next time:
+// its reading of 100,000 entries takes half an hour.
 const char* kPythonBibTex = R"PY(
-import sys, time
+import hashlib, os, pickle, sys, time
 from bibtexparser.bparser import BibTexParser
 from bibtexparser.bwriter import BibTexWriter
 text = open(sys.argv[1], encoding='utf-8').read()
+kept = ''
+if len(sys.argv) > 4 and sys.argv[4]:
+    kept = os.path.join(sys.argv[4], 'bibtexparser-%s.pickle' % hashlib.sha1(text.encode('utf-8')).hexdigest())
 reads, writes = [], []
 db = None
-for _ in range(int(sys.argv[2])):
-    parser = BibTexParser(common_strings=False, ignore_nonstandard_types=False)
-    start = time.perf_counter()
-    db = parser.parse(text)
-    reads.append(time.perf_counter() - start)
+if kept and os.path.exists(kept):
+    with open(kept, 'rb') as f:
+        reads, db = pickle.load(f)
+if db is None:
+    for _ in range(int(sys.argv[2])):
+        parser = BibTexParser(common_strings=False, ignore_nonstandard_types=False)
+        start = time.perf_counter()
+        db = parser.parse(text)
+        reads.append(time.perf_counter() - start)
+    if kept:
+        with open(kept + '.part', 'wb') as f:
+            pickle.dump((reads, db), f)
+        os.replace(kept + '.part', kept)
 for _ in range(int(sys.argv[3])):
     writer = BibTexWriter()
     start = time.perf_counter()
     out = writer.write(db)
     writes.append(time.perf_counter() - start)
-print(len(db.entries), ' '.join(map(str, reads)), ' '.join(map(str, writes)))
+print(len(db.entries), ' '.join(map(str, reads[:int(sys.argv[2])])), ' '.join(map(str, writes)))
 )PY";
 
 // What a third of the books carry beyond the generator's: a kind, and for
@@ -207,7 +222,9 @@ int main(int argc, char** argv)
 
     // ---- bibtexparser on the same entries (its reading takes minutes: one run).
     const int peerReads = 1;
-    const auto python = pythonFigures(kPythonBibTex, {bib, QString::number(peerReads), QString::number(runs)},
+    // A library folder given is reused, and so is the peer's reading of its entries.
+    const QString peerKept = argc > 2 ? folder : QString();
+    const auto python = pythonFigures(kPythonBibTex, {bib, QString::number(peerReads), QString::number(runs), peerKept},
                                       3'600'000, debianPython());
     if (!python || python->size() != 1 + peerReads + runs) {
         std::fprintf(stderr, "bibtex_bench: bibtexparser gave no figures (python3-bibtexparser installed?)\n");

@@ -1,5 +1,5 @@
-// browse_bench [--books N] [--folder F] [--only sort] [--pages P]: the cover shelf (1006 x 697 at 0.8)
-// and the book list beside it, offscreen, over libraries of generated books
+// browse_bench [--books N] [--folder F] [--only sort] [--pages P] [--pictures P]: the cover shelf
+// (1006 x 697 at 0.8) and the book list beside it, offscreen, over libraries of generated books
 // (LibraryGenerator, 30,000 authors), twice: once where every book has a
 // small JPEG cover of its own stored in the library (the picture service
 // installed, as the program does), once where no book has one and every
@@ -9,7 +9,10 @@
 // subfolders "stored" and "default" instead. With "--only sort", only the
 // sort figures, over the library of default covers. With "--pages P", the
 // runs by pages stop after P pages (at a million books the whole range is
-// 80,000 frames: a profile of single frames needs far fewer).
+// 80,000 frames: a profile of single frames needs far fewer). With
+// "--pictures P", nothing is timed: the shelf and the list are saved in the
+// folder P as PNGs where they settle at a few places (to compare two builds'
+// drawing pixel for pixel).
 //
 // Printed for each kind of cover, with their goals:
 //   fill         the rows of every book as ids (LibraryBookIDList, as the
@@ -25,8 +28,10 @@
 //   wait         the longest gap of a 5 ms timer while the views scroll and
 //                covers load: what the interface thread waited (per run
 //                too, with the interface thread's own processor time in
-//                its longest gap, and when that gap ended, on the clock
-//                of a profile)
+//                its longest gap, when that gap ended, on the clock of a
+//                profile, and the turns of the event loop in it: each
+//                event the loop delivered, its receiver, its time and the
+//                widgets it painted)
 //   covers       all covers of a screenful drawn after scrolling stops
 //   memory       resident growth after scrolling the whole shelf and list,
 //                against the list loaded; the cover cache against its budget
@@ -52,15 +57,24 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHBoxLayout>
+#include <QMetaEnum>
 #include <QMouseEvent>
+#include <QPixmap>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <cxxabi.h>
 #include <sys/resource.h>
+#include <typeinfo>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -79,6 +93,89 @@ double monotonicSeconds()
     return double(now.tv_sec) + now.tv_nsec / 1e9;
 }
 
+// One event that the interface thread's event loop delivered itself (those
+// sent while it was handled belong to it): what held the loop, and how long.
+struct Turn {
+    QEvent::Type type = QEvent::None;
+    QByteArray receiver;                             // its type, a timer with its interval
+    double wallMs = 0;
+    double ownMs = 0;                                // the interface thread's processor time
+    QByteArray painted;                              // the widgets it painted, with their ms
+    double startedAt = 0;                            // monotonic seconds, as a profile stamps its samples
+};
+
+// The application, recording the turns of its event loop on the interface
+// thread since they were last taken.
+class TurnRecorder : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (QThread::currentThread() != thread())
+            return QApplication::notify(receiver, event);
+        if (mDepth > 0) {
+            if (event->type() != QEvent::Paint)
+                return QApplication::notify(receiver, event);
+            // The widgets a turn painted, each with its time.
+            const QByteArray name = pp_name(receiver);
+            QElapsedTimer clock;
+            clock.start();
+            ++mDepth;
+            const bool done = QApplication::notify(receiver, event);
+            --mDepth;
+            mPainted += ' ' + name + ' ' + QByteArray::number(clock.nsecsElapsed() / 1e6, 'f', 2);
+            return done;
+        }
+        // Named first: the event may delete its receiver, or itself.
+        Turn turn{event->type(), receiver == mIgnored ? QByteArray() : pp_name(receiver)};
+        turn.startedAt = monotonicSeconds();
+        ++mDepth;
+        QElapsedTimer clock;
+        clock.start();
+        const double cpu = threadCpuMs();
+        const bool done = QApplication::notify(receiver, event);
+        --mDepth;
+        if (!turn.receiver.isEmpty()) {
+            turn.wallMs = clock.nsecsElapsed() / 1e6;
+            turn.ownMs = threadCpuMs() - cpu;
+            turn.painted = std::exchange(mPainted, {});
+            mTurns.push_back(std::move(turn));
+        }
+        mPainted.clear();
+        return done;
+    }
+    std::vector<Turn> takeTurns() { return std::exchange(mTurns, {}); }
+    void ignore(const QObject* receiver) { mIgnored = receiver; }   // the meter's own ticks
+
+private:
+    QByteArray pp_name(QObject* receiver)
+    {
+        const std::type_info& type = typeid(*receiver);
+        QByteArray& name = mNames[&type];
+        if (name.isEmpty()) {
+            int status = 0;
+            char* readable = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+            name = QByteArray(status == 0 ? readable : type.name()).left(60);
+            std::free(readable);
+        }
+        if (const auto* timer = qobject_cast<QTimer*>(receiver))
+            return name + '(' + QByteArray::number(timer->interval()) + " ms)";
+        return name;
+    }
+
+    int mDepth = 0;
+    QByteArray mPainted;                             // in the turn under way
+    const QObject* mIgnored = nullptr;
+    std::vector<Turn> mTurns;
+    QHash<const std::type_info*, QByteArray> mNames;
+};
+
+TurnRecorder* recorder()
+{
+    return static_cast<TurnRecorder*>(QCoreApplication::instance());
+}
+
 // The gaps of a 5 ms timer: how long the interface thread was kept from it.
 // Beside each gap's wall time, the interface thread's own processor time in
 // it: on a loaded machine the wall time also holds what other processes
@@ -89,13 +186,16 @@ public:
     {
         mTimer.setInterval(5);
         mTimer.setTimerType(Qt::PreciseTimer);
+        recorder()->ignore(&mTimer);
         QObject::connect(&mTimer, &QTimer::timeout, [this] {
             const qint64 now = mClock.nsecsElapsed();
             const double cpu = threadCpuMs();
+            std::vector<Turn> turns = recorder()->takeTurns();
             if (mLast >= 0) {
                 if (now - mLast > mLongest) {
                     mLongest = now - mLast;
                     mLongestEnd = monotonicSeconds();
+                    mLongestTurns = std::move(turns);
                 }
                 mLongestCpu = std::max(mLongestCpu, cpu - mLastCpu);
             }
@@ -106,6 +206,8 @@ public:
     void start()
     {
         mLongest = mLongestCpu = 0;
+        mLongestTurns.clear();
+        recorder()->takeTurns();
         mLast = -1;
         mClock.start();
         mTimer.start();
@@ -117,6 +219,7 @@ public:
     }
     double longestCpu() const { return mLongestCpu; }    // of the gaps since start()
     double longestEnd() const { return mLongestEnd; }    // monotonic seconds at the end of the longest gap
+    const std::vector<Turn>& longestTurns() const { return mLongestTurns; }  // what the loop did in it
 
 private:
     QTimer mTimer;
@@ -126,6 +229,7 @@ private:
     qint64 mLongest = 0;
     double mLongestCpu = 0;
     double mLongestEnd = 0;
+    std::vector<Turn> mLongestTurns;
 };
 
 // The calling thread's context switches so far: the times it gave the
@@ -156,6 +260,7 @@ struct Frames {
     double gap = 0;                                  // the longest timer gap meanwhile
     double gapCpu = 0;                               // the interface thread's longest share of one
     double gapEnd = 0;                               // monotonic seconds at the end of the longest gap
+    std::vector<Turn> gapTurns;                      // what the event loop did in it
     Switches worstSwitches;                          // of the longest frame
     void add(double value, double own, const Switches& switches, double at)
     {
@@ -208,6 +313,7 @@ Frames runFrames(QWidget* view, int count, const std::function<void(int)>& step,
     frames.gap = meter.stop();
     frames.gapCpu = meter.longestCpu();
     frames.gapEnd = meter.longestEnd();
+    frames.gapTurns = meter.longestTurns();
     *wait = std::max(*wait, frames.gap);
     return frames;
 }
@@ -220,6 +326,22 @@ void printFrames(const char* what, const Frames& frames)
                 what, static_cast<long long>(frames.ms.size()), frames.at(0.5), frames.at(0.99), frames.max(),
                 frames.gap, frames.gapCpu, "", quantile(frames.cpu, 0.99), frames.cpuMax(), frames.worstCpu(),
                 frames.worstSwitches.waited, frames.worstSwitches.preempted, "", frames.gapEnd);
+    // What held the loop in the longest gap: its turns of 0.5 ms or more, in
+    // order, the rest summed.
+    double restMs = 0;
+    int rest = 0;
+    for (const Turn& turn : frames.gapTurns) {
+        if (turn.wallMs < 0.5) {
+            restMs += turn.wallMs;
+            ++rest;
+            continue;
+        }
+        const char* type = QMetaEnum::fromType<QEvent::Type>().valueToKey(turn.type);
+        std::printf("  %-30s in it: %6.2f ms (own %5.2f) %s to %s%s%s, from %.6f s\n", "", turn.wallMs, turn.ownMs,
+                    type ? type : QByteArray::number(int(turn.type)).constData(), turn.receiver.constData(),
+                    turn.painted.isEmpty() ? "" : ", painted:", turn.painted.constData(), turn.startedAt);
+    }
+    std::printf("  %-30s in it: %6.2f ms in %d shorter turns\n", "", restMs, rest);
     // The frames of most own time, which step they were and when (to find
     // their samples in a profile).
     QList<qsizetype> slowest;
@@ -255,6 +377,83 @@ void sortRows(ListBooks* list, AppDatabase& library, WaitMeter& meter,
               const std::function<QByteArray(const char*)>& named);
 
 int gPagesAtMost = -1;                               // --pages: -1, the whole range
+QString gPictures;                                   // --pictures: the folder of the views' pictures
+
+// The shelf and the list as they settle at a few places, saved in
+// gPictures as "<figure>_<view>_<place>.png", nothing timed: two builds'
+// pictures compared pixel for pixel show whether they draw alike. The
+// shelf also while its bar is held (every cell a tile with its label) and
+// with cells selected, the list with rows selected. The views are never
+// made to repaint: the pictures are the screen's, what their own updates
+// painted as the books and covers came.
+void savePictures(const char* figure, ZNTShelfView* shelf, ListBooks* list, const LibraryBookIDList& shelfRows,
+                  const LibraryBookIDList& listRows, const LibraryCoverLoader& loader)
+{
+    QDir().mkpath(gPictures);
+    const auto save = [&](QWidget* view, const char* name, int place) {
+        // The paints that follow what came (a view may paint a few rows a turn).
+        QElapsedTimer settle;
+        settle.start();
+        runEventsUntil([&] { return settle.elapsed() >= 50; }, 1000);
+        const QString file = gPictures + QStringLiteral("/%1_%2_%3.png").arg(QLatin1String(figure), QLatin1String(name)).arg(place);
+        const QPoint at = view->mapTo(view->window(), QPoint(0, 0));
+        const QPixmap shown = view->screen()->grabWindow(view->window()->winId(), at.x(), at.y(), view->width(),
+                                                         view->height());
+        if (!shown.save(file))
+            std::fprintf(stderr, "browse_bench: %s not saved\n", qPrintable(file));
+    };
+    const auto booksMade = [](const LibraryBookIDList& rows, qint64 first, qint64 last) {
+        for (qint64 row = first; row <= std::min(last, rows.count() - 1); ++row)
+            if (!rows.bookAt(row))
+                return false;
+        return true;
+    };
+    QScrollBar* shelfBar = shelf->scrollView();
+    const qint64 cells = qint64(shelf->p_cellsRows()) * shelf->p_cellsColumns();
+    const int shelfPlaces[] = {0, 1, shelfBar->maximum() / 3, shelfBar->maximum()};
+    for (const int place : shelfPlaces) {
+        shelfBar->setValue(place);
+        const qint64 first = shelf->firstVisibleIndex();
+        const qint64 shown = std::min(cells, shelfRows.count() - first);
+        runEventsUntil([&] {
+            return booksMade(shelfRows, first, first + shown - 1) && loader.pendingCount() == 0
+                   && shelf->testOnlyCachedCells() == shown;
+        }, 10000);
+        save(shelf, "shelf", place);
+    }
+    shelf->redraw(QList<qint64>{shelf->firstVisibleIndex() + 1, shelf->firstVisibleIndex() + 2});
+    QApplication::processEvents();
+    save(shelf, "shelf-selected", shelfBar->value());
+    // Held at a third of the bar: tiles and labels.
+    const QPoint held(7, shelfBar->height() / 3);
+    sendMouse(shelfBar, QEvent::MouseButtonPress, held);
+    const qint64 first = shelf->firstVisibleIndex();
+    runEventsUntil([&] { return booksMade(shelfRows, first, first + cells - 1); }, 10000);
+    save(shelf, "shelf-held", shelfBar->value());
+    sendMouse(shelfBar, QEvent::MouseButtonRelease, held);
+
+    QScrollBar* listBar = list->verticalScrollBar();
+    const int listPlaces[] = {0, listBar->pageStep(), listBar->maximum() / 2, listBar->maximum()};
+    for (const int place : listPlaces) {
+        listBar->setValue(place);
+        const qint64 top = list->rowAt(0);
+        const qint64 bottom = list->rowAt(list->viewport()->height() - 1) < 0 ? list->count() - 1
+                                                                             : list->rowAt(list->viewport()->height() - 1);
+        if (place == listBar->pageStep()) {
+            list->setSelected(top + 2, true);
+            list->setSelected(top + 3, true);
+        }
+        const auto titled = [&] {
+            for (qint64 row = top; row <= bottom; ++row)
+                if (list->cellText(row, ListBooks::title).isEmpty())
+                    return false;
+            return true;
+        };
+        runEventsUntil([&] { return booksMade(listRows, top, bottom) && titled() && list->testOnlyPendingFields() == 0; },
+                       10000);
+        save(list, "list", place);
+    }
+}
 
 void browse(const char* kind, const char* figure, const AppDatabaseRef& library, const QString& folder, bool sortToo,
             bool framesToo)
@@ -352,6 +551,10 @@ void browse(const char* kind, const char* figure, const AppDatabaseRef& library,
     }, 10000);
     std::printf("the books of the rows in view made and shown %.1f ms after the first frames\n",
                 clock.nsecsElapsed() / 1e6);
+    if (!gPictures.isEmpty()) {
+        savePictures(figure, shelf, list, shelfIDs, listIDs, loader);
+        return;
+    }
     goal("shelf: fill with every book and first frame < 50 ms", shelfFill < 50, QString::asprintf("%.1f ms", shelfFill));
     goal("list: fill with every book and first frame < 50 ms", listFill < 50, QString::asprintf("%.1f ms", listFill));
 
@@ -457,7 +660,7 @@ void sortRows(ListBooks* list, AppDatabase& library, WaitMeter& meter,
 int main(int argc, char** argv)
 {
     useSourceResourcesOffscreen(FV_SOURCE_RESOURCES);
-    QApplication app(argc, argv);
+    TurnRecorder app(argc, argv);
     QTemporaryDir temporary;
     installPictureService(std::make_shared<QtPictureService>());
     const int total = booksOption(argc, argv);
@@ -465,6 +668,7 @@ int main(int argc, char** argv)
     const bool sortOnly = benchOption(argc, argv, "--only") == QLatin1String("sort");
     if (const QString pages = benchOption(argc, argv, "--pages"); !pages.isEmpty())
         gPagesAtMost = std::max(1, pages.toInt());
+    gPictures = benchOption(argc, argv, "--pictures");
     std::printf("load %s", loadAverageLine().constData());
 
     struct Kind { const char* name; const char* figure; const char* subfolder; bool covered; };

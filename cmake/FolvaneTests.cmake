@@ -204,6 +204,10 @@ function(fv_define_tests testroot)
         add_test(NAME Layering.TheProgramStartsWithoutHunspell
             COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/check_program_libraries.py
                     $<TARGET_FILE:Folvane> "hunspell")
+        # Nor Qt Print Support, a module opened as a PDF view first prints.
+        add_test(NAME Layering.TheProgramStartsWithoutQtPrintSupport
+            COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/check_program_libraries.py
+                    $<TARGET_FILE:Folvane> "printsupport|libcups")
         # Nor OpenSSL, a module opened with the first secure connection.
         add_test(NAME Layering.TheProgramStartsWithoutOpenSsl
             COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/check_program_libraries.py

@@ -22,6 +22,8 @@ packages=(
     libsqlite3-dev rapidjson-dev libssl-dev zlib1g-dev
     # the collation keys of long sorted lists (ICU, as Qt's collator uses)
     libicu-dev
+    # the font configuration read ahead at start (fontconfig, as Qt's font database uses)
+    libfontconfig-dev
     # PDF engines: poppler reads and draws, qpdf edits and writes
     libpoppler-qt6-dev libpoppler-glib-dev libqpdf-dev
     # archive tools the book readers run (with argument lists)

@@ -1,6 +1,7 @@
 // Folvane, the desktop application.
 #include "core/ProcessMemory.h"
-#include "core/gui/PictureFile.h"
+#include "core/gui/FontsAhead.h"
+#include "platform/gui/ZNTApplicationStyle.h"
 #include "shell/App.h"
 #include "shell/ApplicationServices.h"
 #include "shell/SingleInstance.h"
@@ -26,12 +27,15 @@ int main(int argc, char** argv)
     // The web engine's switches (as root, no sandbox) before the application
     // object; the engine itself is a module loaded on first use.
     BookWebEngine::prepareProcess();
+    // The first window's first text reads the font configuration; a worker
+    // reads it meanwhile (after the switches above: it reads the environment).
+    ZNTCoreLib::zntReadFontConfigurationAhead();
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Folvane"));
     QApplication::setApplicationVersion(QStringLiteral(FOLVANE_VERSION));
-    // The first window's menu bar takes an icon of the style from its file,
-    // which loads every image-format plugin; a worker loads them meanwhile.
-    ZNTCoreLib::zntLoadPictureFormatsAhead();
+    // The style's menu bar arrow read by name: building the first window's
+    // menu bar loads no image-format plugin (they load once it is painted).
+    ZNTApplicationStyle::install();
 
     QStringList files;
     for (const QString& argument : QApplication::arguments().mid(1))
@@ -47,6 +51,9 @@ int main(int argc, char** argv)
     SingleInstance instance(app.preferencesFolder().path());
     switch (instance.claim(files)) {
     case SingleInstance::Claim::Running:
+        // Later starts reach this one once its first window is painted
+        // (they wait for it): the socket is kept off the way to that window.
+        app.afterFirstWindowPainted([&instance] { instance.listen(); });
         break;
     case SingleInstance::Claim::HandedOver:
         return 0;

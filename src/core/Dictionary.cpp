@@ -5,6 +5,7 @@
 #include "core/ZNTException.h"
 
 #include <QLocale>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -270,7 +271,8 @@ bool Dictionary::sameKey(const QVariant& a, const QVariant& b)
     return keyToken(a) == keyToken(b);
 }
 
-qsizetype Dictionary::positionOf(const QVariant& key, size_t hash) const
+template <class SameKey>
+qsizetype Dictionary::p_positionWhere(size_t hash, SameKey&& sameKey) const
 {
     if (!d)
         return -1;
@@ -279,17 +281,22 @@ qsizetype Dictionary::positionOf(const QVariant& key, size_t hash) const
         const auto it = d->index.constFind(hash);
         if (it == d->index.cend())
             return -1;
-        if (sameKey(d->entries[*it].first, key))
+        if (sameKey(d->entries[*it].first))
             return *it;
         from = *it + 1;                              // another key with the same hash
     }
     const size_t* hashes = d->hashes;
     const qsizetype n = d->count;
     for (qsizetype i = from; i < n; ++i) {
-        if (hashes[i] == hash && sameKey(d->entries[i].first, key))
+        if (hashes[i] == hash && sameKey(d->entries[i].first))
             return i;
     }
     return -1;
+}
+
+qsizetype Dictionary::positionOf(const QVariant& key, size_t hash) const
+{
+    return p_positionWhere(hash, [&](const QVariant& stored) { return sameKey(stored, key); });
 }
 
 void Dictionary::rebuildIndex()
@@ -318,6 +325,20 @@ QVariant Dictionary::value(const QVariant& key, const QVariant& fallback) const
         return fallback;
     const qsizetype position = positionOf(key, keyHash(key));
     return position < 0 ? fallback : HeldVariant::copy(d->entries[position].second);
+}
+
+QVariant Dictionary::value(QLatin1String key) const
+{
+    if (!d)
+        return QVariant();
+    QVarLengthArray<char16_t, 64> units(key.size());
+    std::transform(key.begin(), key.end(), units.begin(), [](char c) { return char16_t(uchar(c)); });
+    const QStringView text(units.constData(), units.size());
+    const qsizetype position = p_positionWhere(foldedHash(text), [&](const QVariant& stored) {
+        const QString* storedText = HeldVariant::text(stored);
+        return storedText && foldedEqual(*storedText, text);
+    });
+    return position < 0 ? QVariant() : HeldVariant::copy(d->entries[position].second);
 }
 
 void Dictionary::setValue(const QVariant& key, const QVariant& value)

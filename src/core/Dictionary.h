@@ -69,6 +69,9 @@ public:
     bool hasKey(const QVariant& key) const;
     // The value under key, or fallback (none by default) when absent.
     QVariant value(const QVariant& key, const QVariant& fallback = QVariant()) const;
+    // The value under the text key, or none: as value(QString(key)), without
+    // making the text (records read their fields under such names).
+    QVariant value(QLatin1String key) const;
     void setValue(const QVariant& key, const QVariant& value);
     bool remove(const QVariant& key);       // true when the key was there
     void clear();
@@ -120,6 +123,9 @@ private:
     static size_t keyHash(const QVariant& key);
     static bool sameKey(const QVariant& a, const QVariant& b);
     qsizetype positionOf(const QVariant& key, size_t hash) const;
+    // The position of the first entry of hash whose key sameKey(key) holds.
+    template <class SameKey>
+    qsizetype p_positionWhere(size_t hash, SameKey&& sameKey) const;
     explicit Dictionary(Data* data) : d(data) {}
     static Data* p_allocate(qsizetype room);
     static void p_destroy(Data* data);

@@ -21,6 +21,7 @@ public:
 
     // The value under key, or none when absent or without a dictionary.
     QVariant valueForKey(const QVariant& key) const;
+    QVariant valueForKey(QLatin1String key) const { return mStorage.value(key); } // the same, for a text key
     // Stores value under key when p_checkValueForKey() allows it; otherwise
     // nothing happens, silently.
     virtual void setValueForKey(const QVariant& key, const QVariant& value);

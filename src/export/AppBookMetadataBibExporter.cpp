@@ -30,6 +30,23 @@ QString bracedList(const QStringList& items)
     return out;
 }
 
+// Whether two field names are one, whatever their letter case. Field names
+// are short and nearly always ASCII: most pairs are spelled the same or
+// differ in their length or first letter, which is told without Qt's
+// comparison of folded letters.
+bool sameFieldName(const QString& a, const QString& b)
+{
+    if (a.size() != b.size())
+        return false;
+    if (a == b)
+        return true;
+    const char16_t x = a.front().unicode();
+    const char16_t y = b.front().unicode();
+    if (x < 128 && y < 128 && (x | 0x20) != (y | 0x20))
+        return false;
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
 } // namespace
 
 AppBookMetadataBibExporter::AppBookMetadataBibExporter()
@@ -114,19 +131,19 @@ ZNTBibTexLib::ZNTBibTexEntityRef AppBookMetadataBibExporter::entryFor(const AppB
 template <class Set>
 void AppBookMetadataBibExporter::pp_setCitationFields(const QString& citationData, Set&& set)
 {
-    // Text that is not citation data reads as no fields.
-    const Dictionary fields = ZNTEBookLib::bookCitationDataToDictionary(citationData);
-    for (const auto& [key, value] : fields) {
-        const QString name = key.toString();
-        const QString text = value.toString();
-        const auto is = [&](const char* element) { return name.compare(QLatin1String(element), Qt::CaseInsensitive) == 0; };
-        if (is("jrnlName")) {
-            set(QStringLiteral("journal"), safeValue(text));
-        } else if (is("volume")) {
-            set(QStringLiteral("volume"), safeValue(text));
-        } else if (is("issue")) {
-            set(QStringLiteral("number"), safeValue(text));
-        } else if (is("pgrng")) {
+    // Text that is not citation data reads as no fields; a field met again
+    // sets its value again, so the later one is written.
+    ZNTEBookLib::forEachBookCitationField(citationData, [&](const QString& name, const QString& text) {
+        const auto is = [&](QLatin1String element) {
+            return name.size() == element.size() && name.compare(element, Qt::CaseInsensitive) == 0;
+        };
+        if (is(QLatin1String("jrnlName"))) {
+            set(QStringLiteral("journal"), ZNTBibTexLib::safeValueOf(text));
+        } else if (is(QLatin1String("volume"))) {
+            set(QStringLiteral("volume"), ZNTBibTexLib::safeValueOf(text));
+        } else if (is(QLatin1String("issue"))) {
+            set(QStringLiteral("number"), ZNTBibTexLib::safeValueOf(text));
+        } else if (is(QLatin1String("pgrng"))) {
             const ZNTBibTexEntity::PageRange range = ZNTBibTexEntity::pageRangeFromText(text);
             if (range.start > 0) {
                 QString pages = QString::number(range.start);
@@ -134,15 +151,15 @@ void AppBookMetadataBibExporter::pp_setCitationFields(const QString& citationDat
                     pages += QLatin1String("--") + QString::number(range.last());
                 set(QStringLiteral("pages"), pages);
             } else {
-                set(QStringLiteral("pages"), safeValue(text)); // no page number: as stored
+                set(QStringLiteral("pages"), ZNTBibTexLib::safeValueOf(text)); // no page number: as stored
             }
-        } else if (is("issuetype")) {
-            set(QStringLiteral("issueType"), safeValue(text));
-        } else if (is("issn")) {
+        } else if (is(QLatin1String("issuetype"))) {
+            set(QStringLiteral("issueType"), ZNTBibTexLib::safeValueOf(text));
+        } else if (is(QLatin1String("issn"))) {
             // The reader gives several ISSNs joined by ";".
-            set(QStringLiteral("issn"), safeValue(QString(text).replace(QLatin1Char(';'), QLatin1Char(','))));
+            set(QStringLiteral("issn"), ZNTBibTexLib::safeValueOf(QString(text).replace(QLatin1Char(';'), QLatin1Char(','))));
         }
-    }
+    });
 }
 
 void AppBookMetadataBibExporter::pp_addCitationData(ZNTBibTexEntity& entry, const QString& citationData) const
@@ -155,7 +172,7 @@ void AppBookMetadataBibExporter::pp_addCitationData(ZNTBibTexEntity& entry, cons
 void AppBookMetadataBibExporter::Fields::set(const QString& name, const QString& value)
 {
     for (std::size_t i = 0; i < mCount; ++i) {
-        if (mFields[i].name.compare(name, Qt::CaseInsensitive) == 0) {
+        if (sameFieldName(mFields[i].name, name)) {
             mFields[i].value = value;
             return;
         }
@@ -167,10 +184,10 @@ void AppBookMetadataBibExporter::Fields::set(const QString& name, const QString&
     ++mCount;
 }
 
-void AppBookMetadataBibExporter::Fields::remove(QLatin1String name)
+void AppBookMetadataBibExporter::Fields::remove(const QString& name)
 {
     for (std::size_t i = 0; i < mCount; ++i) {
-        if (mFields[i].name.compare(name, Qt::CaseInsensitive) == 0) {
+        if (sameFieldName(mFields[i].name, name)) {
             std::rotate(mFields.begin() + std::ptrdiff_t(i), mFields.begin() + std::ptrdiff_t(i) + 1,
                         mFields.begin() + std::ptrdiff_t(mCount));
             --mCount;
@@ -259,8 +276,8 @@ void AppBookMetadataBibExporter::appendEntry(QString& out, const AppBookRef& boo
         if (date->month() > 0 && type.required.contains(kMonth, Qt::CaseInsensitive))
             mFields.set(kMonth, QStringLiteral("%1").arg(date->month(), 2, 10, QLatin1Char('0')));
     } else {
-        mFields.remove(QLatin1String("year"));
-        mFields.remove(QLatin1String("month"));
+        mFields.remove(kYear);
+        mFields.remove(kMonth);
     }
     const QString series = record->ownerCollection();
     if (!series.isEmpty()) {
@@ -287,7 +304,8 @@ void AppBookMetadataBibExporter::appendEntry(QString& out, const AppBookRef& boo
     out += QLatin1Char('@');
     ZNTBibTexLib::appendName(out, type.name);
     out += QLatin1Char('{');
-    out += ZNTBibTexLib::safeCitationKey(ZNTBibTexLib::safeCitationKey(resource ? resource->uid() : QString()));
+    if (resource)
+        ZNTBibTexLib::appendCitationKey(out, resource->uid());
     out += QLatin1Char(',');
     mFields.appendTo(out);
     out += QLatin1Char('}');

@@ -66,7 +66,7 @@ private:
     public:
         void clear() { mCount = 0; }
         void set(const QString& name, const QString& value);
-        void remove(QLatin1String name);
+        void remove(const QString& name);
         void appendTo(QString& out) const;
     private:
         struct Field {

@@ -363,6 +363,10 @@ protected:
     // its records carry from elsewhere are dropped first: they name rows
     // that are not the book's. False, with nothing written, when a write fails.
     bool p_addBook(const AppBookRef& book);
+    // The id of a new book's row: 0 lets SQLite choose. While this process
+    // holds ids of the library reserved ahead, an id above them
+    // (LibraryBookIDs); a writer that reserved ids gives its books theirs.
+    virtual qint64 p_newBookID(const AppBookRef& book);
     // Writes a stored book back as a difference against its rows: changed
     // annotations rewritten, dropped ones unlinked (and deleted when nothing
     // else uses them), then cover, contributors, reviews, series link (its

@@ -11,6 +11,7 @@
 // connection: table and column names are fixed here, values always bound.
 #include "library/AppDatabase.h"
 #include "library/LibraryAnnotations.h"
+#include "library/LibraryBookIDs.h"
 #include "library/LibraryCollections.h"
 #include "library/LibraryLinkRows.h"
 #include "library/LibraryPictures.h"
@@ -339,6 +340,11 @@ bool AppDatabase::pp_writeBook(const AppBookRef& book, bool adding)
 
 // ---- Adding
 
+qint64 AppDatabase::p_newBookID(const AppBookRef&)
+{
+    return LibraryBookIDs::idAboveReservations(*this);
+}
+
 bool AppDatabase::p_addBook(const AppBookRef& book)
 {
     if (!isValid() || !book || !book->isValid() || book->existsInDB())
@@ -374,8 +380,13 @@ bool AppDatabase::pp_addBookRows(const AppBookRef& book, const DBResourceRef& re
     // The cover first, so that the book's row names its picture.
     if (!LibraryPictures(*this).bookCoverSet(book))
         return false;
-    if (!pp_insertRecord(record))
+    if (const qint64 chosen = p_newBookID(book); chosen > 0) {
+        record->setId(chosen);
+        if (!mConnection->p_insertEntityWithKey(record))
+            return false;                            // the id is given back with the others
+    } else if (!pp_insertRecord(record)) {
         return false;                                // no row, no book: the frame takes the picture back
+    }
     const qint64 bookId = record->id();
 
     history = std::make_shared<DBObjectHistory>(std::static_pointer_cast<const DBObjectCore>(record));

@@ -24,6 +24,7 @@ public:
     using ZNTDB::p_fetchRows;
     using ZNTDB::p_find;
     using ZNTDB::p_insertEntity;
+    using ZNTDB::p_insertEntityWithKey;
     using ZNTDB::p_removeEntity;
     using ZNTDB::p_updateEntity;
 

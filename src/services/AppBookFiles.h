@@ -30,7 +30,8 @@
 //     then renames them.
 //  2. Before any temporary file is made in a book folder, the folder and
 //     the destinations of its copies are listed in a note in the library
-//     folder (written whole and flushed, once per call). The books' formats
+//     folder (written whole and flushed, once per call); the folders a call
+//     may make are listed there before it makes any. The books' formats
 //     are then stored (formatStore; several books in one transaction) and
 //     the note deleted; only then does a source go to the trash (or, for a
 //     move, get deleted). A kill at any point loses no book:
@@ -150,6 +151,7 @@ public:
     // stored here; the metadata files are noted too, since their book may
     // yet not be stored; pending takes the notes and the sources until the
     // caller settles them after its commit (or its rollback).
+    // How the call goes (PendingRun):
     // mayBegin, when given, is asked for each book (by position, in order)
     // before anything of it is written; a book it refuses is passed over:
     // nothing of it stays, and its answer is false.
@@ -161,11 +163,21 @@ public:
     // those threads. The note and the renames stay on the calling thread, so
     // that a call makes one note however many threads write, and no copy is
     // put in place before every copy of the call is flushed.
+    // ids, when given, are by position the ids the books will be stored
+    // under (reserved ahead of their rows, LibraryBookIDs), for books not
+    // stored yet: their folders and files are named after them. The caller
+    // makes the library such a book's record's owner first (as its row
+    // will): the copies go into the owner's folder.
     class PendingCopies;
     using MayBegin = std::function<bool(qsizetype book)>;
     using RunEach = std::function<void(qsizetype count, const std::function<void(qsizetype)>& each)>;
+    struct PendingRun {
+        MayBegin mayBegin;
+        RunEach runEach;
+        QList<qint64> ids;
+    };
     QList<bool> booksCopyToLibrary(const QList<AppBookRef>& books, bool copy, PendingCopies& pending,
-                                   const MayBegin& mayBegin = {}, const RunEach& runEach = {}) const;
+                                   const PendingRun& run = {}) const;
     // The book's ordinary formats into its folder (created); nothing else.
     // Without a journal the copies stay noted until the next recovery, and
     // no source is released: the caller stores the formats.
@@ -240,21 +252,30 @@ private:
     friend class CopyJournal;
     struct PlannedCopy;
     FolderItem pp_libraryFolderOf(const AppBookRef& book) const;
-    // bookRootInLibrary, its "Books" resolved through paths when given.
-    FolderItem pp_bookRootInLibrary(const AppBookRef& book, bool create, bookfiles::PathResolver* paths) const;
+    // bookRootInLibrary, its "Books" resolved through paths when given; a
+    // book not stored yet is taken as stored under newID when it is given.
+    FolderItem pp_bookRootInLibrary(const AppBookRef& book, bool create, bookfiles::PathResolver* paths,
+                                    qint64 newID = 0) const;
+    // The id the book's folder and files carry: its own once stored, else newID.
+    static qint64 pp_idForNames(const AppBookRef& book, qint64 newID);
+    // The book folders (library-relative, each ending in "/") that
+    // pp_bookRootInLibrary may make for a book not in its library yet: the
+    // folder its metadata names and its "_<id>" form. None for a stored one.
+    QStringList pp_foldersToBe(const AppBookRef& book, qint64 newID) const;
     FolderItem pp_coversFolderOf(const FolderItem& libraryFolder) const;
     // The stores of books whose copies are made: by position, whether each
     // one's formats were stored.
     QList<bool> pp_storeFormats(const QList<AppBookRef>& books) const;
     QList<bool> pp_booksCopyToLibrary(const QList<AppBookRef>& books, bool copy, PendingCopies* pending,
-                                      const MayBegin& mayBegin = {}, const RunEach& runEach = {}) const;
+                                      const PendingRun& run = {}) const;
     // What copying format into folder takes; none when there is nothing to
     // copy (done tells whether that is success: the file is its own
     // destination, its location then made relative) or it cannot be copied.
     // paths resolves the paths (the call's own, shared by its threads).
     std::optional<PlannedCopy> pp_planCopy(const FolderItem& folder, const DBResourceFormatRef& format,
                                            const AppBookRef& book, bool copy, const FolderItem& libraryFolder,
-                                           CopyJournal* journal, bool& done, bookfiles::PathResolver& paths) const;
+                                           CopyJournal* journal, bool& done, bookfiles::PathResolver& paths,
+                                           qint64 newID = 0) const;
     // Flushes the written copies of a call; a copy that could not be flushed
     // is dropped (reported).
     static void pp_flushCopies(std::vector<PlannedCopy>& plans);
@@ -280,6 +301,12 @@ public:
     // where temporary files will be made. The note is flushed with flush
     // (before copies; metadata files alone need no flush).
     bool note(const QList<FolderItem>& destinations, const QList<FolderItem>& folders, bool flush);
+    // Lists folders (library-relative, each ending in "/") before they are
+    // made, some of which may never be: a kill while they are made leaves
+    // none of them, nor a folder above them that this leaves empty, behind.
+    // Not flushed (a kill keeps what was written); false when the note could
+    // not be written (reported).
+    bool noteFoldersToBe(const QStringList& folders);
     // A copy made: whether its destination was new, the format's previous
     // location, and the source to release after the store (trash, or delete
     // for a move; none to keep it). made and madeMetadata may be called
@@ -311,7 +338,9 @@ private:
         FolderItem source;
         Release release = Release::Keep;
     };
-    bool pp_write(const QStringList& entries, bool flush);
+    // The note rewritten whole with entries; with keep, they are the
+    // entries later notes add to, and the note is announced (Noted).
+    bool pp_write(const QStringList& entries, bool flush, bool keep = true);
     static void pp_undo(const Made& copy);
 
     FolderItem mLibraryFolder;

@@ -35,7 +35,6 @@
 #include <unistd.h>
 
 namespace {
-
 constexpr qint64 kCopyPiece = 64 * 1024;
 
 QMutex gHookLock;
@@ -342,9 +341,16 @@ QList<FolderItem> typeFoldersMade(const FolderItem& library, const QList<FolderI
 // never a link, never a folder that holds anything.
 void removeEmptyNotedFolders(const FolderItem& root, const QSet<QString>& folders)
 {
+    // A level that is not there (a folder noted before it was made, and
+    // never made) counts as gone: the one above it is next.
     const auto removeIfEmpty = [&](const QStringList& levels) {
         const FolderItem folder = itemBelow(root, levels.join(u'/'));
-        return !folder.isNull() && folder.isFolder()
+        if (folder.isNull())
+            return false;
+        const QFileInfo info(folder.path());
+        if (!info.exists() && !info.isSymLink())
+            return true;
+        return folder.isFolder()
                && QDir(folder.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
                && QDir(folder.parent().path()).rmdir(folder.name());
     };
@@ -457,7 +463,7 @@ AppBookFiles::CopyJournal::~CopyJournal()
         undo();
 }
 
-bool AppBookFiles::CopyJournal::pp_write(const QStringList& entries, bool flush)
+bool AppBookFiles::CopyJournal::pp_write(const QStringList& entries, bool flush, bool keep)
 {
     if (mNote.isNull()) {
         const FolderItem folder = mLibraryFolder.child(kPendingFolder);
@@ -474,6 +480,8 @@ bool AppBookFiles::CopyJournal::pp_write(const QStringList& entries, bool flush)
     writer.setData(list);
     if (!replaceWhole(mNote, writer.toBytes(), flush))
         return false;                                // reported
+    if (!keep)
+        return true;
     mNoted = entries;
     step(CopyStep::Noted, mNote);
     return true;
@@ -506,6 +514,12 @@ bool AppBookFiles::CopyJournal::note(const QList<FolderItem>& destinations, cons
         if (!add(destination, QString()))
             return false;
     return pp_write(entries, flush);
+}
+
+bool AppBookFiles::CopyJournal::noteFoldersToBe(const QStringList& folders)
+{
+    // Not kept among the entries: the next note names the folders made.
+    return pp_write(mNoted + folders, false, false);
 }
 
 void AppBookFiles::CopyJournal::made(const FolderItem& destination, bool wasNew, const DBResourceFormatRef& format,
@@ -553,8 +567,10 @@ void AppBookFiles::CopyJournal::pp_undoMetadata(const FolderItem& file) const
 {
     if (QFileInfo(file.path()).isFile())
         bookfiles::removeFile(file.path());
-    if (QDir().rmdir(file.parent().path()))          // only when nothing else is in it
+    if (QDir().rmdir(file.parent().path())) {        // only when nothing else is in it
+        bookfiles::releaseFolderClaim(file.parent().path()); // gone: no book's any more
         removeEmptyLevelsAbove(mLibraryFolder, file.parent());
+    }
 }
 
 void AppBookFiles::CopyJournal::undoCopiesOf(const AppBookRef& book)
@@ -669,7 +685,7 @@ void AppBookFiles::pp_flushCopies(std::vector<PlannedCopy>& plans)
 std::optional<AppBookFiles::PlannedCopy>
 AppBookFiles::pp_planCopy(const FolderItem& folder, const DBResourceFormatRef& format, const AppBookRef& book,
                           bool copy, const FolderItem& libraryFolder, CopyJournal* journal, bool& done,
-                          bookfiles::PathResolver& paths) const
+                          bookfiles::PathResolver& paths, qint64 newID) const
 {
     done = false;
     if (folder.isNull() || !format || !format->location() || !book || !book->book())
@@ -679,7 +695,7 @@ AppBookFiles::pp_planCopy(const FolderItem& folder, const DBResourceFormatRef& f
     if (source.isNull() || !source.isFile())
         return std::nullopt;                         // a library-relative location, or no file
     const bool renaming = mPreferences ? mPreferences->changeFileNameAfterCopy() : true;
-    const QString name = copyName(book->book()->title(), book->resource()->id(), source.name(), renaming,
+    const QString name = copyName(book->book()->title(), pp_idForNames(book, newID), source.name(), renaming,
                                   format->localizedLanguage(), format->isLocalized());
     const FolderItem destination = name.isEmpty() ? FolderItem() : AppFileNames::confinedChild(folder, name);
     if (destination.isNull()) {
@@ -805,9 +821,9 @@ QList<bool> AppBookFiles::booksCopyToLibrary(const QList<AppBookRef>& books, boo
 }
 
 QList<bool> AppBookFiles::booksCopyToLibrary(const QList<AppBookRef>& books, bool copy, PendingCopies& pending,
-                                             const MayBegin& mayBegin, const RunEach& runEach) const
+                                             const PendingRun& run) const
 {
-    return pp_booksCopyToLibrary(books, copy, &pending, mayBegin, runEach);
+    return pp_booksCopyToLibrary(books, copy, &pending, run);
 }
 
 void AppBookFiles::PendingCopies::commit()
@@ -831,9 +847,10 @@ void AppBookFiles::PendingCopies::undoCopiesOf(const AppBookRef& book)
 }
 
 QList<bool> AppBookFiles::pp_booksCopyToLibrary(const QList<AppBookRef>& books, bool copy,
-                                                PendingCopies* pending, const MayBegin& mayBegin,
-                                                const RunEach& runEach) const
+                                                PendingCopies* pending, const PendingRun& run) const
 {
+    const MayBegin& mayBegin = run.mayBegin;
+    const RunEach& runEach = run.runEach;
     // Each book's state through the call: ok until a step fails it as a
     // whole (then its copies are undone), all until one of its files fails.
     struct BookState {
@@ -847,35 +864,53 @@ QList<bool> AppBookFiles::pp_booksCopyToLibrary(const QList<AppBookRef>& books, 
     std::vector<PlannedCopy> plans;
     std::map<QString, std::unique_ptr<CopyJournal>> journals; // one per library folder
 
+    // Each book's library and its journal. The type folders each library
+    // held before this call made any folder: those it makes are noted too,
+    // so that a kill before the store leaves none of them behind empty.
+    std::map<QString, QSet<QString>> typesBefore;
+    std::vector<CopyJournal*> journalOf(size_t(books.size()), nullptr);
+    std::map<CopyJournal*, QStringList> foldersToBe;
+    for (qsizetype i = 0; i < books.size(); ++i) {
+        const AppBookRef& book = books.at(i);
+        if (!book || !book->isValid())
+            continue;
+        const FolderItem libraryFolder = pp_libraryFolderOf(book);
+        std::unique_ptr<CopyJournal>& own = journals[libraryFolder.path()];
+        if (!own) {
+            own = std::make_unique<CopyJournal>(libraryFolder);
+            typesBefore[libraryFolder.path()] = typeFolderNames(libraryFolder);
+        }
+        journalOf[size_t(i)] = own.get();
+        QStringList& toBe = foldersToBe[own.get()];
+        for (const QString& folder : pp_foldersToBe(book, run.ids.value(i))) {
+            const QString type = folder.section(u'/', 0, 1) + u'/';
+            if (!typesBefore[libraryFolder.path()].contains(folder.section(u'/', 1, 1)) && !toBe.contains(type))
+                toBe.append(type);
+            toBe.append(folder);
+        }
+    }
+    // Before any folder is made: the folders the books may be given, so
+    // that a kill while they are made leaves none of them behind empty.
+    for (auto& [journal, folders] : foldersToBe) {
+        if (!folders.isEmpty() && !journal->noteFoldersToBe(folders))
+            std::replace(journalOf.begin(), journalOf.end(), journal, static_cast<CopyJournal*>(nullptr));
+    }
+
     // Where every book goes and what it copies: its folder looked for and
     // made, then its copies planned, on runEach's threads when given (the
     // folders' checks and making and the paths' checks are most of the
     // planning). A book's plans follow each other in plans, in book order.
     BookState* const planStates = states.data();     // each book's own, from one thread
     std::vector<std::vector<PlannedCopy>> bookPlans(size_t(books.size()));
-    QMutex journalsLock;                             // journals, typesBefore
-    // The type folders each library held before this call made any folder:
-    // those it makes are noted too, so that a kill before the store leaves
-    // none of them behind empty.
-    std::map<QString, QSet<QString>> typesBefore;
     bookfiles::PathResolver paths;                   // the call's paths lie in few folders
     const auto planBook = [&](qsizetype i) {
         const AppBookRef& book = books.at(i);
-        if (!book || !book->isValid())
+        CopyJournal* const journal = journalOf[size_t(i)];
+        if (!journal)
             return;
         BookState& state = planStates[i];
-        const FolderItem libraryFolder = pp_libraryFolderOf(book);
-        CopyJournal* journal = nullptr;
-        {
-            QMutexLocker lock(&journalsLock);
-            std::unique_ptr<CopyJournal>& own = journals[libraryFolder.path()];
-            if (!own) {
-                own = std::make_unique<CopyJournal>(libraryFolder);
-                typesBefore[libraryFolder.path()] = typeFolderNames(libraryFolder);
-            }
-            journal = own.get();
-        }
-        state.folder = pp_bookRootInLibrary(book, true, &paths);
+        const qint64 newID = run.ids.value(i);
+        state.folder = pp_bookRootInLibrary(book, true, &paths, newID);
         if (state.folder.isNull())
             return;
         state.journal = journal;
@@ -888,7 +923,7 @@ QList<bool> AppBookFiles::pp_booksCopyToLibrary(const QList<AppBookRef>& books, 
                 continue;                            // already in the library
             bool done = false;
             std::optional<PlannedCopy> plan =
-                pp_planCopy(state.folder, format, book, copy, library, state.journal, done, paths);
+                pp_planCopy(state.folder, format, book, copy, library, state.journal, done, paths, newID);
             state.made = state.made || done;
             state.all = state.all && (plan.has_value() || done);
             if (plan) {
@@ -1101,6 +1136,10 @@ qint64 AppBookFiles::recoverInterruptedCopies(const AppDatabaseRef& library)
     std::optional<QSet<QString>> stored;
     QSet<QString> storedFolders;                     // their folders, library-relative
     QSet<QString> swept;
+    // The folders of every note, removed once every note's files went: a
+    // type folder one note made may hold the book folders of another.
+    QSet<QString> notedFolders;                      // library-relative
+    QStringList read;
     const QFileInfoList notes = QDir(pending.path()).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QFileInfo& note : notes) {
         if (isTemporaryName(note.fileName())) {      // a note never put in place: nothing after it was made
@@ -1108,7 +1147,7 @@ qint64 AppBookFiles::recoverInterruptedCopies(const AppDatabaseRef& library)
             continue;
         }
         const ZNTCoreLib::ZNTXmlPlistParser reader{FolderItem(note.absoluteFilePath())};
-        QSet<QString> notedFolders;                  // library-relative
+        read.append(note.absoluteFilePath());
         for (const QVariant& entry : reader.data().toList()) {
             const QString relative = entry.toString();
             const FolderItem copy = relative.isEmpty() ? FolderItem() : itemBelow(root, relative);
@@ -1137,8 +1176,9 @@ qint64 AppBookFiles::recoverInterruptedCopies(const AppDatabaseRef& library)
             if (bookfiles::removeFile(copy.path()))
                 ++removed;
         }
-        removeEmptyNotedFolders(root, notedFolders); // before the note goes: a kill here leaves it to the next
-        bookfiles::removeFile(note.absoluteFilePath());
     }
+    removeEmptyNotedFolders(root, notedFolders);     // before the notes go: a kill here leaves them to the next
+    for (const QString& note : std::as_const(read))
+        bookfiles::removeFile(note);
     return removed;
 }

@@ -315,7 +315,24 @@ FolderItem AppBookFiles::bookRootInLibrary(const AppBookRef& book, bool create) 
     return pp_bookRootInLibrary(book, create, nullptr);
 }
 
-FolderItem AppBookFiles::pp_bookRootInLibrary(const AppBookRef& book, bool create, bookfiles::PathResolver* paths) const
+qint64 AppBookFiles::pp_idForNames(const AppBookRef& book, qint64 newID)
+{
+    return book->existsInDB() ? book->resource()->id() : newID;
+}
+
+QStringList AppBookFiles::pp_foldersToBe(const AppBookRef& book, qint64 newID) const
+{
+    if (!book || !book->isValid() || !book->book() || book->isStoredInLibrary())
+        return {};
+    const QString folder = QString(kBooksFolder) + u'/' + levelNames(*book->book()).join(u'/');
+    QStringList folders{folder + u'/'};
+    if (const qint64 id = pp_idForNames(book, newID); id > 0)
+        folders.append(folder + u'_' + QString::number(id) + u'/');
+    return folders;
+}
+
+FolderItem AppBookFiles::pp_bookRootInLibrary(const AppBookRef& book, bool create, bookfiles::PathResolver* paths,
+                                              qint64 newID) const
 {
     if (!book || !book->isValid() || !book->book())
         return {};
@@ -345,7 +362,7 @@ FolderItem AppBookFiles::pp_bookRootInLibrary(const AppBookRef& book, bool creat
 
     // The book's own level: never a folder that holds another book's files,
     // nor one that another book of this process claimed (see claimFolder).
-    const qint64 id = book->existsInDB() ? book->resource()->id() : 0;
+    const qint64 id = pp_idForNames(book, newID);
     const QString plainName = names.last();
     const QString ownName = plainName + u'_' + QString::number(id);
     if (id > 0) {

@@ -39,6 +39,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <map>
 
 using ZNTCoreNotificationLib::ZNTNotificationCenter;
 
@@ -172,8 +173,12 @@ void App::onOpen()
 
 void App::pp_open()
 {
-    runGuarded(QStringLiteral("pictures read ahead"), [this] { p_readFirstPicturesAhead(); });
+    // The menu entries first: their icons are the first pictures read, so
+    // that the reader's first read (which lists its plugins, under its lock)
+    // is this thread's own rather than a worker's it would wait for; then a
+    // worker reads the first window's pictures while it is built.
     runGuarded(QStringLiteral("menu localisation"), [this] { pp_localizedMenuItems(); });
+    runGuarded(QStringLiteral("pictures read ahead"), [this] { p_readFirstPicturesAhead(); });
     // Unpacked books and conversion results that a crashed or killed run
     // left in the temporary folder.
     QThreadPool::globalInstance()->start(ThreadHandOver::task([] {
@@ -242,19 +247,23 @@ void App::pp_open()
 void App::p_readFirstPicturesAhead()
 {
     // The resources the first library window reads as it is built and first
-    // painted, then the menu bar's icons, read on a worker meanwhile. A name
-    // missing here is only read on the interface thread, as any other.
+    // painted, read on a worker meanwhile (the menu entries' icons are read
+    // before it starts). A name missing here is only read on the interface
+    // thread, as any other. Its
+    // TIFF pictures (the side bar's filter toggle, the top header) are
+    // missing on purpose: the first TIFF read loads the format's plugin,
+    // under locks of the loader and of Qt's reader that the interface thread
+    // takes too (to start a thread, to read a picture); read on a worker,
+    // the interface thread waited for it on its way to the window.
     static const struct {
         const char* name;
         const char* type;
     } pictures[] = {
-        {"library_teque_wood_row_bck", "png"}, {"reveal-P", "tif"}, {"reveal-N", "tif"},
-        {"tb_background", "tiff"}, {"tb_options", "png"}, {"smartsearch", "png"}, {"menuIconView", "png"},
+        {"library_teque_wood_row_bck", "png"}, {"tb_options", "png"}, {"smartsearch", "png"}, {"menuIconView", "png"},
         {"menuListView", "png"}, {"bookinfo", "png"}, {"info", "png"}, {"edit", "png"},
         {"findadvanced", "png"}, {"coversmall", "png"}, {"coverbig", "png"}, {"mylibrary", "png"},
         {"mytext", "png"}, {"mycollection", "png"}, {"mybooks", "png"}, {"mypdf", "png"},
-        {"mycomics", "png"}, {"socket", "png"}, {"dropbox", "png"}, {"googledrive", "png"},
-        {"sendbymail", "png"},
+        {"mycomics", "png"}, {"socket", "png"},
     };
     QStringList paths;
     for (const auto& picture : pictures) {
@@ -778,6 +787,25 @@ void App::pp_localizedMenuItems()
         {"HelpAppHelp", Plain, "Folvane Help", "", None},
     };
 
+    const auto readIcon = [this](Icon icon) {
+        switch (icon) {
+        case None: break;
+        case Dropbox: return AppMenuResources::iconDropbox();
+        case GoogleDrive: return AppMenuResources::iconGoogleDrive();
+        case EBooks: return AppMenuResources::iconEBooks();
+        case PDFBooks: return AppMenuResources::iconPDFBooks();
+        case ComicBooks: return AppMenuResources::iconComicBooks();
+        case Mail: return AppMenuResources::iconMail();
+        case Socket: {
+            const FolderItem socket = resource(QStringLiteral("socket"), QStringLiteral("png"), QString());
+            return socket.isNull() ? QImage()
+                                   : AppMenuResources::imageToMenuIcon(ZNTCoreLib::zntPictureFromFile(socket.path()));
+        }
+        }
+        return QImage();
+    };
+    // Each icon is read once, though two entries show it (an import and a copy).
+    std::map<Icon, QImage> icons;
     MainMenuBar& bar = MainMenuBar::shared();
     for (const Row& row : rows) {
         const MenuItemRef item = bar.find(QString::fromLatin1(row.name));
@@ -795,19 +823,11 @@ void App::pp_localizedMenuItems()
         }
         if (*row.tag)
             item->tag = QString::fromLatin1(row.tag);
-        switch (row.icon) {
-        case None: break;
-        case Dropbox: item->icon = AppMenuResources::iconDropbox(); break;
-        case GoogleDrive: item->icon = AppMenuResources::iconGoogleDrive(); break;
-        case EBooks: item->icon = AppMenuResources::iconEBooks(); break;
-        case PDFBooks: item->icon = AppMenuResources::iconPDFBooks(); break;
-        case ComicBooks: item->icon = AppMenuResources::iconComicBooks(); break;
-        case Mail: item->icon = AppMenuResources::iconMail(); break;
-        case Socket: {
-            const FolderItem socket = resource(QStringLiteral("socket"), QStringLiteral("png"), QString());
-            item->icon = socket.isNull() ? QImage() : AppMenuResources::imageToMenuIcon(ZNTCoreLib::zntPictureFromFile(socket.path()));
-            break;
-        }
+        if (row.icon != None) {
+            auto icon = icons.find(row.icon);
+            if (icon == icons.end())
+                icon = icons.emplace(row.icon, readIcon(row.icon)).first;
+            item->icon = icon->second;
         }
         item->sync();
     }

@@ -67,6 +67,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class AppModelEnvironment;
 class AppWikipediaLookup;
@@ -271,6 +272,10 @@ public:
     // for this long after the first library window in front has been
     // painted, or before, when a menu is about to show (Event_EnableMenuItems).
     static constexpr int kCitationStylesDelayMs = 500;
+    // Work kept off the way to the first window: run on the event loop once
+    // the first library window in front has been painted, in the order
+    // given; given later, on the next turn.
+    void afterFirstWindowPainted(std::function<void()> work);
 
     // The menu commands (public so that tests reach them like the menu does).
     bool _AppAbout_Action();
@@ -309,7 +314,9 @@ private:
     void p_startupProbe();
     void p_readFirstPicturesAhead();
     // Once, after the first library window in front has been painted: the
-    // pictures read ahead for it go, and the citation styles are listed.
+    // pictures read ahead for it go, the image-format plugins are loaded
+    // ahead, the citation styles are listed, and afterFirstWindowPainted's
+    // work runs.
     void p_afterFirstPaint(QWidget* window);
     bool p_openRecentLibrary(const ZNTRecentDocuments::EntryRef& entry);
     void p_writeRecentLibraries();
@@ -340,6 +347,8 @@ private:
     bool mProbeDone = false;
     bool mEarlyWebEngineStart = false;
     bool mFirstPaintAwaited = false;                 // p_afterFirstPaint is arranged once
+    bool mFirstPaintDone = false;                    // and has run
+    std::vector<std::function<void()>> mAfterFirstPaint; // waiting for it
     bool mQuitting = false;                          // while p_quit closes the windows
     bool mLibraryLoaded = false;                     // a library window has loaded its library
 

@@ -281,11 +281,31 @@ void App::p_afterFirstPaint(QWidget* window)
     BookWebEngine::afterNextPaint(window, [this] {
         // Later reads of those files read them again, as any other.
         ZNTCoreLib::zntForgetPicturesAhead();
+        // Qt's readers that find a format (a picture of a book, an icon of
+        // the style added from its file) load every image-format plugin on
+        // the thread that asks; a worker loads them now, for the windows to
+        // come, off the way to this one.
+        ZNTCoreLib::zntLoadPictureFormatsAhead();
         // The engine's run (a process of its own) is kept off the way to the
         // first window: it starts a moment after, unless a menu about to
         // show has asked for the styles before.
         QTimer::singleShot(kCitationStylesDelayMs, this, [] { CitationStyles::shared().listAhead(); });
+        mFirstPaintDone = true;
+        for (const std::function<void()>& work : std::exchange(mAfterFirstPaint, {}))
+            runGuarded(QStringLiteral("after the first window"), work);
     });
+}
+
+void App::afterFirstWindowPainted(std::function<void()> work)
+{
+    if (!work)
+        return;
+    if (mFirstPaintDone)
+        QTimer::singleShot(0, this, [work = std::move(work)] {
+            runGuarded(QStringLiteral("after the first window"), work);
+        });
+    else
+        mAfterFirstPaint.push_back(std::move(work));
 }
 
 void App::pp_eventShowUrlRequired(const QVariant& data)

@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QLocalSocket>
 #include <QThread>
+#include <QTimer>
+
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -52,12 +55,13 @@ SingleInstance::Claim SingleInstance::claim(const QStringList& absolutePaths)
         // No lock can be had where the socket lives either; the socket alone decides.
         if (handOver(absolutePaths))
             return Claim::HandedOver;
-        listen();
+        p_listen();
         return Claim::Running;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
         mLockFd = fd;
-        listen();
+        mListenDue = true;
+        QTimer::singleShot(kListenLatestMs, this, &SingleInstance::listen);
         return Claim::Running;
     }
     ::close(fd);
@@ -94,7 +98,13 @@ bool SingleInstance::handOver(const QStringList& absolutePaths)
     return true;
 }
 
-bool SingleInstance::listen()
+void SingleInstance::listen()
+{
+    if (std::exchange(mListenDue, false))
+        p_listen();
+}
+
+bool SingleInstance::p_listen()
 {
     mServer.setSocketOptions(QLocalServer::UserAccessOption);
     if (mServer.listen(mName))

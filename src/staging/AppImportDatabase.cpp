@@ -45,6 +45,7 @@ AppImportDatabaseRef AppImportDatabase::create()
 
 bool AppImportDatabase::open()
 {
+    const Lock held = lock();
     const auto environment = AppModelEnvironment::shared();
     auto connector = std::make_shared<ZNTSQLiteDBConnector>();
     connector->setDbName(QStringLiteral("importSessionDB"));
@@ -76,7 +77,32 @@ bool AppImportDatabase::pp_insertListItems(ZNTDatabaseLib::ZNTDBStorableList& it
         return false;
     // The list form takes from the end: reversed, the rows keep the given order.
     std::reverse(items.begin(), items.end());
-    return !insert(items).isEmpty();
+    const ZNTDatabaseLib::ZNTDBStorableList written = insert(items);
+    for (const auto& item : written)
+        mListed.insert(pp_listedKey(item->data().value(QStringLiteral("role")).toString(),
+                                    item->data().value(QStringLiteral("content")).toString()));
+    return !written.isEmpty();
+}
+
+QString AppImportDatabase::pp_listedKey(const QString& role, const QString& value)
+{
+    QString key = role + QChar(0) + value;
+    for (QChar& c : key) {
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + (u'a' - u'A'));  // NOCASE folds ASCII letters only
+    }
+    return key;
+}
+
+bool AppImportDatabase::pp_isListed(const QString& role, const QString& value)
+{
+    const QString key = pp_listedKey(role, value);
+    if (mListed.contains(key))
+        return true;
+    if (p_listItemID(role, value) <= 0)
+        return false;
+    mListed.insert(key);
+    return true;
 }
 
 AppImportDatabase::LibraryLists AppImportDatabase::readLibraryLists(AppDatabase& library)
@@ -94,6 +120,7 @@ AppImportDatabase::LibraryLists AppImportDatabase::readLibraryLists(AppDatabase&
 
 void AppImportDatabase::initLists(const LibraryLists& lists)
 {
+    const Lock held = lock();
     if (!isValid())
         return;
     ZNTDatabaseLib::ZNTDBStorableList items;
@@ -125,6 +152,7 @@ void AppImportDatabase::initListsWithLibraryDB(const AppDatabaseRef& library)
 
 QStringList AppImportDatabase::p_list(const QString& role)
 {
+    const Lock held = lock();
     QStringList values;
     const auto rows = fetchRows(
         QStringLiteral("SELECT DISTINCT content FROM lists WHERE role = ? ORDER BY ")
@@ -137,6 +165,7 @@ QStringList AppImportDatabase::p_list(const QString& role)
 
 qint64 AppImportDatabase::p_listItemID(const QString& role, const QString& value)
 {
+    const Lock held = lock();
     if (value.isEmpty() || !isValid())
         return 0;
     const auto rows = fetchRows(QStringLiteral("SELECT id FROM lists WHERE content = ? AND role = ? LIMIT 1"),
@@ -156,15 +185,18 @@ DBObjectCoreRef AppImportDatabase::p_newListItem(const QString& role, const QStr
 
 bool AppImportDatabase::p_addListItem(const QString& role, const QString& value)
 {
-    if (value.isEmpty() || p_listItemID(role, value) > 0)
+    const Lock held = lock();
+    if (value.isEmpty() || pp_isListed(role, value) || !insert(p_newListItem(role, value)))
         return false;
-    return insert(p_newListItem(role, value));
+    mListed.insert(pp_listedKey(role, value));
+    return true;
 }
 
 // ---- Items
 
 bool AppImportDatabase::updateResource(const DBResourceForImportRef& item)
 {
+    const Lock held = lock();
     if (!item || !isValid())
         return false;
     if (item->exists()) {
@@ -220,6 +252,7 @@ DBResourceForImport::ReviewList AppImportDatabase::pp_reviewsOf(qint64 resourceI
 
 QList<DBResourceForImportRef> AppImportDatabase::resourcesForKey(const QString& key)
 {
+    const Lock held = lock();
     QList<DBResourceForImportRef> items;
     const auto rows = p_resourcesForKey(key);
     for (const auto& row : rows) {
@@ -234,6 +267,7 @@ QList<DBResourceForImportRef> AppImportDatabase::resourcesForKey(const QString& 
 
 bool AppImportDatabase::removeAllResources()
 {
+    const Lock held = lock();
     if (!isValid())
         return false;
     ZNTDatabaseLib::SQLiteConnection::Savepoint frame(*connection());
@@ -253,6 +287,7 @@ bool AppImportDatabase::removeAllResources()
 // removed item's id.
 qsizetype AppImportDatabase::removeResources(const QList<DBResourceForImportRef>& items)
 {
+    const Lock held = lock();
     if (!isValid())
         return 0;
     ZNTDatabaseLib::ZNTDBStorableList stored;

@@ -11,10 +11,13 @@
 // themselves. Values of the lists compare without regard to the case of
 // ASCII letters (the table's collation).
 //
-// Threads: the thread that made it, only (normally the event loop; every
-// call is a short write or read of memory). The library's values are read
-// apart (readLibraryLists, on a worker with its own connection) and applied
-// here (initLists), so that the interface thread never waits on the library.
+// Threads: any, one call at a time: every call takes the database's lock.
+// The session's staging worker stores found items in batches, each batch
+// under the lock (lock()) for one transaction; the event loop's calls (an
+// edit, a filter, a removal) are short writes or reads of memory, and wait
+// at most for the batch being stored. The library's values are read apart
+// (readLibraryLists, on a worker with its own connection) and applied here
+// (initLists), so that the interface thread never waits on the library.
 //
 // Failures: a database that could not be built (a missing resource, a script
 // error) is not connected: the lists and searches answer empty, the writes
@@ -25,7 +28,9 @@
 #include "staging/DBResourceForImport.h"
 #include "library/AppDatabase.h"
 
+#include <QSet>
 #include <QStringList>
+#include <mutex>
 
 class AppImportDatabase;
 using AppImportDatabaseRef = std::shared_ptr<AppImportDatabase>;
@@ -92,7 +97,25 @@ public:
     // Removes the stored items among items with their reviews, all in one
     // transaction (none when nothing was removed); answers how many went.
     qsizetype removeResources(const QList<DBResourceForImportRef>& items);
-    qint64 lastResourceIndex() { return maxRowID(QString(DBResourceForImport::kTable)); }
+    qint64 lastResourceIndex()
+    {
+        const Lock held = lock();
+        return maxRowID(QString(DBResourceForImport::kTable));
+    }
+
+    // After a rollback of the caller's transaction: the values the lists
+    // hold are asked of the table again.
+    void forgetListed()
+    {
+        const Lock held = lock();
+        mListed.clear();
+    }
+
+    // The database's lock, held for a batch of calls that must not be
+    // interleaved with another thread's (a transaction); calls of the
+    // holding thread take it again.
+    using Lock = std::unique_lock<std::recursive_mutex>;
+    Lock lock() const { return Lock(mLock); }
 
     QVariant source() const override;                // none: the database has no file
     void showLocation() const {}                     // nothing to show for a database in memory
@@ -105,6 +128,14 @@ protected:
     ZNTDatabaseLib::ZNTDBStorableList p_resourcesForKey(const QString& key);
 
 private:
+    mutable std::recursive_mutex mLock;
     bool pp_insertListItems(ZNTDatabaseLib::ZNTDBStorableList& items);
+    // Whether the lists hold value under role: known from a write or a read
+    // before (mListed), else asked.
+    bool pp_isListed(const QString& role, const QString& value);
+    // The lists only grow: a value once listed stays (role, then the value
+    // with its ASCII letters in lower case, as the table compares them).
+    QSet<QString> mListed;                           // guarded by mLock
+    static QString pp_listedKey(const QString& role, const QString& value);
     DBResourceForImport::ReviewList pp_reviewsOf(qint64 resourceID);
 };

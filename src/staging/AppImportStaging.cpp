@@ -73,6 +73,9 @@ DBResourceForImportRef AppImportStaging::itemForBook(const AppBookRef& book)
 
 QList<DBResourceForImportRef> AppImportStaging::stageItems(const QList<DBResourceForImportRef>& found)
 {
+    // The staging's lock, then the database's for the batch's transaction:
+    // the event loop's calls take either alone.
+    QMutexLocker held(&mLock);
     QList<DBResourceForImportRef> staged;
     QList<QString> keys;                             // by position in staged
     QSet<QString> batchKeys;
@@ -101,6 +104,7 @@ QList<DBResourceForImportRef> AppImportStaging::stageItems(const QList<DBResourc
         return {};
 
     // One transaction for the batch: a hundred rows cost one commit.
+    const AppImportDatabase::Lock batch = mDatabase->lock();
     const auto connection = mDatabase->connection();
     const bool own = connection && !connection->inTransaction() && connection->begin();
     QList<DBResourceForImportRef> stored;
@@ -115,6 +119,7 @@ QList<DBResourceForImportRef> AppImportStaging::stageItems(const QList<DBResourc
     }
     if (own && !connection->commit()) {
         connection->rollback();
+        mDatabase->forgetListed();
         for (const DBResourceForImportRef& item : stored)
             mStagedFiles.remove(mKeyOfItem.take(item->id()));
         return {};
@@ -124,11 +129,19 @@ QList<DBResourceForImportRef> AppImportStaging::stageItems(const QList<DBResourc
 
 void AppImportStaging::addProblem(AppImportProblem problem)
 {
+    QMutexLocker held(&mLock);
     mProblems.append(std::move(problem));
+}
+
+QList<AppImportProblem> AppImportStaging::problems() const
+{
+    QMutexLocker held(&mLock);
+    return mProblems;
 }
 
 QList<AppImportProblem> AppImportStaging::takeProblems()
 {
+    QMutexLocker held(&mLock);
     return std::exchange(mProblems, {});
 }
 
@@ -136,6 +149,7 @@ void AppImportStaging::forget(const DBResourceForImportRef& item)
 {
     if (!item)
         return;
+    QMutexLocker held(&mLock);
     const auto found = mKeyOfItem.constFind(item->id());
     if (found == mKeyOfItem.constEnd())
         return;

@@ -9,7 +9,9 @@
 // the item leaves the session (forget). A file inside the open library's
 // folder is never staged.
 //
-// Threads: the owner's (the pane's event loop), like the session database.
+// Threads: any, like the session database: the session's staging worker
+// stores the found items, the event loop hands items over, lets them leave
+// and takes the problems; a lock keeps the staged files and the problems.
 // Staging asks the disk nothing for an item whose file facts came with it
 // (itemForBook and readFileFacts, on the workers that make the items): a
 // batch of a hundred found items is a few milliseconds of the database.
@@ -19,6 +21,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QMutex>
 #include <QSet>
 #include <QString>
 
@@ -46,7 +49,7 @@ public:
     QList<DBResourceForImportRef> stageItems(const QList<DBResourceForImportRef>& found);
 
     void addProblem(AppImportProblem problem);
-    const QList<AppImportProblem>& problems() const { return mProblems; }
+    QList<AppImportProblem> problems() const;
     QList<AppImportProblem> takeProblems();
 
     // An item that left the session (imported, deleted): its files may be staged again.
@@ -76,6 +79,7 @@ private:
 
     AppImportDatabaseRef mDatabase;
     QString mLibraryFolder;                          // canonical; empty: none open
+    mutable QMutex mLock;                            // the three below
     QSet<QString> mStagedFiles;                      // canonical paths of the items' first files
     QHash<qint64, QString> mKeyOfItem;                // by the stored item's id
     QList<AppImportProblem> mProblems;

@@ -39,6 +39,8 @@ ImportScanSession::ImportScanSession(const AppDatabaseRef& library, QObject* par
     : QObject(parent), mLibrary(library), mDatabase(AppImportDatabase::create())
 {
     mStaging = std::make_unique<AppImportStaging>(mDatabase, library ? library->canonicalRootPath() : QString());
+    mStager.setMaxThreadCount(1);
+    mStagedReports.reportHandler = [this](const ImportScan::StagingReport& report) { pp_staged(report); };
     pp_makeFinders();
     pp_readLibraryLists();
 }
@@ -100,27 +102,28 @@ void ImportScanSession::pp_readLibraryLists()
 }
 
 // A large library has thousands of values: they go into the session's lists
-// a slice per turn of the event loop.
+// on the staging worker, a slice per task, so that a call of the event loop
+// waits at most for one slice.
 void ImportScanSession::pp_applyLibraryLists(AppImportDatabase::LibraryLists lists)
 {
     if (!mDatabase || mClosed)
         return;
     constexpr qsizetype kSlice = 400;
-    AppImportDatabase::LibraryLists slice;
-    qsizetype room = kSlice;
-    for (auto [from, to] : {std::pair{&lists.authors, &slice.authors}, std::pair{&lists.publishers, &slice.publishers},
-                            std::pair{&lists.genres, &slice.genres}, std::pair{&lists.collections, &slice.collections},
-                            std::pair{&lists.bookTypes, &slice.bookTypes}}) {
-        const qsizetype take = qMin(room, from->size());
-        *to = from->mid(0, take);
-        from->remove(0, take);
-        room -= take;
+    for (;;) {
+        AppImportDatabase::LibraryLists slice;
+        qsizetype room = kSlice;
+        for (auto [from, to] : {std::pair{&lists.authors, &slice.authors}, std::pair{&lists.publishers, &slice.publishers},
+                                std::pair{&lists.genres, &slice.genres}, std::pair{&lists.collections, &slice.collections},
+                                std::pair{&lists.bookTypes, &slice.bookTypes}}) {
+            const qsizetype take = qMin(room, from->size());
+            *to = from->mid(0, take);
+            from->remove(0, take);
+            room -= take;
+        }
+        if (room == kSlice)
+            return;                                  // nothing was left
+        mStager.start(ThreadHandOver::task([database = mDatabase, slice] { database->initLists(slice); }));
     }
-    mDatabase->initLists(slice);
-    if (lists.authors.isEmpty() && lists.publishers.isEmpty() && lists.genres.isEmpty() && lists.collections.isEmpty()
-        && lists.bookTypes.isEmpty())
-        return;
-    QTimer::singleShot(0, this, [this, lists] { pp_applyLibraryLists(lists); });
 }
 
 // ---- Starts
@@ -285,11 +288,7 @@ bool ImportScanSession::pp_startOtherLibrary(const FolderItem& folder)
                     self->failedHandler();
                 return;
             }
-            const QList<DBResourceForImportRef> staged = self->mStaging->stageItems(read.items);
-            if (!staged.isEmpty() && self->stagedHandler)
-                self->stagedHandler(staged);
-            for (const AppImportProblem& problem : read.problems)
-                self->mStaging->addProblem(problem);
+            self->pp_stageOnWorker(read.items, read.problems);
             self->pp_scanEnded();
         }, Qt::QueuedConnection);
     }));
@@ -364,6 +363,8 @@ void ImportScanSession::close()
     }
     if (mFinder && mFinder->isRunning())
         mFinder->stop();
+    mStager.clear();                                 // the batches not begun go; the one being stored ends
+    mStager.waitForDone();
 }
 
 std::shared_ptr<void> ImportScanSession::release()
@@ -488,9 +489,38 @@ void ImportScanSession::flushFound()
     mFlushArmed = false;
     if (mFoundPending.isEmpty() || mClosed || !mStaging)
         return;
-    const QList<DBResourceForImportRef> staged = mStaging->stageItems(std::exchange(mFoundPending, {}));
-    if (!staged.isEmpty() && stagedHandler)
-        stagedHandler(staged);
+    pp_stageOnWorker(std::exchange(mFoundPending, {}));
+}
+
+void ImportScanSession::pp_stageOnWorker(QList<DBResourceForImportRef> items, QList<AppImportProblem> problems)
+{
+    if (mClosed || !mStaging)
+        return;
+    ++mBatchesOut;
+    // The session outlives the task: close() waits for the staging worker.
+    AppImportStaging* const staging = mStaging.get();
+    mStager.start(ThreadHandOver::task([this, staging, items = std::move(items), problems = std::move(problems)] {
+        ImportScan::Staged staged{staging->stageItems(items)};
+        for (const AppImportProblem& problem : problems)
+            staging->addProblem(problem);
+        mStagedReports.post(std::move(staged));
+    }));
+}
+
+void ImportScanSession::pp_staged(const ImportScan::StagingReport& report)
+{
+    if (mClosed)
+        return;
+    std::visit(Overloaded{
+                   [&](const ImportScan::Staged& staged) {
+                       --mBatchesOut;
+                       if (!staged.items.isEmpty() && stagedHandler)
+                           stagedHandler(staged.items);
+                   },
+               },
+               report);
+    if (mBatchesOut == 0 && mEndWaiting && !mClosed)
+        pp_scanEndedAndStaged();
 }
 
 QList<DBResourceForImportRef> ImportScanSession::stageNow(const QList<DBResourceForImportRef>& items)
@@ -503,6 +533,16 @@ void ImportScanSession::pp_scanEnded()
     if (mClosed)
         return;
     flushFound();
+    if (mBatchesOut > 0) {
+        mEndWaiting = true;                          // the end follows the last batch's report
+        return;
+    }
+    pp_scanEndedAndStaged();
+}
+
+void ImportScanSession::pp_scanEndedAndStaged()
+{
+    mEndWaiting = false;
     if (mState == State::Scanning)
         mState = State::Idle;
     if (endedHandler)

@@ -21,17 +21,23 @@
 // the state as it was.
 //
 // Found books arrive typed (AppBooksFinder::ItemFound) and are staged in
-// batches: a batch per turn of the event loop or per kStageBatch books, one
-// transaction each; the staged items reach the owner through stagedHandler
-// in the order found. A scan's end stages what is still pending first.
+// batches, a batch per turn of the event loop or per kStageBatch books, on
+// the session's staging worker (one thread, one transaction per batch, in
+// the order handed over); each batch comes back typed (ImportScan::Staged)
+// and its items reach the owner through stagedHandler, in the order found.
+// A scan's end waits for what it found to be staged: its end (endedHandler,
+// the state Idle again) follows the last of its batches.
 //
 // Threads: the event-loop thread that made it, like its owner. It never
 // waits on the disk there: the finders run on their workers, the library's
-// value lists are read on a worker and applied a slice per turn.
+// value lists are read on a worker and applied on the staging worker; the
+// event loop's own calls of the session database (stageNow, the rows')
+// wait at most for the batch being stored.
 // Failures: a scan refused answers Refused; the other library's failure is
 // reported through core/ErrorReport and answered with failedHandler.
 
 #include "base/ImportSource.h"
+#include "core/ZNTGUIReports.h"
 #include "core/FolderItem.h"
 #include "library/AppDatabase.h"
 #include "staging/AppBooksFinderReport.h"
@@ -41,6 +47,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QThreadPool>
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -70,6 +77,13 @@ struct Stepped {                                     // one step of the bar; inf
     QString info;
 };
 using Progress = std::variant<Began, Info, Counted, Stepped>;
+
+// What the staging worker hands back: a batch of found items stored in the
+// session database (those staged, in the order found).
+struct Staged {
+    QList<DBResourceForImportRef> items;
+};
+using StagingReport = std::variant<Staged>;
 } // namespace ImportScan
 
 class ImportScanSession : public QObject {
@@ -159,7 +173,12 @@ private:
     void pp_filesFound(const QList<FolderItem>& files);
     void pp_found(const DBResourceForImportRef& item);
     void pp_progress(const ImportScan::Progress& progress);
+    // Hands found items to the staging worker, and the problems to list
+    // after theirs; the items come back as Staged.
+    void pp_stageOnWorker(QList<DBResourceForImportRef> items, QList<AppImportProblem> problems = {});
+    void pp_staged(const ImportScan::StagingReport& report);
     void pp_scanEnded();
+    void pp_scanEndedAndStaged();
     QString pp_walkCount() const;
 
     AppDatabaseRef mLibrary;
@@ -168,8 +187,12 @@ private:
     State mState = State::Idle;
     bool mClosed = false;
     QList<Scan> mQueued;
-    QList<DBResourceForImportRef> mFoundPending;     // found, not yet staged
+    QList<DBResourceForImportRef> mFoundPending;     // found, not yet handed to the staging worker
     bool mFlushArmed = false;                        // a staging of mFoundPending is queued
+    QThreadPool mStager;                             // the staging worker: one thread, batches in order
+    ZNTCoreThreadLib::ZNTGUIReports<ImportScan::StagingReport> mStagedReports;
+    int mBatchesOut = 0;                             // handed to the staging worker, not reported yet
+    bool mEndWaiting = false;                        // a scan ended; its end waits for its batches
     qint64 mWalkBooks = 0;                           // the books the walk counted (0: not counted yet)
     qint64 mWalkDone = 0;                            // of them, those reported
     std::shared_ptr<std::atomic_bool> mOtherLibraryStop;

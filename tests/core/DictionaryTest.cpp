@@ -66,6 +66,34 @@ TEST(Dictionary, LetterCaseIsFoldedWhateverTheTextsLengthAndScript)
     }
 }
 
+TEST(Dictionary, ALatinTextKeyFindsWhatItsTextFinds)
+{
+    struct Row { const char* why; QVariant stored; const char* key; bool found; };
+    const Row rows[] = {
+        {"the same", QStringLiteral("title"), "title", true},
+        {"another case", QStringLiteral("Title"), "TITLE", true},
+        {"longer than four", QStringLiteral("industryIdentifierA"), "INDUSTRYIDENTIFIERa", true},
+        {"one letter more", QStringLiteral("creator"), "creators", false},
+        {"a letter beyond ASCII", QStringLiteral("\u00e9mile"), "\xc9MILE", true},
+        {"the micro sign folds to mu", QStringLiteral("\u03bc"), "\xb5", true},
+        {"a number is not its text", QVariant(1), "1", false},
+        {"empty", QString(), "", true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        for (int filler : {0, 30}) { // scanned, and indexed
+            Dictionary d = Dictionary::create();
+            for (int i = 0; i < filler; ++i)
+                d.setValue(QStringLiteral("filler %1").arg(i), i);
+            d.setValue(r.stored, QStringLiteral("value"));
+            const QLatin1String key(r.key);
+            EXPECT_EQ(d.value(key).isValid(), r.found);
+            EXPECT_EQ(d.value(key).toString(), d.value(QString(key)).toString());
+        }
+    }
+    EXPECT_FALSE(Dictionary().value(QLatin1String("title")).isValid()) << "a null handle holds nothing";
+}
+
 TEST(Dictionary, NumbersAreKeysByValueAndApartFromTexts)
 {
     Dictionary d = Dictionary::create();

@@ -382,3 +382,34 @@ TEST(BibTexText, ValuesStayInsideTheirBraces)
         EXPECT_EQ(safeValue(once, r.verbatim), once) << "a second pass changes nothing";
     }
 }
+
+TEST(BibTexText, KeysAndNamesKeepOnlyWhatReadersTakeWhole)
+{
+    struct Row {
+        const char* why;
+        const char* in;
+        const char* key;
+        const char* name;
+    };
+    const Row rows[] = {
+        {"clean", "clean-key_1", "clean-key_1", "clean-key_1"},
+        {"empty", "", "", ""},
+        {"every character a key leaves out", "a b,c{d}(e)\"f'g#h%i=j\\k", "abcdefghijk", "abcdefghijk"},
+        {"blanks of every kind", "a\tb\nc\u00a0d\u2003e", "abcde", "abcde"},
+        {"dots stay in keys only", "2011.04.15", "2011.04.15", "20110415"},
+        {"letters beyond ASCII stay", "\u00dcn\u00efc\u00f8d\u00e9 \u66f8", "\u00dcn\u00efc\u00f8d\u00e9\u66f8",
+         "\u00dcn\u00efc\u00f8d\u00e9\u66f8"},
+        {"signs beyond ASCII", "a\u2013b\u00a7c", "a\u2013b\u00a7c", "abc"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        const QString in = QString::fromUtf8(r.in);
+        EXPECT_EQ(safeCitationKey(in), QString::fromUtf8(r.key));
+        QString written = QStringLiteral("@");
+        appendCitationKey(written, in);
+        EXPECT_EQ(written, QLatin1Char('@') + QString::fromUtf8(r.key)) << "appended after what is there";
+        QString name;
+        appendName(name, in);
+        EXPECT_EQ(name, QString::fromUtf8(r.name));
+    }
+}

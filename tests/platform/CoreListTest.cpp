@@ -9,11 +9,13 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QTest>
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -474,6 +476,76 @@ TEST(CoreListTexts, CellTextsDrawAsTheStyleDrawsThem)
     }
     EXPECT_GT(inked, 200) << "texts are drawn";
     EXPECT_LE(differing, inked / 50) << "where and as the style draws them";
+}
+
+// Cells without a text go to the style only for what the list cannot draw
+// as the style does: an icon alone (beside no text, or an empty one), an
+// empty cell, a check box, a cell's own background, in a list enabled or
+// not, look exactly as the style draws them.
+TEST(CoreListTexts, CellsWithoutTextDrawExactlyAsTheStyleDrawsThem)
+{
+    QImage icon(12, 12, QImage::Format_ARGB32_Premultiplied);
+    icon.fill(Qt::transparent);
+    {
+        QPainter painter(&icon);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(QColor(0xC0, 0x30, 0x30));
+        painter.drawEllipse(QRectF(1, 1, 10, 10));
+    }
+    const auto make = [&](bool styleOnly, bool enabled) {
+        auto list = std::make_unique<ZNTCoreList>();
+        list->resize(300, 160);
+        list->setRowEvenColor(Qt::white);
+        list->setRowOddColor(Qt::white);
+        QPalette palette = list->palette();
+        palette.setColor(QPalette::Base, Qt::white);     // disabled too: the style's cells stand on it
+        list->setPalette(palette);
+        list->setIconSize(QSize(12, 12));
+        if (styleOnly)
+            list->setItemDelegate(new StyledCells(list.get()));
+        auto* model = new QStandardItemModel(0, 3);
+        const auto row = [&](const std::function<void(QStandardItem*)>& dress) {
+            QList<QStandardItem*> items;
+            for (int c = 0; c < 3; ++c) {
+                items.append(new QStandardItem());
+                dress(items.last());
+            }
+            model->appendRow(items);
+        };
+        row([&](QStandardItem* item) { item->setData(icon, Qt::DecorationRole); });
+        row([&](QStandardItem* item) {
+            item->setData(QPixmap::fromImage(icon), Qt::DecorationRole);
+            item->setData(QStringLiteral(""), Qt::DisplayRole);
+        });
+        row([](QStandardItem*) {});
+        row([](QStandardItem* item) {
+            item->setCheckable(true);
+            item->setCheckState(Qt::Checked);
+        });
+        row([](QStandardItem* item) { item->setBackground(QColor(0x30, 0x90, 0x30)); });
+        list->setRowModel(model);
+        list->setEnabled(enabled);
+        list->show();
+        QCoreApplication::processEvents();
+        return list;
+    };
+    for (const bool enabled : {true, false}) {
+        SCOPED_TRACE(enabled ? "enabled" : "disabled");
+        const auto ours = make(false, enabled);
+        const auto styled = make(true, enabled);
+        const QImage a = ours->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage b = styled->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(a.size(), b.size());
+        saveScreenshot(a, enabled ? QStringLiteral("core-list-cells-without-text")
+                                  : QStringLiteral("core-list-cells-without-text-disabled"));
+        EXPECT_EQ(a, b);
+        const QRect cell = ours->visualRect(ours->model()->index(0, 1));
+        int inked = 0;
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            for (int x = cell.left(); x <= cell.right(); ++x)
+                inked += a.pixelColor(x, y).lightness() < 200 ? 1 : 0;
+        EXPECT_GT(inked, 20) << "the icon is drawn";
+    }
 }
 
 // The list moves by rows: Home and End go to the ends of the list, the

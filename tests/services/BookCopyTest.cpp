@@ -384,6 +384,51 @@ TEST_F(BookFilesTest, ABatchWritesOneNoteListingEveryFolderAndCopyBeforeAnyTempo
                                     relativeOf(b->resourceFormat())}));
 }
 
+// The folders a kill left empty go, with the empty levels above them, once
+// every note was read: also a book folder noted before it was made and
+// never made (the group folder above it was), and a type folder one note
+// made that holds the book folder of another note. A type folder that no
+// note made stays.
+TEST_F(BookFilesTest, RecoveryRemovesTheEmptyFoldersOfEveryNote)
+{
+    struct Row {
+        const char* why;
+        QStringList made;                            // folders below "Books", made before the kill
+        QList<QStringList> notes;                    // each note's entries, the notes in name order
+    };
+    const Row rows[] = {
+        {"a book folder noted before it was made, never made",
+         {"Old", "Paper/Ann"},
+         {{"Books/Paper/", "Books/Paper/Ann/Title/", "Books/Paper/Ann/Title_7/"}}},
+        {"a type folder of one note holding the book folder of another",
+         {"Old", "Paper/Ann/One", "Paper/Bob/Two"},
+         {{"Books/Paper/", "Books/Paper/Ann/One/"}, {"Books/Paper/Bob/Two/"}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        QDir(booksPath()).removeRecursively();
+        for (const QString& folder : row.made)
+            ASSERT_TRUE(QDir().mkpath(booksPath() + u'/' + folder));
+        for (qsizetype n = 0; n < row.notes.size(); ++n) {
+            ZNTCoreLib::ZNTXmlPlistParser note;
+            QVariantList entries;
+            for (const QString& entry : row.notes.at(n))
+                entries.append(entry);
+            note.setData(entries);
+            writeFile(libraryPath() + QStringLiteral("/.fvpending/%1.plist").arg(QChar(char16_t(u'a' + n))), note.toBytes());
+        }
+
+        AppBookFiles::recoverInterruptedCopies(db);
+
+        QStringList left;
+        QDirIterator it(booksPath(), QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            left.append(QDir(booksPath()).relativeFilePath(it.next()));
+        EXPECT_EQ(left, QStringList{QStringLiteral("Old")});
+        EXPECT_TRUE(QDir(libraryPath() + QStringLiteral("/.fvpending")).isEmpty(QDir::Files | QDir::Hidden));
+    }
+}
+
 TEST_F(BookFilesTest, RecoverySweepsANotedFolderOfTemporaryFilesOnly)
 {
     const QString folder = booksPath() + QStringLiteral("/Book/Ann/Title");

@@ -4,11 +4,13 @@
 // duplicate check and staged items are the import job's: ImportJobTest.)
 #include "BookFilesTestSupport.h"
 
+#include "database/generic/SQLiteRecordSet.h"
 #include "services/import/AppBooksImport.h"
 
 #include <QDirIterator>
 #include <QFile>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QSet>
 #include <QThread>
 
@@ -89,6 +91,18 @@ protected:
         }
         return empty;
     }
+    // Nothing of the book titled title is below "Books" (no file), and no
+    // folder there is empty, no copy in flight or note is left.
+    void expectNothingLeftOf(const QString& title) const
+    {
+        QDirIterator it(booksPath(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            EXPECT_FALSE(path.contains(title)) << path.toStdString();
+        }
+        EXPECT_TRUE(emptyFolders().isEmpty()) << emptyFolders().join(u' ').toStdString();
+        EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
+    }
     // Files below "Books" whose names look like copies in flight, and notes.
     QStringList leftovers() const
     {
@@ -140,6 +154,31 @@ TEST_F(BookImportPath, StoresBooksWithTheirFilesInOrder)
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
 }
 
+// A run's rows go in one frame; a row that cannot be stored takes the run's
+// back, and the run goes again book by book: that book fails alone, with no
+// row and no file of it left, the others of its run stored.
+TEST_F(BookImportPath, ARowThatCannotBeStoredFailsItsBookAlone)
+{
+    const QList<AppBookRef> books = newBooks(4);
+    const AppDatabaseRef other = openLibraryIn(libraryPath());
+    ASSERT_TRUE(other->connection().connection()->execute(QStringLiteral(
+        "CREATE TRIGGER refuse_book BEFORE INSERT ON resource WHEN NEW.title = 'Imported 003' "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+    AppBooksImportOptions options;
+    options.workers = 2;
+    options.batchSize = 4;                           // one run of four
+    AppBooksImport import(db, options);
+    const AppBooksImportResult result = import.importBooks(books, {}, nullptr);
+
+    ASSERT_EQ(result.failures.size(), 1);
+    EXPECT_TRUE(result.failures.first().file.endsWith(QLatin1String("import-3.epub")));
+    EXPECT_EQ(result.failures.first().reason, QStringLiteral("The book could not be stored"));
+    EXPECT_EQ(result.stored, (QList<AppBookRef>{books.at(0), books.at(1), books.at(3)}));
+    EXPECT_FALSE(books.at(2)->existsInDB());
+    EXPECT_EQ(openLibraryIn(libraryPath())->countBooks(), 3u);
+    expectNothingLeftOf(QStringLiteral("Imported 003"));
+}
+
 // Each step failing in turn fails its book alone: no row, no file of it;
 // also where a batch is copied in runs beside its rows (the failing book in
 // the second run).
@@ -174,11 +213,7 @@ TEST_F(BookImportPath, AFailingCopyFailsItsBookAlone)
         const AppDatabaseRef reopened = openLibraryIn(libraryPath());
         for (const int i : {0, 1, 3})
             EXPECT_TRUE(reopened->bookByID(books.at(i)->resource()->id())) << i;
-        QDirIterator it(booksPath(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            EXPECT_FALSE(it.next().contains(QLatin1String("Imported 003")));
-        EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
-        EXPECT_TRUE(emptyFolders().isEmpty()) << emptyFolders().join(u' ').toStdString();
+        expectNothingLeftOf(QStringLiteral("Imported 003"));
     }
 }
 
@@ -294,7 +329,11 @@ TEST_F(BookImportPath, SameNamedBooksOfABatchEachGetAFolderOfTheirOwn)
 // one note before any of them and one flush after all of them, and no copy
 // is put in place before that flush; the commit comes after the renames.
 // N: the note, c: a book's copies begun, F: the flush, P: a copy put in
-// place, B and C: before and after the commit.
+// place, B and C: before and after the commit. The second batch's copies
+// may be made beside the first's, and while the first commits: at every
+// point of the order, no more books began than the notes written cover,
+// no more copies are in place than the flushes cover, and no more batches
+// came to their commit than have all their copies in place.
 TEST_F(BookImportPath, ABatchIsNotedAndFlushedOnceAndItsCopiesPutInPlaceAfterTheFlush)
 {
     QMutex lock;
@@ -326,7 +365,20 @@ TEST_F(BookImportPath, ABatchIsNotedAndFlushedOnceAndItsCopiesPutInPlaceAfterThe
     AppBooksImport import(db, options);
     const AppBooksImportResult result = import.importBooks(books, {}, nullptr);
     EXPECT_EQ(result.stored, books);
-    EXPECT_EQ(order, QStringLiteral("NcccFPPPBCNcccFPPPBC"));
+    SCOPED_TRACE(order.toStdString());
+    EXPECT_EQ(order.count(u'N'), 2);
+    EXPECT_EQ(order.count(u'F'), 2);
+    EXPECT_EQ(order.count(u'c'), 6);
+    EXPECT_EQ(order.count(u'P'), 6);
+    QString commits = order;
+    commits.remove(QRegularExpression(QStringLiteral("[^BC]")));
+    EXPECT_EQ(commits, QStringLiteral("BCBC"));
+    for (qsizetype end = 1; end <= order.size(); ++end) {
+        const QString seen = order.left(end);
+        EXPECT_LE(seen.count(u'c'), 3 * seen.count(u'N')) << end;
+        EXPECT_LE(seen.count(u'P'), 3 * seen.count(u'F')) << end;
+        EXPECT_LE(3 * seen.count(u'B'), seen.count(u'P')) << end;
+    }
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
 }
 
@@ -527,36 +579,38 @@ TEST_F(BookImportPath, ARunIsCopiedWhileTheNextRowsAreStored)
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
 }
 
-// A stop among the rows of a batch's second run, once the first run's copies
-// have begun: the first run's books are finished and stored; the rows stored
-// after them are taken back, and nothing of those books is left (no file, no
-// folder, no note).
-TEST_F(BookImportPath, AStopAmongTheRowsKeepsTheRunWhoseCopiesBegan)
+// A stop while the second run's copies are made beside the first run's
+// rows: the first run is stored whole; of the second, the books whose
+// copies began are finished, up to the first one refused, and nothing of
+// that one is left (no file, no folder, no note).
+TEST_F(BookImportPath, AStopWhileTheNextRunIsCopiedKeepsTheBooksWhoseCopiesBegan)
 {
     std::atomic_bool stop{false};
-    std::atomic_bool lastOfFirstRunBegun{false};
-    std::atomic_bool stoppedAfterIt{false};
+    std::atomic_bool firstRowBegun{false};
+    std::atomic_bool stoppedBesideTheRows{false};
     AppBooksImport::testOnlySetStepHook([&](AppBooksImport::Step step, int book) {
-        if (step == AppBooksImport::Step::CopyingBook && book == 2)
-            lastOfFirstRunBegun = true;
-        else if (step == AppBooksImport::Step::StoringBook && book == 4) {
-            stoppedAfterIt = awaitFlag(lastOfFirstRunBegun);
+        if (step == AppBooksImport::Step::StoringBook && book == 0)
+            firstRowBegun = true;
+        else if (step == AppBooksImport::Step::CopyingBook && book == 4) {
+            stoppedBesideTheRows = awaitFlag(firstRowBegun);
             stop = true;
         }
     });
     const QList<AppBookRef> books = newBooks(6);
     AppBooksImportOptions options;
-    options.workers = 1;
+    options.workers = 1;                             // one copy thread: book 5 is refused once 4 began
     options.batchSize = 6;
-    options.copyRun = 1;
+    options.copyRun = 1;                             // runs of three: books 0-2, then 3-5
     AppBooksImport import(db, options);
     const AppBooksImportResult result = import.importBooks(books, {}, &stop);
 
-    EXPECT_TRUE(stoppedAfterIt);
-    expectStoppedAfterTheFirstThree(result, books);
-    expectOnlyTheFirstThreesFiles();
-    EXPECT_TRUE(emptyFolders().isEmpty()) << emptyFolders().join(u' ').toStdString();
-    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
+    EXPECT_TRUE(stoppedBesideTheRows);
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_TRUE(result.failures.isEmpty());
+    EXPECT_EQ(result.stored, books.mid(0, 5));
+    EXPECT_FALSE(books.at(5)->existsInDB());
+    EXPECT_EQ(openLibraryIn(libraryPath())->countBooks(), 5u);
+    expectNothingLeftOf(QStringLiteral("Imported 006"));
 }
 
 // Two imports at once into one library, each on its own thread and its own
@@ -608,6 +662,62 @@ TEST_F(BookImportPath, TwoImportsAtOnceGiveEveryBookAnIdOfItsOwn)
     }
     EXPECT_EQ(ids.size(), 2 * kEach);
     EXPECT_EQ(reopened->countBooks(), quint32(2 * kEach));
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
+}
+
+// Another program stores a book while an import's ids are reserved ahead
+// of their rows: its row takes SQLite's own choice, an id the import had
+// reserved. The run whose id it took is copied again under ids taken inside
+// the batch's transaction, and every book, the other program's too, keeps
+// an id of its own that its files' names carry; nothing is left over.
+TEST_F(BookImportPath, ABookAnotherProgramStoresMeanwhileTakesNoBookItsId)
+{
+    const QList<AppBookRef> books = newBooks(4);
+    const AppDatabaseRef other = openLibraryIn(libraryPath()); // the other program's connection
+    other->connection().connection()->setBusyTimeout(60);
+    std::atomic_bool inserted{false};
+    // As the second batch's copies begin (its ids reserved), on the copy
+    // thread: the writer waits for that batch's run, so the row goes in
+    // before the batch's transaction.
+    AppBooksImport::testOnlySetStepHook([&](AppBooksImport::Step step, int book) {
+        if (step == AppBooksImport::Step::CopyingBook && book == 2 && !inserted.exchange(true))
+            other->connection().connection()->execute(
+                QStringLiteral("INSERT INTO resource (title) VALUES ('Another program''s book')"));
+    });
+    AppBooksImportOptions options;
+    options.workers = 1;
+    options.batchSize = 2;
+    AppBooksImport import(db, options);
+    const AppBooksImportResult result = import.importBooks(books, {}, nullptr);
+    AppBooksImport::testOnlySetStepHook(nullptr);
+
+    ASSERT_TRUE(inserted);
+    EXPECT_TRUE(result.failures.isEmpty());
+    EXPECT_EQ(result.stored, books);
+    const AppDatabaseRef reopened = openLibraryIn(libraryPath());
+    const QVariantList others = [&] {
+        QVariantList ids;
+        const auto rows = reopened->connection().connection()->select(
+            QStringLiteral("SELECT id FROM resource WHERE title = 'Another program''s book'"));
+        for (bool more = rows && !rows->atEnd(); more; more = rows->moveNext())
+            ids.append(rows->value(0));
+        return ids;
+    }();
+    ASSERT_EQ(others.size(), 1);
+    QSet<qint64> ids{others.first().toLongLong()};
+    for (int i = 0; i < books.size(); ++i) {
+        const qint64 id = books.at(i)->resource()->id();
+        EXPECT_FALSE(ids.contains(id)) << id;
+        ids.insert(id);
+        const AppBookRef stored = reopened->bookByID(id);
+        ASSERT_TRUE(stored) << id;
+        EXPECT_EQ(stored->book()->title(), books.at(i)->book()->title());
+        const FolderItem file = AppBook::fileForFormat(stored->resourceFormat(), FolderItem(libraryPath()));
+        EXPECT_EQ(readFile(file.path()), importBytes(i + 1));
+        EXPECT_TRUE(file.name().contains(QStringLiteral("_%1.").arg(id))) << file.path().toStdString();
+    }
+    EXPECT_EQ(reopened->countBooks(), 5u);
+    EXPECT_TRUE(emptyFolders().isEmpty()) << emptyFolders().join(u' ').toStdString();
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
 }
 

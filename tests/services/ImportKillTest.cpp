@@ -9,7 +9,9 @@
 // noted before its first copy begins), and kills itself when the import
 // reaches the step for the n-th book (or batch):
 //   copying:n  as the n-th book's copies begin (the batch's folders are
-//              made, the books before it in the batch copied)
+//              made, the books before it in the batch copied), once the
+//              batches before its own are committed (the copies of a batch
+//              may begin while the one before it commits)
 //   commit:n   as the n-th batch is about to commit (all its files copied)
 #include "BookFilesTestSupport.h"
 
@@ -18,8 +20,11 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QThread>
 
+#include <atomic>
 #include <csignal>
+#include <memory>
 
 namespace {
 
@@ -37,11 +42,19 @@ void runImportChild(const QString& libraryFolder, const QString& killAt, const Q
 {
     const QString where = killAt.section(u':', 0, 0);
     const int n = killAt.section(u':', 1).toInt();
-    AppBooksImport::testOnlySetStepHook([where, n](AppBooksImport::Step step, int batchOrBook) {
+    auto committed = std::make_shared<std::atomic<int>>(0);
+    AppBooksImport::testOnlySetStepHook([where, n, committed](AppBooksImport::Step step, int batchOrBook) {
+        if (step == AppBooksImport::Step::Committed)
+            ++*committed;
         // Both counted from 0 by the import: books by their position in the call.
-        if (batchOrBook + 1 == n
-            && ((where == QLatin1String("copying") && step == AppBooksImport::Step::CopyingBook)
-                || (where == QLatin1String("commit") && step == AppBooksImport::Step::BeforeCommit)))
+        if (batchOrBook + 1 != n)
+            return;
+        if (where == QLatin1String("copying") && step == AppBooksImport::Step::CopyingBook) {
+            while (*committed < batchOrBook / kImportBatch)
+                QThread::msleep(1);
+            ::raise(SIGKILL);
+        }
+        if (where == QLatin1String("commit") && step == AppBooksImport::Step::BeforeCommit)
             ::raise(SIGKILL);
     });
     QList<AppBookRef> books;

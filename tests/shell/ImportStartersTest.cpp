@@ -25,7 +25,9 @@
 
 namespace {
 
-constexpr int kBooks = 40;                           // more than the job's first batch
+// More than the job's first batch and the copies made ahead of its rows
+// after it (three runs of at most 64 books).
+constexpr int kBooks = 240;
 constexpr const char* kEarlier[] = {"Earlier A", "Earlier B"};  // in the target before the import
 
 // One way in: starts the import of the books into the window's library,
@@ -132,7 +134,7 @@ protected:
     {
         LibraryWindowFixture::SetUp();
         for (int i = 1; i <= kBooks; ++i)
-            mTitles.append(QStringLiteral("Book %1").arg(i, 2, 10, QLatin1Char('0')));
+            mTitles.append(QStringLiteral("Book %1").arg(i, 3, 10, QLatin1Char('0')));
         mSource = libraryWithOneFileEach(sourceFolder(), mTitles, false);
     }
     void TearDown() override
@@ -238,7 +240,7 @@ TEST_F(ImportStarters, EachStarterEndsTheImportTheSameWay)
         LibraryViewerWind* window = openTarget(QStringLiteral("Into %1").arg(QLatin1String(row.name)));
         shell->clear();
         AppBookFiles::testOnlySetCopyHook([](const FolderItem& destination, qint64, qint64) {
-            return !destination.name().startsWith(QLatin1String("Book 03"));
+            return !destination.name().startsWith(QLatin1String("Book 003"));
         });
         ScopedErrorRecorder recorder;
         const std::unique_ptr<Starter> starter = row.make();
@@ -247,7 +249,7 @@ TEST_F(ImportStarters, EachStarterEndsTheImportTheSameWay)
         AppBookFiles::testOnlySetCopyHook(nullptr);
 
         QStringList expected = inStoringOrder(row);
-        expected.removeAll(QStringLiteral("Book 03"));
+        expected.removeAll(QStringLiteral("Book 003"));
         EXPECT_EQ(storedTitles(), sorted(expected));
         ASSERT_EQ(notices().size(), 1);
         EXPECT_EQ(notices().first(), expected) << "exactly the books stored, in their order";
@@ -260,7 +262,7 @@ TEST_F(ImportStarters, EachStarterEndsTheImportTheSameWay)
         ASSERT_EQ(recorder.reports().size(), 1);
         const QStringList lines = recorder.reports().first().explanation.split(u'\n');
         ASSERT_EQ(lines.size(), 1);
-        EXPECT_TRUE(lines.first().contains(QStringLiteral("Book 03"))) << lines.first().toStdString();
+        EXPECT_TRUE(lines.first().contains(QStringLiteral("Book 003"))) << lines.first().toStdString();
         deleteWindows();
     }
 }
@@ -284,7 +286,12 @@ TEST_F(ImportStarters, AStopAfterTheFirstBatchLeavesItStoredWhole)
         ASSERT_TRUE(waitFor([&] { return starter->ended(); }));
         AppBooksImport::testOnlySetStepHook(nullptr);
 
-        const QStringList expected = inStoringOrder(row).mid(0, firstBatch);
+        // The first batch, and the books whose copies had begun ahead of
+        // their rows: a first run of the storing order.
+        const qsizetype stored = storedTitles().size();
+        EXPECT_GE(stored, firstBatch);
+        EXPECT_LT(stored, kBooks);
+        const QStringList expected = inStoringOrder(row).mid(0, stored);
         EXPECT_EQ(storedTitles(), sorted(expected));
         ASSERT_EQ(notices().size(), 1);
         EXPECT_EQ(notices().first(), expected);

@@ -9,6 +9,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <QElapsedTimer>
@@ -131,6 +132,34 @@ TEST_F(Program, ALaterStartHandsItsFilesToTheRunningOne)
     EXPECT_EQ(running.state(), QProcess::Running);
     running.kill();
     running.waitForFinished(10000);
+}
+
+// The way to the first window loads no image-format plugin but the one its
+// own pictures need (TIFF): Qt's reader, left to find a picture's format,
+// loads them all and the libraries under them, and the style's menu bar
+// arrow, read by name, asks for none. The dynamic loader says what it loads
+// (LD_DEBUG=files) in the output that the probe's line shares, in order.
+TEST_F(Program, TheWayToTheFirstWindowLoadsOnlyTheImagePluginItsPicturesNeed)
+{
+    QProcess program;
+    QProcessEnvironment env = environment(true);
+    env.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(binary(), {});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    ASSERT_TRUE(program.waitForFinished(20000));
+    EXPECT_EQ(program.exitCode(), 0);
+    const QString output = QString::fromLocal8Bit(program.readAll());
+    const qsizetype front = output.indexOf(QStringLiteral("windfront "));
+    ASSERT_GE(front, 0) << output.right(2000).toStdString();
+    static const QRegularExpression opened(QStringLiteral("file=\\S*/imageformats/(lib\\w+)\\.so \\[0\\];"));
+    QStringList plugins;
+    for (auto it = opened.globalMatch(output.left(front)); it.hasNext();)
+        plugins.append(it.next().captured(1));
+    plugins.removeDuplicates();
+    EXPECT_TRUE(plugins.isEmpty() || plugins == QStringList{QStringLiteral("libqtiff")}) << plugins.join(u' ').toStdString();
+    EXPECT_GT(output.count(QStringLiteral("/platforms/libqoffscreen.so [0];")), 0) << "the loader's report was read";
 }
 
 // Unpacked books and conversion results that a crashed run left in the

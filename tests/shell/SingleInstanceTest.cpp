@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -120,6 +121,32 @@ TEST(SingleInstance, TwoStartsAtOnceAfterAKillGiveOneRunner)
     }
 }
 
+// A runner makes its socket once its first window is up (listen()), else
+// by kListenLatestMs; from then on a later start's files reach it.
+TEST(SingleInstance, TheRunnerListensWhenToldOrAtTheLatest)
+{
+    QTemporaryDir temp;   // the socket and its lock
+    QTemporaryDir prefs;
+    ScopedEnv tmp("TMPDIR", QFile::encodeName(temp.path()));
+    for (const bool told : {true, false}) {
+        SCOPED_TRACE(told ? "told" : "not told");
+        SingleInstance runner(prefs.path());
+        QStringList received;
+        QObject::connect(&runner, &SingleInstance::filesReceived, [&](const QStringList& paths) { received += paths; });
+        ASSERT_EQ(runner.claim({}), SingleInstance::Claim::Running);
+        const QString socket = temp.path() + u'/' + runner.name();
+        EXPECT_FALSE(QFileInfo::exists(socket)) << "no socket on the way to the first window";
+        if (told)
+            runner.listen();
+        ASSERT_TRUE(spinUntil([&] { return QFileInfo::exists(socket); }, 3 * SingleInstance::kListenLatestMs));
+
+        SingleInstance later(prefs.path());
+        EXPECT_EQ(later.claim({QStringLiteral("/later.epub")}), SingleInstance::Claim::HandedOver);
+        EXPECT_TRUE(spinUntil([&] { return !received.isEmpty(); }));
+        EXPECT_EQ(received, QStringList{QStringLiteral("/later.epub")});
+    }
+}
+
 // Runs only in the children above: claims when "go" comes on standard input
 // and says how it went; a runner then says what it is handed and runs until
 // its standard input closes.
@@ -148,6 +175,7 @@ TEST(SingleInstanceChild, ClaimsWhenTold)
         return;
     case SingleInstance::Claim::Running:
         say("running");
+        instance.listen();
         break;
     }
     spinUntil([&] { return !received.isEmpty(); }, 20000);

@@ -178,3 +178,24 @@ TEST_F(ScanSession, RefusedScansAndTheStop)
     EXPECT_EQ(session->scanFolder(books(), true, true), Start::Refused);
     EXPECT_EQ(session->beginImport(), Start::Refused);
 }
+
+// A scan's books are stored on the session's staging worker, not on the
+// event loop: while the test holds the session database (its lock), the
+// walk ends and nothing is staged nor ended; once it lets go, every book
+// arrives in the order found, and the scan's end follows them.
+TEST_F(ScanSession, FoundBooksAreStagedOffTheEventLoopAndTheEndFollowsThem)
+{
+    {
+        const AppImportDatabase::Lock held = session->database()->lock();
+        enter(State::Scanning);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !session->browserThread()->isRunning(); }, 20000));
+        QTest::qWait(100);                           // the walk's reports handled
+        EXPECT_TRUE(staged.isEmpty());
+        EXPECT_EQ(ended, 0);
+        EXPECT_EQ(session->state(), State::Scanning);
+    }
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(titles(staged), (QStringList{QStringLiteral("b"), QStringLiteral("a")}));
+    EXPECT_EQ(titles(session->database()->resourcesForKey(QString())).size(), 2);
+}

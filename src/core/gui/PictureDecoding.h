@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
+#include <optional>
 
 namespace ZNTCoreLib {
 
@@ -25,5 +26,14 @@ DecodedPicture zntPictureDecoded(const QByteArray& bytes, const QSize& box = QSi
 
 // The size of a picture of natural size fitted into box (zntRectInRect's).
 QSize zntFittedSize(const QSize& natural, const QSize& box);
+
+// The size a JPEG's frame header gives, read from its markers as a decoder
+// reads its header: the start of the image, then marker segments (each of
+// the length it declares) up to the start of the first scan, one frame
+// header among them with a size, a precision and one to four components a
+// decoder takes. None for bytes that are no JPEG, or whose markers do not
+// read so (a reader that tolerates more may still take them). A hundred
+// bytes or so, where an image reader looks for its format first.
+std::optional<QSize> zntJpegFrameSize(QByteArrayView bytes);
 
 } // namespace ZNTCoreLib

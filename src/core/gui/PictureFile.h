@@ -26,8 +26,10 @@ QImage zntPictureFromFile(const QString& path);
 // returns at once; the future is ready once they are loaded. Qt's own
 // readers that find a format (an icon of the style, added from its file)
 // load them all on the thread that asks, the interface thread included;
-// asked at start-up, before the first window, they are there when it is
-// built. Requires the application object.
+// asked once the first window is painted, they are there for the windows
+// after it. Not before: a plugin loads under locks that the interface
+// thread also takes (a picture read, a thread started), and it would wait
+// for them on its way to that window. Requires the application object.
 std::shared_future<void> zntLoadPictureFormatsAhead();
 
 } // namespace ZNTCoreLib

@@ -193,6 +193,10 @@ protected:
 
     // The entity steps, without a frame of their own beyond the statement's.
     virtual bool p_insertEntity(const ZNTDBStorableRef& entity);
+    // A new row under the key the entity holds, chosen by the caller (a key
+    // reserved ahead of the row): as p_insertEntity, the key column written
+    // too. Fails as SQLite does when a row holds that key.
+    bool p_insertEntityWithKey(const ZNTDBStorableRef& entity);
     virtual void p_insertEntityValueObject(const QVariant& value, const ZNTDBFieldInfo& field, DatabaseRecord& record);
     virtual bool p_updateEntity(const ZNTDBStorableRef& entity);
     // Every record an insert or an update of table has written, with the
@@ -265,6 +269,7 @@ private:
     QString pp_tableName(const QString& table);      // the schema's spelling; empty when unknown
     TablePlan* pp_tablePlan(const QString& table);
     TablePlan pp_makeTablePlan(const QString& table, const ZNTDBFieldInfoListRef& fields);
+    bool pp_insertEntity(const ZNTDBStorableRef& entity, bool withKey);
     SQLiteStatement pp_insertStatement(TablePlan& plan, const DatabaseRecord& record);
     void pp_writeValue(const QVariant& value, const TablePlan::Column& column, DatabaseRecord& record);
     static bool pp_isObjectValue(const QVariant& value);

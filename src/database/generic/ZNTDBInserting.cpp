@@ -129,6 +129,16 @@ void ZNTDB::p_recordWritten(const QString&, qint64, const DatabaseRecord&)
 
 bool ZNTDB::p_insertEntity(const ZNTDBStorableRef& entity)
 {
+    return pp_insertEntity(entity, false);
+}
+
+bool ZNTDB::p_insertEntityWithKey(const ZNTDBStorableRef& entity)
+{
+    return pp_insertEntity(entity, true);
+}
+
+bool ZNTDB::pp_insertEntity(const ZNTDBStorableRef& entity, bool withKey)
+{
     if (!entity || !entity->isStorable() || !isValid())
         return false;
     TablePlan* plan = pp_tablePlan(entity->nameOfAssociatedDBTable());
@@ -152,8 +162,8 @@ bool ZNTDB::p_insertEntity(const ZNTDBStorableRef& entity)
     record.values.clear();
     for (int i = 0; i < plan->columns.size(); ++i) {
         const TablePlan::Column& column = plan->columns.at(i);
-        // SQLite assigns the key of the new row.
-        if (!values[i] || column.autoInsert || !values[i]->isValid())
+        // SQLite assigns the key of the new row, unless the caller chose it.
+        if (!values[i] || (column.autoInsert && !withKey) || !values[i]->isValid())
             continue;
         pp_writeValue(*values[i], column, record);
     }

@@ -12,6 +12,7 @@
 #include <QFile>
 
 #include <atomic>
+#include <deque>
 #include <memory>
 
 namespace {
@@ -23,6 +24,35 @@ std::atomic<bool> gZipIndexUsed{true};
 // Each seek reads a whole block: a zip's listing seeks to every local
 // header, so large blocks would read the archive many times over.
 constexpr qint64 kBlockBytes = 16 * 1024;
+
+// The small entries a thread read last through a zip's index (see the
+// header): at most this many, of at most this many bytes each.
+constexpr size_t kRecentEntries = 3;
+constexpr qint64 kRecentEntryBytes = 16 * 1024;
+struct RecentEntry {
+    std::shared_ptr<const ZipDirectory> index;       // the file as it was read: kept alive, so never another's
+    qint64 headerOffset = 0;
+    QByteArray bytes;
+};
+thread_local std::deque<RecentEntry> tRecentEntries;
+
+std::optional<QByteArray> recentEntry(const ZipFile& zip, const ZipDirectory::Entry& entry)
+{
+    for (const RecentEntry& recent : tRecentEntries) {
+        if (recent.index == zip.sharedIndex() && recent.headerOffset == entry.headerOffset)
+            return recent.bytes;
+    }
+    return std::nullopt;
+}
+
+void keepRecentEntry(const ZipFile& zip, const ZipDirectory::Entry& entry, const QByteArray& bytes)
+{
+    if (bytes.size() > kRecentEntryBytes)
+        return;
+    if (tRecentEntries.size() >= kRecentEntries)
+        tRecentEntries.pop_front();
+    tRecentEntries.push_back({zip.sharedIndex(), entry.headerOffset, bytes});
+}
 
 // One open archive, through the unpacking module; closed when it goes. A
 // xar archive is read under the libxml2 lock (LibXmlLock.h) from its
@@ -195,6 +225,12 @@ std::optional<QByteArray> ArchiveFile::read(const QString& name)
             mStatus = ExtractionStatus::kNotFound;
             return std::nullopt;
         }
+        if (found && !match.several) {
+            if (std::optional<QByteArray> recent = recentEntry(*zip, *found)) {
+                p_begin(true);
+                return recent;
+            }
+        }
         if (const auto offset = found ? zip->dataOffset(*found) : std::nullopt) {
             p_begin(true);
             // A stored entry (a book's pictures) goes straight into its
@@ -211,6 +247,7 @@ std::optional<QByteArray> ArchiveFile::read(const QString& name)
             switch (stored ? zip->readStoredInto(*found, *offset, bytes.data(), goOn)
                            : zip->readData(*found, *offset, keep)) {
             case ZipFile::Result::Read:
+                keepRecentEntry(*zip, *found, bytes);
                 return bytes;
             case ZipFile::Result::Stopped:
                 return std::nullopt; // keep left the cap's status

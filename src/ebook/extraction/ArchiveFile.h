@@ -16,6 +16,11 @@
 // index between calls in a ZipIndexCache, which is read again when the file
 // changes.
 //
+// Each thread keeps the last few small entries it read of a zip through its
+// index, for as long as that index stands for the file (see ZipFile), so
+// that a book checked and then read (the import's check, then the book's
+// reader, which both read its container and package) inflates them once.
+//
 // Nothing stays open between calls; every call opens the file anew. Each
 // call answers a status: 0, or an ExtractionStatus code. kUnreadable with
 // refused() true means libarchive could not read the container at all

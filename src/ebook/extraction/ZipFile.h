@@ -48,8 +48,11 @@ public:
     ZipFile(const ZipFile&) = delete;
     ZipFile& operator=(const ZipFile&) = delete;
 
-    // The index; null when the file did not open or is not served.
+    // The index; null when the file did not open or is not served. The
+    // same object for every opening of the file while it stays as it was
+    // (through the cache or the thread's last index).
     const ZipDirectory* index() const { return mIndex.get(); }
+    const std::shared_ptr<const ZipDirectory>& sharedIndex() const { return mIndex; }
 
     // Where entry's data begins, after checking its local header (above);
     // none when this class does not read that entry.

@@ -1,6 +1,7 @@
 #include "ebook/readers/PackageReading.h"
 
 #include "core/FileUtilities.h"
+#include "core/gui/PictureDecoding.h"
 #include "core/Variant.h"
 
 #include <QBuffer>
@@ -83,6 +84,8 @@ std::optional<QByteArray> pictureBytes(const std::optional<QByteArray>& bytes)
 {
     if (!bytes || bytes->isEmpty())
         return std::nullopt;
+    if (ZNTCoreLib::zntJpegFrameSize(*bytes))
+        return bytes;                                // most covers: their header says it, no reader needed
     QByteArray copy = *bytes; // QBuffer wants a non-const array; shares the data
     QBuffer buffer(&copy);
     if (!buffer.open(QIODevice::ReadOnly))

@@ -20,6 +20,7 @@
 #include "core/Dictionary.h"
 
 #include <QString>
+#include <functional>
 
 namespace ZNTEBookLib {
 
@@ -27,6 +28,15 @@ namespace ZNTEBookLib {
 // empty text, a text that is not XML or whose first node is not "citdata".
 // An element without text adds nothing; a later element of a field wins.
 Dictionary bookCitationDataToDictionary(const QString& text);
+
+// The same fields handed to field one by one, in the text's order, without
+// a dictionary: a field met again is handed again (the later one is the one
+// the dictionary keeps), a name as the text spells it.
+using BookCitationField = std::function<void(const QString& name, const QString& value)>;
+void forEachBookCitationField(const QString& text, const BookCitationField& field);
+// The same, always through the XML reader's tree (the plain shape of most
+// texts is read without one).
+void testOnlyForEachBookCitationFieldOfTree(const QString& text, const BookCitationField& field);
 
 // The text of the fields: one element per key whose value, as text, is not
 // empty, in the dictionary's key order; any key that is an XML name is

@@ -14,6 +14,7 @@
 #include <QLocale>
 #include <QUrl>
 #include <cmath>
+#include <vector>
 
 namespace ZNTEBookLib {
 
@@ -28,6 +29,47 @@ const QStringList& packageExtensions()
         QStringLiteral("mobi"), QStringLiteral("odt"),  QStringLiteral("rtfd"),
     };
     return extensions;
+}
+
+// The record's keys as texts made once, each the UTF-16 of its name held
+// without a count to change: every record holds the same key texts, so many
+// records cost nothing more for their keys and a field read of each of them
+// compares with the same copy.
+QVariant sharedKey(QLatin1String key)
+{
+    struct Shared {
+        QLatin1String name;
+        QVariant text;
+    };
+    static const std::vector<Shared> keys = [] {
+        static const QLatin1String names[] = {
+            kKeyTitle, kKeyType, kKeySubject, kKeyLocation, kKeyDescription, kKeyPublisher, kKeyDate,
+            kKeyLanguage, kKeyAudience, kKeyAccrualPolicy, kKeyAccrualPeriodicity, kKeySource,
+            kKeyArchiveConsumer, kKeySeries, kKeySeriesIndex, kKeyRating, kKeyCoverURL, kKeyCitationData,
+            kKeyCover, kKeyCreator, kKeyIdentifier, kKeyRightsHolder, kKeyKeywords, kKeyAnnotations,
+            kKeyPagesCount, kKeyContainerFormat, kKeyMetadataSourceType, kKeyWordsCount,
+            kKeyParagraphsCount, kKeyCharsCount, kKeyImagesCount,
+        };
+        static std::vector<char16_t> units;          // the texts' storage, never freed
+        std::vector<qsizetype> starts;
+        for (const QLatin1String name : names) {
+            starts.push_back(qsizetype(units.size()));
+            for (const char c : name)
+                units.push_back(char16_t(uchar(c)));
+            units.push_back(u'\0');
+        }
+        std::vector<Shared> made;
+        for (std::size_t i = 0; i < std::size(names); ++i) {
+            const QChar* text = reinterpret_cast<const QChar*>(units.data() + starts[i]);
+            made.push_back({names[i], QVariant(QString::fromRawData(text, names[i].size()))});
+        }
+        return made;
+    }();
+    for (const Shared& shared : keys) {
+        if (shared.name.data() == key.data() || shared.name == key)
+            return shared.text;
+    }
+    return QVariant(QString(key));
 }
 
 QString recordValueText(const QVariant& v)
@@ -208,6 +250,11 @@ QString ZNTEBook::p_text(QLatin1String key) const
 void ZNTEBook::p_setText(QLatin1String key, const QString& value)
 {
     setValueForKey(key, value);
+}
+
+void ZNTEBook::setValueForKey(QLatin1String key, const QVariant& value)
+{
+    setValueForKey(sharedKey(key), value);
 }
 
 std::optional<QByteArray> ZNTEBook::cover() const

@@ -88,6 +88,11 @@ public:
     using FormatRef = std::shared_ptr<ZNTCoreFormatInfo>;
 
     static constexpr qint64 kStatusImageSlot = -50;
+
+    using ZNTObjectWithProperties::setValueForKey;
+    // The same under a key named by its text: the record's own keys
+    // (EBookKeys.h) are texts made once that every record shares.
+    void setValueForKey(QLatin1String key, const QVariant& value);
     static constexpr qint64 kSourceRefused = 1002;   // the code of loadBook's exception
     static constexpr int kThumbnailWidth = 148;
     static constexpr int kThumbnailHeight = 192;

@@ -61,6 +61,8 @@ bool isVerbatimField(QStringView field);
 // A citation key without blanks, ",", braces, parentheses, quotes, "#", "%",
 // "=" and "\".
 QString safeCitationKey(QStringView key);
+// The same key appended to out.
+void appendCitationKey(QString& out, QStringView key);
 // A field or type name of letters, digits, "-" and "_" only (the rest dropped).
 void appendName(QString& out, QStringView name);
 

@@ -4,6 +4,7 @@
 
 #include <QVarLengthArray>
 #include <algorithm>
+#include <string_view>
 
 namespace ZNTBibTexLib {
 
@@ -14,12 +15,39 @@ bool isTeXSpecial(char16_t c)
     return c == u'&' || c == u'%' || c == u'$' || c == u'#' || c == u'_';
 }
 
+// What each ASCII character asks of a value, a key and a name, looked up once
+// per character: the writers pass most texts through untouched.
+enum CharacterRule : quint8 {
+    kBreaksValue = 1,     // a brace, a backslash, a line break or a tab
+    kTeXSpecial = 2,      // gets a backslash unless verbatim
+    kLeftOutOfKey = 4,    // dropped from a citation key
+    kNameCharacter = 8,   // kept in a field or type name
+};
+
+struct CharacterRules {
+    quint8 rules[128] = {};
+    constexpr void mark(std::u16string_view characters, quint8 rule)
+    {
+        for (const char16_t c : characters)
+            rules[c] |= rule;
+    }
+    constexpr CharacterRules()
+    {
+        mark(u"{}\\\n\r\t", kBreaksValue);
+        mark(u"&%$#_", kTeXSpecial);
+        mark(u",{}()\"'#%=\\", kLeftOutOfKey);
+        mark(u"0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ-_", kNameCharacter);
+    }
+};
+
+constexpr CharacterRules kRules;
+
 bool needsWork(QStringView value, bool verbatim)
 {
+    const quint8 wanted = verbatim ? quint8(kBreaksValue) : quint8(kBreaksValue | kTeXSpecial);
     for (const QChar qc : value) {
         const char16_t c = qc.unicode();
-        if (c == u'{' || c == u'}' || c == u'\\' || c == u'\n' || c == u'\r' || c == u'\t'
-            || (!verbatim && isTeXSpecial(c)))
+        if (c < 128 && (kRules.rules[c] & wanted))
             return true;
     }
     return false;
@@ -27,7 +55,17 @@ bool needsWork(QStringView value, bool verbatim)
 
 bool isNameCharacter(QChar c)
 {
-    return c.isLetterOrNumber() || c == QLatin1Char('-') || c == QLatin1Char('_');
+    if (c.unicode() < 128)
+        return kRules.rules[c.unicode()] & kNameCharacter;
+    return c.isLetterOrNumber();
+}
+
+// Whether c is left out of a citation key.
+bool isLeftOutOfKey(QChar c)
+{
+    if (c.unicode() < 128)
+        return (kRules.rules[c.unicode()] & kLeftOutOfKey) || c.isSpace();
+    return c.isSpace();
 }
 
 } // namespace
@@ -64,15 +102,23 @@ void appendValue(QString& out, QStringView value, bool verbatim)
         ++trailing;
     const bool loneBackslashAtEnd = trailing % 2 == 1;
 
+    // Characters that stay as they are go out a run at a time.
+    qsizetype run = 0;                               // where the run not yet written starts
+    const auto flush = [&](qsizetype upTo) {
+        out += value.sliced(run, upTo - run);
+        run = upTo;
+    };
     qsizetype nextStray = 0;
     for (qsizetype i = 0; i < n; ++i) {
-        const QChar qc = value[i];
-        const char16_t c = qc.unicode();
+        const char16_t c = value[i].unicode();
         if (c == u'\r' || c == u'\n' || c == u'\t') {
+            flush(i);
             out += QLatin1Char(' ');
             if (c == u'\r' && i + 1 < n && value[i + 1] == QLatin1Char('\n'))
                 ++i;
+            run = i + 1;
         } else if ((c == u'{' || c == u'}') && nextStray < strays.size() && strays[nextStray] == i) {
+            flush(i);
             // A brace meant as "\{" or "\}" loses that backslash to its command.
             qsizetype backslashes = 0;
             while (backslashes < i && value[i - 1 - backslashes] == QLatin1Char('\\'))
@@ -81,14 +127,17 @@ void appendValue(QString& out, QStringView value, bool verbatim)
                 out.chop(1);
             out += c == u'{' ? QLatin1String("{\\textbraceleft}") : QLatin1String("{\\textbraceright}");
             ++nextStray;
+            run = i + 1;
         } else if (c == u'\\' && i == n - 1 && loneBackslashAtEnd) {
+            flush(i);
             out += QLatin1String("{\\textbackslash}");
-        } else {
-            if (!verbatim && isTeXSpecial(c) && (i == 0 || value[i - 1] != QLatin1Char('\\')))
-                out += QLatin1Char('\\');
-            out += qc;
+            run = i + 1;
+        } else if (!verbatim && isTeXSpecial(c) && (i == 0 || value[i - 1] != QLatin1Char('\\'))) {
+            flush(i);                                // the character starts the next run
+            out += QLatin1Char('\\');
         }
     }
+    flush(n);
 }
 
 QString safeValue(QStringView value, bool verbatim)
@@ -105,24 +154,26 @@ QString safeValueOf(const QString& value, bool verbatim)
 
 bool isVerbatimField(QStringView field)
 {
-    return field.compare(QLatin1String("doi"), Qt::CaseInsensitive) == 0;
+    return field.size() == 3 && field.compare(QLatin1String("doi"), Qt::CaseInsensitive) == 0;
+}
+
+void appendCitationKey(QString& out, QStringView key)
+{
+    qsizetype kept = 0;                              // the clean run not yet appended
+    const qsizetype n = key.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (!isLeftOutOfKey(key[i]))
+            continue;
+        out += key.sliced(kept, i - kept);
+        kept = i + 1;
+    }
+    out += key.sliced(kept);
 }
 
 QString safeCitationKey(QStringView key)
 {
     QString out;
-    out.reserve(key.size());
-    for (const QChar c : key) {
-        if (c.isSpace())
-            continue;
-        switch (c.unicode()) {
-        case u',': case u'{': case u'}': case u'(': case u')': case u'"': case u'\'':
-        case u'#': case u'%': case u'=': case u'\\':
-            continue;
-        default:
-            out += c;
-        }
-    }
+    appendCitationKey(out, key);
     return out;
 }
 

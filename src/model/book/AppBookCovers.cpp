@@ -3,6 +3,7 @@
 
 #include "base/AppFileTypes.h"
 #include "base/FileType.h"
+#include "core/gui/PictureDecoding.h"
 #include "core/gui/PictureUtilities.h"
 #include "core/gui/ZNTGUIUtilities.h"
 #include "database/generic/ZNTDBController.h"
@@ -130,11 +131,17 @@ QImage AppBook::imageForCover()
 std::optional<QByteArray> AppBook::coverFileBytes()
 {
     if (const std::optional<QByteArray> bytes = pp_book() ? pp_book()->cover() : std::nullopt) {
-        // The header alone tells a JPEG and its size.
-        QBuffer buffer;
-        buffer.setData(*bytes);
-        QImageReader reader(&buffer);
-        if (reader.format() == "jpeg" && !reader.size().isEmpty() && !ZNTCoreLib::zntPictureIsPlaceholder(reader.size()))
+        // The header alone tells a JPEG and its size: its markers where they
+        // read plainly, else an image reader.
+        std::optional<QSize> jpeg = ZNTCoreLib::zntJpegFrameSize(*bytes);
+        if (!jpeg) {
+            QBuffer buffer;
+            buffer.setData(*bytes);
+            QImageReader reader(&buffer);
+            if (reader.format() == "jpeg")
+                jpeg = reader.size();
+        }
+        if (jpeg && !jpeg->isEmpty() && !ZNTCoreLib::zntPictureIsPlaceholder(*jpeg))
             return bytes;
     }
     return coverJPEGBytes(imageForCover());

@@ -140,8 +140,10 @@ FolderItem confinedChild(const FolderItem& folder, const QString& name)
     if (folder.isNull() || name.isEmpty() || name == u"." || name == u".." || name.contains(u'/'))
         return {};
     const FolderItem child = folder.child(name);
-    // A link, dangling or not, is never a destination: writing would follow it.
-    if (child.isNull() || child == folder || isLink(child) || !isInside(child, folder))
+    // A link, dangling or not, is never a destination: writing would follow
+    // it. Any other child of one name lies inside its folder (its canonical
+    // path is the folder's with that name), which needs no resolving.
+    if (child.isNull() || child == folder || isLink(child))
         return {};
     return child;
 }

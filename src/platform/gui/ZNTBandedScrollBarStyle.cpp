@@ -1,5 +1,6 @@
 #include "platform/gui/ZNTBandedScrollBarStyle.h"
 
+#include "platform/gui/ZNTApplicationStyle.h"
 #include "platform/gui/ZNTBandedPainting.h"
 
 #include <QApplication>
@@ -15,7 +16,7 @@ ZNTBandedScrollBarStyle* ZNTBandedScrollBarStyle::shared()
 {
     static QPointer<ZNTBandedScrollBarStyle> style;
     if (!style && qApp) {
-        QStyle* base = QStyleFactory::create(QApplication::style()->name());
+        QStyle* base = QStyleFactory::create(ZNTApplicationStyle::applicationStyleName());
         if (!base)
             return nullptr;
         style = new ZNTBandedScrollBarStyle(base); // the proxy owns its base

@@ -11,7 +11,8 @@
 // Everything else is the application's style's.
 //
 // One instance for the application, made on first use from the
-// application's style by its name (QStyleFactory), owned by the
+// application's style by its name (QStyleFactory; the name
+// ZNTApplicationStyle gives, which sees through its proxy), owned by the
 // application object; a later change of the application's style is not
 // followed. Event-loop thread only.
 

@@ -4,6 +4,7 @@
 #include "platform/gui/ZNTBandedScrollBarStyle.h"
 
 #include <QCache>
+#include <QCommonStyle>
 #include <QFontMetricsF>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -47,6 +48,30 @@ struct CellText {
     QStaticText text;
 };
 
+// What the style's layout of a cell depends on besides its text, with the
+// cell's size rather than its place: the boxes of its text (what decoration
+// and check box leave, SE_ItemViewItemText) and of its decoration are the
+// same for every cell that shares these, moved to the cell's place.
+struct CellBoxKey {
+    int element;                                     // QStyle::SubElement
+    QSize size;
+    int features;
+    QSize decorationSize;
+    int decorationPosition;
+    int decorationAlignment;
+    int displayAlignment;
+    int direction;
+    bool iconNull;
+    QFont font;
+    bool operator==(const CellBoxKey& other) const = default;
+};
+
+size_t qHash(const CellBoxKey& key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.element, key.size.width(), key.size.height(), key.features,
+                      key.decorationSize.width(), key.decorationPosition, key.displayAlignment);
+}
+
 } // namespace
 
 // Paints the row colour and the list's background hook under Qt's own cell
@@ -77,21 +102,17 @@ public:
         if (!cell.features.testFlag(QStyleOptionViewItem::HasDisplay) || cell.text.isEmpty()
             || cell.features.testFlag(QStyleOptionViewItem::WrapText) || cell.text.contains(QChar::LineSeparator)
             || cell.text.contains(u'\n')) {
-            style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, mList);
+            pp_drawItem(style, cell, painter);
             return;
         }
         // The style draws the cell without its text, then the text comes from
         // its layout kept for that box: laying a text out again for every
         // paint is most of what a scrolled list costs.
-        // The text's box does not depend on the text (it is what decoration
-        // and check box leave), so it is asked with a one-letter stand-in:
-        // the style would lay the whole text out just to measure it.
         const QString text = cell.text;
-        cell.text = QStringLiteral("x");
-        const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &cell, mList);
+        const QRect textRect = pp_cellBox(style, cell, QStyle::SE_ItemViewItemText);
         cell.text.clear();
         cell.features &= ~QStyleOptionViewItem::HasDisplay;
-        style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, mList);
+        pp_drawItem(style, cell, painter);
 
         const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, mList) + 1;
         const QRect box = textRect.adjusted(margin, 0, -margin, 0);
@@ -169,13 +190,75 @@ public:
     }
 
 private:
+    // The style's drawing of a cell without its text (cleared above, with
+    // selection and focus). For a cell with nothing else than a decoration,
+    // on no background of its own, Qt's styles draw only that decoration,
+    // clipped to the cell, yet lay the cell out three times to place it,
+    // which is a third of a page of rows: the decoration is drawn here,
+    // where the style would draw it, and a cell without one draws nothing.
+    void pp_drawItem(QStyle* style, const QStyleOptionViewItem& cell, QPainter* painter) const
+    {
+        const bool plain = !cell.features.testFlag(QStyleOptionViewItem::HasCheckIndicator) && cell.text.isEmpty()
+                           && cell.backgroundBrush.style() == Qt::NoBrush
+                           && !(cell.state & (QStyle::State_Selected | QStyle::State_HasFocus))
+                           && qobject_cast<QCommonStyle*>(style) && !style->inherits("QStyleSheetStyle");
+        if (!plain) {
+            style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, mList);
+            return;
+        }
+        if (!cell.features.testFlag(QStyleOptionViewItem::HasDecoration))
+            return;
+        const QRect iconRect = pp_cellBox(style, cell, QStyle::SE_ItemViewItemDecoration);
+        const QIcon::Mode mode = cell.state.testFlag(QStyle::State_Enabled) ? QIcon::Normal : QIcon::Disabled;
+        const QIcon::State state = cell.state.testFlag(QStyle::State_Open) ? QIcon::On : QIcon::Off;
+        painter->save();
+        painter->setClipRect(cell.rect);
+        cell.icon.paint(painter, iconRect, cell.decorationAlignment, mode, state);
+        painter->restore();
+    }
+
+    // A box of the cell's layout (SE_ItemViewItemText or
+    // SE_ItemViewItemDecoration), asked of the style once per kind of cell
+    // (CellBoxKey) where the view shows the decoration as selected: the
+    // boxes then do not depend on the text, so the text's is asked with a
+    // one-letter stand-in (the style would lay the whole text out just to
+    // measure it).
+    QRect pp_cellBox(QStyle* style, const QStyleOptionViewItem& cell, QStyle::SubElement element) const
+    {
+        const CellBoxKey key{int(element), cell.rect.size(), int(cell.features), cell.decorationSize,
+                             int(cell.decorationPosition), int(cell.decorationAlignment), int(cell.displayAlignment),
+                             int(cell.direction), cell.icon.isNull(), cell.font};
+        if (cell.showDecorationSelected && style == mBoxesStyle) {
+            if (const auto found = mBoxes.constFind(key); found != mBoxes.cend())
+                return found.value().translated(cell.rect.topLeft());
+        }
+        QStyleOptionViewItem measured(cell);
+        if (element == QStyle::SE_ItemViewItemText)
+            measured.text = QStringLiteral("x");
+        const QRect box = style->subElementRect(element, &measured, mList);
+        if (cell.showDecorationSelected) {
+            if (style != mBoxesStyle || mBoxes.size() >= kKeptBoxes) {
+                mBoxes.clear();
+                mBoxesStyle = style;
+            }
+            mBoxes.insert(key, box.translated(-cell.rect.topLeft()));
+        }
+        return box;
+    }
+
     const CellText& pp_cellText(const CellTextKey& key) const
     {
         if (const CellText* kept = mTexts.object(key))
             return *kept;
         const QFontMetricsF metrics(key.font);
-        const QString elided = metrics.elidedText(key.text, Qt::TextElideMode(key.elide), key.box.width());
-        const qreal width = metrics.horizontalAdvance(elided);
+        // A text that fits is its own elided text (elidedText measures it
+        // whole first, as here): it is shaped once to be measured, not twice.
+        qreal width = metrics.horizontalAdvance(key.text);
+        QString elided = key.text;
+        if (width > key.box.width() || key.text.contains(QChar(0x9c))) {
+            elided = metrics.elidedText(key.text, Qt::TextElideMode(key.elide), key.box.width());
+            width = metrics.horizontalAdvance(elided);
+        }
         const qreal height = metrics.height();
         auto* laid = new CellText;
         const Qt::Alignment alignment = Qt::Alignment(key.alignment);
@@ -205,6 +288,9 @@ private:
     ZNTCoreList* mList;
     static constexpr int kKeptTexts = 4096;          // cells: many screenfuls of a wide list
     mutable QCache<CellTextKey, CellText> mTexts{kKeptTexts};
+    static constexpr qsizetype kKeptBoxes = 64;      // kinds of cell: a few per column
+    mutable QHash<CellBoxKey, QRect> mBoxes;         // from the cell's top-left corner, for mBoxesStyle
+    mutable const QStyle* mBoxesStyle = nullptr;
 };
 
 ZNTCoreList::ZNTCoreList(QWidget* parent) : QTableView(parent)

@@ -7,6 +7,8 @@
 #include "core/ThreadHandOver.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
 #include "library/AppDatabaseCovers.h"
+#include "library/AppLibraryReaders.h"
+#include "library/LibraryBookIDs.h"
 
 #include <QMutex>
 #include <QScopeGuard>
@@ -20,7 +22,6 @@
 #include <thread>
 
 namespace {
-
 QMutex gImportHookLock;
 AppBooksImport::StepHook gImportStepHook; // guarded by gImportHookLock
 
@@ -78,38 +79,43 @@ void AppBooksImport::testOnlySetStepHook(StepHook hook)
 namespace {
 
 using Progress = AppBooksImport::Progress;
+using Range = LibraryBookIDs::Range;
 
 // How long a batch waits for another writer of the library.
 constexpr int kWriterBusySeconds = 120;
+// How many runs the copies may be ahead of the rows (two of them being
+// copied): each waits for the writer with its books' files made, and a
+// stop finishes the books they began.
+constexpr size_t kRunsAhead = 3;
+// The books of a run, at most (unless copyRun asks for more): the copies
+// made ahead of a stop are finished, so a run bounds the stop's wait.
+constexpr qsizetype kLargestRun = 64;
 
-// The writer's connection to the library. While halt is set, it is asked
+// The writer's connection to the library. Each book it adds takes the id
+// reserved for it (ids), when it has one. While halt is set, it is asked
 // before each book of an array store is begun; once it answers true, that
 // book and the later ones are passed over (not stored, their ids unset).
-// An array store goes in runs of kRowsPerRun books, each run in a frame of
-// its own (the last books of the list first, as the library stores a list);
-// rowsStored, when set, is told each run's books once its frame is released:
-// their ids are then theirs until the caller's transaction ends, and another
-// thread may go on with them (their copies) while the next run is stored.
 class Writer : public AppDatabase {
 public:
-    static constexpr qsizetype kRowsPerRun = 16;     // at most; fewer when the copies take fewer at a time
-
     QList<AppBookRef> updateBooks(QList<AppBookRef>& books) override
     {
-        QList<AppBookRef> stored;
-        while (!books.isEmpty()) {
-            const qsizetype from = qMax<qsizetype>(0, books.size() - rowsPerRun);
-            QList<AppBookRef> run = books.mid(from);
-            books.resize(from);
-            const QList<AppBookRef> given = run;     // the library empties run
-            {
-                std::lock_guard lock(mConnectionLock);
-                stored += AppDatabase::updateBooks(run);
-            }
-            if (rowsStored)
-                rowsStored(given);
+        std::lock_guard lock(mConnectionLock);
+        return AppDatabase::updateBooks(books);
+    }
+    // The books, in their order, in one frame (no frame of each book's own:
+    // each would copy the pages it touches first); when one of them cannot
+    // be stored, none is, and each is stored alone instead (before which
+    // again is called), so that it fails alone.
+    void storeRun(const QList<AppBookRef>& books, const std::function<void()>& again)
+    {
+        {
+            std::lock_guard lock(mConnectionLock);
+            if (books.isEmpty() || updateBooksAsOne(books))
+                return;
         }
-        return stored;
+        again();
+        QList<AppBookRef> lastFirst(books.crbegin(), books.crend());
+        updateBooks(lastFirst);
     }
     bool updateBooks(const AppBookRef& book) override
     {
@@ -119,7 +125,7 @@ public:
     }
     // A book whose cover is no JPEG of its own asks its library for the
     // stored picture while its metadata files are written, on a copy thread:
-    // not while a run of rows is being stored on the connection.
+    // not while rows are being stored on the connection.
     QImage imageByID(qint64 pictureID) const override
     {
         if (pictureID <= 0)
@@ -128,59 +134,91 @@ public:
         return AppDatabase::imageByID(pictureID);
     }
     std::function<bool()> halt;
-    std::function<void(const QList<AppBookRef>& run)> rowsStored;
-    qsizetype rowsPerRun = kRowsPerRun;
+    QHash<const AppBook*, qint64> ids;               // the ids reserved for the books being stored
+
+protected:
+    qint64 p_newBookID(const AppBookRef& book) override
+    {
+        const qint64 reserved = ids.value(book.get());
+        return reserved > 0 ? reserved : AppDatabase::p_newBookID(book);
+    }
 
 private:
-    mutable std::mutex mConnectionLock;              // the connection, while the copies run beside the rows
+    mutable std::mutex mConnectionLock;              // the connection, while copies run beside the rows
 };
 
-// The rows of a batch as the writer settles them, for the copy threads that
-// wait to plan each book's folder until its row is stored (or known never
-// to be). Any thread.
-class RowGate {
+// Where a book's copies stand (by its place in its run).
+enum Start : char { NotAsked, Begun, Refused };
+
+// One run of a batch's books, as the copy stage hands it to the writer: its
+// ids reserved, its books' files made (a book's copies begun or refused).
+// The runs of a batch share its pending copies, settled after its commit.
+struct PreparedRun {
+    int batch = 0;
+    bool firstOfBatch = false;
+    bool lastOfBatch = false;
+    QList<std::pair<qsizetype, AppBookRef>> invalid; // the batch's books that cannot be imported (its first run)
+    QList<std::pair<qsizetype, AppBookRef>> books;   // position in the call, book
+    Range ids;                                       // the books' ids, in order
+    std::vector<Start> starts;                       // by place
+    QList<bool> copied;                              // by place
+    QStringList messages;                            // what the copies reported
+    std::shared_ptr<AppBookFiles::PendingCopies> pending;
+    bool end = false;                                // no run follows
+    bool stopped = false;                            // with end: a stop ended the runs
+};
+
+// The runs between the copy stage and the writer, in order, each with the
+// promise that its copies are made (two runs are copied at once, so that
+// one's note, flushes and renames wait on the disk beside the other's
+// writing). The copy stage waits while kRunsAhead runs are waiting.
+class RunQueue {
 public:
-    explicit RowGate(qsizetype count) : mRows(size_t(count), Row::Pending) {}
-    void settle(qsizetype book, bool stored)
-    {
-        {
-            std::lock_guard lock(mLock);
-            mRows[size_t(book)] = stored ? Row::Stored : Row::None;
-        }
-        mSettled.notify_all();
-    }
-    // The books still pending have no row (the writer is done).
-    void settleRest()
-    {
-        {
-            std::lock_guard lock(mLock);
-            for (Row& row : mRows)
-                row = row == Row::Pending ? Row::None : row;
-        }
-        mSettled.notify_all();
-    }
-    // Waits until the book's row is settled; whether it was stored.
-    bool waitStored(qsizetype book)
+    struct Slot {
+        std::shared_ptr<PreparedRun> run;
+        std::shared_future<void> copied;
+    };
+    void push(Slot slot)
     {
         std::unique_lock lock(mLock);
-        mSettled.wait(lock, [&] { return mRows[size_t(book)] != Row::Pending; });
-        return mRows[size_t(book)] == Row::Stored;
+        mRoom.wait(lock, [this] { return mSlots.size() < kRunsAhead; });
+        mSlots.push_back(std::move(slot));
+        mReady.notify_all();
+    }
+    // The next run, once its copies are made.
+    std::shared_ptr<PreparedRun> pop()
+    {
+        Slot slot;
+        {
+            std::unique_lock lock(mLock);
+            mReady.wait(lock, [this] { return !mSlots.empty(); });
+            slot = std::move(mSlots.front());
+            mSlots.pop_front();
+            mRoom.notify_all();
+        }
+        slot.copied.wait();
+        return slot.run;
     }
 
 private:
-    enum class Row : char { Pending, Stored, None };
     std::mutex mLock;
-    std::condition_variable mSettled;
-    std::vector<Row> mRows;                          // guarded by mLock
+    std::condition_variable mReady;
+    std::condition_variable mRoom;
+    std::deque<Slot> mSlots;                         // guarded by mLock
 };
 
 // One call's state: the writer's connection, the copy pool and the outcome
 // of each book by its position.
 struct Call {
     std::shared_ptr<Writer> writer;
+    QString library;                                 // its canonical folder: the reservations' key
     std::unique_ptr<AppBookFiles> files;
     QThreadPool* copyPool = nullptr;
     int copyThreads = 1;
+    // By position: each book's cover made ready for its row (the book, or
+    // none when its cover cannot be read), set by the copy stage before it
+    // hands the book's run over.
+    std::vector<std::shared_future<AppBookRef>> covers;
     QList<AppBookRef> stored;                        // by position; none for a failure
     QList<std::optional<AppBooksImportFailure>> failed;
     int done = 0;
@@ -195,19 +233,27 @@ void fail(Call& call, qsizetype position, const AppBookRef& book, const QString&
         progress(call.done, call.total, titleOf(book));
 }
 
-// One run of a batch's books copied (AppBookFiles::booksCopyToLibrary with
-// the batch's pending copies), its books written by the copy threads, dealt
-// in turn (thread t takes the books t, t + T, t + 2T, ...) so that they move
-// through the run together; the run's note, flush and renames are made on
-// the calling thread. What the copies reported goes to messages. By the
-// book's place in run, whether it was copied.
-QList<bool> copyBooksOfRun(Call& call, const QList<AppBookRef>& run, AppBookFiles::PendingCopies& pending,
-                       QStringList& messages, const AppBookFiles::MayBegin& mayBegin)
+// A run's books copied (AppBookFiles::booksCopyToLibrary with the batch's
+// pending copies, named after the run's ids), written by the copy threads,
+// dealt in turn (thread t takes the books t, t + T, t + 2T, ...) so that
+// they move through the run together; the run's note, flush and renames are
+// made on the calling thread. mayBegin is asked before each book; what the
+// copies reported goes to the run's messages, whether each was copied to
+// its copied.
+void copyRun(Call& call, PreparedRun& run, const AppBookFiles::MayBegin& mayBegin)
 {
-    const int threads = int(qMin(qsizetype(call.copyThreads), run.size()));
+    QList<AppBookRef> books;
+    QList<qint64> ids;
+    for (qsizetype k = 0; k < run.books.size(); ++k) {
+        books.append(run.books.at(k).second);
+        ids.append(run.ids.first + k);
+    }
+    const int threads = int(qMin(qsizetype(call.copyThreads), books.size()));
     std::vector<QStringList> threadMessages(static_cast<size_t>(threads));
-    const AppBookFiles::RunEach runEach = [&call, &threadMessages, threads](
-                                              qsizetype count, const std::function<void(qsizetype)>& each) {
+    AppBookFiles::PendingRun how;
+    how.mayBegin = mayBegin;
+    how.ids = ids;
+    how.runEach = [&call, &threadMessages, threads](qsizetype count, const std::function<void(qsizetype)>& each) {
         std::vector<std::future<void>> done;
         for (int t = 0; t < threads; ++t) {
             auto task = std::make_shared<std::promise<void>>();
@@ -225,225 +271,344 @@ QList<bool> copyBooksOfRun(Call& call, const QList<AppBookRef>& run, AppBookFile
             task.get();
     };
     ScopedErrorCapture capture;                      // the note, the flush and the renames, here
-    const QList<bool> copied = call.files->booksCopyToLibrary(run, true, pending, mayBegin, runEach);
+    run.copied = call.files->booksCopyToLibrary(books, true, *run.pending, how);
     for (const QStringList& held : threadMessages)
-        messages += held;
+        run.messages += held;
     for (const ErrorReport& report : capture.reports())
-        messages.append(report.message);
-    return copied;
+        run.messages.append(report.message);
 }
 
-// One batch: stored, copied, formats stored, committed; then the notes go.
-// The rows go in one array store (the ids follow the order given), settled
-// run by run; the files are copied on the copy pool, a run at a time as its
-// rows are settled, beside the rows of the next run. The copies touch only
-// their books and the files (a book's owner library is asked for its folder,
-// and for a stored cover under the writer's lock), so they may run beside
-// the writer's connection.
-// A stop is looked at before each book's row and before each book's copies:
-// the books whose copies began by then are finished. What is kept is the
-// batch's books up to the first one not begun; a book after it that a
-// thread had begun is taken out again, so that a stop leaves the books in
-// their order: stored up to one, the rest untouched. Answers whether it
-// stopped.
-bool storeBatch(Call& call, const QList<std::pair<qsizetype, AppBookRef>>& batch, int batchNumber,
-                const AppBooksImportOptions& options, const Progress& progress, const std::atomic_bool* stop)
-{
-    importStep(AppBooksImport::Step::Staged, batchNumber);
-    QList<std::pair<qsizetype, AppBookRef>> books;
-    for (const auto& [position, book] : batch) {
-        if (!book || !book->isValid() || book->existsInDB()) {
-            fail(call, position, book, QStringLiteral("Not a book that can be imported"), progress);
-        } else {
-            books.append({position, book});
-        }
-    }
-    if (books.isEmpty())
-        return stopped(stop);
-
-    // Immediate: another writer of the library (a second import) is waited
-    // for here, before anything of the batch is written, rather than met
-    // halfway through its rows.
-    const auto connection = call.writer->connection().connection();
-    if (!connection->execute(QStringLiteral("BEGIN IMMEDIATE"))) {
-        for (const auto& [position, book] : books)
-            fail(call, position, book, QStringLiteral("The library could not be written: %1")
-                                           .arg(connection->errorMessage()), progress);
-        return stopped(stop);
-    }
-
-    // The rows, from the end: the ids follow the order given. With copies,
-    // a thread of their own copies the books run by run (the batch's halves,
-    // or all of it when small) as soon as a run's rows are stored, while
-    // the writer stores the next ones: a run's note, copies and flushes wait
-    // on the disk beside the rows. Each run is one call of the files (its
-    // own note, written before any of its folders is filled, and its own
-    // flush); the batch still commits once, after every run is in place.
-    bool halted = false;
-    QList<AppBookRef> toStore;
-    for (auto it = books.crbegin(); it != books.crend(); ++it)
-        toStore.append(it->second);
-    qsizetype begun = 0;
-    call.writer->halt = [&] {
-        halted = halted || stopped(stop);
-        if (!halted)
-            importStep(AppBooksImport::Step::StoringBook, int(books.at(begun++).first));
-        return halted;
-    };
-    enum Start : char { NotAsked, Begun, Refused };
-    std::vector<std::atomic<char>> starts(size_t(books.size())); // by the book's place in books
-    for (auto& start : starts)
-        start = NotAsked;
-    AppBookFiles::PendingCopies pending;
-    QList<bool> copied(books.size(), false);         // by the book's place in books
-    QStringList copyMessages;                        // what the copies reported, held back for the failures
-    RowGate gate(books.size());
-    std::thread copying;
-    const qsizetype runSize = qMax(qsizetype(qMax(1, options.copyRun)), (books.size() + 1) / 2);
-    call.writer->rowsPerRun = qMin(Writer::kRowsPerRun, runSize);
-    if (options.copyFiles) {
-        QHash<const AppBook*, qsizetype> placeOf;
-        for (qsizetype i = 0; i < books.size(); ++i)
-            placeOf.insert(books.at(i).second.get(), i);
-        call.writer->rowsStored = [&gate, placeOf](const QList<AppBookRef>& run) {
-            for (const AppBookRef& book : run)
-                gate.settle(placeOf.value(book.get()), book->existsInDB());
-        };
-        copying = std::thread([&] {
-            for (qsizetype from = 0; from < books.size(); from += runSize) {
-                QList<AppBookRef> run;
-                QList<qsizetype> places;
-                for (qsizetype i = from; i < qMin(books.size(), from + runSize); ++i) {
-                    if (gate.waitStored(i)) {
-                        run.append(books.at(i).second);
-                        places.append(i);
-                    }
-                }
-                if (run.isEmpty())
-                    continue;
-                if (stopped(stop)) {                 // nothing of the run is begun
-                    for (const qsizetype place : std::as_const(places))
-                        starts[size_t(place)] = Refused;
-                    continue;
-                }
-                const QList<bool> answers = copyBooksOfRun(call, run, pending, copyMessages, [&](qsizetype k) {
-                    const qsizetype place = places.at(k);
-                    if (stopped(stop)) {
-                        starts[size_t(place)] = Refused;
-                        return false;
-                    }
-                    starts[size_t(place)] = Begun;
-                    importStep(AppBooksImport::Step::CopyingBook, int(books.at(place).first));
-                    return true;
-                });
-                for (qsizetype k = 0; k < places.size(); ++k)
-                    copied[places.at(k)] = answers.value(k);
-            }
-        });
-    }
+// The copy stage, on a thread of its own: the books gathered into batches
+// (their covers made ready meanwhile, for the rows), each batch cut into
+// runs, each run's ids reserved in order and its books' files made on one
+// of two lanes, each run handed to the writer in order. A stop is looked at
+// before each run and before each book's copies: once it came, the batch's
+// remaining books go to the writer refused, and no batch follows.
+class CopyStage {
+public:
+    // lanes: the runs copied at once (one with a single copy thread, so
+    // that the books begin in their order).
+    CopyStage(Call& call, const AppBooksImportOptions& options, const FolderItem& libraryFolder,
+              const std::atomic_bool* stop, RunQueue& queue, int lanes)
+        : mCall(call), mOptions(options), mLibraryFolder(libraryFolder), mStop(stop), mQueue(queue)
     {
-        const auto settled = qScopeGuard([&] {
-            gate.settleRest();
-            if (copying.joinable())
-                copying.join();
-        });
-        call.writer->updateBooks(toStore);
+        mLanes.setMaxThreadCount(lanes);
     }
-    call.writer->halt = nullptr;
-    call.writer->rowsStored = nullptr;
-    // The books never begun are left out (after a stop); a book whose row
-    // failed fails (it never reached the copies).
-    QList<std::pair<qsizetype, AppBookRef>> rows;    // stored rows
-    QList<qsizetype> placeOfRow;                     // each one's place in books
-    for (qsizetype i = 0; i < begun; ++i) {
-        const auto& [position, book] = books.at(i);
-        if (book->existsInDB()) {
-            rows.append(books.at(i));
-            placeOfRow.append(i);
-        } else {
-            fail(call, position, book, QStringLiteral("The book could not be stored"), progress);
-        }
-    }
+    ~CopyStage() { mLanes.waitForDone(); }
 
-    // The books kept: up to the first one a stop kept from beginning (every
-    // stored row reached the copies, begun or refused). Without copies a
-    // stop among the rows keeps the rows stored before it.
-    qsizetype cut = rows.size();
-    for (qsizetype i = 0; i < cut; ++i) {
-        if (starts[size_t(placeOfRow.at(i))] == Refused)
-            cut = i;
-    }
-    halted = halted || cut < rows.size();
-
-    // A book whose files could not be copied or recorded leaves the batch
-    // (its rows deleted, its copies undone); the others go on. A book after
-    // the cut leaves it too, as if never begun: no failure, its row kept in
-    // the pane.
-    const auto takeOut = [&](const AppBookRef& book) {
-        pending.undoCopiesOf(book);
-        call.writer->removeBooks(book);
-    };
-    const auto drop = [&](const std::pair<qsizetype, AppBookRef>& entry, const QString& reason) {
-        takeOut(entry.second);
-        fail(call, entry.first, entry.second, reason, progress);
-    };
-    QList<std::pair<qsizetype, AppBookRef>> kept;
-    QList<AppBookRef> keptBooks;
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (i >= cut) {
-            takeOut(rows.at(i).second);
-            rows.at(i).second->resource()->setId(0);
-            continue;
-        }
-        if (!options.copyFiles || copied.value(placeOfRow.at(i))) {
-            kept.append(rows.at(i));
-            keptBooks.append(rows.at(i).second);
-            continue;
-        }
-        QString reason = QStringLiteral("The book's files could not be copied");
-        const QString source = nameOf(rows.at(i).second);
-        for (const QString& message : std::as_const(copyMessages)) {
-            if (!source.isEmpty() && message.contains(source)) {
-                reason += QStringLiteral(": ") + message;
-                break;
+    // Batches taken from next(), which answers a book by its position, in
+    // order; nextBatch() says how many books the next batch takes.
+    void run(qsizetype count, const std::function<AppBookRef(qsizetype)>& next,
+             const std::function<int()>& nextBatch)
+    {
+        // The file's highest id, read anew for each reservation: the rows
+        // other writers committed meanwhile are above it.
+        mReader = mOptions.copyFiles ? AppLibraryReaders::openReader(mLibraryFolder) : nullptr;
+        qsizetype position = 0;
+        int batchNumber = 0;
+        while (position < count && !stopped(mStop)) {
+            const int size = nextBatch();
+            QList<std::pair<qsizetype, AppBookRef>> invalid;
+            QList<std::pair<qsizetype, AppBookRef>> books;
+            for (; position < count && invalid.size() + books.size() < size && !stopped(mStop); ++position) {
+                const AppBookRef book = next(position);
+                if (!book || !book->isValid() || book->existsInDB())
+                    invalid.append({position, book});
+                else
+                    books.append({position, book});
             }
+            pp_batch(batchNumber++, invalid, books);
         }
-        drop(rows.at(i), reason);
+        auto end = std::make_shared<PreparedRun>();
+        end->end = true;
+        end->stopped = position < count || stopped(mStop);
+        pp_hand(end);
     }
-    if (options.copyFiles && !keptBooks.isEmpty()) {
-        const QList<bool> formats = call.writer->updateBooksFormats(keptBooks);
-        const auto all = kept;
-        kept.clear();
-        for (qsizetype i = 0; i < all.size(); ++i) {
-            if (formats.value(i))
-                kept.append(all.at(i));
-            else
-                drop(all.at(i), QStringLiteral("The book's files could not be recorded in the library"));
-        }
-    }
-    const auto undoAll = [&] { pending.undo(); };
 
-    importStep(AppBooksImport::Step::BeforeCommit, batchNumber);
-    if (!connection->commit()) {
-        const QString message = connection->errorMessage();
-        connection->rollback();
-        undoAll();
-        for (const auto& [position, book] : std::as_const(kept)) {
-            book->resource()->setId(0);              // its row is gone: the book is not stored
-            fail(call, position, book, QStringLiteral("The library could not be written: %1").arg(message), progress);
+private:
+    void pp_hand(const std::shared_ptr<PreparedRun>& run)
+    {
+        std::promise<void> ready;
+        ready.set_value();
+        mQueue.push({run, ready.get_future().share()});
+    }
+
+    void pp_batch(int number, const QList<std::pair<qsizetype, AppBookRef>>& invalid,
+                  const QList<std::pair<qsizetype, AppBookRef>>& books)
+    {
+        const auto pending = std::make_shared<AppBookFiles::PendingCopies>();
+        // Runs of half the batch, but of at least copyRun books (a small
+        // batch goes whole) and of at most kLargestRun.
+        const qsizetype smallest = qMax(1, mOptions.copyRun);
+        const qsizetype largest = qMax(smallest, kLargestRun);
+        const qsizetype runSize = qBound(smallest, (books.size() + 1) / 2, largest);
+        qsizetype from = 0;
+        do {
+            auto run = std::make_shared<PreparedRun>();
+            run->batch = number;
+            run->firstOfBatch = from == 0;
+            if (run->firstOfBatch)
+                run->invalid = invalid;
+            // After a stop, the rest of the batch in one run, refused.
+            const bool refused = stopped(mStop);
+            run->books = books.mid(from, refused ? books.size() : runSize);
+            from += run->books.size();
+            run->lastOfBatch = from >= books.size();
+            run->pending = pending;
+            run->starts.assign(size_t(run->books.size()), refused ? Refused : NotAsked);
+            run->copied = QList<bool>(run->books.size(), false);
+            if (refused || !mOptions.copyFiles || run->books.isEmpty()) {
+                if (!refused)                        // nothing to copy: their rows begin them
+                    std::fill(run->starts.begin(), run->starts.end(), Begun);
+                pp_hand(run);
+                continue;
+            }
+            // The ids in the books' order, and the library as their books'
+            // owner (their folders are its), before their files are made.
+            const qint64 storedMax = mReader ? LibraryBookIDs::highestStored(*mReader) : 0;
+            run->ids = LibraryBookIDs::reserve(mCall.library, storedMax, run->books.size());
+            for (const auto& [position, book] : std::as_const(run->books))
+                book->resource()->setOwner(mCall.writer);
+            auto copied = std::make_shared<std::promise<void>>();
+            mQueue.push({run, copied->get_future().share()});
+            mLanes.start(ThreadHandOver::task([this, run, copied] {
+                pp_copy(*run);
+                copied->set_value();
+            }));
+        } while (from < books.size());
+    }
+
+    // The run's books' files made (on a lane); a stop before a book refuses it.
+    void pp_copy(PreparedRun& run)
+    {
+        copyRun(mCall, run, [&](qsizetype k) {
+            if (stopped(mStop)) {
+                run.starts[size_t(k)] = Refused;
+                return false;
+            }
+            run.starts[size_t(k)] = Begun;
+            importStep(AppBooksImport::Step::CopyingBook, int(run.books.at(k).first));
+            return true;
+        });
+    }
+
+    Call& mCall;
+    const AppBooksImportOptions& mOptions;
+    const FolderItem mLibraryFolder;
+    const std::atomic_bool* mStop;
+    RunQueue& mQueue;
+    std::shared_ptr<AppDatabase> mReader;
+    QThreadPool mLanes;                              // the runs being copied
+};
+
+// The writer's side of one batch: its transaction, the runs' rows, the
+// commit. The rows of a run are stored once its copies are made, while the
+// copy stage makes the next run's: a book's row already names its copies.
+class BatchWriter {
+public:
+    BatchWriter(Call& call, const AppBooksImportOptions& options, const Progress& progress,
+                const std::atomic_bool* stop)
+        : mCall(call), mOptions(options), mProgress(progress), mStop(stop)
+    {
+    }
+
+    // One run handed over by the copy stage; true when the writer stopped
+    // among its rows (books left in place only).
+    bool take(PreparedRun& run)
+    {
+        if (run.firstOfBatch)
+            pp_begin(run);
+        if (!run.books.isEmpty())
+            importStep(AppBooksImport::Step::RunCopied, int(run.books.first().first));
+        pp_store(run);
+        if (run.lastOfBatch)
+            pp_end(run);
+        return mHalted;
+    }
+
+private:
+    void pp_begin(const PreparedRun& run)
+    {
+        importStep(AppBooksImport::Step::Staged, run.batch);
+        for (const auto& [position, book] : run.invalid)
+            fail(mCall, position, book, QStringLiteral("Not a book that can be imported"), mProgress);
+        mKept.clear();
+        mRanges.clear();
+        mOpen = false;
+        mFailure.clear();
+        if (run.books.isEmpty())
+            return;
+        // Immediate: another writer of the library (a second import) is
+        // waited for here, before anything of the batch is written, rather
+        // than met halfway through its rows.
+        const auto connection = mCall.writer->connection().connection();
+        mOpen = connection->execute(QStringLiteral("BEGIN IMMEDIATE"));
+        if (!mOpen)
+            mFailure = QStringLiteral("The library could not be written: %1").arg(connection->errorMessage());
+    }
+
+    // A book of the run whose copies go: undone (copies, metadata files,
+    // folder), the others' kept.
+    static void pp_takeOut(const PreparedRun& run, const AppBookRef& book) { run.pending->undoCopiesOf(book); }
+
+    // Another program stored books under the run's ids after they were
+    // reserved: its begun books' files go, and they are made again under
+    // ids taken now, inside the transaction, where no other writer can
+    // store meanwhile.
+    void pp_claimAnew(PreparedRun& run)
+    {
+        for (qsizetype k = 0; k < run.books.size(); ++k) {
+            if (run.starts[size_t(k)] == Begun)
+                pp_takeOut(run, run.books.at(k).second);
         }
-        return halted;
+        LibraryBookIDs::release(mCall.library, run.ids);
+        run.ids = LibraryBookIDs::reserve(mCall.library, LibraryBookIDs::highestStored(*mCall.writer), run.books.size());
+        mRanges.append(run.ids);
+        run.messages.clear();
+        copyRun(mCall, run, [&run](qsizetype k) { return run.starts[size_t(k)] == Begun; });
     }
-    importStep(AppBooksImport::Step::Committed, batchNumber);
-    pending.commit();                                // the note goes, then the sources are released
-    for (const auto& [position, book] : std::as_const(kept)) {
-        call.stored[position] = book;
-        ++call.done;
-        if (progress)
-            progress(call.done, call.total, titleOf(book));
+
+    void pp_store(PreparedRun& run)
+    {
+        if (run.books.isEmpty())
+            return;
+        if (!run.ids.isEmpty())
+            mRanges.append(run.ids);
+        if (!mOpen) {
+            for (qsizetype k = 0; k < run.books.size(); ++k) {
+                if (run.starts[size_t(k)] == Refused)
+                    continue;
+                pp_takeOut(run, run.books.at(k).second);
+                fail(mCall, run.books.at(k).first, run.books.at(k).second, mFailure, mProgress);
+            }
+            return;
+        }
+        // The books kept: up to the first one a stop kept from beginning
+        // (in this run or an earlier one); a book after it that a copy
+        // thread had begun is taken out again, as if never begun (no
+        // failure, its row kept in the pane). A book whose files could not
+        // be copied fails alone.
+        qsizetype cut = mCut ? 0 : run.books.size();
+        for (qsizetype k = 0; k < cut; ++k) {
+            if (run.starts[size_t(k)] == Refused)
+                cut = k;
+        }
+        mCut = mCut || cut < run.books.size();
+        if (mOptions.copyFiles && cut > 0 && LibraryBookIDs::isTaken(*mCall.writer, run.ids))
+            pp_claimAnew(run);
+        QList<qsizetype> rows;                       // places of the books whose rows go in
+        for (qsizetype k = 0; k < run.books.size(); ++k) {
+            const auto& [position, book] = run.books.at(k);
+            if (k >= cut) {
+                if (run.starts[size_t(k)] == Begun)
+                    pp_takeOut(run, book);
+                continue;
+            }
+            if (mCall.covers[size_t(position)].get() == nullptr) {
+                pp_takeOut(run, book);               // a book whose cover cannot be read fails alone
+                fail(mCall, position, book, QStringLiteral("Not a book that can be imported"), mProgress);
+                continue;
+            }
+            if (!mOptions.copyFiles || run.copied.value(k)) {
+                rows.append(k);
+                continue;
+            }
+            QString reason = QStringLiteral("The book's files could not be copied");
+            const QString source = nameOf(book);
+            for (const QString& message : std::as_const(run.messages)) {
+                if (!source.isEmpty() && message.contains(source)) {
+                    reason += QStringLiteral(": ") + message;
+                    break;
+                }
+            }
+            pp_takeOut(run, book);
+            fail(mCall, position, book, reason, mProgress);
+        }
+
+        // The rows, each book under its id; with copies in one frame for the
+        // run. Without copies a stop among the rows keeps the rows stored
+        // before it: each goes alone, from the end (the library stores a
+        // list last first).
+        QList<AppBookRef> toStore;
+        mCall.writer->ids.clear();
+        for (const qsizetype k : std::as_const(rows)) {
+            toStore.append(run.books.at(k).second);
+            if (mOptions.copyFiles)
+                mCall.writer->ids.insert(run.books.at(k).second.get(), run.ids.first + k);
+        }
+        qsizetype asked = 0;
+        mCall.writer->halt = [&] {
+            mHalted = mHalted || (!mOptions.copyFiles && stopped(mStop));
+            if (!mHalted)
+                importStep(AppBooksImport::Step::StoringBook, int(run.books.at(rows.at(asked++)).first));
+            return mHalted;
+        };
+        if (mOptions.copyFiles) {
+            mCall.writer->storeRun(toStore, [&] { asked = 0; });
+        } else {
+            std::reverse(toStore.begin(), toStore.end());
+            mCall.writer->updateBooks(toStore);
+        }
+        mCall.writer->halt = nullptr;
+        mCall.writer->ids.clear();
+        for (qsizetype r = 0; r < rows.size(); ++r) {
+            const auto& [position, book] = run.books.at(rows.at(r));
+            if (r >= asked)
+                continue;                            // never begun (a stop): left out
+            if (book->existsInDB()) {
+                mKept.append({position, book});
+                continue;
+            }
+            pp_takeOut(run, book);
+            fail(mCall, position, book, QStringLiteral("The book could not be stored"), mProgress);
+        }
+        mHalted = mHalted || mCut;
     }
-    return halted;
-}
+
+    void pp_end(const PreparedRun& run)
+    {
+        const auto release = qScopeGuard([&] {
+            for (const Range& range : std::as_const(mRanges))
+                LibraryBookIDs::release(mCall.library, range);
+            mRanges.clear();
+        });
+        if (!mOpen)
+            return;
+        mOpen = false;
+        const auto connection = mCall.writer->connection().connection();
+        importStep(AppBooksImport::Step::BeforeCommit, run.batch);
+        if (!connection->commit()) {
+            const QString message = connection->errorMessage();
+            connection->rollback();
+            run.pending->undo();
+            for (const auto& [position, book] : std::as_const(mKept)) {
+                book->resource()->setId(0);          // its row is gone: the book is not stored
+                fail(mCall, position, book, QStringLiteral("The library could not be written: %1").arg(message),
+                     mProgress);
+            }
+            return;
+        }
+        importStep(AppBooksImport::Step::Committed, run.batch);
+        run.pending->commit();                       // the notes go, then the sources are released
+        for (const auto& [position, book] : std::as_const(mKept)) {
+            mCall.stored[position] = book;
+            ++mCall.done;
+            if (mProgress)
+                mProgress(mCall.done, mCall.total, titleOf(book));
+        }
+    }
+
+    Call& mCall;
+    const AppBooksImportOptions& mOptions;
+    const Progress& mProgress;
+    const std::atomic_bool* mStop;
+    bool mOpen = false;                              // the batch's transaction
+    QString mFailure;                                // why it could not be opened
+    QList<std::pair<qsizetype, AppBookRef>> mKept;   // the batch's books stored, awaiting the commit
+    QList<Range> mRanges;                            // the batch's ids, released once it ends
+    bool mCut = false;                               // a stop kept a book from beginning: none after it is stored
+    bool mHalted = false;
+};
 
 } // namespace
 
@@ -466,6 +631,7 @@ AppBooksImportResult AppBooksImport::importBooks(const QList<AppBookRef>& books,
             result.failures.append({QString(), QStringLiteral("The library could not be opened")});
         return result;
     }
+    call.library = call.writer->canonicalRootPath();
     // A batch of another import holds the library for as long as its files
     // take to copy.
     call.writer->connection().connection()->setBusyTimeout(kWriterBusySeconds);
@@ -481,17 +647,17 @@ AppBooksImportResult AppBooksImport::importBooks(const QList<AppBookRef>& books,
     call.copyPool = &copyPool;
     call.copyThreads = copyPool.maxThreadCount();
 
-    // Covers are made ready on the read pool, a window ahead of the writer:
-    // the batch being gathered and the next one.
+    // Covers are made ready on the read pool, a window ahead of the copy
+    // stage (the batch being gathered and the next one), for the rows.
     int batchSize = qMax(1, mOptions.batchSize);
     const int largestBatch = qMax(batchSize, mOptions.largestBatch);
-    std::deque<std::shared_future<AppBookRef>> window;
+    call.covers.resize(size_t(count));
     qsizetype submitted = 0;
-    const auto submit = [&] {
+    const auto submit = [&](qsizetype taken) {
         const qsizetype ahead = qsizetype(batchSize) + qMin(largestBatch, batchSize * 2) + workers;
-        while (submitted < count && qsizetype(window.size()) < ahead) {
+        for (; submitted < count && submitted < taken + ahead; ++submitted) {
             auto task = std::make_shared<std::promise<AppBookRef>>();
-            window.push_back(task->get_future().share());
+            call.covers[size_t(submitted)] = task->get_future().share();
             const AppBookRef book = books.at(submitted);
             readPool.start(ThreadHandOver::task([task, book, writer = AppDatabaseRef(call.writer)] {
                 try {
@@ -506,32 +672,30 @@ AppBooksImportResult AppBooksImport::importBooks(const QList<AppBookRef>& books,
                 }
                 task->set_value(book);
             }));
-            ++submitted;
         }
     };
     const auto finishReads = qScopeGuard([&] { readPool.waitForDone(); });
 
-    qsizetype next = 0;
-    int batchNumber = 0;
-    while (next < count) {
-        if (stopped(stop)) {
-            result.cancelled = true;
-            break;
-        }
-        submit();
-        QList<std::pair<qsizetype, AppBookRef>> batch;
-        while (next < count && batch.size() < batchSize && !stopped(stop)) {
-            batch.append({next, window.front().get()});
-            window.pop_front();
-            ++next;
-            submit();
-        }
-        if (storeBatch(call, batch, batchNumber++, mOptions, progress, stop)) {
-            result.cancelled = true;
-            break;
-        }
-        batchSize = qMin(largestBatch, batchSize * 2);
-    }
+    // The copy stage runs ahead of the writer (this thread), which stores
+    // each run's rows once its files are made and commits each batch.
+    RunQueue queue;
+    CopyStage copies(call, mOptions, mLibraryFolder, stop, queue, call.copyThreads > 1 ? 2 : 1);
+    std::thread copying([&] {
+        copies.run(
+            count,
+            [&](qsizetype position) {
+                submit(position + 1);
+                return books.at(position);
+            },
+            [&] { return std::exchange(batchSize, qMin(largestBatch, batchSize * 2)); });
+    });
+    BatchWriter writer(call, mOptions, progress, stop);
+    bool halted = false;
+    std::shared_ptr<PreparedRun> run = queue.pop();
+    for (; !run->end; run = queue.pop())
+        halted = writer.take(*run) || halted;
+    result.cancelled = halted || run->stopped;
+    copying.join();
     if (result.cancelled)
         readPool.clear();                            // the reads not begun yet are not waited for
     readPool.waitForDone();

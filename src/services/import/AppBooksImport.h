@@ -6,14 +6,20 @@
 // What a call does, batch by batch (a batch: up to batchSize books, later ones
 // up to largestBatch where it is larger):
 //  1. The books' covers are made ready on a pool of threads, ahead of the
-//     writer, and the books handed over in their order.
-//  2. The writer opens one transaction on a connection of its own to the
-//     library's file, stores the batch's books (their ids are needed for the
-//     file names) while their files are copied into their book folders on
-//     the pool, run by run as the runs' rows are stored (AppBookFiles, each
-//     copy noted before it is made and written under a temporary name),
-//     stores the changed format locations, and commits.
-//  3. Only after the commit do the notes go and the sources get released
+//     copies, and the books handed over in their order.
+//  2. A copy stage (a thread of its own and the copy pool) takes the books
+//     batch by batch and run by run: it reserves the run's ids ahead of
+//     their rows (LibraryBookIDs: a book's folder and file names carry its
+//     id) and copies the run's files into their book folders (AppBookFiles,
+//     each copy noted before it is made and written under a temporary name).
+//  3. The writer, on a connection of its own to the library's file, opens
+//     one transaction per batch and stores each run's books under their ids
+//     once the run's copies are made, their rows naming their copies, while
+//     the copy stage makes the next run's (the next batch's too, as this one
+//     commits); then it commits. A run whose ids a row of another program
+//     took meanwhile (checked inside the transaction) has its copies made
+//     again under ids taken there.
+//  4. Only after the commit do the notes go and the sources get released
 //     (trashSources). A book whose copy or store failed is taken out of the
 //     batch before the commit, its copies undone: it fails alone.
 // Every book is therefore whole or absent, also after a kill (SIGKILL) at any
@@ -26,11 +32,13 @@
 // caller's worker thread (a ZNTGUIThread's run, never the interface thread:
 // it waits on the disk and the database) and blocks until done. The writer
 // never touches the caller's connection. progress is called on that worker
-// thread, after each book stored or failed. stop is read before each book's
-// row and before its copies; a book is begun once its copies are: the books
-// begun are finished whole, and the call ends with the books stored in their
-// order up to the first one not begun (a row stored without its copies is
-// taken back); a later one that a parallel copy had begun is taken out again.
+// thread, after each book stored or failed. stop is read before each run's
+// copies and before each book's: a book is begun once its copies are, and
+// the books begun are finished whole (the copies run at most three runs
+// ahead of the rows); the call ends with the books stored in their order up to the
+// first one not begun, and a later one that a parallel copy had begun is
+// taken out again. Without copies (copyFiles false) stop is read before each
+// book's row instead: the books stored up to it stay.
 // One call at a time per object.
 //
 // Failures: a book that cannot be read, copied or stored is listed in
@@ -58,10 +66,11 @@ struct AppBooksImportOptions {
     // the same whatever its size, so a long import pays them fewer times,
     // while its first books are still stored soon.
     int largestBatch = 0;
-    // Within a batch the files are copied run by run, each run as soon as
-    // its rows are stored, beside the writer storing the next: runs of half
-    // the batch, but of at least copyRun books (a small batch goes whole).
-    // Each run costs a note and a flush of its own.
+    // Within a batch the files are copied run by run, each run's rows
+    // stored as soon as its copies are made, beside the copies of the next:
+    // runs of half the batch, but of at least copyRun books (a small batch
+    // goes whole) and of at most 64 (or copyRun, when larger). Each run
+    // costs a note and a flush of its own.
     int copyRun = 32;
 };
 
@@ -95,12 +104,14 @@ public:
                                      const std::atomic_bool* stop);
 
     // ---- Test seam: called at the steps a kill may fall between: a batch
-    // read and staged, its files copied and formats stored but not
+    // read and its transaction about to open, its rows stored but not
     // committed, committed but the notes not yet gone (on the writer
     // thread); and as each book is begun, with the book's position in the
     // call rather than the batch's number: its row (StoringBook, on the
-    // writer thread), its copies (CopyingBook, on a copy thread).
-    enum class Step { Staged, StoringBook, CopyingBook, BeforeCommit, Committed };
+    // writer thread), its copies (CopyingBook, on a copy thread); and as the
+    // writer takes a run whose copies are made (RunCopied, the position of
+    // the run's first book), before its rows.
+    enum class Step { Staged, StoringBook, CopyingBook, BeforeCommit, Committed, RunCopied };
     using StepHook = std::function<void(Step step, int batchOrBook)>;
     static void testOnlySetStepHook(StepHook hook);
 

@@ -262,10 +262,18 @@ void ZNTShelfView::rowsArrived()
 {
     if (!mRows)
         return;
-    // Cells whose item was none get their picture at the next paint.
-    pp_resetCachedImages();
     pp_reportItemsInView();
-    update();
+    // Only the cells drawn with another item than theirs now are drawn
+    // again, with their picture asked anew.
+    const qint64 first = firstVisibleIndex();
+    const int columns = p_cellsColumns();
+    const qint64 last = first + qint64(p_cellsRows()) * columns - 1;
+    for (const qint64 index : mDrawnItems.changed(first, last, [this](qint64 i) { return pp_itemAt(i); })) {
+        const int row = int((index - first) / columns);
+        const int column = int((index - first) % columns);
+        mItemsImages[row][column] = QImage();
+        update(mItemCellBounds.at(row).at(column));
+    }
 }
 
 void ZNTShelfView::rowsReplaced()
@@ -398,6 +406,7 @@ void ZNTShelfView::paintEvent(QPaintEvent* event)
 
 void ZNTShelfView::pp_drawShelf(QPainter& painter, const QSize& area, const QRegion& region)
 {
+    const QRect part = region.boundingRect();
     ZNTGUIUtilities::GraphicsContext whole{painter, area};
     if (!drawBackgroundForEveryRow)
         ZNTGUIUtilities::fillBackground(whole, mBackground, ZNTGUIUtilities::fillingMode::tile);
@@ -444,12 +453,15 @@ void ZNTShelfView::pp_drawShelf(QPainter& painter, const QSize& area, const QReg
                 continue;
             }
             // A row whose item is not made yet stays empty until it arrives.
-            if (const ZNTViewableItemRef item = pp_itemAt(index)) {
+            const ZNTViewableItemRef item = pp_itemAt(index);
+            if (item) {
                 if (substitutes)
-                    pp_drawSubstitute(painter, cell, item);
+                    pp_drawSubstitute(painter, cell, item, part);
                 else
-                    pp_drawCover(painter, r, c, item);
+                    pp_drawCover(painter, r, c, item, part);
             }
+            if (mRows)
+                mDrawnItems.drawn(index, item);
             if (mSelectedSet.contains(index))
                 pp_drawSelectionBorder(painter, cell);
             ++index;
@@ -457,7 +469,8 @@ void ZNTShelfView::pp_drawShelf(QPainter& painter, const QSize& area, const QReg
     }
 }
 
-void ZNTShelfView::pp_drawCover(QPainter& painter, int row, int column, const ZNTViewableItemRef& item)
+void ZNTShelfView::pp_drawCover(QPainter& painter, int row, int column, const ZNTViewableItemRef& item,
+                                const QRect& part)
 {
     const QRect& cell = mItemCellBounds.at(row).at(column);
     QImage& cached = mItemsImages[row][column];
@@ -465,13 +478,14 @@ void ZNTShelfView::pp_drawCover(QPainter& painter, int row, int column, const ZN
         cached = pp_source().picture(item, mCurItemSize);
     if (cached.isNull()) {
         // Not loaded yet: the tile stands in until the source reports the picture.
-        pp_drawSubstitute(painter, cell, item);
+        pp_drawSubstitute(painter, cell, item, part);
         return;
     }
     painter.drawImage(cell.topLeft(), cached);
 }
 
-void ZNTShelfView::pp_drawSubstitute(QPainter& painter, const QRect& cell, const ZNTViewableItemRef& item)
+void ZNTShelfView::pp_drawSubstitute(QPainter& painter, const QRect& cell, const ZNTViewableItemRef& item,
+                                     const QRect& part)
 {
     const QSize tile(int(0.8 * cell.width()), int(0.8 * cell.height()));
     const QPointF centre = QRectF(cell).center();
@@ -518,12 +532,22 @@ void ZNTShelfView::pp_drawSubstitute(QPainter& painter, const QRect& cell, const
         lines = laid;
     }
     const QPoint box(int(centre.x() - tile.width() / 2.0), int(centre.y()) - 10);
+    // A cell is painted in bands: each draws only the lines that reach into
+    // it (with a line's height to spare for what a glyph draws past its
+    // line), the clip would drop the others' every pixel.
+    const auto reaches = [&](const LabelLine& line) {
+        const QRectF drawn(QPointF(box) + line.topLeft, line.text.size());
+        return drawn.adjusted(0, -drawn.height(), 0, drawn.height()).intersects(QRectF(part));
+    };
+    if (std::none_of(lines->cbegin(), lines->cend(), reaches))
+        return;
     painter.save();
     painter.setFont(font);
     painter.setPen(label.fillColor);
     painter.setOpacity(painter.opacity() * label.fillOpacity);
     for (const LabelLine& line : *lines)
-        painter.drawStaticText(box + line.topLeft, line.text);
+        if (reaches(line))
+            painter.drawStaticText(box + line.topLeft, line.text);
     painter.restore();
 }
 

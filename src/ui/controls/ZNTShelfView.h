@@ -18,7 +18,8 @@
 // painted; a cell whose picture is not ready,
 // and every cell while the user drags the scroll bar, shows a translucent
 // tile with the item's label; selected cells get a 3-pixel border. Only the
-// visible cells are drawn; nothing here reads a file or a database.
+// visible cells are drawn; nothing here reads a file or a database. When the
+// items of rows arrive, only the cells they change are drawn again.
 //
 // Input: a press selects (Ctrl toggles, Shift extends from the active item),
 // a second press within the double-click time and 5 pixels is a double-click
@@ -32,6 +33,7 @@
 // Event-loop thread only; Qt owns the shelf through its parent.
 
 #include "core/gui/ZNTViewableItem.h"
+#include "ui/controls/DrawnRowItems.h"
 #include "ui/controls/ZNTShelfItemSource.h"
 #include "ui/controls/ZNTViewableItemCollector.h"
 
@@ -172,8 +174,9 @@ protected:
 private:
     void pp_open();
     void pp_drawShelf(QPainter& painter, const QSize& area, const QRegion& region);
-    void pp_drawCover(QPainter& painter, int row, int column, const ZNTViewableItemRef& item);
-    void pp_drawSubstitute(QPainter& painter, const QRect& cell, const ZNTViewableItemRef& item);
+    // part: the rectangle being painted (a band of the region), the painter clipped to it.
+    void pp_drawCover(QPainter& painter, int row, int column, const ZNTViewableItemRef& item, const QRect& part);
+    void pp_drawSubstitute(QPainter& painter, const QRect& cell, const ZNTViewableItemRef& item, const QRect& part);
     void pp_drawSelectionBorder(QPainter& painter, const QRect& cell);
     void pp_resetCachedImages();
     void pp_rebuildPlankStrip();
@@ -206,6 +209,7 @@ private:
     QSize mMinPlankSize;
     QList<QList<QRect>> mItemCellBounds;
     QList<QList<QImage>> mItemsImages;
+    DrawnRowItems mDrawnItems;                       // rows: what each cell in view was drawn with
     QList<qint64> mItemsSelected;
     QSet<qint64> mSelectedSet;                       // the same indexes, for drawing
     std::optional<std::pair<QPoint, qint64>> mLastClickedInfo;

@@ -9,7 +9,8 @@
 // A view may show rows instead (setRows): rows whose items are made only as
 // they are needed (a long list held as ids). It then asks for the rows it
 // shows (showRows), draws a row whose item is not made yet as an empty cell
-// and repaints on rowsArrived; items(), itemsSelected() and activeItem()
+// and on rowsArrived repaints the rows in view whose item is not the one it
+// drew (made since, or made anew); items(), itemsSelected() and activeItem()
 // answer only the items made (rowsSelected() says which rows are selected:
 // a command gets their items from the rows' owner). removeAll() and
 // addItem() go back to items.
@@ -69,7 +70,7 @@ public:
     virtual ZNTViewableRows* rows() const { return nullptr; } // none: the view shows items
     // The indexes of the selected rows, in the order of itemsSelected().
     virtual QList<qint64> rowsSelected() const { return {}; }
-    // Items of the rows arrived (repaint), or the rows changed in number
+    // Items of the rows arrived (their rows repainted), or the rows changed in number
     // or order (laid out again; the selection is emptied).
     virtual void rowsArrived() {}
     virtual void rowsReplaced() {}

@@ -219,7 +219,7 @@ public:
         case Qt::DecorationRole:
             if (index.column() == ListBooks::title) {
                 if (const BookListFields* f = mList->pp_fields(index.row())) {
-                    const QImage icon = mList->pp_formatIcon(*f);
+                    const QPixmap icon = mList->pp_formatIcon(*f);
                     if (!icon.isNull())
                         return icon;
                 }
@@ -377,9 +377,11 @@ public:
             cell.palette.setColor(QPalette::HighlightedText, Qt::white);
         }
         mBase->paint(painter, cell, index);
+        const ZNTViewableItemRef item = mList->mModel->item(index.row());
+        if (mList->mModel->mIDRows)
+            mList->mDrawnBooks.drawn(index.row(), item);
         if (index.column() != ListBooks::status)
             return;
-        const ZNTViewableItemRef item = mList->mModel->item(index.row());
         const auto* book = dynamic_cast<const AppBook*>(item.get());
         if (!book || book->status() == 0)
             return;
@@ -427,6 +429,10 @@ ListBooks::ListBooks(QWidget* parent)
     mShowTimer.setSingleShot(true);
     mShowTimer.setInterval(0);
     connect(&mShowTimer, &QTimer::timeout, this, [this] { pp_showAskedRows(); });
+    mPaintTimer.setSingleShot(true);
+    mPaintTimer.setInterval(0);
+    connect(&mPaintTimer, &QTimer::timeout, this, [this] { pp_paintSomeRows(); });
+    viewport()->installEventFilter(this);
     setDragEnabled(true);
     setDragDropMode(QAbstractItemView::DragOnly);
 }
@@ -602,8 +608,71 @@ ZNTViewableRows* ListBooks::rows() const
 
 void ListBooks::rowsArrived()
 {
-    if (mModel->mIDRows)
-        viewport()->update();
+    if (!mModel->mIDRows)
+        return;
+    // Only rows drawn with another book than theirs now are painted again:
+    // a page of cells costs a frame.
+    const auto [first, last] = pp_rowsInView();
+    QList<qint64> changed = mDrawnBooks.changed(first, last, [this](qint64 row) { return mModel->item(row); });
+    std::sort(changed.begin(), changed.end());
+    for (const qint64 row : std::as_const(changed))
+        pp_updateRow(row);
+    pp_paintRowsSoon();
+}
+
+std::pair<qint64, qint64> ListBooks::pp_rowsInView() const
+{
+    const qint64 first = rowAt(0);
+    if (first < 0)
+        return {0, -1};
+    const qint64 last = rowAt(viewport()->height() - 1);
+    return {first, last < 0 ? count() - 1 : last};
+}
+
+void ListBooks::pp_updateRow(qint64 row)
+{
+    if (mRowsToPaint.contains(row))
+        return;
+    mRowsToPaint.insert(row);
+    mRowOrderToPaint.append(row);
+}
+
+void ListBooks::pp_paintRowsSoon()
+{
+    // The first few now, unless some wait for their paint.
+    if (!mRowsAwaitPaint && !mPaintTimer.isActive())
+        pp_paintSomeRows();
+}
+
+void ListBooks::pp_paintSomeRows()
+{
+    // A page of rows whose texts came at once, each laid out anew, is
+    // painted a few rows a paint: at once it would hold the interface for a
+    // frame or more. The next few go once these are painted (a paint asked
+    // sooner would join theirs). A row is placed where it is when its turn
+    // comes; rows out of view are left to the paint that brings them back.
+    const QRect shown = viewport()->rect();
+    int painted = 0;
+    while (painted < kRowsPaintedPerTurn && !mRowOrderToPaint.isEmpty()) {
+        const qint64 row = mRowOrderToPaint.takeFirst();
+        mRowsToPaint.remove(row);
+        const QRect rect(0, rowViewportPosition(int(row)), viewport()->width(), rowHeight(int(row)));
+        if (!rect.intersects(shown))
+            continue;
+        viewport()->update(rect);
+        ++painted;
+    }
+    mRowsAwaitPaint = painted > 0;
+}
+
+bool ListBooks::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == viewport() && event->type() == QEvent::Paint) {
+        mRowsAwaitPaint = false;
+        if (!mRowOrderToPaint.isEmpty() && !mPaintTimer.isActive())
+            mPaintTimer.start();                     // the next few, after this paint
+    }
+    return ZNTCoreList::eventFilter(watched, event);
 }
 
 void ListBooks::rowsReplaced()
@@ -747,7 +816,13 @@ void ListBooks::pp_fieldsArrived(quint64 generation, const QHash<qint64, BookLis
         mPendingFields.remove(it.key());
         mFieldCache.insert(it.key(), new BookListFields(it.value()));
     }
-    viewport()->update();
+    // The rows in view that show these books.
+    const auto [first, last] = pp_rowsInView();
+    for (qint64 row = first; row <= last; ++row) {
+        if (fields.contains(mModel->idOf(row)))
+            pp_updateRow(row);
+    }
+    pp_paintRowsSoon();
     if (fieldsArrivedHandler)
         fieldsArrivedHandler();
 }
@@ -819,7 +894,7 @@ void ListBooks::refreshItem(const ZNTViewableItemRef& item)
         refreshRow(row);
 }
 
-QImage ListBooks::pp_formatIcon(const BookListFields& f) const
+QPixmap ListBooks::pp_formatIcon(const BookListFields& f) const
 {
     if (f.formatCount <= 0 && f.mainFormat.isEmpty())
         return {};
@@ -827,10 +902,11 @@ QImage ListBooks::pp_formatIcon(const BookListFields& f) const
     const QString format = f.formatCount >= 2 ? QStringLiteral("???") : f.mainFormat;
     if (format.isEmpty())
         return {};
-    const QString key = QStringLiteral("format:") + format.toLower();
-    auto found = mIcons.find(key);
-    if (found == mIcons.end())
-        found = mIcons.insert(key, AppBook::iconForFormat(format, mDefaultIconSize));
+    // A pixmap, made once: the cell would make one of a picture at every paint.
+    const QString key = format.toLower();
+    auto found = mFormatIcons.find(key);
+    if (found == mFormatIcons.end())
+        found = mFormatIcons.insert(key, QPixmap::fromImage(AppBook::iconForFormat(format, mDefaultIconSize)));
     return found.value();
 }
 

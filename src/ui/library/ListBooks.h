@@ -10,7 +10,9 @@
 // fields (title, authors, series, dates, formats) come from the library in
 // one batch per paint, read on the readers' workers (AppLibraryReaders) and
 // kept in a bounded cache by book id; a row waiting for its batch shows its
-// status only. Other books (full or new ones) answer from their records.
+// status only. When a batch, or the books of rows of ids, come in, only the
+// rows in view that they change are painted again, a few rows a paint.
+// Other books (full or new ones) answer from their records.
 // The status always comes from the row's own book, so a mark shows at once.
 //
 // A header click sorts every row by that column's value (not by painted
@@ -30,15 +32,18 @@
 
 #include "library/AppLibraryReaders.h"
 #include "platform/gui/ZNTCoreList.h"
+#include "ui/controls/DrawnRowItems.h"
 #include "ui/controls/ZNTViewableItemCollector.h"
 
 #include <QCache>
 #include <QHash>
 #include <QImage>
+#include <QPixmap>
 #include <QSet>
 #include <QTimer>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 class AppBook;
@@ -132,6 +137,7 @@ protected:
     void onOpen() override;
     void onChange() override;
     bool onCellBackgroundPaint(ZNTGUIUtilities::GraphicsContext& g, qint64 row, qint64 column) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void startDrag(Qt::DropActions supported) override;
     ZNTViewableItemRef p_goToIndexedItem(qint64 index);
@@ -157,6 +163,12 @@ private:
     // shown (their books made).
     void pp_rowAsked(qint64 row) const;
     void pp_showAskedRows();
+    // The first and last rows in view ({0, -1}: none); a row to paint
+    // again, and the rows to paint painted soon (a few rows a paint).
+    std::pair<qint64, qint64> pp_rowsInView() const;
+    void pp_updateRow(qint64 row);
+    void pp_paintRowsSoon();
+    void pp_paintSomeRows();
     // The rows in their new order, made on a worker: the rows, their ids
     // and the new row of each old row.
     struct Arranged {
@@ -173,7 +185,7 @@ private:
     // Any thread: reads no row of the list.
     static QList<qint64> pp_sortedRows(std::span<const qint64> ids, const QHash<qint64, BookListFields>& ownFields,
                                        AppDatabase* db, int column, Qt::SortOrder order);
-    QImage pp_formatIcon(const BookListFields& fields) const;
+    QPixmap pp_formatIcon(const BookListFields& fields) const;
     QImage pp_statusPicture(qint64 status, int height) const;
     static QString pp_text(const BookListFields& fields, int column);
 
@@ -188,6 +200,14 @@ private:
     mutable QList<qint64> mWantedFields;
     mutable QTimer mFieldTimer;
     mutable QTimer mShowTimer;                       // rows of ids were painted in this turn
+    DrawnRowItems mDrawnBooks;                       // rows of ids: what each row in view was drawn with
+    // Rows to paint again for what came, in order, kRowsPaintedPerTurn a
+    // paint; mRowsAwaitPaint while the last few asked wait for their paint.
+    static constexpr int kRowsPaintedPerTurn = 8;
+    QSet<qint64> mRowsToPaint;
+    QList<qint64> mRowOrderToPaint;
+    QTimer mPaintTimer;
+    bool mRowsAwaitPaint = false;
     quint64 mListGeneration = 1;                     // changes with the rows: late batches are dropped
     std::shared_ptr<bool> mAlive;
 
@@ -200,5 +220,6 @@ private:
     int mSortedColumn = -1;                          // the order last applied: the user's choice, kept
     Qt::SortOrder mSortedOrder = Qt::AscendingOrder; // for new rows (the arrow shows only while it holds)
     QTimer mResortTimer;
-    mutable QHash<QString, QImage> mIcons;           // format and status icons at the icon size
+    mutable QHash<QString, QImage> mIcons;           // status icons at the icon size
+    mutable QHash<QString, QPixmap> mFormatIcons;    // by format, at the icon size
 };

@@ -195,3 +195,36 @@ TEST(EBookRecord, WithoutDictionaryNothingIsStored)
     EXPECT_TRUE(book.authors().isEmpty());
     EXPECT_TRUE(book.dcElementsSet()->elements().isEmpty());
 }
+
+TEST(EBookRecord, RecordsShareTheTextsOfTheirKeys)
+{
+    // A library's books each hold a record: their keys are one text each,
+    // shared by every record, and read and written like any other key.
+    ZNTEBook first;
+    ZNTEBook second;
+    first.setTitle(QStringLiteral("Dune"));
+    second.setTitle(QStringLiteral("Emma"));
+    first.setAuthors({QStringLiteral("Frank Herbert")});
+    second.setValueForKey(kKeyCreator, QStringList{QStringLiteral("Jane Austen")});
+    second.setValueForKey(QLatin1String("ownKey"), 7); // not one of the record's keys
+    const auto keyText = [](const ZNTEBook& book, qsizetype i) { return book.data().at(i).first.toString(); };
+    ASSERT_EQ(first.data().count(), 2);
+    ASSERT_EQ(second.data().count(), 3);
+    for (qsizetype i = 0; i < 2; ++i) {
+        EXPECT_EQ(keyText(first, i), keyText(second, i));
+        EXPECT_EQ(keyText(first, i).constData(), keyText(second, i).constData()) << "one text for both records";
+    }
+    EXPECT_EQ(keyText(first, 0), QStringLiteral("title"));
+    EXPECT_EQ(keyText(first, 1), QStringLiteral("creator"));
+    EXPECT_EQ(second.valueForKey(QStringLiteral("OWNKEY")).toInt(), 7);
+    EXPECT_EQ(second.authors(), QStringList{QStringLiteral("Jane Austen")});
+
+    // A key text changed by its holder is its own copy: the others keep theirs.
+    QString changed = keyText(first, 0);
+    changed[0] = QLatin1Char('T');
+    EXPECT_EQ(keyText(second, 0), QStringLiteral("title"));
+    EXPECT_EQ(second.title(), QStringLiteral("Emma"));
+    const auto copy = std::dynamic_pointer_cast<ZNTEBook>(first.clone());
+    ASSERT_TRUE(copy);
+    EXPECT_TRUE(first.equal(copy.get()));
+}

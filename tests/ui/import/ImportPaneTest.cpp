@@ -790,11 +790,15 @@ TEST_F(ImportPaneImport, FailedCopyIsListedAndItsRowStays)
     EXPECT_TRUE(orphans().isEmpty()) << orphans().join(u' ').toStdString();
 }
 
-// Stop during the import: the books stored so far stay (each whole), are
-// announced once, and their rows leave; the others stay listed.
+// Stop during the import: the books stored so far stay (each whole), and
+// so do those whose copies had begun ahead of their rows; they are the
+// first of the import's order, announced once, and their rows leave; the
+// others stay listed.
 TEST_F(ImportPaneImport, StopKeepsTheStoredBooksAndTheRestOfTheList)
 {
-    listBooks(8);
+    constexpr int kBooks = 40;                       // more than the copies may be ahead of the rows
+    listBooks(kBooks);
+    const QStringList listed = rowTitles();
     pane->testOnlySetImportOptions([](AppBooksImportOptions& options) { options.batchSize = 2; });
     ASSERT_TRUE(importActingAt(AppBooksImport::Step::Committed, 0, [](BooksImportView& target) {
         saveScreenshot(target.window(), QStringLiteral("import_pane_overlay"));
@@ -802,14 +806,19 @@ TEST_F(ImportPaneImport, StopKeepsTheStoredBooksAndTheRestOfTheList)
     }));
     ASSERT_TRUE(pane && !pane->isClosed());
     const QStringList stored = storedTitles();
-    EXPECT_EQ(stored.size(), 2);
-    EXPECT_EQ(pane->ListImport()->count(), 6);
-    for (const QString& title : stored)
-        EXPECT_FALSE(rowTitles().contains(title));
+    const int count = int(stored.size());
+    ASSERT_GE(count, 2);                             // the batch committed before the stop
+    ASSERT_LT(count, kBooks);
+    QStringList first;                               // stored from the last row up
+    for (int i = 0; i < count; ++i)
+        first.append(listed.at(kBooks - 1 - i));
+    EXPECT_EQ(stored, first);
+    EXPECT_EQ(rowTitles(), listed.mid(0, kBooks - count));
     ASSERT_EQ(shell->posts.size(), 1);
-    EXPECT_EQ(announced(0).size(), 2);
+    EXPECT_EQ(announced(0).size(), count);
     EXPECT_TRUE(pane->ZNTButtonImport()->isEnabled());
-    EXPECT_EQ(pane->LabelListReport()->text(), QStringLiteral("Total Books: 6, Selected: 0, Edited: 0"));
+    EXPECT_EQ(pane->LabelListReport()->text(),
+              QStringLiteral("Total Books: %1, Selected: 0, Edited: 0").arg(kBooks - count));
     saveScreenshot(pane->window(), QStringLiteral("import_pane_report"));
     EXPECT_TRUE(orphans().isEmpty()) << orphans().join(u' ').toStdString();
 }
@@ -817,9 +826,12 @@ TEST_F(ImportPaneImport, StopKeepsTheStoredBooksAndTheRestOfTheList)
 // A stop as book k is begun (its row, or its copies) ends the import after
 // the books begun: the books stored are the first ones in the import's
 // order, whole (rows, file, cover, metadata), no other book left a row or a
-// file, and their rows leave the list. One copy thread makes it exact; with
-// four, the threads' books begun past the first one not begun are taken out
-// again, and what holds is that the books stored are such a first run.
+// file, and their rows leave the list. A book's copies are made before its
+// row, and the next batch's may begin while a batch's rows are stored: a
+// stop among the rows keeps at least the batch whose copies were made.
+// One copy thread makes a stop among the copies exact; with four, the
+// threads' books begun past the first one not begun are taken out again,
+// and what holds is that the books stored are such a first run.
 struct StopRow {
     const char* name;
     int books;
@@ -827,7 +839,8 @@ struct StopRow {
     int workers;
     AppBooksImport::Step step;
     int k;                                           // the book (from 1) whose beginning stops
-    int stored;                                      // -1: any first run of the books
+    int stored;                                      // -1: any first run of the books, of at least
+    int atLeast = 0;                                 // this many
 };
 
 class ImportPaneStop : public ImportPaneImport, public ::testing::WithParamInterface<StopRow> {};
@@ -846,6 +859,7 @@ TEST_P(ImportPaneStop, AStopKeepsTheBooksBegunInTheirOrder)
     ASSERT_TRUE(pane && !pane->isClosed());
 
     const QStringList stored = storedTitles();
+    EXPECT_GE(stored.size(), row.atLeast);
     QStringList expected;                            // stored from the last row up
     const int count = row.stored >= 0 ? row.stored : int(stored.size());
     for (int i = 0; i < count && i < row.books; ++i)
@@ -879,8 +893,7 @@ TEST_P(ImportPaneStop, AStopKeepsTheBooksBegunInTheirOrder)
     }
 }
 
-// A batch of these sizes is copied in one run, once its rows are all
-// stored: a stop among the rows keeps only the batches before.
+// A batch of these sizes is copied in one run, before its rows are stored.
 using Step = AppBooksImport::Step;
 INSTANTIATE_TEST_SUITE_P(
     Rows, ImportPaneStop,
@@ -888,8 +901,9 @@ INSTANTIATE_TEST_SUITE_P(
                       StopRow{"CopyingInsideTheBatch", 12, 0, 1, Step::CopyingBook, 5, 5},
                       StopRow{"CopyingTheLastBookOfABatch", 7, 3, 1, Step::CopyingBook, 3, 3},
                       StopRow{"CopyingTheFirstBookOfTheNextBatch", 7, 3, 1, Step::CopyingBook, 4, 4},
-                      StopRow{"ARowOfTheFirstBatch", 7, 3, 1, Step::StoringBook, 2, 0},
-                      StopRow{"ARowOfTheSecondBatch", 7, 3, 1, Step::StoringBook, 5, 3},
+                      // Enough books that the copies made ahead (three runs at most) leave some.
+                      StopRow{"ARowOfTheFirstBatch", 60, 3, 1, Step::StoringBook, 2, -1, 3},
+                      StopRow{"ARowOfTheSecondBatch", 100, 3, 1, Step::StoringBook, 5, -1, 9},
                       StopRow{"FourCopyThreads", 12, 0, 4, Step::CopyingBook, 6, -1},
                       StopRow{"FourCopyThreadsAndSmallBatches", 12, 5, 4, Step::CopyingBook, 8, -1}),
     [](const ::testing::TestParamInfo<StopRow>& info) { return std::string(info.param.name); });
@@ -907,15 +921,18 @@ TEST_F(ImportPaneImport, CloseButtonWaitsForTheImport)
 // Escape during an import stops it as Stop does; the sheet stays.
 TEST_F(ImportPaneImport, EscapeStopsTheImportAndKeepsThePane)
 {
-    listBooks(6);
+    constexpr int kBooks = 40;                       // more than the copies may be ahead of the rows
+    listBooks(kBooks);
     pane->testOnlySetImportOptions([](AppBooksImportOptions& options) { options.batchSize = 2; });
     ASSERT_TRUE(importActingAt(AppBooksImport::Step::Committed, 0, [](BooksImportView& target) {
         QTest::keyClick(target.window(), Qt::Key_Escape);
     }));
     ASSERT_TRUE(pane && !pane->isClosed());
     EXPECT_TRUE(pane->window()->isVisible());
-    EXPECT_EQ(storedTitles().size(), 2);
-    EXPECT_EQ(pane->ListImport()->count(), 4);
+    const int stored = int(storedTitles().size());
+    EXPECT_GE(stored, 2);                            // the batch committed, and those whose copies had begun
+    EXPECT_LT(stored, kBooks);
+    EXPECT_EQ(pane->ListImport()->count(), kBooks - stored);
 }
 
 // Closing the sheet during an import stops it and waits for it: what was

@@ -1,18 +1,86 @@
 // The book list's rows held as ids: books made for the rows in view and for
-// a command's rows, kept in step with changes and removals, and sorted by a
-// column in the very order the book list sorts the same books.
+// a command's rows, kept in step with changes and removals, sorted by a
+// column in the very order the book list sorts the same books, and the
+// views that show them painting again only what came.
 #include "library/AppLibraryReaders.h"
 #include "library/BookListIDs.h"
 #include "library/LibraryBookLists.h"
 #include "model/book/AppBook.h"
+#include "ui/controls/ZNTShelfView.h"
 #include "ui/library/LibraryBookIDList.h"
+#include "ui/library/LibraryCoverLoader.h"
 #include "ui/library/ListBooks.h"
 
+#include <QPaintEvent>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <functional>
 
 namespace {
+
+// What a widget paints from now on, and what the screen shows of it.
+class PaintedRegions : public QObject {
+public:
+    explicit PaintedRegions(QWidget* widget) : mWidget(widget) { widget->installEventFilter(this); }
+    QRegion painted;
+    QList<QRegion> paints;                           // each paint's
+    // Waits until no paint came for a while (a view may paint a few rows
+    // a paint).
+    void settle()
+    {
+        qsizetype seen = -1;
+        for (int round = 0; round < 100 && seen != paints.size(); ++round) {
+            seen = paints.size();
+            QTest::qWait(40);
+        }
+    }
+    void forget()
+    {
+        painted = QRegion();
+        paints.clear();
+    }
+    // The widget on the screen (what its updates painted) is the widget
+    // drawn anew: no part of it was left as it was.
+    bool screenIsUpToDate() const
+    {
+        QCoreApplication::processEvents();
+        const QPoint at = mWidget->mapTo(mWidget->window(), QPoint(0, 0));
+        const QImage shown = mWidget->screen()
+                                 ->grabWindow(mWidget->window()->winId(), at.x(), at.y(), mWidget->width(), mWidget->height())
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_RGB32);
+        return shown == mWidget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == mWidget && event->type() == QEvent::Paint) {
+            painted += static_cast<QPaintEvent*>(event)->region();
+            paints.append(static_cast<QPaintEvent*>(event)->region());
+        }
+        return false;
+    }
+
+private:
+    QWidget* mWidget;
+};
+
+// A view was painted with some of its items still to come (waiting: where
+// they are): as they come, it paints only there, and the screen shows them.
+void expectPaintsOnlyWhatCame(PaintedRegions& paints, const QRegion& waiting, const std::function<bool()>& shown)
+{
+    ASSERT_FALSE(waiting.isEmpty());
+    paints.forget();
+    ASSERT_TRUE(QTest::qWaitFor(shown, 10000));
+    paints.settle();
+    EXPECT_FALSE(paints.painted.isEmpty());
+    EXPECT_TRUE((paints.painted - waiting).isEmpty()) << "only what came";
+    EXPECT_TRUE(paints.screenIsUpToDate());
+}
 
 QList<qint64> storedIDsOf(const QList<AppBookRef>& books)
 {
@@ -226,6 +294,144 @@ TEST_F(BookIDList, SortOrdersAreTheBookListsOrders)
         EXPECT_FALSE(*sorted);
         EXPECT_EQ(rows->ids(), rest);
     }
+}
+
+// The list shows rows of ids: when books and their fields come in, only the
+// rows they change are painted again, and the screen then shows them.
+TEST_F(BookIDList, TheListPaintsAgainOnlyTheRowsWhoseBooksCame)
+{
+    QWidget window;
+    window.resize(700, 300);
+    auto* list = new ListBooks(&window);
+    list->setGeometry(0, 0, 700, 300);
+    list->setLibraryReaders(readers.get());
+    rows->rowsArrivedHandler = [list] { list->rowsArrived(); };
+    list->setRows(rows.get());
+    PaintedRegions paints(list->viewport());
+    window.show();
+    const auto inView = [list] {
+        const qint64 last = list->rowAt(list->viewport()->height() - 1);
+        return std::pair<qint64, qint64>(list->rowAt(0), last < 0 ? list->count() - 1 : last);
+    };
+    const auto shown = [&] {
+        const auto [first, last] = inView();
+        for (qint64 row = first; row <= last; ++row)
+            if (!rows->bookAt(row) || list->cellText(row, ListBooks::title).isEmpty())
+                return false;
+        return true;
+    };
+    const auto rowRect = [list](qint64 row) {
+        return QRect(0, list->rowViewportPosition(int(row)), list->viewport()->width(), list->rowHeight(int(row)));
+    };
+    ASSERT_TRUE(QTest::qWaitFor(shown, 10000));
+    paints.settle();
+
+    // Scrolled down by two rows, painted at once: the rows that came into
+    // view have no book yet.
+    list->verticalScrollBar()->setValue(2);
+    list->viewport()->repaint();
+    QRegion waiting;
+    for (qint64 row = inView().first; row <= inView().second; ++row)
+        if (!rows->bookAt(row))
+            waiting += rowRect(row);
+    expectPaintsOnlyWhatCame(paints, waiting, shown);
+
+    // Far down, painted at once: a page of rows came, painted a few rows a
+    // paint (a page laid out at once holds the interface for a frame).
+    list->verticalScrollBar()->setValue(200);
+    list->viewport()->repaint();
+    paints.forget();
+    ASSERT_TRUE(QTest::qWaitFor(shown, 10000));
+    paints.settle();
+    const qint64 fewRows = qint64(8) * list->rowHeight(int(inView().first)) * list->viewport()->width();
+    EXPECT_GE(paints.paints.size(), 2);
+    for (const QRegion& paint : std::as_const(paints.paints)) {
+        qint64 area = 0;
+        for (const QRect& part : paint)
+            area += qint64(part.width()) * part.height();
+        EXPECT_LE(area, fewRows) << "a few rows a paint";
+    }
+    EXPECT_TRUE(paints.screenIsUpToDate());
+
+    // A book in view changed, as the window handles it: its row is read
+    // and painted again, and only that row.
+    const qint64 row = inView().first + 3;
+    const qint64 id = rows->idAt(row);
+    AppBookRef full = library->bookByID(id);
+    ASSERT_TRUE(full);
+    full->book()->setTitle(QStringLiteral("Renamed"));
+    full->setStatus(AppBook::Favorite);
+    ASSERT_TRUE(library->updateBooks(full));
+    paints.forget();
+    list->refreshRow(row);
+    rows->bookChanged(id);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->cellText(row, ListBooks::title) == QStringLiteral("Renamed"); },
+                                10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows->bookAt(row) && rows->bookAt(row)->favorite(); }, 10000));
+    paints.settle();
+    // (The view's own repaint of a changed row takes a pixel of the next.)
+    EXPECT_TRUE((paints.painted - rowRect(row).adjusted(0, 0, 0, 1)).isEmpty()) << "only the changed row";
+    EXPECT_TRUE(paints.screenIsUpToDate());
+}
+
+// The shelf shows rows of ids: when their books come in, only the cells
+// they change are drawn again (their covers then come), and the screen then
+// shows them.
+TEST_F(BookIDList, TheShelfDrawsAgainOnlyTheCellsWhoseBooksCame)
+{
+    QWidget window;
+    window.resize(700, 500);
+    LibraryCoverLoader covers(readers.get());
+    auto* shelf = new ZNTShelfView(&window);
+    shelf->setGeometry(0, 0, 700, 500);
+    shelf->setItemSource(&covers);
+    rows->rowsArrivedHandler = [shelf] { shelf->rowsArrived(); };
+    shelf->setRows(rows.get());
+    PaintedRegions paints(shelf);
+    window.show();
+    const auto cells = [shelf] { return qint64(shelf->p_cellsRows()) * shelf->p_cellsColumns(); };
+    const auto shown = [&] {
+        const qint64 first = shelf->firstVisibleIndex();
+        for (qint64 index = first; index < first + cells(); ++index)
+            if (!rows->bookAt(index))
+                return false;
+        return covers.pendingCount() == 0 && shelf->testOnlyCachedCells() == cells();
+    };
+    const auto cellOf = [shelf](qint64 index) {
+        const qint64 offset = index - shelf->firstVisibleIndex();
+        return shelf->cellRect(int(offset / shelf->p_cellsColumns()), int(offset % shelf->p_cellsColumns()));
+    };
+    ASSERT_TRUE(QTest::qWaitFor(shown, 10000));
+    paints.settle();
+    ASSERT_GT(cells(), 0);
+
+    // One row down, drawn at once: the cells of the row that came into
+    // view have no book yet.
+    shelf->scrollView()->setValue(1);
+    shelf->repaint();
+    QRegion waiting;
+    for (qint64 index = shelf->firstVisibleIndex(); index < shelf->firstVisibleIndex() + cells(); ++index)
+        if (!rows->bookAt(index))
+            waiting += cellOf(index);
+    expectPaintsOnlyWhatCame(paints, waiting, shown);
+
+    // A book in view changed, as the window handles it: its cell is drawn
+    // again with its new cover (the ribbon of its mark), and only that cell.
+    const qint64 index = shelf->firstVisibleIndex() + 1;
+    const qint64 id = rows->idAt(index);
+    AppBookRef full = library->bookByID(id);
+    ASSERT_TRUE(full);
+    const qint64 marked = full->status() == AppBook::Favorite ? AppBook::Wished : AppBook::Favorite;
+    full->setStatus(marked);
+    ASSERT_TRUE(library->updateBooks(full));
+    paints.forget();
+    shelf->invalidateItem(index);
+    rows->bookChanged(id);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows->bookAt(index) && rows->bookAt(index)->status() == marked; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor(shown, 10000));
+    paints.settle();
+    EXPECT_TRUE((paints.painted - cellOf(index)).isEmpty()) << "only the changed cell";
+    EXPECT_TRUE(paints.screenIsUpToDate());
 }
 
 TEST(BookIDListWithoutReaders, ReadsNothing)

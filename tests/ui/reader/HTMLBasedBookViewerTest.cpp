@@ -117,11 +117,24 @@ struct HeldEngine {
 
 class HTMLPaneTest : public ::testing::Test {
 protected:
+    // The panes unpack books into the temporary folder and the tests count
+    // what is there: each test has a folder of its own, so that the tests
+    // run beside it (which unpack the same books) are not counted.
+    void SetUp() override
+    {
+        mTemporaryBefore = qgetenv("TMPDIR");
+        ASSERT_TRUE(mOwnTemporary.isValid());
+        qputenv("TMPDIR", QFile::encodeName(mOwnTemporary.path()));
+    }
     void TearDown() override
     {
         for (auto& pane : mPanes)
             delete pane.data();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (mTemporaryBefore.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", mTemporaryBefore);
     }
 
     HTMLBasedBookViewer* newPane()
@@ -185,6 +198,8 @@ protected:
     }
 
     QTemporaryDir mDir;
+    QTemporaryDir mOwnTemporary;
+    QByteArray mTemporaryBefore;
     QList<QPointer<HTMLBasedBookViewer>> mPanes;
     QPointer<RecordingView> mView;
     ScopedAnswerer mDialogs;

@@ -5,11 +5,11 @@
 #include "ebook/pdf/ZNTPDFDocument.h"
 #include "ebook/pdf/ZNTPDFPage.h"
 #include "ebook/pdf/view/PdfPageDrawer.h"
+#include "ebook/pdf/view/PrintModule.h"
 
+#include <QPagedPaintDevice>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QScrollBar>
 #include <cmath>
 
@@ -390,13 +390,13 @@ void ZNTPDFView::print(bool autoRotate)
 {
     if (!mDocument)
         return;
-    QPrinter printer(QPrinter::HighResolution);
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() == QDialog::Accepted)
-        printTo(printer, autoRotate);
+    if (PrintModule::Printing* printing = PrintModule::printing())
+        printing->askAndPrint(this, [this, autoRotate](QPagedPaintDevice& printer) {
+            return printTo(printer, autoRotate);
+        });
 }
 
-bool ZNTPDFView::printTo(QPrinter& printer, bool autoRotate)
+bool ZNTPDFView::printTo(QPagedPaintDevice& printer, bool autoRotate)
 {
     const quint32 count = pageCount();
     if (count == 0)
@@ -404,12 +404,14 @@ bool ZNTPDFView::printTo(QPrinter& printer, bool autoRotate)
     QPainter painter;
     if (!painter.begin(&printer))
         return false;
-    const double dpi = std::min(double(printer.resolution()), kPrintDpiLimit);
+    // A printer's logical resolution is the one it prints at (QPrinter::resolution()).
+    const int resolution = printer.logicalDpiX();
+    const double dpi = std::min(double(resolution), kPrintDpiLimit);
     for (quint32 position = 1; position <= count; ++position) {
         if (position > 1 && !printer.newPage())
             return false;
         const QImage image = mDocument->renderPageAtResolution(position, dpi, true);
-        const QRectF paper = printer.pageLayout().paintRectPixels(printer.resolution());
+        const QRectF paper = printer.pageLayout().paintRectPixels(resolution);
         painter.save();
         QSizeF size = image.size();
         const bool turn = autoRotate && (size.width() > size.height()) != (paper.width() > paper.height());

@@ -27,7 +27,7 @@
 #include <QRectF>
 #include <memory>
 
-class QPrinter;
+class QPagedPaintDevice;
 
 namespace ZNTPDFLib {
 
@@ -52,11 +52,13 @@ public:
     bool canGo(qint64 action) const;                    // false for values outside the actions
     void goToPage(qint64 action);
     quint32 pageCount() const;
-    // Asks for a printer and prints the document; nothing without one.
+    // Asks for a printer and prints the document; nothing without one (or
+    // without the print module, PrintModule.h, which is reported once).
     void print(bool autoRotate);
-    // Prints every page, each fitted to the paper; turned to fit when
-    // autoRotate is set. False when nothing could be printed.
-    bool printTo(QPrinter& printer, bool autoRotate);
+    // Prints every page on printer (a printer, a PDF writer), each fitted to
+    // the paper at the printer's resolution; turned to fit when autoRotate
+    // is set. False when nothing could be printed.
+    bool printTo(QPagedPaintDevice& printer, bool autoRotate);
     FolderItem file() const;                            // none without a document or a file
     std::shared_ptr<ZNTPDFPage> currentPage() const;    // never none: invalid when no page shows
     void goToDestination(const std::shared_ptr<ZNTPDFDestination>& destination);

@@ -7,7 +7,7 @@
 #include "ebook/pdf/view/ZNTPDFOutlineView.h"
 #include "ebook/pdf/view/ZNTPDFView.h"
 
-#include <QPrinter>
+#include <QPdfWriter>
 #include <QScrollBar>
 
 using namespace ZNTPDFLib;
@@ -172,12 +172,13 @@ TEST(PdfView, PrintsEveryPage)
 {
     ViewFixture f;
     f.open(f.folder.drawn());
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
+    // A PDF writer: the paged device a printer is, without a printer.
     const QString out = f.folder.path(QStringLiteral("printed.pdf"));
-    printer.setOutputFileName(out);
-    printer.setResolution(150);
-    ASSERT_TRUE(f.view.printTo(printer, true));
+    {
+        QPdfWriter printer(out);
+        printer.setResolution(150);
+        ASSERT_TRUE(f.view.printTo(printer, true));
+    }
     EXPECT_EQ(pdfinfoField(out, QStringLiteral("Pages")), QStringLiteral("3"));
 }
 
