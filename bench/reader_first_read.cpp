@@ -69,13 +69,16 @@ QWidget* engineViewIn(QWidget* window)
     return nullptr;
 }
 
-// Whether the view shows text: dark pixels on the page.
+// Whether the view shows text: dark pixels on the page. The pixels are
+// read as grabbed: a conversion to grey goes through a colour transform,
+// whose cost on the interface thread was most of this program's processor
+// time, and on a busy machine kept the engine from a processor.
 bool showsText(QWidget* view)
 {
-    const QImage shown = view->grab().toImage().convertToFormat(QImage::Format_Grayscale8);
+    const QImage shown = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
     for (int y = 0; y < shown.height(); y += 2) {
-        const uchar* row = shown.constScanLine(y);
-        if (std::any_of(row, row + shown.width(), [](uchar grey) { return grey < 80; }))
+        const auto* row = reinterpret_cast<const QRgb*>(shown.constScanLine(y));
+        if (std::any_of(row, row + shown.width(), [](QRgb pixel) { return qGray(pixel) < 80; }))
             return true;
     }
     return false;
