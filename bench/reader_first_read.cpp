@@ -2,8 +2,9 @@
 // chapters of about 30 KB (a picture each) read as the application reads it
 // (the record made on a worker, then the reader window, whose pane asks for
 // the engine), timed to its first page painted: the engine's view showing the
-// chapter's text (dark pixels where the page was blank). Nothing of the
-// engine is started ahead (a Read at once after the start). Prints
+// chapter's text (dark pixels where the page was blank, looked for every
+// 10 ms). Nothing of the engine is started ahead (a Read at once after the
+// start). Prints
 //   first page <ms> ms, processor <ms> ms (ours), <ms> ms (the engine's
 //   processes); the window at <ms> ms, the page's address at <ms> ms, the
 //   event loop held at most <ms> ms (<ms> ms its own)
@@ -12,6 +13,12 @@
 // processor (goal: the engine's start holds it < 50 ms at a time).
 // One Read a process (the first is the one measured): reader_first_read_bench.sh
 // runs it several times and gives the median and best. Goal: < 1 s.
+//
+// With --warm-up the engine is first started ahead as the application starts
+// it once its first window has painted (BookWebEngine::startAfterPaint, a
+// second later), and the Read comes once that start is done. Printed first:
+//   warm-up <ms> ms, the event loop held at most <ms> ms (<ms> ms its own)
+// from the window's paint to the start's end (goal: held < 50 ms).
 #include "BenchReaderBook.h"
 
 #include "core/WorkerCall.h"
@@ -36,6 +43,9 @@
 namespace {
 
 constexpr int kChapters = 30;
+// The application's wait after its first window's paint before the engine's
+// start ahead (App::kEarlyWebEngineDelayMs).
+constexpr int kWarmUpDelayMs = 1000;
 
 QString writeShortBook(const QString& folder)
 {
@@ -59,13 +69,16 @@ QWidget* engineViewIn(QWidget* window)
     return nullptr;
 }
 
-// Whether the view shows text: dark pixels on the page.
+// Whether the view shows text: dark pixels on the page. The pixels are
+// read as grabbed: a conversion to grey goes through a colour transform,
+// whose cost on the interface thread was most of this program's processor
+// time, and on a busy machine kept the engine from a processor.
 bool showsText(QWidget* view)
 {
-    const QImage shown = view->grab().toImage().convertToFormat(QImage::Format_Grayscale8);
+    const QImage shown = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
     for (int y = 0; y < shown.height(); y += 2) {
-        const uchar* row = shown.constScanLine(y);
-        if (std::any_of(row, row + shown.width(), [](uchar grey) { return grey < 80; }))
+        const auto* row = reinterpret_cast<const QRgb*>(shown.constScanLine(y));
+        if (std::any_of(row, row + shown.width(), [](QRgb pixel) { return qGray(pixel) < 80; }))
             return true;
     }
     return false;
@@ -87,11 +100,31 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "reader_first_read: the book could not be written\n");
         return 1;
     }
+    const bool warmUp = app.arguments().contains(QStringLiteral("--warm-up"));
     // A window on the screen first, as the library window is when Read is chosen.
     QWidget first;
     first.resize(800, 600);
     first.show();
     runEventsUntil([] { return false; }, 300);
+    if (warmUp) {
+        LoopGapMeter held;
+        QElapsedTimer clock;
+        bool painted = false;
+        BookWebEngine::afterNextPaint(&first, [&] {
+            painted = true;
+            clock.start();
+            held.start();
+        });
+        BookWebEngine::startAfterPaint(&first, kWarmUpDelayMs);
+        if (!runEventsUntil([&] { return painted && BookWebEngine::isStarted(); }, 60'000)) {
+            std::fprintf(stderr, "reader_first_read: the engine's start ahead did not end\n");
+            return 1;
+        }
+        const double ms = msSince(clock);
+        const qint64 longestHold = held.stop();
+        std::printf("warm-up %.1f ms, the event loop held at most %lld ms (%.1f ms its own)\n", ms,
+                    static_cast<long long>(longestHold), held.longestOwn());
+    }
 
     QObject context;
     QElapsedTimer clock;
@@ -110,6 +143,11 @@ int main(int argc, char** argv)
         });
     QWidget* view = nullptr;
     double windowMs = -1, addressMs = -1;
+    // The view's pixels are looked at every kLookMs, not at every turn of the
+    // loop: a grab draws the whole view on the interface thread, and one a
+    // turn would hold it from the engine's own work.
+    constexpr qint64 kLookMs = 10;
+    QElapsedTimer lastLook;
     const bool painted = runEventsUntil(
         [&] {
             if (!window)
@@ -122,6 +160,9 @@ int main(int argc, char** argv)
                 return false;
             if (addressMs < 0)
                 addressMs = msSince(clock);
+            if (lastLook.isValid() && lastLook.elapsed() < kLookMs)
+                return false;
+            lastLook.start();
             return showsText(view);
         },
         60'000);
