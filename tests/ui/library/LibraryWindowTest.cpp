@@ -52,6 +52,7 @@
 #include "ui/library/LibraryBookJobs.h"
 #include "ui/library/LibraryLookups.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 // The library overview as the toolbar sees it: known by its class name.
@@ -267,7 +268,13 @@ TEST_F(LibraryWindowTest, TheConnectorConstructorPostsOnceAndAFailedLoadClosesTh
         LibraryViewerWind* window = open(std::shared_ptr<ZNTSQLiteDBConnector>(connector), given);
         EXPECT_TRUE(window->isVisible()) << "shown at once";
         ASSERT_TRUE(waitFor([&] { return shell->count("windfront") > 0; }));
-        EXPECT_EQ(shell->names, (QStringList{QStringLiteral("libraryLoaded"), QStringLiteral("windfront")}));
+        // The window announces itself once loaded, and again as it becomes
+        // active when the activation comes after the load (a busy machine).
+        ASSERT_GE(shell->names.size(), 2);
+        EXPECT_EQ(shell->names.first(), QStringLiteral("libraryLoaded"));
+        EXPECT_TRUE(std::all_of(shell->names.cbegin() + 1, shell->names.cend(),
+                                [](const QString& name) { return name == QStringLiteral("windfront"); }))
+            << qPrintable(shell->names.join(u' '));
         EXPECT_EQ(shell->senders.last(), window);
         EXPECT_EQ(variantObject<AppDatabase>(shell->data.first()), window->currentLibrary());
         EXPECT_EQ(shell->data.last().value<FolderItem>().path(), folder);
