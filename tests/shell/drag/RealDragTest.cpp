@@ -176,7 +176,8 @@ bool moveTo(const QPoint& at, QString* why)
 // distance, move over the target until it reports "<target>entered", one
 // more move that it reports after the first ("<target>moved": the source has
 // its answer by then), release. Runs off the event loop.
-bool dragPointer(Board& board, const QPoint& from, const QPoint& to, const QString& target, QString* why)
+bool dragPointer(Board& board, const QPoint& from, const QPoint& to, const QString& target, QString* why,
+                 const QString& acceptedLine = QString())
 {
     if (!moveTo(from, why) || !pointer({QStringLiteral("mousedown"), QStringLiteral("1")}, why)
         || !moveTo(from + QPoint(12, 12), why) || !moveTo(from + QPoint(24, 24), why))
@@ -197,6 +198,12 @@ bool dragPointer(Board& board, const QPoint& from, const QPoint& to, const QStri
         return false;
     if (!board.await(target + QStringLiteral("moved"), moves + 1, kStepMs)) {
         *why = QStringLiteral("the target saw no move after it was entered");
+        return false;
+    }
+    // A source that tells of the target's acceptance is released only once
+    // it has it (on a busy display the answer can come after the move).
+    if (!acceptedLine.isEmpty() && !board.await(acceptedLine, 1, kStepMs)) {
+        *why = QStringLiteral("the source never learnt that the target takes the drag");
         return false;
     }
     return pointer({QStringLiteral("mouseup"), QStringLiteral("1")}, why);
@@ -396,7 +403,8 @@ TEST_F(RealDragOnDisplay, AnotherProcessToShelf)
             *why = QStringLiteral("the source did not show");
             return false;
         }
-        if (!dragPointer(board, centreOf(*ready), to, QStringLiteral("shelf "), why))
+        if (!dragPointer(board, centreOf(*ready), to, QStringLiteral("shelf "), why,
+                         QStringLiteral("action %1").arg(int(Qt::CopyAction))))
             return false;
         if (!board.await(QStringLiteral("finished"), 1, kStepMs)) {
             *why = QStringLiteral("the source's drag did not end");

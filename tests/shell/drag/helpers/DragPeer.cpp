@@ -5,8 +5,8 @@
 // geometry) once painted; the target "entered" and "moved" per position of
 // a drag over it, then, on the drop, "file <sha-256> <path>" for each local
 // file of the drop's "text/uri-list" it could read ("unreadable <path>"
-// otherwise) and "dropped"; the source "finished <action>" when its drag
-// ended. Either ends after its drop or drag.
+// otherwise) and "dropped"; the source "action <action>" as the target's
+// answer to its drag changes and "finished <action>" when its drag ended. Either ends after its drop or drag.
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDrag>
@@ -96,6 +96,10 @@ protected:
         auto* drag = new QDrag(this);
         drag->setMimeData(data);
         connect(drag, &QObject::destroyed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        // The target's answers to the drag's positions: a release before
+        // the first acceptance arrived is no drop.
+        connect(drag, &QDrag::actionChanged, this,
+                [](Qt::DropAction now) { say(QStringLiteral("action %1").arg(int(now))); });
         const Qt::DropAction action = drag->exec(Qt::CopyAction);
         say(QStringLiteral("finished %1").arg(int(action)));
     }
