@@ -249,12 +249,12 @@ void App::p_readFirstPicturesAhead()
     // The resources the first library window reads as it is built and first
     // painted, read on a worker meanwhile (the menu entries' icons are read
     // before it starts). A name missing here is only read on the interface
-    // thread, as any other. Its
-    // TIFF pictures (the side bar's filter toggle, the top header) are
-    // missing on purpose: the first TIFF read loads the format's plugin,
-    // under locks of the loader and of Qt's reader that the interface thread
-    // takes too (to start a thread, to read a picture); read on a worker,
-    // the interface thread waited for it on its way to the window.
+    // thread, as any other. Its TIFF pictures (the side bar's filter
+    // toggle, the top header) are missing on purpose: the first TIFF read
+    // loads the format's plugin, under locks of the loader and of Qt's
+    // reader that the interface thread takes too (to start a thread, to read
+    // a picture); read on a worker, the interface thread waited for it on
+    // its way to the window.
     static const struct {
         const char* name;
         const char* type;

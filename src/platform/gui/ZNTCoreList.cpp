@@ -253,9 +253,12 @@ private:
         const QFontMetricsF metrics(key.font);
         // A text that fits is its own elided text (elidedText measures it
         // whole first, as here): it is shaped once to be measured, not twice.
+        // A text of several length variants (Qt's separator U+009C between
+        // them) is always elidedText's to choose from.
+        constexpr QChar kLengthVariants(0x9c);
         qreal width = metrics.horizontalAdvance(key.text);
         QString elided = key.text;
-        if (width > key.box.width() || key.text.contains(QChar(0x9c))) {
+        if (width > key.box.width() || key.text.contains(kLengthVariants)) {
             elided = metrics.elidedText(key.text, Qt::TextElideMode(key.elide), key.box.width());
             width = metrics.horizontalAdvance(elided);
         }

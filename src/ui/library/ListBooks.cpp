@@ -631,10 +631,8 @@ std::pair<qint64, qint64> ListBooks::pp_rowsInView() const
 
 void ListBooks::pp_updateRow(qint64 row)
 {
-    if (mRowsToPaint.contains(row))
-        return;
-    mRowsToPaint.insert(row);
-    mRowOrderToPaint.append(row);
+    if (!mRowsToPaint.contains(row))
+        mRowsToPaint.append(row);
 }
 
 void ListBooks::pp_paintRowsSoon()
@@ -653,9 +651,8 @@ void ListBooks::pp_paintSomeRows()
     // comes; rows out of view are left to the paint that brings them back.
     const QRect shown = viewport()->rect();
     int painted = 0;
-    while (painted < kRowsPaintedPerTurn && !mRowOrderToPaint.isEmpty()) {
-        const qint64 row = mRowOrderToPaint.takeFirst();
-        mRowsToPaint.remove(row);
+    while (painted < kRowsPaintedPerTurn && !mRowsToPaint.isEmpty()) {
+        const qint64 row = mRowsToPaint.takeFirst();
         const QRect rect(0, rowViewportPosition(int(row)), viewport()->width(), rowHeight(int(row)));
         if (!rect.intersects(shown))
             continue;
@@ -669,7 +666,7 @@ bool ListBooks::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == viewport() && event->type() == QEvent::Paint) {
         mRowsAwaitPaint = false;
-        if (!mRowOrderToPaint.isEmpty() && !mPaintTimer.isActive())
+        if (!mRowsToPaint.isEmpty() && !mPaintTimer.isActive())
             mPaintTimer.start();                     // the next few, after this paint
     }
     return ZNTCoreList::eventFilter(watched, event);

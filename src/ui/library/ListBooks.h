@@ -204,8 +204,7 @@ private:
     // Rows to paint again for what came, in order, kRowsPaintedPerTurn a
     // paint; mRowsAwaitPaint while the last few asked wait for their paint.
     static constexpr int kRowsPaintedPerTurn = 8;
-    QSet<qint64> mRowsToPaint;
-    QList<qint64> mRowOrderToPaint;
+    QList<qint64> mRowsToPaint;                      // each once: rows that were in view when asked
     QTimer mPaintTimer;
     bool mRowsAwaitPaint = false;
     quint64 mListGeneration = 1;                     // changes with the rows: late batches are dropped
