@@ -76,6 +76,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -361,6 +362,9 @@ private:
 // metadata files deleted, the locations put back, the notes gone); dropped
 // unsettled it undoes. A kill before commit() leaves the notes to the
 // recovery, which keeps what the stored formats name.
+// Threads: any. Several calls may share one and end at once (the runs of an
+// import's batch, copied side by side), and a book may be left out while
+// another call is under way: a lock keeps the journals.
 class AppBookFiles::PendingCopies {
 public:
     PendingCopies() = default;
@@ -375,5 +379,8 @@ public:
 
 private:
     friend class AppBookFiles;
+    void pp_add(std::unique_ptr<CopyJournal> journal);
+
+    std::mutex mLock;                                // the journals; a standard lock, seen by ThreadSanitizer
     std::vector<std::unique_ptr<CopyJournal>> mJournals;
 };

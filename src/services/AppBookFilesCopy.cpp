@@ -828,6 +828,7 @@ QList<bool> AppBookFiles::booksCopyToLibrary(const QList<AppBookRef>& books, boo
 
 void AppBookFiles::PendingCopies::commit()
 {
+    const std::lock_guard held(mLock);
     for (const auto& journal : mJournals)
         journal->commit();
     mJournals.clear();
@@ -835,6 +836,7 @@ void AppBookFiles::PendingCopies::commit()
 
 void AppBookFiles::PendingCopies::undo()
 {
+    const std::lock_guard held(mLock);
     for (const auto& journal : mJournals)
         journal->undo();
     mJournals.clear();
@@ -842,8 +844,15 @@ void AppBookFiles::PendingCopies::undo()
 
 void AppBookFiles::PendingCopies::undoCopiesOf(const AppBookRef& book)
 {
+    const std::lock_guard held(mLock);
     for (const auto& journal : mJournals)
         journal->undoCopiesOf(book);
+}
+
+void AppBookFiles::PendingCopies::pp_add(std::unique_ptr<CopyJournal> journal)
+{
+    const std::lock_guard held(mLock);
+    mJournals.push_back(std::move(journal));
 }
 
 QList<bool> AppBookFiles::pp_booksCopyToLibrary(const QList<AppBookRef>& books, bool copy,
@@ -1076,7 +1085,7 @@ QList<bool> AppBookFiles::pp_booksCopyToLibrary(const QList<AppBookRef>& books, 
     }
     for (auto& [path, journal] : journals) {
         if (pending)
-            pending->mJournals.push_back(std::move(journal));
+            pending->pp_add(std::move(journal));
         else
             journal->commit();
     }

@@ -355,6 +355,56 @@ TEST_F(BookFilesTest, ABatchUndoesTheCopiesOfTheBooksItCouldNotStoreOnly)
     EXPECT_EQ(errors.reports().size(), 1);
 }
 
+// Calls that share one pending set end at once on their threads, as the runs
+// of an import's batch do: the set settles every call's copies, none lost.
+TEST_F(BookFilesTest, PendingCopiesOfCallsEndingAtOnceAreAllSettled)
+{
+    constexpr int kCalls = 6;
+    constexpr int kBooksPerCall = 2;
+    for (const bool commit : {true, false}) {
+        SCOPED_TRACE(commit ? "committed" : "undone");
+        std::vector<QList<AppBookRef>> calls(kCalls);
+        QStringList sources;
+        for (int c = 0; c < kCalls; ++c) {
+            for (int b = 0; b < kBooksPerCall; ++b) {
+                const QString name = QStringLiteral("%1-%2-%3").arg(commit ? "c" : "u").arg(c).arg(b);
+                sources.append(source(name + QStringLiteral(".epub"), name.toUtf8()));
+                calls[size_t(c)].append(store({name, {QStringLiteral("Ann")}, "", "", -1, {sources.last()}}));
+            }
+        }
+        AppBookFiles::PendingCopies pending;
+        std::atomic<int> copied{0};
+        std::vector<std::thread> threads;
+        for (const QList<AppBookRef>& books : calls)
+            threads.emplace_back([&, books] { copied += int(files.booksCopyToLibrary(books, true, pending).count(true)); });
+        for (std::thread& thread : threads)
+            thread.join();
+        ASSERT_EQ(copied.load(), kCalls * kBooksPerCall);
+        QList<AppBookRef> books;
+        QStringList copies;
+        for (const QList<AppBookRef>& call : calls) {
+            for (const AppBookRef& book : call) {
+                books.append(book);
+                copies.append(inLibrary(relativeOf(book->resourceFormat())));
+            }
+        }
+
+        commit ? pending.commit() : pending.undo();
+
+        EXPECT_TRUE(QDir(libraryPath() + QStringLiteral("/.fvpending")).isEmpty()) << "every call's note went";
+        for (qsizetype k = 0; k < books.size(); ++k) {
+            SCOPED_TRACE(copies.at(k).toStdString());
+            if (commit) {
+                EXPECT_EQ(readFile(copies.at(k)), books.at(k)->book()->title().toUtf8());
+            } else {
+                EXPECT_FALSE(QFileInfo::exists(copies.at(k)));
+                EXPECT_EQ(books.at(k)->resourceFormat()->location()->file().path(), sources.at(k));
+            }
+        }
+        EXPECT_TRUE(temporaries(booksPath()).isEmpty());
+    }
+}
+
 TEST_F(BookFilesTest, ABatchWritesOneNoteListingEveryFolderAndCopyBeforeAnyTemporaryFile)
 {
     const AppBookRef a = store({"Alpha", {"Ann"}, "", "", -1, {source(QStringLiteral("a.epub"))}});
