@@ -267,13 +267,13 @@ void BookCoreHTMLViewer::pp_buildOnWorker(std::function<QString()> build)
         QCoreApplication* application = QCoreApplication::instance();
         if (!application)
             return;
-        QMetaObject::invokeMethod(application, [self, generation, document] {
+        ThreadHandOver::invoke(application, [self, generation, document] {
             if (!self || self->mGeneration->load() != generation)
                 return;                              // a later display replaced it
             self->mPendingReport = false;
             self->pp_load(document);
             Q_EMIT self->reportShown();
-        }, Qt::QueuedConnection);
+        });
     }));
 }
 

@@ -1,5 +1,6 @@
 #include "ui/shared/CitationStyles.h"
 
+#include "core/ThreadHandOver.h"
 #include "services/AppCitation.h"
 #include "core/ToolRunner.h"
 
@@ -93,9 +94,8 @@ void CitationStyles::p_start()
         const ToolResult result = ToolRunner().run(request);
         const bool ok = result.succeeded();
         const QByteArray output = result.standardOutput;
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [this, generation, ok, output] { p_finished(generation, ok, output); },
-            Qt::QueuedConnection);
+        ThreadHandOver::invoke(QCoreApplication::instance(),
+                               [this, generation, ok, output] { p_finished(generation, ok, output); });
     });
     QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     worker->start();

@@ -4,6 +4,7 @@
 // in SQLite: every row or the selected ones, copyFiles on and off, the
 // duplicates manager, one "importBooks", a stop and a failing book.
 #include "ImportPaneTestSupport.h"
+#include "core/ThreadHandOver.h"
 #include "support/TestSupport.h"
 
 #include "support/ScreenshotSupport.h"
@@ -547,7 +548,7 @@ protected:
         QPointer<BooksImportView> target = pane;
         AppBooksImport::testOnlySetStepHook([=](AppBooksImport::Step at, int n) {
             if (at == step && n == number)
-                QMetaObject::invokeMethod(target, [target, act] {
+                ThreadHandOver::invoke(target, [target, act] {
                     if (target)
                         act(*target);
                 }, connection);
