@@ -21,6 +21,7 @@
 // The child: FV_IMPORT_CHILD (the library), FV_IMPORT_SOURCES, FV_IMPORT_KILL
 // ("staging:n", "copy:n", "commit:n", "committed:n"), FV_IMPORT_BATCH.
 #include "GeneratedEpubs.h"
+#include "ImportRun.h"
 #include "services/AppBookFiles.h"
 #include "services/import/AppImportJob.h"
 #include "core/PictureService.h"
@@ -78,90 +79,6 @@ QHash<QString, QByteArray> sourceDigests(const QString& folder)
         digests.insert(path, digest(path));
     }
     return digests;
-}
-
-AppDatabaseRef openLibrary(const QString& folder)
-{
-    QDir().mkpath(folder + QStringLiteral("/Books"));
-    QDir().mkpath(folder + QStringLiteral("/Covers"));
-    const auto connector = AppDatabase::libraryConnector(FolderItem(folder));
-    auto library = std::make_shared<AppDatabase>();
-    if (!connector || !library->connect(connector))
-        return nullptr;
-    return library;
-}
-
-struct RunFigures {
-    qint64 elapsedMs = 0;
-    qint64 longestStallMs = 0;
-    int staged = 0;
-    int stored = 0;
-    int failed = 0;
-    int setAside = 0;
-};
-
-// The import of sources into the library as the import pane runs it (the
-// job's own options, the duplicate check on; batchSize 0: the job's, else
-// every batch that size); kill (for the child) is called at each staged item
-// with its count.
-RunFigures runImport(const AppDatabaseRef& library, const QString& sources, int batchSize,
-                     const std::function<void(int)>& staged = {})
-{
-    RunFigures figures;
-    LoopGapMeter gaps;
-    QElapsedTimer clock;
-    QEventLoop loop;
-    gaps.start();
-    clock.start();
-
-    const AppImportDatabaseRef session = AppImportDatabase::create();
-    QList<DBResourceForImportRef> items;
-    AppBooksBrowserThread walker;
-    AppImportJob job;
-    AppImportJob::Outcome outcome;
-
-    walker.setRecursive(true);
-    walker.setRootForSearch(FolderItem(sources));
-    walker.setLocationStyle(ImportSource::Folder);
-    walker.reportHandler = [&](const AppBooksFinder::Report& report) {
-        // The walker hands over import items made on its workers.
-        const auto* found = std::get_if<AppBooksFinder::ItemFound>(&report);
-        const DBResourceForImportRef item = found ? found->item : nullptr;
-        if (!item || !session->updateResource(item))
-            return;
-        items.append(item);
-        if (staged)
-            staged(int(items.size()));
-    };
-    walker.finishedHandler = [&] {
-        if (qEnvironmentVariableIsSet("FV_IMPORT_TRACE"))
-            std::printf("trace: walked and staged %lld in %lld ms, longest stall so far %lld ms\n",
-                        qlonglong(items.size()), clock.elapsed(), qlonglong(gaps.longestSoFar()));
-        AppImportJob::Request request;
-        request.library = library;
-        request.items = items;
-        request.checkDuplicates = true;
-        if (batchSize > 0) {
-            request.options.batchSize = batchSize;
-            request.options.largestBatch = batchSize;   // every batch this size: the kill points count on it
-        }
-        if (!job.start(std::move(request)))
-            loop.quit();
-    };
-    job.endedHandler = [&](const AppImportJob::Outcome& ended) {
-        outcome = ended;
-        loop.quit();
-    };
-    walker.start();
-    loop.exec();
-
-    figures.elapsedMs = clock.elapsed();
-    figures.longestStallMs = gaps.stop();
-    figures.staged = int(items.size());
-    figures.stored = int(outcome.stored.size());
-    figures.failed = int(outcome.failures.size());
-    figures.setAside = int(outcome.setAside.size());
-    return figures;
 }
 
 // ---- The checks

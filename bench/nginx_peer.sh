@@ -3,7 +3,9 @@
 # serve (our server program), threads, duration and connections.
 # It checks the tools, makes the work folder "$work" (removed on exit, with
 # every process whose pid is added to "pids"), and gives free_port,
-# wait_for_port, wrk_rate and start_nginx.
+# wait_for_port, wrk_rate and start_nginx. A script that pins the servers
+# to cores of their own sets server_pin (a command prefix, e.g. taskset -c
+# 0-1) before start_nginx.
 
 nginx_bin=$(command -v nginx || true)
 [ -n "$nginx_bin" ] || nginx_bin=/usr/sbin/nginx
@@ -98,7 +100,7 @@ CONF
         chmod 755 "$work" "$@"
         chown -R nobody "$work/nginx"
     fi
-    "${run_unprivileged[@]}" "$nginx_bin" -p "$work/nginx" -e "$work/nginx/error.log" -c "$work/nginx/nginx.conf" &
+    ${server_pin[@]+"${server_pin[@]}"} "${run_unprivileged[@]}" "$nginx_bin" -p "$work/nginx" -e "$work/nginx/error.log" -c "$work/nginx/nginx.conf" &
     pids+=($!)
     wait_for_port "$nginx_port"
 }

@@ -12,9 +12,18 @@
 // The server is the library's (AppDBWebServer) with the stored password
 // hash of the settings; every check of a password is counted where it runs.
 //
-// Usage: websharing_auth_bench [guessers] [logins] [seconds of phase 2]
+//  3. 64 connections that guess each time from the next of 250 addresses,
+//     against a server that has kept no credential: a person's first login
+//     (its password checked) from an address of its own 3 s after they
+//     start, and (on a new server) after the seconds of phase 2; how many
+//     guesses the server checks a second.
+//
+// Usage: websharing_auth_bench [guessers] [logins] [seconds of phases 2 and 3]
+//        [rotating connections] [rotating addresses]
 // Goal: right login median < 50 ms, worst < 200 ms; < 1 checked guess a
-// second from one address after its first 5 failures.
+// second from one address after its first 5 failures; a first login among
+// the rotating guessers < 1 s, and < 2 guesses checked a second of all
+// addresses in the last half of phase 3.
 #include "http/BaseServer.h"
 #include "websharing/AppDBWebServer.h"
 #include "websharing/WebSharingSettings.h"
@@ -123,6 +132,24 @@ public:
             });
         }
     }
+    // `connections` threads that guess each time from the next address of
+    // the pool, on a new connection.
+    Guessers(quint16 port, const QList<QHostAddress>& pool, int connections)
+    {
+        for (int i = 0; i < connections; ++i) {
+            mThreads.emplace_back([this, port, pool] {
+                int n = 0;
+                while (!mStop) {
+                    Client client(port, pool.at(int(mNext++ % pool.size())));
+                    if (!client.connect())
+                        continue;
+                    bool kept = false;
+                    client.ask("guess " + QByteArray::number(++n), &kept);
+                    ++mAnswers;
+                }
+            });
+        }
+    }
     ~Guessers() { stop(); }
     qint64 stop()
     {
@@ -136,6 +163,7 @@ public:
 private:
     std::atomic<bool> mStop{false};
     std::atomic<qint64> mAnswers{0};
+    std::atomic<quint64> mNext{0};
     std::vector<std::thread> mThreads;
 };
 
@@ -144,11 +172,12 @@ QHostAddress loopback(int last)
     return QHostAddress(QStringLiteral("127.0.0.%1").arg(last));
 }
 
-// A right login on a new connection from 127.0.0.1: its time in ms, or -1.
-double rightLogin(quint16 port)
+// A right login on a new connection (from 127.0.0.1 unless given): its
+// time in ms, or -1.
+double rightLogin(quint16 port, const QHostAddress& from = loopback(1))
 {
     const qint64 start = nowNs();
-    Client client(port, loopback(1));
+    Client client(port, from);
     bool kept = false;
     if (!client.connect() || client.ask(kPassword, &kept) != 200)
         return -1;
@@ -165,6 +194,8 @@ int main(int argc, char** argv)
     const int guessers = argc > 1 ? std::atoi(argv[1]) : 16;
     const int logins = argc > 2 ? std::atoi(argv[2]) : 20;
     const int seconds = argc > 3 ? std::atoi(argv[3]) : 30;
+    const int rotatingConnections = argc > 4 ? std::atoi(argv[4]) : 64;
+    const int rotatingAddresses = argc > 5 ? std::atoi(argv[5]) : 250;
     if (!QSslSocket::supportsSsl()) {
         std::fprintf(stderr, "websharing_auth_bench: no TLS backend\n");
         return 1;
@@ -193,34 +224,41 @@ int main(int argc, char** argv)
         return after;
     };
 
-    // The library's server on its own thread with an event loop.
+    // The library's server on its own thread with an event loop; a new one
+    // for each phase that needs a gate that has kept no credential.
     QThread thread;
     thread.start();
     QObject context;
     context.moveToThread(&thread);
     AppDBWebServer* server = nullptr;
-    quint16 port = 0;
-    QMetaObject::invokeMethod(
-        &context,
-        [&] {
-            server = new AppDBWebServer(FolderItem(prefs.path()));
-            server->setNetworkInterface(QHostAddress(QHostAddress::LocalHost));
-            server->setPort(0);
-            server->setConnectionType(HTTP::ConnectionTypes::TLSv1);
-            server->setCertificateFile(FolderItem(settings.certificatePath()));
-            server->setPasswordCheck(kUser, [&settings, &checksMutex, &checks](const QByteArray& password) {
-                const bool matches = settings.passwordMatches(password);
-                QMutexLocker lock(&checksMutex);
-                checks.push_back(nowNs());
-                return matches;
-            });
-            server->setRequestHandler([](const std::shared_ptr<HTTP::Request>&) {
-                return HTTP::BaseServer::getDataResponse("<html><body>The library</body></html>", "text/html", 0, -1);
-            });
-            if (server->listen())
-                port = server->serverPort();
-        },
-        Qt::BlockingQueuedConnection);
+    const auto startServer = [&]() -> quint16 {
+        quint16 port = 0;
+        QMetaObject::invokeMethod(
+            &context,
+            [&] {
+                delete server;
+                server = new AppDBWebServer(FolderItem(prefs.path()));
+                server->setNetworkInterface(QHostAddress(QHostAddress::LocalHost));
+                server->setPort(0);
+                server->setConnectionType(HTTP::ConnectionTypes::TLSv1);
+                server->setCertificateFile(FolderItem(settings.certificatePath()));
+                server->setPasswordCheck(kUser, [&settings, &checksMutex, &checks](const QByteArray& password) {
+                    const bool matches = settings.passwordMatches(password);
+                    QMutexLocker lock(&checksMutex);
+                    checks.push_back(nowNs());
+                    return matches;
+                });
+                server->setRequestHandler([](const std::shared_ptr<HTTP::Request>&) {
+                    return HTTP::BaseServer::getDataResponse("<html><body>The library</body></html>", "text/html", 0,
+                                                             -1);
+                });
+                if (server->listen())
+                    port = server->serverPort();
+            },
+            Qt::BlockingQueuedConnection);
+        return port;
+    };
+    quint16 port = startServer();
     if (port == 0) {
         std::fprintf(stderr, "websharing_auth_bench: the server does not listen\n");
         return 1;
@@ -277,6 +315,51 @@ int main(int argc, char** argv)
                 "failures %.2f checked guesses/s\n",
                 seconds, static_cast<long long>(phase2Answers), single.size(), rate);
 
+    // 3. Guessers that take the next of many addresses for each guess, many
+    // connections at once, against a server that has kept no credential
+    // (a new one each time): a person's first login (its password checked)
+    // from an address of its own 3 s after they start, then (another
+    // server) after `seconds`; and the guesses checked a second.
+    QList<QHostAddress> pool;
+    for (int i = 0; i < rotatingAddresses; ++i)
+        pool.append(QHostAddress(QStringLiteral("127.0.%1.%2").arg(1 + i / 250).arg(1 + i % 250)));
+    struct Rotating {
+        double loginMs = -1;
+        qint64 answers = 0;
+        qint64 checked = 0;
+        double seconds = 0;
+        double lateRate = 0;                         // checks a second in the second half
+    };
+    const auto rotatingRun = [&](int loginAfterMs, int runMs) {
+        Rotating run;
+        port = startServer();
+        const qint64 begin = nowNs();
+        guessing = std::make_unique<Guessers>(port, pool, rotatingConnections);
+        QThread::msleep(loginAfterMs);
+        run.loginMs = rightLogin(port, QHostAddress(QStringLiteral("127.0.200.1")));
+        const qint64 left = runMs - (nowNs() - begin) / 1'000'000;
+        if (left > 0)
+            QThread::msleep(left);
+        run.answers = guessing->stop();
+        const qint64 end = nowNs();
+        run.checked = qint64(checksSince(begin).size());
+        run.seconds = (end - begin) / 1e9;
+        const qint64 half = begin + (end - begin) / 2;
+        run.lateRate = checksSince(half).size() / ((end - half) / 1e9);
+        std::printf("%d connections guessing from the next of %d addresses each time, %.0f s: %lld guesses "
+                    "answered, %lld checked (%.2f/s; %.2f/s in the last half); a person's first login after "
+                    "%.0f s: %.1f ms\n",
+                    rotatingConnections, rotatingAddresses, run.seconds, static_cast<long long>(run.answers),
+                    static_cast<long long>(run.checked), run.checked / run.seconds, run.lateRate,
+                    loginAfterMs / 1000.0, run.loginMs);
+        return run;
+    };
+    const Rotating early = rotatingRun(3000, 3000 + seconds * 1000);
+    const Rotating late = rotatingRun(seconds * 1000, seconds * 1000 + 3000);
+    const double firstAmongRotating = early.loginMs;
+    const double laterAmongRotating = late.loginMs;
+    const double lateRate = early.lateRate;
+
     QMetaObject::invokeMethod(&context, [&] { delete server; }, Qt::BlockingQueuedConnection);
     thread.quit();
     thread.wait();
@@ -285,5 +368,12 @@ int main(int argc, char** argv)
                 !failedLogin && median < 50 && worst < 200 ? "met" : "NOT MET", median, worst);
     std::printf("goal guesses from one address: %s (%.2f/s after 5 failures, goal under 1/s)\n",
                 rate >= 0 && rate < 1 ? "met" : "NOT MET", rate);
+    const double worstAmongRotating = firstAmongRotating < 0 || laterAmongRotating < 0
+        ? -1
+        : std::max(firstAmongRotating, laterAmongRotating);
+    std::printf("goal first login among rotating guessers: %s (%.1f ms, goal under 1000 ms)\n",
+                worstAmongRotating >= 0 && worstAmongRotating < 1000 ? "met" : "NOT MET", worstAmongRotating);
+    std::printf("goal guesses of all addresses: %s (%.2f/s in the last half, goal under 2/s)\n",
+                lateRate < 2 ? "met" : "NOT MET", lateRate);
     return 0;
 }

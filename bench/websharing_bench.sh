@@ -1,20 +1,30 @@
 #!/usr/bin/env bash
-# The shared library's web server: a library of 10,000 generated books in 20
-# genres (default covers) is shared, or with --books N the cached standard
-# library of N books with a cover each (FOLVANE_BENCH_CACHE, never changed);
-# its pages are generated (the server program prints the generation rate and
-# a first-page time), then wrk (5 s a run, 64 keep-alive connections) asks for a
-# genre's "page_1.html" and for a cover through our server and through
-# Debian's nginx serving the same web folder in the same run, the two
-# taking turns over a few rounds, and for a genre link "/{gnr:...}" (ours
-# alone).
-# Prints the figures and the goal lines.
+# The shared library's web server against Debian's nginx serving the same
+# web folder: a library of 10,000 generated books in 20 genres (default
+# covers) is shared, or with --books N the cached standard library of N
+# books with a cover each (FOLVANE_BENCH_CACHE, never changed); its pages
+# are generated (the server program prints the generation rate and a
+# first-page time), then wrk (5 s a run, 64 keep-alive connections) asks
+# for a genre's "page_1.html", for a cover and for a path that is not
+# there (404) through our server and through nginx in the same run, the
+# two taking turns over a few rounds, and for a genre link "/{gnr:...}"
+# (ours alone). The servers run on cores of their own and wrk on others,
+# so that the load generator takes no processor time from the server it
+# measures.
+# Prints requests per second and the 99th percentile of the latency of
+# each, and the goal lines: each kind at least 1.0x nginx (the median of
+# the rounds' ratios), its p99 no longer than nginx's (the median of the
+# rounds).
 #
 # Usage: bench/websharing_bench.sh [build-dir] [--books N]
-# Needs: the websharing_serve program of the build, nginx, wrk, python3.
+# Needs: the websharing_serve program of the build, nginx, wrk, python3,
+# taskset.
 # Environment: WEBSHARING_BENCH_THREADS (server I/O threads, nginx workers
-# and wrk threads alike; default 4), WEBSHARING_BENCH_DURATION (a run; default
-# 5s), WEBSHARING_BENCH_ROUNDS (default 3).
+# and wrk threads alike; default 2), WEBSHARING_BENCH_SERVER_CORES (cores
+# of the servers; default 0 to THREADS-1), WEBSHARING_BENCH_CLIENT_CORES
+# (cores of wrk; default the THREADS cores after the servers'),
+# WEBSHARING_BENCH_DURATION (a run; default 5s), WEBSHARING_BENCH_ROUNDS
+# (default 3).
 set -euo pipefail
 
 build=build
@@ -26,22 +36,37 @@ while [ $# -gt 0 ]; do
     esac
 done
 serve="$build/bin/websharing_serve"
-threads=${WEBSHARING_BENCH_THREADS:-4}
+threads=${WEBSHARING_BENCH_THREADS:-2}
+server_cores=${WEBSHARING_BENCH_SERVER_CORES:-0-$((threads - 1))}
+client_cores=${WEBSHARING_BENCH_CLIENT_CORES:-$threads-$((2 * threads - 1))}
 duration=${WEBSHARING_BENCH_DURATION:-5s}
 rounds=${WEBSHARING_BENCH_ROUNDS:-3}
 connections=64
+server_pin=(taskset -c "$server_cores")
+client_pin=(taskset -c "$client_cores")
 
 bench_name=websharing_bench
 . "$(dirname "$0")/nginx_peer.sh"
 
-# Requests per second that wrk measured for one path on a port.
-measure() { wrk_rate "$1" "$2"; }
+# "requests/s p99-in-ms" that wrk measured for one path on a port.
+measure() {
+    local out
+    out=$("${client_pin[@]}" wrk -t "$threads" -c "$connections" -d "$duration" --latency "http://127.0.0.1:$1$2")
+    if [ "${3:-}" != 404 ] && grep -q "Non-2xx" <<<"$out"; then
+        echo "$bench_name: errors for $2 on port $1:" >&2
+        echo "$out" >&2
+    fi
+    awk '/^Requests\/sec:/ { rate = $2 }
+         $1 == "99%" { v = $2; u = v; sub(/[0-9.]+/, "", u); sub(/[a-z]+$/, "", v)
+                       p99 = (u == "us" ? v / 1000 : (u == "s" ? v * 1000 : v)) }
+         END { printf "%s %.3f\n", rate, p99 }' <<<"$out"
+}
 
 # Our server: makes the library, generates the pages, then serves.
 ours_port=$(free_port)
-"$serve" "$work/library" "$ours_port" "$threads" "${books[@]}" >"$work/serve.log" 2>"$work/serve.err" &
+"${server_pin[@]}" "$serve" "$work/library" "$ours_port" "$threads" "${books[@]}" >"$work/serve.log" 2>"$work/serve.err" &
 pids+=($!)
-for _ in $(seq 1 2400); do
+for _ in $(seq 1 7200); do
     grep -q '^READY ' "$work/serve.log" && break
     sleep 0.5
 done
@@ -56,38 +81,43 @@ read -r _ web genre cover genre_link < <(grep '^READY ' "$work/serve.log")
 # nginx over the same web folder.
 start_nginx "$web" "text/html html; image/jpeg jpg; text/css css; image/png png;" "$work/library" "$web" "$web/$genre"
 
-page="/$genre/page_1.html"
-echo "wrk: $threads threads, $connections connections, $duration a run, $rounds rounds"
+echo "servers on cores $server_cores ($threads I/O threads, nginx $threads workers); wrk on cores $client_cores:" \
+    "$threads threads, $connections connections, $duration a run, $rounds rounds"
+kinds=(page cover missing)
+declare -A path=([page]="/$genre/page_1.html" [cover]="/$cover" [missing]="/$genre/no_such_page.html")
+declare -A ratios ours_p99s nginx_p99s
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 # The two servers take turns within each round, the one that goes first
 # alternating, so that a change of the machine's load between runs weighs
-# on both; the goal is held against the median of the rounds' ratios.
-page_ratios=()
-cover_ratios=()
-pair() { # label path round -> prints "ours nginx"
-    local ours theirs
-    if [ $(($3 % 2)) -eq 1 ]; then
-        ours=$(measure "$ours_port" "$2"); theirs=$(measure "$nginx_port" "$2")
-    else
-        theirs=$(measure "$nginx_port" "$2"); ours=$(measure "$ours_port" "$2")
-    fi
-    echo "$ours $theirs"
-}
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+# on both; the goals are held against the medians of the rounds.
 for round in $(seq 1 "$rounds"); do
-    read -r ours_page nginx_page < <(pair page "$page" "$round")
-    read -r ours_cover nginx_cover < <(pair cover "/$cover" "$round")
-    page_ratios+=("$(ratio "$ours_page" "$nginx_page")")
-    cover_ratios+=("$(ratio "$ours_cover" "$nginx_cover")")
-    echo "round $round: page $page: ours $ours_page, nginx $nginx_page requests/s (ratio ${page_ratios[-1]});" \
-        "cover /$cover: ours $ours_cover, nginx $nginx_cover requests/s (ratio ${cover_ratios[-1]})"
+    line="round $round:"
+    for kind in "${kinds[@]}"; do
+        expect=""
+        [ "$kind" = missing ] && expect=404
+        if [ $((round % 2)) -eq 1 ]; then
+            read -r ours ours_p99 < <(measure "$ours_port" "${path[$kind]}" "$expect")
+            read -r theirs theirs_p99 < <(measure "$nginx_port" "${path[$kind]}" "$expect")
+        else
+            read -r theirs theirs_p99 < <(measure "$nginx_port" "${path[$kind]}" "$expect")
+            read -r ours ours_p99 < <(measure "$ours_port" "${path[$kind]}" "$expect")
+        fi
+        ratios[$kind]+="$(ratio "$ours" "$theirs") "
+        ours_p99s[$kind]+="$ours_p99 "
+        nginx_p99s[$kind]+="$theirs_p99 "
+        line+=" $kind ${path[$kind]}: ours $ours/s p99 ${ours_p99} ms, nginx $theirs/s p99 ${theirs_p99} ms ($(ratio "$ours" "$theirs")x);"
+    done
+    echo "$line"
 done
-ours_genre=$(measure "$ours_port" "$genre_link")
+read -r ours_genre _ < <(measure "$ours_port" "$genre_link")
 echo "genre link $genre_link: ours $ours_genre requests/s"
-median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
-goal() {
-    awk -v what="$1" -v r="$2" -v goal="$3" -v all="$4" 'BEGIN {
-        printf "goal %s: %s (median ratio %.2f of %s, goal at least %.2f)\n", what, (r >= goal ? "met" : "NOT MET"), r, all, goal }'
-}
-goal "page against nginx" "$(median "${page_ratios[@]}")" 1.0 "${page_ratios[*]}"
-goal "cover against nginx" "$(median "${cover_ratios[@]}")" 1.0 "${cover_ratios[*]}"
+median() { printf '%s\n' $@ | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
+for kind in "${kinds[@]}"; do
+    r=$(median ${ratios[$kind]})
+    op=$(median ${ours_p99s[$kind]})
+    np=$(median ${nginx_p99s[$kind]})
+    awk -v what="$kind" -v r="$r" -v all="${ratios[$kind]}" -v op="$op" -v np="$np" 'BEGIN {
+        printf "goal %s against nginx: %s (median ratio %.2f of %s; goal at least 1.00)\n", what, (r >= 1.0 ? "met" : "NOT MET"), r, all
+        printf "goal %s p99: %s (median ours %.3f ms, nginx %.3f ms; goal no longer than nginx)\n", what, (op <= np ? "met" : "NOT MET"), op, np }'
+done
 awk -v a="$ours_genre" 'BEGIN { printf "goal genre link: %s (%.0f requests/s, goal at least 10000)\n", (a >= 10000 ? "met" : "NOT MET"), a }'

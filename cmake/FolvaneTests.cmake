@@ -4,7 +4,11 @@
 # The stand-in web server runs on a thread of its own over Qt Network.
 add_library(fv_test_support STATIC ${CMAKE_SOURCE_DIR}/tests/support/TestSupport.cpp
                                    ${CMAKE_SOURCE_DIR}/tests/support/StandInServer.cpp
-                                   ${CMAKE_SOURCE_DIR}/tests/support/InterfaceFileCheck.cpp)
+                                   ${CMAKE_SOURCE_DIR}/tests/support/InterfaceFileCheck.cpp
+                                   ${CMAKE_SOURCE_DIR}/tests/support/DiskFaults.cpp)
+# An object of its own: the disk faults' interposed system calls reach only
+# the test programs that use them.
+set_source_files_properties(${CMAKE_SOURCE_DIR}/tests/support/DiskFaults.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 target_include_directories(fv_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(fv_test_support PUBLIC fv_core Qt6::Network GTest::gtest)
 target_compile_options(fv_test_support PRIVATE -O0)

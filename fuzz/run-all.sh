@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
 # Runs every fuzz target for a while, a few at a time, and prints its figures.
 #   fuzz/run-all.sh [build-folder] [seconds] [at-once]      (build-fuzz 300 3)
-# Each run starts from fuzz/corpus/<target> (seeds and inputs that once found
-# a fault) and keeps what it finds in a scratch folder; a crash leaves its
-# input there too, to be mended and then kept in fuzz/corpus/<target>.
+# Each run starts from fuzz/corpus/<target> (seeds) and fuzz/regressions/
+# <target> (inputs that once found a fault) and keeps what it finds in a
+# scratch folder; a crash leaves its input there too, to be mended and then
+# kept in fuzz/regressions/<target>, where the replay test runs it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-fuzz}
 seconds=${2:-300}
 atOnce=${3:-3}
 scratch=$(mktemp -d /tmp/folvane-fuzz.XXXXXX)
-targets=(rtf plist json http_request http_uri http_multipart xml_metadata zip_index epub_package mobi_header download_name)
+targets=()
+for source in fuzz/*_fuzz.cpp; do
+    name=${source##*/}
+    targets+=("${name%_fuzz.cpp}")
+done
 
 run() {
     local t=$1 dict=()
@@ -19,8 +24,10 @@ run() {
         plist|xml_metadata|epub_package) dict=(-dict=fuzz/xml.dict) ;;
         json) dict=(-dict=fuzz/json.dict) ;;
     esac
+    local kept=("fuzz/corpus/$t")
+    [ -d "fuzz/regressions/$t" ] && kept+=("fuzz/regressions/$t")
     mkdir -p "$scratch/$t"
-    "$build/bin/${t}_fuzz" "$scratch/$t" "fuzz/corpus/$t" "${dict[@]}" -max_total_time="$seconds" -timeout=25 \
+    "$build/bin/${t}_fuzz" "$scratch/$t" "${kept[@]}" "${dict[@]}" -max_total_time="$seconds" -timeout=25 \
         -rss_limit_mb=2560 -print_final_stats=1 -artifact_prefix="$scratch/$t-" > "$scratch/$t.log" 2>&1 || true
 }
 
@@ -38,7 +45,7 @@ for t in "${targets[@]}"; do
     cov=$(sed -n 's/.* cov: \([0-9]*\).*/\1/p' <<<"$last")
     ft=$(sed -n 's/.* ft: \([0-9]*\).*/\1/p' <<<"$last")
     corpus=$(find "$scratch/$t" -type f | wc -l)
-    findings=$(find "$scratch" -maxdepth 1 -name "$t-*" | wc -l)
+    findings=$(find "$scratch" -maxdepth 1 -type f -name "$t-*" | wc -l)
     printf '%-16s %12s %8s %8s %10s  %s\n' "$t" "${execs:-?}" "${cov:-?}" "${ft:-?}" "$corpus" "$findings"
 done
 echo "logs and findings: $scratch"

@@ -31,7 +31,7 @@ CREATE TABLE resource (
     description TEXT,
     audience TEXT,
     collection TEXT,
-    indexInCollection INTEGER,
+    indexInCollection REAL,                  -- a fraction kept (2.5: a book between two)
     status INTEGER,
     rating REAL,
     pubblicationDate TEXT,
@@ -44,6 +44,7 @@ CREATE TABLE resource (
     picture BINARY,
     pictureURL TEXT,
     authors TEXT,
+    authorsSort TEXT,
     keywords TEXT,
     notes TEXT,
     identifiers TEXT,

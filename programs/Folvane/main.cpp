@@ -1,4 +1,5 @@
 // Folvane, the desktop application.
+#include "core/ProcessLimits.h"
 #include "core/ProcessMemory.h"
 #include "core/gui/FontsAhead.h"
 #include "platform/gui/ZNTApplicationStyle.h"
@@ -24,6 +25,9 @@ int main(int argc, char** argv)
     // Before any thread: pages of comics and PDFs are large buffers made and
     // dropped on workers; each must go back to the system when dropped.
     ZNTCoreLib::zntReturnLargeBlocksToSystem();
+    // Desktops start programs with a soft limit of 1,024 open descriptors:
+    // the shared library's clients and the files they download need more.
+    ZNTCoreLib::zntRaiseDescriptorLimit();
     // The web engine's switches (as root, no sandbox) before the application
     // object; the engine itself is a module loaded on first use.
     BookWebEngine::prepareProcess();

@@ -137,9 +137,11 @@ public:
     // The chosen file (which need not exist), or none when cancelled.
     FolderItem localizedDialogSave(const QString& prompt, const QString& suggestedName, QObject* window) const;
     // Never empty: the first element is the dialog's answer (none when
-    // cancelled); with multiple on, the further chosen files follow.
+    // cancelled); with multiple on, the further chosen files follow. The
+    // dialog opens in startIn when given, else where the platform chooses.
     QList<FolderItem> localizedDialogChooseFile(const QString& prompt, const QString& actionCaption,
-                                                const QString& filter, bool multiple, QObject* window) const;
+                                                const QString& filter, bool multiple, QObject* window,
+                                                const FolderItem& startIn = FolderItem()) const;
     FolderItem localizedDialogChooseFolder(const QString& prompt, const QString& actionCaption,
                                            QObject* window) const;
 

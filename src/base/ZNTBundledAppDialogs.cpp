@@ -89,7 +89,7 @@ FolderItem ZNTBundledApp::localizedDialogSave(const QString& prompt, const QStri
 
 QList<FolderItem> ZNTBundledApp::localizedDialogChooseFile(const QString& prompt, const QString& actionCaption,
                                                            const QString& filter, bool multiple,
-                                                           QObject* window) const
+                                                           QObject* window, const FolderItem& startIn) const
 {
     DialogService::FileRequest request;
     request.kind = DialogService::FileDialogKind::ChooseFiles;
@@ -98,6 +98,8 @@ QList<FolderItem> ZNTBundledApp::localizedDialogChooseFile(const QString& prompt
     request.filter = filter;
     request.multiple = multiple;
     request.window = window;
+    if (!startIn.isNull())
+        request.directory = startIn.path();
     const auto service = DialogService::installed();
     const QStringList chosen = service ? service->chooseFiles(request) : QStringList();
     QList<FolderItem> result;

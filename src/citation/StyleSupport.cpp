@@ -5,6 +5,7 @@
 #include "ebook/record/BookCitationData.h"
 #include "ebook/record/ZNTEBook.h"
 
+#include <QLocale>
 
 namespace ZNTCitationLib {
 
@@ -114,12 +115,15 @@ QString editionText(const ZNTEBookLib::ZNTEBook& book)
     return source.contains(QLatin1String("ed."), Qt::CaseInsensitive) ? source : QString();
 }
 
+QString seriesNumberText(const ZNTEBookLib::ZNTEBook& book)
+{
+    const double index = book.indexInOwnerCollection();
+    return index > 0 ? QString::number(index, 'g', QLocale::FloatingPointShortest) : QString();
+}
+
 QString volumeText(const QString& volume, const ZNTEBookLib::ZNTEBook& book)
 {
-    if (!volume.isEmpty())
-        return volume;
-    const qint64 index = book.indexInOwnerCollection();
-    return index > 0 ? QString::number(index) : QString();
+    return volume.isEmpty() ? seriesNumberText(book) : volume;
 }
 
 QString firstPage(const QString& range)

@@ -70,8 +70,10 @@ void removePlaceAndColon(ReferenceText& reference);
 // The book's source when it names an edition (holds "ed.", letter case
 // ignored: "2nd ed.", "Revised Ed."); empty otherwise.
 QString editionText(const ZNTEBookLib::ZNTEBook& book);
-// The volume: the citation data's volume, else the book's number in its
-// collection when that is 1 or more, else empty.
+// The book's number in its collection as cited, a fraction kept ("2",
+// "2.5"); empty when it has none above 0.
+QString seriesNumberText(const ZNTEBookLib::ZNTEBook& book);
+// The volume: the citation data's volume, else seriesNumberText.
 QString volumeText(const QString& volume, const ZNTEBookLib::ZNTEBook& book);
 // The first page of a range "first-last": the text before the first "-".
 QString firstPage(const QString& range);

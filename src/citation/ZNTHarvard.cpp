@@ -104,8 +104,7 @@ QString ZNTHarvard::pp_citationForBook(const ZNTEBookLib::ZNTEBook& book, const 
     p_fillOpening(book, r);
     const QString collection = book.ownerCollection();
     if (!collection.isEmpty()) {
-        const qint64 index = book.indexInOwnerCollection();
-        fillOrRemove(r, QStringLiteral("^volume"), index > 0 ? QString::number(index) : QString(),
+        fillOrRemove(r, QStringLiteral("^volume"), seriesNumberText(book),
                      {QStringLiteral(", vol. ^volume")});
         r.replace(kOwnerCollection, collection);
     } else if (!r.remove(QStringLiteral(", vol. ^volume, ^ownercollection"))) {

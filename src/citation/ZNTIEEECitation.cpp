@@ -134,9 +134,8 @@ QString ZNTIEEECitation::pp_citationForMzineArt(const ZNTEBookLib::ZNTEBook& boo
 void ZNTIEEECitation::p_fillEditionVolumePublisher(const ZNTEBookLib::ZNTEBook& book, ReferenceText& r) const
 {
     fillOrRemove(r, QStringLiteral("^edinfo"), editionText(book), {QStringLiteral(", ^edinfo")});
-    const qint64 index = book.indexInOwnerCollection();
-    if (!book.ownerCollection().isEmpty() && index > 0)
-        r.replace(QStringLiteral("^volume"), QString::number(index));
+    if (const QString number = seriesNumberText(book); !book.ownerCollection().isEmpty() && !number.isEmpty())
+        r.replace(QStringLiteral("^volume"), number);
     else
         r.remove(QStringLiteral(", Vol. ^volume"));
     r.remove(QStringLiteral("^publoc:"));
@@ -178,9 +177,8 @@ QString ZNTIEEECitation::pp_citationForTechReport(const ZNTEBookLib::ZNTEBook& b
     fillIEEEAuthors(r, p_authorsOf(book, -1));
     r.replace(kTitle, pp_titleToCapitalizedTitle(book.title(), false));
     fillOrRemove(r, QStringLiteral("^location"), fieldText(citationFields(book), QStringLiteral("confloc")), {QStringLiteral(", ^location")});
-    const qint64 index = book.indexInOwnerCollection();
-    if (!book.ownerCollection().isEmpty() && index > 0)
-        r.replace(QStringLiteral("^techid"), QString::number(index));
+    if (const QString number = seriesNumberText(book); !book.ownerCollection().isEmpty() && !number.isEmpty())
+        r.replace(QStringLiteral("^techid"), number);
     else
         r.remove(QStringLiteral(", ^techid"));
     fillOrRemove(r, QStringLiteral("^publisher"), book.publisher(), {QStringLiteral(", ^publisher")});

@@ -74,9 +74,8 @@ QStringList ZNTMLACitation::p_bookParts(const ZNTEBookLib::ZNTEBook& book)
 {
     QStringList parts;
     appendIfAny(parts, editionText(book));
-    const qint64 index = book.indexInOwnerCollection();
-    if (index > 0)
-        parts.append(QLatin1String("vol. ") + QString::number(index));
+    if (const QString number = seriesNumberText(book); !number.isEmpty())
+        parts.append(QLatin1String("vol. ") + number);
     appendIfAny(parts, book.publisher());
     appendIfAny(parts, yearText(book.pubblicationDate()));
     return parts;

@@ -266,9 +266,8 @@ QString ZNTVancouver::pp_citationForTechReport(const ZNTEBookLib::ZNTEBook& book
     // The report's number: the citation data's, else its number in the
     // series that publishes it.
     QString number = fieldText(fields, QStringLiteral("issue"));
-    const qint64 index = book.indexInOwnerCollection();
-    if (number.isEmpty() && !book.ownerCollection().isEmpty() && index > 0)
-        number = QString::number(index);
+    if (number.isEmpty() && !book.ownerCollection().isEmpty())
+        number = seriesNumberText(book);
     if (!number.isEmpty())
         r.replace(QStringLiteral("^issue"), number);
     else if (!r.removeFirstOf({QStringLiteral(" Report No.: ^issue."), QStringLiteral(" Report No. ^issue.")}))

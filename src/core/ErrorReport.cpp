@@ -62,8 +62,15 @@ QString ScopedErrorCapture::messages() const
 {
     QStringList lines;
     for (const ErrorReport& report : mReports)
-        lines.append(report.message);
+        lines.append(reportLine(report));
     return lines.join(u'\n');
+}
+
+QString reportLine(const ErrorReport& report)
+{
+    if (report.explanation.isEmpty())
+        return report.message;
+    return report.message.isEmpty() ? report.explanation : report.message + QStringLiteral(": ") + report.explanation;
 }
 
 void reportError(const ErrorReport& report)

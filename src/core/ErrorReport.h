@@ -55,7 +55,8 @@ public:
     ScopedErrorCapture(const ScopedErrorCapture&) = delete;
     ScopedErrorCapture& operator=(const ScopedErrorCapture&) = delete;
     const QList<ErrorReport>& reports() const { return mReports; }
-    // The messages held back, one a line.
+    // The messages held back, one a line, each followed by its explanation
+    // when it has one (the cause in words).
     QString messages() const;
 
 private:
@@ -65,5 +66,8 @@ private:
 };
 
 void reportError(const ErrorReport& report);
+// A report as one line of a summing-up: its message, then its explanation
+// when it has one ("message: explanation").
+QString reportLine(const ErrorReport& report);
 // Installs sink and returns the one it replaces; nullptr restores standard error.
 std::shared_ptr<ErrorReportSink> installErrorReportSink(std::shared_ptr<ErrorReportSink> sink);

@@ -1,12 +1,13 @@
 #include "core/FileUtilities.h"
 
 #include "core/FileAccessWatch.h"
+#include "core/FileSaver.h"
+#include "core/RtfCodePages.h"
 #include "core/ZNTException.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <dirent.h>
@@ -169,22 +170,20 @@ QString zntDecodeText(const QByteArray& bytes, std::optional<QStringConverter::E
     // The mark was dealt with above: the decoder keeps whatever follows as
     // is, and holds back a character cut at the end.
     QStringDecoder decoder(chosen, QStringConverter::Flag::ConvertInitialBom);
-    return decoder.decode(QByteArrayView(bytes).sliced(start));
+    QString text = decoder.decode(QByteArrayView(bytes).sliced(start));
+    // A text that names no encoding and is no UTF-8 was written in the
+    // code page of the systems that wrote most such texts.
+    if (!encoding && start == 0 && decoder.hasError())
+        return RtfCodePages::decode(RtfCodePages::kDefault, bytes);
+    return text;
 }
 
 bool zntSaveFile(const FolderItem& file, const QByteArray& bytes, QString* error)
 {
-    if (file.isNull()) {
-        if (error)
-            *error = QStringLiteral("No file was given.");
-        return false;
-    }
-    FileAccessWatch::note(FileAccessWatch::Access::Write, file.path());
-    QSaveFile out(file.path());
-    const bool saved = out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();
-    if (!saved && error)
-        *error = out.errorString();
-    return saved;
+    const FileSaver::Failure failure = FileSaver::save(file, bytes);
+    if (!failure.isEmpty() && error)
+        *error = failure.text();
+    return failure.isEmpty();
 }
 
 FolderItem zntFileAutoRename(const FolderItem& item)
@@ -297,6 +296,23 @@ quint64 zntFolderBytes(const FolderItem& folder)
     std::set<std::pair<dev_t, ino_t>> seen;
     addEntryBytesAt(AT_FDCWD, QFile::encodeName(folder.path()).constData(), total, seen);
     return total;
+}
+
+bool zntSameFileBytes(const FolderItem& a, const FolderItem& b)
+{
+    if (a.isNull() || b.isNull())
+        return false;
+    QFile left(a.path());
+    QFile right(b.path());
+    if (left.size() != right.size() || !left.open(QIODevice::ReadOnly) || !right.open(QIODevice::ReadOnly))
+        return false;
+    constexpr qint64 kPiece = 1 << 16;
+    while (!left.atEnd()) {
+        const QByteArray piece = left.read(kPiece);
+        if (piece.isEmpty() || piece != right.read(kPiece))
+            return false;
+    }
+    return right.atEnd();
 }
 
 } // namespace ZNTCoreLib

@@ -40,17 +40,20 @@ qint64 recursiveDelete(const FolderItem& item);
 // The whole text file. A byte-order mark decides the encoding whatever is
 // asked (FE FF UTF-16 big-endian, FF FE UTF-16 little-endian, EF BB BF
 // UTF-8) and is dropped; otherwise the bytes are read in the given encoding,
-// UTF-8 when none is given. No item, a folder, a missing or unreadable file:
-// empty text.
+// or, when none is given, as UTF-8 when they are UTF-8 (a character cut at
+// their end aside) and else as Windows-1252, the code page that texts in
+// Latin-1 and of the desktop's older systems are in. No item, a folder, a
+// missing or unreadable file: empty text.
 QString zntLoadText(const FolderItem& file,
                     std::optional<QStringConverter::Encoding> encoding = std::nullopt);
 // The same for bytes already read (a character cut at their end is left
 // out, so the start of a text decodes as well as the whole).
 QString zntDecodeText(const QByteArray& bytes, std::optional<QStringConverter::Encoding> encoding = std::nullopt);
 
-// Writes bytes to file atomically (QSaveFile): a failed save leaves the old
-// file whole. False when there is no item or the save fails; the reason then
-// goes to error when one is given. The folder must exist.
+// Writes bytes to file through the one writer (core/FileSaver.h): a failed
+// save leaves the old file whole. False when there is no item or the save
+// fails; the failure in words (the file, why, what stays) then goes to error
+// when one is given. The folder must exist.
 bool zntSaveFile(const FolderItem& file, const QByteArray& bytes, QString* error = nullptr);
 
 // The item itself when nothing is at its path; otherwise the first free name
@@ -79,5 +82,8 @@ FolderItem zntFolderitemFromRelativePath(const QString& relativePath, const Fold
 // are skipped and ".." steps back one name. None when ".." would climb above
 // the start or when no name remains. Nothing here looks at the disk.
 std::optional<QStringList> zntConfinedPathNames(const QStringList& parts);
+
+// Whether two files hold the same bytes; false when either cannot be read.
+bool zntSameFileBytes(const FolderItem& a, const FolderItem& b);
 
 } // namespace ZNTCoreLib

@@ -4,6 +4,8 @@
 #include <QIODevice>
 #include <QUrl>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <unistd.h>
 
@@ -119,6 +121,169 @@ bool writeRecord(int descriptor, const Record& record)
     return true;
 }
 
+namespace {
+
+// IPv4 networks of this machine and of the networks it is on: "this
+// network" (0.0.0.0 reaches the machine's own services), private, shared
+// (carrier), loopback, link-local.
+struct Network {
+    quint32 address;
+    int prefix;
+};
+constexpr Network kLocalNetworks[] = {
+    {0x00000000, 8},  {0x0A000000, 8},  {0x64400000, 10}, {0x7F000000, 8},
+    {0xA9FE0000, 16}, {0xAC100000, 12}, {0xC0A80000, 16},
+};
+
+// Names that stand for this machine (RFC 6761) or its link (RFC 6762).
+constexpr QLatin1String kLocalNames[] = {QLatin1String("localhost"), QLatin1String("local")};
+
+bool isLocalIPv4(quint32 address)
+{
+    for (const Network& network : kLocalNetworks) {
+        const quint32 mask = ~quint32(0) << (32 - network.prefix);
+        if ((address & mask) == network.address)
+            return true;
+    }
+    return false;
+}
+
+// A dotted quad of decimal numbers, as QUrl writes every IPv4 address it
+// reads ("0x7f.1" and "2130706433" become "127.0.0.1").
+std::optional<quint32> dottedQuad(const QString& host)
+{
+    const QStringList parts = host.split(QLatin1Char('.'));
+    if (parts.size() != 4)
+        return std::nullopt;
+    quint32 address = 0;
+    for (const QString& part : parts) {
+        bool ok = false;
+        const uint value = part.toUInt(&ok, 10);
+        if (!ok || value > 255 || part.isEmpty() || !part.at(0).isDigit())
+            return std::nullopt;
+        address = address << 8 | value;
+    }
+    return address;
+}
+
+// The 16 bytes of an IPv6 address as QUrl writes it ("::1",
+// "::ffff:127.0.0.1", "fe80::1%eth0"); none when it does not read.
+std::optional<std::array<quint8, 16>> ipv6Bytes(QString host)
+{
+    host = host.section(QLatin1Char('%'), 0, 0);                  // the zone names no other host
+    QList<quint16> words;
+    QList<quint16> tail;
+    const qsizetype gap = host.indexOf(QLatin1String("::"));
+    const auto read = [](const QString& text, QList<quint16>& into) {
+        if (text.isEmpty())
+            return true;
+        const QStringList pieces = text.split(QLatin1Char(':'));
+        for (qsizetype i = 0; i < pieces.size(); ++i) {
+            const QString& piece = pieces.at(i);
+            if (i == pieces.size() - 1 && piece.contains(QLatin1Char('.'))) {
+                const std::optional<quint32> v4 = dottedQuad(piece);
+                if (!v4)
+                    return false;
+                into << quint16(*v4 >> 16) << quint16(*v4 & 0xffff);
+                continue;
+            }
+            bool ok = false;
+            const uint value = piece.toUInt(&ok, 16);
+            if (!ok || piece.size() > 4 || value > 0xffff)
+                return false;
+            into << quint16(value);
+        }
+        return true;
+    };
+    if (gap >= 0 ? !read(host.left(gap), words) || !read(host.mid(gap + 2), tail) : !read(host, words))
+        return std::nullopt;
+    if (gap < 0 ? words.size() != 8 : words.size() + tail.size() > 7)
+        return std::nullopt;
+    while (words.size() + tail.size() < 8)
+        words << 0;
+    words += tail;
+    std::array<quint8, 16> bytes{};
+    for (int i = 0; i < 8; ++i) {
+        bytes[size_t(2 * i)] = quint8(words.at(i) >> 8);
+        bytes[size_t(2 * i + 1)] = quint8(words.at(i));
+    }
+    return bytes;
+}
+
+bool isLocalIPv6(const std::array<quint8, 16>& b)
+{
+    const auto zeros = [&b](int count) { return std::all_of(b.begin(), b.begin() + count, [](quint8 x) { return x == 0; }); };
+    const quint32 embedded = quint32(b[12]) << 24 | quint32(b[13]) << 16 | quint32(b[14]) << 8 | b[15];
+    if (zeros(16) || (zeros(15) && b[15] == 1))                   // unspecified, loopback
+        return true;
+    if (b[0] == 0xfe && (b[1] & 0x80) == 0x80)                    // link-local fe80::/10, site-local fec0::/10
+        return true;
+    if ((b[0] & 0xfe) == 0xfc)                                    // unique local fc00::/7
+        return true;
+    // An IPv4 address inside: mapped (::ffff:a.b.c.d), compatible (::a.b.c.d), NAT64 (64:ff9b::a.b.c.d).
+    const bool mapped = zeros(10) && b[10] == 0xff && b[11] == 0xff;
+    const bool nat64 = b[0] == 0 && b[1] == 0x64 && b[2] == 0xff && b[3] == 0x9b
+                       && std::all_of(b.begin() + 4, b.begin() + 12, [](quint8 x) { return x == 0; });
+    return (mapped || zeros(12) || nat64) && isLocalIPv4(embedded);
+}
+
+// The host as the address writes it: after "//", before the path, query or
+// fragment, without the port.
+QString writtenHost(const QString& text)
+{
+    const qsizetype start = text.indexOf(QLatin1String("//")) + 2;
+    qsizetype end = start;
+    while (end < text.size() && text.at(end) != u'/' && text.at(end) != u'?' && text.at(end) != u'#'
+           && text.at(end) != u'\\')
+        ++end;
+    QString host = text.mid(start, end - start);
+    const qsizetype colon = host.lastIndexOf(QLatin1Char(':'));
+    if (colon >= 0 && colon > host.lastIndexOf(QLatin1Char(']')))
+        host.truncate(colon);
+    return host;
+}
+
+// Whether the last label reads as a number: a browser then reads the whole
+// host as an IPv4 address ("foo.0x7f", "1.2.3.999" do not read as one).
+bool endsInNumber(const QString& name)
+{
+    const QString last = name.section(QLatin1Char('.'), -1);
+    if (last.isEmpty())
+        return false;
+    const bool hex = last.startsWith(QLatin1String("0x"));
+    const QStringView digits = QStringView(last).mid(hex ? 2 : 0);
+    return std::all_of(digits.begin(), digits.end(), [hex](QChar c) {
+        return (c >= u'0' && c <= u'9') || (hex && ((c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F')));
+    });
+}
+
+// Whether the address's host lies outside this machine and its networks,
+// checked in its IDNA form, and is written as that form reads.
+bool isPublicHost(const QUrl& url, const QString& text)
+{
+    const QString ace = url.host(QUrl::EncodeUnicode).toLower();
+    if (ace.contains(QLatin1Char(':'))) {
+        const std::optional<std::array<quint8, 16>> bytes = ipv6Bytes(ace);
+        return bytes && !isLocalIPv6(*bytes);
+    }
+    if (const std::optional<quint32> v4 = dottedQuad(ace))
+        return !isLocalIPv4(*v4);
+    const QString name = ace.endsWith(QLatin1Char('.')) ? ace.chopped(1) : ace;
+    if (endsInNumber(name))
+        return false;
+    for (const QLatin1String local : kLocalNames) {
+        if (name == local || name.endsWith(QLatin1Char('.') + local))
+            return false;
+    }
+    // "bank.test\u3002evil.test" is the host bank.test.evil.test, and a
+    // full-width "localhost" is localhost: a name IDNA maps onto another
+    // shows one host and opens another.
+    const QString written = writtenHost(text).toLower();
+    return written == ace || written == QUrl::fromAce(ace.toLatin1(), QUrl::IgnoreIDNWhitelist).toLower();
+}
+
+} // namespace
+
 bool isWebAddress(const QString& text)
 {
     if (text.size() > kMaxAddressLength)
@@ -130,8 +295,9 @@ bool isWebAddress(const QString& text)
     if (!url.userInfo().isEmpty() || text.section(QLatin1Char('/'), 2, 2).contains(QLatin1Char('@')))
         return false;
     const QString scheme = url.scheme();
-    return scheme.compare(QLatin1String("http"), Qt::CaseInsensitive) == 0
-           || scheme.compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+    const bool web = scheme.compare(QLatin1String("http"), Qt::CaseInsensitive) == 0
+                     || scheme.compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+    return web && isPublicHost(url, text);
 }
 
 } // namespace PluginRunChannel

@@ -37,7 +37,14 @@ struct Record {
 // The addresses a run may print: at most kMaxPrints are taken, each of
 // them an http or https address with a host, read strictly, of at most
 // kMaxAddressLength characters and without user information
-// ("https://bank.test@evil.test/" shows one host and opens another).
+// ("https://bank.test@evil.test/" shows one host and opens another),
+// whose host, in its IDNA form, is neither this machine nor on its
+// networks: no loopback, link-local or private address (IPv4 in any
+// notation a browser reads, "0x7f.1" too; IPv6, an IPv4 address inside it
+// too), no "localhost" or ".local" name, no name whose last label is a
+// number; and a name must be written as its IDNA form reads (no full-width
+// letters, no ideographic full stops: "bank.test\u3002evil.test" is a host
+// under evil.test).
 constexpr int kMaxPrints = 8;
 constexpr qsizetype kMaxAddressLength = 8 * 1024;
 bool isWebAddress(const QString& text);

@@ -14,6 +14,7 @@ void zntReturnLargeBlocksToSystem()
     mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
     mallopt(M_TOP_PAD, 4 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 16 * 1024 * 1024);
+    mallopt(M_ARENA_MAX, kHeapArenas);
 #endif
 }
 

@@ -15,7 +15,13 @@ namespace ZNTCoreLib {
 // 64 MB at their top: each growing or trimming takes the process's memory
 // map for itself, and while workers fault in the pages they draw, the
 // interface thread's own waited there for tens of milliseconds a frame.
+// Threads share at most kHeapArenas heaps. glibc otherwise gives threads
+// new heaps up to 8 per processor, and each keeps its free top and pieces
+// resident: every import's pool of workers, and their successors, took
+// heaps of their own, and one session of imports and removals grew by 5 MB
+// a cycle while the memory in use stayed level.
 // Nothing happens on other C libraries.
+inline constexpr int kHeapArenas = 4;
 void zntReturnLargeBlocksToSystem();
 
 } // namespace ZNTCoreLib

@@ -1,6 +1,7 @@
 #include "core/SettingsWriter.h"
 
 #include "core/Dictionary.h"
+#include "core/FileSaver.h"
 #include "core/ThreadHandOver.h"
 #include "core/ZNTXmlPlistParser.h"
 
@@ -113,8 +114,9 @@ void post(const QList<Reply>& replies, bool written)
         Qt::QueuedConnection);
 }
 
-// Reads, edits and saves; the root saved or none. Runs without the lock but
-// for the edit.
+// Reads, edits and saves; the root saved or none. A save that fails on the
+// disk is reported in words (which file, why, what stays). Runs without the
+// lock but for the edit.
 std::optional<QVariant> save(const QString& path, const Job& job)
 {
     const FolderItem file(path);
@@ -134,13 +136,20 @@ std::optional<QVariant> save(const QString& path, const Job& job)
     }
     if (!ZNTCoreLib::ZNTXmlPlistParser::isWritableRoot(root))
         return std::nullopt;
-    if (job.folder == Folder::Create && !QDir().mkpath(file.parent().path()))
-        return std::nullopt;
-    ZNTCoreLib::ZNTXmlPlistParser writer;
-    writer.setData(root);
-    if (!writer.write(file))
-        return std::nullopt;
-    return root;
+    FileSaver::Failure failure;
+    const QString folder = file.parent().path();
+    if (job.folder == Folder::Create && !QDir().mkpath(folder)) {
+        failure = {QStringLiteral("Could not save “%1”.").arg(QDir::toNativeSeparators(path)),
+                   QStringLiteral("Its folder “%1” could not be made. No file was made.").arg(QDir::toNativeSeparators(folder))};
+    } else {
+        ZNTCoreLib::ZNTXmlPlistParser writer;
+        writer.setData(root);
+        failure = FileSaver::save(file, writer.toBytes());
+    }
+    if (failure.isEmpty())
+        return root;
+    failure.report(QStringLiteral("SettingsWriter"));
+    return std::nullopt;
 }
 
 void schedule(const QString& path);

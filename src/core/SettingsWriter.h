@@ -23,9 +23,11 @@
 //     reads the file, possibly more than once: it uses only what it captured
 //     (deep copies, never changed) and changes nothing else.
 //
-// A save goes through ZNTXmlPlistParser (atomically: a failed save leaves the
-// old file whole). Any thread; done handlers run on the event-loop thread,
-// only while their context lives (none: always).
+// A save goes through the one writer (core/FileSaver.h: a failed save leaves
+// the old file whole), and a save that fails on the disk is reported through
+// the error-report service in words: the file, why, and what stays. Callers
+// add no report of their own. Any thread; done handlers run on the
+// event-loop thread, only while their context lives (none: always).
 
 #include "core/FolderItem.h"
 

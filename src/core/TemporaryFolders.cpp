@@ -69,9 +69,9 @@ bool isLeftOver(qint64 pid, const QDateTime& changed)
 
 } // namespace
 
-QString folderTemplate(const QString& prefix)
+QString folderTemplate(const QString& prefix, const QString& parent)
 {
-    return QDir::temp().filePath(prefix + QStringLiteral("-%1-XXXXXX").arg(QCoreApplication::applicationPid()));
+    return (parent.isEmpty() ? QDir::temp() : QDir(parent)).filePath(prefix + QStringLiteral("-%1-XXXXXX").arg(QCoreApplication::applicationPid()));
 }
 
 qint64 processOfFolder(const QString& folderName, const QString& prefix)
@@ -87,11 +87,11 @@ qint64 processOfFolder(const QString& folderName, const QString& prefix)
     return ok && pid > 0 && pid <= std::numeric_limits<pid_t>::max() ? pid : 0;
 }
 
-qint64 removeLeftovers(const QString& prefix)
+qint64 removeLeftovers(const QString& prefix, const QString& parent)
 {
     if (prefix.isEmpty())
         return 0;
-    const QDir temp = QDir::temp();
+    const QDir temp = parent.isEmpty() ? QDir::temp() : QDir(parent);
     const QFileInfoList folders =
         temp.entryInfoList({prefix + QStringLiteral("-*")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
     qint64 removed = 0;

@@ -15,8 +15,9 @@
 
 namespace TemporaryFolders {
 
-// The template of a QTemporaryDir for a folder of this process.
-QString folderTemplate(const QString& prefix);
+// The template of a QTemporaryDir for a folder of this process, in parent
+// (none: the temporary folder).
+QString folderTemplate(const QString& prefix, const QString& parent = QString());
 
 // Removes the folders <prefix>-* of the temporary folder that belong to
 // this user and to no running process:
@@ -25,8 +26,9 @@ QString folderTemplate(const QString& prefix);
 //     number that started after the folder last changed only reuses the
 //     number, and keeps nothing;
 //  3. a folder that names no process goes once unchanged for a day.
-// Answers how many folders went. Blocks while it deletes.
-qint64 removeLeftovers(const QString& prefix);
+// Answers how many folders went. Blocks while it deletes. parent: where
+// to look instead of the temporary folder (a folder the work writes into).
+qint64 removeLeftovers(const QString& prefix, const QString& parent = QString());
 
 // The process number a folder's name gives for prefix; 0 for none.
 qint64 processOfFolder(const QString& folderName, const QString& prefix);

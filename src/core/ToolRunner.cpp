@@ -11,6 +11,7 @@
 #include <chrono>
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -163,10 +164,18 @@ ToolResult ToolRunner::run(const ToolRequest& request)
         process.setStandardInputFile(request.inputFile);
     else if (!writesInput)
         process.setStandardInputFile(QProcess::nullDevice());
-    // A group of its own: a kill reaches whatever the tool started too.
+    // A group of its own: a kill reaches whatever the tool started too. And
+    // it ends with this program: a program killed midway (its group is not
+    // the tool's) left the tool at work in files no one would settle. The
+    // thread that starts it waits here for its end, so it is this thread's
+    // end, which the signal follows, that the program's death brings.
     const qint64 memoryLimit = request.memoryLimitBytes;
-    process.setChildProcessModifier([memoryLimit] {
+    const pid_t program = ::getpid();
+    process.setChildProcessModifier([memoryLimit, program] {
         ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != program)
+            ::_exit(127);                        // the program died before the signal was set
         if (memoryLimit > 0) {
             const rlimit limit{rlim_t(memoryLimit), rlim_t(memoryLimit)};
             ::setrlimit(RLIMIT_DATA, &limit);

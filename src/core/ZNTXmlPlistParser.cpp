@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QSequentialIterable>
+#include <QStringDecoder>
 #include <QTime>
 #include <QXmlStreamReader>
 
@@ -542,11 +543,13 @@ private:
         }
     }
 
-    // An ASCII name.
+    // An ASCII name without a namespace prefix: a name holding ':' is left to
+    // the stream reader, which knows which prefixes are declared (an element
+    // of an undeclared prefix is an error there, not a value of no kind).
     QByteArrayView p_name()
     {
         const char* from = at;
-        const auto nameStart = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':'; };
+        const auto nameStart = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
         if (at < end && nameStart(*at)) {
             ++at;
             while (at < end && (nameStart(*at) || (*at >= '0' && *at <= '9') || *at == '-' || *at == '.'))
@@ -751,7 +754,11 @@ private:
         }
         if (plain)
             return text;
-        text = QString::fromUtf8(decoded);
+        // A U+FEFF at the start of a text is a character of it (fromUtf8
+        // would drop it as a byte order mark); a character cut at the end
+        // is no character (U+FFFD), as for fromUtf8.
+        QStringDecoder toText(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
+        text = toText.decode(decoded);
         for (const QChar ch : std::as_const(text)) {
             const char16_t u = ch.unicode();
             if (u == 0xFFFD || u == 0xFFFE || u == 0xFFFF || (u >= 0x80 && u <= 0x9F)) {
@@ -801,8 +808,9 @@ private:
                             || (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
         if (!character)
             return false;
-        const char32_t one = char32_t(code);
-        out->append(QString::fromUcs4(&one, 1).toUtf8());
+        // Written out here: fromUcs4 would take a U+FEFF for a byte order mark and drop it.
+        const auto units = QChar::fromUcs4(char32_t(code));
+        out->append(QStringView(units).toUtf8());
         return true;
     }
 
@@ -995,6 +1003,10 @@ private:
                 return;
             element(k, level, tag, dateText(v.toDate().startOfDay()));
         } else if (id == QMetaType::QByteArray) {
+            // Empty data reads as no value (as an empty date does): written,
+            // it would be there in one save and gone in the next.
+            if (v.toByteArray().isEmpty())
+                return;
             element(k, level, tag, base64Lines(v.toByteArray()));
         }
     }
@@ -1198,11 +1210,11 @@ bool ZNTXmlPlistParser::write() const
     return write(mSourceFile);
 }
 
-bool ZNTXmlPlistParser::write(const FolderItem& file) const
+bool ZNTXmlPlistParser::write(const FolderItem& file, QString* error) const
 {
     if (!isValid() || file.isNull())
         return false;
-    return zntSaveFile(targetFileFor(file), toBytes());
+    return zntSaveFile(targetFileFor(file), toBytes(), error);
 }
 
 QString ZNTXmlPlistParser::toString() const

@@ -60,8 +60,9 @@ public:
     // is no root, no such file, or the save fails.
     bool write() const;
     // Writes to file, or beside it with ".plist" appended when its name does
-    // not contain ".plist". Saved atomically: a failed save leaves the old file.
-    bool write(const FolderItem& file) const;
+    // not contain ".plist". Saved through the one writer (zntSaveFile): a
+    // failed save leaves the old file, and its words go to error when given.
+    bool write(const FolderItem& file, QString* error = nullptr) const;
     // The document as text, in the form write() saves.
     QString toString() const;
     QByteArray toBytes() const;                            // UTF-8

@@ -7,6 +7,7 @@
 #include "export/bibtex/ZNTBibTexLib.h"
 #include "model/book/AppModelEnvironment.h"
 
+#include <QLocale>
 #include <algorithm>
 
 namespace MetadataExporterLib {
@@ -93,6 +94,15 @@ ZNTBibTexLib::ZNTBibTexEntityRef AppBookMetadataBibExporter::entryFor(const AppB
         name = safeValue(name);
     entry->setAuthors(authors);
     entry->setPublisher(safeValue(record->publisher()));
+    // No author or publisher: no field, as for the year (an empty field
+    // reads to citation tools as a value).
+    {
+        Dictionary fields = entry->data();          // the entry's own fields, shared
+        if (authors.isEmpty())
+            fields.remove(QStringLiteral("author"));
+        if (record->publisher().trimmed().isEmpty())
+            fields.remove(QStringLiteral("publisher"));
+    }
     // No date: no year or month, even where the type requires one (a
     // placeholder year reads to citation tools as a year).
     if (const auto date = record->pubblicationDate()) {
@@ -107,8 +117,8 @@ ZNTBibTexLib::ZNTBibTexEntityRef AppBookMetadataBibExporter::entryFor(const AppB
     const QString series = record->ownerCollection();
     if (!series.isEmpty()) {
         entry->setCollection(safeValue(series));
-        if (const qint64 number = record->indexInOwnerCollection(); number != -1)
-            entry->setVolume(QString::number(number));
+        if (const double number = record->indexInOwnerCollection(); number != -1)
+            entry->setVolume(QString::number(number, 'g', QLocale::FloatingPointShortest));
     }
     // Under the BibTeX field names: the record spells the types "DOI", "ISBN".
     for (const Pair& identifier : record->identifiers()) {
@@ -268,8 +278,14 @@ void AppBookMetadataBibExporter::appendEntry(QString& out, const AppBookRef& boo
         firstName = false;
         ZNTBibTexLib::appendValue(authors, name);
     }
-    mFields.set(kAuthor, authors);
-    mFields.set(kPublisher, safeValueOf(record->publisher()));
+    if (authors.isEmpty())
+        mFields.remove(kAuthor);
+    else
+        mFields.set(kAuthor, authors);
+    if (record->publisher().trimmed().isEmpty())
+        mFields.remove(kPublisher);
+    else
+        mFields.set(kPublisher, safeValueOf(record->publisher()));
     // No date: no year or month, even where the type requires one.
     if (const auto date = record->pubblicationDate()) {
         mFields.set(kYear, QString::number(date->year()));
@@ -282,8 +298,8 @@ void AppBookMetadataBibExporter::appendEntry(QString& out, const AppBookRef& boo
     const QString series = record->ownerCollection();
     if (!series.isEmpty()) {
         mFields.set(kSeries, safeValueOf(series));
-        if (const qint64 number = record->indexInOwnerCollection(); number != -1)
-            mFields.set(kVolume, QString::number(number));
+        if (const double number = record->indexInOwnerCollection(); number != -1)
+            mFields.set(kVolume, QString::number(number, 'g', QLocale::FloatingPointShortest));
     }
     for (const Pair& identifier : record->identifiers()) {
         const QString idType = identifier.left.toString();

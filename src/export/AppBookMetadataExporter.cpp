@@ -1,12 +1,12 @@
 #include "export/AppBookMetadataExporter.h"
 
 #include "base/ZNTBundledApp.h"
+#include "core/FileSaver.h"
 #include "export/MetadataExporterLib.h"
 #include "library/AppDatabase.h"
 #include "library/LibraryCollections.h"
 
 #include <QIODevice>
-#include <QSaveFile>
 #include <QStringEncoder>
 #include <algorithm>
 
@@ -190,16 +190,18 @@ bool AppBookMetadataExporter::exportBooks(const QList<AppBookRef>& books)
         p_setStatus(kNothingToExport, localized("There is nothing to export."));
         return false;
     }
-    const FolderItem target = destination();
-    QSaveFile file(target.path());
-    if (!file.open(QIODevice::WriteOnly)) {
-        p_setStatus(kWriteFailed, file.errorString());
+    FileSaver file(destination());
+    if (!file.open()) {
+        p_setStatus(kWriteFailed, file.failure().text());
         return false;
     }
-    if (!write(books, file))
+    if (!write(books, file.device())) {
+        if (file.device().error() != QFileDevice::NoError) // the disk refused: told in the writer's words
+            p_setStatus(kWriteFailed, file.abandon().text());
         return false;                                // the file is dropped uncommitted
+    }
     if (!file.commit()) {
-        p_setStatus(kWriteFailed, file.errorString());
+        p_setStatus(kWriteFailed, file.failure().text());
         return false;
     }
     return true;

@@ -9,8 +9,9 @@
 //    (nothing holds the whole text);
 //  - Stream: the same again for books that arrive in runs (a job reads a
 //    large selection a few hundred books at a time);
-//  - exportBooks(books): write() into destination() through a QSaveFile,
-//    committed only when everything was written.
+//  - exportBooks(books): write() into destination() through the one writer
+//    (core/FileSaver.h), committed only when everything was written and is
+//    on the disk; the status text then says why in words.
 // toString, write and Stream run the same hooks in the same order, so the
 // bytes written are toString's text in UTF-8, whatever the runs.
 //

@@ -2,6 +2,7 @@
 
 #include "core/HtmlEscape.h"
 #include "core/ThreadHandOver.h"
+#include "core/gui/PictureUtilities.h"
 #include "core/gui/ZNTTextData.h"
 #include "export/MetadataExporterLib.h"
 #include "library/AppDatabase.h"
@@ -37,7 +38,14 @@ qsizetype characterCount(const QString& text)
 struct CoverSource {
     std::optional<QByteArray> bytes;
     AppBookRef book;
+    QString title;                                   // read here: the pool does not touch the book's record
 };
+
+// The text that stands for a cover: the title for the book's own picture.
+QString coverAlt(const QString& title, bool own)
+{
+    return own && !title.trimmed().isEmpty() ? title : QString(AppBookMetadataHTMLExporter::kCoverAlt);
+}
 
 CoverSource coverSourceOf(const AppBookRef& book)
 {
@@ -45,8 +53,10 @@ CoverSource coverSourceOf(const AppBookRef& book)
     source.book = book;
     if (!book)
         return source;
-    if (book->book())
+    if (book->book()) {
         source.bytes = book->book()->cover();
+        source.title = book->book()->title();
+    }
     if (!source.bytes && book->existsInDB()) {
         const auto record = book->currentRecord();
         if (const auto library = std::dynamic_pointer_cast<AppDatabase>(record->owner())) {
@@ -55,21 +65,22 @@ CoverSource coverSourceOf(const AppBookRef& book)
                 source.bytes = stored;
         } else {
             // Another kind of owner answers only with pictures: ask it here.
-            return {std::nullopt, nullptr};
+            return {std::nullopt, nullptr, QString()};
         }
     }
     book->resourceFormat();                          // the generated cover's kind, made before the pool reads it
     return source;
 }
 
-QImage coverOf(const CoverSource& source)
+// The cover piece of a prepared source: its own picture, else the drawn cover.
+QString coverPieceOf(const CoverSource& source)
 {
     if (source.bytes) {
         const QImage picture = QImage::fromData(*source.bytes);
-        if (!picture.isNull())
-            return picture;
+        if (!picture.isNull() && !ZNTCoreLib::zntPictureIsPlaceholder(picture.size()))
+            return AppBookMetadataHTMLExporter::coverPiece(picture, coverAlt(source.title, true));
     }
-    return AppBook::bookCoverDefault(source.book.get());
+    return AppBookMetadataHTMLExporter::coverPiece(AppBook::bookCoverDefault(source.book.get()), coverAlt(QString(), false));
 }
 
 QString label(const char* key)
@@ -92,20 +103,36 @@ QString AppBookMetadataHTMLExporter::pageTitle(const AppBookRef& first)
     QString name = environment->bundleName();
     const DBResourceRef record = first ? first->resource() : nullptr;
     if (const auto library = record ? std::dynamic_pointer_cast<AppDatabase>(record->owner()) : nullptr)
-        name = library->dbSettings() ? library->dbSettings()->customName() : QString();
+        name = library->libraryName();
     return QStringLiteral("Selection of Books from ") + name;
 }
 
-QString AppBookMetadataHTMLExporter::coverPiece(const QImage& cover)
+QString AppBookMetadataHTMLExporter::coverPiece(const QImage& cover, const QString& alt)
 {
-    return BookCoreHTMLBlocks::htmlImageFromPicture(cover, kCoverSize, QString(kCoverAlt), QStringLiteral("public.jpeg"));
+    return BookCoreHTMLBlocks::htmlImageFromPicture(cover, kCoverSize, alt, QStringLiteral("public.jpeg"));
+}
+
+QString AppBookMetadataHTMLExporter::coverPiece(const AppBookRef& book)
+{
+    const QImage cover = book->imageForCover();
+    // Its own picture: the record's (not a placeholder) or the one its library stores.
+    bool own = false;
+    if (const auto record = book->book()) {
+        if (const auto bytes = record->cover()) {
+            const QImage picture = QImage::fromData(*bytes);
+            own = !picture.isNull() && !ZNTCoreLib::zntPictureIsPlaceholder(picture.size());
+        }
+    }
+    if (!own && book->existsInDB())
+        own = book->resource()->pictureID() > 0;
+    return coverPiece(cover, coverAlt(book->book() ? book->book()->title() : QString(), own));
 }
 
 QString AppBookMetadataHTMLExporter::pp_createHTMLBookForm(const AppBookRef& book)
 {
     if (!book || !book->book())
         return QString();
-    return bookForm(book, coverPiece(book->imageForCover()), 0);
+    return bookForm(book, coverPiece(book), 0);
 }
 
 QString AppBookMetadataHTMLExporter::bookForm(const AppBookRef& book, const QString& cover, qint64 position) const
@@ -185,7 +212,7 @@ void AppBookMetadataHTMLExporter::p_prepare(const QList<AppBookRef>& books)
     const auto work = [&, done] {
         for (qsizetype i = next++; i < sources.size(); i = next++) {
             if (sources.at(i).book)
-                mPreparedCovers[std::size_t(i)] = coverPiece(coverOf(sources.at(i)));
+                mPreparedCovers[std::size_t(i)] = coverPieceOf(sources.at(i));
         }
         ThreadHandOver::give(done.get());            // its covers, to the wait below
         done->release();
@@ -196,7 +223,7 @@ void AppBookMetadataHTMLExporter::p_prepare(const QList<AppBookRef>& books)
     ThreadHandOver::take(done.get());
     for (qsizetype i = 0; i < sources.size(); ++i)
         if (!sources.at(i).book && books.at(i))
-            mPreparedCovers[std::size_t(i)] = coverPiece(books.at(i)->imageForCover());
+            mPreparedCovers[std::size_t(i)] = coverPiece(books.at(i));
 }
 
 void AppBookMetadataHTMLExporter::p_writeOpening(Sink& out, const AppBookRef& first)
@@ -218,7 +245,7 @@ bool AppBookMetadataHTMLExporter::p_writeBook(Sink& out, const AppBookRef& book)
     if (!p_readable(book))
         return false;
     const QString cover = index < mPreparedCovers.size() ? std::move(mPreparedCovers[index]) : QString();
-    out.append(bookForm(book, cover.isEmpty() ? coverPiece(book->imageForCover()) : cover, ++mPosition));
+    out.append(bookForm(book, cover.isEmpty() ? coverPiece(book) : cover, ++mPosition));
     return true;
 }
 

@@ -48,8 +48,11 @@ public:
     // The form with its cover piece made already; position (from 1) numbers
     // the form's ids, 0 leaves them plain.
     QString bookForm(const AppBookRef& book, const QString& coverPiece, qint64 position) const;
-    // The cover piece of a book's cover picture.
-    static QString coverPiece(const QImage& cover);
+    // The cover piece of a book's cover picture: a cover of its own is
+    // described by the book's title, a drawn one by kCoverAlt.
+    static QString coverPiece(const QImage& cover, const QString& alt);
+    // The cover piece of the book's cover as imageForCover() gives it.
+    static QString coverPiece(const AppBookRef& book);
 
 protected:
     void p_prepare(const QList<AppBookRef>& books) override;

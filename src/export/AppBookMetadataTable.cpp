@@ -6,6 +6,7 @@
 #include "model/book/AppModelEnvironment.h"
 #include "database/records/DBCollection.h"
 
+#include <QLocale>
 #include <cmath>
 
 namespace MetadataExporterLib {
@@ -130,7 +131,7 @@ AppBookMetadataTable::Row AppBookMetadataTable::row(const AppBookRef& book, bool
     for (const AppBookCollectionRef& collection : p_collectionsOf(book, collectionsLookedUp)) {
         QString item = collection->collection() ? collection->collection()->title() : QString();
         if (collection->indexOfAssociatedBook() != -1)
-            item += QStringLiteral(" (") + QString::number(collection->indexOfAssociatedBook()) + QLatin1Char(')');
+            item += QStringLiteral(" (") + QString::number(collection->indexOfAssociatedBook(), 'g', QLocale::FloatingPointShortest) + QLatin1Char(')');
         items.append(item);
     }
     fields[kCollectionColumn] = items.join(QLatin1Char(','));

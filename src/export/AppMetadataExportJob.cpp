@@ -1,6 +1,7 @@
 #include "export/AppMetadataExportJob.h"
 
 #include "base/ZNTBundledApp.h"
+#include "core/FileSaver.h"
 #include "export/AppBookMetadataExporter.h"
 #include "export/AppBookMetadataTable.h"
 #include "export/BookTableRows.h"
@@ -8,7 +9,6 @@
 #include "library/AppDatabase.h"
 #include "library/AppLibraryReaders.h"
 
-#include <QSaveFile>
 
 namespace {
 
@@ -56,19 +56,21 @@ void AppMetadataExportJob::pp_run()
         return fail(localized("The library could not be opened."));
 
     // Uncommitted, the file is dropped when the run leaves (a failure, a stop).
-    QSaveFile file(request.destination.path());
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
+    FileSaver file(request.destination);
+    if (!file.open())
+        return fail(file.failure().text());
+    // A write the disk refused is told in the writer's words (which file, why).
+    const auto refused = [&file] { return file.device().error() != QFileDevice::NoError; };
     if (const auto* table = dynamic_cast<const MetadataExporterLib::AppBookMetadataTable*>(exporter.get())) {
-        if (const QString reason = pp_writeTable(*table, *library, file); !reason.isEmpty())
-            return fail(reason);
+        if (const QString reason = pp_writeTable(*table, *library, file.device()); !reason.isEmpty())
+            return fail(refused() ? file.abandon().text() : reason);
         checkStop();
         if (!file.commit())
-            return fail(file.errorString());
+            return fail(file.failure().text());
         mOutcome.written = true;
         return;
     }
-    MetadataExporterLib::AppBookMetadataExporter::Stream stream(*exporter, file);
+    MetadataExporterLib::AppBookMetadataExporter::Stream stream(*exporter, file.device());
     const qint64 total = request.ids.size();
     for (qsizetype first = 0; first < request.ids.size(); first += kChunk) {
         checkStop();
@@ -80,16 +82,16 @@ void AppMetadataExportJob::pp_run()
         }
         checkStop();
         if (!stream.add(books))
-            return fail(exporter->statusText());
+            return fail(refused() ? file.abandon().text() : exporter->statusText());
         updateUI(Progress{first + ids.size(), total});
         if (testOnlyAfterRun)
             testOnlyAfterRun();
     }
     checkStop();
     if (!stream.finish())
-        return fail(exporter->statusText());
+        return fail(refused() ? file.abandon().text() : exporter->statusText());
     if (!file.commit())
-        return fail(file.errorString());
+        return fail(file.failure().text());
     mOutcome.written = true;
 }
 

@@ -4,10 +4,10 @@
 // library (never the window's), reads the books in full by id, in the order
 // of the ids, kChunk at a time, and streams each run of them through the
 // exporter of the type (the comma- and tab-separated tables read only their
-// fields, straight from the rows: BookTableRows, the same text) into a
-// QSaveFile at the destination, which is
-// committed only when every book was written: a failure or a stop leaves no
-// new file and an old one whole.
+// fields, straight from the rows: BookTableRows, the same text) into the one
+// writer's file at the destination (core/FileSaver.h), which is committed
+// only when every book was written and is on the disk: a failure or a stop
+// leaves no new file and an old one whole.
 //
 // Reports: Progress after each run of books (books written, of all). The
 // end is the base's one Finished (or Killed after stop()); outcome() then

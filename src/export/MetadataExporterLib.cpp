@@ -48,12 +48,12 @@ QString createDefaultFileName(qint64 type, const AppDatabase* library, const QDa
 {
     QString name;
     if (library)
-        name = library->dbSettings() ? library->dbSettings()->customName() : QString();
+        name = library->libraryName();
     else
         name = AppModelEnvironment::shared()->bundleName();
-    const QStringList parts = {name, QStringLiteral("export"), today.toString(QStringLiteral("yyyy-MM-dd")),
-                               extensionForType(type)};
-    return AppFileNames::safeFileName(parts.join(QLatin1Char('_')));
+    QStringList parts = {name, QStringLiteral("export"), today.toString(QStringLiteral("yyyy-MM-dd"))};
+    parts.removeAll(QString());
+    return AppFileNames::safeFileName(parts.join(QLatin1Char('_')) + extensionForType(type));
 }
 
 } // namespace MetadataExporterLib

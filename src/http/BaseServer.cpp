@@ -3,11 +3,13 @@
 // owners use to check paths and credentials.
 #include "http/BaseServer.h"
 
+#include "core/ProcessLimits.h"
 #include "core/ThreadHandOver.h"
 #include "http/Helpers.h"
 #include "http/PasswordGate.h"
 #include "http/ServerIoThread.h"
 #include "http/ServerListener.h"
+#include "http/ServerPlace.h"
 #include "http/Session.h"
 
 #include <QBuffer>
@@ -15,11 +17,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSslCertificate>
+#include <QSslCipher>
 #include <QSslConfiguration>
 #include <QSslKey>
 #include <QSslSocket>
 #include <QThread>
 #include <QTimer>
+
+#include <cerrno>
+#include <limits>
+#include <sys/stat.h>
 
 namespace HTTP {
 
@@ -77,6 +84,23 @@ QByteArray pemPrivateKey(const QByteArray& pem)
     }
     return QByteArray();
 }
+
+// The suites that authenticate what they encrypt (AES-GCM, ChaCha20-Poly1305),
+// as every TLS 1.3 suite does: TLS 1.2's CBC suites, MAC then encrypt, are
+// the ones padding-oracle attacks live on.
+QList<QSslCipher> aeadCiphers()
+{
+    QList<QSslCipher> ciphers = QSslConfiguration::supportedCiphers();
+    ciphers.removeIf([](const QSslCipher& cipher) {
+        const QString method = cipher.encryptionMethod();
+        return !method.contains(QLatin1String("GCM"), Qt::CaseInsensitive)
+            && !method.contains(QLatin1String("CHACHA20"), Qt::CaseInsensitive);
+    });
+    return ciphers;
+}
+
+// How soon the listening socket accepts again after a failure.
+constexpr int kAcceptRetryMs = 100;
 
 } // namespace
 
@@ -274,7 +298,16 @@ bool BaseServer::listen()
     if (mListener)
         stopListening();
 
-    mActiveLimits = std::make_shared<const ServerLimits>(mLimits);
+    // The connections and the files they send must fit in what the process
+    // may hold open, raised first to all the system allows it.
+    const qint64 descriptors = ZNTCoreLib::zntRaiseDescriptorLimit();
+    mActiveLimits = std::make_shared<const ServerLimits>(mLimits.fittedTo(descriptors));
+    if (mActiveLimits->maxConnections < mLimits.maxConnections || mActiveLimits->maxWaiting < mLimits.maxWaiting)
+        log(QStringLiteral("The process may hold %1 descriptors open: %2 connections are served at once, %3 wait")
+                .arg(descriptors)
+                .arg(mActiveLimits->maxConnections)
+                .arg(mActiveLimits->maxWaiting),
+            -1);
     mHostsChecked.store(mLoopbackHostsOnly.load() && mNetworkInterface.isLoopback());
     QString why;
     if (!p_loadTls(&why)) {
@@ -293,6 +326,7 @@ bool BaseServer::listen()
         p_startThreads();
 
     mListener = new ServerListener(this);
+    connect(mListener, &QTcpServer::acceptError, this, &BaseServer::p_acceptFailed);
     if (!mListener->listen(mNetworkInterface, mPort)) {
         const qint64 code = listenErrorCode(mListener->serverError());
         log(mListener->errorString(), 3);
@@ -376,6 +410,17 @@ void BaseServer::p_stopThreads()
     mNextWorker = 0;
 }
 
+void BaseServer::p_acceptFailed()
+{
+    // The listening socket stops accepting on a failure (out of descriptors,
+    // say): it takes up again soon, when connections that end have freed some.
+    log(QStringLiteral("Accepting a connection failed: ") + (mListener ? mListener->errorString() : QString()), 3);
+    QTimer::singleShot(kAcceptRetryMs, this, [this] {
+        if (mListener)
+            mListener->resumeAccepting();
+    });
+}
+
 void BaseServer::p_incoming(qintptr descriptor)
 {
     p_log(-3, []() -> QString { return QStringLiteral("HTTP.BaseServer.AddSocket"); });
@@ -389,26 +434,101 @@ void BaseServer::p_incoming(qintptr descriptor)
     ThreadHandOver::invoke(worker, [worker, descriptor] { worker->adopt(descriptor); }, Qt::QueuedConnection);
 }
 
-BaseServer::Admission BaseServer::p_admit(const QHostAddress& peer)
+BaseServer::Admitted BaseServer::p_admit(const QHostAddress& peer, ServerIoThread* thread)
 {
+    const ServerLimits& limits = *mActiveLimits;
     QMutexLocker lock(&mConnectionsMutex);
-    if (mConnectionCount >= mActiveLimits->maxConnections)
-        return Admission::Full;
-    const auto it = mConnectionsPerAddress.constFind(peer);
-    if (it != mConnectionsPerAddress.cend() && *it >= mActiveLimits->maxConnectionsPerAddress)
-        return Admission::AddressFull;
-    ++mConnectionsPerAddress[peer];
-    ++mConnectionCount;
-    return Admission::Admitted;
+    AddressShare& share = mShares[peer];
+    if (auto place = p_seat(peer, share, thread))
+        return {Admission::Admitted, std::move(place)};
+    if (share.waiting < limits.maxWaitingPerAddress && mWaitingCount < limits.maxWaiting) {
+        ++share.waiting;
+        ++mWaitingCount;
+        return {Admission::Waiting, nullptr};
+    }
+    if (share.served == 0 && share.waiting == 0)
+        mShares.remove(peer);
+    return {Admission::Refused, nullptr};
 }
 
-void BaseServer::p_release(const QHostAddress& peer)
+std::shared_ptr<ServerPlace> BaseServer::p_admitWaiting(const QHostAddress& peer, ServerIoThread* thread)
 {
     QMutexLocker lock(&mConnectionsMutex);
+    const auto it = mShares.find(peer);
+    if (it == mShares.end())
+        return nullptr;
+    auto place = p_seat(peer, *it, thread);
+    if (place) {
+        --it->waiting;
+        --mWaitingCount;
+    }
+    return place;
+}
+
+std::shared_ptr<ServerPlace> BaseServer::p_seat(const QHostAddress& peer, AddressShare& share, ServerIoThread* thread)
+{
+    const ServerLimits& limits = *mActiveLimits;
+    if (share.served >= limits.maxConnectionsPerAddress)
+        return nullptr;
+    if (mConnectionCount >= limits.maxConnections && !p_makeRoom(share.served))
+        return nullptr;
+    ++share.served;
+    ++mConnectionCount;
+    auto place = std::make_shared<ServerPlace>(peer, thread);
+    mPlaces.insert(place.get(), place);
+    return place;
+}
+
+bool BaseServer::p_makeRoom(int served)
+{
+    for (;;) {
+        // The connection of a larger share that has waited longest for its client.
+        ServerPlace* oldest = nullptr;
+        qint64 oldestSince = std::numeric_limits<qint64>::max();
+        for (const std::shared_ptr<ServerPlace>& place : std::as_const(mPlaces)) {
+            const qint64 since = place->waitingSince.load(std::memory_order_relaxed);
+            if (since <= 0 || since >= oldestSince || mShares.value(place->peer).served <= served + 1)
+                continue;
+            oldest = place.get();
+            oldestSince = since;
+        }
+        if (!oldest)
+            return false;
+        // Taken only while it still waits: one that went to work since is
+        // left alone, and another looked for.
+        if (!oldest->waitingSince.compare_exchange_strong(oldestSince, ServerPlace::kTaken))
+            continue;
+        const std::shared_ptr<ServerPlace> victim = mPlaces.take(oldest);
+        victim->taken = true;
+        --mConnectionCount;
+        // Its address keeps at least one place: its entry stays (and the
+        // caller's reference into the table with it).
+        --mShares[victim->peer].served;
+        ServerIoThread* const thread = victim->thread;
+        ThreadHandOver::invoke(thread, [thread, victim] { thread->evict(victim); }, Qt::QueuedConnection);
+        return true;
+    }
+}
+
+void BaseServer::p_endWait(const QHostAddress& peer)
+{
+    QMutexLocker lock(&mConnectionsMutex);
+    --mWaitingCount;
+    const auto it = mShares.find(peer);
+    if (it != mShares.end() && --it->waiting <= 0 && it->served <= 0)
+        mShares.erase(it);
+}
+
+void BaseServer::p_release(const std::shared_ptr<ServerPlace>& place)
+{
+    QMutexLocker lock(&mConnectionsMutex);
+    if (place->taken)
+        return;                                  // counted out when it was taken
+    mPlaces.remove(place.get());
     --mConnectionCount;
-    auto it = mConnectionsPerAddress.find(peer);
-    if (it != mConnectionsPerAddress.end() && --*it <= 0)
-        mConnectionsPerAddress.erase(it);
+    const auto it = mShares.find(place->peer);
+    if (it != mShares.end() && --it->served <= 0 && it->waiting <= 0)
+        mShares.erase(it);
 }
 
 void BaseServer::p_housekeeping()
@@ -479,6 +599,7 @@ bool BaseServer::p_loadTls(QString* why)
     configuration.setLocalCertificateChain(QList<QSslCertificate>{certificate} + chain);
     configuration.setPrivateKey(key);
     configuration.setProtocol(QSsl::TlsV1_2OrLater);
+    configuration.setCiphers(aeadCiphers());
     configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
     QMutexLocker lock(&mConfigMutex);
     mTls = std::make_shared<const QSslConfiguration>(configuration);
@@ -514,6 +635,11 @@ FolderItem BaseServer::fileInFolder(const QString& folder, const Request& reques
 
 FolderItem BaseServer::p_fileInFolder(const QString& folder, const QByteArray& path)
 {
+    // Nothing there: no resolving of every folder on the way (a look-up of
+    // each part of the path) to learn it.
+    struct stat info {};
+    if (::stat(QFile::encodeName(folder + QString::fromUtf8(path)).constData(), &info) != 0 && errno == ENOENT)
+        return FolderItem();
     const QString root = QFileInfo(folder).canonicalFilePath();
     if (root.isEmpty())
         return FolderItem();

@@ -91,10 +91,12 @@ namespace HTTP {
 
 class CacheBudget;
 class FileBody;
+class LaterResponse;
 class PasswordGate;
 class ServerConnection;
 class ServerIoThread;
 class ServerListener;
+struct ServerPlace;
 class Session;
 
 // The security of the connections a server accepts; stored as these
@@ -168,6 +170,10 @@ public:
     // above it is resolved. Null (404) when it does not, or is not there.
     static std::shared_ptr<Response> getFileInFolderResponse(const QString& folder, const QString& file,
                                                              const Request& request);
+
+    // The answer of a handler that answers later (see LaterResponse): its
+    // connection waits for `later`, its I/O thread serving the others.
+    static std::shared_ptr<Response> laterResponse(std::shared_ptr<LaterResponse> later);
 
     // An empty 200 answering `path`, for a resource the caller fills in.
     static std::shared_ptr<Response> virtualResponse(const QByteArray& path);
@@ -341,6 +347,8 @@ private:
         // Instead of all the above: the request waits for the password gate;
         // its connection submits the credentials, then asks p_resume().
         std::shared_ptr<Held> held;
+        // Or, with held, for its handler's answer; then p_answerLater().
+        std::shared_ptr<LaterResponse> later;
         QByteArray body;               // the body held in memory, sent right after bytes
         // The same bytes as body in an open file, to be sent from it; null: none.
         std::shared_ptr<const HeldFile> bodyFile;
@@ -351,6 +359,8 @@ private:
     Answer p_serve(Exchange& exchange);
     // The rest of the road of a request whose credentials the gate judged.
     Answer p_resume(Held& held, bool accepted);
+    // The rest of the road of a request whose handler answered later.
+    Answer p_answerLater(Held& held, std::shared_ptr<Response> response);
     Answer p_guarded(Held& held, const std::function<Answer()>& step);
     Answer p_proceed(Held& held);
     Answer p_complete(Held& held, std::shared_ptr<Response> response, bool fromCache);
@@ -392,10 +402,36 @@ private:
     void p_dropAllSessions();
 
     // Listening and connections (BaseServer.cpp).
+    struct AddressShare {
+        int served = 0;
+        int waiting = 0;
+    };
     void p_incoming(qintptr descriptor);
-    enum class Admission { Admitted, Full, AddressFull };
-    Admission p_admit(const QHostAddress& peer);
-    void p_release(const QHostAddress& peer);
+    void p_acceptFailed();
+    // Admission. A connection that arrives is served while its address has
+    // a place and the server has one, or can make one: when it is full, the
+    // connection of another address that has waited longest for its client
+    // (idle, or slowest with its head) is closed for it, provided that
+    // address holds more places than the newcomer's would then; so a client
+    // of a new address always gets in, and the places tend to an even share.
+    // Else it waits, unread, while its address and the server have room for
+    // waiting ones; else it is closed.
+    enum class Admission { Admitted, Waiting, Refused };
+    struct Admitted {
+        Admission admission = Admission::Refused;
+        std::shared_ptr<ServerPlace> place;    // when Admitted
+    };
+    Admitted p_admit(const QHostAddress& peer, ServerIoThread* thread);
+    // A waiting connection asks again: its place ends its wait; null: none yet.
+    std::shared_ptr<ServerPlace> p_admitWaiting(const QHostAddress& peer, ServerIoThread* thread);
+    // A waiting connection closed.
+    void p_endWait(const QHostAddress& peer);
+    // A served connection closed.
+    void p_release(const std::shared_ptr<ServerPlace>& place);
+    // Under mConnectionsMutex: a place for a newcomer whose address serves
+    // `served`, and its share counted.
+    std::shared_ptr<ServerPlace> p_seat(const QHostAddress& peer, AddressShare& share, ServerIoThread* thread);
+    bool p_makeRoom(int served);
     std::shared_ptr<const QSslConfiguration> p_tlsConfiguration() const;
     bool p_loadTls(QString* why);
     void p_startThreads();
@@ -448,8 +484,10 @@ private:
 
     // Connections, from every I/O thread.
     QMutex mConnectionsMutex;
-    int mConnectionCount = 0;                              // guarded by mConnectionsMutex
-    QHash<QHostAddress, int> mConnectionsPerAddress;       // guarded by mConnectionsMutex
+    int mConnectionCount = 0;                              // guarded by mConnectionsMutex; served
+    int mWaitingCount = 0;                                 // guarded by mConnectionsMutex
+    QHash<QHostAddress, AddressShare> mShares;             // guarded by mConnectionsMutex; addresses with any
+    QHash<const ServerPlace*, std::shared_ptr<ServerPlace>> mPlaces; // guarded by mConnectionsMutex; served
 
     // Sessions.
     mutable QMutex mSessionsMutex;

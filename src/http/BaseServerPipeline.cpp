@@ -3,11 +3,14 @@
 #include "http/BaseServer.h"
 
 #include "http/Helpers.h"
+#include "http/LaterResponse.h"
 #include "http/Session.h"
 #include "http/TextScan.h"
 #include "http/UnsupportedFormatException.h"
 
 #include "core/ZNTException.h"
+
+#include <QHash>
 
 namespace HTTP {
 
@@ -62,6 +65,26 @@ QByteArray boundaryOf(const QByteArray& contentType)
         return value;
     }
     return QByteArray();
+}
+
+// The 404 answer for a path: the same bytes whenever it is asked for, so a
+// thread keeps those of the last paths it answered, with their heads
+// written once (PreparedHeads), instead of making the page every time.
+std::shared_ptr<Response> missingAnswer(const QByteArray& path)
+{
+    constexpr qsizetype kKept = 64;
+    thread_local QHash<QByteArray, std::shared_ptr<const Response>> kept;
+    if (const auto it = kept.constFind(path); it != kept.cend())
+        return std::make_shared<Response>(**it);
+    auto answer = BaseServer::getErrorResponse(404, path);
+    if (BaseServer::holdsMarker(answer->MessageBody))
+        return answer;                   // its markers are the sending's to fill
+    answer->MarkerFreeBody = answer->MessageBody;
+    answer->Heads = std::make_shared<const PreparedHeads>(*answer);
+    if (kept.size() >= kKept)
+        kept.clear();
+    kept.insert(path, answer);
+    return std::make_shared<Response>(*answer);
 }
 
 } // namespace
@@ -141,6 +164,15 @@ BaseServer::Answer BaseServer::p_resume(Held& held, bool accepted)
     });
 }
 
+BaseServer::Answer BaseServer::p_answerLater(Held& held, std::shared_ptr<Response> response)
+{
+    return p_guarded(held, [&]() -> Answer {
+        if (!response)
+            response = p_builtInAnswer(*held.request, held.rawHead);
+        return p_complete(held, std::move(response), false);
+    });
+}
+
 BaseServer::Answer BaseServer::p_guarded(Held& held, const std::function<Answer()>& step)
 {
     try {
@@ -163,6 +195,12 @@ BaseServer::Answer BaseServer::p_proceed(Held& held)
 {
     bool fromCache = false;
     std::shared_ptr<Response> response = p_chain(held.request, held.session, &fromCache);
+    if (response && response->Later) {
+        Answer answer;
+        answer.later = response->Later;
+        answer.held = std::make_shared<Held>(std::move(held));
+        return answer;
+    }
     if (!response)
         response = p_builtInAnswer(*held.request, held.rawHead);
     return p_complete(held, std::move(response), fromCache);
@@ -207,7 +245,7 @@ std::shared_ptr<Response> BaseServer::p_builtInAnswer(const Request& request, co
     switch (request.method()) {
     case RequestMethod::GET:
     case RequestMethod::HEAD:
-        return getErrorResponse(404, path);
+        return missingAnswer(path);
     case RequestMethod::TRACE: {
         // The head as it arrived, less the lines that carry secrets.
         auto response = getErrorResponse(200, QByteArray());
@@ -244,8 +282,8 @@ bool BaseServer::p_hostAccepted(const Request& request) const
         return true;
     const quint16 port = mListeningPort.load();
     // A name of the loopback, with no port or the one listened on.
-    const auto loopback = [port](QByteArray value, bool portAllowed) {
-        value = value.trimmed().toLower();
+    const auto loopback = [port](QByteArrayView value, bool portAllowed) {
+        value = value.trimmed();
         const qsizetype colon = value.lastIndexOf(':');
         if (portAllowed && colon >= 0 && !value.sliced(colon).contains(']')) {
             bool ok = false;
@@ -253,7 +291,11 @@ bool BaseServer::p_hostAccepted(const Request& request) const
                 return false;
             value.truncate(colon);
         }
-        return value == "localhost" || value == "127.0.0.1" || value == "[::1]" || value == "::1";
+        for (QByteArrayView name : {"localhost", "127.0.0.1", "[::1]", "::1"}) {
+            if (TextScan::equalsIgnoringCase(value, name))
+                return true;
+        }
+        return false;
     };
     // An absolute target names the host the request is for (RFC 9112, 3.2.2).
     if (request.Path && !request.Path->FQDN.isEmpty() && !loopback(request.Path->FQDN, false))

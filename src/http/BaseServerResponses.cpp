@@ -1,5 +1,6 @@
 // The shared response builders of the HTTP server.
 #include "http/BaseServer.h"
+#include "http/LaterResponse.h"
 
 #include "http/FileBody.h"
 #include "http/HTTP.h"
@@ -9,6 +10,7 @@
 #include "core/ZNTException.h"
 
 #include <QDate>
+#include <QHash>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTime>
@@ -314,11 +316,26 @@ QDateTime BaseServer::pastExpiry()
 
 QByteArray BaseServer::errorPage(qint64 code, const QByteArray& detail)
 {
-    // The detail goes in last, so that nothing it holds is taken for a marker.
-    QByteArray page(kErrorTemplate);
-    page.replace("%HTTPERROR%", replyString(code));
-    page.replace("%SIGNATURE%", QByteArray("<em>Powered By " + signature() + "</em><br />"));
-    page.replace("%DOCUMENT%", detailText(code, detail));
+    // The page of a code is the same but for its detail: its two parts
+    // around the detail are made once per thread and code, and the detail
+    // goes in last, so that nothing it holds is taken for a marker.
+    struct Parts {
+        QByteArray before;
+        QByteArray after;
+    };
+    thread_local QHash<qint64, Parts> made;
+    auto it = made.find(code);
+    if (it == made.end()) {
+        QByteArray page(kErrorTemplate);
+        page.replace("%HTTPERROR%", replyString(code));
+        page.replace("%SIGNATURE%", QByteArray("<em>Powered By " + signature() + "</em><br />"));
+        const qsizetype at = page.indexOf("%DOCUMENT%");
+        it = made.insert(code, Parts{page.left(at), page.mid(at + qsizetype(sizeof "%DOCUMENT%") - 1)});
+    }
+    const QByteArray text = detailText(code, detail);
+    QByteArray page;
+    page.reserve(it->before.size() + text.size() + it->after.size());
+    page.append(it->before).append(text).append(it->after);
     return page;
 }
 
@@ -336,8 +353,11 @@ std::shared_ptr<Response> BaseServer::getErrorResponse(qint64 code, const QByteA
         response->setHeader("Content-Length", QByteArray::number(page.size()));
         response->MessageBody = page;
     }
-    response->setMIMEType(ContentType("text/html"));
-    response->setExpires(pastExpiry());
+    // The type and the date in the past, read and written once.
+    static const ContentType html(QByteArrayLiteral("text/html"));
+    static const QByteArray past = dateString(pastExpiry());
+    response->setMIMEType(html);
+    response->setHeader("Expires", past);
     return response;
 }
 
@@ -403,6 +423,13 @@ std::shared_ptr<Response> BaseServer::getFileInFolderResponse(const QString& fol
     }
     return fileAnswer(body, QFileInfo(file).fileName(), request.Path ? request.Path->ServerPath : QByteArray(),
                       requestedSpans(request));
+}
+
+std::shared_ptr<Response> BaseServer::laterResponse(std::shared_ptr<LaterResponse> later)
+{
+    auto response = std::make_shared<Response>();
+    response->Later = std::move(later);
+    return response;
 }
 
 std::shared_ptr<Response> BaseServer::virtualResponse(const QByteArray& path)

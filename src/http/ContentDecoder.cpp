@@ -47,7 +47,7 @@ struct ContentDecoder::Private {
         const qsizetype before = out.size();
         qsizetype room = kOutputStep;
         if (maxBytes >= 0)
-            room = qsizetype(std::min<qint64>(room, maxBytes - decoded + 1));
+            room = qsizetype(std::clamp<qint64>(maxBytes - decoded + 1, 1, room));
         out.resize(before + room);
         stream.next_out = reinterpret_cast<Bytef*>(out.data() + before);
         stream.avail_out = uInt(room);
@@ -96,6 +96,31 @@ ContentDecoder::Coding ContentDecoder::codingOf(const QList<QPair<QByteArray, QB
         }
     }
     return found;
+}
+
+bool ContentDecoder::isAsked(QByteArrayView acceptEncoding, Coding coding)
+{
+    if (coding == Coding::Identity || acceptEncoding.trimmed().isEmpty())
+        return true;
+    for (const QByteArray& entry : QByteArray(acceptEncoding.data(), acceptEncoding.size()).split(',')) {
+        const QList<QByteArray> parts = entry.split(';');
+        const QByteArray name = parts.first().trimmed().toLower();
+        bool refused = false;
+        for (qsizetype i = 1; i < parts.size(); ++i) {
+            const QByteArray parameter = parts[i].trimmed().toLower();
+            if (parameter.startsWith("q=")) {
+                bool ok = false;
+                const double weight = parameter.mid(2).trimmed().toDouble(&ok);
+                refused = !ok || weight <= 0;
+            }
+        }
+        if (refused)
+            continue;
+        if (name == "*" || (coding == Coding::Gzip && (name == "gzip" || name == "x-gzip"))
+            || (coding == Coding::Deflate && name == "deflate"))
+            return true;
+    }
+    return false;
 }
 
 ContentDecoder::ContentDecoder(Coding coding, qint64 maxBytes)
@@ -169,6 +194,11 @@ bool ContentDecoder::finish()
     if (m->coding == Coding::Identity || m->coding == Coding::Unsupported || !m->started || m->ended)
         return true; // an empty body is whole in any coding
     return m->fail(QStringLiteral("The coded body was cut short."));
+}
+
+void ContentDecoder::setMaxBytes(qint64 maxBytes)
+{
+    m->maxBytes = maxBytes;
 }
 
 bool ContentDecoder::tooLarge() const

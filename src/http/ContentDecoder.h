@@ -29,6 +29,11 @@ public:
     // other than gzip and deflate, is Unsupported.
     static Coding codingOf(const QList<QPair<QByteArray, QByteArray>>& headers);
 
+    // Whether a request that sent acceptEncoding (its "Accept-Encoding"
+    // value; empty: none sent, so any coding) asked for coding. Identity
+    // is always asked for; a coding named with "q=0" is not.
+    static bool isAsked(QByteArrayView acceptEncoding, Coding coding);
+
     // maxBytes: the most it may give, in all; -1 no bound.
     explicit ContentDecoder(Coding coding, qint64 maxBytes = -1);
     ~ContentDecoder();
@@ -41,6 +46,9 @@ public:
     // The body has come whole: true when the coded stream ended, or when
     // nothing came at all (an empty body). False after a failure.
     bool finish();
+    // The bound from here on, for a caller whose bound grows with the
+    // coded bytes; what was given stays given.
+    void setMaxBytes(qint64 maxBytes);
     bool tooLarge() const;
     qint64 decodedBytes() const;
     // Why it failed, for a message; empty while it has not.

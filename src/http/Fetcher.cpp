@@ -39,17 +39,22 @@ namespace {
 constexpr int kStopCheckIntervalMs = 50;
 
 // The caller's device for a streamed answer sent with a content coding:
-// what is written here reaches it decoded. A piece that does not decode
-// is refused (the request then ends), and failed() tells it apart from a
-// device that took no more.
+// what is written here reaches it decoded, within the request's decode
+// bound (FetchRequest::expectedBytes, else a ratio of the coded size). A
+// piece that does not decode, or decodes past the bound, is refused (the
+// request then ends), and failed() tells it apart from a device that took
+// no more.
 class DecodingDevice : public QIODevice {
 public:
-    DecodingDevice(QIODevice* target, ContentDecoder::Coding coding)
-        : mTarget(target), mDecoder(coding)
+    // codedLength: the answer's Content-Length, -1 when it gave none.
+    DecodingDevice(QIODevice* target, ContentDecoder::Coding coding, qint64 expectedBytes, qint64 codedLength)
+        : mTarget(target), mDecoder(coding), mExpected(expectedBytes), mCodedLength(codedLength)
     {
+        p_bound();
         open(QIODevice::WriteOnly);
     }
     bool failed() const { return mFailed; }
+    bool tooLarge() const { return mDecoder.tooLarge(); }
     // The answer has come whole: whether its coded body ended whole.
     bool finish()
     {
@@ -62,6 +67,8 @@ protected:
     qint64 readData(char*, qint64) override { return -1; }
     qint64 writeData(const char* data, qint64 size) override
     {
+        mCoded += size;
+        p_bound();
         QByteArray decoded;
         if (!mDecoder.decode(QByteArrayView(data, size), decoded)) {
             mFailed = true;
@@ -73,8 +80,23 @@ protected:
     }
 
 private:
+    void p_bound()
+    {
+        if (mExpected >= 0) {
+            mDecoder.setMaxBytes(mExpected);
+            return;
+        }
+        const qint64 coded = std::max(mCodedLength, mCoded);
+        const qint64 ratio = FetchRequest::kMaxDecodeRatio;
+        const qint64 bound = coded > std::numeric_limits<qint64>::max() / ratio ? std::numeric_limits<qint64>::max() : coded * ratio;
+        mDecoder.setMaxBytes(std::max(bound, FetchRequest::kMinDecodeBytes));
+    }
+
     QIODevice* mTarget;
     ContentDecoder mDecoder;
+    const qint64 mExpected;
+    const qint64 mCodedLength;
+    qint64 mCoded = 0;
     bool mFailed = false;
 };
 // A worker gives the network thread this long past the request's time-out
@@ -381,6 +403,7 @@ private:
             out.setRawHeader("Accept-Encoding", request.streamTo ? "identity" : "gzip, deflate");
         for (const auto& h : p_headersToSend())
             out.setRawHeader(h.first, h.second);
+        mAskedCodings = out.rawHeader("Accept-Encoding");
         out.setSslConfiguration(p_tlsConfiguration());
 
         QIODevice* upload = p_streamedBody();
@@ -504,6 +527,7 @@ private:
         // are (they may be resumed by their offset), unless it names a coding.
         if (secure && p_header(headers, "Accept-Encoding").isEmpty())
             headers.append({QByteArrayLiteral("Accept-Encoding"), QByteArrayLiteral("identity")});
+        mAskedCodings = p_header(headers, "Accept-Encoding");
         // The access manager's cookies for the address, as it sends them
         // over https: in place of any the request has.
         QByteArray cookie;
@@ -570,7 +594,7 @@ private:
         mResult.streamedBytes = outcome.streamed;
         if (outcome.streamFailed) {
             if (mDecodingSink && mDecodingSink->failed()) {
-                p_finish(Fetcher::kStatusUndecodable, p_undecodableText(mDecodingSink->failure()));
+                p_finish(p_sinkFailedStatus(), p_sinkFailedText());
                 return;
             }
             p_finish(Fetcher::kStatusStreamFailed,
@@ -646,7 +670,7 @@ private:
                 return;
             }
         } else if (!mSink) {
-            const ContentDecoder::Coding coding = ContentDecoder::codingOf(headers);
+            const ContentDecoder::Coding coding = p_codingOf(headers);
             if (coding == ContentDecoder::Coding::Identity) {
                 mResult.body = body;
             } else {
@@ -710,16 +734,28 @@ private:
         const FetchRequest& request = mJob->d().request;
         mDecodingSink.reset();
         QIODevice* device = request.streamTo ? request.streamTo(status, headers) : nullptr;
-        const ContentDecoder::Coding coding = ContentDecoder::codingOf(headers);
+        const ContentDecoder::Coding coding = p_codingOf(headers);
         if (!device || coding == ContentDecoder::Coding::Identity)
             return device;
-        mDecodingSink = std::make_unique<DecodingDevice>(device, coding);
+        const QByteArray length = p_header(headers, "Content-Length");
+        mDecodingSink = std::make_unique<DecodingDevice>(device, coding, request.expectedBytes,
+                                                         length.isEmpty() ? -1 : length.toLongLong());
         return mDecodingSink.get();
+    }
+
+    // The coding of an answer, one the request did not ask for being one
+    // it does not read.
+    ContentDecoder::Coding p_codingOf(const RawHeaders& headers) const
+    {
+        const ContentDecoder::Coding coding = ContentDecoder::codingOf(headers);
+        return ContentDecoder::isAsked(mAskedCodings, coding) ? coding : ContentDecoder::Coding::Unsupported;
     }
 
     qint64 p_sinkFailedStatus() const
     {
-        return mDecodingSink && mDecodingSink->failed() ? Fetcher::kStatusUndecodable : Fetcher::kStatusStreamFailed;
+        if (mDecodingSink && mDecodingSink->failed())
+            return mDecodingSink->tooLarge() ? Fetcher::kStatusTooLarge : Fetcher::kStatusUndecodable;
+        return Fetcher::kStatusStreamFailed;
     }
 
     QString p_undecodableText(const QString& why) const
@@ -740,8 +776,11 @@ private:
 
     QString p_sinkFailedText() const
     {
-        if (mDecodingSink && mDecodingSink->failed())
+        if (mDecodingSink && mDecodingSink->failed()) {
+            if (mDecodingSink->tooLarge())
+                return QStringLiteral("The answer from %1 decodes to more than its transfer may hold.").arg(fetchHostText(mUrl));
             return p_undecodableText(mDecodingSink->failure());
+        }
         return QStringLiteral("The answer from %1 could not be written where it was to go.").arg(fetchHostText(mUrl));
     }
 
@@ -810,6 +849,7 @@ private:
     QElapsedTimer mClock;
     QByteArray mReceived;
     QString mTlsText;
+    QByteArray mAskedCodings;            // the Accept-Encoding this hop sent; empty: none
     int mRedirects = 0;
     qint64 mAbortStatus = 0;
     QString mAbortText;

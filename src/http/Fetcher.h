@@ -45,12 +45,15 @@
 //     a file that cannot be read, ends the request with kStatusStreamFailed.
 //  9. A body sent with a content coding (gzip, deflate) is decoded here,
 //     the same way over https and plain http (ContentDecoder): the cap
-//     holds for what it decodes to (-5 past it), and a body that does not
-//     decode whole (cut short, corrupt, after its end, a coding not
-//     asked for) ends the request with kStatusUndecodable, its body or
-//     what was streamed of it never a success. Over https the request asks
-//     for "gzip, deflate" (a streamed answer, which may be resumed by its
-//     bytes, for "identity") unless it names its own Accept-Encoding.
+//     holds for what it decodes to, and for a streamed answer the decode
+//     bound (expectedBytes, else a ratio of its coded size; -5 past
+//     either); a body that does not decode whole (cut short, corrupt,
+//     after its end, a coding not asked for) ends the request with
+//     kStatusUndecodable, its body or what was streamed of it never a
+//     success. Over https the request asks for "gzip, deflate" (a streamed
+//     answer, which may be resumed by its bytes, for "identity") unless it
+//     names its own Accept-Encoding; a coding that the Accept-Encoding
+//     sent does not name is one not asked for (ContentDecoder::isAsked).
 // The status is the HTTP status of the last answer, else one of the codes
 // below. The error text names the host only: addresses may carry keys, so
 // no path or query is ever logged or put in a message. Debug lines go to
@@ -103,6 +106,14 @@ struct FetchRequest {
     // kStatusTimedOut. 0: only the other limits hold.
     int headTimeoutMs = 0;
     qint64 maxBytes = kMaxAnswerBytes;   // of the answer's body
+    // A streamed answer in a content coding may decode to the size of the
+    // content when the caller knows it (expectedBytes, -1 not), else to
+    // kMaxDecodeRatio times its coded size (its Content-Length, or what has
+    // come of it), at least kMinDecodeBytes: a small coded body cannot
+    // fill the disk.
+    static constexpr qint64 kMaxDecodeRatio = 100;
+    static constexpr qint64 kMinDecodeBytes = 1024 * 1024;
+    qint64 expectedBytes = -1;
     // Asked on the network thread for the first address and every
     // redirect; false refuses it (-1). The updater allows https only.
     std::function<bool(const QUrl&)> allowUrl;

@@ -4,17 +4,17 @@
 
 namespace HTTP {
 
-QByteArray HTTPMessage::getHeader(const QByteArray& name) const
+QByteArray HTTPMessage::getHeader(QByteArrayView name) const
 {
     return mHeaders.value(name);
 }
 
-bool HTTPMessage::hasHeader(const QByteArray& name) const
+bool HTTPMessage::hasHeader(QByteArrayView name) const
 {
     return mHeaders.hasHeader(name);
 }
 
-void HTTPMessage::removeHeader(const QByteArray& name)
+void HTTPMessage::removeHeader(QByteArrayView name)
 {
     mHeaders.deleteHeader(name);
 }

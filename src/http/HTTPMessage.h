@@ -40,9 +40,9 @@ public:
 
     // Plain headers by name (letter case ignored). getHeader gives the value
     // of the first line of that name, empty when there is none.
-    QByteArray getHeader(const QByteArray& name) const;
-    bool hasHeader(const QByteArray& name) const;
-    void removeHeader(const QByteArray& name);
+    QByteArray getHeader(QByteArrayView name) const;
+    bool hasHeader(QByteArrayView name) const;
+    void removeHeader(QByteArrayView name);
     // Replaces every line of that name by one. "Accept" appends the types it
     // names to the accepted types; "Set-Cookie" sets the cookie its text
     // names (attributes included); "Cookie" sets each name=value it holds.

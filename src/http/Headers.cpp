@@ -11,20 +11,20 @@ Headers::Headers(const QByteArray& text)
 {
     qsizetype start = 0;
     while (start <= text.size()) {
-        qsizetype end = text.indexOf("\r\n", start);
+        qsizetype end = TextScan::indexOfCrLf(text, start);
         if (end < 0)
             end = text.size();
-        p_readLine(text.mid(start, end - start));
+        p_readLine(QByteArrayView(text).sliced(start, end - start));
         start = end + 2;
     }
 }
 
-void Headers::p_readLine(const QByteArray& line)
+void Headers::p_readLine(QByteArrayView line)
 {
     const qsizetype colon = line.indexOf(':');
     if (colon < 0)
         return;
-    const QByteArray name = line.left(colon);
+    const QByteArrayView name = line.first(colon);
     const QByteArray value = TextScan::trimmedBlanks(QByteArrayView(line).sliced(colon + 1));
     // A name with blanks around it is refused, not trimmed: a folded
     // continuation line must never pass for a header of its own.
@@ -44,7 +44,7 @@ void Headers::p_readLine(const QByteArray& line)
     } else if (TextScan::equalsIgnoringCase(name, "Accept")) {
         AcceptableTypes.append(ContentType::parseTypes(value));
     } else {
-        mEntries.append({name, value});
+        mEntries.append({name.toByteArray(), value});
     }
 }
 
@@ -75,7 +75,7 @@ bool Headers::setHeader(const QByteArray& name, const QByteArray& value)
     return true;
 }
 
-void Headers::deleteHeader(const QByteArray& name)
+void Headers::deleteHeader(QByteArrayView name)
 {
     mEntries.removeIf([&](const auto& entry) { return TextScan::equalsIgnoringCase(entry.first, name); });
 }
@@ -90,7 +90,7 @@ QByteArray Headers::value(qsizetype index) const
     return index >= 0 && index < mEntries.size() ? mEntries[index].second : QByteArray();
 }
 
-QByteArray Headers::value(const QByteArray& name) const
+QByteArray Headers::value(QByteArrayView name) const
 {
     for (const auto& [entryName, entryValue] : mEntries) {
         if (TextScan::equalsIgnoringCase(entryName, name))
@@ -99,7 +99,7 @@ QByteArray Headers::value(const QByteArray& name) const
     return QByteArray();
 }
 
-bool Headers::hasHeader(const QByteArray& name) const
+bool Headers::hasHeader(QByteArrayView name) const
 {
     for (const auto& entry : mEntries) {
         if (TextScan::equalsIgnoringCase(entry.first, name))

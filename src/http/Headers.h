@@ -35,12 +35,12 @@ public:
     // The plain header lines. Names compare without regard to case.
     bool appendHeader(const QByteArray& name, const QByteArray& value); // false when refused
     bool setHeader(const QByteArray& name, const QByteArray& value);    // replaces every line of that name
-    void deleteHeader(const QByteArray& name);                          // removes every line of that name
+    void deleteHeader(QByteArrayView name);                              // removes every line of that name
     qsizetype count() const { return mEntries.size(); }                 // plain lines only
     QByteArray name(qsizetype index) const;                             // empty outside the list
     QByteArray value(qsizetype index) const;
-    QByteArray value(const QByteArray& name) const;                     // the first of that name; empty when none
-    bool hasHeader(const QByteArray& name) const;
+    QByteArray value(QByteArrayView name) const;                         // the first of that name; empty when none
+    bool hasHeader(QByteArrayView name) const;
 
     // Removes the plain lines, the cookies and the accepted types.
     void deleteAllHeaders();
@@ -72,7 +72,7 @@ public:
     static bool isAcceptableValue(QByteArrayView value);
 
 private:
-    void p_readLine(const QByteArray& line);
+    void p_readLine(QByteArrayView line);
 
     QList<std::pair<QByteArray, QByteArray>> mEntries;
     QList<Cookie> mCookies;

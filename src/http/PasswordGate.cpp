@@ -7,9 +7,12 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 
 namespace HTTP {
 
@@ -81,14 +84,95 @@ qint64 PasswordGate::p_delay(int failures) const
     return std::min(mPolicy.maxDelayMs, mPolicy.firstDelayMs << doublings);
 }
 
+QByteArray PasswordGate::p_network(const QHostAddress& peer)
+{
+    bool ipv4 = false;
+    const quint32 v4 = peer.toIPv4Address(&ipv4);
+    if (ipv4)
+        return QByteArray::number(v4 >> 8) + "/24";
+    const Q_IPV6ADDR v6 = peer.toIPv6Address();
+    return QByteArray(reinterpret_cast<const char*>(v6.c), 6).toHex() + "/48";
+}
+
 void PasswordGate::p_forgetStale(qint64 now)
 {
+    // Once a second at most: the tables may hold thousands of addresses.
+    if (now - mForgotAt < 1000 && mForgotAt != 0)
+        return;
+    mForgotAt = now;
+    if (!p_underAttack(now)) {
+        for (auto it = mAddresses.begin(); it != mAddresses.end();) {
+            if (it->underWay == 0 && now - it->lastFailure > mPolicy.streakMs)
+                it = mAddresses.erase(it);
+            else
+                ++it;
+        }
+        for (auto it = mNetworks.begin(); it != mNetworks.end();) {
+            if (now - it->lastFailure > mPolicy.streakMs)
+                it = mNetworks.erase(it);
+            else
+                ++it;
+        }
+        return;
+    }
+    // While the server is guessed at, what failed is remembered; past the
+    // bound, the quarter that failed longest ago goes.
+    if (mAddresses.size() <= kMaxAddresses)
+        return;
+    std::vector<qint64> failures;
+    failures.reserve(size_t(mAddresses.size()));
+    for (const Address& address : std::as_const(mAddresses))
+        failures.push_back(address.lastFailure);
+    const auto cut = failures.begin() + qsizetype(failures.size()) / 4;
+    std::nth_element(failures.begin(), cut, failures.end());
+    const qint64 before = *cut;
     for (auto it = mAddresses.begin(); it != mAddresses.end();) {
-        if (it->underWay == 0 && now - it->lastFailure > mPolicy.streakMs)
+        if (it->underWay == 0 && it->lastFailure < before)
             it = mAddresses.erase(it);
         else
             ++it;
     }
+}
+
+void PasswordGate::p_passed(const QHostAddress& peer, qint64 now)
+{
+    // A few addresses only: those a person logged in from.
+    if (!mPassed.contains(peer) && mPassed.size() >= kMaxPassedAddresses) {
+        auto oldest = mPassed.begin();
+        for (auto it = mPassed.begin(); it != mPassed.end(); ++it) {
+            if (*it < *oldest)
+                oldest = it;
+        }
+        mPassed.erase(oldest);
+    }
+    mPassed.insert(peer, now);
+}
+
+bool PasswordGate::p_underAttack(qint64 now) const
+{
+    return mRecentFailures.size() > mPolicy.serverFreeFailures
+        && now - mRecentFailures.first() <= mPolicy.serverWindowMs;
+}
+
+bool PasswordGate::p_networkRotates(const QHostAddress& peer) const
+{
+    const auto it = mNetworks.constFind(p_network(peer));
+    return it != mNetworks.cend() && it->addresses >= kRotatingAddresses;
+}
+
+void PasswordGate::p_pace(Attempt& attempt, Address& address, qint64 now)
+{
+    const qint64 turn = std::max({attempt.notBefore, mNextTurn, now});
+    if (turn - now > mPolicy.maxDelayMs) {
+        if (!attempt.unchecked) {
+            attempt.unchecked = true;
+            --address.checking;
+        }
+        attempt.notBefore = std::max(attempt.notBefore, now + mPolicy.firstDelayMs);
+        return;
+    }
+    attempt.notBefore = turn;
+    mNextTurn = turn + mPolicy.serverSpacingMs;
 }
 
 PasswordGate::Verdict PasswordGate::submit(const QHostAddress& peer, const QByteArray& user,
@@ -98,19 +182,25 @@ PasswordGate::Verdict PasswordGate::submit(const QHostAddress& peer, const QByte
     const qint64 now = clock();
     const std::lock_guard lock(mMutex);
     p_forgetStale(now);
+    const bool attack = p_underAttack(now);
     Address& address = mAddresses[peer];
     Attempt attempt;
     if (address.failures + address.checking < mPolicy.freeFailures) {
         // A free attempt: the credential kept passes at once, any other is
-        // checked as soon as a thread is free.
-        if (!mVerified.isEmpty() && BaseServer::credentialsMatch(p_digest(user, password), mVerified)) {
+        // checked as soon as a thread is free (under attack, in its turn
+        // unless it is clean).
+        const bool passed = mPassed.contains(peer);
+        attempt.notBefore = now;
+        attempt.clean = address.failures == 0 && address.underWay == 0
+            && !(attack && !passed && p_networkRotates(peer));
+        if (!mVerified.isEmpty() && (!attack || attempt.clean || passed)
+            && BaseServer::credentialsMatch(p_digest(user, password), mVerified)) {
             address.failures = 0;
             if (address.underWay == 0)
                 mAddresses.remove(peer);
+            p_passed(peer, now);
             return Verdict::Accepted;
         }
-        attempt.notBefore = now;
-        attempt.clean = address.failures == 0 && address.underWay == 0;
     } else {
         const qint64 turn = std::max(now, address.lastFailure + p_delay(address.failures));
         attempt.unchecked = address.checking > 0;
@@ -122,12 +212,15 @@ PasswordGate::Verdict PasswordGate::submit(const QHostAddress& peer, const QByte
     made->done = std::move(done);
     attempt.ticket = made;
     attempt.peer = peer;
+    attempt.network = p_network(peer);
     attempt.user = user;
     attempt.password = password;
     attempt.order = mNextOrder++;
     ++address.underWay;
     if (!attempt.unchecked)
         ++address.checking;
+    if (attack && !attempt.clean && !attempt.unchecked)
+        p_pace(attempt, address, now);
     mQueue.append(std::move(attempt));
     if (mThreads.isEmpty()) {
         // Started with the first attempt: a server that is never asked keeps no threads.
@@ -168,13 +261,30 @@ qsizetype PasswordGate::p_next(bool cleanOnly, qint64 now, qint64* wakeAt)
 {
     *wakeAt = 0;
     qsizetype best = -1;
+    const bool attack = p_underAttack(now);
+    // While the server is guessed at, one clean attempt of a network at a
+    // time: the first in the queue, unless one is being checked.
+    QSet<QByteArray> cleanNetworks;
+    if (attack) {
+        for (auto it = mCheckingClean.cbegin(); it != mCheckingClean.cend(); ++it)
+            cleanNetworks.insert(it.key());
+    }
     for (qsizetype i = 0; i < mQueue.size();) {
-        const Attempt& attempt = mQueue[i];
+        Attempt& attempt = mQueue[i];
         if (attempt.ticket->cancelled()) {
             // Its client has gone: dropped unchecked, and not counted.
             p_settle(attempt, std::nullopt);
             mQueue.removeAt(i);
             continue;
+        }
+        if (attack && attempt.clean && !mPassed.contains(attempt.peer)) {
+            if (cleanNetworks.contains(attempt.network) || p_networkRotates(attempt.peer)) {
+                // It waits its turn with the others.
+                attempt.clean = false;
+                p_pace(attempt, mAddresses[attempt.peer], now);
+            } else {
+                cleanNetworks.insert(attempt.network);
+            }
         }
         if (!cleanOnly || attempt.clean) {
             if (attempt.notBefore > now) {
@@ -199,12 +309,20 @@ void PasswordGate::p_settle(const Attempt& attempt, std::optional<bool> accepted
         --it->checking;
     if (accepted == true) {
         it->failures = 0;
+        p_passed(attempt.peer, clock());
     } else if (accepted == false) {
         const qint64 now = clock();
         if (now - it->lastFailure > mPolicy.streakMs)
             it->failures = 0;                        // the streak had ended
+        Network& network = mNetworks[p_network(attempt.peer)];
+        if (it->failures == 0)
+            ++network.addresses;
+        network.lastFailure = now;
         ++it->failures;
         it->lastFailure = now;
+        mRecentFailures.append(now);
+        while (mRecentFailures.size() > mPolicy.serverFreeFailures + 1)
+            mRecentFailures.removeFirst();
     }
     if (it->failures == 0 && it->underWay == 0)
         mAddresses.erase(it);
@@ -231,6 +349,8 @@ void PasswordGate::p_work(bool cleanOnly)
             lock.unlock();
         } else {
             ++mChecksRun;
+            if (attempt.clean)
+                ++mCheckingClean[attempt.network];
             lock.unlock();
             // The same work whatever the name: the password is always
             // checked, the name compared in constant time.
@@ -238,6 +358,8 @@ void PasswordGate::p_work(bool cleanOnly)
             const bool userMatches = BaseServer::credentialsMatch(attempt.user, mUser) && !mUser.isEmpty();
             accepted = userMatches && passwordMatches;
             lock.lock();
+            if (attempt.clean && --mCheckingClean[attempt.network] <= 0)
+                mCheckingClean.remove(attempt.network);
             p_settle(attempt, accepted);
             if (accepted)
                 mVerified = p_digest(attempt.user, attempt.password);

@@ -19,12 +19,29 @@
 //     or is checked (past its free ones) is refused unchecked, at that turn
 //     and at least 1 s later: asking more gets an address neither more
 //     checks nor sooner answers.
-//  4. The credential that passed last is kept as an HMAC-SHA256 under a key
+//  4. Across all addresses: once more than serverFreeFailures wrong
+//     guesses came within serverWindowMs, the server is guessed at (as by
+//     one who takes the next of many addresses for each guess), until the
+//     rate falls below it again. Meanwhile the addresses that failed are
+//     remembered, and so are the networks (the /24 of an IPv4 address, the
+//     /48 of an IPv6 one) of which kRotatingAddresses or more addresses
+//     failed; an attempt is checked at once only when neither its address
+//     nor its network is so remembered and no other attempt of its network
+//     is (or waits to be) checked at once. Every other attempt takes the
+//     next turn of one queue for all addresses, a turn every
+//     serverSpacingMs, or is refused unchecked when that turn is more than
+//     maxDelayMs away. So the guesses checked are bounded for the whole
+//     server, and a person's first login waits at most for the checks in
+//     hand, whatever the number of addresses the guessers take.
+//  5. The credential that passed last is kept as an HMAC-SHA256 under a key
 //     drawn at random for this gate, never as text, so a logged-in visitor's
 //     further requests pass without the slow check. Only an attempt that
 //     would be checked at once may pass that way: an address in back-off,
 //     or one whose free attempts are all under way, gets no answer from the
-//     kept credential (else it could try it as often as it liked).
+//     kept credential (else it could try it as often as it liked); while 4
+//     holds, only an attempt checked at once or one of an address that
+//     passed before (which is then checked at once too, whatever its
+//     network did).
 //
 // States of one attempt: submit() -> Accepted (the kept credential) at
 // once, or Pending -> queued (waiting for its address's turn, then for a
@@ -62,6 +79,9 @@ public:
         qint64 streakMs = 60'000;     // failures count while each comes this soon after the one before
         qint64 firstDelayMs = 1'000;  // the wait after the last free failure, doubling with each further one
         qint64 maxDelayMs = 30'000;
+        int serverFreeFailures = 20;  // wrong guesses of all addresses within serverWindowMs before 4 holds
+        qint64 serverWindowMs = 60'000;
+        qint64 serverSpacingMs = 1'000; // while 4 holds: the turns of attempts that failed before
     };
 
     enum class Verdict {
@@ -92,11 +112,12 @@ private:
     struct Attempt {
         std::shared_ptr<Ticket> ticket;
         QHostAddress peer;
+        QByteArray network;           // of peer (see 4)
         QByteArray user;
         QByteArray password;
         qint64 notBefore = 0;         // the address's turn (clock())
-        bool clean = false;           // its address had no failure and nothing under way
-        bool unchecked = false;       // refused at its turn without a check (see 3)
+        bool clean = false;           // its address had no failure and nothing under way (nor its network, see 4)
+        bool unchecked = false;       // refused at its turn without a check (see 3, 4)
         quint64 order = 0;            // first come, first checked among equals
     };
     struct Address {
@@ -107,9 +128,29 @@ private:
     };
 
     static qint64 clock();
+    // The network of an address, as 4 counts its failures.
+    static QByteArray p_network(const QHostAddress& peer);
     QByteArray p_digest(const QByteArray& user, const QByteArray& password) const;
     qint64 p_delay(int failures) const;
     void p_forgetStale(qint64 now);
+    // Whether the server is guessed at (4); mMutex held.
+    bool p_underAttack(qint64 now) const;
+    bool p_networkRotates(const QHostAddress& peer) const;
+    void p_passed(const QHostAddress& peer, qint64 now);
+
+public:
+    // Addresses of one network that failed before the network counts as
+    // one guesser taking the next of its addresses (4).
+    static constexpr int kRotatingAddresses = 32;
+
+private:
+    static constexpr qsizetype kMaxPassedAddresses = 64;
+    // Addresses remembered while the server is guessed at: past this, the
+    // stalest go.
+    static constexpr qsizetype kMaxAddresses = 65'536;
+    // An attempt that is not checked at once while 4 holds: its turn in the
+    // queue of all addresses, or refused unchecked. mMutex held.
+    void p_pace(Attempt& attempt, Address& address, qint64 now);
     // The attempt a thread takes next: its index, or -1 with *wakeAt (0: none
     // is coming) when none is due. Drops cancelled ones. mMutex held.
     qsizetype p_next(bool cleanOnly, qint64 now, qint64* wakeAt);
@@ -128,6 +169,16 @@ private:
     QList<Attempt> mQueue;            // guarded by mMutex
     QHash<QHostAddress, Address> mAddresses; // guarded by mMutex; only addresses with failures or attempts under way
     QByteArray mVerified;             // guarded by mMutex; digest of the credential that passed last
+    QList<qint64> mRecentFailures;    // guarded by mMutex; the last serverFreeFailures + 1 wrong guesses, oldest first
+    struct Network {
+        qint64 lastFailure = 0;
+        int addresses = 0;            // that failed (each counted when a streak of its began)
+    };
+    QHash<QByteArray, Network> mNetworks; // guarded by mMutex; networks with failures (see 4)
+    qint64 mNextTurn = 0;             // guarded by mMutex; the next free turn of the queue of all addresses
+    qint64 mForgotAt = 0;             // guarded by mMutex; when stale records were last dropped
+    QHash<QHostAddress, qint64> mPassed; // guarded by mMutex; addresses that passed, and when (see 5)
+    QHash<QByteArray, int> mCheckingClean; // guarded by mMutex; network -> its clean attempts being checked
     quint64 mNextOrder = 0;           // guarded by mMutex
     qint64 mChecksRun = 0;            // guarded by mMutex
     bool mStopping = false;           // guarded by mMutex

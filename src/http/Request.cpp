@@ -51,7 +51,7 @@ Request::Request(const QByteArray& text, bool useSessions)
     while (firstBlank < lineStart && (text[firstBlank] == '\r' || text[firstBlank] == '\n'))
         ++firstBlank;
     const bool blankLineFirst = QByteArrayView(text).sliced(firstBlank, lineStart - firstBlank).contains("\r\n");
-    const qsizetype lineEnd = text.indexOf("\r\n", lineStart);
+    const qsizetype lineEnd = TextScan::indexOfCrLf(text, lineStart);
     const QByteArray line = text.mid(lineStart, lineEnd < 0 ? -1 : lineEnd - lineStart).trimmed();
     if (hasControlBytes(line))
         throw UnsupportedFormatException(QStringLiteral("Request line holds control characters"));
@@ -64,7 +64,9 @@ Request::Request(const QByteArray& text, bool useSessions)
     if (rest.startsWith("\r\n")) {
         MessageBody = rest.mid(2);
     } else {
-        const qsizetype blank = rest.indexOf("\r\n\r\n");
+        qsizetype blank = TextScan::indexOfCrLf(rest);
+        while (blank >= 0 && !QByteArrayView(rest).sliced(blank + 2).startsWith("\r\n"))
+            blank = TextScan::indexOfCrLf(rest, blank + 1);
         setHeaders(Headers(blank < 0 ? rest : rest.left(blank)));
         if (blank >= 0)
             MessageBody = rest.mid(blank + 4);

@@ -14,9 +14,15 @@ namespace {
 bool isHostValue(QByteArrayView value)
 {
     for (char c : value) {
-        const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-        if (!alnum && !QByteArrayView("-._~%!$&'()*+,;=:[]").contains(c))
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+            continue;
+        switch (c) {
+        case '-': case '.': case '_': case '~': case '%': case '!': case '$': case '&': case '\'':
+        case '(': case ')': case '*': case '+': case ',': case ';': case '=': case ':': case '[': case ']':
+            continue;
+        default:
             return false;
+        }
     }
     return true;
 }
@@ -64,14 +70,14 @@ RequestFraming RequestFraming::read(const QByteArray& head, const ServerLimits& 
 
     // Blank lines before the request line are allowed and skipped.
     qsizetype pos = 0;
-    while (head.mid(pos, 2) == "\r\n")
+    while (QByteArrayView(head).sliced(pos).startsWith("\r\n"))
         pos += 2;
-    const qsizetype lineEnd = head.indexOf("\r\n", pos);
+    const qsizetype lineEnd = TextScan::indexOfCrLf(head, pos);
     if (lineEnd < 0)
         return fail(400);
     if (lineEnd - pos > limits.maxRequestLineBytes)
         return fail(414);
-    const bool http11 = head.mid(pos, lineEnd - pos).trimmed().endsWith("HTTP/1.1");
+    const bool http11 = QByteArrayView(head).sliced(pos, lineEnd - pos).trimmed().endsWith("HTTP/1.1");
     // A NUL, or a CR that ends no line, makes the head mean different things
     // to different readers: refused, never passed on.
     if (head.contains('\0'))
@@ -90,7 +96,7 @@ RequestFraming RequestFraming::read(const QByteArray& head, const ServerLimits& 
     bool hostValid = true;
     qsizetype start = lineEnd + 2;
     for (;;) {
-        const qsizetype end = head.indexOf("\r\n", start);
+        const qsizetype end = TextScan::indexOfCrLf(head, start);
         if (end < 0 || end == start)
             break; // the empty line that ends the head
         if (++lines > limits.maxHeaderLines)
@@ -103,13 +109,17 @@ RequestFraming RequestFraming::read(const QByteArray& head, const ServerLimits& 
         if (colon <= 0 || !TextScan::isToken(line.first(colon)))
             return fail(400);
         const QByteArrayView name = line.first(colon);
-        const QByteArray value = TextScan::trimmedBlanks(line.sliced(colon + 1));
+        QByteArrayView value = line.sliced(colon + 1);
+        while (!value.isEmpty() && (value.front() == ' ' || value.front() == '\t'))
+            value = value.sliced(1);
+        while (!value.isEmpty() && (value.back() == ' ' || value.back() == '\t'))
+            value.chop(1);
         if (TextScan::equalsIgnoringCase(name, "Content-Length")) {
             ++lengthLines;
-            lengthValue = value;
+            lengthValue = value.toByteArray();
         } else if (TextScan::equalsIgnoringCase(name, "Transfer-Encoding")) {
             hasTransferEncoding = true;
-            for (const QByteArray& coding : value.split(','))
+            for (const QByteArray& coding : value.toByteArray().split(','))
                 codings.append(TextScan::trimmedBlanks(coding).toLower());
         } else if (TextScan::equalsIgnoringCase(name, "Host")) {
             ++hostLines;

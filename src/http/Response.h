@@ -18,6 +18,7 @@
 namespace HTTP {
 
 class FileBody;
+class LaterResponse;
 
 // A file kept open for reading, closed with its last holder: the bytes of
 // a body held in memory, for a connection to send straight from the file
@@ -103,6 +104,9 @@ public:
     QByteArray BodyFileBytes;
     // The heads this answer goes out with while it stays as it was made; null: none.
     std::shared_ptr<const PreparedHeads> Heads;
+    // Set: no answer yet but a promise of one (BaseServer::laterResponse);
+    // the rest of this response means nothing.
+    std::shared_ptr<LaterResponse> Later;
     // The length of the whole body, held and streamed.
     qint64 bodySize() const;
 

@@ -52,13 +52,14 @@ qint64 ServerConnection::clock()
 
 ServerConnection::ServerConnection(ServerIoThread* owner, BaseServer* server,
                                    std::shared_ptr<const ServerLimits> limits, QTcpSocket* socket,
-                                   const QHostAddress& peer, bool tls)
+                                   std::shared_ptr<ServerPlace> place, bool tls)
     : QObject(owner)
     , mOwner(owner)
     , mServer(server)
     , mLimits(std::move(limits))
     , mSocket(socket)
-    , mPeer(peer)
+    , mPlace(std::move(place))
+    , mPeer(mPlace->peer)
     , mTls(tls)
 {
     mSocket->setParent(this);
@@ -95,12 +96,15 @@ ServerConnection::~ServerConnection()
     // The socket goes with this object: let it report nothing more here.
     QObject::disconnect(mSocket, nullptr, this, nullptr);
     PasswordGate::cancel(mTicket);
+    if (mLater)
+        mLater->abandon();
     mSocket->abort();
-    mServer->p_release(mPeer);
+    mServer->p_release(mPlace);
 }
 
 void ServerConnection::start()
 {
+    p_waitForClient();
     if (mTls) {
         mState = State::Handshake;
         mDeadline = clock() + mLimits->handshakeTimeoutMs;
@@ -128,6 +132,7 @@ void ServerConnection::p_onReadyRead()
     case State::Handshake:
     case State::Streaming:
     case State::Verifying:
+    case State::Awaiting:
         return; // left in the socket, whose buffer is bounded
     case State::Closing:
         mSocket->readAll(); // after the last answer: read and drop until the client closes
@@ -266,6 +271,8 @@ bool ServerConnection::p_readHead()
         return false;
     }
 
+    if (!p_goToWork())
+        return false;
     mHead = RequestFraming::withCrLf(mIn.left(end));
     mIn.remove(0, end);
     mScanFrom = 0;
@@ -314,10 +321,53 @@ void ServerConnection::p_dispatch(QByteArray body)
     const BaseServer::Answer answer = mServer->p_serve(exchange);
     mSession = exchange.connectionSession;
     mFresh = false;
-    if (answer.held)
+    p_take(answer);
+}
+
+void ServerConnection::p_take(const BaseServer::Answer& answer)
+{
+    if (answer.later)
+        p_await(answer);
+    else if (answer.held)
         p_verify(answer.held);
     else
         p_answer(answer);
+}
+
+void ServerConnection::p_await(const BaseServer::Answer& answer)
+{
+    const std::shared_ptr<BaseServer::Held> held = answer.held;
+    std::shared_ptr<Response> given;
+    const bool ready = answer.later->await(
+        this,
+        [this, held](const std::shared_ptr<Response>& response) {
+            mLater.reset();
+            if (mState != State::Awaiting)
+                return;
+            p_take(mServer->p_answerLater(*held, response));
+            p_resumeReading();
+        },
+        &given);
+    if (ready) {
+        p_take(mServer->p_answerLater(*held, given));
+        return;
+    }
+    // Busy meanwhile: the place is not one to give away, and no deadline
+    // holds it; the client's end is seen by the socket.
+    mLater = answer.later;
+    mState = State::Awaiting;
+    mDeadline = 0;
+}
+
+void ServerConnection::p_resumeReading()
+{
+    // The answer goes out now, and a request that waited behind this one is
+    // taken up.
+    if (mState == State::Closed)
+        return;
+    mSocket->flush();
+    if (mState == State::Idle)
+        p_onReadyRead();
 }
 
 void ServerConnection::p_verify(const std::shared_ptr<BaseServer::Held>& held)
@@ -328,7 +378,7 @@ void ServerConnection::p_verify(const std::shared_ptr<BaseServer::Held>& held)
         [this, held](bool accepted) { p_verified(*held, accepted); }, &ticket);
     switch (verdict) {
     case PasswordGate::Verdict::Accepted:
-        p_answer(mServer->p_resume(*held, true));
+        p_take(mServer->p_resume(*held, true));
         return;
     case PasswordGate::Verdict::Pending:
         mTicket = std::move(ticket);
@@ -343,14 +393,9 @@ void ServerConnection::p_verified(BaseServer::Held& held, bool accepted)
     mTicket.reset();
     if (mState != State::Verifying)
         return;
-    p_answer(mServer->p_resume(held, accepted));
-    // From the gate's answer, not from a socket's signal: the answer goes
-    // out now, and a request that waited behind this one is taken up.
-    if (mState == State::Closed)
-        return;
-    mSocket->flush();
-    if (mState == State::Idle)
-        p_onReadyRead();
+    p_take(mServer->p_resume(held, accepted));
+    // From the gate's answer, not from a socket's signal.
+    p_resumeReading();
 }
 
 void ServerConnection::p_answer(const BaseServer::Answer& answer)
@@ -370,6 +415,7 @@ void ServerConnection::p_answer(const BaseServer::Answer& answer)
     }
     mState = State::Idle;
     mDeadline = clock() + mLimits->keepAliveTimeoutMs;
+    p_waitForClient();
 }
 
 void ServerConnection::p_send(const QByteArray& bytes, const QByteArray& more, const HeldFile* moreFile)
@@ -453,6 +499,7 @@ void ServerConnection::p_pump()
         }
         mState = State::Idle;
         mDeadline = clock() + mLimits->keepAliveTimeoutMs;
+        p_waitForClient();
         // A request that waited (in the socket, or already read) is taken
         // up from the event loop, never from inside the sending of this one.
         QMetaObject::invokeMethod(this, &ServerConnection::p_onReadyRead, Qt::QueuedConnection);
@@ -471,6 +518,8 @@ void ServerConnection::p_refuse(qint64 status)
 
 void ServerConnection::p_finishAfterWriting()
 {
+    if (!p_goToWork())
+        return;                              // its place was given to another: closed now
     mState = State::Closing;
     mIn.clear();
     mChunked.reset();
@@ -502,10 +551,37 @@ void ServerConnection::p_drop()
         return;
     mState = State::Closed;
     PasswordGate::cancel(std::exchange(mTicket, nullptr));
+    if (const auto later = std::exchange(mLater, nullptr))
+        later->abandon();
     mServer->p_log(-2, []() -> QString { return QStringLiteral("Socket destroyed"); });
     if (mSocket->state() != QAbstractSocket::UnconnectedState)
         mSocket->abort();
     mOwner->retire(this);
+}
+
+void ServerConnection::p_waitForClient()
+{
+    // From a time of work only: a wait under way keeps its start, a place
+    // taken stays taken.
+    qint64 busy = ServerPlace::kBusy;
+    mPlace->waitingSince.compare_exchange_strong(busy, ServerPlace::now());
+}
+
+bool ServerConnection::p_goToWork()
+{
+    qint64 now = mPlace->waitingSince.load();
+    while (now != ServerPlace::kTaken) {
+        if (mPlace->waitingSince.compare_exchange_weak(now, ServerPlace::kBusy))
+            return true;
+    }
+    p_drop();
+    return false;
+}
+
+void ServerConnection::evict()
+{
+    mServer->log(QStringLiteral("Connection closed to make room for another client (") + mPeer.toString() + u')', -1);
+    p_drop();
 }
 
 void ServerConnection::checkDeadline(qint64 now)
@@ -536,6 +612,7 @@ void ServerConnection::checkDeadline(qint64 now)
         break;
     case State::Streaming:
     case State::Verifying:
+    case State::Awaiting:
     case State::Closed:
         break;
     }

@@ -20,14 +20,22 @@
 //              next piece of a file body     progress, dropped)
 //   Verifying  the password gate's answer    none: the gate's wait is
 //              to the request's credentials  bounded (its back-off)
+//   Awaiting   the answer of a handler that  none: it comes when it is
+//              answers later (LaterResponse) ready; a client that goes
+//                                            abandons it
 //   Closing    the client's end, after the   dropped
 //              last answer went out
 //
 // A file body is sent as the socket drains: a piece of it is read only when
 // less than one piece waits to be sent, so a connection never holds more
 // than about two pieces of it, however large the file and slow the client.
-// No request is read or answered while a body streams, or while the
-// credentials of one are being verified.
+// No request is read or answered while a body streams, while the
+// credentials of one are being verified, or while its answer is awaited.
+//
+// While it waits for its client (the handshake, idle between requests, a
+// head not whole yet) it marks so in its place with the server, which may
+// then close it to make room for a client of another address
+// (ServerPlace).
 //
 // Any framing error is answered with its status (400, 413, 414, 431, 501)
 // and the connection closed: after it the next request cannot be found
@@ -38,8 +46,10 @@
 #include "http/BaseServer.h"
 #include "http/ChunkedDecoder.h"
 #include "http/FileBody.h"
+#include "http/LaterResponse.h"
 #include "http/PasswordGate.h"
 #include "http/ServerLimits.h"
+#include "http/ServerPlace.h"
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -57,28 +67,37 @@ class ServerConnection : public QObject {
     Q_OBJECT
 
 public:
-    // Takes the socket (connected; a QSslSocket when `tls`).
+    // Takes the socket (connected; a QSslSocket when `tls`) and its place
+    // with the server.
     ServerConnection(ServerIoThread* owner, BaseServer* server, std::shared_ptr<const ServerLimits> limits,
-                     QTcpSocket* socket, const QHostAddress& peer, bool tls);
+                     QTcpSocket* socket, std::shared_ptr<ServerPlace> place, bool tls);
     ~ServerConnection() override; // releases the connection's place with the server
 
     // Starts the TLS handshake, or reading.
     void start();
     // Acts on a missed deadline (see the table above).
     void checkDeadline(qint64 now);
+    const std::shared_ptr<ServerPlace>& place() const { return mPlace; }
+    // Closes the connection, whose place the server gave to another client.
+    void evict();
 
     // Milliseconds of a monotonic clock: the deadlines' time.
     static qint64 clock();
 
 private:
-    enum class State { Handshake, Idle, Head, Body, Chunked, Streaming, Verifying, Closing, Closed };
+    enum class State { Handshake, Idle, Head, Body, Chunked, Streaming, Verifying, Awaiting, Closing, Closed };
 
     void p_onReadyRead();
     void p_onWritten();
     void p_process();
     bool p_readHead();
     void p_dispatch(QByteArray body);
+    // An answer of the pipeline: sent, or awaited (the gate's, a handler's).
+    void p_take(const BaseServer::Answer& answer);
     void p_answer(const BaseServer::Answer& answer);
+    void p_await(const BaseServer::Answer& answer);
+    // After an answer that came from elsewhere than a socket's signal.
+    void p_resumeReading();
     void p_verify(const std::shared_ptr<BaseServer::Held>& held);
     void p_verified(BaseServer::Held& held, bool accepted);
     // `moreFile`: an open file holding exactly the bytes of `more`.
@@ -88,6 +107,11 @@ private:
     void p_finishAfterWriting();
     void p_shutdownWrite();
     void p_drop();
+    // The connection waits for its client (from now, or still from when it
+    // began to), or goes to work: false when its place was taken meanwhile,
+    // and it is closed.
+    void p_waitForClient();
+    bool p_goToWork();
     qint64 p_pendingWrite() const;
     qint64 p_bodyDeadline() const;
 
@@ -95,6 +119,7 @@ private:
     BaseServer* const mServer;
     const std::shared_ptr<const ServerLimits> mLimits;
     QTcpSocket* const mSocket;               // owned (a child of this object)
+    const std::shared_ptr<ServerPlace> mPlace;
     const QHostAddress mPeer;
     const bool mTls;
 
@@ -115,6 +140,7 @@ private:
     std::shared_ptr<FileBody> mStream;       // the file body being sent (Streaming)
     bool mStreamKeepAlive = true;            // what follows it: the next request, or the close
     std::shared_ptr<PasswordGate::Ticket> mTicket; // the gate's answer awaited (Verifying)
+    std::shared_ptr<LaterResponse> mLater;   // the handler's answer awaited (Awaiting)
 };
 
 } // namespace HTTP

@@ -54,21 +54,23 @@ void ServerIoThread::adopt(qintptr descriptor)
         return;
     }
     const QHostAddress peer = socket->peerAddress();
-    const BaseServer::Admission admission = mServer->p_admit(peer);
-    if (admission == BaseServer::Admission::AddressFull && mWaiting.size() < mLimits->maxConnections) {
+    BaseServer::Admitted admitted = mServer->p_admit(peer, this);
+    switch (admitted.admission) {
+    case BaseServer::Admission::Admitted:
+        p_serve(socket, std::move(admitted.place), bool(tls));
+        return;
+    case BaseServer::Admission::Waiting:
         socket->setParent(this);
         socket->setReadBufferSize(kWaitingReadBuffer);   // unread until served
         mWaiting.append({socket, peer, ServerConnection::clock()});
         p_startSweep();
         return;
-    }
-    if (admission != BaseServer::Admission::Admitted) {
+    case BaseServer::Admission::Refused:
         mServer->log(QStringLiteral("Connection refused: too many connections (") + peer.toString() + u')', -1);
         socket->abort();
         delete socket;
         return;
     }
-    p_serve(socket, peer, bool(tls));
 }
 
 void ServerIoThread::p_startSweep()
@@ -82,10 +84,10 @@ void ServerIoThread::p_startSweep()
         mSweep->start();
 }
 
-void ServerIoThread::p_serve(QTcpSocket* socket, const QHostAddress& peer, bool tls)
+void ServerIoThread::p_serve(QTcpSocket* socket, std::shared_ptr<ServerPlace> place, bool tls)
 {
     p_startSweep();
-    auto* connection = new ServerConnection(this, mServer, mLimits, socket, peer, tls);
+    auto* connection = new ServerConnection(this, mServer, mLimits, socket, std::move(place), tls);
     mConnections.append(connection);
     connection->start();
 }
@@ -100,14 +102,16 @@ void ServerIoThread::p_admitWaiting(qint64 now)
             mWaiting.removeAt(i);
             waiting.socket->abort();
             delete waiting.socket;
+            mServer->p_endWait(waiting.peer);
             continue;
         }
-        if (mServer->p_admit(waiting.peer) != BaseServer::Admission::Admitted) {
+        std::shared_ptr<ServerPlace> place = mServer->p_admitWaiting(waiting.peer, this);
+        if (!place) {
             ++i;
             continue;
         }
         mWaiting.removeAt(i);
-        p_serve(waiting.socket, waiting.peer, tls);
+        p_serve(waiting.socket, std::move(place), tls);
     }
 }
 
@@ -121,6 +125,7 @@ void ServerIoThread::closeAll()
     for (const Waiting& waiting : std::exchange(mWaiting, {})) {
         waiting.socket->abort();
         delete waiting.socket;
+        mServer->p_endWait(waiting.peer);
     }
     p_bury();
 }
@@ -133,6 +138,16 @@ void ServerIoThread::retire(ServerConnection* connection)
     if (!mBurialQueued) {
         mBurialQueued = true;
         QMetaObject::invokeMethod(this, &ServerIoThread::p_bury, Qt::QueuedConnection);
+    }
+}
+
+void ServerIoThread::evict(const std::shared_ptr<ServerPlace>& place)
+{
+    for (ServerConnection* connection : std::as_const(mConnections)) {
+        if (connection->place() == place) {
+            connection->evict();
+            return;
+        }
     }
 }
 

@@ -10,10 +10,11 @@
 // connection is retired, and deleted by a queued call or by closeAll().
 //
 // A connection from an address that holds its share of places already
-// waits, unread, in the order it came: it is served when the address has a
-// place again (a connection of its ends, here or on another thread: the
-// sweep asks again), and dropped when it has waited the head time-out or
-// when as many wait here as the server may serve.
+// (or that finds the server full) waits, unread, in the order it came: it is
+// served when a place is free again (a connection ends, here or on another
+// thread: the sweep asks again), and dropped when it has waited the head
+// time-out. How many may wait, of one address and of all, is the server's
+// to bound (BaseServer::p_admit): further ones are closed at once.
 
 #include "http/ServerLimits.h"
 
@@ -29,6 +30,7 @@ namespace HTTP {
 
 class BaseServer;
 class ServerConnection;
+struct ServerPlace;
 
 class ServerIoThread : public QObject {
     Q_OBJECT
@@ -45,12 +47,14 @@ public:
 
     // A connection that has ended; deleted soon, outside its own handlers.
     void retire(ServerConnection* connection);
+    // Closes the connection whose place the server gave to another.
+    void evict(const std::shared_ptr<ServerPlace>& place);
 
 private:
     void p_sweep();
     void p_bury();
     void p_startSweep();
-    void p_serve(QTcpSocket* socket, const QHostAddress& peer, bool tls);
+    void p_serve(QTcpSocket* socket, std::shared_ptr<ServerPlace> place, bool tls);
     // Serves the waiting connections whose address has a place again; drops
     // those that waited too long.
     void p_admitWaiting(qint64 now);

@@ -23,11 +23,14 @@ struct ServerLimits {
     int handshakeTimeoutMs = 10000;          // a TLS handshake not finished in time is dropped
     int lingerMs = 2000;                     // reading on after a final answer, so it is not reset away
 
-    int maxConnections = 256;                // further connections are dropped at once
+    int maxConnections = 256;                // served at once
     // Served at once from one address; further ones from it wait, unread,
     // until one of its own ends (dropped after the head time-out), so that
     // one address cannot take the places of others.
     int maxConnectionsPerAddress = 6;
+    // Waiting so, of one address and of all together; more are closed at once.
+    int maxWaitingPerAddress = 6;
+    int maxWaiting = 256;
     int ioThreads = 0;                       // I/O threads with Threading on; 0: up to 4, one per core
 
     int housekeepingIntervalMs = 5000;       // the pass that ends idle sessions and stale pages
@@ -35,6 +38,15 @@ struct ServerLimits {
     int maxCacheEntriesPerSession = 256;
     qint64 maxCacheEntryBytes = 256 * 1024;  // larger pages are not cached
     qint64 maxCacheBytes = 32 * 1024 * 1024; // all page caches of a server together
+
+    // Descriptors kept for the rest of the process (the library, the files
+    // and pictures held for answers, pipes of tools) beside its connections.
+    static constexpr qint64 kReservedDescriptors = 256;
+    // These limits, the connections served and waiting cut down (in the same
+    // proportion) so that they and the files they send fit in `descriptors`
+    // open at once, less the reserve: a served connection may hold its
+    // socket and a file, a waiting one its socket. Unchanged when they fit.
+    ServerLimits fittedTo(qint64 descriptors) const;
 };
 
 } // namespace HTTP

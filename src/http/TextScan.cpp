@@ -1,6 +1,7 @@
 #include "http/TextScan.h"
 
 #include <charconv>
+#include <cstring>
 #include <limits>
 
 namespace HTTP::TextScan {
@@ -121,6 +122,19 @@ QByteArray trimmedBlanks(QByteArrayView text)
     while (end > start && (text[end - 1] == ' ' || text[end - 1] == '\t'))
         --end;
     return text.sliced(start, end - start).toByteArray();
+}
+
+qsizetype indexOfCrLf(QByteArrayView text, qsizetype from)
+{
+    for (qsizetype at = from; at + 1 < text.size(); ++at) {
+        const void* cr = std::memchr(text.data() + at, '\r', size_t(text.size() - 1 - at));
+        if (!cr)
+            return -1;
+        at = static_cast<const char*>(cr) - text.data();
+        if (text[at + 1] == '\n')
+            return at;
+    }
+    return -1;
 }
 
 bool isDigits(QByteArrayView text)

@@ -34,6 +34,10 @@ bool leadingNumber(QByteArrayView text, double* value);
 // stays visible to the checks that refuse it.
 QByteArray trimmedBlanks(QByteArrayView text);
 
+// Where the first CR LF at or after `from` (0 or more) starts; -1 when none.
+// What every line of a head ends with, found by a byte search.
+qsizetype indexOfCrLf(QByteArrayView text, qsizetype from = 0);
+
 // Whether every byte is a decimal digit (false for the empty text).
 bool isDigits(QByteArrayView text);
 

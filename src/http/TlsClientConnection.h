@@ -21,10 +21,12 @@
 //
 // Events run on the connection's thread, never from inside a call of the
 // owner's (read, write, open, close): readable when bytes may be read,
-// written when queued bytes went out, failed when the connection ended
-// other than through read (which returns -1 at the end, once every byte
-// before it was read). After close() no event runs. Lives on one thread;
-// nothing here throws.
+// and once more when a read that gave bytes found the end behind them
+// (the next read returns -1), so an owner that stops reading after any
+// read learns of the end; written when queued bytes went out; failed when
+// the connection ended other than through read (which returns -1 at the
+// end, once every byte before it was read). After close() no event runs.
+// Lives on one thread; nothing here throws.
 //
 // Without the module no connection is made: make() answers nullptr and
 // moduleError() says why (missing, or not the module of this build); the

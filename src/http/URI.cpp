@@ -36,6 +36,17 @@ int dotSegment(QByteArrayView segment)
 // Resolves "." and ".." segments; ".." at the top stays at the top.
 QByteArray withoutDotSegments(const QByteArray& path)
 {
+    // The common path holds no such segment: it stays as it is, unsplit.
+    bool dots = false;
+    for (qsizetype from = 0; from <= path.size() && !dots;) {
+        qsizetype end = path.indexOf('/', from);
+        if (end < 0)
+            end = path.size();
+        dots = dotSegment(QByteArrayView(path).sliced(from, end - from)) != 0;
+        from = end + 1;
+    }
+    if (!dots)
+        return path;
     const QList<QByteArray> in = path.split('/');
     const bool absolute = path.startsWith('/');
     QList<QByteArray> out;
@@ -181,9 +192,16 @@ QByteArray URI::toString() const
             out += ':' + Password;
         out += '@';
     }
-    out += FQDN;
+    QByteArray host = FQDN;
     if (!FQDN.isEmpty() && !mailto && Port != 80 && Port > 0)
-        out += ':' + QByteArray::number(Port);
+        host += ':' + QByteArray::number(Port);
+    // A host and port written first that begin as "mailto:" would read
+    // back as a mail address: the empty user part stays before them.
+    const qsizetype colon = host.indexOf(':');
+    if (!mailto && Protocol.isEmpty() && Username.isEmpty() && colon >= 0
+        && TextScan::equalsIgnoringCase(QByteArrayView(host).first(colon), "mailto"))
+        out += '@';
+    out += host;
 
     const QByteArray path = ServerPath.trimmed();
     if (!path.isEmpty())

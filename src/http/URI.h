@@ -14,6 +14,9 @@
 //  3. toString() never encodes twice: the arguments are written through
 //     urlEncodeOnce, so escapes already in them stay as they are and only
 //     bytes that cannot stand in a URL are escaped.
+//  4. What toString() writes reads back as the same URI: a host and port
+//     that would read as a mail address ("@mailto:8") keep their empty
+//     user part.
 
 #include <QByteArray>
 #include <QList>

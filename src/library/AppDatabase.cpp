@@ -3,6 +3,8 @@
 
 #include "base/ZNTBundledApp.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
+#include "core/ErrorReport.h"
+#include "library/AppLibraryStatus.h"
 #include "library/LibraryCollections.h"
 #include "library/LibraryContributors.h"
 #include "library/LibraryFormats.h"
@@ -13,6 +15,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <unistd.h>
 
 using namespace ZNTDatabaseLib;
 
@@ -48,10 +53,110 @@ std::shared_ptr<ZNTSQLiteDBConnector> AppDatabase::libraryConnector(const Folder
     return connector;
 }
 
+namespace {
+
+constexpr qint64 kNotADatabase = AppDatabase::kStatusNotALibrary;
+constexpr qint64 kDamaged = AppDatabase::kStatusDamaged;
+
+// The library file a connector opens, when it exists before the connect.
+FolderItem existingFileOf(const ZNTDBConnectorRef& connector)
+{
+    const auto* sqlite = dynamic_cast<const ZNTSQLiteDBConnector*>(connector.get());
+    if (!sqlite || !sqlite->isFileSource())
+        return {};
+    const FolderItem file = sqlite->fileUrl();
+    return !file.isNull() && QFileInfo(file.path()).isFile() ? file : FolderItem();
+}
+
+} // namespace
+
+QString AppDatabase::notALibrary(const FolderItem& file)
+{
+    return ZNTApplicationLib::ZNTBundledApp::replacePlaceholders(
+        AppLibraryStatus::localized("The library file “^0” is damaged or not a Folvane library."), {file.path()});
+}
+
+QString AppDatabase::notOpened(const FolderItem& folder, qint64 status, bool withCause)
+{
+    const auto words = [&](const char* text, const QStringList& values) {
+        return ZNTApplicationLib::ZNTBundledApp::replacePlaceholders(AppLibraryStatus::localized(text), values);
+    };
+    const FolderItem file = folder.child(kDatabaseFileName);
+    if (folder.isNull())
+        return words("The library could not be opened: it has no folder.", {});
+    if (!folder.isFolder())
+        return words("The library folder “^0” is gone: it was moved, renamed or deleted.", {folder.path()});
+    if (!file.exists())
+        return words("The library in “^0” has lost its file “^1”.", {folder.path(), file.name()});
+    if (status == kStatusNotALibrary || status == kStatusDamaged)
+        return notALibrary(file);
+    const QString general = words("The library in “^0” could not be opened.", {folder.path()});
+    return withCause ? general + u' ' + AppLibraryStatus::cause(status) : general;
+}
+
+QString AppDatabase::cannotBeWritten(const FolderItem& folder)
+{
+    if (folder.isNull() || !folder.isFolder())
+        return {};
+    // access() asks the system as a write would: a read-only mount, an
+    // immutable file and the permissions, for root too where they bind it.
+    const auto writable = [](const FolderItem& item) {
+        return ::access(QFile::encodeName(item.path()).constData(), W_OK) == 0 || errno == ENOENT;
+    };
+    if (!writable(folder))
+        return ZNTApplicationLib::ZNTBundledApp::replacePlaceholders(
+            AppLibraryStatus::localized("The library in “^0” cannot be opened: its folder cannot be written."),
+            {folder.path()});
+    const FolderItem file = folder.child(kDatabaseFileName);
+    if (!writable(file))
+        return ZNTApplicationLib::ZNTBundledApp::replacePlaceholders(
+            AppLibraryStatus::localized("The library in “^0” cannot be opened: its file “^1” cannot be written."),
+            {folder.path(), file.name()});
+    return {};
+}
+
+bool AppDatabase::pp_connectChecked(const ZNTDBConnectorRef& connector)
+{
+    const FolderItem existing = existingFileOf(connector);
+    // SQLite takes an empty file for a new database and would write one
+    // over it: an empty library file is refused, untouched.
+    if (!existing.isNull() && QFileInfo(existing.path()).size() == 0) {
+        mConnection->refuse(kNotADatabase, notALibrary(existing));
+        return false;
+    }
+    if (existing.isNull())
+        return p_connectHeld(connector);             // made new (a library from its script, a backup's copy)
+    bool open = false;
+    QList<ErrorReport> reports;
+    {
+        ScopedErrorCapture capture;
+        open = p_connectHeld(connector);
+        reports = capture.reports();
+    }
+    const qint64 status = error();
+    if (!open && (status == kNotADatabase || status == kDamaged)) {
+        mConnection->refuse(status, notALibrary(existing));
+        return false;
+    }
+    for (const ErrorReport& report : std::as_const(reports))
+        reportError(report);
+    if (!open)
+        return false;
+    // A file without the library's books (a database of another program,
+    // or the empty copy a backup killed midway left) is no library.
+    const auto tables = mConnection->connection()->select(
+        QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'resource'"));
+    if (!tables || tables->atEnd()) {
+        mConnection->refuse(tables ? kNotADatabase : qint64(mConnection->connection()->errorCode()), notALibrary(existing));
+        return false;
+    }
+    return true;
+}
+
 bool AppDatabase::connect(const ZNTDBConnectorRef& connector)
 {
     const SQLiteConnectionRef before = mConnection->connection();
-    const bool open = p_connectHeld(connector);
+    const bool open = pp_connectChecked(connector);
     mCanonicalRoot.clear();
     if (mConnection->connection() != before) {
         // Statements belong to the connection that prepared them.
@@ -93,7 +198,7 @@ bool AppDatabase::connect(const ZNTDBConnectorRef& connector)
         return true;                                 // in memory: the settings stay as they are
     const QString canonical = QFileInfo(file.parent().path()).canonicalFilePath();
     mCanonicalRoot = canonical.isEmpty() ? file.parent().path() : canonical;
-    mDBSettings = std::make_shared<AppDatabaseSettings>(file.parent().child(kSettingsFileName));
+    mDBSettings = AppDatabaseSettings::forLibrary(file.parent().child(kSettingsFileName));
     if (mDBSettings->fileExists())
         return true;                                 // an existing file is neither changed nor rewritten
     mDBSettings->setCustomName(dbName());
@@ -118,6 +223,22 @@ QString AppDatabase::dbName() const
         return name;
     const FolderItem file = source().value<FolderItem>();
     return file.isNull() ? QStringLiteral("Untitled") : file.name();
+}
+
+QString AppDatabase::libraryName() const
+{
+    const FolderItem root = rootFolder();
+    if (root.isNull() && (!mDBSettings || mDBSettings->customName().trimmed().isEmpty()))
+        return dbName();
+    return libraryName(mDBSettings ? mDBSettings->customName() : QString(), root);
+}
+
+QString AppDatabase::libraryName(const QString& customName, const FolderItem& root)
+{
+    const QString custom = customName.trimmed();
+    if (!custom.isEmpty() && custom.compare(kDatabaseFileName, Qt::CaseInsensitive) != 0)
+        return custom;
+    return root.isNull() ? custom : root.name();
 }
 
 FolderItem AppDatabase::rootFolder() const

@@ -33,8 +33,9 @@
 // connection they run inside frames of their own are LibraryConnection's
 // public calls.
 //
-// The library folder holds "Folvane.fvl", "info.plist" and the empty marker
-// ".metadata_never_index" (it keeps the system's search indexer out);
+// The library folder holds "Folvane.fvl", "info.plist", the empty marker
+// ".metadata_never_index" (it keeps the system's search indexer out) and,
+// once a program has held it, the lock file ".fvlock" (LibraryHold);
 // libraryConnector() prepares a connector for a folder the way every opener
 // does. A new database file is built from the resource "FolvaneDB.sql".
 //
@@ -49,8 +50,9 @@
 // AppDatabase of its own on the same file (WAL mode lets it read).
 //
 // Failures: status codes in error(), never exceptions: 1000 not connected,
-// 1001 a backup destination that is no writable folder (or a settings file
-// that could not be written), SQLite's code otherwise. Writes report a
+// 1001 a library folder that cannot be found, 1002-1008 a backup's own
+// failures (see the constants), 1009 (an opener's) the library held by
+// another program, SQLite's code otherwise. Writes report a
 // Boolean and show nothing; only a failed connect goes to the error-report
 // service (through the connection).
 //
@@ -75,6 +77,7 @@
 #include "database/generic/SQLiteStatement.h"
 #include "database/generic/ZNTDBHolder.h"
 #include "library/LibraryConnection.h"
+#include "library/LibraryHold.h"
 #include "database/records/AppDatabaseSettings.h"
 #include "database/records/DBObjectCore.h"
 #include "database/records/DBResourceFormat.h"
@@ -89,6 +92,7 @@
 #include <QLatin1String>
 #include <QPair>
 #include <functional>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -142,6 +146,21 @@ public:
 
     static constexpr qint64 kStatusNotOpen = 1000;
     static constexpr qint64 kStatusNoFolder = 1001;
+    // A backup's own failures (LibraryMaintenance), each worded for the
+    // person by AppLibraryStatus: the folder chosen for it, the disk it is
+    // written to, and its date that the library's settings did not record.
+    static constexpr qint64 kStatusBackupFolderMissing = 1002;
+    static constexpr qint64 kStatusBackupFolderDenied = 1003;
+    static constexpr qint64 kStatusBackupFolderReadOnly = 1004;
+    static constexpr qint64 kStatusBackupDiskFull = 1005;
+    static constexpr qint64 kStatusBackupDiskError = 1006;
+    static constexpr qint64 kStatusBackupUndated = 1007;
+    static constexpr qint64 kStatusBackupUndatedDamaged = 1008;
+    static constexpr qint64 kStatusHeldElsewhere = 1009; // another program holds the library (LibraryHold)
+    // SQLite's codes that opening a library meets in words of its own.
+    static constexpr qint64 kStatusReadOnly = 8;     // SQLITE_READONLY
+    static constexpr qint64 kStatusDamaged = 11;     // SQLITE_CORRUPT
+    static constexpr qint64 kStatusNotALibrary = 26; // SQLITE_NOTADB
 
     AppDatabase();                                   // unopened, its connection not connected
     ~AppDatabase() override;
@@ -164,7 +183,23 @@ public:
     // when it is missing. An existing settings file is not rewritten. False
     // when no connection is held; the settings are then new defaults that
     // belong to no file.
+    // An existing file that is empty, no SQLite database, damaged where
+    // its schema lies, or without the library's tables is refused (never
+    // written): status 26 (11 for damage SQLite met), the report saying
+    // notALibrary().
     virtual bool connect(const ZNTDatabaseLib::ZNTDBConnectorRef& connector);
+    // "The library file “<file>” is damaged or not a Folvane library."
+    static QString notALibrary(const FolderItem& file);
+    // Why the library in folder did not open, in words, status being what
+    // the opening left: its folder gone (moved, renamed or deleted while
+    // open), its file gone, notALibrary() for 26 and 11, else "The library
+    // in “<folder>” could not be opened." (the status's cause says more:
+    // with withCause it follows, for a text that stands alone).
+    static QString notOpened(const FolderItem& folder, qint64 status, bool withCause = false);
+    // Why the library in folder cannot be written (its folder, or its
+    // database file, is read-only), in words; empty when it can be, or
+    // when there is no such folder.
+    static QString cannotBeWritten(const FolderItem& folder);
     // The connection this library holds, for the generic controller's
     // calls (fetch, fetchRows, the schema, the user version); its status is
     // the library's. Never none; not connected while the library is unopened.
@@ -174,12 +209,23 @@ public:
     // The connection's database name; when it is empty, the file's name
     // ("Untitled" for a database in memory). Empty when not open.
     QString dbName() const;
+    // The name a person reads for the library (window titles, suggested
+    // file names): its custom name, unless that is empty or only the
+    // database file's name, which every library shares; then the library
+    // folder's name; dbName() for a library in memory.
+    QString libraryName() const;
+    // The same rule for a custom name read from a settings file and the library folder.
+    static QString libraryName(const QString& customName, const FolderItem& root);
     FolderItem rootFolder() const override;          // the folder of the database file; none when not open
     // rootFolder() with its links resolved, read by connect() on the thread
     // that opened the library, so that windows compare paths with it
     // without asking the disk; empty when not open on a file.
     QString canonicalRootPath() const { return mCanonicalRoot; }
     std::shared_ptr<AppDatabaseSettings> dbSettings() const { return mDBSettings; } // none before connect
+    // The hold of the library folder (LibraryHold) that its opener took
+    // before it opened it, kept for as long as this object lives.
+    void keepHold(LibraryHold::Ref hold) { mHold = std::move(hold); }
+    const LibraryHold::Ref& hold() const { return mHold; }
     // Whether the quick search may ask the text index (it is there, at the
     // version that keeps it up to date); set at every connect.
     bool hasSearchIndex() const { return mHasSearchIndex; }
@@ -395,9 +441,12 @@ protected:
     bool pp_setBookSeries(const AppBookRef& book, qint64 bookId);
     // (AppDatabaseBookContributors.cpp)
     // The id of the contributor of that name (as given, not trimmed), made
-    // when missing: a publisher sorts by its name, an author by its last
-    // word. 0 for an empty name, -1 when the row could not be written.
-    qint64 pp_contributorFor(const QString& name, bool publisher);
+    // when missing: a publisher sorts by its name, an author by sortForm
+    // (the form the book's file gives it) when there is one, else by the
+    // form derived from its name (DBContributor::sortNameFor). An existing
+    // row keeps its sort form. 0 for an empty name, -1 when the row could
+    // not be written.
+    qint64 pp_contributorFor(const QString& name, bool publisher, const std::optional<QString>& sortForm = std::nullopt);
     // (AppDatabaseBooks.cpp)
     // The same for a collection by title; a new one sorts by its title.
     qint64 pp_collectionFor(const QString& title);
@@ -497,7 +546,7 @@ protected:
     // were made, for the collections that are stored.
     struct Membership {
         qint64 collectionID = 0;
-        qint64 index = 0;
+        double index = 0;                            // a fraction kept
     };
     QHash<qint64, QList<Membership>> pp_membershipsOf(const QVariantList& bookIDs,
                                                        QHash<qint64, ZNTDatabaseLib::ZNTDBStorableRef>& collections);
@@ -534,7 +583,7 @@ protected:
         QList<DBResourceFormatRef> formats;
         bool inCollection = false;                   // then the first membership's title and number
         QString collection;
-        qint64 indexInCollection = 0;
+        double indexInCollection = 0;                // a fraction kept
         QList<DBReviewsRef> reviews;
         QList<DBAnnotationsRef> annotations;
     };
@@ -583,6 +632,9 @@ protected:
     ZNTDatabaseLib::SQLiteStatement preparedStatement(Statement which);
     void p_initPreparedStatements();
 
+    // The connect through connector, refusing what connect() refuses.
+    bool pp_connectChecked(const ZNTDatabaseLib::ZNTDBConnectorRef& connector);
+
     ZNTDatabaseLib::SQLiteStatement mPSPictureByID;        // 1: picture id
     ZNTDatabaseLib::SQLiteStatement mPSBooksForCollection; // 1: collection id
     ZNTDatabaseLib::SQLiteStatement mPSBooksForContributor; // 1: contributor id, 2: role
@@ -590,6 +642,7 @@ protected:
     const std::shared_ptr<LibraryConnection> mConnection; // made with the library, never replaced
     std::shared_ptr<AppDatabaseSettings> mDBSettings;
     QString mCanonicalRoot;                          // set by connect()
+    LibraryHold::Ref mHold;                          // keepHold(): the library held while this lives
     bool mHasSearchIndex = false;
     bool mCanDeferSearchIndex = false;               // the file has resource_search_pending (version 3)
     bool mHasNameIndex = false;                      // the file has contributor_search (version 5)

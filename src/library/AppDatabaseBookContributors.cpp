@@ -40,7 +40,7 @@ struct Link {
 
 } // namespace
 
-qint64 AppDatabase::pp_contributorFor(const QString& name, bool publisher)
+qint64 AppDatabase::pp_contributorFor(const QString& name, bool publisher, const std::optional<QString>& sortForm)
 {
     if (name.isEmpty())
         return 0;
@@ -49,10 +49,12 @@ qint64 AppDatabase::pp_contributorFor(const QString& name, bool publisher)
     if (found != 0)
         return found;
     auto contributor = std::make_shared<DBContributor>(name);
-    // A publisher keeps its words in their order; an author sorts by the
-    // last one.
+    // A publisher keeps its words in their order; an author sorts as the
+    // book's file says, else by the form derived from the name.
     if (publisher)
         contributor->setSort(name);
+    else if (sortForm && !sortForm->trimmed().isEmpty())
+        contributor->setSort(sortForm->trimmed());
     return pp_insertRecord(contributor) ? contributor->id() : -1;
 }
 
@@ -134,7 +136,7 @@ bool AppDatabase::p_setBookContributors(const AppBookRef& book, const DBResource
         names[place].clear();                        // matched: neither matched again nor linked anew
     }
     for (qsizetype i = 0; i < names.size(); ++i) {
-        const qint64 authorId = pp_contributorFor(names.at(i), false);
+        const qint64 authorId = pp_contributorFor(names.at(i), false, book->book()->authorSortForm(names.at(i)));
         if (authorId < 0 || (authorId > 0 && !pp_linkContributor(bookId, authorId, i + 1)))
             return fail();
     }

@@ -442,7 +442,7 @@ bool AppDatabase::pp_addBookRows(const AppBookRef& book, const DBResourceRef& re
         return false;
     QList<qint64> authorIds;
     for (const QString& name : ebook->authors()) {
-        const qint64 authorId = pp_contributorFor(name, false);
+        const qint64 authorId = pp_contributorFor(name, false, ebook->authorSortForm(name));
         if (authorId < 0)
             return false;
         if (authorId > 0)
@@ -450,9 +450,9 @@ bool AppDatabase::pp_addBookRows(const AppBookRef& book, const DBResourceRef& re
     }
 
     if (collectionId > 0) {
-        qint64 index = ebook->indexInOwnerCollection();
+        double index = ebook->indexInOwnerCollection();
         if (index < 0)
-            index = LibraryCollections(*this).maxBookIndexInCollection(collectionId) + 1;
+            index = double(LibraryCollections(*this).maxBookIndexInCollection(collectionId) + 1);
         if (!pp_run(kLinkCollection, {bookId, collectionId, index}))
             return false;
     }
@@ -598,7 +598,7 @@ bool AppDatabase::pp_setBookSeries(const AppBookRef& book, qint64 bookId)
     const QString name = ebook->ownerCollection();
     if (name.isEmpty())
         return true;                                 // a book is never taken out of a collection here
-    const qint64 wanted = ebook->indexInOwnerCollection();
+    const double wanted = ebook->indexInOwnerCollection();
     const qint64 collectionId = pp_collectionFor(name);
     if (collectionId < 0)
         return false;
@@ -611,12 +611,12 @@ bool AppDatabase::pp_setBookSeries(const AppBookRef& book, qint64 bookId)
     const QVariant index = linked ? links->value(1) : QVariant();
     links->close();
     if (!linked) {
-        const qint64 number = wanted >= 0 ? wanted : LibraryCollections(*this).maxBookIndexInCollection(collectionId) + 1;
+        const double number = wanted >= 0 ? wanted : double(LibraryCollections(*this).maxBookIndexInCollection(collectionId) + 1);
         return pp_run(kLinkCollection, {bookId, collectionId, number});
     }
     // Without an index of its own the book keeps the place it has; of
     // several links to the series the first is the one kept.
-    if (wanted < 0 || (index.isValid() && !index.isNull() && index.toLongLong() == wanted))
+    if (wanted < 0 || (index.isValid() && !index.isNull() && index.toDouble() == wanted))
         return true;
     return pp_run(kSetCollectionIndex, {wanted, linkId});
 }

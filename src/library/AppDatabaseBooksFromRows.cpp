@@ -149,7 +149,7 @@ AppBookRef AppDatabase::p_bookFromStorable(const ZNTDBStorableRef& row, BookDeta
             const Dictionary first = collections.first()->data();
             parts.inCollection = true;
             parts.collection = RecordValues::text(first.value(kTitle));
-            parts.indexInCollection = RecordValues::integer(first.value(SchemaNames::kIndexInCollection));
+            parts.indexInCollection = RecordValues::real(first.value(SchemaNames::kIndexInCollection));
         }
         parts.reviews = LibraryReviews(*this).p_reviews(id, QString());
         parts.annotations = LibraryAnnotations(*this).p_annotations(id, QStringLiteral("resource_annotations_link"));

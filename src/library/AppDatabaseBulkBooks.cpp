@@ -144,7 +144,7 @@ QHash<qint64, QList<AppDatabase::Membership>> AppDatabase::pp_membershipsOf(cons
                      bookIDs, QStringLiteral(" ORDER BY resourceID,id"), [&](const SQLiteRecordSetRef& rows) {
                          for (; !rows->atEnd(); rows->moveNext()) {
                              const Membership membership{RecordValues::integer(rows->value(1)),
-                                                         RecordValues::integer(rows->value(2))};
+                                                         RecordValues::real(rows->value(2))};
                              links.append(Link{RecordValues::integer(rows->value(0)), membership});
                          }
                      });

@@ -22,7 +22,7 @@ namespace AppDatabaseCovers {
 struct StoredCover {
     enum class Picture { Kept, EncodedOnly };        // whether the made picture is kept beside its bytes
     QImage picture;                                  // 197 x 256; none when made EncodedOnly
-    bool png = false;                                // a landscape cover: kept as PNG (its clear room)
+    bool png = false;                                // a cover that leaves clear room: kept as PNG
     QByteArray encoded;                              // the picture as stored: JPEG, or PNG when png
 };
 

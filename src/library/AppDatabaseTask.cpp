@@ -227,20 +227,24 @@ void AppDatabaseTask::p_runTask(const Run& run, Done& done)
     }
     const AppDatabaseRef library = p_taskDatabase(run);
     if (!library) {
-        pp_fail(outcome, AppDatabase::kStatusNotOpen, QStringLiteral("The library could not be opened"));
+        // Its folder moved or renamed while open, among others: said by name.
+        pp_fail(outcome, AppDatabase::kStatusNotOpen,
+                AppDatabase::notOpened(run.database->rootFolder(), AppDatabase::kStatusNotOpen, true));
         return;
     }
     checkStop();
     if (const auto* backup = std::get_if<BackupLibrary>(&run.request)) {
         if (backup->destination.isNull()) {
-            pp_fail(outcome, AppDatabase::kStatusNoFolder, QStringLiteral("No folder to back the library up to"));
+            pp_fail(outcome, AppDatabase::kStatusBackupFolderMissing, QStringLiteral("No folder to back the library up to"));
             return;
         }
         outcome.success = library->createBackupCopy(QVariant::fromValue(backup->destination));
         if (!outcome.success)
             pp_failWith(outcome, *library, QStringLiteral("The library could not be backed up"));
-        else if (const auto settings = library->dbSettings())
+        else if (const auto settings = library->dbSettings()) {
             outcome.backupDate = settings->lastBackupDate();
+            outcome.backupFolder = settings->lastBackupFolder();
+        }
         return;
     }
     if (std::holds_alternative<OptimizeLibrary>(run.request)) {
@@ -292,7 +296,23 @@ void AppDatabaseTask::p_load(const LoadLibrary& request, Done& done)
         return;
     }
     waitForWrites(*request.connector);
+    // Held before anything of it is read or mended (the recovery of copies
+    // in flight among them): another program at work on it keeps it.
+    const FolderItem folder = request.connector->isFileSource() ? request.connector->fileUrl().parent() : FolderItem();
+    LibraryHold::Holder holder;
+    const LibraryHold::Ref hold = LibraryHold::take(folder, &holder);
+    if (!hold && folder.isFolder()) {
+        pp_fail(done.outcome, AppDatabase::kStatusHeldElsewhere, LibraryHold::heldElsewhere(folder, holder));
+        return;
+    }
+    // A library that cannot be written would open as if it could, and fail
+    // at its first write.
+    if (const QString readOnly = AppDatabase::cannotBeWritten(folder); !readOnly.isEmpty()) {
+        pp_fail(done.outcome, AppDatabase::kStatusReadOnly, readOnly);
+        return;
+    }
     auto library = std::make_shared<AppDatabase>();
+    library->keepHold(hold);
     QList<ErrorReport> held;
     bool connected = false;
     {
@@ -302,7 +322,7 @@ void AppDatabaseTask::p_load(const LoadLibrary& request, Done& done)
         held = capture.reports();
     }
     if (!connected) {
-        pp_failWith(done.outcome, *library, QStringLiteral("The library could not be opened"));
+        pp_fail(done.outcome, library->error(), AppDatabase::notOpened(folder, library->error()));
         return;
     }
     for (const ErrorReport& report : std::as_const(held))
@@ -448,8 +468,10 @@ void AppDatabaseTask::onFinished()
     // loaded library's copy, which the overview reads and a later write of
     // its settings saves, learns it here.
     if (done.outcome.backupDate && mLoadedDB)
-        if (const auto settings = mLoadedDB->dbSettings())
+        if (const auto settings = mLoadedDB->dbSettings()) {
             settings->setLastBackupDate(done.outcome.backupDate);
+            settings->setLastBackupFolder(done.outcome.backupFolder);
+        }
     mInterruptTimer.stop();
     mCurrent.reset();
     eventFinished(done.outcome);

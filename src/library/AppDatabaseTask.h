@@ -76,6 +76,7 @@ struct AppDatabaseTaskOutcome {
     QString message;                                 // on failure: what failed, for the log and the dialog
     qint64 removedFolders = 0;                       // optimisation: empty book folders removed
     std::optional<QDateTime> backupDate;             // backup: the date it stored in the library's settings
+    FolderItem backupFolder;                         // backup: the folder it was made in, stored there too
 };
 
 // The run's report to the owning thread: its work is over.
@@ -183,7 +184,10 @@ public:
     static qint64 taskType(const Request& request);
 
     // Opens the library of connector (LoadLibrary); customName, when not
-    // empty, becomes the library's custom name.
+    // empty, becomes the library's custom name. The library is held first
+    // (LibraryHold, kept by the library opened): one that another program
+    // holds is not opened (AppDatabase::kStatusHeldElsewhere, the message
+    // naming the holder).
     void load(const std::shared_ptr<ZNTSQLiteDBConnector>& connector, const QString& customName);
     // Runs request now, or keeps it for when the going run has reported
     // (rule 2).

@@ -142,7 +142,7 @@ QHash<qint64, BookListFields> AppLibraryReaders::listFields(AppDatabase& db, con
             f.status = row.integer(4);
             f.authors = row.text(5);
             f.series = row.text(6);
-            f.seriesIndex = row.value(7).isValid() ? row.integer(7) : -1;
+            f.seriesIndex = row.value(7).isValid() ? row.value(7).toDouble() : -1;
             f.added = row.text(8).left(10);          // the day of "YYYY-MM-DD hh:mm:ss"
             f.mainFormat = row.text(9);
             f.formatCount = row.integer(10);

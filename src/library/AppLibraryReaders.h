@@ -36,7 +36,7 @@ struct BookListFields {
     QString genre;
     QString published;
     QString series;                                  // the first collection the book belongs to
-    qint64 seriesIndex = -1;
+    double seriesIndex = -1;                         // a fraction kept
     QString added;
     QString mainFormat;                              // the first stored format ("epub"), "" without one
     qint64 formatCount = 0;

@@ -6,13 +6,6 @@
 
 namespace {
 
-QString localized(const char* key)
-{
-    const QString text = QString::fromUtf8(key);
-    const auto environment = AppModelEnvironment::shared();
-    return environment ? environment->localizedString(text) : text;
-}
-
 // SQLite's primary result codes that a library meets (frozen by SQLite's
 // interface), and the library's own, with what each means to the user.
 struct Cause {
@@ -39,11 +32,27 @@ const Cause kCauses[] = {
     {26, "The file is not a library."},                                                  // SQLITE_NOTADB
     {AppDatabase::kStatusNotOpen, "The library is not open."},
     {AppDatabase::kStatusNoFolder, "The library's folder cannot be found."},
+    {AppDatabase::kStatusHeldElsewhere, "A library is open in one Folvane at a time: close it there to open it here."},
+    {AppDatabase::kStatusBackupFolderMissing, "The folder chosen for the backup cannot be found."},
+    {AppDatabase::kStatusBackupFolderDenied, "The folder chosen for the backup cannot be written: permission is denied."},
+    {AppDatabase::kStatusBackupFolderReadOnly, "The folder chosen for the backup cannot be written: it is read-only."},
+    {AppDatabase::kStatusBackupDiskFull, "The backup cannot be written: the disk is full."},
+    {AppDatabase::kStatusBackupDiskError, "The backup could not be written: the disk reported an error."},
+    {AppDatabase::kStatusBackupUndated, "The backup was made, but the library's settings could not record its date."},
+    {AppDatabase::kStatusBackupUndatedDamaged,
+     "The backup was made, but its date could not be recorded: the library's settings file is damaged."},
 };
 
 } // namespace
 
 namespace AppLibraryStatus {
+
+QString localized(const char* key)
+{
+    const QString text = QString::fromUtf8(key);
+    const auto environment = AppModelEnvironment::shared();
+    return environment ? environment->localizedString(text) : text;
+}
 
 QString cause(qint64 status)
 {

@@ -17,6 +17,8 @@
 
 namespace AppLibraryStatus {
 
+// A text of the default table in the interface's language (key: the English text).
+QString localized(const char* key);
 // What went wrong, in words: "The library cannot be written: it is read-only." for 8.
 QString cause(qint64 status);
 // "Status code: 8": the technical details of a report.

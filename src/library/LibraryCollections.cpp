@@ -26,6 +26,12 @@ namespace {
 // The aggregates the collection statistics run (our own fragments, never
 // text from outside).
 const QString kHighestNumber = QStringLiteral("MAX(resourceIndexInCollection)");
+// The numbers of memberships go in as given, a fraction kept: the generic
+// row writer would make them whole, as the column is declared INTEGER.
+const QString kAddNumberedMembership = QStringLiteral(
+    "INSERT INTO resource_collection_link (resourceID, collectionID, resourceIndexInCollection) VALUES (?, ?, ?)");
+const QString kRenumberMembership =
+    QStringLiteral("UPDATE resource_collection_link SET resourceIndexInCollection = ? WHERE id = ?");
 // Review links of a collection are rows of the same table: only rows that
 // name a book count.
 const QString kBookCount = QStringLiteral("COUNT(DISTINCT CASE WHEN resourceID > 0 THEN resourceID END)");
@@ -77,7 +83,7 @@ AppBookCollectionRef LibraryCollections::p_getBookCollection(const ZNTDBStorable
     collection->addReview(LibraryReviews(mLibrary).p_reviews(record->id(), QStringLiteral("resource_collection_link")));
     collection->setLocation(mLibrary.p_getLocation(record->locationID()));
     collection->setIndexOfAssociatedBook(data.hasKey(SchemaNames::kIndexInCollection)
-                                             ? RecordValues::integer(data.value(SchemaNames::kIndexInCollection))
+                                             ? RecordValues::real(data.value(SchemaNames::kIndexInCollection))
                                              : -1);
     return collection;
 }
@@ -411,7 +417,7 @@ namespace {
 // transaction is undone.
 struct Undo {
     QList<std::pair<DBCollectionRef, qint64>> ids;
-    QList<std::pair<AppBookCollectionRef, qint64>> numbers;
+    QList<std::pair<AppBookCollectionRef, double>> numbers;
 
     void restore() const
     {
@@ -432,7 +438,7 @@ bool LibraryCollections::updateCollectionsAssociatedToBook(const AppBookRef& boo
     const qint64 bookID = book->resource()->id();
     // Present memberships: collection id -> the book's stored number. A
     // collection linked twice (as older libraries may hold) is one membership.
-    QList<std::pair<qint64, qint64>> present;
+    QList<std::pair<qint64, double>> present;
     for (const AppBookCollectionRef& member : listOfCollectionsForBook(book, BookDetail::Full)) {
         const qint64 id = member->collection()->id();
         const bool seen = std::any_of(present.cbegin(), present.cend(), [id](const auto& p) { return p.first == id; });
@@ -468,36 +474,31 @@ bool LibraryCollections::updateCollectionsAssociatedToBook(const AppBookRef& boo
             const auto it = std::find_if(present.begin(), present.end(), [id](const auto& p) { return p.first == id; });
             if (it == present.end()) {
                 // A new membership: the number given, else after the highest.
-                const qint64 given = entry->indexOfAssociatedBook();
-                const qint64 number = given >= 1 ? given : maxBookIndexInCollection(id) + 1;
-                if (!LibraryLinkRows(mLibrary).p_linkEntryAdd(SchemaNames::kBookCollectionLinks, {Pair(SchemaNames::kResourceID, bookID), Pair(kCollectionsCollectionID, id),
-                                                       Pair(SchemaNames::kIndexInCollection, number)}))
+                const double given = entry->indexOfAssociatedBook();
+                const double number = given > 0 ? given : double(maxBookIndexInCollection(id) + 1);
+                if (!mLibrary.pp_run(kAddNumberedMembership, {bookID, id, number}))
                     return false;
                 ++changes;
                 continue;
             }
 
             // The book is in it already: this entry is that membership.
-            const qint64 stored = it->second;
+            const double stored = it->second;
             present.erase(it);
-            qint64 wanted = entry->indexOfAssociatedBook();
-            if (wanted == stored || (named && wanted < 1))
+            double wanted = entry->indexOfAssociatedBook();
+            if (wanted == stored || (named && wanted <= 0))
                 continue;                                // a title without a number keeps the book's place
             const ZNTDBStorableList rows =
                 LibraryLinkRows(mLibrary).p_linkEntry(SchemaNames::kBookCollectionLinks, {Pair(SchemaNames::kResourceID, bookID), Pair(kCollectionsCollectionID, id)});
             if (rows.isEmpty() || !rows.first())
                 continue;
-            if (wanted < 1) {
+            if (wanted <= 0) {
                 // To the end of the collection; the highest number still counts the book's own.
-                wanted = maxBookIndexInCollection(id) + 1;
+                wanted = double(maxBookIndexInCollection(id) + 1);
                 undo.numbers.append({entry, entry->indexOfAssociatedBook()});
                 entry->setIndexOfAssociatedBook(wanted);
             }
-            const ZNTDBStorableRef row = rows.first();
-            Dictionary data = row->data();
-            data.setValue(ZNTDBEntity::kTableKey, SchemaNames::kBookCollectionLinks);
-            data.setValue(SchemaNames::kIndexInCollection, wanted);
-            if (!mLibrary.update(row))
+            if (!mLibrary.pp_run(kRenumberMembership, {wanted, RecordValues::integer(rows.first()->data().value(SchemaNames::kId))}))
                 return false;
             ++changes;
         }

@@ -81,8 +81,8 @@ public:
     // the ids and numbers they had). Each entry names a collection by its
     // stored record, or, when not stored, by title: the first collection of
     // that exact title, or a new one inserted from the record (which gets its
-    // id at once). indexOfAssociatedBook is the wanted number: 1 or more is
-    // written as given (no clash test), below 1 keeps a present membership's
+    // id at once). indexOfAssociatedBook is the wanted number: above 0 (0.5
+    // too) is written as given (no clash test), 0 or less keeps a present membership's
     // number for an entry named by title, moves a stored entry to the end
     // (written back into the entry), and gives a new membership the
     // collection's highest number plus 1. An entry for a collection the book

@@ -19,3 +19,13 @@ void LibraryConnection::p_recordWritten(const QString& table, qint64 rowId, cons
     // current until a rebuild, and the lists order by the collation.
     LibrarySortKeys(*connection()).makeMissing(rowId, record.values.at(sort));
 }
+
+void LibraryConnection::refuse(qint64 code, const QString& message)
+{
+    if (db) {
+        db->close();
+        db.reset();
+    }
+    libraryError = code;
+    errorLocalizedDisplay(message);
+}

@@ -30,6 +30,9 @@ public:
 
     // The status a library step leaves (0, 1000 not open, -50, SQLite's code).
     void setStatus(qint64 code) { libraryError = code; }
+    // A file the library will not take: the connection, if any, dropped,
+    // code left as the status and message reported as a failed connect's.
+    void refuse(qint64 code, const QString& message);
 
 protected:
     // A book's record that sets its sort text makes the sort key its write

@@ -3,10 +3,20 @@
 
 #include "database/generic/ZNTSQLiteDBConnector.h"
 #include "library/AppDatabase.h"
+#include "library/LibraryPendingNotes.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QStorageInfo>
+#include <QUuid>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace ZNTDatabaseLib;
 
@@ -14,6 +24,15 @@ namespace {
 
 // Draws of the number before a backup gives up finding a new folder name.
 constexpr int kBackupFolderAttempts = 32;
+// SQLite's primary result codes met here (frozen by SQLite's interface).
+constexpr qint64 kSQLitePerm = 3;
+constexpr qint64 kSQLiteReadOnly = 8;
+constexpr qint64 kSQLiteIOError = 10;
+constexpr qint64 kSQLiteFull = 13;
+constexpr qint64 kSQLiteCantOpen = 14;
+// Free bytes below which a disk counts as full: a write that failed there
+// failed for want of room.
+constexpr qint64 kRoomForAWrite = 64 * 1024;
 
 } // namespace
 
@@ -37,51 +56,201 @@ QString LibraryMaintenance::backupFolderName(const QDateTime& when, int number, 
         .arg(safeName);
 }
 
+namespace {
+
+// Flushes what was written to the file or folder at path (a folder: its
+// entries, names made and renamed); the system's error number, 0 when done.
+int flushToDisk(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    const int error = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return error;
+}
+
+// Renames the folder at from to to unless something is there already; the
+// system's error number, 0 when done. A file system without the flag takes
+// a plain rename, which fails over a folder that holds anything.
+int renameNew(const QString& from, const QString& to)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    if (QFileInfo::exists(to) || QFileInfo(to).isSymLink())
+        return EEXIST;
+    return ::rename(source.constData(), target.constData()) == 0 ? 0 : errno;
+}
+
+// What the person is told of a write into folder that failed with the
+// system's error number (0: not known, then the folder's disk is looked
+// at): in a backup's words for the folder chosen for it, or in the
+// library's own (SQLite's codes) for its folder.
+enum class WrittenFor { Backup, Library };
+qint64 writeFailureStatus(int error, const FolderItem& folder, WrittenFor whose)
+{
+    const bool backup = whose == WrittenFor::Backup;
+    const qint64 full = backup ? AppDatabase::kStatusBackupDiskFull : kSQLiteFull;
+    const qint64 readOnly = backup ? AppDatabase::kStatusBackupFolderReadOnly : kSQLiteReadOnly;
+    const qint64 denied = backup ? AppDatabase::kStatusBackupFolderDenied : kSQLitePerm;
+    const qint64 missing = backup ? AppDatabase::kStatusBackupFolderMissing : AppDatabase::kStatusNoFolder;
+    const qint64 diskError = backup ? AppDatabase::kStatusBackupDiskError : kSQLiteIOError;
+    switch (error) {
+    case 0:
+        break;
+    case ENOSPC:
+    case EDQUOT:
+        return full;
+    case EROFS:
+        return readOnly;
+    case EACCES:
+    case EPERM:
+        return denied;
+    case ENOENT:
+    case ENOTDIR:
+        return missing;
+    default:
+        return diskError;
+    }
+    const QFileInfo info(folder.isNull() ? QString() : folder.path());
+    if (!info.isDir())
+        return missing;
+    const QStorageInfo disk(folder.path());
+    if (disk.isValid() && disk.isReadOnly())
+        return readOnly;
+    if (disk.isValid() && disk.bytesAvailable() < kRoomForAWrite)
+        return full;
+    if (!info.isWritable())
+        return denied;
+    return diskError;
+}
+
+// A backup's status from SQLite's code for the copy (its connection, or the
+// online backup into it): a code of writing in the backup's words, any
+// other (a damaged or busy library) in the library's.
+qint64 copyFailureStatus(qint64 code, const FolderItem& folder)
+{
+    switch (code & 0xff) {
+    case kSQLiteFull:
+        return AppDatabase::kStatusBackupDiskFull;
+    case kSQLiteReadOnly:
+        return AppDatabase::kStatusBackupFolderReadOnly;
+    case kSQLitePerm:
+        return AppDatabase::kStatusBackupFolderDenied;
+    case kSQLiteIOError:
+    case kSQLiteCantOpen:
+    case 0:
+        return writeFailureStatus(0, folder, WrittenFor::Backup);
+    default:
+        return code;
+    }
+}
+
+// Whether name is one of the files a backup's folder holds: the copy of the
+// database with its journals, and its settings with their temporary files.
+bool isBackupFileName(const QString& name)
+{
+    return name.startsWith(AppDatabase::kDatabaseFileName) || name.startsWith(AppDatabase::kSettingsFileName);
+}
+
+} // namespace
+
 LibraryMaintenance::Outcome LibraryMaintenance::backupInto(const FolderItem& target)
 {
     const std::shared_ptr<AppDatabaseSettings> settings = mLibrary.dbSettings();
-    if (target.isNull() || !target.isFolder() || !QFileInfo(target.path()).isWritable() || !settings)
-        return {false, AppDatabase::kStatusNoFolder};
     const FolderItem file = mLibrary.source().value<FolderItem>();
-    if (file.isNull())
+    if (file.isNull() || !settings)
         return {false, AppDatabase::kStatusNotOpen};          // a database in memory has no file to copy
+    if (target.isNull() || !target.isFolder() || !QFileInfo(target.path()).isWritable())
+        return {false, writeFailureStatus(0, target, WrittenFor::Backup)};
 
-    // Each backup gets a folder of its own: the time to the second, a
-    // random number, and a check that the folder is new (mkdir refuses an
-    // existing one), so no earlier backup is ever replaced.
-    QDir parent(target.path());
-    FolderItem folder;
-    for (int attempt = 0; attempt < kBackupFolderAttempts && folder.isNull(); ++attempt) {
-        const int number = int(QRandomGenerator::global()->bounded(1, 100001));
-        const QString name = backupFolderName(QDateTime::currentDateTime(), number, settings->customName());
-        if (parent.mkdir(name))
-            folder = target.child(name);
+    // The copy is made in a hidden folder of its own, noted in the library
+    // first, and takes its dated name only once it is whole: a kill midway
+    // leaves no folder that looks like a backup, and the next start removes
+    // the hidden one (discardUnfinishedBackup).
+    const FolderItem folder =
+        target.child(kTemporaryBackupPrefix + QUuid::createUuid().toString(QUuid::WithoutBraces));
+    LibraryPendingNote note(mLibrary.rootFolder(), LibraryPendingNotes::kBackups);
+    if (!note.write({folder.path()}))
+        return {false, writeFailureStatus(0, mLibrary.rootFolder(), WrittenFor::Library)};
+    const auto discard = [&](qint64 status) {
+        discardUnfinishedBackup(folder);
+        note.remove();
+        return Outcome{false, status};
+    };
+    if (::mkdir(QFile::encodeName(folder.path()).constData(), 0777) != 0) {
+        const int error = errno;
+        note.remove();
+        return {false, writeFailureStatus(error, target, WrittenFor::Backup)};
     }
-    if (folder.isNull())
-        return {false, AppDatabase::kStatusNoFolder};
-    const auto discard = [&folder] { QDir(folder.path()).removeRecursively(); };
 
     auto copy = std::make_shared<AppDatabase>();
     auto connector = std::make_shared<ZNTSQLiteDBConnector>();
-    connector->setFileUrl(folder.child(file.name()));
+    const FolderItem copyFile = folder.child(file.name());
+    connector->setFileUrl(copyFile);
     if (!copy->connect(connector)) {
-        const qint64 status = copy->error();
+        const qint64 code = copy->error();
         copy.reset();
-        discard();
-        return {false, status};
+        return discard(copyFailureStatus(code, target));
     }
     const ZNTDatabaseLib::SQLiteConnectionRef connection = mLibrary.connection().connection();
     const bool copied = connection->backupTo(*copy->connection().connection());
     const qint64 status = copied ? copy->error() : qint64(connection->errorCode());
     copy.reset();                                    // closes the copy before its folder may go
-    if (!copied) {
-        discard();                                   // half a copy is no backup
-        return {false, status};
+    if (!copied)
+        return discard(copyFailureStatus(status, target));   // half a copy is no backup
+    for (const FolderItem& written : {copyFile, folder}) {
+        if (const int error = flushToDisk(written.path()))
+            return discard(writeFailureStatus(error, target, WrittenFor::Backup));
     }
+
+    // Each backup gets a name of its own: the time to the second, a random
+    // number, and a rename that never replaces what is there, so no earlier
+    // backup is ever replaced. A library whose settings hold no name (a
+    // damaged settings file) is named after its folder.
+    const QString libraryName = !settings->customName().isEmpty() ? settings->customName() : mLibrary.rootFolder().name();
+    int error = EEXIST;
+    for (int attempt = 0; attempt < kBackupFolderAttempts && (error == EEXIST || error == ENOTEMPTY); ++attempt) {
+        const int number = int(QRandomGenerator::global()->bounded(1, 100001));
+        error = renameNew(folder.path(), target.child(backupFolderName(QDateTime::currentDateTime(), number, libraryName)).path());
+    }
+    if (error == 0)
+        error = flushToDisk(target.path());          // the name itself, on the disk
+    if (error != 0 && QFileInfo::exists(folder.path()))
+        return discard(writeFailureStatus(error, target, WrittenFor::Backup));
+    note.remove();                                   // whole and named: the backup stands
+    if (error != 0)
+        return {false, writeFailureStatus(error, target, WrittenFor::Backup)};
+
+    if (!settings->isValid())
+        return {false, AppDatabase::kStatusBackupUndatedDamaged};
     settings->setLastBackupDate(QDateTime::currentDateTime());
+    settings->setLastBackupFolder(target);
     if (!settings->write())
-        return {false, AppDatabase::kStatusNoFolder};
+        return {false, AppDatabase::kStatusBackupUndated};
     return {true, status};
+}
+
+qint64 LibraryMaintenance::discardUnfinishedBackup(const FolderItem& folder)
+{
+    // Only a folder by the hidden name, and in it only what a backup makes:
+    // anything else keeps the folder.
+    const QFileInfo info(folder.isNull() ? QString() : folder.path());
+    if (folder.isNull() || !folder.name().startsWith(kTemporaryBackupPrefix) || info.isSymLink() || !info.isDir())
+        return 0;
+    qint64 removed = 0;
+    const QFileInfoList files =
+        QDir(folder.path()).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : files)
+        if ((entry.isFile() || entry.isSymLink()) && isBackupFileName(entry.fileName())
+            && QFile::remove(entry.absoluteFilePath()))
+            ++removed;
+    QDir(folder.parent().path()).rmdir(folder.name());   // only when nothing else is in it
+    return removed;
 }
 
 LibraryMaintenance::Outcome LibraryMaintenance::optimise()

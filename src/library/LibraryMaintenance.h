@@ -6,10 +6,11 @@
 //   const LibraryMaintenance::Outcome backup = LibraryMaintenance(*library).backupInto(folder);
 //
 // Runs on the thread of the library's connection. Each call answers
-// whether it was done and a status: AppDatabase::kStatusNoFolder a destination that is no
-// writable folder (or settings that could not be written),
+// whether it was done and a status that names the cause of a failure: a
+// backup's own (AppDatabase::kStatusBackup..., for the folder chosen for it,
+// its disk, and its date that the settings could not record),
 // AppDatabase::kStatusNotOpen a library without a file, SQLite's code
-// otherwise. Nothing is reported from here.
+// otherwise (the library's own file). Nothing is reported from here.
 
 #include "core/FolderItem.h"
 
@@ -34,8 +35,18 @@ public:
 
     // Copies the library into a new folder of its own inside destination
     // with SQLite's online backup, and records the backup date in the
-    // settings. A copy that fails is removed with its folder.
+    // settings. The copy is written in a hidden folder (kTemporaryBackupPrefix),
+    // noted in the library's pending notes, flushed, then renamed to its
+    // dated name; a copy that fails is removed with its folder.
     Outcome backupInto(const FolderItem& destination);
+    // Removes the hidden folder of a backup that never ended (a kill), with
+    // the files a backup makes in it; a folder of another name, a link, or
+    // one that holds anything else stays. Answers how many files went.
+    static qint64 discardUnfinishedBackup(const FolderItem& folder);
+
+    // The name a backup's folder has until it is whole (frozen: a start
+    // after a kill looks for it).
+    static constexpr QLatin1String kTemporaryBackupPrefix{".fvbackup-"};
     // VACUUM; a failure inside a transaction rolls it back.
     Outcome optimise();
 

@@ -36,16 +36,21 @@ struct Prepared {
 QMutex gLock;
 QHash<std::pair<const AppDatabase*, const char*>, Prepared> gPrepared; // guarded by gLock
 
-// Where a cover of size is drawn in the stored picture: a portrait or
-// square cover stretched over the whole picture; a landscape one fitted to
-// the width, standing on the bottom edge, the room above it clear.
+// Where a cover of size is drawn in the stored picture: the largest
+// rectangle of the cover's own proportions, centred, the room around it
+// clear. A cover within a few hundredths of the stored shape fills it
+// (drawn a pixel or two wider or higher than it is), so that the common
+// shapes keep a picture without clear edges, stored as JPEG.
 QRect placeInPicture(const QSize& size)
 {
     const QRect picture(0, 0, kCoverWidth, kCoverHeight);
-    if (size.height() >= size.width())
+    if (size.isEmpty())
         return picture;
-    const QRect fitted = ZNTCoreLib::zntRectInRect(QRect(QPoint(0, 0), size), picture);
-    return QRect(fitted.left(), kCoverHeight - fitted.height(), fitted.width(), fitted.height());
+    const double shape = double(size.width()) / size.height();
+    const double stored = double(kCoverWidth) / kCoverHeight;
+    if (qAbs(shape - stored) <= 0.03 * stored)
+        return picture;
+    return ZNTCoreLib::zntRectInRect(QRect(QPoint(0, 0), size), picture);
 }
 
 // Decoded covers and stored pictures no larger than this stay with their
@@ -120,7 +125,8 @@ std::optional<StoredCover> storedCoverFor(const QByteArray& cover, StoredCover::
     QPainter painter(&scratch.picture);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(placeInPicture(size), source);
-    stored.png = size.height() < size.width();
+    // JPEG keeps no clear room.
+    stored.png = placeInPicture(size) != scratch.picture.rect();
     painter.end();
     stored.encoded = encodedPicture(QVariant::fromValue(scratch.picture), stored.png ? "PNG" : "JPEG");
     if (keep == StoredCover::Picture::Kept)
@@ -173,7 +179,7 @@ bool LibraryPictures::bookCoverSet(const AppBookRef& book)
     const DBResourceRef record = book->resource();
     if (!record)
         return false;
-    // Every other picture is JPEG: the PNG of a landscape cover holds only
+    // Every other picture is JPEG: the PNG of a cover with clear room holds only
     // for its own write.
     const auto restoreFormat = qScopeGuard([this] { mLibrary.connection().setPreferredImageFormat(QStringLiteral("public.jpeg")); });
     if (stored->png)

@@ -17,10 +17,10 @@ public:
     explicit LibraryPictures(AppDatabase& library) : mLibrary(library) {}
 
     // Stores the cover of book's e-book record as a "pictures" row of 197 x
-    // 256: a portrait or square cover stretched to it and stored as JPEG, a
-    // landscape cover fitted to the width against the bottom edge on a
-    // transparent ground and stored as PNG. The row is rewritten in place
-    // when the book's record has a pictureID that names a row, else
+    // 256: the cover in its own proportions, centred on a transparent ground
+    // and stored as PNG, or, when its shape is within a few hundredths of
+    // the stored one, drawn over the whole and stored as JPEG. The row is
+    // rewritten in place when the book's record has a pictureID that names a row, else
     // inserted; the record's pictureID is set. True when the row was
     // written, or when the book has no cover (nothing is written and
     // pictureID stays); false when a write failed or the library is not open.

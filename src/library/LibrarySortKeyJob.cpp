@@ -3,6 +3,9 @@
 
 #include "library/AppDatabase.h"
 #include "library/LibrarySortKeys.h"
+#include "database/generic/ZNTSQLiteDBConnector.h"
+
+#include "database/generic/ZNTSQLiteDBConnector.h"
 
 LibrarySortKeyJob::LibrarySortKeyJob(const FolderItem& folder, QObject* parent)
     : ZNTTypedGUIThread<LibrarySortKeyReport>(parent), mFolder(folder)
@@ -18,8 +21,8 @@ void LibrarySortKeyJob::onRun()
 {
     auto library = std::make_shared<AppDatabase>();
     if (!library->connect(AppDatabase::libraryConnector(mFolder)) || !library->connection().connection()) {
-        updateUI(SortKeysMade{false, library->error() ? library->error() : AppDatabase::kStatusNotOpen,
-                              QStringLiteral("The library could not be opened")});
+        const qint64 status = library->error() ? library->error() : AppDatabase::kStatusNotOpen;
+        updateUI(SortKeysMade{false, status, AppDatabase::notOpened(mFolder, status)});
         return;
     }
     LibrarySortKeys keys(*library->connection().connection());

@@ -12,6 +12,7 @@
 #include "library/LibraryCollections.h"
 #include "model/book/AppModelEnvironment.h"
 
+#include <QLocale>
 #include <QBuffer>
 #include <QPainter>
 #include <QUrl>
@@ -220,19 +221,6 @@ QString BookCoreHTMLBlocks::webLocationLink(const DBLocationRef& location)
     return htmlAnchor(address, label.isEmpty() ? localized(QStringLiteral("Show Url for Info")) : label);
 }
 
-QString BookCoreHTMLBlocks::briefDescription(const QString& storedText)
-{
-    const QString text = ZNTTextData::textToPlainText(storedText);
-    qsizetype cut = -1;
-    for (qsizetype i = 0; i < text.size() && cut < 0; ++i) {
-        if (text.at(i) == QLatin1Char('\n') || text.at(i) == QLatin1Char('\r'))
-            cut = i;
-    }
-    if (cut < 0)
-        cut = text.indexOf(QLatin1Char('.'));
-    return cut < 0 ? text : text.left(cut) + QStringLiteral(" (...)");
-}
-
 QStringList BookCoreHTMLBlocks::bookLanguageHTMLBlock(const AppBookRef& book, bool brief, const FormatLinkMaker& link)
 {
     QStringList lines;
@@ -317,9 +305,9 @@ QStringList BookCoreHTMLBlocks::bookReviewsHTMLBlock(const AppBookRef& book, boo
     return lines;
 }
 
-QString BookCoreHTMLBlocks::p_seriesItem(const QString& series, qint64 index)
+QString BookCoreHTMLBlocks::p_seriesItem(const QString& series, double index)
 {
-    return htmlTextEscaped(series) + QStringLiteral(" (") + QString::number(index) + QLatin1Char(')');
+    return htmlTextEscaped(series) + QStringLiteral(" (") + QString::number(index, 'g', QLocale::FloatingPointShortest) + QLatin1Char(')');
 }
 
 QStringList BookCoreHTMLBlocks::bookCollectionHTMLBlock(const AppBookRef& book, bool links)
@@ -351,7 +339,7 @@ QStringList BookCoreHTMLBlocks::bookCollectionHTMLBlock(const AppBookRef& book,
         QString item = links ? bookCollectionToLink(collection)
                              : htmlTextEscaped(collection->collection() ? collection->collection()->title() : QString());
         if (collection->indexOfAssociatedBook() != -1)
-            item += QStringLiteral(" (") + QString::number(collection->indexOfAssociatedBook()) + QLatin1Char(')');
+            item += QStringLiteral(" (") + QString::number(collection->indexOfAssociatedBook(), 'g', QLocale::FloatingPointShortest) + QLatin1Char(')');
         items.append(item);
     }
     return {QStringLiteral("<br/>"), htmlLabel(QStringLiteral("Collection")), items.join(QStringLiteral(", "))};

@@ -92,11 +92,6 @@ public:
     // else with the localised "Show Url for Info". Any other stored address
     // is its escaped text, no link; empty for no location or another kind.
     static QString webLocationLink(const DBLocationRef& location);
-    // The short form of a stored description (rich or plain): its plain
-    // text cut before its first line end ("\r" or "\n"), or, without one,
-    // before its first "."; " (...)" follows a cut. Only those two end it:
-    // "!" and "?" do not. Plain text, not escaped.
-    static QString briefDescription(const QString& storedText);
 
     // --- Book detail blocks: lists of lines that the caller joins.
 
@@ -132,5 +127,5 @@ public:
     static QStringList bookCollectionHTMLBlock(const ZNTEBookLib::ZNTEBookRef& record);
 
 private:
-    static QString p_seriesItem(const QString& series, qint64 index);
+    static QString p_seriesItem(const QString& series, double index);
 };

@@ -43,12 +43,11 @@ void appendPictureCellOpening(QStringList& pieces, const QImage& picture)
            << QStringLiteral("</td><td>");
 }
 
-// The description as the item reports show it: Brief, its first line or
-// sentence (escaped plain text); else the whole text as HTML.
-QString itemReportDescription(const QString& stored, ReportForms form)
+// The description as the item reports show it: the whole stored text as
+// HTML in every form (a summary that stops at the first sentence hides
+// what the person wrote).
+QString itemReportDescription(const QString& stored)
 {
-    if (form.testFlag(ReportForm::Brief))
-        return htmlTextEscaped(BookCoreHTMLBlocks::briefDescription(stored));
     return ZNTTextData::textToHTML(stored);
 }
 
@@ -136,7 +135,7 @@ QString BookCoreHTMLReports::reportForCollection(const AppBookCollectionRef& col
     if (!collection || !collection->collection())
         return QString();
     const DBCollectionRef record = collection->collection();
-    const QString description = itemReportDescription(collection->description(), form);
+    const QString description = itemReportDescription(collection->description());
     QStringList pieces;
     if (form.testFlag(ReportForm::Picture)) {
         QImage picture = itemReportStoredPicture(collection->image(), library, record->pictureID());
@@ -168,7 +167,7 @@ QString BookCoreHTMLReports::reportForContributor(const AppBookContributorRef& c
     if (!contributor || !contributor->contributor())
         return QString();
     const DBContributorRef record = contributor->contributor();
-    const QString description = itemReportDescription(contributor->description, form);
+    const QString description = itemReportDescription(contributor->description);
     QStringList pieces;
     if (form.testFlag(ReportForm::Picture)) {
         QImage picture = itemReportStoredPicture(contributor->image(), library, record->pictureID());

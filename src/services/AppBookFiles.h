@@ -15,7 +15,7 @@
 //                 <title>_<id>.<ext>, <title>_<id>_<lang>.<ext>  the book's files
 //                 cover.jpg, metadata.opf, reviews.plist         its metadata
 //   <library>/Covers/<uid>.jpg        covers of collections and folderless books
-//   <library>/.fvpending/<n>.plist    notes of copies in flight (see below)
+//   <library>/.fvpending/<n>.plist    notes of work in flight (LibraryPendingNotes)
 // Every level of a book folder is one safe name (AppFileNames), a plain
 // folder (a link there is never followed) and stays below "Books". The "_<id>" folder is taken when the folder the metadata
 // names already holds another book's files: two books never share one.
@@ -37,7 +37,10 @@
 //     move, get deleted). A kill at any point loses no book:
 //     recoverInterruptedCopies, run when a library opens and before any
 //     copy starts, deletes temporary files in the noted folders and noted
-//     copies that no stored format names.
+//     copies that no stored format names. The recovery settles only the
+//     notes whose owner is gone (LibraryPendingNotes), and runs only in the
+//     program that holds the library (LibraryHold): another program's
+//     copies in flight are never touched.
 //  3. A source inside a library is only ever copied. A destination that is
 //     the source itself is kept as it is.
 //  4. cover.jpg, metadata.opf and reviews.plist are made from the library's
@@ -69,6 +72,7 @@
 #include "core/Variant.h"
 #include "core/ZNTObject.h"
 #include "library/AppDatabase.h"
+#include "library/LibraryPendingNotes.h"
 #include "model/book/AppBook.h"
 
 #include <QImage>
@@ -89,7 +93,7 @@ public:
     // Names in a library folder (frozen).
     static constexpr QLatin1String kBooksFolder{"Books"};
     static constexpr QLatin1String kCoversFolder{"Covers"};
-    static constexpr QLatin1String kPendingFolder{".fvpending"};
+    static constexpr QLatin1String kPendingFolder = LibraryPendingNotes::kFolder;
     static constexpr QLatin1String kTemporaryPrefix{".fvcopy-"};
     static constexpr QLatin1String kTemporarySuffix{".part"};
 
@@ -195,10 +199,18 @@ public:
     // be made.
     static QString copyName(const QString& title, qint64 id, const QString& sourceName, bool renaming,
                             const QString& language, bool translated);
-    // Deletes temporary copies below "Books" and the noted copies that no
-    // stored format names, then the noted folders this leaves empty (and the
-    // group and series folders above them left empty), then the notes;
-    // answers how many files went.
+    // Settles the library's pending notes (LibraryPendingNotes) that a kill
+    // left, then deletes them; run when a library opens, before any copy:
+    //  - copies: deletes temporary copies below "Books" and the noted copies
+    //    that no stored format names, then the noted folders this leaves
+    //    empty (and the group and series folders above them left empty);
+    //  - removals: deletes the files of the noted books whose rows are gone;
+    //  - rewrites: writes the folder files of the noted books saved that
+    //    differ from what the library holds (recoverSavedBooksFiles);
+    //  - backups: removes the hidden folder of a backup that never ended.
+    // Answers how many files of copies and of unfinished backups went. Only
+    // the notes whose owner is gone, and nothing while another program holds
+    // the library (it is held here meanwhile).
     static qint64 recoverInterruptedCopies(const AppDatabaseRef& library);
 
     // ---- Metadata folder (AppBookFilesCopy.cpp)
@@ -211,13 +223,26 @@ public:
 
     // ---- Removal (AppBookFilesRemoval.cpp)
 
+    // Removes the books of those ids from the library: their rows in one
+    // transaction (LibraryRemoval), then their files and folders as
+    // bookRemoveFromLibrary deletes them. What is to be deleted is worked out
+    // while the rows are there and noted with their commit (a removals
+    // note): a kill after the commit leaves the note to the next start
+    // (recoverInterruptedCopies), which finishes the removal. True when
+    // every book of those ids that the library holds went; nothing of them
+    // goes when the commit fails. On the thread of db's connection.
+    bool removeBooksFromLibrary(AppDatabase& db, const QList<qint64>& ids) const;
     // Deletes the book's files inside the library, then its folder unless a
-    // visible book file of another is still in it. A book without folder only
-    // loses its cover in "Covers".
+    // visible book file of another is still in it, then the author, series
+    // and type folders that this leaves empty. A book without folder only
+    // loses its cover in "Covers". Call it while the book's rows are there:
+    // its folder and cover may be named after its id and uid.
     void bookRemoveFromLibrary(const AppBookRef& book) const;
     void pp_bookRemoveFormatsFromLibrary(const AppBookRef& book) const;
     // Deletes the folders below the type folders of "Books" that are empty
-    // when met; answers how many went. Links are neither entered nor deleted.
+    // when met, and those above them that this leaves empty (the type
+    // folders stay); answers how many went. Links are neither entered nor
+    // deleted.
     static qint64 booksFolderCleanup(const AppDatabaseRef& database);
 
     // ---- Covers (AppBookFilesCovers.cpp). Owners: AppBook, AppBookCollection;
@@ -244,14 +269,26 @@ public:
     // written (its file), a metadata file's temporary file written but not
     // yet renamed (the file it replaces), the copies of a call flushed (no
     // item), a copy renamed into place (its destination), the formats of a
-    // call stored, before its notes go (no item). Any thread.
-    enum class CopyStep { Noted, MetadataWritten, Flushed, InPlace, Stored };
+    // call stored, before its notes go (no item). A removal and a save of
+    // books (storeBooksThenFiles) announce their note (Noted, before their
+    // rows' commit) and their commit (Committed, before their files are
+    // deleted or written). Any thread.
+    enum class CopyStep { Noted, MetadataWritten, Flushed, InPlace, Stored, Committed };
     using StepHook = std::function<void(CopyStep step, const FolderItem& item)>;
     static void testOnlySetStepHook(StepHook hook);
 
 private:
     friend class CopyJournal;
     struct PlannedCopy;
+    struct BookRemoval;
+    // What removing the book deletes (AppBookFilesRemoval.cpp).
+    BookRemoval pp_removalOf(const AppBookRef& book) const;
+    // Deletes what removal names in the library folder library.
+    static void pp_remove(const FolderItem& library, const BookRemoval& removal);
+    // Finishes the removals of a note whose books' rows are gone; answers
+    // how many books it settled, -1 when the library could not be asked
+    // (the note then stays).
+    static qint64 pp_recoverRemovals(const AppDatabaseRef& library, const LibraryPendingNotes::Note& note);
     FolderItem pp_libraryFolderOf(const AppBookRef& book) const;
     // bookRootInLibrary, its "Books" resolved through paths when given; a
     // book not stored yet is taken as stored under newID when it is given.
@@ -299,14 +336,12 @@ public:
     // made; false when the note could not be written (reported).
     bool note(const FolderItem& destination);
     // Lists several items at once: destinations of copies, and book folders
-    // where temporary files will be made. The note is flushed with flush
-    // (before copies; metadata files alone need no flush).
-    bool note(const QList<FolderItem>& destinations, const QList<FolderItem>& folders, bool flush);
+    // where temporary files will be made.
+    bool note(const QList<FolderItem>& destinations, const QList<FolderItem>& folders);
     // Lists folders (library-relative, each ending in "/") before they are
     // made, some of which may never be: a kill while they are made leaves
     // none of them, nor a folder above them that this leaves empty, behind.
-    // Not flushed (a kill keeps what was written); false when the note could
-    // not be written (reported).
+    // False when the note could not be written (reported).
     bool noteFoldersToBe(const QStringList& folders);
     // A copy made: whether its destination was new, the format's previous
     // location, and the source to release after the store (trash, or delete
@@ -341,11 +376,11 @@ private:
     };
     // The note rewritten whole with entries; with keep, they are the
     // entries later notes add to, and the note is announced (Noted).
-    bool pp_write(const QStringList& entries, bool flush, bool keep = true);
+    bool pp_write(const QStringList& entries, bool keep = true);
     static void pp_undo(const Made& copy);
 
     FolderItem mLibraryFolder;
-    FolderItem mNote;                                // none until the first note
+    LibraryPendingNote mNote;                        // a copies note
     QStringList mNoted;                              // library-relative paths; folders end in "/"
     QList<Made> mMade;
     QList<std::pair<AppBookRef, FolderItem>> mMetadataMade;

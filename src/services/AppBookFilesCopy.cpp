@@ -3,10 +3,12 @@
 #include "services/AppBookFiles.h"
 
 #include "services/AppBookFilesPrivate.h"
+#include "services/SavedBookFiles.h"
 #include "core/ZNTXmlPlistParser.h"
 #include "database/generic/SQLiteConnection.h"
 #include "database/generic/SQLiteRecordSet.h"
 #include "database/records/DBLocation.h"
+#include "library/LibraryMaintenance.h"
 #include "model/book/AppFileNames.h"
 #include "model/book/AppModelEnvironment.h"
 
@@ -58,7 +60,9 @@ AppBookFiles::FlushHook flushHook()
     return gFlushHook;
 }
 
-void step(AppBookFiles::CopyStep step, const FolderItem& item = {})
+} // namespace
+
+void bookfiles::step(AppBookFiles::CopyStep step, const FolderItem& item)
 {
     AppBookFiles::StepHook hook;
     {
@@ -68,6 +72,10 @@ void step(AppBookFiles::CopyStep step, const FolderItem& item = {})
     if (hook)
         hook(step, item);
 }
+
+namespace {
+
+using bookfiles::step;
 
 QByteArray nativePath(const QString& path)
 {
@@ -142,8 +150,7 @@ private:
 
 void reportCopyFailure(const FolderItem& source, const FolderItem& destination, const QString& what, int error)
 {
-    bookfiles::reportFailure(QStringLiteral("Could not copy %1 to %2: %3 (%4)")
-                                 .arg(source.path(), destination.path(), what, bookfiles::systemMessage(error)),
+    bookfiles::reportFailure(QStringLiteral("Could not copy %1 to %2 (%3)").arg(source.path(), destination.path(), what),
                              error);
 }
 
@@ -243,8 +250,7 @@ bool replaceWhole(const FolderItem& file, const QByteArray& bytes, bool flush,
     if (error == 0)
         return true;
     out.drop();
-    bookfiles::reportFailure(
-        QStringLiteral("Could not write %1: %2").arg(file.path(), bookfiles::systemMessage(error)), error);
+    bookfiles::reportFailure(QStringLiteral("Could not write %1").arg(file.path()), error);
     return false;
 }
 
@@ -276,19 +282,6 @@ bool isMetadataFileName(const QString& name)
 bool isTemporaryName(const QString& name)
 {
     return name.startsWith(AppBookFiles::kTemporaryPrefix) && name.endsWith(AppBookFiles::kTemporarySuffix);
-}
-
-// The item a library-relative path names inside root, each step confined;
-// none for a path that would leave it.
-FolderItem itemBelow(const FolderItem& root, const QString& relative)
-{
-    FolderItem item = root;
-    for (const QString& part : relative.split(u'/', Qt::SkipEmptyParts)) {
-        item = AppFileNames::confinedChild(item, part);
-        if (item.isNull())
-            return {};
-    }
-    return item == root ? FolderItem() : item;
 }
 
 // Deletes the temporary copies left in folder (links are never touched),
@@ -344,7 +337,7 @@ void removeEmptyNotedFolders(const FolderItem& root, const QSet<QString>& folder
     // A level that is not there (a folder noted before it was made, and
     // never made) counts as gone: the one above it is next.
     const auto removeIfEmpty = [&](const QStringList& levels) {
-        const FolderItem folder = itemBelow(root, levels.join(u'/'));
+        const FolderItem folder = bookfiles::itemBelow(root, levels.join(u'/'));
         if (folder.isNull())
             return false;
         const QFileInfo info(folder.path());
@@ -419,6 +412,17 @@ bool moveToTrash(const QString& path)
 
 namespace bookfiles {
 
+FolderItem itemBelow(const FolderItem& root, const QString& relative)
+{
+    FolderItem item = root;
+    for (const QString& part : relative.split(u'/', Qt::SkipEmptyParts)) {
+        item = AppFileNames::confinedChild(item, part);
+        if (item.isNull())
+            return {};
+    }
+    return item == root ? FolderItem() : item;
+}
+
 QString systemMessage(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
@@ -429,7 +433,10 @@ bool removeFile(const QString& path)
     QFile file(path);
     if (file.remove())
         return true;
-    reportFailure(QStringLiteral("Could not delete %1: %2").arg(path, file.errorString()));
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return true;                                 // gone already: nothing is left to delete
+    reportFailure(QStringLiteral("Could not delete %1").arg(path), file.errorString());
     return false;
 }
 
@@ -455,7 +462,10 @@ void AppBookFiles::testOnlySetStepHook(StepHook hook)
 
 // ---- The journal of one call's copies
 
-AppBookFiles::CopyJournal::CopyJournal(const FolderItem& libraryFolder) : mLibraryFolder(libraryFolder) {}
+AppBookFiles::CopyJournal::CopyJournal(const FolderItem& libraryFolder)
+    : mLibraryFolder(libraryFolder), mNote(libraryFolder, LibraryPendingNotes::kCopies)
+{
+}
 
 AppBookFiles::CopyJournal::~CopyJournal()
 {
@@ -463,45 +473,34 @@ AppBookFiles::CopyJournal::~CopyJournal()
         undo();
 }
 
-bool AppBookFiles::CopyJournal::pp_write(const QStringList& entries, bool flush, bool keep)
+bool AppBookFiles::CopyJournal::pp_write(const QStringList& entries, bool keep)
 {
-    if (mNote.isNull()) {
-        const FolderItem folder = mLibraryFolder.child(kPendingFolder);
-        if (!QDir().mkpath(folder.path())) {
-            bookfiles::reportFailure(QStringLiteral("Could not create the folder %1").arg(folder.path()));
-            return false;
-        }
-        mNote = folder.child(QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".plist"));
-    }
     QVariantList list;
     for (const QString& entry : entries)
         list.append(entry);
-    ZNTCoreLib::ZNTXmlPlistParser writer;
-    writer.setData(list);
-    if (!replaceWhole(mNote, writer.toBytes(), flush))
+    if (!mNote.write(list))
         return false;                                // reported
     if (!keep)
         return true;
     mNoted = entries;
-    step(CopyStep::Noted, mNote);
+    step(CopyStep::Noted, mNote.file());
     return true;
 }
 
 bool AppBookFiles::CopyJournal::note(const FolderItem& destination)
 {
-    return note({destination}, {}, true);
+    return note({destination}, {});
 }
 
-bool AppBookFiles::CopyJournal::note(const QList<FolderItem>& destinations, const QList<FolderItem>& folders,
-                                     bool flush)
+bool AppBookFiles::CopyJournal::note(const QList<FolderItem>& destinations, const QList<FolderItem>& folders)
 {
     QStringList entries = mNoted;
     bookfiles::PathResolver paths;                   // a note's entries lie in few folders
     const auto add = [&](const FolderItem& item, const QString& ending) {
         const QString relative = paths.relativePath(item.path(), mLibraryFolder);
         if (relative.isEmpty()) {
-            bookfiles::reportFailure(QStringLiteral("%1 does not lie inside the library %2")
-                                         .arg(item.path(), mLibraryFolder.path()));
+            bookfiles::reportFailure(QStringLiteral("Could not note %1 for the library %2").arg(item.path(), mLibraryFolder.path()),
+                                     QStringLiteral("It does not lie inside the library's folder."));
             return false;
         }
         entries.append(relative + ending);
@@ -513,13 +512,13 @@ bool AppBookFiles::CopyJournal::note(const QList<FolderItem>& destinations, cons
     for (const FolderItem& destination : destinations)
         if (!add(destination, QString()))
             return false;
-    return pp_write(entries, flush);
+    return pp_write(entries);
 }
 
 bool AppBookFiles::CopyJournal::noteFoldersToBe(const QStringList& folders)
 {
     // Not kept among the entries: the next note names the folders made.
-    return pp_write(mNoted + folders, false, false);
+    return pp_write(mNoted + folders, false);
 }
 
 void AppBookFiles::CopyJournal::made(const FolderItem& destination, bool wasNew, const DBResourceFormatRef& format,
@@ -544,15 +543,15 @@ void AppBookFiles::CopyJournal::leaveNoted()
 void AppBookFiles::CopyJournal::commit()
 {
     mDone = true;
-    if (!mNote.isNull())
-        bookfiles::removeFile(mNote.path());
+    mNote.remove();
     for (const Made& copy : std::as_const(mMade)) {
         if (copy.release == Release::Keep || !copy.source.exists())
             continue;
         if (copy.release == Release::Delete)
             bookfiles::removeFile(copy.source.path());
         else if (!moveToTrash(copy.source.path()))
-            bookfiles::reportFailure(QStringLiteral("Could not move %1 to the trash").arg(copy.source.path()));
+            bookfiles::reportFailure(QStringLiteral("Could not move %1 to the trash").arg(copy.source.path()),
+                                     QStringLiteral("The trash refused it: the file stays where it was."));
     }
 }
 
@@ -601,8 +600,7 @@ void AppBookFiles::CopyJournal::undo()
     for (const auto& [book, file] : std::as_const(mMetadataMade))
         pp_undoMetadata(file);
     mMetadataMade.clear();
-    if (!mNote.isNull())
-        bookfiles::removeFile(mNote.path());
+    mNote.remove();
 }
 
 // ---- Names and copies
@@ -699,8 +697,10 @@ AppBookFiles::pp_planCopy(const FolderItem& folder, const DBResourceFormatRef& f
                                   format->localizedLanguage(), format->isLocalized());
     const FolderItem destination = name.isEmpty() ? FolderItem() : AppFileNames::confinedChild(folder, name);
     if (destination.isNull()) {
-        bookfiles::reportFailure(QStringLiteral("No file name in the library for %1 (language \"%2\")")
-                                     .arg(source.path(), format->localizedLanguage()));
+        bookfiles::reportFailure(QStringLiteral("Could not copy %1 into the library").arg(source.path()),
+                                 format->isLocalized() && !AppFileNames::isLanguageCode(format->localizedLanguage())
+                                     ? QStringLiteral("Its language “%1” is no language code.").arg(format->localizedLanguage())
+                                     : QStringLiteral("No name for it can be made in the book's folder."));
         return std::nullopt;
     }
     const FolderItem library = !libraryFolder.isNull() && libraryFolder.isFolder() ? libraryFolder
@@ -719,8 +719,8 @@ AppBookFiles::pp_planCopy(const FolderItem& folder, const DBResourceFormatRef& f
     // Worked out before the copy: the name resolves the same afterwards.
     const QString relative = paths.relativePath(destination.path(), library);
     if (relative.isEmpty()) {
-        bookfiles::reportFailure(QStringLiteral("%1 does not lie inside the library %2")
-                                     .arg(destination.path(), library.path()));
+        bookfiles::reportFailure(QStringLiteral("Could not copy %1 to %2").arg(source.path(), destination.path()),
+                                 QStringLiteral("The place does not lie inside the library's folder %1.").arg(library.path()));
         return std::nullopt;
     }
     struct stat existing {};
@@ -969,7 +969,7 @@ QList<bool> AppBookFiles::pp_booksCopyToLibrary(const QList<AppBookRef>& books, 
             for (const FolderItem& folder : std::as_const(folders))
                 for (const QLatin1String name : kMetadataFileNames)
                     destinations.append(folder.child(name));
-        if (!journal->note(destinations, folders, !destinations.isEmpty()))
+        if (!journal->note(destinations, folders))
             for (BookState& state : states)
                 state.ok = state.ok && state.journal != journal.get();
     }
@@ -1065,8 +1065,8 @@ QList<bool> AppBookFiles::pp_booksCopyToLibrary(const QList<AppBookRef>& books, 
     for (qsizetype k = 0; k < storing.size(); ++k) {
         if (stored.value(k))
             continue;
-        bookfiles::reportFailure(QStringLiteral("The files of \"%1\" could not be recorded in the library")
-                                     .arg(toStore.at(k)->book()->title()));
+        bookfiles::reportFailure(QStringLiteral("The files of “%1” could not be recorded in the library").arg(toStore.at(k)->book()->title()),
+                                 QStringLiteral("The library refused the rows of its files: the copies were taken back."));
         states[storing.at(k)].ok = false;
     }
     QList<bool> answers(books.size(), false);
@@ -1100,14 +1100,16 @@ bool AppBookFiles::pp_writeMetadataFiles(const AppBookRef& book, const FolderIte
     }
     const auto files = book->folderMetadataFiles(*book->book());
     if (!files) {
-        bookfiles::reportFailure(QStringLiteral("Could not write the metadata of %1").arg(folder.path()));
+        bookfiles::reportFailure(QStringLiteral("Could not write the metadata of “%1” in %2").arg(book->book()->title(), folder.path()),
+                                 QStringLiteral("Its metadata could not be put in the form of its files."));
         return false;
     }
     for (const AppBook::FolderFile& made : *files) {
         // Confined: a link planted at one of these names is refused, never written through.
         const FolderItem file = metadataFileIn(folder, made.name);
         if (file.isNull()) {
-            bookfiles::reportFailure(QStringLiteral("Could not write the metadata of %1").arg(folder.path()));
+            bookfiles::reportFailure(QStringLiteral("Could not write %1 of “%2” in %3").arg(made.name, book->book()->title(), folder.path()),
+                                     QStringLiteral("Something other than a file has its name there: a link is never written through."));
             return false;
         }
         if (!replaceWhole(file, made.bytes, false, CopyStep::MetadataWritten))
@@ -1121,10 +1123,9 @@ FolderItem AppBookFiles::bookStoreMetadataToLibrary(const AppBookRef& book, bool
     const FolderItem folder = bookRootInLibrary(book, create);
     if (folder.isNull())
         return {};
-    // Noted (not flushed) so that a recovery sweeps the temporary files of a
-    // kill midway.
+    // Noted so that a recovery sweeps the temporary files of a kill midway.
     CopyJournal journal(pp_libraryFolderOf(book));
-    if (!journal.note({}, {folder}, false) || !pp_writeMetadataFiles(book, folder))
+    if (!journal.note({}, {folder}) || !pp_writeMetadataFiles(book, folder))
         return {};
     journal.commit();
     return folder;
@@ -1138,8 +1139,15 @@ qint64 AppBookFiles::recoverInterruptedCopies(const AppDatabaseRef& library)
     // Every copy is noted before its temporary file is made beside its
     // destination, so the notes say where to look: opening a library never
     // walks all of "Books".
-    const FolderItem pending = root.child(kPendingFolder);
-    if (!pending.isFolder())
+    if (!root.child(kPendingFolder).isFolder())
+        return 0;
+    // Another program at work on the library owns every note in it; here,
+    // the notes whose owner is at work are not read (LibraryPendingNotes).
+    const LibraryHold::Ref hold = LibraryHold::take(root);
+    if (!hold)
+        return 0;
+    const QList<LibraryPendingNotes::Note> notes = LibraryPendingNotes::read(root);
+    if (notes.isEmpty())
         return 0;
     qint64 removed = 0;
     std::optional<QSet<QString>> stored;
@@ -1148,18 +1156,34 @@ qint64 AppBookFiles::recoverInterruptedCopies(const AppDatabaseRef& library)
     // The folders of every note, removed once every note's files went: a
     // type folder one note made may hold the book folders of another.
     QSet<QString> notedFolders;                      // library-relative
-    QStringList read;
-    const QFileInfoList notes = QDir(pending.path()).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
-    for (const QFileInfo& note : notes) {
-        if (isTemporaryName(note.fileName())) {      // a note never put in place: nothing after it was made
-            bookfiles::removeFile(note.absoluteFilePath());
+    QList<LibraryPendingNotes::Note> settled;
+    for (const LibraryPendingNotes::Note& note : notes) {
+        if (note.kind == LibraryPendingNotes::kBackups) {
+            // A backup never finished: its hidden folder goes.
+            for (const QVariant& entry : note.entries)
+                if (QDir::isAbsolutePath(entry.toString()))
+                    removed += LibraryMaintenance::discardUnfinishedBackup(FolderItem(entry.toString()));
+            settled.append(note);
             continue;
         }
-        const ZNTCoreLib::ZNTXmlPlistParser reader{FolderItem(note.absoluteFilePath())};
-        read.append(note.absoluteFilePath());
-        for (const QVariant& entry : reader.data().toList()) {
+        if (note.kind == LibraryPendingNotes::kRemovals) {
+            // Books whose rows went: their files go now.
+            if (pp_recoverRemovals(library, note) >= 0)
+                settled.append(note);
+            continue;
+        }
+        if (note.kind == LibraryPendingNotes::kRewrites) {
+            // Books saved whose folder files may not all have been written.
+            if (recoverSavedBooksFiles(library, note))
+                settled.append(note);
+            continue;
+        }
+        if (note.kind != LibraryPendingNotes::kCopies)
+            continue;                                // a kind of a later version: left to it
+        settled.append(note);
+        for (const QVariant& entry : note.entries) {
             const QString relative = entry.toString();
-            const FolderItem copy = relative.isEmpty() ? FolderItem() : itemBelow(root, relative);
+            const FolderItem copy = relative.isEmpty() ? FolderItem() : bookfiles::itemBelow(root, relative);
             if (copy.isNull())
                 continue;
             if (relative.endsWith(u'/')) {               // a book folder: its temporary files only
@@ -1187,7 +1211,7 @@ qint64 AppBookFiles::recoverInterruptedCopies(const AppDatabaseRef& library)
         }
     }
     removeEmptyNotedFolders(root, notedFolders);     // before the notes go: a kill here leaves them to the next
-    for (const QString& note : std::as_const(read))
-        bookfiles::removeFile(note);
+    for (const LibraryPendingNotes::Note& note : std::as_const(settled))
+        LibraryPendingNotes::settle(note);
     return removed;
 }

@@ -69,9 +69,14 @@ FolderItem uidFile(const FolderItem& covers, const QString& uid, bool withExtens
 
 bool writeCover(const QImage& picture, const FolderItem& file)
 {
-    if (AppBook::saveCoverJPEG(picture, file))
+    QString why;
+    if (AppBook::saveCoverJPEG(picture, file, &why))
         return true;
-    bookfiles::reportFailure(QStringLiteral("Could not write the cover %1").arg(file.path()));
+    bookfiles::reportFailure(QStringLiteral("Could not write the cover %1").arg(file.path()),
+                             !why.isEmpty() ? why
+                             : picture.isNull() ? QStringLiteral("There is no picture to write.")
+                                                : QStringLiteral("The picture could not be stored there as a JPEG file "
+                                                                 "(the disk may be full or the folder read-only)."));
     return false;
 }
 
@@ -124,7 +129,9 @@ void AppBookFiles::bookCoverSave(const ZNTObjectRef& owner) const
     if (target.isNull())
         return;
     if (!covers.isFolder() && !QDir().mkpath(covers.path())) {
-        bookfiles::reportFailure(QStringLiteral("Could not create the folder %1").arg(covers.path()));
+        bookfiles::reportFailure(QStringLiteral("Could not create the folder %1 for the cover of “%2”")
+                                     .arg(covers.path(), collection->collection()->title()),
+                                 QStringLiteral("The folder above it refused it (it may be read-only or full)."));
         return;
     }
     writeCover(collection->image(), target);

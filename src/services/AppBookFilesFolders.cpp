@@ -171,9 +171,7 @@ FolderItem levelFolder(const FolderItem& folder, const QString& name, bool creat
     const bool made = ::mkdir(path.constData(), 0777) == 0;
     if (!made && !(errno == EEXIST && ::lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode))) {
         const int error = errno;
-        bookfiles::reportFailure(QStringLiteral("Could not create the folder %1: %2")
-                                     .arg(child.path(), bookfiles::systemMessage(error)),
-                                 error);
+        bookfiles::reportFailure(QStringLiteral("Could not create the folder %1").arg(child.path()), error);
         return {};
     }
     if (madeHere)
@@ -286,9 +284,14 @@ void releaseFolderClaim(const QString& canonicalFolder)
     gClaims.remove(canonicalFolder);
 }
 
-void reportFailure(const QString& message, qint64 code)
+void reportFailure(const QString& message, const QString& cause)
 {
-    reportError(ErrorReport{code, message, QStringLiteral("AppBookFiles")});
+    reportError(ErrorReport{1, message, QStringLiteral("AppBookFiles"), cause});
+}
+
+void reportFailure(const QString& message, int error)
+{
+    reportError(ErrorReport{error, message, QStringLiteral("AppBookFiles"), systemMessage(error)});
 }
 
 } // namespace bookfiles

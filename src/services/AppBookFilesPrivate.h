@@ -4,6 +4,7 @@
 
 #include "core/ErrorReport.h"
 #include "core/FolderItem.h"
+#include "services/AppBookFiles.h"
 
 #include <QHash>
 #include <QMutex>
@@ -18,9 +19,13 @@ QString canonicalPath(const QString& path);
 // The "/"-separated path of path below base, both resolved; empty when it
 // does not lie strictly inside base.
 QString relativePath(const QString& path, const FolderItem& base);
-// A failed file operation, to the error-report service (code: the system's
-// error number where there is one).
-void reportFailure(const QString& message, qint64 code = 1);
+// A failed file operation, to the error-report service: message says what
+// failed and for which book or file, cause why, in words (the alert shows
+// it in place of a bare code).
+void reportFailure(const QString& message, const QString& cause);
+// The same for a failure of the system's: error is its number (errno), told
+// in the system's words.
+void reportFailure(const QString& message, int error);
 // canonicalPath and relativePath for the many paths of one call, which lie
 // in few folders: each folder is resolved once (a folder not found is asked
 // again). A path that is itself a link, or ends in "." or "..", is resolved
@@ -40,9 +45,15 @@ private:
     QHash<QString, bool> mOwned;                     // guarded by mLock: canonical folder -> in a library
 };
 
+// The item a library-relative path names inside root, each step confined
+// (no link followed, no ".."); none for a path that would leave it.
+FolderItem itemBelow(const FolderItem& root, const QString& relative);
+// Announces a step to the test seam's hook (AppBookFiles::testOnlySetStepHook).
+void step(AppBookFiles::CopyStep step, const FolderItem& item = {});
 // Forgets that a book folder (canonical path) was made for a book: it is gone.
 void releaseFolderClaim(const QString& canonicalFolder);
-// Deletes a file (or link); a failure is reported with the system's message.
+// Deletes a file (or link); one gone already is no failure, another failure
+// is reported with the system's words for it.
 bool removeFile(const QString& path);
 // The system's message for an error number.
 QString systemMessage(int error);

@@ -1,9 +1,16 @@
-// AppBookFiles: removing a book's files and folder, and the clean-up of
-// empty folders below "Books".
+// AppBookFiles: removing books' files and folders, the notes that let a
+// start finish a removal a kill interrupted, and the clean-up of empty
+// folders below "Books".
 #include "services/AppBookFiles.h"
 
 #include "services/AppBookFilesPrivate.h"
+#include "core/Dictionary.h"
 #include "core/FileUtilities.h"
+#include "database/generic/SQLiteConnection.h"
+#include "database/generic/SQLiteRecordSet.h"
+#include "library/AppLibraryWriter.h"
+#include "library/LibraryPendingNotes.h"
+#include "library/LibraryRemoval.h"
 #include "model/book/AppFileNames.h"
 
 #include <QDir>
@@ -14,6 +21,13 @@ namespace {
 
 // The levels below "Books" at which a book's own folder lies (type, group, title).
 constexpr qsizetype kBookDepth = 3;
+
+// Keys of a book's entry in a removals note (frozen: a note outlives its process).
+constexpr QLatin1String kNoteID{"id"};
+constexpr QLatin1String kNoteUID{"uid"};
+constexpr QLatin1String kNoteFolder{"folder"};
+constexpr QLatin1String kNoteFiles{"files"};
+constexpr QLatin1String kNoteCover{"cover"};
 
 bool isVisible(const QFileInfo& info)
 {
@@ -43,45 +57,214 @@ bool holdsBookFile(const FolderItem& folder)
     return false;
 }
 
+bool isEmptyFolder(const QString& path)
+{
+    return QDir(path).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// Deletes the folders from folder up towards "Books" that are empty, while
+// they lie at least keptDepth levels below it (1: a type folder may go, 2:
+// the type folders stay); never "Books" itself, never a link. Answers how
+// many went.
+qint64 removeEmptyFoldersUpwards(const FolderItem& books, FolderItem folder, qsizetype keptDepth)
+{
+    qint64 removed = 0;
+    for (;;) {
+        const QString relative = bookfiles::relativePath(folder.path(), books);
+        if (relative.isEmpty() || relative.count(u'/') + 1 < keptDepth)
+            return removed;
+        const QFileInfo info(folder.path());
+        if (info.isSymLink() || !info.isDir() || !isEmptyFolder(folder.path())
+            || !QDir(folder.parent().path()).rmdir(folder.name()))
+            return removed;
+        ++removed;
+        folder = folder.parent();
+    }
+}
+
+// A library-relative file of a removal, deleted when it is a file there
+// (a link is deleted, never what it points to).
+void removeNotedFile(const FolderItem& library, const QString& relative)
+{
+    const FolderItem file = relative.isEmpty() ? FolderItem() : bookfiles::itemBelow(library, relative);
+    if (file.isNull())
+        return;
+    const QFileInfo info(file.path());
+    if (info.isSymLink() || info.isFile())
+        bookfiles::removeFile(file.path());
+}
+
 } // namespace
 
-void AppBookFiles::pp_bookRemoveFormatsFromLibrary(const AppBookRef& book) const
+// What removing a book takes from its library, worked out while its rows
+// are still there (its folder may be named after its id, its cover after
+// its uid): library-relative paths.
+struct AppBookFiles::BookRemoval {
+    qint64 id = 0;
+    QString uid;
+    QString folder;                                  // the book's folder; empty: it has none
+    QStringList files;                               // its format files inside the library
+    QString cover;                                   // its cover in "Covers", for a book without folder
+
+    QVariant toNote() const
+    {
+        Dictionary entry = Dictionary::create();
+        entry.setValue(QString(kNoteID), id);
+        entry.setValue(QString(kNoteUID), uid);
+        entry.setValue(QString(kNoteFolder), folder);
+        entry.setValue(QString(kNoteFiles), QVariant(files));
+        entry.setValue(QString(kNoteCover), cover);
+        return entry.toVariant();
+    }
+    static BookRemoval fromNote(const QVariant& value)
+    {
+        const Dictionary entry = Dictionary::fromVariant(value);
+        if (entry.isNull())
+            return {};
+        BookRemoval removal;
+        removal.id = entry.value(kNoteID).toLongLong();
+        removal.uid = entry.value(kNoteUID).toString();
+        removal.folder = entry.value(kNoteFolder).toString();
+        removal.files = entry.value(kNoteFiles).toStringList();
+        removal.cover = entry.value(kNoteCover).toString();
+        return removal;
+    }
+};
+
+AppBookFiles::BookRemoval AppBookFiles::pp_removalOf(const AppBookRef& book) const
 {
+    BookRemoval removal;
     if (!book)
-        return;
-    const FolderItem root = book->ownerDBRootFolder();
+        return removal;
+    removal.id = book->storedID();
+    removal.uid = book->resource() ? book->resource()->uid() : QString();
     const FolderItem library = pp_libraryFolderOf(book);
+    const FolderItem folder = bookRootInLibrary(book, false);
+    if (folder.isNull()) {
+        // A book without folder only loses its cover in "Covers".
+        const FolderItem cover = bookCoverFile(book);
+        removal.cover = cover.isNull() ? QString() : bookfiles::relativePath(cover.path(), library);
+        return removal;
+    }
+    // Only a book's own level below "Books": never "Books" or a type or
+    // author folder that a stored file happened to lie in, and never a link.
+    const QString belowBooks = bookfiles::relativePath(folder.path(), library.child(kBooksFolder));
+    if (!belowBooks.isEmpty() && belowBooks.count(u'/') + 1 >= kBookDepth && !QFileInfo(folder.path()).isSymLink())
+        removal.folder = bookfiles::relativePath(folder.path(), library) + u'/';
+    const FolderItem root = book->ownerDBRootFolder();
     AppBook::FormatList formats = book->availableFormats();
     formats.append(book->availableLocalizations());
     for (qsizetype i = formats.size() - 1; i >= 0; --i) {
         const FolderItem file = AppBook::fileForFormat(formats.at(i), root);
         // The user's own files outside the library are never deleted.
-        if (file.isNull() || bookfiles::relativePath(file.path(), library).isEmpty())
-            continue;
-        bookfiles::removeFile(file.path());
+        const QString relative = file.isNull() ? QString() : bookfiles::relativePath(file.path(), library);
+        if (!relative.isEmpty())
+            removal.files.append(relative);
     }
+    return removal;
+}
+
+void AppBookFiles::pp_remove(const FolderItem& library, const BookRemoval& removal)
+{
+    if (library.isNull())
+        return;
+    for (const QString& file : removal.files)
+        removeNotedFile(library, file);
+    removeNotedFile(library, removal.cover);
+    const FolderItem folder = removal.folder.isEmpty() ? FolderItem() : bookfiles::itemBelow(library, removal.folder);
+    const QFileInfo info(folder.isNull() ? QString() : folder.path());
+    if (folder.isNull() || info.isSymLink() || !info.isDir() || holdsBookFile(folder))
+        return;                                      // gone already, or another book's file keeps it
+    const QString claimed = bookfiles::canonicalPath(folder.path());
+    if (ZNTCoreLib::recursiveDelete(folder) != 0 && folder.exists()) {
+        bookfiles::reportFailure(QStringLiteral("Could not delete the folder %1").arg(folder.path()),
+                                 QStringLiteral("Some of what it holds could not be deleted (the folder may be read-only)."));
+        return;
+    }
+    bookfiles::releaseFolderClaim(claimed);
+    // The author, series and type folders it leaves empty go too.
+    removeEmptyFoldersUpwards(library.child(kBooksFolder), folder.parent(), 1);
+}
+
+void AppBookFiles::pp_bookRemoveFormatsFromLibrary(const AppBookRef& book) const
+{
+    if (!book)
+        return;
+    BookRemoval formats = pp_removalOf(book);
+    formats.folder.clear();
+    formats.cover.clear();
+    pp_remove(pp_libraryFolderOf(book), formats);
 }
 
 void AppBookFiles::bookRemoveFromLibrary(const AppBookRef& book) const
 {
-    const FolderItem folder = bookRootInLibrary(book, false);
-    if (folder.isNull()) {
-        bookCoverRemove(book);
+    if (!book)
         return;
+    pp_remove(pp_libraryFolderOf(book), pp_removalOf(book));
+}
+
+bool AppBookFiles::removeBooksFromLibrary(AppDatabase& db, const QList<qint64>& ids) const
+{
+    // The full books, so that their files are known after their rows go.
+    const QList<AppBookRef> full = db.bookByIDs(ids);
+    QList<BookRemoval> removals;
+    for (const AppBookRef& book : full)
+        removals.append(pp_removalOf(book));
+    const FolderItem library = db.rootFolder();
+    LibraryPendingNote note(library, LibraryPendingNotes::kRemovals);
+    QList<BookRemoval> removed;
+    const bool committed = AppLibraryWriter::inOneTransaction(db, [&] {
+        const QList<AppBookRef> gone = LibraryRemoval(db).removeBooks(full);
+        QVariantList entries;
+        for (qsizetype i = 0; i < full.size(); ++i) {
+            if (gone.contains(full.at(i))) {
+                removed.append(removals.at(i));
+                entries.append(removals.at(i).toNote());
+            }
+        }
+        // With the rows' commit: a kill after it leaves the note to the next start.
+        if (entries.isEmpty())
+            return true;
+        if (!note.write(entries))
+            return false;
+        bookfiles::step(CopyStep::Noted, note.file());
+        return true;
+    });
+    if (!committed) {
+        note.remove();
+        return false;                                // every row stays, and every file
     }
-    pp_bookRemoveFormatsFromLibrary(book);
-    if (holdsBookFile(folder))
-        return;                                      // another book's file keeps the folder
-    // Only a book's own level below "Books": never "Books" or a type or
-    // author folder that a stored file happened to lie in, and never a link.
-    const QString relative = bookfiles::relativePath(folder.path(), pp_libraryFolderOf(book).child(kBooksFolder));
-    if (relative.isEmpty() || relative.count(u'/') + 1 < kBookDepth || QFileInfo(folder.path()).isSymLink())
-        return;
-    const QString claimed = bookfiles::canonicalPath(folder.path());
-    if (ZNTCoreLib::recursiveDelete(folder) != 0 && folder.exists())
-        bookfiles::reportFailure(QStringLiteral("Could not delete the folder %1").arg(folder.path()));
-    else
-        bookfiles::releaseFolderClaim(claimed);
+    bookfiles::step(CopyStep::Committed);
+    for (const BookRemoval& removal : std::as_const(removed))
+        pp_remove(library, removal);
+    note.remove();
+    return removed.size() == full.size();
+}
+
+qint64 AppBookFiles::pp_recoverRemovals(const AppDatabaseRef& library, const LibraryPendingNotes::Note& note)
+{
+    const FolderItem root = library->rootFolder();
+    const auto connection = library->connection().connection();
+    if (!connection)
+        return -1;
+    qint64 settled = 0;
+    for (const QVariant& entry : note.entries) {
+        const BookRemoval removal = BookRemoval::fromNote(entry);
+        if (removal.id <= 0)
+            continue;
+        // A row still there under its uid was never removed: the commit
+        // did not happen, and the book keeps its files.
+        const auto rows = connection->select(QStringLiteral("SELECT uid FROM resource WHERE id = ?"), {removal.id});
+        if (!rows)
+            return -1;                               // unanswered: the note stays for the next start
+        const bool stays = !rows->atEnd() && rows->value(0).toString() == removal.uid;
+        rows->close();
+        if (!stays) {
+            pp_remove(root, removal);
+            ++settled;
+        }
+    }
+    return settled;
 }
 
 qint64 AppBookFiles::booksFolderCleanup(const AppDatabaseRef& database)
@@ -106,7 +289,7 @@ qint64 AppBookFiles::booksFolderCleanup(const AppDatabaseRef& database)
     while (!toScan.isEmpty()) {
         const FolderItem folder = toScan.takeLast();
         for (const FolderItem& child : visibleFolders(folder)) {
-            if (QDir(child.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+            if (isEmptyFolder(child.path()))
                 empty.append(child);
             else
                 toScan.append(child);
@@ -114,10 +297,10 @@ qint64 AppBookFiles::booksFolderCleanup(const AppDatabaseRef& database)
     }
     qint64 count = 0;
     while (!empty.isEmpty()) {
-        const FolderItem folder = empty.takeLast();
-        // rmdir removes only an empty folder: one filled since the scan stays.
-        if (QDir(folder.parent().path()).rmdir(folder.name()))
-            ++count;
+        // rmdir removes only an empty folder: one filled since the scan
+        // stays. The folders above it that it leaves empty go with it, down
+        // to the type folders, which stay.
+        count += removeEmptyFoldersUpwards(books, empty.takeLast(), 2);
     }
     return count;
 }

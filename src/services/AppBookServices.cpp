@@ -4,9 +4,11 @@
 
 #include "base/AppFileTypes.h"
 #include "base/ZNTBundledApp.h"
+#include "core/ErrorReport.h"
 #include "core/ThreadHandOver.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
 #include "library/LibraryStatistics.h"
+#include "staging/AppImportScreening.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -89,6 +91,27 @@ AppBookServices::FormatList AppBookServices::pp_formatsOfFiles(const QList<Folde
     return formats;
 }
 
+QList<FolderItem> AppBookServices::pp_acceptedFiles(const QList<FolderItem>& files, const QString& message)
+{
+    QList<FolderItem> accepted;
+    QStringList refused;
+    for (const FolderItem& file : files) {
+        if (file.isNull())
+            continue;
+        if (const std::optional<QString> problem = AppImportScreening::fileHazard(file))
+            refused.append(file.path() + QStringLiteral(": ") + *problem);
+        else
+            accepted.append(file);
+    }
+    if (!refused.isEmpty()) {
+        ErrorReport report{0, ZNTApplicationLib::ZNTBundledApp::shared().localizedString(message),
+                           QStringLiteral("AppBookServices")};
+        report.explanation = refused.join(QLatin1Char('\n'));
+        reportError(report);
+    }
+    return accepted;
+}
+
 // ---- Further formats
 
 void AppBookServices::bookDialogAddFile(const AppBookRef& book, QObject* context, Done done) const
@@ -106,13 +129,16 @@ void AppBookServices::bookDialogAddFile(const AppBookRef& book, QObject* context
         true, nullptr);
     if (chosen.isEmpty() || chosen.first().isNull())
         return answer(false);
-    FormatList formats = pp_formatsOfFiles(chosen, QString());
-    if (formats.isEmpty())
+    if (pp_formatsOfFiles(chosen, QString()).isEmpty())
         return answer(false);
     const FolderItem libraryFolder = library->rootFolder();
     pp_runOnWorker(
         library,
-        [self = *this, book, formats, libraryFolder](const Writer& write) mutable {
+        [self = *this, book, chosen, libraryFolder](const Writer& write) {
+            // Read on the worker: a file the library cannot keep is told,
+            // the others join.
+            FormatList formats = pp_formatsOfFiles(
+                pp_acceptedFiles(chosen, QStringLiteral("Some files were not added to the book.")), QString());
             return self.pp_addFormats(book, formats, libraryFolder, write);
         },
         context, std::move(done));
@@ -223,7 +249,9 @@ bool AppBookServices::bookDialogAddLocalizationFile(const AppBookRef& book, cons
     const FolderItem libraryFolder = library->rootFolder();
     pp_runOnWorker(
         library,
-        [self = *this, book, format, code, libraryFolder](const Writer& write) {
+        [self = *this, book, format, file = chosen.first(), code, libraryFolder](const Writer& write) {
+            if (pp_acceptedFiles({file}, QStringLiteral("The file was not added to the book.")).isEmpty())
+                return false;
             return self.pp_addLocalization(book, format, code, libraryFolder, write);
         },
         context, std::move(done));

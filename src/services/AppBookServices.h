@@ -30,7 +30,11 @@
 //     chosen file, so nothing the person chose is lost.
 //  5. Files that yield no format (no extension, missing, a folder that is
 //     neither an RTFD package nor an HTML book) are dropped; when nothing is
-//     left, the database is not written.
+//     left, the database is not written. A chosen file the library cannot
+//     keep (unreadable, empty, an archive whose entries leave it) is
+//     dropped too, and the dialog forms tell those files in one report
+//     ("Some files were not added to the book.", a line per file with its
+//     reason), the others still joining.
 //  6. The database is written once per call, after the formats are added;
 //     copies made for a write that fails are undone (their locations put
 //     back), so no row names a file that is not there.
@@ -194,6 +198,12 @@ private:
     // loop; done gets job's answer on the event loop.
     void pp_runOnWorker(const AppDatabaseRef& library, std::function<bool(const Writer&)> job, QObject* context,
                         Done done) const;
+    // The files that may join a book, in their order: those the library
+    // cannot keep (AppImportScreening::fileHazard: missing, unreadable,
+    // empty, an archive reaching out of itself) are left out and told in one
+    // report, message with a line per file and its reason. Reads the files:
+    // a worker thread.
+    static QList<FolderItem> pp_acceptedFiles(const QList<FolderItem>& files, const QString& message);
     // The formats of the chosen files, the last chosen first; those without
     // a format left out.
     static FormatList pp_formatsOfFiles(const QList<FolderItem>& files, const QString& language);

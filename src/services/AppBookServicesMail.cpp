@@ -8,11 +8,13 @@
 #include "core/WorkerCall.h"
 #include "export/MetadataExporterLib.h"
 #include "library/AppLibraryReaders.h"
+#include "model/book/AppFileNames.h"
 #include "services/MailMessage.h"
 #include "services/MailTransport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace {
@@ -24,6 +26,16 @@ std::function<bool(QIODevice&)> mailMetadataOf(const QList<AppBookRef>& books)
         const auto exporter = MetadataExporterLib::exporterForFormat(MetadataExporterLib::commaSeparated);
         return exporter && exporter->write(books, out);
     };
+}
+
+// The name a book's file travels under: the book's title made safe as a
+// file name (the file's own name where the title gives none), with the
+// file's extension.
+QString mailAttachmentName(const QString& title, const FolderItem& file)
+{
+    const QString extension = ZNTCoreLib::fileExtension(file);
+    const QString base = AppFileNames::safeName(title, QFileInfo(file.path()).completeBaseName());
+    return AppFileNames::safeFileName(extension.isEmpty() ? base : base + u'.' + extension);
 }
 
 // Writes message into a folder of its own and hands it to the transport
@@ -104,8 +116,7 @@ bool AppBookServices::bookSendWithMail(const AppBookRef& book, const QString& ad
     if (withMetadata)
         mail.moreText = mailMetadataOf(read);
     mail.attachment = file;
-    const qint64 id = mine->existsInDB() ? mine->resource()->id() : 0;
-    mail.attachmentName = QString::number(id) + u'.' + ZNTCoreLib::fileExtension(file);
+    mail.attachmentName = mailAttachmentName(mail.subject, file);
     return mailHandOver(mail, stop);
 }
 

@@ -3,6 +3,8 @@
 #include "base/ZNTBundledApp.h"
 #include "services/AppBookFiles.h"
 #include "core/ErrorReport.h"
+#include "core/FileAccessWatch.h"
+#include "core/FileSaver.h"
 #include "core/Pair.h"
 #include "core/Variant.h"
 #include "staging/DBResourceForImport.h"
@@ -18,7 +20,6 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QSaveFile>
 
 namespace AppImageExport {
 
@@ -80,7 +81,7 @@ std::optional<Plan> planFor(const QVariant& item, const QString& format)
     } else if (const auto library = variantObject<AppDatabase>(item)) {
         if (const auto settings = library->dbSettings()) {
             plan.picture = pictureOf(settings->icon());
-            base = settings->customName();
+            base = library->libraryName();
         }
     } else if (Pair::isPair(item)) {
         const Pair pair = item.value<Pair>();
@@ -102,22 +103,25 @@ std::optional<Plan> planFor(const QVariant& item, const QString& format)
     return plan;
 }
 
-bool writePlan(const Plan& plan, const FolderItem& file)
+bool writePlan(const Plan& plan, const FolderItem& file, QString* why)
 {
-    if (file.isNull())
+    const auto fail = [why](const QString& words) {
+        if (why)
+            *why = words;
         return false;
+    };
     if (plan.pdf)
-        return plan.pdf->writeToFile(file);
-    QSaveFile out(file.path());
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    QImageWriter writer(&out, plan.encoding);
+        return plan.pdf->writeToFile(file) || fail(plan.pdf->writeFailure());
+    FileSaver saver(file);
+    if (!saver.open())
+        return fail(saver.failure().text());
+    QImageWriter writer(&saver.device(), plan.encoding);
     writer.setQuality(80);
     if (!writer.write(plan.picture)) {
-        out.cancelWriting();
-        return false;
+        saver.cancel();
+        return fail(QStringLiteral("The picture could not be encoded: %1").arg(writer.errorString()));
     }
-    return out.commit();
+    return saver.commit() || fail(saver.failure().text());
 }
 
 Outcome bookImageExport(const QVariant& item, const QString& format, QObject* window)
@@ -129,10 +133,13 @@ Outcome bookImageExport(const QVariant& item, const QString& format, QObject* wi
     const FolderItem file = app.localizedDialogSave(QString(), plan->suggestedName, window);
     if (file.isNull())
         return Outcome::Cancelled;
-    if (!writePlan(*plan, file)) {
+    // One picture, written as the modal save dialog closes: the export
+    // answers its outcome to the command that asked, at once.
+    const FileAccessWatch::Allowance chosenInTheDialog;
+    if (QString why; !writePlan(*plan, file, &why)) {
         reportError(ErrorReport{1002, app.localizedString(QStringLiteral("The picture could not be saved.")) + QLatin1Char(' ')
                                           + file.path(),
-                                QStringLiteral("bookImageExport")});
+                                QStringLiteral("bookImageExport"), why});
         return Outcome::Failed;
     }
     return Outcome::Written;

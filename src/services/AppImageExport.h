@@ -21,7 +21,8 @@
 // Nothing is shown for an item without a picture or a cancelled dialog. A
 // file that cannot be written is reported (ErrorReport) and answers
 // Failed: the export never ends silently after the person chose a file.
-// Writing goes through QSaveFile, so a failed write leaves an old file whole.
+// Writing goes through the one writer (core/FileSaver.h), so a failed write
+// leaves an old file whole, and the report says why in words.
 //
 // Event-loop thread (the dialog is modal).
 
@@ -49,8 +50,10 @@ struct Plan {
 // What the export of item in format would write; none when it has nothing.
 std::optional<Plan> planFor(const QVariant& item, const QString& format);
 
-// Writes plan to file (quality 80). False when it could not be written.
-bool writePlan(const Plan& plan, const FolderItem& file);
+// Writes plan to file (quality 80) through the one writer (a failed save
+// leaves the old file whole). False when it could not be written; why, in
+// words, then goes to why when given.
+bool writePlan(const Plan& plan, const FolderItem& file, QString* why = nullptr);
 
 enum class Outcome { NothingToExport, Cancelled, Written, Failed };
 

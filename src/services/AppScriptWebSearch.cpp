@@ -115,14 +115,15 @@ struct AppScriptWebSearch::RunState {
             const std::lock_guard lock(mutex);
             runner = nullptr;
         }
+        // The runner's own words name its program's path (a private
+        // folder's, a test's): the person reads what happened instead.
         if (started && !reported && !result.succeeded()) {
             const bool interrupted = result.status == ToolStatus::TimedOut || result.status == ToolStatus::Cancelled;
-            const QString details = interrupted ? QStringLiteral("Interrupted") : result.errorText;
+            const QString details = interrupted ? QStringLiteral("Interrupted") : QString(AppScriptWebSearch::kStoppedText);
             post([details](AppScriptWebSearch* target) { target->Event_RuntimeError(details); });
         } else if (!handed && result.status != ToolStatus::Cancelled) {
             const QString details = result.program.isEmpty() ? QStringLiteral("The plugin runner is missing.")
-                                    : result.errorText.isEmpty() ? QStringLiteral("The plugin runner ended before the run.")
-                                                                 : result.errorText;
+                                                             : QStringLiteral("The plugin runner ended before the run.");
             post([details](AppScriptWebSearch* target) { target->Event_RuntimeError(details); });
         }
         post([](AppScriptWebSearch* target) {

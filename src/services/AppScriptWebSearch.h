@@ -26,12 +26,13 @@
 //   2. compile the source: a syntax error raises Event_CompilerError and
 //      nothing runs;
 //   3. run it: each printed text that is an http or https address with a
-//      host (read strictly; isWebAddress) raises Event_Print, at most
+//      public host (read strictly; isWebAddress) raises Event_Print, at most
 //      kMaxPrints of them;
 //      anything else printed is dropped; input() raises Event_Input; an
 //      error thrown, the interruption, or the end of the process (the
 //      memory limit, a missing runner) raises Event_RuntimeError, after
-//      the prints before it;
+//      the prints before it ("Interrupted" for the interruption,
+//      kStoppedText for a runner that crashed or ended on its own);
 //   4. finished().
 // The Event_ handlers but Event_Input are raised on this object's thread
 // (the event loop) in that order, finished() last and once. Event_Input is
@@ -62,6 +63,8 @@ public:
     static constexpr int kSpareHelpers = 2;             // helpers that wait, ready, for a run
     static constexpr qsizetype kMaxAddressLength = PluginRunChannel::kMaxAddressLength;
     static constexpr QLatin1String kNotification{"showURLRequired"};
+    // Event_RuntimeError's words for a runner that crashed or ended on its own.
+    static constexpr QLatin1String kStoppedText{"The search plugin stopped unexpectedly."};
 
     explicit AppScriptWebSearch(ZNTCoreNotificationLib::ZNTNotificationCenter* centre, QObject* parent = nullptr);
     ~AppScriptWebSearch() override;
@@ -77,8 +80,10 @@ public:
     void stop();
 
     // Whether text is an http or https address with a host, read strictly,
-    // of at most kMaxAddressLength characters and without user information
-    // ("https://bank.test@evil.test/" shows one host and opens another).
+    // of at most kMaxAddressLength characters, without user information
+    // ("https://bank.test@evil.test/" shows one host and opens another) and
+    // with a host off this machine and its networks, written as its IDNA
+    // form reads (PluginRunChannel::isWebAddress).
     static bool isWebAddress(const QString& text) { return PluginRunChannel::isWebAddress(text); }
     // The plugin runner program; empty when there is none.
     static QString runnerPath();

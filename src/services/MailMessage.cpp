@@ -16,6 +16,7 @@
 namespace {
 
 constexpr int kMailLineWidth = 76;                        // the longest line either encoding writes
+constexpr int kMailHeaderLineWidth = 78;                  // the longest header line a parameter is written on
 constexpr qint64 kMailBase64Piece = 57 * 1140;           // whole lines of 76 characters (57 bytes each)
 constexpr qsizetype kMailFlushAt = 64 * 1024;
 
@@ -262,9 +263,53 @@ QByteArray MailMessage::parameter(const char* name, const QString& value)
     for (QChar c : value)
         if (c == u'"' || c == u'\\')
             plain = false;
-    if (plain)
-        return QByteArray(name) + "=\"" + value.toLatin1() + '"';
-    return QByteArray(name) + "*=UTF-8''" + QUrl::toPercentEncoding(value, "!#$&+.^_`|~");
+    // Each character as it is written: itself in quotes, or its UTF-8 bytes percent-encoded.
+    QList<QByteArray> characters;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        qsizetype end = i + 1;
+        if (value.at(i).isHighSurrogate() && end < value.size() && value.at(end).isLowSurrogate())
+            ++end;
+        const QString character = value.mid(i, end - i);
+        characters.append(plain ? character.toLatin1() : QUrl::toPercentEncoding(character, "!#$&+.^_`|~"));
+        i = end - 1;
+    }
+    const QByteArray whole = characters.join();
+    const QByteArray single = plain ? QByteArray(name + ("=\"" + whole) + '"') : QByteArray(name + ("*=UTF-8''" + whole));
+    if (1 + single.size() + 1 <= kMailHeaderLineWidth)  // " name=...;" on a line of its own
+        return single;
+    // Continued (RFC 2231): name*0*=UTF-8''..., name*1*=..., whole characters
+    // in each segment, each on a line of its own within the width.
+    QList<QByteArray> segments;
+    QByteArray segment;
+    const auto head = [&](qsizetype number) -> QByteArray {
+        const QByteArray text = QByteArray(name) + '*' + QByteArray::number(number);
+        return text + (plain ? "=\"" : number == 0 ? "*=UTF-8''" : "*=");
+    };
+    const auto close = [&] {
+        segments.append(plain ? segment + '"' : segment);
+        segment.clear();
+    };
+    for (const QByteArray& character : characters) {
+        if (segment.isEmpty())
+            segment = head(segments.size());
+        else if (1 + segment.size() + character.size() + (plain ? 1 : 0) + 1 > kMailHeaderLineWidth) {
+            close();
+            segment = head(segments.size());
+        }
+        segment.append(character);
+    }
+    close();
+    return segments.join(";\n ");
+}
+
+QByteArray MailMessage::headerWithParameter(const QByteArray& header, const QByteArray& value, const char* name,
+                                            const QString& parameterValue)
+{
+    const QByteArray written = parameter(name, parameterValue);
+    const QByteArray line = header + ": " + value + "; " + written;
+    if (!written.contains('\n') && line.size() <= kMailHeaderLineWidth)
+        return line;
+    return header + ": " + value + ";\n " + written;
 }
 
 bool MailMessage::write(QIODevice& out, QString* why) const
@@ -292,9 +337,9 @@ bool MailMessage::write(QIODevice& out, QString* why) const
     }
     if (!attachment.isNull()) {
         const QString type = QString::fromLatin1(HTTP::ContentType::getType(attachmentName).toString());
-        const QByteArray partHead = "\n--" + boundary + "\nContent-Type: " + type.toLatin1() + "; "
-                                    + parameter("name", attachmentName) + "\nContent-Disposition: attachment; "
-                                    + parameter("filename", attachmentName)
+        const QByteArray partHead = "\n--" + boundary + '\n'
+                                    + headerWithParameter("Content-Type", type.toLatin1(), "name", attachmentName) + '\n'
+                                    + headerWithParameter("Content-Disposition", "attachment", "filename", attachmentName)
                                     + "\nContent-Transfer-Encoding: base64\n\n";
         if (!mailPut(out, partHead) || !pp_writeAttachment(out, why))
             return why && !why->isEmpty() ? false : mailFail(why, out.errorString());

@@ -12,9 +12,10 @@
 //      what moreText writes (the books' metadata);
 //    - when there is an attachment: its type from the HTTP extension table
 //      (application/octet-stream when it has none), its name as a quoted
-//      parameter, or in the RFC 2231 form when it is not plain ASCII, and
-//      its bytes in base64 lines of 76 characters, read from the file a
-//      piece at a time.
+//      parameter, or in the RFC 2231 form when it is not plain ASCII, a
+//      long one continued over lines of 78 characters at most, and its
+//      bytes in base64 lines of 76 characters, read from the file a piece
+//      at a time.
 // Header rules, so that no value can add a header: the recipient must be
 // one whole mail address (zntMailAddressCheck), else nothing is written;
 // the subject loses CR, LF and every other control character and is
@@ -55,8 +56,16 @@ public:
     // when it is plain ASCII and each word fits a line; else RFC 2047
     // encoded words (UTF-8, base64), one a line.
     static QByteArray encodedHeaderText(const QString& text);
-    // name=... or name*=UTF-8''... (RFC 2231) for a parameter's value.
+    // name="..." or name*=UTF-8''... (RFC 2231) for a parameter's value;
+    // when that would not fit a line of 78 characters, beside the leading
+    // blank and the ";" of a folded header line, it is continued (RFC 2231:
+    // name*0="...", name*1="..." or name*0*=UTF-8''..., name*1*=...), each
+    // segment of whole characters on a line of its own, joined by ";\n ".
     static QByteArray parameter(const char* name, const QString& value);
+    // "Header: value; name=..." on one line when it fits 78 characters, else
+    // with the parameter on lines of its own.
+    static QByteArray headerWithParameter(const QByteArray& header, const QByteArray& value, const char* name,
+                                          const QString& parameterValue);
 
 private:
     bool pp_writeText(QIODevice& out, QString* why) const;

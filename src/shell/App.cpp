@@ -415,13 +415,15 @@ void App::Event_OpenDocument(const FolderItem& item)
                                         QVariant::fromValue(item));
         return;
     }
-    if (AppBook::isEBook(item) || AppBook::isComicBook(item)) {
-        if (mNotificationCenter)
-            mNotificationCenter->notify(QStringLiteral("bookFileDropped"), QVariant::fromValue<QObject*>(this),
-                                        QVariant::fromValue(item));
+    if (sameName(item.name(), AppDatabase::kDatabaseFileName)) {
+        pp_libraryOpen(item);
         return;
     }
-    pp_libraryOpen(item);
+    // Books, and any other file: the import lists what it is not (a file
+    // of no book format read here), so that nothing handed over goes unheard.
+    if (mNotificationCenter)
+        mNotificationCenter->notify(QStringLiteral("bookFileDropped"), QVariant::fromValue<QObject*>(this),
+                                    QVariant::fromValue(item));
 }
 
 void App::Event_Close()
@@ -603,17 +605,9 @@ bool App::_PreferencesItem_Action()
 
 bool App::_FileOpen_Action()
 {
-    QString filter;
-    if (const FileType* type = AppFileTypes::ApplicationDatabase()) {
-        QStringList patterns;
-        for (const QString& extension : type->Extensions.split(QLatin1Char(';'), Qt::SkipEmptyParts))
-            patterns.append(QLatin1Char('*') + extension);
-        filter = localizedString(QStringLiteral("Library")) + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
-    }
-    const QList<FolderItem> chosen = localizedDialogChooseFile(QStringLiteral("Please, Choose the Library File To Open"),
-                                                               QString(), filter, false, p_frontWindow());
-    if (!chosen.isEmpty() && !chosen.first().isNull())
-        pp_libraryOpen(chosen.first());
+    const FolderItem chosen = AppShell::chooseLibraryFile(FolderItem(), p_frontWindow());
+    if (!chosen.isNull())
+        pp_libraryOpen(chosen);
     return true;
 }
 

@@ -167,6 +167,7 @@ public:
     // Further dropped items go to the drop entry of the import pane shown over window.
     bool booksImportDrop(QWidget* window, const QList<FolderItem>& items) override;
     void quit() override;
+    void libraryOpen(const FolderItem& databaseFile) override { pp_libraryOpen(databaseFile); }
 
     // --- Reading (AppReading.cpp)
     // BookReading: the record to read is found on a worker (recordToRead),

@@ -350,8 +350,7 @@ void App::p_handleNotificationForMenuWindow(const QString& name, LibraryViewerWi
         ++mWindowLIbraryCount;
         QString text;
         if (const AppDatabaseRef library = window->currentLibrary())
-            if (const auto settings = library->dbSettings())
-                text = settings->customName();
+            text = library->libraryName();
         if (text.isEmpty())
             text = window->windowTitle();
         MenuItemRef item = MenuItem::create(text, QVariant::fromValue<QObject*>(window));

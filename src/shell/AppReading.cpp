@@ -55,9 +55,16 @@ void App::bookRead(const QVariant& item, QWidget* window)
     // reading may need too (a thread's first thread-local object). A pane
     // of web pages asks for it as it opens; the start ahead follows.
     QPointer<QWidget> over(window);
+    // A library book's reader carries the book's title as the library shows
+    // it: its file may hold another one, or none (its name then).
+    QString title;
+    if (const AppBookRef book = variantObject<AppBook>(item); book && book->book())
+        title = book->book()->title();
     runOnWorker(
         this, [item] { return ReaderBook::of(recordToRead(item)); },
-        [this, over](const ReaderBook& book) {
+        [this, over, title](const ReaderBook& book) {
+            if (book.record && !title.isEmpty())
+                book.record->setTitle(title);        // the reader's own copy
             if (book.record)
                 BookReaderWind::open(book, over);
             if (mEarlyWebEngineStart)

@@ -1,5 +1,6 @@
 #include "shell/AppWebWindows.h"
 
+#include "ui/controls/ScreenFit.h"
 #include "ui/web/DownloadURLWind.h"
 #include "ui/web/WebBrowserWind.h"
 
@@ -35,7 +36,7 @@ bool AppWebWindows::displayURL(const QString& address)
     if (!window)
         return false;
     if (const std::optional<QRect> frame = mSavedFrame ? mSavedFrame() : std::nullopt; frame && frame->isValid())
-        window->setGeometry(*frame);
+        ScreenFit::restoreGeometry(window, *frame);  // fitted to the screen it opens on
     bringToFront(window);
     return true;
 }

@@ -2,7 +2,8 @@
 // AppWebWindows: the web windows the application installs. An address is
 // shown in the application's own browser window: the frontmost one when a
 // browser window is open (brought to the front), else a new one on the
-// frame saved last (the preference webWindowCoord), not modal. An address
+// frame saved last (the preference webWindowCoord), fitted to the screen it
+// opens on, not modal. An address
 // the browser does not take (WebBrowserView's rule 1) opens no window; an
 // open one stays as it was.
 //

@@ -4,8 +4,11 @@
 #include "staging/AppImportReasons.h"
 #include "ebook/extraction/AppBookExtractor.h"
 #include "ebook/extraction/ArchiveFile.h"
+#include "ebook/extraction/ChmFile.h"
+#include "ebook/extraction/DjvuStructure.h"
 #include "ebook/extraction/ExtractionLimits.h"
 #include "ebook/extraction/MobiHeader.h"
+#include "ebook/extraction/PageImages.h"
 #include "ebook/extraction/ZipDirectory.h"
 #include "ebook/extraction/ZipFile.h"
 #include "ebook/formats/ZNTEBookComic.h"
@@ -143,6 +146,26 @@ std::optional<QString> mobiProblem(const FolderItem& file)
     return status == 0 ? std::nullopt : std::optional(reasonFor(status));
 }
 
+// A DjVu book's chunks must hold together, and djvulibre must open it and
+// count its pages: the tools draw what they can of a damaged book.
+std::optional<QString> djvuProblem(const FolderItem& file)
+{
+    if (const qint64 status = DjvuStructure::status(file.path()); status != 0)
+        return reasonFor(status);
+    qint64 status = 0;
+    if (PageImages::djvuPages(file.path(), &status).isEmpty())
+        return status != 0 ? reasonFor(status) : AppImportReasons::damaged();
+    return std::nullopt;
+}
+
+// libchm opens a help book cut short, or one whose headers lie, and reads
+// what it can: every object its directory lists must lie inside the book.
+std::optional<QString> chmProblem(const FolderItem& file)
+{
+    ChmFile book(file.path());
+    return book.readsWhole() ? std::nullopt : std::optional(reasonFor(book.status()));
+}
+
 std::optional<QString> pdfProblem(const FolderItem& file)
 {
     const ZNTPDFLib::ZNTPDFDocument document(file);
@@ -155,13 +178,16 @@ std::optional<QString> pdfProblem(const FolderItem& file)
 
 namespace AppImportScreening {
 
-std::optional<QString> fileProblem(const FolderItem& file)
+// The reasons any file or folder gives, whatever its format: not there, not
+// readable, empty. Open: the file, for reading, when it is a regular file
+// with a first byte (then the caller closes it); -1 for a folder.
+static std::optional<QString> itemProblem(const FolderItem& file, int& fd, struct stat& status)
 {
+    fd = -1;
     if (file.isNull())
         return AppImportReasons::unreadable();
-    const QString path = file.path();
-    struct stat status {};
-    if (::stat(nativePath(path).constData(), &status) != 0)
+    const QByteArray path = nativePath(file.path());
+    if (::stat(path.constData(), &status) != 0)
         return AppImportReasons::unreadable();       // missing, a broken link, a link loop
     if (S_ISDIR(status.st_mode))
         return folderProblem(file);
@@ -169,14 +195,29 @@ std::optional<QString> fileProblem(const FolderItem& file)
         return AppImportReasons::unreadable();       // a device, a pipe: nothing to read
     if (status.st_size == 0)
         return AppImportReasons::emptyFile();
-    const int fd = ::open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC);
+    fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return AppImportReasons::unreadable();
-    std::optional<QString> problem;
     char first = 0;
-    if (::pread(fd, &first, 1, 0) != 1)
-        problem = AppImportReasons::unreadable();
-    else if (hasExtension(file, {"epub", "ibooks"}))
+    if (::pread(fd, &first, 1, 0) != 1) {
+        ::close(fd);
+        fd = -1;
+        return AppImportReasons::unreadable();
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> fileProblem(const FolderItem& file)
+{
+    struct stat status {};
+    int fd = -1;
+    if (std::optional<QString> problem = itemProblem(file, fd, status))
+        return problem;
+    if (fd < 0)
+        return std::nullopt;                         // a folder that can be listed
+    const QString path = file.path();
+    std::optional<QString> problem;
+    if (hasExtension(file, {"epub", "ibooks"}))
         problem = epubProblem(path, fd, qint64(status.st_size));
     else if (hasExtension(file, {"cbz", "htmlz", "odt"}))
         problem = zipProblem(path, fd, qint64(status.st_size));
@@ -189,7 +230,37 @@ std::optional<QString> fileProblem(const FolderItem& file)
         return pdfProblem(file);
     if (hasExtension(file, {"mobi", "prc", "azw", "azw3"}))
         return mobiProblem(file);
+    if (hasExtension(file, {"djvu", "djv"}))
+        return djvuProblem(file);
+    if (hasExtension(file, {"chm"}))
+        return chmProblem(file);
     return std::nullopt;
+}
+
+std::optional<QString> fileHazard(const FolderItem& file)
+{
+    struct stat status {};
+    int fd = -1;
+    if (std::optional<QString> problem = itemProblem(file, fd, status))
+        return problem;
+    if (fd < 0)
+        return std::nullopt;
+    ::close(fd);
+    if (!AppBook::isComicBook(file))
+        return std::nullopt;
+    // The listing alone: what a reader of its pages would be led to.
+    AppBookExtractor extractor(file);
+    ZNTEBookLib::ZNTEBookComic::pageEntries(extractor.list());
+    if (extractor.skippedEntries() > 0)
+        return AppImportReasons::unsafeEntries();
+    switch (extractor.error()) {
+    case ExtractionStatus::kBomb:
+    case ExtractionStatus::kTooLarge:
+    case ExtractionStatus::kTooManyEntries:
+        return reasonFor(extractor.error());
+    default:
+        return std::nullopt;
+    }
 }
 
 std::optional<QString> folderProblem(const FolderItem& folder)

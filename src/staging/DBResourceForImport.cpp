@@ -43,6 +43,7 @@ constexpr QLatin1String kLoaded{"loaded"};
 constexpr QLatin1String kPicture{"picture"};
 constexpr QLatin1String kPictureURL{"pictureURL"};
 constexpr QLatin1String kAuthors{"authors"};
+constexpr QLatin1String kAuthorsSort{"authorsSort"};
 constexpr QLatin1String kKeywords{"keywords"};
 constexpr QLatin1String kNotes{"notes"};
 constexpr QLatin1String kIdentifiers{"identifiers"};
@@ -234,8 +235,8 @@ double DBResourceForImport::rating() const { return RecordValues::real(ZNTObject
 void DBResourceForImport::setRating(double rating) { p_set(kRating, rating); }
 qint64 DBResourceForImport::status() const { return pp_integer(kStatus); }
 void DBResourceForImport::setStatus(qint64 status) { p_set(kStatus, status); }
-qint64 DBResourceForImport::indexInCollection() const { return pp_integer(kIndexInCollection); }
-void DBResourceForImport::setIndexInCollection(qint64 index) { p_set(kIndexInCollection, index); }
+double DBResourceForImport::indexInCollection() const { return RecordValues::real(ZNTObjectWithProperties::valueForKey(QString(kIndexInCollection))); }
+void DBResourceForImport::setIndexInCollection(double index) { p_set(kIndexInCollection, index); }
 qint64 DBResourceForImport::pagesCount() const { return pp_integer(kPageCount); }
 void DBResourceForImport::setPagesCount(qint64 count) { p_set(kPageCount, count); }
 qint64 DBResourceForImport::imagesCount() const { return pp_integer(kImageCount); }
@@ -339,6 +340,30 @@ QStringList DBResourceForImport::notes() const { return unpackList(pp_text(kNote
 void DBResourceForImport::setNotes(const QStringList& notes) { p_set(kNotes, packList(notes, kListSeparator)); }
 QStringList DBResourceForImport::rightsHolder() const { return unpackList(pp_text(kRightsHolder), kListSeparator); }
 void DBResourceForImport::setRightsHolder(const QStringList& holders) { p_set(kRightsHolder, packList(holders, kListSeparator)); }
+
+Dictionary DBResourceForImport::authorSortForms() const
+{
+    Dictionary forms;
+    for (const QString& entry : unpackList(pp_text(kAuthorsSort), kAuthorSeparator)) {
+        const QStringList parts = unpackList(entry, kListSeparator);
+        if (parts.size() != 2 || parts.at(0).isEmpty() || parts.at(1).isEmpty())
+            continue;
+        if (forms.isNull())
+            forms = Dictionary::create();
+        forms.setValue(parts.at(0), parts.at(1));
+    }
+    return forms;
+}
+
+void DBResourceForImport::setAuthorSortForms(const Dictionary& forms)
+{
+    QStringList entries;
+    if (!forms.isNull()) {
+        for (const QVariant& name : forms.keys())
+            entries.append(packList({name.toString(), forms.value(name).toString()}, kListSeparator));
+    }
+    p_set(kAuthorsSort, packList(entries, kAuthorSeparator));
+}
 
 QList<Pair> DBResourceForImport::identifiers() const
 {
@@ -549,6 +574,14 @@ void DBResourceForImport::merge(const DBResourceForImport& other)
     fill(kGenre);
     fill(kLanguage);
     setAuthors(united(authors(), other.authors()));
+    if (const Dictionary theirs = other.authorSortForms(); !theirs.isNull()) {
+        Dictionary forms = authorSortForms().isNull() ? Dictionary::create() : authorSortForms();
+        for (const QVariant& name : theirs.keys()) {
+            if (!forms.hasKey(name))
+                forms.setValue(name, theirs.value(name));
+        }
+        setAuthorSortForms(forms);
+    }
     fill(kPublisher);
     fill(kDate);
     fill(kDescription);
@@ -626,6 +659,7 @@ void DBResourceForImport::updateMetadataWithBook(const ZNTEBookLib::ZNTEBookRef&
     setLanguage(record->language());
     setSort(AppBook::adjustTitleForSort(record->title(), language()));
     setAuthors(record->authors());
+    setAuthorSortForms(record->authorSortForms());
     setPublisher(record->publisher());
     // Copied as the record gives it: none clears the item's date.
     const std::optional<PublicationDate> date = record->pubblicationDate();
@@ -868,6 +902,7 @@ AppBookRef DBResourceForImport::toAppBook() const
         ebook->setCover(cover);
     ebook->setLanguage(language());
     ebook->setAuthors(authors());
+    ebook->setAuthorSortForms(authorSortForms());
     ebook->setPublisher(publisher());
     ebook->setPubblicationDate(pubblicationDate());
     ebook->setSynopsis(synopsis());

@@ -9,10 +9,11 @@
 //   id, uid, title, sort, type (a book-type label), genre, language,
 //   publisher, description, audience, collection, source, metasource,
 //   citrawdata, pictureURL, pubblicationDate  texts
-//   indexInCollection, status, pageCount, imageCount, loaded  integers
-//   rating  real          picture  the cover's encoded bytes (never decoded here)
+//   status, pageCount, imageCount, loaded  integers
+//   rating, indexInCollection (a fraction kept)  real          picture  the cover's encoded bytes (never decoded here)
 //   authors (";"), keywords, notes, rightsHolder ("|"), identifiers (entries
-//   by "^", type "|" value)  packed lists
+//   by "^", type "|" value), authorsSort (entries by ";", name "|" the
+//   sort form the book's file gives it)  packed lists
 //   urlpath (entries by "^?^"), urllocpath (entries "url||language" by "^?^")
 //
 // Packing: an element is stored as it is, unless it holds its separator or
@@ -105,8 +106,8 @@ public:
     void setRating(double rating);
     qint64 status() const;
     void setStatus(qint64 status);
-    qint64 indexInCollection() const;
-    void setIndexInCollection(qint64 index);
+    double indexInCollection() const;
+    void setIndexInCollection(double index);
     qint64 pagesCount() const;                       // "pageCount"
     void setPagesCount(qint64 count);
     qint64 imagesCount() const;                      // "imageCount"
@@ -147,6 +148,10 @@ public:
     void setRightsHolder(const QStringList& holders);
     QList<Pair> identifiers() const;                 // (type, value)
     void setIdentifiers(const QList<Pair>& identifiers);
+    // The sort forms the book's file gives its authors (ZNTEBook::
+    // authorSortForms): author -> sort form; null when none.
+    Dictionary authorSortForms() const;
+    void setAuthorSortForms(const Dictionary& forms);
 
     // ---- Files, locations and translated copies
     // The book files of "urlpath", in order (other entries give nothing).

@@ -114,6 +114,9 @@ public:
     // The records of a book on sale, by the identifiers the stores take;
     // nothing for an academic work or a book without such an identifier.
     void searchBuyableBookMetadata(const AppBookRef& book);
+    // Whether a store could sell book: searchBuyableBookMetadata starts for
+    // it (on an idle thread) exactly when this holds. Any thread.
+    static bool canSearchForOffers(const AppBookRef& book);
 
     bool isRunning() const { return mRunning.load(std::memory_order_acquire); }
     // Whether no run thread is left, a stopped one included.

@@ -5,6 +5,8 @@
 #include "model/book/AppBookOwnerLibrary.h"
 #include "model/book/AppModelEnvironment.h"
 
+#include <optional>
+
 namespace {
 
 // The kinds the services look identifiers up by, each chosen by the first
@@ -38,6 +40,31 @@ const QStringList& buyableKinds()
                                       QStringLiteral("oclc"),   QStringLiteral("google"), QStringLiteral("asin"),
                                       QStringLiteral("itunes"), QStringLiteral("marvel_id")};
     return kinds;
+}
+
+// The identifier given as the services know it: its kind by the first keyword of its type
+// text, an ISBN or EAN without hyphens; none for a kind no service knows or
+// an ISBN too short to be one.
+std::optional<Pair> knownIdentifier(const Pair& given)
+{
+    const QString type = given.left.toString().toLower();
+    const IdentifierKind* found = nullptr;
+    for (const IdentifierKind& k : kIdentifierKinds) {
+        if (type.contains(k.keyword)) {
+            found = &k;
+            break;
+        }
+    }
+    if (!found)
+        return std::nullopt;
+    QVariant value = given.right;
+    if (found->kind == QLatin1String("isbn") || found->kind == QLatin1String("ean")) {
+        const QString text = given.right.toString().remove(QLatin1Char('-'));
+        if (found->kind == QLatin1String("isbn") && text.size() <= 9)
+            return std::nullopt;
+        value = text;
+    }
+    return Pair(QString(found->kind), value);
 }
 
 // The type code of a book: "jrnal" with citation data, else the code whose
@@ -74,29 +101,13 @@ bool AppRemoteMDSearch::p_canHandleIdentifier(QList<Pair>& identifiers)
     if (identifiers.isEmpty())
         return false;
     while (!identifiers.isEmpty()) {
-        const Pair given = identifiers.takeLast();
-        const QString type = given.left.toString().toLower();
-        const IdentifierKind* found = nullptr;
-        for (const IdentifierKind& k : kIdentifierKinds) {
-            if (type.contains(k.keyword)) {
-                found = &k;
-                break;
-            }
-        }
-        if (!found)
+        const std::optional<Pair> identifier = knownIdentifier(identifiers.takeLast());
+        if (!identifier)
             continue;
-        QVariant value = given.right;
-        if (found->kind == QLatin1String("isbn") || found->kind == QLatin1String("ean")) {
-            const QString text = given.right.toString().remove(QLatin1Char('-'));
-            if (found->kind == QLatin1String("isbn") && text.size() <= 9)
-                continue;
-            value = text;
-        }
-        if (found->kind == QLatin1String("doi"))
+        if (identifier->left.toString() == QLatin1String("doi"))
             mRequest.type = QStringLiteral("jrnal");
-        const Pair identifier(QString(found->kind), value);
-        if (pp_indexOfIdentifier(identifier) < 0)
-            mRequest.identifiers.append(identifier);
+        if (pp_indexOfIdentifier(*identifier) < 0)
+            mRequest.identifiers.append(*identifier);
     }
     return !mRequest.identifiers.isEmpty();
 }
@@ -207,9 +218,21 @@ void AppRemoteMDSearch::pp_searchAuthor(const AppBookContributorRef& contributor
     pp_start(type);
 }
 
+bool AppRemoteMDSearch::canSearchForOffers(const AppBookRef& book)
+{
+    if (!book || !book->isValid() || AppBook::isBookAcademicWork(book))
+        return false;
+    for (const Pair& given : book->book()->identifiers()) {
+        const std::optional<Pair> identifier = knownIdentifier(given);
+        if (identifier && buyableKinds().contains(identifier->left.toString(), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
 void AppRemoteMDSearch::searchBuyableBookMetadata(const AppBookRef& book)
 {
-    if (isRunning() || !book || !book->isValid() || AppBook::isBookAcademicWork(book))
+    if (isRunning() || !canSearchForOffers(book))
         return;
     pp_settle();
     p_reset();

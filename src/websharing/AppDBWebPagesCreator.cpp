@@ -150,6 +150,18 @@ bool AppDBWebPagesCreator::waitUntilPrepared(int timeoutMs)
     return mPrepared;
 }
 
+void AppDBWebPagesCreator::whenPrepared(std::function<void()> f)
+{
+    if (!isPrepared()) {
+        const std::lock_guard lock(mMutex);
+        if (!mPrepared && !mEnded && mThread && !mStop) {
+            mPreparedWaiters.append(std::move(f));
+            return;
+        }
+    }
+    f();
+}
+
 AppDBWebPagesCreator::LibraryStamp AppDBWebPagesCreator::p_stamp() const
 {
     LibraryStamp stamp;
@@ -165,53 +177,109 @@ AppDBWebPagesCreator::LibraryStamp AppDBWebPagesCreator::p_stamp() const
     return stamp;
 }
 
-AppDBWebPagesCreator::FirstPage AppDBWebPagesCreator::firstPage(const std::optional<QString>& requested, int timeoutMs)
+std::optional<AppDBWebPagesCreator::FirstPage> AppDBWebPagesCreator::firstPageNow(
+    const std::optional<QString>& requested)
 {
     // A genre already built, in a library unchanged since the worker looked:
     // answered here, without a round to the worker.
     const LibraryStamp now = p_stamp();
+    const std::lock_guard lock(mMutex);
+    if (!mPrepared || mEnded || mStop || !mStampValid || !(now == mStamp))
+        return std::nullopt;
+    FirstPage answer;
+    answer.snapshot = mPublicSnapshot;
+    std::optional<QString> genre;
+    if (!p_resolveIn(mPublicSnapshot, requested, genre)) {
+        answer.status = requested ? FirstPage::Status::UnknownGenre : FirstPage::Status::NoPages;
+        return answer;
+    }
+    const auto built = mPublicBuilt.constFind(p_key(genre));
+    if (built == mPublicBuilt.constEnd())
+        return std::nullopt;
+    answer.genre = genre;
+    answer.page = *built;
+    answer.status = built->isEmpty() ? FirstPage::Status::NoPages : FirstPage::Status::Ready;
+    return answer;
+}
+
+void AppDBWebPagesCreator::firstPageLater(const std::optional<QString>& requested,
+                                          std::function<void(const FirstPage&)> done)
+{
+    auto ticket = std::make_shared<Ticket>();
+    ticket->requested = requested;
     {
         const std::lock_guard lock(mMutex);
-        if (mPrepared && !mEnded && !mStop && mStampValid && now == mStamp) {
-            FirstPage answer;
-            answer.snapshot = mPublicSnapshot;
-            std::optional<QString> genre;
-            if (!p_resolveIn(mPublicSnapshot, requested, genre)) {
-                answer.status = requested ? FirstPage::Status::UnknownGenre : FirstPage::Status::NoPages;
-                return answer;
-            }
-            const auto built = mPublicBuilt.constFind(p_key(genre));
-            if (built != mPublicBuilt.constEnd()) {
-                answer.genre = genre;
-                answer.page = *built;
-                answer.status = built->isEmpty() ? FirstPage::Status::NoPages : FirstPage::Status::Ready;
-                return answer;
-            }
+        if (!mEnded && mThread && !mStop) {
+            ticket->then = std::move(done);
+            ticket->fromQueue = true;
+            mQueue.append(ticket);
+            ++mUnanswered;
+            mWake.notify_all();
+            return;
         }
     }
+    done(FirstPage());                               // Stopped
+}
+
+AppDBWebPagesCreator::FirstPage AppDBWebPagesCreator::firstPage(const std::optional<QString>& requested, int timeoutMs)
+{
+    if (std::optional<FirstPage> now = firstPageNow(requested))
+        return *now;
     auto ticket = std::make_shared<Ticket>();
     ticket->requested = requested;
     std::unique_lock lock(mMutex);
     if (mEnded || !mThread || mStop)
         return FirstPage();
+    ticket->fromQueue = true;
     mQueue.append(ticket);
+    ++mUnanswered;
     mWake.notify_all();
     waitFor(mAnswered, lock, timeoutMs, [&] { return ticket->done || mEnded; });
     if (ticket->done)
         return ticket->answer;
-    mQueue.removeOne(ticket);
+    if (mQueue.removeOne(ticket))
+        --mUnanswered;
     FirstPage answer;
     answer.status = mEnded ? FirstPage::Status::Stopped : FirstPage::Status::TimedOut;
     return answer;
 }
 
-bool AppDBWebPagesCreator::waitWhileBuilding(const QString& folderName, int timeoutMs)
+void AppDBWebPagesCreator::p_tell(const QList<TicketRef>& answered)
 {
-    std::unique_lock lock(mMutex);
-    if (folderName.isEmpty() || mBuilding != folderName)
+    for (const TicketRef& ticket : answered) {
+        if (ticket->then)
+            std::exchange(ticket->then, nullptr)(ticket->answer);
+    }
+}
+
+bool AppDBWebPagesCreator::whenPageWritten(const QString& folderName, std::function<void()> f)
+{
+    const std::lock_guard lock(mMutex);
+    if (folderName.isEmpty() || !mBuilding.contains(folderName) || mEnded || mStop)
         return false;
-    waitFor(mAnswered, lock, timeoutMs, [&] { return mBuilding != folderName || mEnded; });
+    mPageWaiters.append(std::move(f));
     return true;
+}
+
+bool AppDBWebPagesCreator::isWriting(const QString& folderName) const
+{
+    if (mBuildingCount.load(std::memory_order_acquire) == 0 || folderName.isEmpty())
+        return false;
+    const std::lock_guard lock(mMutex);
+    return mBuilding.contains(folderName);
+}
+
+void AppDBWebPagesCreator::p_pageWritten()
+{
+    QList<std::function<void()>> waiters;
+    {
+        const std::lock_guard lock(mMutex);
+        if (mPageWaiters.isEmpty())
+            return;
+        waiters.swap(mPageWaiters);
+    }
+    for (const auto& waiter : std::as_const(waiters))
+        waiter();
 }
 
 std::optional<AppDBWebPagesCreator::PublishedFile> AppDBWebPagesCreator::publishedFile(qint64 bookID, int place) const
@@ -235,38 +303,105 @@ void AppDBWebPagesCreator::p_run()
     mDB = std::make_shared<AppDatabase>();
     const auto connector = AppDatabase::libraryConnector(mLibraryFolder);
     bool ready = connector && mDB->connect(connector) && p_prepareFolder();
+    // The genres being written. The newest goes on first, a page at a time,
+    // and the queue is looked at between pages: a request for another genre
+    // waits for one page of a large genre, not for all of it.
+    std::vector<std::unique_ptr<Build>> builds;
+    // The default genre: prepared once its first page is written
+    // (p_stepBuild tells it then), or once it is answered without one.
+    TicketRef opening;
     if (ready) {
         p_placeResources();
         p_writeDefaultCover();
         p_refresh();
-        // Prepared once the default genre's first page is written (p_buildGenre
-        // tells it then), or here when there is none to write.
-        p_prepared(p_answerFor(std::nullopt));
+        opening = std::make_shared<Ticket>();
+        p_takeTicket(opening, builds);
     }
     while (ready && !mStop) {
+        if (opening && opening->done) {
+            p_prepared(opening->answer);
+            opening.reset();
+        }
         TicketRef ticket;
         {
             std::unique_lock lock(mMutex);
-            mWake.wait(lock, [this] { return !mQueue.isEmpty() || mStop; });
+            if (builds.empty())
+                mWake.wait(lock, [this] { return !mQueue.isEmpty() || mStop; });
             if (mStop)
                 break;
-            ticket = mQueue.takeFirst();
+            if (!mQueue.isEmpty())
+                ticket = mQueue.takeFirst();
         }
-        p_refresh();
-        // The ticket is answered as soon as its first page is written (by
-        // p_answerQueued), the rest of its genre being written after.
-        mCurrent = ticket;
-        FirstPage answer = p_answerFor(ticket->requested);
-        mCurrent.reset();
-        p_answer(ticket, std::move(answer));
+        if (ticket) {
+            p_refresh();
+            p_takeTicket(ticket, builds);
+            continue;
+        }
+        if (p_stepBuild(*builds.back())) {
+            p_endBuild(*builds.back());
+            builds.pop_back();
+        }
+    }
+    // Stopped: the genres under way end here, their waiters answered Stopped.
+    while (!builds.empty()) {
+        p_endBuild(*builds.back());
+        builds.pop_back();
     }
     mDB.reset();
-    const std::lock_guard lock(mMutex);
-    mEnded = true;
-    for (const TicketRef& ticket : std::as_const(mQueue))
-        ticket->done = true;                         // answered Stopped (the default answer)
-    mQueue.clear();
-    mAnswered.notify_all();
+    QList<TicketRef> answered;
+    QList<std::function<void()>> waiters;
+    {
+        const std::lock_guard lock(mMutex);
+        mEnded = true;
+        for (const TicketRef& ticket : std::as_const(mQueue))
+            ticket->done = true;                     // answered Stopped (the default answer)
+        mUnanswered = 0;
+        answered.swap(mQueue);
+        waiters = std::exchange(mPreparedWaiters, {}) + std::exchange(mPageWaiters, {});
+        mAnswered.notify_all();
+    }
+    p_tell(answered);
+    for (const auto& waiter : std::as_const(waiters))
+        waiter();
+}
+
+void AppDBWebPagesCreator::p_takeTicket(const TicketRef& ticket, std::vector<std::unique_ptr<Build>>& builds)
+{
+    std::optional<QString> genre;
+    if (!p_resolve(ticket->requested, genre)) {
+        FirstPage answer;
+        answer.status = ticket->requested ? FirstPage::Status::UnknownGenre : FirstPage::Status::NoPages;
+        answer.snapshot = mSnapshot;
+        p_answer(ticket, answer);
+        return;
+    }
+    const QString key = p_key(genre);
+    if (mBuilt.contains(key)) {
+        p_answer(ticket, p_builtAnswer(genre));
+        return;
+    }
+    for (const std::unique_ptr<Build>& build : builds) {
+        if (build->key != key)
+            continue;
+        if (build->written == 0) {
+            build->tickets.append(ticket);           // answered at its first page
+            return;
+        }
+        FirstPage first;
+        first.status = FirstPage::Status::Ready;
+        first.genre = build->genre;
+        first.page = build->firstPage;
+        first.snapshot = mSnapshot;
+        p_answer(ticket, first);
+        return;
+    }
+    std::unique_ptr<Build> build = p_beginBuild(genre);
+    if (!build) {
+        p_answer(ticket, p_builtAnswer(genre));      // no folder for it: no pages
+        return;
+    }
+    build->tickets.append(ticket);
+    builds.push_back(std::move(build));
 }
 
 void AppDBWebPagesCreator::p_prepared(const FirstPage& first)
@@ -277,9 +412,16 @@ void AppDBWebPagesCreator::p_prepared(const FirstPage& first)
         const QByteArray index = mIndexPage(first);
         p_writeFile(QDir(mWebFolder.path()).filePath(QStringLiteral("index.html")), index);
     }
-    const std::lock_guard lock(mMutex);
-    mPrepared = !mStop;
-    mAnswered.notify_all();
+    QList<std::function<void()>> waiters;
+    {
+        const std::lock_guard lock(mMutex);
+        mPrepared = !mStop;
+        if (mPrepared)
+            waiters.swap(mPreparedWaiters);
+        mAnswered.notify_all();
+    }
+    for (const auto& waiter : std::as_const(waiters))
+        waiter();
 }
 
 bool AppDBWebPagesCreator::p_prepareFolder()
@@ -409,18 +551,6 @@ bool AppDBWebPagesCreator::p_resolveIn(const Snapshot& snapshot, const std::opti
     return false;
 }
 
-AppDBWebPagesCreator::FirstPage AppDBWebPagesCreator::p_answerFor(const std::optional<QString>& requested)
-{
-    std::optional<QString> genre;
-    if (!p_resolve(requested, genre)) {
-        FirstPage answer;
-        answer.status = requested ? FirstPage::Status::UnknownGenre : FirstPage::Status::NoPages;
-        answer.snapshot = mSnapshot;
-        return answer;
-    }
-    return p_buildGenre(genre);
-}
-
 QString AppDBWebPagesCreator::p_folderFor(const std::optional<QString>& genre)
 {
     const QString key = p_key(genre);
@@ -446,59 +576,15 @@ QString AppDBWebPagesCreator::p_folderFor(const std::optional<QString>& genre)
 
 void AppDBWebPagesCreator::p_answer(const TicketRef& ticket, FirstPage answer)
 {
-    const std::lock_guard lock(mMutex);
-    if (ticket->done)
-        return;                                      // answered at its first page
-    ticket->answer = std::move(answer);
-    ticket->done = true;
-    mAnswered.notify_all();
-}
-
-void AppDBWebPagesCreator::p_answerQueued(const QString& current, const QString& currentPage)
-{
-    const std::lock_guard lock(mMutex);
-    if (mCurrent && !mCurrent->done) {
-        std::optional<QString> genre;
-        if (p_resolve(mCurrent->requested, genre) && p_key(genre) == current && !currentPage.isEmpty()) {
-            mCurrent->answer.status = FirstPage::Status::Ready;
-            mCurrent->answer.genre = genre;
-            mCurrent->answer.page = currentPage;
-            mCurrent->answer.snapshot = mSnapshot;
-            mCurrent->done = true;
-        }
+    {
+        const std::lock_guard lock(mMutex);
+        if (ticket->done)
+            return;                                  // answered at its first page
+        ticket->answer = std::move(answer);
+        ticket->done = true;
+        if (ticket->fromQueue)
+            --mUnanswered;
+        mAnswered.notify_all();
     }
-    for (auto it = mQueue.begin(); it != mQueue.end();) {
-        const TicketRef& ticket = *it;
-        std::optional<QString> genre;
-        FirstPage answer;
-        answer.snapshot = mSnapshot;
-        bool answered = false;
-        if (!p_resolve(ticket->requested, genre)) {
-            answer.status = ticket->requested ? FirstPage::Status::UnknownGenre : FirstPage::Status::NoPages;
-            answered = true;
-        } else {
-            const QString key = p_key(genre);
-            answer.genre = genre;
-            const auto built = mBuilt.constFind(key);
-            if (built != mBuilt.constEnd()) {
-                answer.status = *built > 0 ? FirstPage::Status::Ready : FirstPage::Status::NoPages;
-                if (*built > 0)
-                    answer.page = QString::fromLatin1(QUrl::toPercentEncoding(mFolders.value(key)))
-                                + QStringLiteral("/page_1.html");
-                answered = true;
-            } else if (key == current && !currentPage.isEmpty()) {
-                answer.status = FirstPage::Status::Ready;
-                answer.page = currentPage;
-                answered = true;
-            }
-        }
-        if (answered) {
-            ticket->answer = answer;
-            ticket->done = true;
-            it = mQueue.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    mAnswered.notify_all();
+    p_tell({ticket});
 }

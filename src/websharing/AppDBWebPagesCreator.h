@@ -6,11 +6,14 @@
 //
 // The worker owns the only database connection of the web sharing (an
 // AppDatabase of its own on the library's file, opened on the worker): the
-// server's I/O threads never touch the library. They ask firstPage() for a
-// genre; the worker builds one genre at a time, the others wait in a queue,
-// and a request is answered as soon as its genre's first page is written
-// (the rest of the genre follows; from then on its requests are answered
-// without the worker). Before each request the worker looks at
+// server's I/O threads never touch the library, and never wait for the
+// worker. They ask firstPageNow() for a genre, and when the worker must
+// build it, firstPageLater(): the worker builds one genre at a time, the
+// others wait in a queue, and the answer is given as soon as its genre's
+// first page is written (the rest of the genre follows; from then on its
+// requests are answered without the worker). whenPrepared() and
+// whenPageWritten() tell the same way when the folder is prepared and when
+// a genre being written has one page more. Before each request the worker looks at
 // the library's data_version on its connection: when another connection
 // changed the library, the genre list and header are read again and every
 // genre is built anew on its next request.
@@ -50,6 +53,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 class AppBook;
 class AppDatabase;
@@ -106,6 +110,10 @@ public:
     // Waits until the web folder is prepared (true) or the worker ended, up
     // to timeoutMs. Once prepared, answers at once without a lock.
     bool waitUntilPrepared(int timeoutMs);
+    bool isPrepared() const { return mPrepared.load(std::memory_order_acquire); }
+    // f runs once the folder is prepared or the worker ended: here and now
+    // when it is so already, else on the worker.
+    void whenPrepared(std::function<void()> f);
     // The versions of the web folder's files: the worker moves a file's
     // version whenever it writes or removes it (after the file changed).
     const WebFolderVersions& folderVersions() const { return mVersions; }
@@ -116,10 +124,31 @@ public:
     // default selection (the first genre, else the books without one).
     // Waits up to timeoutMs, less when the worker ends.
     FirstPage firstPage(const std::optional<QString>& requested, int timeoutMs);
+    // The same without waiting: the answer when it needs no build (a genre
+    // built, an unknown one, in a library unchanged since the worker looked).
+    std::optional<FirstPage> firstPageNow(const std::optional<QString>& requested);
+    // The same, its answer to `done` once the worker has it (on the worker),
+    // or here and now when the worker has ended.
+    void firstPageLater(const std::optional<QString>& requested, std::function<void(const FirstPage&)> done);
 
-    // Waits (up to timeoutMs) while the worker is writing the genre folder
-    // of that name; true when it was (a page asked for may be there now).
-    bool waitWhileBuilding(const QString& folderName, int timeoutMs);
+    // While the worker writes the genre folder of that name: true, and f
+    // runs on the worker when it has written one page more or ended the
+    // folder (a page asked for may be there then). False, f dropped, when it
+    // is not writing that folder.
+    bool whenPageWritten(const QString& folderName, std::function<void()> f);
+    // Whether the worker writes that genre folder now; without a lock while
+    // it writes none.
+    bool isWriting(const QString& folderName) const;
+
+    // Tests: called on the worker before each list page is written, with the
+    // genre folder's name and the page's number.
+    // Tests: requests for a first page that the worker has not answered yet.
+    int testOnlyUnanswered() const
+    {
+        const std::lock_guard lock(mMutex);
+        return mUnanswered;
+    }
+    void testOnlySetBeforePage(std::function<void(const QString& folder, int page)> hook) { mBeforePage = std::move(hook); }
 
     // The published file of a book's format; none when no page names it.
     std::optional<PublishedFile> publishedFile(qint64 bookID, int place) const;
@@ -136,8 +165,14 @@ private:
         std::optional<QString> requested;
         FirstPage answer;
         bool done = false;             // guarded by mMutex
+        bool fromQueue = false;        // guarded by mMutex; a request's (counted in mUnanswered)
+        std::function<void(const FirstPage&)> then; // called with the answer, outside mMutex; none: a waiter
     };
     using TicketRef = std::shared_ptr<Ticket>;
+    // Calls the `then` of tickets answered; mMutex not held.
+    static void p_tell(const QList<TicketRef>& answered);
+    // Calls and forgets the waiters of whenPageWritten(); mMutex not held.
+    void p_pageWritten();
     // A genre as a key: "g:" and the name, or "u" for the books without one.
     static QString p_key(const std::optional<QString>& genre);
     // Sizes and times of the library's database file and its write-ahead
@@ -163,12 +198,36 @@ private:
     void p_refresh();
     // The genre a request names in the current snapshot; false when none.
     bool p_resolve(const std::optional<QString>& requested, std::optional<QString>& genre) const;
-    FirstPage p_answerFor(const std::optional<QString>& requested);
-    FirstPage p_buildGenre(const std::optional<QString>& genre);
     QString p_folderFor(const std::optional<QString>& genre);
-    // Answers the queued tickets that need no build now (their genre is
-    // built, or is `current` and its first page is written).
-    void p_answerQueued(const QString& current, const QString& currentPage);
+    // A genre in writing (AppDBWebPagesCreatorPages.cpp): begun (null when
+    // it has no folder), written a page a step (true: done, or stopped), ended
+    // (its waiters answered).
+    struct CoverBatch;
+    struct Build {
+        std::optional<QString> genre;
+        QString key;
+        QString folderName;
+        FolderItem folder;
+        QString firstPage;             // URL-encoded, relative to the web folder
+        QString title;
+        QList<qint64> ids;             // the genre's books in order
+        int pageCount = 0;
+        int page = 1;                  // the next to write
+        int written = 0;
+        QList<std::shared_ptr<AppBook>> books; // of `page`, their covers already on their threads
+        std::shared_ptr<CoverBatch> covers;
+        QList<TicketRef> tickets;      // waiting for its first page
+        ~Build();                      // waits for its covers
+    };
+    void p_takeTicket(const TicketRef& ticket, std::vector<std::unique_ptr<Build>>& builds);
+    std::unique_ptr<Build> p_beginBuild(const std::optional<QString>& genre);
+    QList<std::shared_ptr<AppBook>> p_booksOfPage(const Build& build, int page);
+    bool p_stepBuild(Build& build);
+    void p_endBuild(Build& build);
+    void p_answerBuild(Build& build, const FirstPage& answer);
+    // The answer of a genre built since the last change.
+    FirstPage p_builtAnswer(const std::optional<QString>& genre) const;
+    std::function<void(const QString&, int)> mBeforePage;
     void p_answer(const TicketRef& ticket, FirstPage answer);
 
     // The pages (AppDBWebPagesCreatorPages.cpp).
@@ -176,7 +235,6 @@ private:
     // cover threads, while the worker goes on (p_startCovers), until
     // p_finishCovers() waits for them and tells, for each book, whether its
     // page names a cover of its own.
-    struct CoverBatch;
     std::shared_ptr<CoverBatch> p_startCovers(const QList<std::shared_ptr<AppBook>>& books, const FolderItem& folder);
     QList<bool> p_finishCovers(CoverBatch& batch);
     QString m_createBookForm(AppBook& book, bool covered);
@@ -206,9 +264,13 @@ private:
     std::condition_variable mWake;     // the worker: a ticket or the stop
     std::condition_variable mAnswered; // the callers: an answer, the preparation or the end
     QList<TicketRef> mQueue;           // guarded by mMutex
+    int mUnanswered = 0;               // guarded by mMutex; requests' tickets queued or taken, not yet answered
     std::atomic<bool> mPrepared{false}; // set under mMutex (for the waiters), read by anyone; never unset
     bool mEnded = false;               // guarded by mMutex
-    QString mBuilding;                 // guarded by mMutex; the folder being written
+    QSet<QString> mBuilding;           // guarded by mMutex; the folders being written
+    std::atomic<int> mBuildingCount{0}; // its size, set under mMutex
+    QList<std::function<void()>> mPreparedWaiters; // guarded by mMutex
+    QList<std::function<void()>> mPageWaiters;     // guarded by mMutex; of the folders being written
     // What a request may be answered from without the worker, while the
     // library's files are as they were at the worker's last look.
     LibraryStamp mStamp;               // guarded by mMutex
@@ -220,7 +282,6 @@ private:
     QHash<QPair<qint64, int>, PublishedFile> mPublished; // guarded by mPublishedMutex
 
     // The worker's own.
-    TicketRef mCurrent;                // the ticket being built for; its answer is guarded by mMutex
     std::shared_ptr<AppDatabase> mDB;
     qint64 mDataVersion = -1;
     Snapshot mSnapshot;                // written by the worker only, copied into answers

@@ -96,129 +96,148 @@ bool AppDBWebPagesCreator::p_writeFile(const QString& path, const QByteArray& by
     return true;
 }
 
-AppDBWebPagesCreator::FirstPage AppDBWebPagesCreator::p_buildGenre(const std::optional<QString>& genre)
+AppDBWebPagesCreator::Build::~Build()
+{
+    // Covers still on their threads when the build goes are waited for:
+    // they write with the worker's state.
+    if (covers)
+        covers->done.acquire(std::exchange(covers->started, 0));
+}
+
+AppDBWebPagesCreator::FirstPage AppDBWebPagesCreator::p_builtAnswer(const std::optional<QString>& genre) const
 {
     FirstPage answer;
     answer.genre = genre;
     answer.snapshot = mSnapshot;
     const QString key = p_key(genre);
-    const QString folderName = p_folderFor(genre);
-    const QString firstPage = QString::fromLatin1(QUrl::toPercentEncoding(folderName)) + QStringLiteral("/page_1.html");
-    const auto built = mBuilt.constFind(key);
-    if (built != mBuilt.constEnd()) {
-        answer.status = *built > 0 ? FirstPage::Status::Ready : FirstPage::Status::NoPages;
-        if (*built > 0)
-            answer.page = firstPage;
-        return answer;
-    }
-    const FolderItem folder = AppFileNames::confinedChild(mWebFolder, folderName);
-    if (folder.isNull() || (!folder.exists() && !QDir().mkdir(folder.path()))) {
-        answer.status = FirstPage::Status::NoPages;
-        return answer;
-    }
+    const int pages = mBuilt.value(key, 0);
+    answer.status = pages > 0 ? FirstPage::Status::Ready : FirstPage::Status::NoPages;
+    if (pages > 0)
+        answer.page = QString::fromLatin1(QUrl::toPercentEncoding(mFolders.value(key))) + QStringLiteral("/page_1.html");
+    return answer;
+}
 
+std::unique_ptr<AppDBWebPagesCreator::Build> AppDBWebPagesCreator::p_beginBuild(const std::optional<QString>& genre)
+{
+    auto build = std::make_unique<Build>();
+    build->genre = genre;
+    build->key = p_key(genre);
+    build->folderName = p_folderFor(genre);
+    build->firstPage = QString::fromLatin1(QUrl::toPercentEncoding(build->folderName)) + QStringLiteral("/page_1.html");
+    build->title = genre ? *genre : QString(kUncataloguedLabel);
+    build->folder = AppFileNames::confinedChild(mWebFolder, build->folderName);
+    if (build->folder.isNull() || (!build->folder.exists() && !QDir().mkdir(build->folder.path()))) {
+        mBuilt.insert(build->key, 0);
+        return nullptr;
+    }
     // The order of the genre as ids, then one page of full books (with
     // covers) at a time.
-    const QList<qint64> ids = genre ? BookTitleOrder::ofGenre(*mDB, *genre) : BookTitleOrder::withoutGenre(*mDB);
+    build->ids = genre ? BookTitleOrder::ofGenre(*mDB, *genre) : BookTitleOrder::withoutGenre(*mDB);
+    build->pageCount = int((build->ids.size() + mBooksPerPage - 1) / mBooksPerPage);
     {
         const std::lock_guard lock(mMutex);
-        mBuilding = folderName;
+        mBuilding.insert(build->folderName);
+        mBuildingCount.store(int(mBuilding.size()), std::memory_order_release);
     }
-    const auto doneBuilding = qScopeGuard([this] {
-        const std::lock_guard lock(mMutex);
-        mBuilding.clear();
-        mAnswered.notify_all();
-    });
-    const int perPage = mBooksPerPage;
-    const int pageCount = int((ids.size() + perPage - 1) / perPage);
-    const QString title = genre ? *genre : QString(kUncataloguedLabel);
-    int written = 0;
-    // A page's books, as the library has them.
-    const auto booksOfPage = [&](int page) {
-        const QList<qint64> pageIDs = ids.mid((page - 1) * perPage, perPage);
-        QHash<qint64, AppBookRef> byID;
-        for (const AppBookRef& book : mDB->bookByIDs(pageIDs))
-            byID.insert(book->resource()->id(), book);
-        QList<AppBookRef> books;
-        for (qint64 id : pageIDs) {
-            if (const AppBookRef book = byID.value(id); book && book->book() && book->resource())
-                books.append(book);
-        }
-        return books;
-    };
+    if (build->pageCount > 0) {
+        build->books = p_booksOfPage(*build, 1);
+        build->covers = p_startCovers(build->books, build->folder);
+    }
+    return build;
+}
+
+QList<AppBookRef> AppDBWebPagesCreator::p_booksOfPage(const Build& build, int page)
+{
+    const QList<qint64> pageIDs = build.ids.mid(qsizetype(page - 1) * mBooksPerPage, mBooksPerPage);
+    QHash<qint64, AppBookRef> byID;
+    for (const AppBookRef& book : mDB->bookByIDs(pageIDs))
+        byID.insert(book->resource()->id(), book);
+    QList<AppBookRef> books;
+    for (qint64 id : pageIDs) {
+        if (const AppBookRef book = byID.value(id); book && book->book() && book->resource())
+            books.append(book);
+    }
+    return books;
+}
+
+bool AppDBWebPagesCreator::p_stepBuild(Build& build)
+{
+    if (mStop || build.page > build.pageCount)
+        return true;
+    const int page = build.page;
     // While the covers of one page are made on their threads, the worker
     // reads the next page's books and pictures.
-    QList<AppBookRef> books;
-    std::shared_ptr<CoverBatch> covers;
-    // Covers still on their threads when the build stops are waited for:
-    // they write with this worker's state.
-    const auto drain = qScopeGuard([&covers] {
-        if (covers)
-            covers->done.acquire(std::exchange(covers->started, 0));
-    });
-    if (pageCount > 0 && !mStop) {
-        books = booksOfPage(1);
-        covers = p_startCovers(books, folder);
+    QList<AppBookRef> nextBooks;
+    std::shared_ptr<CoverBatch> nextCovers;
+    if (page < build.pageCount) {
+        nextBooks = p_booksOfPage(build, page + 1);
+        nextCovers = p_startCovers(nextBooks, build.folder);
     }
-    for (int page = 1; page <= pageCount && !mStop; ++page) {
-        QList<AppBookRef> nextBooks;
-        std::shared_ptr<CoverBatch> nextCovers;
-        if (page < pageCount) {
-            nextBooks = booksOfPage(page + 1);
-            nextCovers = p_startCovers(nextBooks, folder);
+    const QList<bool> covered = p_finishCovers(*build.covers);
+    QString entries;
+    for (qsizetype i = 0; i < build.books.size() && !mStop; ++i)
+        entries += m_createBookForm(*build.books.at(i), covered.at(i));
+    build.books = std::move(nextBooks);
+    build.covers = std::move(nextCovers);
+    build.page += 1;
+    if (mStop)
+        return true;
+    if (mBeforePage)
+        mBeforePage(build.folderName, page);
+    if (m_createCategoryPage(entries, build.title, page, build.pageCount, build.folder))
+        ++build.written;
+    p_pageWritten();
+    if (page == 1 && build.written > 0) {
+        // The answer the whole genre will give: requests from now on need
+        // not wait for the rest of a large genre.
+        {
+            const std::lock_guard lock(mMutex);
+            mPublicBuilt.insert(build.key, build.firstPage);
         }
-        const QList<bool> covered = p_finishCovers(*covers);
-        const auto moveOn = qScopeGuard([&] {
-            books = std::move(nextBooks);
-            covers = std::move(nextCovers);
-        });
-        QString entries;
-        for (qsizetype i = 0; i < books.size(); ++i) {
-            if (mStop)
-                break;
-            entries += m_createBookForm(*books.at(i), covered.at(i));
-        }
-        if (mStop)
-            break;
-        if (m_createCategoryPage(entries, title, page, pageCount, folder))
-            ++written;
-        if (page == 1) {
-            p_answerQueued(key, firstPage);          // whoever waits for this genre has it now
-            if (written > 0) {
-                // The answer the whole genre will give: requests from now on
-                // need not wait for the rest of a large genre.
-                {
-                    const std::lock_guard lock(mMutex);
-                    mPublicBuilt.insert(key, firstPage);
-                }
-                FirstPage first;
-                first.status = FirstPage::Status::Ready;
-                first.genre = genre;
-                first.page = firstPage;
-                first.snapshot = mSnapshot;
-                p_prepared(first);
-            }
-        }
+        FirstPage first;
+        first.status = FirstPage::Status::Ready;
+        first.genre = build.genre;
+        first.page = build.firstPage;
+        first.snapshot = mSnapshot;
+        p_prepared(first);
+        p_answerBuild(build, first);
     }
+    return build.page > build.pageCount;
+}
+
+void AppDBWebPagesCreator::p_answerBuild(Build& build, const FirstPage& answer)
+{
+    for (const TicketRef& ticket : std::exchange(build.tickets, {}))
+        p_answer(ticket, answer);
+}
+
+void AppDBWebPagesCreator::p_endBuild(Build& build)
+{
+    {
+        const std::lock_guard lock(mMutex);
+        mBuilding.remove(build.folderName);
+        mBuildingCount.store(int(mBuilding.size()), std::memory_order_release);
+        mAnswered.notify_all();
+    }
+    p_pageWritten();                                 // those who wait for a page of it look once more
     if (mStop) {
-        answer.status = FirstPage::Status::Stopped;
-        return answer;
+        FirstPage stopped;
+        p_answerBuild(build, stopped);
+        return;
     }
     // Pages of an earlier build beyond the new count go.
-    for (int page = pageCount + 1; QFile::exists(QDir(folder.path()).filePath(pageName(page))); ++page) {
-        const QString path = QDir(folder.path()).filePath(pageName(page));
+    const QDir folder(build.folder.path());
+    for (int page = build.pageCount + 1; QFile::exists(folder.filePath(pageName(page))); ++page) {
+        const QString path = folder.filePath(pageName(page));
         QFile::remove(path);
         p_fileChanged(path);
     }
-    mBuilt.insert(key, written > 0 ? pageCount : 0);
+    mBuilt.insert(build.key, build.written > 0 ? build.pageCount : 0);
     {
         const std::lock_guard lock(mMutex);
-        mPublicBuilt.insert(key, written > 0 ? firstPage : QString());
+        mPublicBuilt.insert(build.key, build.written > 0 ? build.firstPage : QString());
     }
-    answer.status = written > 0 ? FirstPage::Status::Ready : FirstPage::Status::NoPages;
-    if (written > 0)
-        answer.page = firstPage;
-    return answer;
+    p_answerBuild(build, p_builtAnswer(build.genre));
 }
 
 bool AppDBWebPagesCreator::m_createCategoryPage(const QString& entries, const QString& title, int page, int pageCount,

@@ -4,6 +4,7 @@
 #include "core/HtmlEscape.h"
 #include "core/ThreadHandOver.h"
 #include "http/BaseServer.h"
+#include "http/LaterResponse.h"
 #include "http/Request.h"
 #include "http/Response.h"
 #include "library/AppDatabase.h"
@@ -92,6 +93,7 @@ bool AppWebServerSession::startSession()
     if (!mCreator) {
         mCreator = std::make_unique<AppDBWebPagesCreator>(mWebFolder, mLibraryFolder);
         mCreator->setBooksPerPage(mBooksPerPage);
+        mCreator->testOnlySetBeforePage(mBeforePage);
         mWebFiles = std::make_unique<WebFolderCache>(mCreator->folderVersions());
         mCreator->start([](const AppDBWebPagesCreator::FirstPage& first) { return m_createIndexPage(first); });
     }
@@ -328,19 +330,30 @@ std::shared_ptr<HTTP::Response> AppWebServerSession::m_serverRequestReceived(
 {
     if (request->method() != HTTP::RequestMethod::GET && request->method() != HTTP::RequestMethod::HEAD)
         return nullptr;
-    const std::optional<QByteArray> path = request->checkedPath();
-    if (!path || !mCreator)
+    if (!request->checkedPath() || !mCreator)
         return nullptr;
-    // Nothing is served from a folder still being emptied or filled.
-    if (!mCreator->waitUntilPrepared(kFirstPageWaitMs))
-        return HTTP::BaseServer::getErrorResponse(503, *path);
-    if (*path == "/" || *path == "/index.html")
+    // Nothing is served from a folder still being emptied or filled: the
+    // request is answered once it is prepared, its I/O thread free meanwhile.
+    if (!mCreator->isPrepared()) {
+        auto later = HTTP::LaterResponse::create();
+        mCreator->whenPrepared([this, request, later] { later->answer(p_preparedResponse(request)); });
+        return HTTP::BaseServer::laterResponse(later);
+    }
+    return p_preparedResponse(request);
+}
+
+std::shared_ptr<HTTP::Response> AppWebServerSession::p_preparedResponse(const std::shared_ptr<HTTP::Request>& request)
+{
+    const QByteArray path = *request->checkedPath();
+    if (!mCreator->isPrepared())
+        return HTTP::BaseServer::getErrorResponse(503, path);  // the worker ended first
+    if (path == "/" || path == "/index.html")
         return p_indexResponse(request, std::nullopt);
-    if (const std::optional<QString> genre = genreOfPath(*path))
+    if (const std::optional<QString> genre = genreOfPath(path))
         return p_indexResponse(request, genre);
-    if (path->startsWith("/book/"))
-        return p_bookFileResponse(request, *path);
-    return p_webFolderResponse(request, *path);
+    if (path.startsWith("/book/"))
+        return p_bookFileResponse(request, path);
+    return p_webFolderResponse(request, path);
 }
 
 std::shared_ptr<HTTP::Response> AppWebServerSession::p_webFolderResponse(const std::shared_ptr<HTTP::Request>& request,
@@ -353,10 +366,20 @@ std::shared_ptr<HTTP::Response> AppWebServerSession::p_webFolderResponse(const s
             return kept;
     }
     FolderItem item = HTTP::BaseServer::fileInFolder(mWebFolder.path(), *request);
-    // A later page of a genre still being written: wait for it, once.
-    if (item.isNull()
-        && mCreator->waitWhileBuilding(QString::fromUtf8(path.mid(1, path.indexOf('/', 1) - 1)), kFirstPageWaitMs))
-        item = HTTP::BaseServer::fileInFolder(mWebFolder.path(), *request);
+    if (item.isNull()) {
+        // A later page of a genre still being written: answered once the
+        // worker has written it, or has ended the genre without it.
+        const QString folder = QString::fromUtf8(path.mid(1, path.indexOf('/', 1) - 1));
+        if (mCreator->isWriting(folder)) {
+            auto later = HTTP::LaterResponse::create();
+            if (mCreator->whenPageWritten(folder, [this, request, path, later] {
+                    later->answer(p_webFolderResponse(request, path));
+                }))
+                return HTTP::BaseServer::laterResponse(later);
+            // The genre ended between the look and the question.
+            item = HTTP::BaseServer::fileInFolder(mWebFolder.path(), *request);
+        }
+    }
     if (item.isNull() || item.isFolder() || item.name() == QLatin1String(AppDBWebPagesCreator::kMarkerName))
         return nullptr;
     // The file's version is taken before it is looked at, so a file the
@@ -372,18 +395,30 @@ std::shared_ptr<HTTP::Response> AppWebServerSession::p_webFolderResponse(const s
 std::shared_ptr<HTTP::Response> AppWebServerSession::p_indexResponse(const std::shared_ptr<HTTP::Request>& request,
                                                                      const std::optional<QString>& genre)
 {
-    const AppDBWebPagesCreator::FirstPage first = mCreator->firstPage(genre, kFirstPageWaitMs);
+    if (std::optional<AppDBWebPagesCreator::FirstPage> first = mCreator->firstPageNow(genre))
+        return p_indexAnswer(*request, *first);
+    // The genre is to be built: answered when its first page is written.
+    auto later = HTTP::LaterResponse::create();
+    mCreator->firstPageLater(genre, [request, later](const AppDBWebPagesCreator::FirstPage& first) {
+        later->answer(p_indexAnswer(*request, first));
+    });
+    return HTTP::BaseServer::laterResponse(later);
+}
+
+std::shared_ptr<HTTP::Response> AppWebServerSession::p_indexAnswer(const HTTP::Request& request,
+                                                                   const AppDBWebPagesCreator::FirstPage& first)
+{
     using Status = AppDBWebPagesCreator::FirstPage::Status;
     switch (first.status) {
     case Status::UnknownGenre: return nullptr;       // 404, and nothing written
-    case Status::Stopped: return HTTP::BaseServer::getErrorResponse(503, *request->checkedPath());
-    case Status::TimedOut: return HTTP::BaseServer::getErrorResponse(503, *request->checkedPath());
+    case Status::Stopped:
+    case Status::TimedOut: return HTTP::BaseServer::getErrorResponse(503, *request.checkedPath());
     case Status::Ready:
     case Status::NoPages: break;
     }
     auto response = HTTP::BaseServer::getDataResponse(m_createIndexPage(first), "text/html; charset=utf-8",
-                                                      request->byteRange());
-    response->Path = request->Path;
+                                                      request.byteRange());
+    response->Path = request.Path;
     // Made anew for every request: never kept by a cache.
     response->setHeader("Cache-Control", "no-store");
     return response;

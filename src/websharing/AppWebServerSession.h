@@ -44,8 +44,10 @@
 // without waiting on the library, its files, a tool or the server's
 // threads: the worker prepares the folder, a certificate to make is made on
 // a thread of its own, the server starts and stops on its own. The request
-// hook runs on the server's I/O threads and waits there (bounded) for the
-// worker. tearDown() is the one call that waits (for the threads to end,
+// hook runs on the server's I/O threads and never waits there: a request
+// that needs the worker (a folder not prepared yet, a genre to build, a page
+// of a genre not written yet) is answered later, when the worker has it
+// (HTTP::LaterResponse), and every other request meanwhile at once. tearDown() is the one call that waits (for the threads to end,
 // at quit). Failures: startSession() answers false at once with
 // errorMessage() for settings or a folder that cannot be shared; a port
 // that cannot be bound or a certificate that cannot be read is reported
@@ -75,9 +77,6 @@ class Response;
 
 class AppWebServerSession : public ZNTCoreLib::ZNTObject {
 public:
-    // How long a request waits for its genre's first page.
-    static constexpr int kFirstPageWaitMs = 15'000;
-
     AppWebServerSession(const std::shared_ptr<AppDatabase>& library, const WebSharingSettings& settings);
     ~AppWebServerSession() override; // tearDown()
 
@@ -117,14 +116,19 @@ public:
     // The index page for a first page the worker answered. Any thread.
     static QByteArray m_createIndexPage(const AppDBWebPagesCreator::FirstPage& first);
 
-    // Tests and the benchmark: the worker, and a shorter wait.
+    // Tests and the benchmark: the worker.
     AppDBWebPagesCreator* testOnlyCreator() const { return mCreator.get(); }
     void testOnlySetBooksPerPage(int count) { mBooksPerPage = count; }
+    // Called on the worker before each list page it writes (before startSession()).
+    void testOnlySetBeforePage(std::function<void(const QString& folder, int page)> hook) { mBeforePage = std::move(hook); }
     // The benchmark's load generator opens more connections from one address.
     void testOnlySetLimits(const HTTP::ServerLimits& limits) { mLimits = limits; }
 
 private:
     std::shared_ptr<HTTP::Response> m_serverRequestReceived(const std::shared_ptr<HTTP::Request>& request);
+    std::shared_ptr<HTTP::Response> p_preparedResponse(const std::shared_ptr<HTTP::Request>& request);
+    static std::shared_ptr<HTTP::Response> p_indexAnswer(const HTTP::Request& request,
+                                                         const AppDBWebPagesCreator::FirstPage& first);
     std::shared_ptr<HTTP::Response> p_indexResponse(const std::shared_ptr<HTTP::Request>& request,
                                                     const std::optional<QString>& genre);
     std::shared_ptr<HTTP::Response> p_webFolderResponse(const std::shared_ptr<HTTP::Request>& request,
@@ -165,6 +169,7 @@ private:
     quint16 mPort = 0;
     bool mReportStop = false;          // a stop was asked for: tell when it is done
     int mBooksPerPage = 10;
+    std::function<void(const QString&, int)> mBeforePage;
     std::optional<HTTP::ServerLimits> mLimits;
     bool mTornDown = false;
 };

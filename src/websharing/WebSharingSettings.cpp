@@ -1,6 +1,7 @@
 #include "websharing/WebSharingSettings.h"
 
 #include "base/ZNTBundledApp.h"
+#include "core/FileSaver.h"
 #include "core/ToolRunner.h"
 #include "http/BaseServer.h"
 
@@ -11,7 +12,6 @@
 #include <QJsonObject>
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
 namespace {
@@ -19,6 +19,20 @@ namespace {
 QByteArray derived(const QByteArray& password, const QByteArray& salt, int iterations)
 {
     return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password, salt, iterations, 32);
+}
+
+// Saves bytes readable by the user alone (made so before a byte is written),
+// through the one writer; why not in words, empty when saved.
+QString savePrivately(const FolderItem& file, const QByteArray& bytes)
+{
+    FileSaver out(file);
+    if (!out.open())
+        return out.failure().text();
+    if (!out.device().setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        out.cancel();
+        return QStringLiteral("Could not save “%1”. It could not be made private. No file was changed.").arg(file.path());
+    }
+    return out.write(bytes) && out.commit() ? QString() : out.failure().text();
 }
 
 } // namespace
@@ -88,12 +102,9 @@ bool WebSharingSettings::makeCertificate(QString* why) const
     }
     const QByteArray pem = certificateFileIn.readAll() + keyFile.readAll();
     QDir().mkpath(QFileInfo(certificatePath()).absolutePath());
-    QSaveFile out(certificatePath());
     // The key is a secret: the user's alone before a byte is written.
-    if (!out.open(QIODevice::WriteOnly)
-        || !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || out.write(pem) != pem.size()
-        || !out.commit()) {
-        *why = QStringLiteral("The certificate could not be written: ") + out.errorString();
+    if (const QString failure = savePrivately(FolderItem(certificatePath()), pem); !failure.isEmpty()) {
+        *why = QStringLiteral("The certificate could not be written: ") + failure;
         return false;
     }
     return true;
@@ -137,15 +148,12 @@ bool WebSharingSettings::save(QString* why) const
     json.insert(QStringLiteral("iterations"), hashIterations);
     json.insert(QStringLiteral("certificate"), certificateFile);
     QDir().mkpath(preferencesFolder);
-    QSaveFile out(settingsFile());
-    const QByteArray bytes = QJsonDocument(json).toJson();
     // The password's salt and hash are the user's alone: the new file is
     // private before a byte is written, whatever the old one was.
-    if (!out.open(QIODevice::WriteOnly)
-        || !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || out.write(bytes) != bytes.size()
-        || !out.commit()) {
+    if (const QString failure = savePrivately(FolderItem(settingsFile()), QJsonDocument(json).toJson());
+        !failure.isEmpty()) {
         if (why)
-            *why = out.errorString();
+            *why = failure;
         return false;
     }
     return true;

@@ -14,7 +14,7 @@
 // tool: call it on a worker, never on the interface thread.
 //
 // A plain value; load() and save() read and write the file (whole, through
-// QSaveFile, readable by the user only: it holds the password's salt and
+// the one writer, readable by the user only: it holds the password's salt and
 // hash). Failures: load() of a missing or unreadable file gives the
 // defaults; save() and makeCertificate() answer false with the reason.
 

@@ -3,6 +3,7 @@
 #include "base/AppPreference.h"
 #include "base/ZNTBundledApp.h"
 #include "core/ZNTXmlPlistParser.h"
+#include "support/DiskFaults.h"
 
 #include <QFile>
 #include <QUrl>
@@ -333,4 +334,34 @@ TEST(Preferences, AWriteThatFailsLeavesAStatus)
     EXPECT_TRUE(prefs.write());                      // asked, and failing again
     FreshHome::settle();
     EXPECT_EQ(warnings.messages().filter(QStringLiteral("could not be written")).size(), 2);
+}
+
+TEST(Preferences, AChangeOntoADiskThatRefusesKeepsTheEarlierFileAndSaysWhy)
+{
+    Prefs p;
+    AppPreference prefs;
+    FreshHome::settle();
+    for (const RefusingDisk& disk : refusingDisks()) {
+        SCOPED_TRACE(disk.why);
+        const QByteArray earlier = readFile(p.file());
+        ASSERT_FALSE(earlier.isEmpty());
+        ScopedErrorRecorder reports;
+        {
+            const std::shared_ptr<void> refusing = disk.make(p.home.configFolder());
+            if (!refusing)
+                continue;                            // not to be had on this file system
+            prefs.setCopyFiles(!prefs.copyFiles());
+            FreshHome::settle();
+        }
+        EXPECT_EQ(readFile(p.file()), earlier);
+        EXPECT_EQ(prefs.error(), 1001);
+        ASSERT_EQ(reports.reports().size(), 1);
+        EXPECT_EQ(reports.reports().first().message, QStringLiteral("Could not save “%1”.").arg(p.file()));
+        EXPECT_TRUE(reports.reports().first().explanation.contains(QLatin1String(disk.words)));
+        EXPECT_TRUE(reports.reports().first().explanation.contains(QLatin1String("The file as it was before is kept.")));
+        // The next change, with room again, stores every value.
+        prefs.setPreferredBooksViewScale(60);
+        FreshHome::settle();
+        EXPECT_EQ(p.onDisk().value(QStringLiteral("copyFiles")).toBool(), prefs.copyFiles());
+    }
 }

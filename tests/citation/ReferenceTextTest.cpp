@@ -324,6 +324,10 @@ TEST(StyleSupport, SharedValues)
     book.setIndexInOwnerCollection(3);
     EXPECT_EQ(ZNTCitationLib::volumeText(QString(), book), QStringLiteral("3"));
     EXPECT_EQ(ZNTCitationLib::volumeText(QStringLiteral("7"), book), QStringLiteral("7"));
+    book.setIndexInOwnerCollection(2.5);
+    EXPECT_EQ(ZNTCitationLib::volumeText(QString(), book), QStringLiteral("2.5")) << "a fraction kept";
+    book.setIndexInOwnerCollection(0.5);
+    EXPECT_EQ(ZNTCitationLib::volumeText(QString(), book), QStringLiteral("0.5"));
 
     for (const char* source : {"2nd ED.", "Unpublished.", "Revised ed. 2010"}) {
         book.setSource(QString::fromUtf8(source));

@@ -152,6 +152,11 @@ TEST_F(FileUtilities, LoadTextFollowsTheByteOrderMark)
         {"one byte", "a", std::nullopt, "a"},
         {"empty file", "", std::nullopt, ""},
         {"a character cut at the end is left out", QByteArray("caf\xC3"), std::nullopt, QStringLiteral("caf")},
+        {"no mark, none asked, no UTF-8: Latin-1 read as Windows-1252", "Ils avan\xE7" "aient", std::nullopt,
+         QStringLiteral("Ils avan\u00e7aient")},
+        {"Windows-1252's own quotes and dashes", "\x93Oui\x94 \x96 l\x92homme", std::nullopt,
+         QStringLiteral("\u201cOui\u201d \u2013 l\u2019homme")},
+        {"no mark, no UTF-8, an encoding asked: that one", "caf\xE9\x93", QStringConverter::Latin1, QStringLiteral("caf\u00e9\u0093")},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);

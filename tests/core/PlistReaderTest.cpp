@@ -341,6 +341,11 @@ TEST(PlistReader, PlainDocumentsReadAsTheStreamReadsThem)
         doc("<array><string>1<!-- c -->2</string><!-- between --><other>x</other><Integer>7</Integer><STRING>up</STRING></array>"),
         doc("<dict><key>k</key><string>1</string><key>k</key><string>2</string><key> </key><string>blank key</string></dict>"),
         doc("<dict><key>a</key><!-- c --><string>b</string></dict >"),
+        // A U+FEFF is a character like any other, at the start of a text too.
+        doc("<dict><key>list</key><string>a</string><key>\xEF\xBB\xBFlist</key><string>\xEF\xBB\xBF" "b</string>"
+            "<key>&#xFEFF;x</key><string>&#65279;</string></dict>"),
+        doc("<dict><key>\xEF\xBB\xBF</key><string>\xEF\xBB\xBF\xEF\xBB\xBF</string></dict>"),
+        doc("<dict><key>cut \xE5</key><string>a character cut short</string></dict>"),
         QByteArray("<plist><string>no declaration, no version</string></plist>"),
         QByteArray("<?xml version=\"1.0\"?><plist version=\"1.0\"><integer>12abc</integer></plist>"),
         // What the plain reading leaves to the stream, and what fails there.
@@ -372,5 +377,29 @@ TEST(PlistReader, PlainDocumentsReadAsTheStreamReadsThem)
         EXPECT_EQ(read.version().toStdString(), streamed.version().toStdString());
         if (read.isValid() && streamed.isValid())
             EXPECT_EQ(read.toString().toStdString(), streamed.toString().toStdString());
+    }
+}
+
+TEST(PlistReader, AByteOrderMarkInsideTheDocumentIsAKeptCharacter)
+{
+    // Only the mark before the document is no character of it: one at the
+    // start of a key or a text stays, so keys that differ by it stay two.
+    const QByteArray bom = "\xEF\xBB\xBF";
+    const QByteArray bytes = bom + "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                             "<key>list</key><string>plain</string><key>" + bom + "list</key><string>" + bom + "marked</string>"
+                             "</dict></plist>";
+    const ZNTXmlPlistParser read = ZNTXmlPlistParser::fromBytes(bytes);
+    const ZNTXmlPlistParser streamed = ZNTXmlPlistParser::testOnlyStreamRead(bytes);
+    const ZNTXmlPlistParser fromText{QString::fromUtf8(bytes.mid(3))};
+    for (const ZNTXmlPlistParser* reading : {&read, &streamed, &fromText}) {
+        ASSERT_TRUE(reading->isValid());
+        const Dictionary dict = Dictionary::fromVariant(reading->data());
+        ASSERT_EQ(dict.count(), 2);
+        EXPECT_EQ(dict.value(QStringLiteral("list")).toString(), QStringLiteral("plain"));
+        EXPECT_EQ(dict.value(QStringLiteral("\uFEFFlist")).toString(), QStringLiteral("\uFEFFmarked"));
+        // Written and read again, both stay.
+        const ZNTXmlPlistParser again = ZNTXmlPlistParser::fromBytes(reading->toBytes());
+        EXPECT_EQ(again.toBytes(), reading->toBytes());
+        EXPECT_EQ(Dictionary::fromVariant(again.data()).count(), 2);
     }
 }

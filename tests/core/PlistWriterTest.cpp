@@ -120,13 +120,18 @@ TEST(PlistWriter, ArraysOfEveryElementKind)
 
 TEST(PlistWriter, ADictionaryOfUnwritableValuesWritesAsTheEmptyDictionaryItReadsBackAs)
 {
-    // An unreadable date reads as none: the dictionary holds one entry that
-    // has no written form, and must write as what it reads back as.
-    const QByteArray stored = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n"
-                              "<dict>\n\t<key>gap</key>\n\t<date>20212:70:00Z</date>\n</dict>\n</plist>\n";
-    const QByteArray once = ZNTXmlPlistParser::fromBytes(stored).toBytes();
-    EXPECT_EQ(once, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict/>\n</plist>\n");
-    EXPECT_EQ(ZNTXmlPlistParser::fromBytes(once).toBytes(), once);
+    // Each dictionary holds one entry that has no written form, and must
+    // write as what it reads back as: an unreadable date reads as none, and
+    // data of no bytes, written, reads back as none.
+    for (const char* value : {"<date>20212:70:00Z</date>", "<data>=</data>"}) {
+        SCOPED_TRACE(value);
+        const QByteArray stored = QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n"
+                                             "<dict>\n\t<key>gap</key>\n\t")
+            + value + "\n</dict>\n</plist>\n";
+        const QByteArray once = ZNTXmlPlistParser::fromBytes(stored).toBytes();
+        EXPECT_EQ(once, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict/>\n</plist>\n");
+        EXPECT_EQ(ZNTXmlPlistParser::fromBytes(once).toBytes(), once);
+    }
 
     Dictionary inner = Dictionary::create();
     inner.setValue(QStringLiteral("point"), QPointF(1, 2));

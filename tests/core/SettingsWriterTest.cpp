@@ -2,6 +2,8 @@
 #include "core/FileUtilities.h"
 #include "core/SettingsWriter.h"
 #include "core/ZNTXmlPlistParser.h"
+#include "support/DiskFaults.h"
+#include "support/PrintQString.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -12,6 +14,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 using ZNTCoreLib::ZNTXmlPlistParser;
@@ -159,6 +162,48 @@ TEST_F(SettingsWriterTest, AFailedWriteSaysSoAndLeavesADamagedFileAlone)
     EXPECT_TRUE(SettingsWriter::writeWholeNow(file(), dictionaryOf({{"a", 3}}).toVariant(),
                                               SettingsWriter::Folder::MustExist).has_value());
     EXPECT_EQ(stored(file()).value(QStringLiteral("a")).toLongLong(), 3);
+}
+
+TEST_F(SettingsWriterTest, ASaveThatFailsOnTheDiskKeepsTheFileAndIsReportedOnceInWords)
+{
+    ASSERT_TRUE(SettingsWriter::writeWholeNow(file(), dictionaryOf({{"a", 1}}).toVariant(),
+                                              SettingsWriter::Folder::MustExist));
+    const QByteArray earlier = readFile(file().path());
+    struct Row {
+        const char* why;
+        std::function<bool()> save;                  // true when the save said it was written
+    };
+    std::optional<bool> answer;
+    const Row rows[] = {
+        {"in the background", [&] {
+             SettingsWriter::write(file(), setting("a", 2), SettingsWriter::Folder::MustExist, nullptr,
+                                   [&](bool written) { answer = written; });
+             settle();
+             return answer.value_or(true);
+         }},
+        {"on the calling thread",
+         [&] { return SettingsWriter::writeNow(file(), setting("a", 3), SettingsWriter::Folder::MustExist).has_value(); }},
+        {"a whole content",
+         [&] {
+             return SettingsWriter::writeWholeNow(file(), dictionaryOf({{"a", 4}}).toVariant(),
+                                                  SettingsWriter::Folder::Create)
+                 .has_value();
+         }},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        ScopedErrorRecorder errors;
+        {
+            const ScopedDiskFault full(mDir.path());
+            EXPECT_FALSE(r.save());
+        }
+        EXPECT_EQ(readFile(file().path()), earlier);
+        EXPECT_EQ(seen(file()).value(QStringLiteral("a")).toLongLong(), 1) << "nothing pending stays";
+        ASSERT_EQ(errors.reports().size(), 1);
+        EXPECT_EQ(errors.reports().first().message, QStringLiteral("Could not save “%1”.").arg(file().path()));
+        EXPECT_EQ(errors.reports().first().explanation,
+                  QStringLiteral("The disk is full (No space left on device). The file as it was before is kept."));
+    }
 }
 
 TEST_F(SettingsWriterTest, AnAnswerComesOnlyWhileItsContextLives)

@@ -5,6 +5,7 @@
 
 #include "support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QDir>
@@ -297,6 +298,48 @@ TEST_F(ToolRunnerTest, ATimeOutKillsTheToolAndWhatItStarted)
     EXPECT_TRUE(state == 0 || state == 'Z' || state == 'X') << "helper state " << state;
     if (state != 0 && state != 'Z' && state != 'X')
         ::kill(pid_t(helper), SIGKILL);
+}
+
+// A program killed while its tool runs takes the tool with it: the tool is
+// in a group of its own, so the kill of the program's group alone left it
+// at work (a converter went on writing in folders no one would settle).
+TEST_F(ToolRunnerTest, AToolEndsWithTheProgramThatRanIt)
+{
+    static const char* kPidFileVariable = "FV_TOOL_RUNNER_PARENT_CHILD";
+    if (qEnvironmentVariableIsSet(kPidFileVariable)) {
+        // The child: a tool that notes its process id and lingers.
+        fakeTool(QStringLiteral("lingers"),
+                 "echo $$ > '" + QFile::encodeName(qEnvironmentVariable(kPidFileVariable)) + "'\nexec sleep 60");
+        run(QStringLiteral("lingers"), {}, 90'000);
+        return;
+    }
+    const QString pidFile = mDir.filePath(QStringLiteral("tool.pid"));
+    ToolRunner child;
+    ToolRequest request;
+    request.tool = QCoreApplication::applicationFilePath();
+    request.arguments = {QStringLiteral("--gtest_filter=ToolRunnerTest.AToolEndsWithTheProgramThatRanIt")};
+    request.environment = {{QString::fromLatin1(kPidFileVariable), pidFile}};
+    request.timeoutMs = 90'000;
+    auto ran = std::async(std::launch::async, [&] { return child.run(request); });
+    qint64 tool = 0;
+    const QDeadlineTimer started(30'000);
+    while (tool <= 0 && !started.hasExpired()) {
+        QThread::msleep(10);
+        tool = readFile(pidFile).trimmed().toLongLong();
+    }
+    ASSERT_GT(tool, 0) << "the child's tool never started";
+    // Killed as a whole group, as a kill of the program reaches it.
+    child.cancel();
+    EXPECT_EQ(ran.get().status, ToolStatus::Cancelled);
+    char state = processState(tool);
+    const QDeadlineTimer ended(10'000);
+    while (state != 0 && state != 'Z' && state != 'X' && !ended.hasExpired()) {
+        QThread::msleep(10);
+        state = processState(tool);
+    }
+    EXPECT_TRUE(state == 0 || state == 'Z' || state == 'X') << "the tool outlived its program: state " << state;
+    if (state != 0 && state != 'Z' && state != 'X')
+        ::kill(pid_t(tool), SIGKILL);
 }
 
 TEST_F(ToolRunnerTest, AStopCheckCancelsTheRun)

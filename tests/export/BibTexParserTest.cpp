@@ -4,6 +4,7 @@
 // read back the same.
 #include "export/bibtex/ZNTBibTexContainer.h"
 #include "export/bibtex/ZNTBibTexLib.h"
+#include "support/DiskFaults.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -195,5 +196,27 @@ TEST(BibTexContainer, WrittenEntriesReadBackEqual)
         EXPECT_EQ(back->uid(), model.at(i)->uid());
         EXPECT_EQ(back->data().keys(), model.at(i)->data().keys());
         EXPECT_EQ(back->data().values(), model.at(i)->data().values()) << "exactly, letter case included";
+    }
+}
+
+TEST(BibTexContainer, ADiskThatRefusesKeepsTheOldFileAndSaysWhy)
+{
+    ZNTBibTexContainer container;
+    container.setElements({entry("book", "k1", {{"title", "T"}})});
+    for (const RefusingDisk& disk : refusingDisks()) {
+        SCOPED_TRACE(disk.why);
+        QTemporaryDir dir;
+        const QString old = writeFile(dir.path() + QStringLiteral("/out.bib"), "old contents");
+        {
+            const std::shared_ptr<void> refusing = disk.make(dir.path());
+            if (!refusing)
+                continue;                            // not to be had on this file system
+            EXPECT_FALSE(container.write(FolderItem(old)));
+        }
+        EXPECT_EQ(container.error(), ZNTBibTexContainer::kWriteFailed);
+        EXPECT_TRUE(container.statusText().contains(QStringLiteral("Could not save “%1”.").arg(old)))
+            << container.statusText().toStdString();
+        EXPECT_TRUE(container.statusText().contains(QLatin1String(disk.words))) << container.statusText().toStdString();
+        EXPECT_EQ(readFile(old), QByteArray("old contents"));
     }
 }

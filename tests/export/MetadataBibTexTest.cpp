@@ -80,7 +80,7 @@ TEST_F(MetadataBibTex, EachBookGivesItsLine)
          "pages={13--29},issn={1234-5678,2345-6789}}"},
         {"no date: no year, though the type requires one", "Plain",
          [](ZNTEBookLib::ZNTEBook& r) { r.setType(QStringLiteral("monogrph")); },
-         "@book{20110415093012.482913,author={},title={Plain},publisher={}}"},
+         "@book{20110415093012.482913,title={Plain}}"},
         {"a series with a number, a synopsis, annotations", "Saga",
          [](ZNTEBookLib::ZNTEBook& r) {
              r.setType(QStringLiteral("comic"));
@@ -90,7 +90,7 @@ TEST_F(MetadataBibTex, EachBookGivesItsLine)
              r.setSynopsis(QStringLiteral("Two\nlines"));
              r.setAnnotations({QStringLiteral("a}b"), QStringLiteral("c")});
          },
-         "@book{20110415093012.482913,author={},title={Saga},publisher={},year={1999},series={The Saga},volume={3},"
+         "@book{20110415093012.482913,title={Saga},year={1999},series={The Saga},volume={3},"
          "abstract={Two lines},annote={{a{\\textbraceright}b},{c}}}"},
         {"DOI and doi are one field; ISBN kept, ISSN and others not", "Ids",
          [](ZNTEBookLib::ZNTEBook& r) {
@@ -99,30 +99,30 @@ TEST_F(MetadataBibTex, EachBookGivesItsLine)
                                           QStringLiteral("isbn|9780306406157"), QStringLiteral("doi|10.1/second_x"),
                                           QStringLiteral("Google ID|abc")});
          },
-         "@misc{20110415093012.482913,title={Ids},author={},publisher={},doi={10.1/second_x},isbn={9780306406157}}"},
+         "@misc{20110415093012.482913,title={Ids},doi={10.1/second_x},isbn={9780306406157}}"},
         {"issuetype, a single page, no journal element", "Paper",
          [](ZNTEBookLib::ZNTEBook& r) {
              r.setType(QStringLiteral("jrnalart"));
              r.setCitationData(QStringLiteral("<citdata><issuetype>Special</issuetype><pgrng>45</pgrng>"
                                               "<jrnlID>x</jrnlID></citdata>"));
          },
-         "@article{20110415093012.482913,author={},title={Paper},journal={n/a},publisher={},"
+         "@article{20110415093012.482913,title={Paper},journal={n/a},"
          "issueType={Special},pages={45}}"},
         {"citation data that is not XML adds nothing", "Paper",
          [](ZNTEBookLib::ZNTEBook& r) {
              r.setType(QStringLiteral("jrnalart"));
              r.setCitationData(QStringLiteral("journal: Marine Notes <"));
          },
-         "@article{20110415093012.482913,author={},title={Paper},journal={n/a},publisher={}}"},
+         "@article{20110415093012.482913,title={Paper},journal={n/a}}"},
         {"a label the record holds maps to its code", "Labelled",
          [](ZNTEBookLib::ZNTEBook& r) { r.setType(QStringLiteral("Doctoral Thesis")); },
-         "@phdthesis{20110415093012.482913,author={},title={Labelled},school={n/a},publisher={}}"},
+         "@phdthesis{20110415093012.482913,title={Labelled},school={n/a}}"},
         {"an unknown kind is misc", "Odd",
          [](ZNTEBookLib::ZNTEBook& r) {
              r.setType(QStringLiteral("Cookbook"));
              year(r, "2020-05");
          },
-         "@misc{20110415093012.482913,title={Odd},author={},publisher={},year={2020}}"},
+         "@misc{20110415093012.482913,title={Odd},year={2020}}"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
@@ -136,15 +136,15 @@ TEST_F(MetadataBibTex, EachBookGivesItsLine)
     AppBookRef loose = ExportTestLibrary::book(QStringLiteral("Loose"));
     loose->book()->setOwnerCollection(QStringLiteral("Lone"));
     AppBookMetadataBibExporter exporter;
-    EXPECT_EQ(exporter.toString({loose}).toStdString(), "@misc{,title={Loose},author={},publisher={},series={Lone}}");
+    EXPECT_EQ(exporter.toString({loose}).toStdString(), "@misc{,title={Loose},series={Lone}}");
 }
 
 TEST_F(MetadataBibTex, LinesTogetherAndNothingToExport)
 {
     const qint64 a = add("A", "u-a");
     const qint64 b = add("B", "u-b");
-    EXPECT_EQ(exported({b, a}), QStringLiteral("@misc{u-b,title={B},author={},publisher={}}\n"
-                                               "@misc{u-a,title={A},author={},publisher={}}"));
+    EXPECT_EQ(exported({b, a}), QStringLiteral("@misc{u-b,title={B}}\n"
+                                               "@misc{u-a,title={A}}"));
     AppBookMetadataBibExporter exporter;
     EXPECT_EQ(exporter.toString({}), QString());
     EXPECT_EQ(exporter.error(), AppBookMetadataExporter::kNothingToExport);

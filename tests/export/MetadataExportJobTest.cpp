@@ -2,6 +2,8 @@
 // a stop part-way, and the failures that leave no file.
 #include "ExportTestLibrary.h"
 
+#include "support/DiskFaults.h"
+
 #include "export/AppBookMetadataCommaSepExporter.h"
 #include "export/AppMetadataExportJob.h"
 #include "export/MetadataExporterLib.h"
@@ -133,5 +135,32 @@ TEST_F(MetadataExportJob, FailuresSayWhyAndWriteNothing)
         EXPECT_FALSE(job.outcome().reason.isEmpty());
         EXPECT_TRUE(job.outcome().reason.contains(QString::fromLatin1(r.reason))) << job.outcome().reason.toStdString();
         EXPECT_FALSE(r.request.destination.exists());
+    }
+}
+
+TEST_F(MetadataExportJob, ADiskThatRefusesKeepsTheOldFileAndSaysWhy)
+{
+    const QList<qint64> ids = fill(40);
+    const QString folder = library.folder() + QStringLiteral("/out");
+    for (const RefusingDisk& disk : refusingDisks()) {
+        // The tables write their rows straight out, the other kinds through the exporter's stream.
+        for (const qint64 type : {commaSeparated, html}) {
+            SCOPED_TRACE(std::string(disk.why) + (type == html ? ", HTML" : ", CSV"));
+            const QString old = writeFile(folder + QStringLiteral("/books.out"), "old contents");
+            AppMetadataExportJob job;
+            job.setRequest(request(ids, type, QStringLiteral("out/books.out")));
+            {
+                const std::shared_ptr<void> refusing = disk.make(folder);
+                if (!refusing)
+                    break;                           // not to be had on this file system
+                runToEnd(job);
+            }
+            EXPECT_FALSE(job.outcome().written);
+            EXPECT_EQ(readFile(old), QByteArray("old contents"));
+            const QString reason = job.outcome().reason;
+            EXPECT_TRUE(reason.contains(QStringLiteral("Could not save “%1”.").arg(old))) << reason.toStdString();
+            EXPECT_TRUE(reason.contains(QLatin1String(disk.words))) << reason.toStdString();
+            EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("books.out")});
+        }
     }
 }

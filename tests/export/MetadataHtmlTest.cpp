@@ -110,7 +110,10 @@ TEST_F(MetadataHtml, APageOfBookFormsWithEveryLibraryTextEscaped)
         "<title>Selection of Books from Home &amp; &lt;Away&gt;</title><style>")))
         << page.left(300).toStdString();
     EXPECT_TRUE(page.contains(QStringLiteral("</style></head><body><div class='reportsection' id='reportsection'>"
-                                             "<div class='bookform' id='bookform-1'><img alt='No cover available' src=")));
+                                             "<div class='bookform' id='bookform-1'><img alt='&lt;script&gt;alert(1)&lt;/script&gt;' src=")))
+        << "a cover of its own is described by the book's title";
+    EXPECT_TRUE(page.contains(QStringLiteral("<div class='bookform' id='bookform-2'><img alt='No cover available' src=")))
+        << "a drawn cover is none of the book's";
     EXPECT_TRUE(page.endsWith(QStringLiteral("</div></div></body></html>")));
     for (const char* form : {"id='bookform-1'", "id='bookform-2'", "id='bookform-3'", "id='bookbeginsection-3'"})
         EXPECT_EQ(page.count(QLatin1String(form)), 1) << form;
@@ -227,24 +230,28 @@ TEST(MetadataExporters, SuggestedNamesAreSafeFileNames)
 {
     ExportTestLibrary home;
     ExportTestLibrary unnamed{QString()};
+    ExportTestLibrary fileNamed{QStringLiteral("Folvane.fvl")};
     ExportTestLibrary slashed{QStringLiteral("A/B:C")};
     const QDate day(2017, 5, 1);
     struct Row {
         const char* why;
         qint64 type;
         const AppDatabase* library;
-        const char* name;
+        QString name;
     };
     const Row rows[] = {
-        {"HTML", 4, home.db.get(), "Home_export_2017-05-01_.html"},
-        {"a type without an exporter", 9, home.db.get(), "Home_export_2017-05-01_.txt"},
-        {"BibTeX", 3, home.db.get(), "Home_export_2017-05-01_.bib"},
-        {"no library: the application's name", 1, nullptr, "Folvane_export_2017-05-01_.csv"},
-        {"an empty custom name", 1, unnamed.db.get(), "_export_2017-05-01_.csv"},
-        {"a slash and a colon", 2, slashed.db.get(), "A-B-C_export_2017-05-01_.tsv"},
+        {"HTML", 4, home.db.get(), QStringLiteral("Home_export_2017-05-01.html")},
+        {"a type without an exporter", 9, home.db.get(), QStringLiteral("Home_export_2017-05-01.txt")},
+        {"BibTeX", 3, home.db.get(), QStringLiteral("Home_export_2017-05-01.bib")},
+        {"no library: the application's name", 1, nullptr, QStringLiteral("Folvane_export_2017-05-01.csv")},
+        {"an empty custom name: the library folder's", 1, unnamed.db.get(),
+         FolderItem(unnamed.folder()).name() + QStringLiteral("_export_2017-05-01.csv")},
+        {"the database file's name: the library folder's", 1, fileNamed.db.get(),
+         FolderItem(fileNamed.folder()).name() + QStringLiteral("_export_2017-05-01.csv")},
+        {"a slash and a colon", 2, slashed.db.get(), QStringLiteral("A-B-C_export_2017-05-01.tsv")},
     };
     for (const Row& r : rows)
-        EXPECT_EQ(createDefaultFileName(r.type, r.library, day), QString::fromLatin1(r.name)) << r.why;
+        EXPECT_EQ(createDefaultFileName(r.type, r.library, day), r.name) << r.why;
 
     AppBookMetadataTabSepExporter exporter;
     const FolderItem fallback = exporter.destination();

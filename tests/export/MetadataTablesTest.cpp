@@ -9,6 +9,7 @@
 #include "export/AppBookMetadataTabSepExporter.h"
 #include "export/MetadataExporterLib.h"
 #include "model/book/AppModelEnvironment.h"
+#include "support/DiskFaults.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -308,4 +309,29 @@ TEST_F(MetadataTables, FailuresWriteNothingAndSayWhy)
         EXPECT_FALSE(exporter.statusText().isEmpty());
     }
     EXPECT_EQ(readFile(locked + QStringLiteral("/old.csv")), QByteArray("old contents"));
+}
+
+TEST_F(MetadataTables, ADiskThatRefusesKeepsTheOldFileAndSaysWhy)
+{
+    AppBookRef stored = ExportTestLibrary::book(QStringLiteral("Fine"));
+    library.store(stored);
+    const AppBookRef fine = library.read({stored->resource()->id()}).first();
+    const QString folder = library.folder() + QStringLiteral("/out");
+    for (const RefusingDisk& disk : refusingDisks()) {
+        SCOPED_TRACE(disk.why);
+        const QString old = writeFile(folder + QStringLiteral("/old.csv"), "old contents");
+        AppBookMetadataCommaSepExporter exporter;
+        exporter.setDestination(FolderItem(old));
+        {
+            const std::shared_ptr<void> refusing = disk.make(folder);
+            if (!refusing)
+                continue;                            // not to be had on this file system
+            EXPECT_FALSE(exporter.exportBooks({fine}));
+        }
+        EXPECT_EQ(exporter.error(), AppBookMetadataExporter::kWriteFailed);
+        EXPECT_TRUE(exporter.statusText().contains(QStringLiteral("Could not save “%1”.").arg(old)))
+            << exporter.statusText().toStdString();
+        EXPECT_TRUE(exporter.statusText().contains(QLatin1String(disk.words))) << exporter.statusText().toStdString();
+        EXPECT_EQ(readFile(old), QByteArray("old contents"));
+    }
 }

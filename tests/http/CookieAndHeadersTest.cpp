@@ -210,6 +210,23 @@ TEST(Headers, ValuesAreTrimmedAsTheRequestFramingTrimsThem)
     }
 }
 
+TEST(Headers, LineEndsAreFoundWhereTheyAre)
+{
+    // Heads are cut into lines at CR LF: a CR alone, a CR last or an LF
+    // alone ends no line.
+    struct Row { QByteArray text; qsizetype from; };
+    const Row rows[] = {
+        {"", 0},          {"\r", 0},         {"\n", 0},          {"\r\n", 0},
+        {"\r\n", 1},      {"\r\n", 2},       {"a\rb\r\n", 0},     {"\r\r\n", 0},
+        {"\n\r", 0},      {"abc\r", 0},       {"a\r\nb\r\n", 1},   {"a\r\nb\r\n", 4},
+        {"a\r\nb\r\n", 5}, {"a\r\nb\r\n", 6},   {"\r\r\r\r\n\n", 2},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.text.toPercentEncoding().toStdString() + " from " + std::to_string(r.from));
+        EXPECT_EQ(TextScan::indexOfCrLf(r.text, r.from), r.text.indexOf("\r\n", r.from));
+    }
+}
+
 TEST(Headers, CookieAssignment)
 {
     Headers h;

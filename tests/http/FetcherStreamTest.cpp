@@ -487,6 +487,7 @@ TEST(FetcherDecoding, ACodedBodyIsDecodedWholeOrTheRequestFails)
     };
     for (StandInServer* server : servers.all()) {
         SCOPED_TRACE(server->url(QString()).toStdString());
+        const bool secure = server != &servers.plain;
         int run = 0;
         for (const Row& r : rows) {
             SCOPED_TRACE(r.why);
@@ -507,8 +508,12 @@ TEST(FetcherDecoding, ACodedBodyIsDecodedWholeOrTheRequestFails)
             into.open(QIODevice::WriteOnly);
             request.streamTo = [&into](qint64, const RawHeaders&) { return &into; };
             const FetchResult streamed = fetchStreamedOnWorker(request);
-            EXPECT_EQ(streamed.status, r.status) << "streamed: " << streamed.errorText.toStdString();
-            if (r.status == 200) {
+            // Over TLS a stream asks for its bytes as they are: a coding
+            // is one it did not ask for.
+            const bool coded = ContentDecoder::codingOf(r.answer.headers) != ContentDecoder::Coding::Identity;
+            const qint64 streamedStatus = secure && coded && !r.answer.body.isEmpty() ? Fetcher::kStatusUndecodable : r.status;
+            EXPECT_EQ(streamed.status, streamedStatus) << "streamed: " << streamed.errorText.toStdString();
+            if (streamedStatus == 200) {
                 EXPECT_TRUE(into.data() == r.body) << "streamed: the device holds the decoded body";
             }
         }
@@ -558,4 +563,104 @@ TEST(FetcherDecoding, TheDecoderReadsABodyInPiecesOfAnySize)
     EXPECT_FALSE(bounded.decode(gzipBomb(), some));
     EXPECT_TRUE(bounded.tooLarge());
     EXPECT_LE(some.size(), 1024 * 1024) << "never more than the bound";
+}
+
+TEST(FetcherDecoding, AStreamedCodedBodyIsHeldToItsTransfersBound)
+{
+    // Into a device, outside the answer cap: a coded body may decode to
+    // the size the caller expects, or else to a ratio of its coded size,
+    // and no further; the device never gets more.
+    StreamServers servers;
+    const QByteArray text = distinctBytes(300 * 1024 + 11);
+    const QByteArray gzipped = gzipOf(text);
+    const QByteArray& bomb = gzipBomb(); // 400 MiB from some 400 KiB
+    Answer bombWithoutLength = codedAnswer(bomb, "gzip");
+    bombWithoutLength.noLength = true;
+    struct Row { const char* why; Answer answer; qint64 expected; qint64 status; qint64 most; };
+    const Row rows[] = {
+        {"the size expected", codedAnswer(gzipped, "gzip"), text.size(), 200, text.size()},
+        {"past the size expected", codedAnswer(gzipped, "gzip"), 100 * 1024, Fetcher::kStatusTooLarge, 100 * 1024},
+        {"unknown: within the ratio", codedAnswer(gzipped, "gzip"), -1, 200, text.size()},
+        {"a bomb past the ratio of its length", codedAnswer(bomb, "gzip"), -1, Fetcher::kStatusTooLarge,
+         bomb.size() * FetchRequest::kMaxDecodeRatio},
+        {"a bomb without a length: the ratio of what came", bombWithoutLength, -1, Fetcher::kStatusTooLarge,
+         bomb.size() * FetchRequest::kMaxDecodeRatio},
+        {"a bomb past the size expected", codedAnswer(bomb, "gzip"), 2 * 1024 * 1024, Fetcher::kStatusTooLarge,
+         2 * 1024 * 1024},
+    };
+    int run = 0;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        const QByteArray target = "/bound/" + QByteArray::number(++run);
+        servers.plain.route("GET", target, r.answer);
+        FetchRequest request = FetchRequest::get(QUrl(servers.plain.url(QString::fromLatin1(target))));
+        request.expectedBytes = r.expected;
+        QBuffer into;
+        into.open(QIODevice::WriteOnly);
+        request.streamTo = [&into](qint64, const RawHeaders&) { return &into; };
+        const FetchResult result = fetchStreamedOnWorker(request);
+        EXPECT_EQ(result.status, r.status) << result.errorText.toStdString();
+        EXPECT_LE(into.data().size(), r.most);
+        if (r.status == 200) {
+            EXPECT_TRUE(into.data() == text);
+        }
+    }
+}
+
+TEST(FetcherDecoding, ACodingTheRequestDidNotAskForIsNotRead)
+{
+    // What the request's Accept-Encoding names is what it reads; an
+    // answer in another coding fails as one in a coding it does not read.
+    struct AskRow { const char* acceptEncoding; ContentDecoder::Coding coding; bool asked; };
+    const AskRow asks[] = {
+        {"", ContentDecoder::Coding::Gzip, true},
+        {"gzip, deflate", ContentDecoder::Coding::Deflate, true},
+        {"GZip", ContentDecoder::Coding::Gzip, true},
+        {"x-gzip", ContentDecoder::Coding::Gzip, true},
+        {"identity", ContentDecoder::Coding::Gzip, false},
+        {"identity", ContentDecoder::Coding::Identity, true},
+        {"gzip;q=0, deflate", ContentDecoder::Coding::Gzip, false},
+        {"gzip; q=0.5", ContentDecoder::Coding::Gzip, true},
+        {"*", ContentDecoder::Coding::Deflate, true},
+        {"*;q=0", ContentDecoder::Coding::Deflate, false},
+        {"deflate", ContentDecoder::Coding::Gzip, false},
+    };
+    for (const AskRow& r : asks) {
+        SCOPED_TRACE(r.acceptEncoding);
+        EXPECT_EQ(ContentDecoder::isAsked(r.acceptEncoding, r.coding), r.asked);
+    }
+
+    StreamServers servers;
+    const QByteArray text = distinctBytes(50 * 1024);
+    for (StandInServer* server : servers.all()) {
+        SCOPED_TRACE(server->url(QString()).toStdString());
+        const bool secure = server != &servers.plain;
+        server->route("GET", "/asked", codedAnswer(gzipOf(text), "gzip"));
+        struct Row { const char* why; QByteArray acceptEncoding; bool streamed; qint64 status; };
+        const Row rows[] = {
+            {"kept, identity asked", "identity", false, Fetcher::kStatusUndecodable},
+            {"streamed, identity asked", "identity", true, Fetcher::kStatusUndecodable},
+            {"streamed, gzip asked", "gzip", true, 200},
+            {"streamed, nothing named", QByteArray(), true, secure ? Fetcher::kStatusUndecodable : 200},
+            {"kept, nothing named", QByteArray(), false, 200},
+        };
+        for (const Row& r : rows) {
+            SCOPED_TRACE(r.why);
+            FetchRequest request = FetchRequest::get(QUrl(server->url(QStringLiteral("/asked"))));
+            if (!r.acceptEncoding.isEmpty())
+                request.headers.append({QByteArrayLiteral("Accept-Encoding"), r.acceptEncoding});
+            QBuffer into;
+            into.open(QIODevice::WriteOnly);
+            if (r.streamed)
+                request.streamTo = [&into](qint64, const RawHeaders&) { return &into; };
+            const FetchResult result = fetchStreamedOnWorker(request);
+            EXPECT_EQ(result.status, r.status) << result.errorText.toStdString();
+            if (r.status == 200) {
+                EXPECT_TRUE((r.streamed ? into.data() : result.body) == text);
+            } else {
+                EXPECT_TRUE(result.body.isEmpty());
+                EXPECT_TRUE(result.errorText.contains(QStringLiteral("could not be decoded"))) << result.errorText.toStdString();
+            }
+        }
+    }
 }

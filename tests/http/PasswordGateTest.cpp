@@ -1,15 +1,19 @@
 // The password gate on its own: every attempt costs one check whatever the
 // name, the credential that passed is kept as a digest, an address that
-// keeps failing waits while the others go first, and nothing is checked for
-// a client that has gone.
+// keeps failing waits while the others go first, guessers that take the
+// next of many addresses are bounded for the whole server, and nothing is
+// checked for a client that has gone.
 #include "http/PasswordGate.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QMutex>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QThread>
 #include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -286,4 +290,80 @@ TEST(PasswordGate, FailuresAreForgottenAfterASuccessOrAQuietSpell)
     for (int i = 17; i <= 19; ++i)
         EXPECT_EQ(attempts.answer(i), std::optional<bool>(false));
     EXPECT_EQ(fake.calls, before + 2) << "three failures and two under way: the third waits, unchecked";
+}
+
+TEST(PasswordGate, GuessesFromTheNextOfManyAddressesAreBoundedForAllAndHoldNoFirstLoginBack)
+{
+    // A check that takes its time, as the slow hash does; the order of the
+    // checks as they start.
+    QMutex mutex;
+    QByteArrayList started;
+    constexpr qint64 kTurnMs = 200;
+    PasswordGate::Policy policy = quickPolicy(200);
+    policy.maxDelayMs = 2000;
+    policy.serverSpacingMs = kTurnMs;
+    PasswordGate gate(kUser,
+                      [&](const QByteArray& password) {
+                          {
+                              QMutexLocker lock(&mutex);
+                              started.append(password);
+                          }
+                          QThread::msleep(20);
+                          return password == kPassword;
+                      },
+                      policy);
+    const auto checksStarted = [&] {
+        QMutexLocker lock(&mutex);
+        return started.size();
+    };
+
+    // 64 guesses under way at once, each from the next of 250 addresses, a
+    // new one as soon as one is answered.
+    QObject receiver;
+    std::vector<std::shared_ptr<PasswordGate::Ticket>> tickets;
+    int next = 0;
+    std::function<void()> guess = [&] {
+        const int n = next++;
+        std::shared_ptr<PasswordGate::Ticket> ticket;
+        gate.submit(QHostAddress(QStringLiteral("10.1.1.%1").arg(1 + n % 250)), kUser, "guess " + QByteArray::number(n),
+                    &receiver, [&](bool) { guess(); }, &ticket);
+        tickets.push_back(ticket);
+    };
+    const auto cancelAll = qScopeGuard([&] {
+        for (const auto& ticket : tickets)
+            PasswordGate::cancel(ticket);
+    });
+    for (int i = 0; i < 64; ++i)
+        guess();
+    const auto pumpUntil = [](const std::function<bool()>& done, int timeoutMs) {
+        QDeadlineTimer deadline(timeoutMs);
+        while (!done() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return done();
+    };
+
+    // Well past the server-wide free failures: the guesses checked over two
+    // seconds are about one a turn (200 ms), however many addresses guess.
+    ASSERT_TRUE(pumpUntil([&] { return checksStarted() > 40; }, 20'000));
+    const qsizetype before = checksStarted();
+    QElapsedTimer window;
+    window.start();
+    pumpUntil([] { return false; }, 2000);
+    const qsizetype inWindow = checksStarted() - before;
+    EXPECT_LE(inWindow, window.elapsed() / kTurnMs + 3) << "checked in " << window.elapsed() << " ms";
+
+    // A person's first login from elsewhere is checked next, whatever the
+    // guesses queued: at most those in hand go first.
+    Attempts person(gate);
+    const qsizetype submitted = checksStarted();
+    ASSERT_EQ(person.submit(1, "192.0.2.10", kUser, kPassword), Verdict::Pending);
+    ASSERT_EQ(person.answer(1), std::optional<bool>(true));
+    {
+        QMutexLocker lock(&mutex);
+        const qsizetype at = started.indexOf(kPassword);
+        ASSERT_GE(at, submitted);
+        EXPECT_LE(at - submitted, 2) << "guesses checked before the person's login";
+    }
+    // Logged in, the person's further requests pass at once.
+    EXPECT_EQ(person.submit(2, "192.0.2.10", kUser, kPassword), Verdict::Accepted);
 }

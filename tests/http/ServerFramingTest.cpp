@@ -193,6 +193,7 @@ TEST(ServerFraming, ConnectionsPerAddressAreLimitedAndTheNextWaitsItsTurn)
 {
     ServerLimits limits;
     limits.maxConnectionsPerAddress = 2;
+    limits.maxWaitingPerAddress = 1;
     auto host = echoServer(limits);
     auto first = std::make_unique<RawClient>(host->port());
     RawClient second(host->port());
@@ -203,6 +204,12 @@ TEST(ServerFraming, ConnectionsPerAddressAreLimitedAndTheNextWaitsItsTurn)
     RawClient third(host->port());
     third.send(get("/3"));
     EXPECT_FALSE(third.read(false, 500)) << "served over the address's share";
+    // ...and one more than may wait is closed at once.
+    RawClient fourth(host->port());
+    fourth.send(get("/4"));
+    const auto closed = fourth.readToClose(2000);
+    ASSERT_TRUE(closed) << "a fourth connection of the address was kept";
+    EXPECT_TRUE(closed->isEmpty());
     // ...and another address is served meanwhile.
     RawClient other(host->port(), false, QHostAddress(QStringLiteral("127.0.0.2")));
     ASSERT_TRUE(other.exchange(get("/other")));
@@ -212,6 +219,51 @@ TEST(ServerFraming, ConnectionsPerAddressAreLimitedAndTheNextWaitsItsTurn)
     const auto served = third.read(false, 5000);
     ASSERT_TRUE(served);
     EXPECT_EQ(served->body, QByteArray("GET:"));
+}
+
+TEST(ServerFraming, AFullServerClosesTheConnectionIdleLongestForANewAddress)
+{
+    ServerLimits limits;
+    limits.maxConnections = 3;
+    limits.maxConnectionsPerAddress = 3;
+    auto host = echoServer(limits);
+    std::vector<std::unique_ptr<RawClient>> first;
+    for (int i = 0; i < 3; ++i) {
+        first.push_back(std::make_unique<RawClient>(host->port()));
+        ASSERT_TRUE(first.back()->exchange(get("/" + QByteArray::number(i))));
+    }
+    // Full: a new address gets the place of the one idle longest...
+    RawClient newcomer(host->port(), false, QHostAddress(QStringLiteral("127.0.0.2")));
+    const auto served = newcomer.exchange(get("/new"));
+    ASSERT_TRUE(served);
+    EXPECT_EQ(served->body, QByteArray("GET:"));
+    const auto closed = first[0]->readToClose(2000);
+    ASSERT_TRUE(closed) << "the connection idle longest was kept";
+    EXPECT_TRUE(closed->isEmpty());
+    for (int i = 1; i < 3; ++i)
+        EXPECT_TRUE(first[i]->exchange(get("/again"))) << i;
+    // ...but an address does not take a place of one that holds no more than it would.
+    RawClient second(host->port(), false, QHostAddress(QStringLiteral("127.0.0.2")));
+    second.send(get("/second"));
+    EXPECT_FALSE(second.read(false, 500)) << "served over the first address's even share";
+}
+
+TEST(ServerFraming, ConnectionsAndTheFilesTheySendFitInTheDescriptorsOfTheProcess)
+{
+    const ServerLimits defaults;
+    for (const qint64 descriptors : {qint64(20000), qint64(1024), qint64(700), qint64(300), qint64(64)}) {
+        SCOPED_TRACE(descriptors);
+        const ServerLimits fitted = defaults.fittedTo(descriptors);
+        const qint64 held = 2 * qint64(fitted.maxConnections) + fitted.maxWaiting;
+        EXPECT_TRUE(held <= descriptors - ServerLimits::kReservedDescriptors || fitted.maxConnections == 1) << held;
+        EXPECT_GE(fitted.maxConnections, 1);
+        EXPECT_LE(fitted.maxConnectionsPerAddress, fitted.maxConnections);
+        EXPECT_LE(fitted.maxWaitingPerAddress, fitted.maxWaiting);
+        if (2 * qint64(defaults.maxConnections) + defaults.maxWaiting <= descriptors - ServerLimits::kReservedDescriptors) {
+            EXPECT_EQ(fitted.maxConnections, defaults.maxConnections);
+            EXPECT_EQ(fitted.maxWaiting, defaults.maxWaiting);
+        }
+    }
 }
 
 TEST(ServerFraming, ARequestMustArriveWholeWithinItsTimeHoweverSteadilyItTrickles)

@@ -1,10 +1,21 @@
 #include "ServerHarness.h"
 #include "core/ThreadHandOver.h"
 
-
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QSslSocket>
 #include <QTcpSocket>
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <limits>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 ServerHost::ServerHost(Factory make, std::function<void(HTTP::BaseServer&)> configure)
 {
@@ -173,6 +184,240 @@ std::optional<QByteArray> RawClient::readToClose(int timeoutMs)
         }
     }
     return std::nullopt;
+}
+
+ConnectionsOfAChild::ConnectionsOfAChild(quint16 port, const QHostAddress& from, int count,
+                                         const QByteArray& request)
+{
+    int control[2];
+    int status[2];
+    if (::pipe(control) != 0)
+        return;
+    if (::pipe(status) != 0) {
+        ::close(control[0]);
+        ::close(control[1]);
+        return;
+    }
+    sockaddr_in source{};
+    source.sin_family = AF_INET;
+    source.sin_addr.s_addr = htonl(from.toIPv4Address());
+    sockaddr_in target{};
+    target.sin_family = AF_INET;
+    target.sin_port = htons(port);
+    target.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Only calls that are safe after a fork of a process with threads.
+        ::close(control[1]);
+        ::close(status[0]);
+        rlimit limit{};
+        if (::getrlimit(RLIMIT_NOFILE, &limit) == 0) {
+            limit.rlim_cur = limit.rlim_max;
+            ::setrlimit(RLIMIT_NOFILE, &limit);
+        }
+        int made = 0;
+        for (int i = 0; i < count; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            if (fd < 0)
+                break;
+            if (::bind(fd, reinterpret_cast<const sockaddr*>(&source), sizeof source) != 0
+                || ::connect(fd, reinterpret_cast<const sockaddr*>(&target), sizeof target) != 0) {
+                ::close(fd);
+                break;
+            }
+            (void)::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+            ++made;
+        }
+        (void)!::write(status[1], &made, sizeof made);
+        char byte;
+        while (::read(control[0], &byte, 1) > 0) {
+        }
+        ::_exit(0);
+    }
+    ::close(control[0]);
+    ::close(status[1]);
+    if (child < 0) {
+        ::close(control[1]);
+        ::close(status[0]);
+        return;
+    }
+    mChild = child;
+    mControl = control[1];
+    pollfd wait{status[0], POLLIN, 0};
+    if (::poll(&wait, 1, 60'000) == 1 && ::read(status[0], &mMade, sizeof mMade) != sizeof mMade)
+        mMade = 0;
+    ::close(status[0]);
+}
+
+ConnectionsOfAChild::~ConnectionsOfAChild()
+{
+    if (mControl >= 0)
+        ::close(mControl);
+    if (mChild > 0)
+        ::waitpid(pid_t(mChild), nullptr, 0);
+}
+
+struct ClientFlood::Client {
+    sockaddr_in from{};
+    int fd = -1;
+    bool connecting = false;
+    bool awaiting = false;             // a request sent, its answer not yet whole
+    bool answered = false;             // this connection was answered once
+    qint64 nextAt = 0;                 // when to connect again, ask again or trickle a byte
+    QByteArray in;
+};
+
+ClientFlood::ClientFlood(quint16 port, const QList<QHostAddress>& addresses, int perAddress, Kind kind,
+                         const QByteArray& path)
+    : mPort(port)
+    , mKind(kind)
+    , mRequest(get(path))
+{
+    for (const QHostAddress& address : addresses) {
+        for (int i = 0; i < perAddress; ++i) {
+            Client client;
+            client.from.sin_family = AF_INET;
+            client.from.sin_addr.s_addr = htonl(address.toIPv4Address());
+            mClients.push_back(client);
+        }
+    }
+    mThread = std::thread([this] { p_run(); });
+}
+
+ClientFlood::~ClientFlood()
+{
+    mStop = true;
+    mThread.join();
+    for (const Client& client : mClients) {
+        if (client.fd >= 0)
+            ::close(client.fd);
+    }
+}
+
+bool ClientFlood::waitUntilAnswered(int count, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (mAnswered.load() < count && !deadline.hasExpired())
+        QThread::msleep(5);
+    return mAnswered.load() >= count;
+}
+
+void ClientFlood::p_run()
+{
+    const auto now = [] { return QDeadlineTimer::current().deadline(); };
+    sockaddr_in target{};
+    target.sin_family = AF_INET;
+    target.sin_port = htons(mPort);
+    target.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    quint32 random = 12345;
+    const auto pause = [&random] {
+        random = random * 1103515245u + 12345u;
+        return qint64(100 + (random >> 8) % 201);
+    };
+    const auto drop = [&](Client& client) {
+        ::close(client.fd);
+        client.fd = -1;
+        client.connecting = client.awaiting = client.answered = false;
+        client.in.clear();
+        client.nextAt = now() + 20;
+    };
+    const auto send = [&](Client& client, const QByteArray& bytes) {
+        if (::send(client.fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) < 0 && errno != EAGAIN)
+            drop(client);
+    };
+    std::vector<pollfd> polled;
+    std::vector<Client*> owners;
+    while (!mStop) {
+        polled.clear();
+        owners.clear();
+        qint64 wake = now() + 50;
+        for (Client& client : mClients) {
+            const qint64 at = now();
+            if (client.fd < 0 && at >= client.nextAt) {
+                client.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+                if (client.fd >= 0
+                    && (::bind(client.fd, reinterpret_cast<const sockaddr*>(&client.from), sizeof client.from) != 0
+                        || (::connect(client.fd, reinterpret_cast<const sockaddr*>(&target), sizeof target) != 0
+                            && errno != EINPROGRESS))) {
+                    drop(client);
+                    continue;
+                }
+                client.connecting = client.fd >= 0;
+            }
+            if (client.fd >= 0 && !client.connecting && at >= client.nextAt) {
+                if (!client.awaiting && mKind == Kind::KeptAlive) {
+                    send(client, mRequest);
+                    client.awaiting = client.fd >= 0;
+                    client.nextAt = std::numeric_limits<qint64>::max();
+                } else if (!client.awaiting && mKind == Kind::SlowHeads) {
+                    send(client, "x");
+                    client.nextAt = at + 1000;
+                }
+            }
+            if (client.fd < 0) {
+                wake = std::min(wake, client.nextAt);
+                continue;
+            }
+            wake = std::min(wake, client.nextAt);
+            polled.push_back({client.fd, short(client.connecting ? POLLOUT : POLLIN), 0});
+            owners.push_back(&client);
+        }
+        ::poll(polled.data(), nfds_t(polled.size()), int(std::clamp<qint64>(wake - now(), 1, 50)));
+        for (size_t i = 0; i < polled.size(); ++i) {
+            Client& client = *owners[i];
+            if (polled[i].revents == 0 || client.fd != polled[i].fd)
+                continue;
+            if (client.connecting) {
+                int error = 0;
+                socklen_t length = sizeof error;
+                ::getsockopt(client.fd, SOL_SOCKET, SO_ERROR, &error, &length);
+                if (error != 0) {
+                    drop(client);
+                    continue;
+                }
+                client.connecting = false;
+                send(client, mRequest);
+                client.awaiting = client.fd >= 0;
+                continue;
+            }
+            char buffer[16384];
+            const ssize_t n = ::recv(client.fd, buffer, sizeof buffer, 0);
+            if (n <= 0) {
+                if (n == 0 || errno != EAGAIN)
+                    drop(client);
+                continue;
+            }
+            client.in.append(buffer, n);
+            // Whole answers: their heads and "Content-Length" bytes.
+            for (;;) {
+                const qsizetype end = client.in.indexOf("\r\n\r\n");
+                if (end < 0)
+                    break;
+                const QByteArray head = client.in.left(end).toLower();
+                const qsizetype at = head.indexOf("content-length:");
+                const qint64 length = at < 0 ? 0 : head.mid(at + 15, head.indexOf('\r', at) - at - 15).trimmed().toLongLong();
+                if (client.in.size() < end + 4 + length)
+                    break;
+                client.in.remove(0, end + 4 + length);
+                if (!client.answered) {
+                    client.answered = true;
+                    ++mAnswered;
+                }
+                client.awaiting = false;
+                if (mKind == Kind::KeptAlive) {
+                    client.nextAt = now() + pause();
+                } else {
+                    send(client, "GET / HTTP/1.1\r\nHost: 127");
+                    client.nextAt = now() + 1000;
+                }
+            }
+        }
+    }
+}
+
+int openDescriptors()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot).size());
 }
 
 QByteArray errorPageText(const QByteArray& statusLine, const QByteArray& sentence)

@@ -13,9 +13,12 @@
 #include <QMutex>
 #include <QStringList>
 #include <QThread>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
+#include <vector>
 
 class QTcpSocket;
 
@@ -88,6 +91,55 @@ private:
     std::unique_ptr<QTcpSocket> mSocket;
     QByteArray mBuffer;
 };
+
+// Connections to 127.0.0.1:port from one loopback address, made and held
+// open by a child process of this one, so that they take none of this
+// process's descriptors (as a client on another machine would not); each
+// has sent `request`. The child closes them all and ends when this goes.
+class ConnectionsOfAChild {
+public:
+    ConnectionsOfAChild(quint16 port, const QHostAddress& from, int count, const QByteArray& request);
+    ~ConnectionsOfAChild();
+    // How many the child made (0 when it could not start).
+    int made() const { return mMade; }
+
+private:
+    int mControl = -1;                 // our end of the pipe the child waits on
+    qint64 mChild = -1;
+    int mMade = 0;
+};
+
+// Many clients of 127.0.0.1:port, from many loopback addresses, kept up by
+// a thread of their own with the system's calls: a connection the server
+// closes is made again a moment later. Each first asks for `path` and waits
+// for its answer (so a connection answered once holds a place), then:
+//   SlowHeads  sends the start of another head, and a byte of it a second;
+//   KeptAlive  asks again on its kept-alive connection, 100-300 ms after
+//              each answer.
+class ClientFlood {
+public:
+    enum class Kind { SlowHeads, KeptAlive };
+    ClientFlood(quint16 port, const QList<QHostAddress>& addresses, int perAddress, Kind kind,
+                const QByteArray& path = "/robots.txt");
+    ~ClientFlood();                    // closes them all
+    // Waits until `count` connections have been answered once each.
+    bool waitUntilAnswered(int count, int timeoutMs);
+
+private:
+    void p_run();
+
+    struct Client;
+    const quint16 mPort;
+    const Kind mKind;
+    const QByteArray mRequest;
+    std::vector<Client> mClients;      // the flood thread's
+    std::atomic<bool> mStop{false};
+    std::atomic<int> mAnswered{0};     // connections answered at least once
+    std::thread mThread;
+};
+
+// The descriptors this process holds open.
+int openDescriptors();
 
 // The error page of the server for a status line and the sentence shown.
 QByteArray errorPageText(const QByteArray& statusLine, const QByteArray& sentence);

@@ -4,6 +4,7 @@
 #include "ServerHarness.h"
 
 #include "http/FolderServer.h"
+#include "http/LaterResponse.h"
 #include "http/Session.h"
 #include "http/UnsupportedFormatException.h"
 
@@ -13,8 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 using namespace HTTP;
 
@@ -243,6 +249,49 @@ TEST_F(FolderServerTest, ErrorPagesGoOutByteForByte)
         ASSERT_TRUE(reply);
         EXPECT_EQ(reply->raw, row.expected);
     }
+}
+
+TEST_F(FolderServerTest, AMissingFileAskedAgainGetsTheSameBytesUntilItIsWritten)
+{
+    // No log: answers handed out again then go out with the head written once.
+    start([](FolderServer& server) {
+        server.setUseSessions(false);
+        server.setLogHandler({});
+    });
+    const QByteArray missing = errorResponseBytes(
+        "HTTP/1.1 404 Not Found", "The requested file, '/late.txt', was not found on this server. ", "keep-alive");
+    const QByteArray missingHead = missing.left(missing.indexOf("\r\n\r\n") + 4);
+    struct Row {
+        const char* why;
+        QByteArray request;
+        bool head;
+        QByteArray expected;
+    };
+    const Row rows[] = {
+        {"first ask", get("/late.txt"), false, missing},
+        {"asked again", get("/late.txt"), false, missing},
+        {"HEAD: the length, no body", "HEAD /late.txt HTTP/1.1\r\nHost: x\r\n\r\n", true, missingHead},
+        {"GET after the HEAD", get("/late.txt"), false, missing},
+        {"another missing file", get("/other.txt"), false,
+         errorResponseBytes("HTTP/1.1 404 Not Found", "The requested file, '/other.txt', was not found on this server. ",
+                            "keep-alive")},
+    };
+    RawClient client(port());
+    RawClient second(port());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        for (RawClient* c : {&client, &second}) {
+            const auto reply = c->exchange(row.request, row.head);
+            ASSERT_TRUE(reply);
+            EXPECT_EQ(reply->raw, row.expected);
+        }
+    }
+    // Written since: served, never the 404 kept for its path.
+    writeFile(mWww + QStringLiteral("/late.txt"), "here now");
+    const auto written = client.exchange(get("/late.txt"));
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->status, 200);
+    EXPECT_EQ(written->body, QByteArray("here now"));
 }
 
 TEST_F(FolderServerTest, BuiltInAnswersAndContentTypes)
@@ -489,4 +538,86 @@ TEST(ServerSettings, DefaultsAndSetterLines)
                                QStringLiteral("-2|HTTP.BaseServer.CertificatePassword.Set=(not shown)"),
                                QStringLiteral("-1|Server now listening..."),
                            }));
+}
+
+TEST(ServerHandlers, AnAnswerGivenLaterHoldsNoThreadAndKeepsTheOrderOfItsConnection)
+{
+    // One I/O thread: a request waiting for its answer must leave it to the others.
+    std::mutex mutex;
+    QList<std::shared_ptr<LaterResponse>> pending;  // guarded by mutex
+    std::condition_variable arrived;
+    ServerHost host([] { return new BaseServer; },
+                    [&](BaseServer& server) {
+                        ServerLimits limits;
+                        limits.ioThreads = 1;
+                        server.setLimits(limits);
+                        server.setUseSessions(false);
+                        server.setRequestHandler([&](const std::shared_ptr<Request>& request) -> std::shared_ptr<Response> {
+                            const QByteArray path = request->Path->ServerPath;
+                            if (path != "/slow")
+                                return BaseServer::getDataResponse(path, "text/plain", 0, -1);
+                            auto later = LaterResponse::create();
+                            const std::lock_guard lock(mutex);
+                            pending.append(later);
+                            arrived.notify_all();
+                            return BaseServer::laterResponse(later);
+                        });
+                    });
+    ASSERT_TRUE(host.listening());
+    const auto waitForPending = [&](qsizetype count) {
+        std::unique_lock lock(mutex);
+        return arrived.wait_for(lock, std::chrono::seconds(5), [&] { return pending.size() >= count; });
+    };
+
+    // A slow request with a fast one pipelined behind it on its connection.
+    RawClient waiting(host.port());
+    waiting.send(get("/slow") + get("/after"));
+    ASSERT_TRUE(waitForPending(1));
+    // Meanwhile other connections are served at once, on the same thread.
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < 3; ++i) {
+        const auto reply = RawClient(host.port()).exchange(get("/fast"));
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->body, QByteArray("/fast"));
+    }
+    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_FALSE(waiting.read(false, 200)) << "nothing is answered before the slow request";
+
+    // Answered from another thread: the slow answer, then the one behind it.
+    std::thread([later = pending.first()] {
+        later->answer(BaseServer::getDataResponse("at last", "text/plain", 0, -1));
+    }).join();
+    const auto slow = waiting.read();
+    ASSERT_TRUE(slow);
+    EXPECT_EQ(slow->status, 200);
+    EXPECT_EQ(slow->body, QByteArray("at last"));
+    const auto after = waiting.read();
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->body, QByteArray("/after"));
+
+    // An answer that is itself a later one, and a null answer (the built-in 404).
+    waiting.send(get("/slow"));
+    ASSERT_TRUE(waitForPending(2));
+    auto inner = LaterResponse::create();
+    pending.at(1)->answer(BaseServer::laterResponse(inner));
+    EXPECT_FALSE(waiting.read(false, 200));
+    inner->answer(nullptr);
+    const auto missing = waiting.read();
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->status, 404);
+
+    // A client that goes while it waits abandons its answer; answering it
+    // then is harmless, and the server serves on.
+    {
+        RawClient leaving(host.port());
+        leaving.send(get("/slow"));
+        ASSERT_TRUE(waitForPending(3));
+    }
+    QDeadlineTimer deadline(5000);
+    while (!pending.at(2)->isAbandoned() && !deadline.hasExpired())
+        QThread::msleep(5);
+    EXPECT_TRUE(pending.at(2)->isAbandoned());
+    pending.at(2)->answer(BaseServer::getDataResponse("nobody", "text/plain", 0, -1));
+    EXPECT_EQ(waiting.exchange(get("/still"))->body, QByteArray("/still"));
 }

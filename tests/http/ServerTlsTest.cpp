@@ -14,6 +14,8 @@
 
 #include <QDeadlineTimer>
 #include <QSemaphore>
+#include <QSslCipher>
+#include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTemporaryDir>
 #include <QThread>
@@ -236,6 +238,43 @@ TEST_F(TlsServerTest, AWrongCertificatePasswordStopsListening)
     EXPECT_FALSE(host->listening());
     EXPECT_TRUE(mLog.contains(QStringLiteral("3|The certificate file holds no certificate with its private key")));
     EXPECT_FALSE(mLog.contains(QStringLiteral("not-the-password")));
+}
+
+TEST_F(TlsServerTest, TlsOnePointTwoOffersAeadSuitesOnly)
+{
+    auto host = start(true, kCertificatePassword);
+    ASSERT_TRUE(host->listening());
+    // A TLS 1.2 client that offers one suite: the server takes it only
+    // when it is an AEAD suite, as every TLS 1.3 suite is.
+    struct Row {
+        const char* suite;
+        bool accepted;
+    };
+    const Row rows[] = {
+        {"ECDHE-ECDSA-AES128-GCM-SHA256", true},
+        {"ECDHE-ECDSA-AES256-GCM-SHA384", true},
+        {"ECDHE-ECDSA-CHACHA20-POLY1305", true},
+        {"ECDHE-ECDSA-AES128-SHA", false},
+        {"ECDHE-ECDSA-AES256-SHA", false},
+        {"ECDHE-ECDSA-AES128-SHA256", false},
+        {"ECDHE-ECDSA-AES256-SHA384", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.suite);
+        const QSslCipher cipher(QString::fromLatin1(row.suite));
+        ASSERT_FALSE(cipher.isNull()) << "the TLS backend does not know the suite";
+        QSslSocket client;
+        QSslConfiguration configuration = client.sslConfiguration();
+        configuration.setProtocol(QSsl::TlsV1_2);
+        configuration.setCiphers({cipher});
+        configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+        client.setSslConfiguration(configuration);
+        client.connectToHostEncrypted(QStringLiteral("127.0.0.1"), host->port());
+        EXPECT_EQ(client.waitForEncrypted(5000), row.accepted);
+        if (row.accepted) {
+            EXPECT_EQ(client.sessionCipher().name(), QString::fromLatin1(row.suite));
+        }
+    }
 }
 
 TEST_F(TlsServerTest, AHandshakeThatNeverComesIsDropped)

@@ -118,6 +118,13 @@ TEST(Uri, ParsesAndWritesBack)
          "", "mailto:ann@example.org?subject=hi"},
         {"mailto in capitals", "MAILTO:ann@example.org", "mailto", "ann", "", "example.org", 80, "", {}, "",
          "mailto:ann@example.org"},
+        {"a port that is no number stays in the host", "host:abc/x", "", "", "", "host:abc", 80, "/x", {}, "",
+         "host:abc/x"},
+        {"a host that would read as mailto keeps its empty user part", "@mAilto:i", "", "", "", "mAilto:i", 80, "",
+         {}, "", "@mAilto:i/"},
+        {"so does a host and port", "@mAilto:8", "", "", "", "mAilto", 8, "", {}, "", "@mAilto:8/"},
+        {"a host alone named mailto", "mailto.example:81/x", "", "", "", "mailto.example", 81, "/x", {}, "",
+         "mailto.example:81/x"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
@@ -131,6 +138,8 @@ TEST(Uri, ParsesAndWritesBack)
         EXPECT_EQ(uri.Arguments, r.arguments);
         EXPECT_EQ(uri.Fragment, QByteArray(r.fragment));
         EXPECT_EQ(uri.toString(), QByteArray(r.written));
+        // What is written reads back as the same URI.
+        EXPECT_EQ(URI(uri.toString()).toString(), uri.toString());
     }
 }
 

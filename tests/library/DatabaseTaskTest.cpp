@@ -437,7 +437,7 @@ TEST_F(DatabaseTask, BackupAndOptimisationAreNotKilled)
     task.performTask(Task::BackupLibrary{});
     ASSERT_TRUE(task.waitForEnds(3));
     EXPECT_FALSE(task.lastEnd().success);
-    EXPECT_EQ(task.lastEnd().status, AppDatabase::kStatusNoFolder);
+    EXPECT_EQ(task.lastEnd().status, AppDatabase::kStatusBackupFolderMissing);
     EXPECT_FALSE(task.lastEnd().message.isEmpty());
 }
 

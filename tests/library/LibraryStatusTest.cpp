@@ -16,6 +16,11 @@ TEST(LibraryStatus, NamesTheCauseOfEachFailureInWordsAndKeepsTheCode)
         {"constraint", 19, "The change would break a rule of the library: an entry that already exists, or a link to "
                            "one that does not."},
         {"not open", AppDatabase::kStatusNotOpen, "The library is not open."},
+        {"held by another program", AppDatabase::kStatusHeldElsewhere,
+         "A library is open in one Folvane at a time: close it there to open it here."},
+        {"backup's disk full", AppDatabase::kStatusBackupDiskFull, "The backup cannot be written: the disk is full."},
+        {"backup undated", AppDatabase::kStatusBackupUndatedDamaged,
+         "The backup was made, but its date could not be recorded: the library's settings file is damaged."},
         {"unknown", 4242, "The library reported an unexpected failure."},
     };
     const QString strings = QString::fromUtf8(readFile(QStringLiteral(FV_SOURCE_DIR "/resources/en.lproj/localizable.strings")));

@@ -2,10 +2,16 @@
 #include "LibraryTestSupport.h"
 
 #include "database/generic/SQLiteRecordSet.h"
+#include "library/AppLibraryStatus.h"
 #include "library/LibraryMaintenance.h"
+#include "support/DiskFaults.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <unistd.h>
 
 using namespace ZNTDatabaseLib;
 
@@ -75,10 +81,112 @@ TEST_F(LibraryFolderTest, BackupRefusesADestinationThatIsNoFolder)
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
         EXPECT_FALSE(db->createBackupCopy(r.destination));
-        EXPECT_EQ(db->error(), AppDatabase::kStatusNoFolder);
+        EXPECT_EQ(db->error(), AppDatabase::kStatusBackupFolderMissing);
     }
     EXPECT_FALSE(QFile::exists(pathOf("missing")));
     EXPECT_EQ(readFile(pathOf("info.plist")), settings);
+}
+
+// A backup that fails names its cause, in the backup's words (not the
+// library's folder), and leaves nothing behind: no folder in the
+// destination, no note in the library.
+TEST_F(LibraryFolderTest, AFailedBackupNamesItsCauseAndLeavesNothing)
+{
+    exec(QStringLiteral("INSERT INTO resource (title) VALUES ('Dune')"));
+    SmallDisk full(512 * 1024);
+    full.fill();
+    QTemporaryDir closed;
+    ScopedUnwritable unwritable(closed.path());
+    struct Row {
+        const char* why;
+        QString destination;
+        bool works;
+        const char* cause;
+    };
+    const Row rows[] = {
+        {"no such folder", pathOf("missing"), true, "The folder chosen for the backup cannot be found."},
+        {"a full disk", full.path(), full.skipReason().isEmpty(), "The backup cannot be written: the disk is full."},
+        {"a folder that cannot be written", closed.path(), unwritable.works(),
+         "The folder chosen for the backup cannot be written: permission is denied."},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        if (!r.works) {
+            std::printf("skipped \"%s\": not possible here\n", r.why);
+            continue;
+        }
+        const QStringList before = QDir(r.destination).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        EXPECT_FALSE(db->createBackupCopy(QVariant::fromValue(FolderItem(r.destination))));
+        EXPECT_EQ(AppLibraryStatus::cause(db->error()), QString::fromUtf8(r.cause));
+        EXPECT_EQ(QDir(r.destination).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+        EXPECT_TRUE(QDir(pathOf(".fvpending")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    }
+}
+
+// A library whose settings file is damaged holds no name: its backup is
+// named after its folder, and the failure to date it says why.
+TEST_F(LibraryFolderTest, ABackupOfALibraryWithDamagedSettingsIsNamedAfterItsFolder)
+{
+    exec(QStringLiteral("INSERT INTO resource (title) VALUES ('Dune')"));
+    db.reset();
+    writeFile(pathOf("info.plist"), "<plist><dict><key>dbName");
+    // A damaged file is set aside when the library opens; one that cannot
+    // be moved stays, and the library then holds no settings.
+    ScopedUnwritable fixed(pathOf("info.plist"));
+    if (::geteuid() != 0 || !fixed.works())
+        GTEST_SKIP() << "a file that cannot be moved needs root here";
+    db = reopen();
+    ASSERT_FALSE(db->dbSettings()->isValid());
+    QTemporaryDir destination;
+
+    EXPECT_FALSE(db->createBackupCopy(QVariant::fromValue(FolderItem(destination.path()))));
+
+    EXPECT_EQ(AppLibraryStatus::cause(db->error()),
+              QStringLiteral("The backup was made, but its date could not be recorded: the library's settings file is damaged."));
+    const QStringList folders = foldersIn(destination.path());
+    ASSERT_EQ(folders.size(), 1);
+    EXPECT_TRUE(folders.first().endsWith(u'_' + QFileInfo(folder()).fileName())) << folders.first().toStdString();
+    const AppDatabaseRef backup = openLibrary(destination.filePath(folders.first()));
+    EXPECT_EQ(backup->rowCount(QStringLiteral("resource")), 1);
+}
+
+// What a backup killed midway left in its hidden folder goes; a folder of
+// another name, a link, and whatever a backup does not make stay.
+TEST(LibraryBackup, AnUnfinishedBackupTakesOnlyWhatABackupMakes)
+{
+    QTemporaryDir destination;
+    const QString hidden = destination.filePath(QStringLiteral(".fvbackup-1"));
+    struct Row {
+        const char* why;
+        QString folder;
+        QStringList files;                           // made in the folder
+        QStringList left;                            // in the folder afterwards ("-": the folder is gone)
+    };
+    const QStringList made{QStringLiteral("Folvane.fvl"), QStringLiteral("Folvane.fvl-journal"),
+                           QStringLiteral("info.plist")};
+    const Row rows[] = {
+        {"what a backup makes", hidden, made, {QStringLiteral("-")}},
+        {"a file of the person's own in it", hidden, made + QStringList{QStringLiteral("notes.txt")},
+         {QStringLiteral("notes.txt")}},
+        {"a folder not by the hidden name", destination.filePath(QStringLiteral("2024_03_05_140709_07_Home")), made, made},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        for (const QString& name : r.files)
+            writeFile(r.folder + u'/' + name, "x");
+        LibraryMaintenance::discardUnfinishedBackup(FolderItem(r.folder));
+        if (r.left == QStringList{QStringLiteral("-")})
+            EXPECT_FALSE(QFileInfo::exists(r.folder));
+        else
+            EXPECT_EQ(QDir(r.folder).entryList(QDir::Files, QDir::Name), r.left);
+        QDir(r.folder).removeRecursively();
+    }
+    // A link by the hidden name is never followed.
+    const QString elsewhere = destination.filePath(QStringLiteral("elsewhere"));
+    writeFile(elsewhere + QStringLiteral("/Folvane.fvl"), "x");
+    ASSERT_TRUE(QFile::link(elsewhere, hidden));
+    LibraryMaintenance::discardUnfinishedBackup(FolderItem(hidden));
+    EXPECT_TRUE(QFileInfo::exists(elsewhere + QStringLiteral("/Folvane.fvl")));
 }
 
 TEST(LibraryMaintenance, UnopenedLibraryDoesNothing)
@@ -106,6 +214,36 @@ TEST_F(LibraryFolderTest, OptimizeCompactsTheFile)
     EXPECT_TRUE(db->optimize()) << db->error();
     EXPECT_EQ(db->error(), 0);
     EXPECT_LT(pages(), before);
+}
+
+// VACUUM writes the whole file again through the write-ahead log, which
+// keeps its size until the file's last connection closes (a reader's, or
+// never when the program ends without closing it): Optimize leaves the log
+// empty, with every row in the file, and so does the library's own
+// checkpoint.
+TEST_F(LibraryFolderTest, OptimizeAndTheCheckpointLeaveTheWriteAheadLogEmpty)
+{
+    const QString log = pathOf(AppDatabase::kDatabaseFileName + QLatin1String("-wal"));
+    const auto fill = [](const AppDatabaseRef& library) {
+        const ZNTDatabaseLib::SQLiteConnectionRef connection = library->connection().connection();
+        ASSERT_TRUE(connection->begin());
+        for (int i = 0; i < 100; ++i)
+            ASSERT_TRUE(connection->execute(QStringLiteral("INSERT INTO pictures (picture) VALUES (?)"),
+                                            {QByteArray(4096, char('a' + i % 26))}));
+        ASSERT_TRUE(connection->commit());
+    };
+    const AppDatabaseRef reader = reopen();          // open throughout, reading nothing
+    fill(db);
+    ASSERT_GT(QFileInfo(log).size(), 100 * 4096);
+    EXPECT_TRUE(db->optimize()) << db->error();
+    EXPECT_EQ(db->error(), 0);
+    EXPECT_EQ(QFileInfo(log).size(), 0) << "after Optimize";
+
+    fill(db);
+    ASSERT_GT(QFileInfo(log).size(), 100 * 4096);
+    EXPECT_TRUE(db->connection().checkpointLog(false));
+    EXPECT_EQ(QFileInfo(log).size(), 0) << "after the checkpoint";
+    EXPECT_EQ(reader->rowCount(QStringLiteral("pictures")), 200);
 }
 
 TEST_F(LibraryFolderTest, FailingVacuumReportsItsCodeAndRollsBack)

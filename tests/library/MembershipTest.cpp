@@ -7,7 +7,7 @@
 
 namespace {
 
-AppBookCollectionRef named(const QString& title, qint64 number = -1)
+AppBookCollectionRef named(const QString& title, double number = -1)
 {
     auto collection = std::make_shared<AppBookCollection>(title);
     collection->setIndexOfAssociatedBook(number);
@@ -82,6 +82,7 @@ TEST_F(MembershipTest, NewMembershipsByTitle)
         {"a quote in the title", named("O'Hara's"), "4:3:1", 4},
         {"a number given is written as given", named("Gamma", 9), "4:4:9", 4},
         {"a new collection numbers from 1", named("Delta"), "4:5:1", 5},
+        {"a fraction given is kept", named("Epsilon", 0.5), "4:6:0.5", 6},
     };
     QList<AppBookCollectionRef> list = present(4);
     for (const Row& r : rows) {
@@ -95,7 +96,7 @@ TEST_F(MembershipTest, NewMembershipsByTitle)
     // The new collection got its id at once: the next save finds it stored.
     EXPECT_EQ(rows[3].entry->collection()->id(), 5);
     EXPECT_EQ(column("SELECT title FROM collection WHERE id=5"), QVariantList{"Delta"});
-    EXPECT_EQ(memberships(), (QVariantList{"1:2:2", "2:1:1", "3:1:3", "4:1:4", "4:2:6", "4:3:1", "4:4:9", "4:5:1"}));
+    EXPECT_EQ(memberships(), (QVariantList{"1:2:2", "2:1:1", "3:1:3", "4:1:4", "4:2:6", "4:3:1", "4:4:9", "4:5:1", "4:6:0.5"}));
     EXPECT_FALSE(LibraryCollections(*db).updateCollectionsAssociatedToBook(storedBook(4), list));
 }
 
@@ -108,7 +109,12 @@ TEST_F(MembershipTest, NumbersOfPresentMemberships)
     EXPECT_TRUE(LibraryCollections(*db).updateCollectionsAssociatedToBook(storedBook(1), list));
     EXPECT_EQ(memberships(), (QVariantList{"1:2:6", "2:1:1", "3:1:3", "4:2:6"}));
 
-    // Below 1: to the end, its own number counted; the entry learns it.
+    // A fraction is kept: a book between two.
+    list.first()->setIndexOfAssociatedBook(2.5);
+    EXPECT_TRUE(LibraryCollections(*db).updateCollectionsAssociatedToBook(storedBook(1), list));
+    EXPECT_EQ(memberships(), (QVariantList{"1:2:2.5", "2:1:1", "3:1:3", "4:2:6"}));
+
+    // 0 or below: to the end, its own number counted; the entry learns it.
     list.first()->setIndexOfAssociatedBook(0);
     EXPECT_TRUE(LibraryCollections(*db).updateCollectionsAssociatedToBook(storedBook(1), list));
     EXPECT_EQ(list.first()->indexOfAssociatedBook(), 7);

@@ -70,16 +70,22 @@ TEST_F(LibraryFolderTest, ExistingSettingsAreReadAndLeftAlone)
     EXPECT_GT(*written.lastImportDate(), QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5)));
 }
 
-TEST_F(LibraryFolderTest, UnreadableSettingsOpenButStayUnchanged)
+// Unreadable settings are kept beside under another name, never written
+// over, and the library goes on with settings of its own that it can write.
+TEST_F(LibraryFolderTest, UnreadableSettingsAreSetAsideAndWrittenAnew)
 {
     writeFile(pathOf("info.plist"), "not a property list");
     ScopedErrorRecorder recorder;
     const AppDatabaseRef again = reopen();
     ASSERT_TRUE(again->isValid());
     ASSERT_TRUE(again->dbSettings());
-    EXPECT_FALSE(again->dbSettings()->isValid());
+    EXPECT_TRUE(again->dbSettings()->isValid());
+    EXPECT_EQ(recorder.reports().size(), 1);
+    EXPECT_EQ(readFile(pathOf("info.plist.damaged")), QByteArray("not a property list"));
     again->dbUpdateLastImportDate();
-    EXPECT_EQ(readFile(pathOf("info.plist")), QByteArray("not a property list"));
+    const AppDatabaseSettings written{FolderItem(pathOf("info.plist"))};
+    EXPECT_TRUE(written.isValid());
+    EXPECT_TRUE(written.lastImportDate());
 }
 
 TEST_F(LibraryFolderTest, OlderSchemaVersionsAreBroughtUpToDateOthersStay)

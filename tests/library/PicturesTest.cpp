@@ -45,6 +45,17 @@ QByteArray fieldsJpegOf(int width, int height)
     return bytes;
 }
 
+// Where a cover of that size stands in the stored 197 x 256 picture: its
+// own proportions, centred; a shape within 3% of the stored one fills it.
+QRect placeOf(int width, int height)
+{
+    const double shape = double(width) / height;
+    const double stored = 197.0 / 256.0;
+    if (qAbs(shape - stored) <= 0.03 * stored)
+        return QRect(0, 0, 197, 256);
+    return ZNTCoreLib::zntRectInRect(QRect(0, 0, width, height), QRect(0, 0, 197, 256));
+}
+
 // The stored picture as drawing the whole decoded cover makes it.
 QImage drawnWhole(const QByteArray& cover)
 {
@@ -53,12 +64,7 @@ QImage drawnWhole(const QByteArray& cover)
     picture.fill(Qt::transparent);
     QPainter painter(&picture);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    if (source.height() >= source.width()) {
-        painter.drawImage(picture.rect(), source);
-    } else {
-        const QRect fitted = ZNTCoreLib::zntRectInRect(source.rect(), picture.rect());
-        painter.drawImage(QRect(fitted.left(), 256 - fitted.height(), fitted.width(), fitted.height()), source);
-    }
+    painter.drawImage(placeOf(source.width(), source.height()), source);
     return picture;
 }
 
@@ -80,13 +86,17 @@ protected:
     }
 };
 
-TEST_F(PicturesTest, CoversAreStoredAt197By256)
+// A cover keeps its proportions, centred in the stored picture with clear
+// room around it (PNG); one of nearly the stored shape fills it (JPEG).
+TEST_F(PicturesTest, CoversAreStoredAt197By256InTheirOwnProportions)
 {
-    struct Row { const char* why; int width; int height; const char* format; };
+    struct Row { const char* why; int width; int height; const char* format; QRect cover; };
     const Row rows[] = {
-        {"portrait stretched", 600, 800, "jpeg"},
-        {"square stretched", 500, 500, "jpeg"},
-        {"landscape on the bottom edge", 800, 400, "png"},
+        {"portrait of the stored shape fills it", 197, 256, "jpeg", QRect(0, 0, 197, 256)},
+        {"portrait 3:4, within 3% of it, fills it", 600, 800, "jpeg", QRect(0, 0, 197, 256)},
+        {"portrait 2:3 keeps its width, centred", 400, 600, "png", QRect(13, 0, 170, 256)},
+        {"square, centred", 500, 500, "png", QRect(0, 29, 197, 197)},
+        {"landscape, centred, not on the bottom edge", 800, 400, "png", QRect(0, 79, 197, 98)},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
@@ -99,14 +109,19 @@ TEST_F(PicturesTest, CoversAreStoredAt197By256)
         QBuffer buffer(const_cast<QByteArray*>(&bytes));
         EXPECT_EQ(QImageReader(&buffer).format(), QByteArray(r.format));
         const QImage stored = QImage::fromData(bytes);
-        EXPECT_EQ(stored.size(), QSize(197, 256));
-        if (QByteArray(r.format) == "png") {
-            // 197 x 98 of cover at the bottom, clear above it.
-            EXPECT_EQ(qAlpha(stored.pixel(98, 100)), 0);
-            EXPECT_EQ(qAlpha(stored.pixel(98, 157)), 0);
-            EXPECT_EQ(qAlpha(stored.pixel(98, 200)), 255);
-            EXPECT_EQ(qAlpha(stored.pixel(98, 255)), 255);
+        ASSERT_EQ(stored.size(), QSize(197, 256));
+        // Red where the cover is, clear around it.
+        for (int y = 0; y < 256; ++y) {
+            for (int x = 0; x < 197; ++x) {
+                const QRect inner = r.cover.adjusted(1, 1, -1, -1);
+                const QRect outer = r.cover.adjusted(-1, -1, 1, 1);
+                if (inner.contains(x, y))
+                    ASSERT_EQ(qAlpha(stored.pixel(x, y)), 255) << x << "," << y;
+                else if (!outer.contains(x, y))
+                    ASSERT_EQ(qAlpha(stored.pixel(x, y)), 0) << x << "," << y;
+            }
         }
+        EXPECT_GT(qRed(stored.pixel(r.cover.center())), 200);
         EXPECT_EQ(column(QStringLiteral("SELECT label FROM pictures WHERE id=?"), {id}), QVariantList{"Dune"});
         EXPECT_EQ(db->connection().preferredImageFormat(), QStringLiteral("public.jpeg"));
     }
@@ -133,7 +148,8 @@ TEST(StoredCovers, AJpegCoverGivesThePictureItsWholeDecodingGives)
         const QImage expected = drawnWhole(cover);
         const QImage picture = stored->picture.convertToFormat(QImage::Format_ARGB32);
         ASSERT_EQ(picture.size(), QSize(197, 256));
-        EXPECT_EQ(stored->png, r.width > r.height);
+        const QRect place = placeOf(r.width, r.height);
+        EXPECT_EQ(stored->png, place != QRect(0, 0, 197, 256));
         double difference = 0;
         for (int y = 0; y < 256; ++y) {
             for (int x = 0; x < 197; ++x) {
@@ -144,17 +160,15 @@ TEST(StoredCovers, AJpegCoverGivesThePictureItsWholeDecodingGives)
             }
         }
         EXPECT_LT(difference / (197 * 256 * 3), 3.0);
-        const int top = r.width > r.height ? 256 - ZNTCoreLib::zntRectInRect(QRect(0, 0, r.width, r.height),
-                                                                              QRect(0, 0, 197, 256)).height()
-                                           : 0;
-        const int high = 256 - top;
+        const int top = place.top();
+        const int high = place.height();
         const auto near = [](QRgb pixel, QColor colour) {
             return qAbs(qRed(pixel) - colour.red()) < 40 && qAbs(qGreen(pixel) - colour.green()) < 40
                 && qAbs(qBlue(pixel) - colour.blue()) < 40;
         };
         EXPECT_TRUE(near(picture.pixel(98, top + high / 10), Qt::green));
-        EXPECT_TRUE(near(picture.pixel(40, top + high * 3 / 4), Qt::red));
-        EXPECT_TRUE(near(picture.pixel(160, top + high * 3 / 4), Qt::blue));
+        EXPECT_TRUE(near(picture.pixel(place.left() + place.width() / 5, top + high * 3 / 4), Qt::red));
+        EXPECT_TRUE(near(picture.pixel(place.right() - place.width() / 5, top + high * 3 / 4), Qt::blue));
     }
 }
 

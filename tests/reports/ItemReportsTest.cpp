@@ -316,9 +316,9 @@ TEST_F(ItemReports, CollectionReportInItsForms)
              + QStringLiteral(" </td></tr></table> <p><p>First line.</p>\n<p>Second.</p></p>")},
         {"full without it", ReportForm::Full,
          QStringLiteral("<h4>Saga &amp; Co</h4>") + rest + QStringLiteral(" <p><p>First line.</p>\n<p>Second.</p></p>")},
-        {"brief: the title links, the description is cut", ReportForm::Brief,
+        {"brief: the title links, the description is whole", ReportForm::Brief,
          QStringLiteral("<h4><a href='collection://") + id + QStringLiteral("'>Saga &amp; Co</a></h4>") + rest
-             + QStringLiteral(" <p>First line. (...)</p>")},
+             + QStringLiteral(" <p><p>First line.</p>\n<p>Second.</p></p>")},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
@@ -396,25 +396,23 @@ TEST(CollectionReport, WebLocationAndDetailsParagraph)
     }
 }
 
-TEST(CollectionReport, BriefDescriptionIsItsFirstLineOrSentence)
+TEST(CollectionReport, BriefDescriptionIsTheWholeStoredText)
 {
     struct Row {
         const char* why;
         QString description;
-        QString shown;                               // the paragraph's text; none: no paragraph
+        QString shown;                               // the paragraph's inner HTML; none: no paragraph
     };
     const Row rows[] = {
-        {"two lines: the first", QStringLiteral("Alpha\nBeta"), QStringLiteral("Alpha (...)")},
-        {"lines ended the other way", QStringLiteral("Alpha\r\nBeta"), QStringLiteral("Alpha (...)")},
-        {"two sentences: the first, without its period", QStringLiteral("Alpha. Beta."), QStringLiteral("Alpha (...)")},
-        {"a period before the line end: cut at the line end", QStringLiteral("Alpha. Beta\nGamma"),
-         QStringLiteral("Alpha. Beta (...)")},
-        {"neither: whole", QStringLiteral("Alpha beta gamma"), QStringLiteral("Alpha beta gamma")},
-        {"a leading line end", QStringLiteral("\nAlpha"), QStringLiteral(" (...)")},
-        {"one character: not shown", QStringLiteral("A"), QString()},
-        {"two characters: shown", QStringLiteral("AB"), QStringLiteral("AB")},
-        {"rich text: its plain text", QStringLiteral("{\\rtf1\\ansi First\\par Second}"), QStringLiteral("First (...)")},
-        {"markup stays text", QStringLiteral("A <b>bold</b> claim. More."), QStringLiteral("A &lt;b&gt;bold&lt;/b&gt; claim (...)")},
+        {"two lines: both", QStringLiteral("Alpha\nBeta"), QStringLiteral("<p>Alpha</p>\n<p>Beta</p>")},
+        {"two sentences: both, with their periods", QStringLiteral("Alpha. Beta."), QStringLiteral("<p>Alpha. Beta.</p>")},
+        {"one character: shown, as in the full form", QStringLiteral("A"), QStringLiteral("<p>A</p>")},
+        {"none: no paragraph", QString(), QString()},
+        {"two characters: shown", QStringLiteral("AB"), QStringLiteral("<p>AB</p>")},
+        {"rich text: every paragraph", QStringLiteral("{\\rtf1\\ansi First.\\par Second.}"),
+         QStringLiteral("<p>First.</p>\n<p>Second.</p>")},
+        {"markup stays text", QStringLiteral("A <b>bold</b> claim. More."),
+         QStringLiteral("<p>A &lt;b&gt;bold&lt;/b&gt; claim. More.</p>")},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
@@ -444,9 +442,9 @@ TEST_F(ItemReports, ContributorReportInItsForms)
         {"full with the picture", ReportForm::Picture,
          kPictureTable + QStringLiteral("<h4>Frank &lt;Herbert&gt;</h4>") + link
              + QStringLiteral(" </td></tr></table> <p><p>Wrote Dune! Did he? Yes</p></p>")},
-        {"brief: a link, and \"!\" and \"?\" end no sentence", ReportForm::Brief,
+        {"brief: a link, and the whole description", ReportForm::Brief,
          QStringLiteral("<h4><a href='contributor://") + id + QStringLiteral("_aut'>Frank &lt;Herbert&gt;</a></h4>") + link
-             + QStringLiteral(" <p>Wrote Dune! Did he? Yes</p>")},
+             + QStringLiteral(" <p><p>Wrote Dune! Did he? Yes</p></p>")},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);

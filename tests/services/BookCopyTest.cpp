@@ -1,8 +1,10 @@
 // Copies of a book's files into the library.
 #include "BookFilesTestSupport.h"
 
+#include "core/Dictionary.h"
 #include "core/ZNTXmlPlistParser.h"
 #include "database/records/DBLocation.h"
+#include "library/LibraryPendingNotes.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -415,7 +417,11 @@ TEST_F(BookFilesTest, ABatchWritesOneNoteListingEveryFolderAndCopyBeforeAnyTempo
     AppBookFiles::testOnlySetStepHook([&](AppBookFiles::CopyStep step, const FolderItem& item) {
         if (step == AppBookFiles::CopyStep::Noted) {
             ++notes;
-            noted = ZNTCoreLib::ZNTXmlPlistParser(item).data().toList();
+            // Read as it lies: a reader takes no note whose owner is at work.
+            const Dictionary note =
+                Dictionary::fromVariant(ZNTCoreLib::ZNTXmlPlistParser::fromStoredFile(item).data());
+            if (!note.isNull() && note.value(QStringLiteral("kind")).toString() == LibraryPendingNotes::kCopies)
+                noted = note.value(QStringLiteral("entries")).toList();
         }
         if (step == AppBookFiles::CopyStep::MetadataWritten && notes == 0)
             temporaryBeforeNote = true;
@@ -500,4 +506,35 @@ TEST_F(BookFilesTest, RecoverySweepsANotedFolderOfTemporaryFilesOnly)
     EXPECT_EQ(readFile(folder + QStringLiteral("/Title_1.epub")), "not noted as a copy");
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/.fvcopy-abc123.part")));
     EXPECT_TRUE(QDir(libraryPath() + QStringLiteral("/.fvpending")).isEmpty(QDir::Files | QDir::Hidden));
+}
+
+// A recovery while copies are in flight (run by another opening of the
+// library) settles only the notes whose owner is gone: the copy just put in
+// place, not stored yet, stays and is stored; copies whose owner has let
+// their note go unsettled are taken back.
+TEST_F(BookFilesTest, RecoverySettlesOnlyTheNotesWhoseOwnerIsGone)
+{
+    const AppBookRef book = store({"Alpha", {"Ann"}, "", "", -1, {source(QStringLiteral("a.epub"), "alpha bytes")}});
+    qint64 removedInFlight = -1;
+    AppBookFiles::testOnlySetStepHook([&](AppBookFiles::CopyStep step, const FolderItem&) {
+        if (step == AppBookFiles::CopyStep::InPlace && removedInFlight < 0)
+            removedInFlight = AppBookFiles::recoverInterruptedCopies(db);
+    });
+    EXPECT_TRUE(files.bookCopyToLibrary(book, true));
+    AppBookFiles::testOnlySetStepHook(nullptr);
+    EXPECT_EQ(removedInFlight, 0);
+    const QString copy = AppBook::fileForFormat(book->resourceFormat(), FolderItem(libraryPath())).path();
+    EXPECT_TRUE(copy.startsWith(booksPath())) << copy.toStdString();
+    EXPECT_EQ(readFile(copy), "alpha bytes");
+
+    // Copied without a journal of the caller's: noted, never stored, the
+    // note's owner gone once the call returns.
+    const AppBookRef unstored = store({"Beta", {"Bob"}, "", "", -1, {source(QStringLiteral("b.epub"), "beta bytes")}});
+    ASSERT_TRUE(files.pp_bookAddFilesToLibrary(unstored, true));
+    const QString left = AppBook::fileForFormat(unstored->resourceFormat(), FolderItem(libraryPath())).path();
+    ASSERT_TRUE(QFileInfo::exists(left));
+    EXPECT_EQ(AppBookFiles::recoverInterruptedCopies(db), 1);
+    EXPECT_FALSE(QFileInfo::exists(left));
+    EXPECT_EQ(readFile(copy), "alpha bytes");
+    EXPECT_TRUE(QDir(libraryPath() + u'/' + AppBookFiles::kPendingFolder).isEmpty(QDir::Files | QDir::Hidden));
 }

@@ -9,6 +9,8 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <functional>
+#include <optional>
 #include <QMutex>
 #include <QRegularExpression>
 #include <QSet>
@@ -172,7 +174,9 @@ TEST_F(BookImportPath, ARowThatCannotBeStoredFailsItsBookAlone)
 
     ASSERT_EQ(result.failures.size(), 1);
     EXPECT_TRUE(result.failures.first().file.endsWith(QLatin1String("import-3.epub")));
-    EXPECT_EQ(result.failures.first().reason, QStringLiteral("The book could not be stored"));
+    EXPECT_EQ(result.failures.first().reason,
+              QStringLiteral("The book could not be stored. The change would break a rule of the library: an entry "
+                             "that already exists, or a link to one that does not."));
     EXPECT_EQ(result.stored, (QList<AppBookRef>{books.at(0), books.at(1), books.at(3)}));
     EXPECT_FALSE(books.at(2)->existsInDB());
     EXPECT_EQ(openLibraryIn(libraryPath())->countBooks(), 3u);
@@ -737,6 +741,64 @@ TEST_F(BookImportPath, TrashesSourcesOnlyAfterTheCommit)
     EXPECT_TRUE(presentBeforeCommit);
     EXPECT_FALSE(QFile::exists(first));
     EXPECT_EQ(QDir(trashFiles()).entryList(QDir::Files).size(), 2);
+}
+
+// A library that cannot take the books: each book fails by its name,
+// saying in words why.
+TEST_F(BookImportPath, AWriteThatFailsSaysWhyForEachBook)
+{
+    struct Row {
+        const char* why;
+        std::function<void()> make;                  // the library's state
+        const char* unwritable;                      // a file of the library made unwritable, or none
+        const char* reason;                          // "^0": the library folder
+    };
+    const auto damageTheBookTable = [this] {
+        // The first page of the book table over-written with garbage.
+        const AppDatabaseRef library = openLibraryIn(libraryPath());
+        const auto connection = library->connection().connection();
+        const auto root = connection->select(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'resource'"));
+        const auto size = connection->select(QStringLiteral("PRAGMA page_size"));
+        ASSERT_TRUE(root && !root->atEnd() && size && !size->atEnd());
+        const qint64 page = root->value(0).toLongLong();
+        const qint64 pageSize = size->value(0).toLongLong();
+        connection->execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        QFile file(libraryPath() + QStringLiteral("/Folvane.fvl"));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite) && file.seek((page - 1) * pageSize));
+        file.write(QByteArray(int(pageSize), '\x5a'));
+    };
+    const Row rows[] = {
+        {"its books' pages damaged", damageTheBookTable, nullptr,
+         "The book could not be stored. The library's file is damaged."},
+        {"its file read-only", [] {}, "Folvane.fvl",
+         "The book could not be stored. The library cannot be written: it is read-only."},
+        {"its folder gone", [this] { QDir(libraryPath()).removeRecursively(); }, nullptr,
+         "The library folder “^0” is gone: it was moved, renamed or deleted."},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        db.reset();
+        QDir(libraryPath()).removeRecursively();
+        openLibraryIn(libraryPath());
+        r.make();
+        std::optional<ScopedUnwritable> unwritable;
+        if (r.unwritable) {
+            unwritable.emplace(libraryPath() + u'/' + QLatin1String(r.unwritable));
+            if (!unwritable->works())
+                continue;                            // nothing can be made unwritable here
+        }
+        const QList<AppBookRef> books = newBooks(3);
+        AppBooksImportOptions options;
+        options.batchSize = 3;
+        const AppBooksImportResult result = AppBooksImport(FolderItem(libraryPath()), options).importBooks(books, {}, nullptr);
+        EXPECT_TRUE(result.stored.isEmpty());
+        ASSERT_EQ(result.failures.size(), books.size());
+        for (qsizetype i = 0; i < books.size(); ++i) {
+            EXPECT_TRUE(result.failures.at(i).file.endsWith(QStringLiteral("import-%1.epub").arg(i + 1)))
+                << result.failures.at(i).file.toStdString();
+            EXPECT_EQ(result.failures.at(i).reason, QString::fromUtf8(r.reason).replace(QStringLiteral("^0"), libraryPath()));
+        }
+    }
 }
 
 TEST_F(BookImportPath, NoLibraryFailsEveryBook)

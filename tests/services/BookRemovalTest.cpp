@@ -16,8 +16,26 @@ TEST_F(BookFilesTest, ABookFolderWithOnlyTheBooksFilesGoesWhole)
     files.bookRemoveFromLibrary(book);
 
     EXPECT_FALSE(QFileInfo::exists(folder));
-    EXPECT_TRUE(QFileInfo(booksPath() + QStringLiteral("/Book/Ann")).isDir()) << "the levels above stay";
+    EXPECT_FALSE(QFileInfo::exists(booksPath() + QStringLiteral("/Book"))) << "the author and type folders it emptied go";
+    EXPECT_TRUE(QFileInfo(booksPath()).isDir());
     EXPECT_TRUE(QFileInfo::exists(rootPath() + QStringLiteral("/sources/d.epub"))) << "the user's original stays";
+}
+
+// The levels above a removed book's folder go as far as it leaves them
+// empty: an author folder with another book stays, and so its type folder.
+TEST_F(BookFilesTest, RemovalTakesTheLevelsItEmptiesAndNoMore)
+{
+    const AppBookRef dune = store({"Dune", {"Ann"}, "", "Saga", 1, {source(QStringLiteral("d.epub"))}});
+    const AppBookRef emma = store({"Emma", {"Ann"}, "", "", -1, {source(QStringLiteral("e.epub"))}});
+    ASSERT_EQ(files.booksCopyToLibrary({dune, emma}, true), QList<bool>({true, true}));
+    ASSERT_TRUE(QFileInfo(booksPath() + QStringLiteral("/Book/Ann/Saga/0001-Dune")).isDir());
+
+    files.bookRemoveFromLibrary(dune);
+    EXPECT_FALSE(QFileInfo::exists(booksPath() + QStringLiteral("/Book/Ann/Saga"))) << "the series folder it emptied";
+    EXPECT_TRUE(QFileInfo(booksPath() + QStringLiteral("/Book/Ann/Emma")).isDir());
+
+    files.bookRemoveFromLibrary(emma);
+    EXPECT_FALSE(QFileInfo::exists(booksPath() + QStringLiteral("/Book")));
 }
 
 TEST_F(BookFilesTest, AnotherBooksFileKeepsTheFolder)
@@ -88,7 +106,42 @@ TEST_F(BookFilesTest, ABookWithoutFolderLosesOnlyItsCover)
     EXPECT_TRUE(QFileInfo::exists(epub));
 }
 
-TEST_F(BookFilesTest, CleanupDeletesEmptyFoldersOneLevelARun)
+// Books removed from the library lose their rows, then their files: also a
+// book whose folder is named after its id (another book of its title was
+// there first) and a book without folder, whose cover in "Covers" is named
+// after its uid. A removal whose commit is refused leaves every row and
+// every file.
+TEST_F(BookFilesTest, RemovedBooksLoseTheirRowsThenTheirFiles)
+{
+    const AppBookRef first = store({"Twins", {"Ann"}, "", "", -1, {source(QStringLiteral("a.epub"))}});
+    const AppBookRef second = store({"Twins", {"Ann"}, "", "", -1, {source(QStringLiteral("b.epub"))}});
+    const AppBookRef folderless = store({"Loose", {"Bob"}, "", "", -1, {source(QStringLiteral("c.epub"))}});
+    ASSERT_TRUE(files.bookCopyToLibrary(first, true));
+    ASSERT_TRUE(files.bookCopyToLibrary(second, true));
+    const QString ownFolder = files.bookRootInLibrary(second, false).path();
+    ASSERT_TRUE(ownFolder.endsWith(QStringLiteral("_%1").arg(second->storedID())));
+    const QString cover = writeFile(libraryPath() + QStringLiteral("/Covers/%1.jpg").arg(folderless->resource()->uid()), "jpg");
+    const QList<qint64> ids{second->storedID(), folderless->storedID()};
+
+    // Refused: nothing goes.
+    const QStringList before = tree();
+    ASSERT_TRUE(db->connection().connection()->execute(
+        QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON resource BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+    EXPECT_FALSE(files.removeBooksFromLibrary(*db, ids));
+    EXPECT_EQ(tree(), before);
+    EXPECT_TRUE(db->bookByID(second->storedID()));
+    ASSERT_TRUE(db->connection().connection()->execute(QStringLiteral("DROP TRIGGER refuse")));
+
+    EXPECT_TRUE(files.removeBooksFromLibrary(*db, ids));
+    EXPECT_FALSE(db->bookByID(second->storedID()));
+    EXPECT_FALSE(db->bookByID(folderless->storedID()));
+    EXPECT_FALSE(QFileInfo::exists(ownFolder));
+    EXPECT_FALSE(QFileInfo::exists(cover));
+    EXPECT_TRUE(QFileInfo::exists(inLibrary(relativeOf(first->resourceFormat())))) << "the other Twins stays";
+    EXPECT_TRUE(QDir(libraryPath() + QStringLiteral("/.fvpending")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+}
+
+TEST_F(BookFilesTest, CleanupDeletesEmptyFoldersAndTheLevelsTheyEmptyInOneRun)
 {
     QDir().mkpath(booksPath() + QStringLiteral("/Book/Author/Title"));
     QDir().mkpath(booksPath() + QStringLiteral("/EmptyType"));
@@ -98,9 +151,9 @@ TEST_F(BookFilesTest, CleanupDeletesEmptyFoldersOneLevelARun)
     writeFile(booksPath() + QStringLiteral("/Comic/H/.DS_Store"), "");     // only an invisible entry
     QDir().mkpath(booksPath() + QStringLiteral("/Comic/.hidden/empty"));  // invisible: not entered
 
-    EXPECT_EQ(AppBookFiles::booksFolderCleanup(db), 4) << "the title folder and three siblings";
-    EXPECT_EQ(AppBookFiles::booksFolderCleanup(db), 2) << "Author, then A";
+    EXPECT_EQ(AppBookFiles::booksFolderCleanup(db), 6) << "the title folder and Author, three siblings and A";
     EXPECT_EQ(AppBookFiles::booksFolderCleanup(db), 0);
+    EXPECT_FALSE(QFileInfo::exists(booksPath() + QStringLiteral("/Book/Author")));
     EXPECT_TRUE(QFileInfo(booksPath() + QStringLiteral("/Book")).isDir());
     EXPECT_TRUE(QFileInfo(booksPath() + QStringLiteral("/EmptyType")).isDir());
     EXPECT_TRUE(QFileInfo(booksPath() + QStringLiteral("/Comic/H")).isDir());
@@ -127,9 +180,9 @@ TEST_F(BookFilesTest, CleanupGoesOnPastAFolderItCannotDelete)
         ScopedUnwritable locked(booksPath() + QStringLiteral("/Book/Locked"));
         if (!locked.works())
             GTEST_SKIP() << "no way to make a folder undeletable here";
-        EXPECT_EQ(AppBookFiles::booksFolderCleanup(db), 1);
+        EXPECT_EQ(AppBookFiles::booksFolderCleanup(db), 2);
         EXPECT_TRUE(QFileInfo(booksPath() + QStringLiteral("/Book/Locked/Title")).isDir());
-        EXPECT_FALSE(QFileInfo::exists(booksPath() + QStringLiteral("/Book/Open/Title")));
+        EXPECT_FALSE(QFileInfo::exists(booksPath() + QStringLiteral("/Book/Open"))) << "Title, then Open it emptied";
     }
 }
 

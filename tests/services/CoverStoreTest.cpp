@@ -1,6 +1,8 @@
 // The cover store: "cover.jpg" in a book's folder, "<uid>.jpg" in "Covers".
 #include "BookFilesTestSupport.h"
 
+#include "support/DiskFaults.h"
+
 #include "model/book/AppBookCollection.h"
 #include "model/book/AppBookContributor.h"
 #include "library/LibraryCollections.h"
@@ -163,4 +165,41 @@ TEST_F(BookFilesTest, TheCoversTotalCountsVisibleJpegFilesOnly)
     EXPECT_EQ(AppBookFiles::totalSizeOfLibraryPictures(nullptr), 0u);
     QDir(covers).removeRecursively();
     EXPECT_EQ(AppBookFiles::totalSizeOfLibraryPictures(db), 0u);
+}
+
+TEST_F(BookFilesTest, ACoverSavedOntoADiskThatRefusesKeepsTheEarlierOneAndSaysWhy)
+{
+    BookSpec spec{"Dune", {"Ann"}};
+    spec.cover = jpegOf(30, 40);
+    const AppBookRef foldered = store(spec);
+    ASSERT_FALSE(files.bookStoreMetadataToLibrary(foldered, true).isNull());
+    const AppBookRef folderless = store({"Loose", {"Ann"}});
+    writeFile(libraryPath() + QStringLiteral("/Covers/%1.jpg").arg(folderless->resource()->uid()), jpegOf(10, 10));
+    const auto collection = std::make_shared<AppBookCollection>(QStringLiteral("Sagas"));
+    ASSERT_TRUE(LibraryCollections(*db).updateCollections(collection));
+    collection->setImage(coverPicture(64, 32));
+    files.bookCoverSave(collection);
+    for (const AppBookRef& book : {foldered, folderless})
+        book->book()->setCover(jpegOf(70, 80));
+    collection->setImage(coverPicture(90, 90));
+
+    for (const RefusingDisk& disk : refusingDisks()) {
+        SCOPED_TRACE(disk.why);
+        for (const ZNTObjectRef& owner : {ZNTObjectRef(foldered), ZNTObjectRef(folderless), ZNTObjectRef(collection)}) {
+            const QString cover = files.bookCoverFile(owner).path();
+            ASSERT_FALSE(cover.isEmpty());
+            const QByteArray earlier = readFile(cover);
+            ScopedErrorRecorder reports;
+            {
+                const std::shared_ptr<void> refusing = disk.make(QFileInfo(cover).path());
+                if (!refusing)
+                    break;                           // not to be had on this file system
+                files.bookCoverSave(owner);
+            }
+            EXPECT_EQ(readFile(cover), earlier);
+            ASSERT_EQ(reports.reports().size(), 1);
+            EXPECT_TRUE(reports.reports().first().explanation.contains(QStringLiteral("Could not save “%1”.").arg(cover)));
+            EXPECT_TRUE(reports.reports().first().explanation.contains(QLatin1String(disk.words)));
+        }
+    }
 }

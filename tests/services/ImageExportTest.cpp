@@ -9,10 +9,12 @@
 #include "staging/DBResourceForImport.h"
 #include "library/AppDatabase.h"
 #include "model/book/AppBook.h"
+#include "support/DiskFaults.h"
 #include "support/TestSupport.h"
 
 #include <QBuffer>
 #include <QDir>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -69,24 +71,26 @@ TEST(ImageExport, SuggestedNamesAndEncodings)
         const char* why;
         QVariant item;
         const char* format;
-        const char* name;
+        QString name;
         const char* encoding;
     };
+    // A library whose settings hold no name goes by its folder's name.
+    const QString library = QFileInfo(folder.path()).fileName();
     const Row rows[] = {
-        {"a book's cover as JPEG", book, "public.jpeg", "Dune_cover.jpg", "JPEG"},
-        {"an import item's cover", objectVariant(staged), "public.jpeg", "Dune_cover.jpg", "JPEG"},
-        {"an unnamed library's icon", objectVariant(unnamed), "public.png", "cover.png", "PNG"},
-        {"TIFF, letter case ignored", objectVariant(unnamed), "PUBLIC.TIFF", "cover.tif", "TIFF"},
-        {"BMP", objectVariant(unnamed), "com.microsoft.bmp", "cover.bmp", "BMP"},
-        {"any other type is PNG", objectVariant(unnamed), "PDF", "cover.png", "PNG"},
+        {"a book's cover as JPEG", book, "public.jpeg", QStringLiteral("Dune_cover.jpg"), "JPEG"},
+        {"an import item's cover", objectVariant(staged), "public.jpeg", QStringLiteral("Dune_cover.jpg"), "JPEG"},
+        {"an unnamed library's icon", objectVariant(unnamed), "public.png", library + ".png", "PNG"},
+        {"TIFF, letter case ignored", objectVariant(unnamed), "PUBLIC.TIFF", library + ".tif", "TIFF"},
+        {"BMP", objectVariant(unnamed), "com.microsoft.bmp", library + ".bmp", "BMP"},
+        {"any other type is PNG", objectVariant(unnamed), "PDF", library + ".png", "PNG"},
         {"a picture with a name made safe", Pair(QVariant::fromValue(picture(4, 4, Qt::green)), QStringLiteral("a/b")).toVariant(),
-         "public.png", "a-b.png", "PNG"},
+         "public.png", QStringLiteral("a-b.png"), "PNG"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
         const auto plan = AppImageExport::planFor(r.item, QString::fromLatin1(r.format));
         ASSERT_TRUE(plan.has_value());
-        EXPECT_EQ(plan->suggestedName, QString::fromUtf8(r.name));
+        EXPECT_EQ(plan->suggestedName, r.name);
         EXPECT_EQ(plan->encoding, QByteArray(r.encoding));
     }
 
@@ -117,4 +121,30 @@ TEST(ImageExport, WritesTheChosenFileAndReportsAWriteThatFails)
     EXPECT_EQ(AppImageExport::bookImageExport(item, QStringLiteral("public.png")), AppImageExport::Outcome::Cancelled);
     EXPECT_EQ(recorder.reports().size(), 1) << "a cancel is no failure";
     DialogService::install(previous);
+}
+
+TEST(ImageExport, ADiskThatRefusesKeepsTheOldFileAndTheReportSaysWhy)
+{
+    const QVariant item = Pair(QVariant::fromValue(picture(400, 300, Qt::red)), QStringLiteral("icon")).toVariant();
+    for (const RefusingDisk& disk : refusingDisks()) {
+        SCOPED_TRACE(disk.why);
+        QTemporaryDir folder;
+        const QString old = writeFile(QDir(folder.path()).filePath(QStringLiteral("out.png")), "old picture");
+        auto previous = DialogService::install(std::make_shared<SaveAs>(old));
+        ScopedErrorRecorder recorder;
+        {
+            const std::shared_ptr<void> refusing = disk.make(folder.path());
+            if (!refusing) {
+                DialogService::install(previous);
+                continue;                            // not to be had on this file system
+            }
+            EXPECT_EQ(AppImageExport::bookImageExport(item, QStringLiteral("public.png")), AppImageExport::Outcome::Failed);
+        }
+        DialogService::install(previous);
+        EXPECT_EQ(readFile(old), QByteArray("old picture"));
+        ASSERT_EQ(recorder.reports().size(), 1);
+        const QString why = recorder.reports().first().explanation;
+        EXPECT_TRUE(why.contains(QStringLiteral("Could not save “%1”.").arg(old))) << why.toStdString();
+        EXPECT_TRUE(why.contains(QLatin1String(disk.words))) << why.toStdString();
+    }
 }

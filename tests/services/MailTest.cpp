@@ -222,7 +222,7 @@ TEST_F(MailTest, TheMessageReadsBackAsWritten)
             const QJsonObject attachment = parts.last().toObject();
             EXPECT_EQ(attachment.value("type").toString(), QStringLiteral("application/epub+zip"));
             EXPECT_EQ(attachment.value("disposition").toString(), QStringLiteral("attachment"));
-            EXPECT_EQ(attachment.value("filename").toString(), QStringLiteral("42.epub"));
+            EXPECT_EQ(attachment.value("filename").toString(), QStringLiteral("Les Misérables.epub"));
             EXPECT_EQ(attachment.value("sha256").toString(), sha256Of(bytes));
         }
     }
@@ -230,35 +230,47 @@ TEST_F(MailTest, TheMessageReadsBackAsWritten)
     EXPECT_TRUE(privateFolders().isEmpty()) << privateFolders().join(u' ').toStdString();
 }
 
-TEST_F(MailTest, AttachmentNamesFollowTheRecordAndTheFile)
+// The book's file travels under the book's title, made safe as a file
+// name, with the file's extension.
+TEST_F(MailTest, AttachmentsAreNamedAfterTheBooksTitle)
 {
     if (!hasPython())
         GTEST_SKIP() << "python3 is not installed";
     recordingTransport();
     struct Row {
         const char* why;
+        QString title;
         QString fileName;
-        qint64 id;                                   // 0: whatever the library gives
-        QString expected;                            // %1: the id
+        QString expected;
         QString type;
     };
+    const QString e(QChar(0x00e9));
     const Row rows[] = {
-        {"no extension: the name ends in the dot", QStringLiteral("book"), 7, QStringLiteral("7."),
+        {"the title and the file's extension", QStringLiteral("Named"), QStringLiteral("n.epub"), QStringLiteral("Named.epub"),
+         QStringLiteral("application/epub+zip")},
+        {"no extension: the title alone", QStringLiteral("Named"), QStringLiteral("book"), QStringLiteral("Named"),
          QStringLiteral("application/octet-stream")},
-        {"an extension beyond ASCII travels in the RFC 2231 form", QStringLiteral("livre.épub"), 0,
-         QStringLiteral("%1.épub"), QStringLiteral("application/octet-stream")},
-        {"quotes and shell words in the file's name stay out of the attachment's",
-         QStringLiteral("a\"b $(x).epub"), 0, QStringLiteral("%1.epub"), QStringLiteral("application/epub+zip")},
+        {"an extension beyond ASCII travels in the RFC 2231 form", QStringLiteral("Named"), QStringLiteral("livre.épub"),
+         QStringLiteral("Named.épub"), QStringLiteral("application/octet-stream")},
+        {"folder separators and a leading dot made safe", QStringLiteral(".Tales: 1/2"), QStringLiteral("t.mobi"),
+         QStringLiteral("_Tales- 1-2.mobi"), QStringLiteral("application/x-mobipocket-ebook")},
+        {"quotes and shell words in the title stay literal", QStringLiteral("Say \"hi\" $(x)"), QStringLiteral("a\"b $(x).epub"),
+         QStringLiteral("Say \"hi\" $(x).epub"), QStringLiteral("application/epub+zip")},
+        {"no title left: the file's own name", QStringLiteral("\u0007"), QStringLiteral("own name.epub"), QStringLiteral("own name.epub"),
+         QStringLiteral("application/epub+zip")},
+        {"a title too long for a file name is cut on a character", e.repeated(400), QStringLiteral("l.epub"),
+         e.repeated(125) + QStringLiteral(".epub"), QStringLiteral("application/epub+zip")},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.why);
         const QByteArray bytes = "the bytes of " + row.fileName.toUtf8();
-        const AppBookRef book = bookWithFile(QStringLiteral("Named"), row.fileName, bytes, row.id);
-        if (row.id)
-            ASSERT_EQ(book->resource()->id(), row.id);
+        const AppBookRef book = bookWithFile(row.title, row.fileName, bytes);
         ASSERT_TRUE(services().bookSendWithMail(book, QStringLiteral("a@b.cd"), QString(), false));
-        const QJsonObject attachment = readBack(recordedMessage()).value("parts").toArray().last().toObject();
-        EXPECT_EQ(attachment.value("filename").toString(), row.expected.arg(book->resource()->id()));
+        const QJsonObject mail = readBack(recordedMessage());
+        EXPECT_EQ(mail.value("defects").toArray().size(), 0);
+        const QJsonObject attachment = mail.value("parts").toArray().last().toObject();
+        EXPECT_EQ(attachment.value("filename").toString(), row.expected);
+        EXPECT_EQ(attachment.value("defects").toArray().size(), 0);
         EXPECT_EQ(attachment.value("type").toString(), row.type);
         EXPECT_EQ(attachment.value("sha256").toString(), sha256Of(bytes));
     }
@@ -400,7 +412,7 @@ TEST_F(MailTest, MsmtpHandsTheBookToAServer)
     EXPECT_EQ(server.recipients().value(0).toLower(), QStringLiteral("reader@example.org"));
     const QJsonObject mail = readBack(messages.first());
     const QJsonObject attachment = mail.value("parts").toArray().last().toObject();
-    EXPECT_EQ(attachment.value("filename").toString(), QStringLiteral("%1.pdf").arg(book->resource()->id()));
+    EXPECT_EQ(attachment.value("filename").toString(), QStringLiteral("Twenty.pdf"));
     EXPECT_EQ(attachment.value("size").toInt(), bytes.size());
     EXPECT_EQ(attachment.value("sha256").toString(), sha256Of(bytes));
     // Recorded once, letter case ignored, and offered first.
@@ -468,4 +480,59 @@ TEST_F(MailTest, SubjectsOfLongWordsStayWithinTheLineLimit)
         EXPECT_EQ(readBack(messages.last()).value("subject").toString(), r.title);
     }
     EXPECT_TRUE(recorder.reports().isEmpty());
+}
+
+// A long attachment name is continued over lines of 78 characters at most
+// (RFC 2231), whole characters in each, and a server takes the mail; the
+// name reads back as it was. A short one stays on its header's line.
+TEST_F(MailTest, LongAttachmentNamesAreContinuedWithinTheLineWidth)
+{
+    if (const QString why = msmtpSkipReason(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    const std::unique_ptr<SmtpStandIn> standIn = startMsmtpServer();
+    ASSERT_TRUE(standIn);
+    SmtpStandIn& server = *standIn;
+    const QString file = source(QStringLiteral("book.epub"), distinctBytes(3000));
+
+    struct Row {
+        const char* why;
+        QString name;
+        const char* continued;                       // a segment past the first, or none
+    };
+    const Row rows[] = {
+        {"400 letters beyond ASCII", QString(400, QChar(0x00e9)) + QStringLiteral(".epub"), "name*1*="},
+        {"characters of four bytes are never split", QString::fromUcs4(U"\U0001F4DA").repeated(90), "filename*1*="},
+        {"plain ASCII, quoted in each segment", QStringLiteral("A Very Long Title ").repeated(20) + QStringLiteral(".epub"),
+         "name*1=\""},
+        {"a short name on its header's line", QStringLiteral("Short.epub"), nullptr},
+    };
+    qsizetype received = 0;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        MailMessage mail;
+        mail.to = QStringLiteral("reader@example.org");
+        mail.subject = QStringLiteral("A book");
+        mail.attachment = FolderItem(file);
+        mail.attachmentName = r.name;
+        const QString written = rootPath() + QStringLiteral("/message.eml");
+        QFile out(written);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_TRUE(mail.write(out));
+        out.close();
+        const QByteArray raw = readFile(written);
+        for (const QByteArray& line : raw.split('\n'))
+            EXPECT_LE(line.size(), 78) << line.left(60).toStdString();
+        if (r.continued)
+            EXPECT_TRUE(raw.contains(r.continued));
+        else
+            EXPECT_TRUE(raw.contains("Content-Type: application/epub+zip; name=\"Short.epub\"\n"));
+
+        const MailDelivery delivery = MailTransport::deliver(written);
+        ASSERT_TRUE(delivery.sent()) << delivery.output.toStdString();
+        const QStringList messages = server.messages(++received);
+        ASSERT_EQ(messages.size(), received);
+        const QJsonObject attachment = readBack(messages.last()).value("parts").toArray().last().toObject();
+        EXPECT_EQ(attachment.value("filename").toString(), r.name);
+        EXPECT_EQ(attachment.value("defects").toArray().size(), 0);
+    }
 }

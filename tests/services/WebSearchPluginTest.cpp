@@ -470,6 +470,97 @@ TEST_F(WebSearchPlugin, PrintedAddressesOverEightKilobytesOrWithUserInformationA
     EXPECT_EQ(mRecorder.addresses(), QStringList{QStringLiteral("https://a.test/ok")});
 }
 
+// A plugin's address opens in a browser: none on this machine or its
+// networks, in whatever notation a browser reads, and none whose host IDNA
+// reads as another.
+TEST_F(WebSearchPlugin, PrintedAddressesOfThisMachineItsNetworksOrLookAlikeHostsAreRefused)
+{
+    struct Row { const char* why; QString text; bool taken; };
+    const Row rows[] = {
+        {"localhost", QStringLiteral("http://localhost/"), false},
+        {"localhost in capitals, with the root's dot", QStringLiteral("https://LOCALHOST./x"), false},
+        {"a name under localhost", QStringLiteral("https://admin.localhost/"), false},
+        {"a name of the link", QStringLiteral("https://printer.local/"), false},
+        {"loopback with a port", QStringLiteral("https://127.0.0.1:1/"), false},
+        {"loopback of IPv6", QStringLiteral("https://[::1]/"), false},
+        {"loopback in hexadecimal parts", QStringLiteral("https://0x7f.1/"), false},
+        {"loopback as one number", QStringLiteral("https://2130706433/"), false},
+        {"loopback in octal", QStringLiteral("https://0177.0.0.1/"), false},
+        {"loopback inside IPv6", QStringLiteral("https://[::ffff:7f00:1]/"), false},
+        {"this network", QStringLiteral("http://0.0.0.0:8080/"), false},
+        {"private, 10/8", QStringLiteral("https://10.1.2.3/"), false},
+        {"private, 172.16/12", QStringLiteral("https://172.31.255.1/"), false},
+        {"private, 192.168/16", QStringLiteral("http://192.168.1.1/admin"), false},
+        {"shared, 100.64/10", QStringLiteral("https://100.64.0.1/"), false},
+        {"link-local", QStringLiteral("http://169.254.169.254/latest/"), false},
+        {"link-local of IPv6", QStringLiteral("https://[fe80::1]/"), false},
+        {"unique local of IPv6", QStringLiteral("https://[fd12:3456::1]/"), false},
+        {"an ideographic full stop: a host under evil.test", QStringLiteral("https://bank.test\u3002evil.test/"), false},
+        {"localhost in full-width letters", QStringLiteral("https://\uff4c\uff4f\uff43\uff41\uff4c\uff48\uff4f\uff53\uff54/"), false},
+        {"a last label that reads as a broken number", QStringLiteral("https://foo.0x7f/"), false},
+        {"four parts past 255", QStringLiteral("https://1.2.3.999/"), false},
+        {"a public address", QStringLiteral("https://8.8.8.8/"), true},
+        {"beside a private block", QStringLiteral("https://172.32.0.1/"), true},
+        {"a public IPv6 address", QStringLiteral("https://[2001:db8::1]/"), true},
+        {"a name", QStringLiteral("https://a.test/"), true},
+        {"a name with the root's dot", QStringLiteral("https://a.test./"), true},
+        {"a name of letters beyond ASCII", QStringLiteral("https://b\u00fccher.test/"), true},
+        {"the same name in its IDNA form", QStringLiteral("https://xn--bcher-kva.test/"), true},
+        {"a name that ends in letters after digits", QStringLiteral("https://127.0.0.1.nip.test/"), true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        EXPECT_EQ(AppScriptWebSearch::isWebAddress(r.text), r.taken);
+    }
+    // Through a run: the script prints them all, and the public ones alone go.
+    QStringList taken;
+    QString source;
+    for (const Row& r : rows) {
+        source += QStringLiteral("print('%1');").arg(r.text);
+        if (r.taken)
+            taken << r.text;
+    }
+    ASSERT_LE(taken.size(), AppScriptWebSearch::kMaxPrints);
+    mRecorder.posted.clear();
+    RecordingEngine engine(&mCentre);
+    runSource(engine, source);
+    EXPECT_EQ(mRecorder.addresses(), taken);
+}
+
+// A runner that crashes is reported in words of ours, not its own (which
+// name its program's path).
+TEST_F(WebSearchPlugin, ARunnerThatCrashesIsReportedAsStoppedUnexpectedly)
+{
+    QTemporaryDir folder;
+    const QString crashing = folder.filePath(QStringLiteral("runner"));
+    {
+        QFile script(crashing);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nhead -c 4 > /dev/null\nkill -SEGV $$\n");   // takes its run, then crashes
+    }
+    QFile::setPermissions(crashing, QFile::permissions(crashing) | QFile::ExeOwner);
+    QStringList errors;
+    {
+        const ScopedEnv named("FOLVANE_PLUGIN_RUNNER", crashing.toUtf8());
+        // The helpers that waited before serve first; a helper of the crashing runner then takes a run.
+        for (int i = 0; i <= AppScriptWebSearch::kSpareHelpers + 2 && errors.isEmpty(); ++i) {
+            RecordingEngine engine(&mCentre);
+            runSource(engine, QStringLiteral("print('https://a.test/ran');"));
+            errors = engine.runtimeErrors;
+        }
+    }
+    EXPECT_EQ(errors, QStringList{QString(AppScriptWebSearch::kStoppedText)});
+    // The crashing helpers still waiting serve the next runs: the runner's
+    // own helpers take over after them.
+    for (int i = 0; i <= AppScriptWebSearch::kSpareHelpers; ++i) {
+        RecordingEngine engine(&mCentre);
+        runSource(engine, QStringLiteral("print('https://a.test/ran');"));
+        for (const QString& error : std::as_const(engine.runtimeErrors))
+            EXPECT_EQ(error, QString(AppScriptWebSearch::kStoppedText));
+    }
+    runAtOnce(QStringLiteral("https://a.test/after"));
+}
+
 TEST_F(WebSearchPlugin, RunsAreTakenByHelpersStartedAheadThatStillEndAtTheirLimitsAndShareNothing)
 {
     // The runner, behind a script that notes each start and end of a helper.

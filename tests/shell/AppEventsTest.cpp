@@ -15,9 +15,12 @@
 #include "library/BookDetail.h"
 #include "model/book/AppBookReaders.h"
 #include "platform/gui/ZNTCoreList.h"
+#include "support/ScreenshotSupport.h"
+#include "support/SizedScreen.h"
 #include "support/TestSupport.h"
 #include "ui/import/BooksImportView.h"
 #include "ui/library/DuplicateBooksManagerView.h"
+#include "ui/controls/ZNTShelfView.h"
 #include "core/Pair.h"
 #include "core/Variant.h"
 #include "support/StandInServer.h"
@@ -27,6 +30,8 @@
 #include "websharing/WebSharingSettings.h"
 
 #include <QDialog>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -34,6 +39,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTimeZone>
 #include <QTimer>
 
@@ -508,6 +514,8 @@ TEST_F(EventsFixture, RecentLibrariesShowTheirFoldersForEqualNamesAndAGoneOneIsR
     const int windows = libraryWindows().size();
     app.pp_updateRecentMenu();
     EXPECT_TRUE(MenuCommands::choose(*recent->child(1)));
+    // The look for the library runs on a worker: its alert comes when it ends.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !answerer->alerts.isEmpty(); }, 10000));
     QTest::qWait(20);
     EXPECT_EQ(answerer->alertMessages(), QStringList{QStringLiteral("The library cannot be found.")});
     EXPECT_FALSE(QFileInfo::exists(gone)) << "nothing made in its place";
@@ -821,6 +829,37 @@ TEST_F(EventsFixture, AddressesShownInsideGoToTheFrontmostBrowserWindow)
     EXPECT_EQ(WebBrowserWind::frontmost(), nullptr);
 }
 
+// A browser frame saved on a 1920 x 1080 screen opens fitted to the screen
+// the window opens on: under a window manager whose frame has a 20-pixel
+// title bar, its whole frame lies in the available area.
+TEST_F(EventsFixture, ABrowserFrameSavedOnALargerScreenIsFittedToTheScreenItOpensOn)
+{
+    if (!SizedScreen::inChild()) {
+        SizedScreen::runEach({{1280, 720}, {1920, 1080}});
+        return;
+    }
+    const SizedScreen::TitledFrames frames;
+    const QMargins manager = frames.margins;
+    QTemporaryDir www;
+    writeFile(www.filePath(QStringLiteral("a.html")), "<html><head><title>Page A</title></head><body>A</body></html>");
+    HTTP::FolderServer server(www.path());
+    server.setPort(0);
+    ASSERT_TRUE(server.listen());
+    app.preferences()->setWebWindowCoord(QRect(1, 20, 1918, 1055));
+    post(QStringLiteral("showURLRequired"), defaultWindow(),
+         QVariant::fromValue(Pair(QStringLiteral("http://127.0.0.1:%1/a.html").arg(server.serverPort()), false)));
+    const QPointer<WebBrowserWind> window = WebBrowserWind::frontmost();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->windowTitle() == QStringLiteral("Page A"); }, 20000));
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect frame = window->geometry().marginsAdded(manager);
+    EXPECT_TRUE(area.contains(frame)) << "frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                      << frame.height() << " on " << area.width() << "x" << area.height();
+    saveScreenshot(window, QStringLiteral("browser-window-fitted-%1").arg(area.width()));
+    window->close();
+}
+
 TEST_F(EventsFixture, ASheetTakesItsViewsSizeFollowsResizesAndColoursLabels)
 {
     LibraryViewerWind* parent = defaultWindow();
@@ -1030,4 +1069,73 @@ TEST_F(EventsFixture, ALocalizedFileRequestAddsTheChosenTranslation)
         return false;
     }, 10000));
     EXPECT_FALSE(recorder.names.contains(QStringLiteral("localizedFileRequired")));
+}
+
+// What comes to the program without a book in it, handed over (named on the
+// command line) or dropped on the window, says what was found: a file of no
+// book format is listed as such, a folder without books says so.
+TEST_F(EventsFixture, WhatIsHandedOverOrDroppedWithoutABookSaysWhatWasFound)
+{
+    LibraryViewerWind* window = defaultWindow();
+    AppBookReaders::installStandardReaders();
+    QTemporaryDir place;
+    const QString novel = writeFile(place.path() + QStringLiteral("/Novel.fb2"),
+                                    "<?xml version=\"1.0\"?><FictionBook><body/></FictionBook>");
+    const QString empty = place.path() + QStringLiteral("/Nothing Here");
+    ASSERT_TRUE(QDir().mkpath(empty));
+    const QString notes = place.path() + QStringLiteral("/Only Notes");
+    writeFile(notes + QStringLiteral("/todo.xyz"), "x");
+
+    const auto dropOnWindow = [&](const QString& path) {
+        auto* data = new QMimeData;
+        data->setUrls({QUrl::fromLocalFile(path)});
+        ZNTShelfView* shelf = window->LibraryTeque();
+        const QPointF at = shelf->mapTo(window, QPoint(shelf->width() / 2, shelf->height() / 2));
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window->windowHandle(), &enter);
+        QDropEvent drop(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window->windowHandle(), &drop);
+        delete data;
+    };
+    struct Row {
+        const char* why;
+        QString item;
+        bool dropped;
+        const char* said;                            // in the message or its explanation
+    };
+    const Row rows[] = {
+        {"a book of a format not read, handed over", novel, false, "not of a book format"},
+        {"a book of a format not read, dropped", novel, true, "not of a book format"},
+        {"an empty folder, handed over", empty, false, "No books were found"},
+        {"an empty folder, dropped", empty, true, "No books were found"},
+        {"a folder of no books, dropped", notes, true, "No books were found"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        ScopedErrorRecorder errors;
+        answerer->alerts.clear();
+        if (r.dropped)
+            dropOnWindow(r.item);
+        else
+            app.Event_OpenDocument(FolderItem(r.item));
+        QStringList said;
+        const bool told = QTest::qWaitFor([&] {
+            said.clear();
+            for (const ErrorReport& report : errors.reports())
+                said << report.message + u'\n' + report.explanation;
+            for (const DialogService::Alert& alert : answerer->alerts)
+                said << alert.message + u'\n' + alert.explanation;
+            return !said.isEmpty();
+        }, 8000);
+        if (!told) {
+            ADD_FAILURE() << "nothing was said";
+            continue;
+        }
+        const QString text = said.join(u'\n');
+        EXPECT_TRUE(text.contains(QLatin1String(r.said))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QFileInfo(r.item).fileName())) << "names what it looked at: " << text.toStdString();
+        QTest::qWait(0);
+        EXPECT_TRUE(window->findChildren<BooksImportView*>().isEmpty() ||
+                    !window->findChildren<BooksImportView*>().first()->isVisible());
+    }
 }

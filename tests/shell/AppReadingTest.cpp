@@ -88,13 +88,17 @@ protected:
     }
     // Stores the book file in a new library, starts the application and
     // chooses Read in its window: the reader once shown(reader) holds.
-    BookReaderWind* readStoredBook(const QString& file, const std::function<bool(BookReaderWind*)>& shown)
+    // A title given is the stored book's, whatever its file holds.
+    BookReaderWind* readStoredBook(const QString& file, const std::function<bool(BookReaderWind*)>& shown,
+                                   const QString& title = QString())
     {
         AppBookReaders::installStandardReaders();
         {
             AppDatabase db;
             EXPECT_TRUE(db.connect(AppDatabase::libraryConnector(FolderItem(library()))));
             QList<AppBookRef> books{AppBook::bookForFile(FolderItem(file), true)};
+            if (!title.isEmpty())
+                books.first()->book()->setTitle(title);
             const QList<AppBookRef> stored = db.updateBooks(books);
             EXPECT_EQ(stored.size(), 1);
             if (stored.size() != 1)
@@ -264,6 +268,22 @@ TEST_F(ReadingTest, TheLibraryWindowsReadOpensTheReader)
     saveScreenshot(reader, QStringLiteral("rd1-reader-from-library"));
     reader->close();
     EXPECT_EQ(storedFormats(), mFormatsBefore);
+}
+
+// The reader is titled as the library names the book, not by its file: a
+// text without a title of its own would give its file's name.
+TEST_F(ReadingTest, TheReaderIsTitledByTheBooksTitleNotItsFilesName)
+{
+    const QString file = writeFile(library() + QStringLiteral("/Books/eng_16.rtf"), ReaderTest::styledBook(20));
+    BookReaderWind* reader = readStoredBook(file, [](BookReaderWind* window) {
+        auto* pane = qobject_cast<TextBasedBookViewer*>(window->pane());
+        return pane && pane->pageCount() > 0;
+    }, QStringLiteral("The Sea Around Us"));
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->windowTitle(), QStringLiteral("The Sea Around Us"));
+    saveScreenshot(reader, QStringLiteral("m8-reader-titled-by-book"));
+    reader->close();
+    EXPECT_EQ(storedFormats(), mFormatsBefore) << "the title is the reader's alone";
 }
 
 // An EPUB book read from the library window shows its first chapter in the

@@ -4,6 +4,7 @@
 // with a fresh home, the answerer, the system's opener and the quit
 // recorded, and a Window menu as the menu bar builds it.
 
+#include "support/SizedScreen.h"
 #include "support/DialogAnswerer.h"
 #include "support/ScreenshotSupport.h"
 #include "base/AppBaseTestSupport.h"
@@ -66,9 +67,14 @@ protected:
             exitStatus = status;
         });
         ZNTPlatform::testOnlySetOptionKeyDown(false);
+        // The windows' design sizes need a screen larger than the offscreen
+        // platform's own (800 x 800); a run on a sized screen keeps its own.
+        if (!SizedScreen::inChild())
+            ScreenFit::testOnlySetAvailableArea(QRect(0, 0, 1920, 1080));
     }
     void TearDown() override
     {
+        ScreenFit::testOnlySetAvailableArea(std::nullopt);
         if (app.preferences())
             app.preferences()->setQuitOnClosure(false);
         for (QWidget* w : QApplication::topLevelWidgets())

@@ -1,8 +1,10 @@
 // The application object: start-up on a fresh home and with each kind of
 // preferred library, library folders, documents handed over, the menu bar's
 // localisation pass and the application's own menu commands.
+#include "database/generic/SQLiteConnection.h"
 #include "library/FreePages.h"
 #include "shell/AppShellTestSupport.h"
+#include "support/DiskFaults.h"
 #include "ui/controls/ZNTShelfView.h"
 #include "ui/shared/CitationStyles.h"
 
@@ -123,11 +125,16 @@ TEST_F(AppFixture, DocumentsHandedOverArePostedOrOpened)
     app.Event_OpenDocument(FolderItem(home.path() + QStringLiteral("/plain")));
     app.Event_OpenDocument(FolderItem(other));
     app.Event_OpenDocument(FolderItem(wrongCase));
-    EXPECT_EQ(recorder.names, (QStringList{"bookFileDropped", "bookFileDropped", "bookFileDropped"}));
-    EXPECT_EQ(recorder.data.at(0).value<FolderItem>().path(), book);
-    EXPECT_EQ(recorder.data.at(2).value<FolderItem>().path(), home.path() + QStringLiteral("/plain"));
+    // Every item but a library file goes to the import, which says what a
+    // file of no book format is.
+    QStringList posted;
+    for (const QVariant& item : recorder.data)
+        posted.append(item.value<FolderItem>().path());
+    EXPECT_EQ(recorder.names, QStringList(5, QStringLiteral("bookFileDropped")));
+    EXPECT_EQ(posted, (QStringList{book, comic, home.path() + QStringLiteral("/plain"), other, wrongCase}));
     EXPECT_EQ(recorder.senders.at(0).value<QObject*>(), &app);
-    EXPECT_TRUE(QFile::exists(wrongCase)) << "\"folvane.fvl\" is no library file: left alone";
+    EXPECT_TRUE(QFile::exists(wrongCase)) << "\"folvane.fvl\" is no library file: not opened, not moved";
+    EXPECT_TRUE(answerer->confirmations.isEmpty()) << "no move of a stray library file offered";
     app.notificationCenter()->remove(&recorder);
     for (LibraryViewerWind* window : libraryWindows())
         app.notificationCenter()->add(window);
@@ -376,7 +383,7 @@ TEST_F(AppFixture, AStartWithoutAUsableLibraryReportsAndEnds)
     };
     const Row rows[] = {
         {"Documents cannot be written", true, "The library folder cannot be made."},
-        {"the library folder cannot be written", false, "The library could not be opened"},
+        {"the library folder cannot be written", false, "cannot be opened: its folder cannot be written."},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
@@ -403,7 +410,7 @@ TEST_F(AppFixture, AStartWithoutAUsableLibraryReportsAndEnds)
         for (const ErrorReport& report : recorder.reports())
             messages.append(report.message);
         EXPECT_TRUE(std::any_of(messages.cbegin(), messages.cend(),
-                                [&](const QString& m) { return m.startsWith(QLatin1String(r.message)); }))
+                                [&](const QString& m) { return m.contains(QLatin1String(r.message)); }))
             << messages.join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(libraryWindows().isEmpty());
         EXPECT_FALSE(QFileInfo::exists(documents + QStringLiteral("/Folvane Library/Folvane.fvl")));
@@ -437,4 +444,128 @@ TEST_F(RunningAppFixture, OptimizeChosenOnceAfterStartRunsOnTheWindowsLibrary)
     QTest::mouseClick(maintenance, Qt::LeftButton, {}, maintenance->actionGeometry(optimize).center());
     EXPECT_TRUE(QTest::qWaitFor([&] { return FreePages::count(library()) == 0; }, 15000))
         << "free pages: " << FreePages::count(library());
+}
+
+namespace {
+
+// Quits with the settings files on a disk that refuses them (made so by
+// refuse, for the life of what it answers): each file is kept byte for
+// byte, and each failure is reported naming its file and saying why.
+void quitOntoARefusingDisk(App& app, FreshHome& home, const QString& library,
+                           const std::function<std::shared_ptr<void>()>& refuse, const char* words)
+{
+    const QStringList files = {library + QStringLiteral("/info.plist"),
+                               home.configFolder() + QStringLiteral("/quernfield.folvane.prefs.plist"),
+                               app.recentLibrariesFile().path()};
+    QList<QByteArray> earlier;
+    for (const QString& file : files)
+        earlier.append(readFile(file));
+    for (const QByteArray& bytes : std::as_const(earlier))
+        ASSERT_FALSE(bytes.isEmpty());
+    ScopedErrorRecorder reports;
+    {
+        const std::shared_ptr<void> refusing = refuse();
+        if (!refusing)
+            GTEST_SKIP() << "this file system cannot make a folder unwritable";
+        LibraryViewerWind* window = libraryWindows().first();
+        window->resize(window->width() + 40, window->height() + 30); // a state to save
+        app.preferences()->setCopyFiles(!app.preferences()->copyFiles());
+        window->close();
+        app.Event_Close();
+        home.settle();
+    }
+    QStringList said;
+    for (const ErrorReport& report : reports.reports())
+        said.append(report.message + u' ' + report.explanation);
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(files.at(i).toStdString());
+        EXPECT_EQ(readFile(files.at(i)), earlier.at(i)) << "never replaced by an empty file";
+        const QStringList about = said.filter(QStringLiteral("Could not save “%1”.").arg(files.at(i)));
+        ASSERT_FALSE(about.isEmpty()) << said.join(u'\n').toStdString();
+        EXPECT_TRUE(about.first().contains(QLatin1String(words))) << about.first().toStdString();
+    }
+}
+
+} // namespace
+
+TEST_F(AppFixture, AQuitOnAFullDiskKeepsEverySettingsFileAndSaysWhy)
+{
+    start();
+    ASSERT_TRUE(waitForLibraryWindows(1));
+    home.settle();
+    quitOntoARefusingDisk(app, home, library(),
+                          [this] { return std::make_shared<ScopedDiskFault>(home.path()); }, "The disk is full");
+}
+
+TEST_F(AppFixture, AQuitOntoReadOnlyFoldersKeepsEverySettingsFileAndSaysWhy)
+{
+    start();
+    ASSERT_TRUE(waitForLibraryWindows(1));
+    home.settle();
+    quitOntoARefusingDisk(app, home, library(), [this]() -> std::shared_ptr<void> {
+        auto folders = std::make_shared<std::pair<ScopedUnwritable, ScopedUnwritable>>(library(), home.configFolder());
+        return folders->first.works() && folders->second.works() ? folders : nullptr;
+    }, "read-only");
+}
+
+TEST_F(AppFixture, ADamagedLibrarySettingsFileIsSetAsideOnceAndTheSettingsStartAnew)
+{
+    ASSERT_TRUE(QDir().mkpath(documents()));
+    const FolderItem folder = app.p_createLibraryFolder(FolderItem(documents()), QStringLiteral("Folvane"));
+    ASSERT_EQ(folder.path(), library());
+    ASSERT_TRUE(std::make_shared<AppDatabase>()->connect(AppDatabase::libraryConnector(folder)));
+    home.settle();
+    const QString settings = library() + QStringLiteral("/info.plist");
+    const QByteArray damaged = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>dbName</key>"
+                               "<string>Home</dict></plist>\n";
+    writeFile(settings, damaged);
+    ScopedErrorRecorder reports;
+    start();
+    ASSERT_TRUE(waitForLibraryWindows(1));
+    home.settle();
+
+    ASSERT_EQ(reports.reports().size(), 1) << "one alert, not one for each reader";
+    const ErrorReport& said = reports.reports().first();
+    EXPECT_TRUE(said.message.contains(settings)) << said.message.toStdString();
+    EXPECT_TRUE(said.message.contains(QLatin1String("info.plist.damaged"))) << said.message.toStdString();
+    EXPECT_FALSE(said.explanation.isEmpty()) << "the damage in the reader's words";
+    EXPECT_EQ(readFile(settings + QStringLiteral(".damaged")), damaged) << "kept beside, byte for byte";
+    // The settings start from their defaults, written anew, and later
+    // writes land: the window's state at its close.
+    AppDatabaseSettings fresh{FolderItem(settings)};
+    ASSERT_TRUE(fresh.isValid());
+    EXPECT_EQ(fresh.version(), AppDatabaseSettings::kVersion);
+    EXPECT_FALSE(fresh.libraryWindowCoord());
+    libraryWindows().first()->close();
+    home.settle();
+    AppDatabaseSettings closed{FolderItem(settings)};
+    EXPECT_TRUE(closed.libraryWindowCoord()) << "a later write of the settings works";
+    EXPECT_EQ(reports.reports().size(), 1);
+}
+
+// A quit ends the program without closing the library's connections, and
+// SQLite shrinks the write-ahead log only at the file's last close: the
+// library window's close leaves the log empty, even while another
+// connection to the file stays open.
+TEST_F(AppFixture, ALibraryWindowsCloseLeavesTheWriteAheadLogEmpty)
+{
+    ASSERT_TRUE(QDir().mkpath(documents()));
+    const FolderItem folder = app.p_createLibraryFolder(FolderItem(documents()), QStringLiteral("Folvane"));
+    ASSERT_TRUE(std::make_shared<AppDatabase>()->connect(AppDatabase::libraryConnector(folder)));
+    start();
+    ASSERT_TRUE(waitForLibraryWindows(1));
+    home.settle();
+
+    const QString file = library() + u'/' + AppDatabase::kDatabaseFileName;
+    const auto other = ZNTDatabaseLib::SQLiteConnection::create();
+    ASSERT_TRUE(other->openFile(file));
+    ASSERT_TRUE(other->begin());
+    for (int i = 0; i < 100; ++i)
+        ASSERT_TRUE(other->execute(QStringLiteral("INSERT INTO pictures (picture) VALUES (?)"), {QByteArray(4096, 'p')}));
+    ASSERT_TRUE(other->commit());
+    ASSERT_GT(QFileInfo(file + QStringLiteral("-wal")).size(), 100 * 4096);
+
+    libraryWindows().first()->close();
+    home.settle();
+    EXPECT_EQ(QFileInfo(file + QStringLiteral("-wal")).size(), 0);
 }

@@ -35,11 +35,14 @@ public:
     }
     void search(qint64, const AppBookRef&, bool) override {}
     qint64 lastSearchTarget() const override { return 2; }
-    QList<ZNTEBookLib::ZNTEBookRef> booksFound() const override { return {}; }
+    QList<ZNTEBookLib::ZNTEBookRef> booksFound() const override { return found; }
+    QString unreachableReason() const override { return reason; }
     void displayModalResultsView() override {}
 
     QStringList pairs;
-    bool sheetShownAtSearch = true;
+    bool sheetShownAtSearch = false;
+    QList<ZNTEBookLib::ZNTEBookRef> found;           // what the search ends with
+    QString reason;                                  // why no service was reached
 
 private:
     std::function<bool()> mSheetShown;
@@ -117,7 +120,10 @@ TEST_F(EditorsInTheApp, TheShellInstallsTheFormsMakers)
     EXPECT_EQ(reviewEditor->data(), review);
 }
 
-TEST_F(EditorsInTheApp, AddingByIdentifierSendsTheLinesToTheWindowsSearchAfterTheSheetCloses)
+// The sheet stays open while its identifiers are looked up: a search that
+// reached no service says so and leaves the text to try again; books found
+// close it.
+TEST_F(EditorsInTheApp, AddingByIdentifierSendsTheLinesToTheWindowsSearchAndTheSheetStaysUntilBooksAreFound)
 {
     LibraryViewerWind* window = libraryWindows().value(0);
     ASSERT_TRUE(window);
@@ -147,8 +153,24 @@ TEST_F(EditorsInTheApp, AddingByIdentifierSendsTheLinesToTheWindowsSearchAfterTh
 
     ASSERT_TRUE(searching.timer) << "the window took the pairs: the sender was its library";
     EXPECT_EQ(searching.timer->pairs, (QStringList{QStringLiteral("ISBN-13|a"), QStringLiteral("ISBN-13| b ")}));
-    EXPECT_FALSE(searching.timer->sheetShownAtSearch) << "the sheet closed first";
-    EXPECT_FALSE(sheet && sheet->isVisible());
+    EXPECT_TRUE(searching.timer->sheetShownAtSearch) << "the sheet stays while the search runs";
+
+    const QString typed = panel->IdentifiersList()->toPlainText();
+    searching.timer->reason = QStringLiteral("The connection to the service failed.");
+    ASSERT_TRUE(searching.timer->completedHandler);
+    searching.timer->completedHandler(0);
+    EXPECT_EQ(answerer->alertMessages(), QStringList{QStringLiteral("The services could not be reached.")});
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->isVisible()) << "the alert leaves the sheet open";
+    EXPECT_EQ(panel->IdentifiersList()->toPlainText(), typed);
+    saveScreenshot(sheet, QStringLiteral("identifiers-sheet-after-the-alert"));
+
+    searching.timer->reason.clear();
+    auto record = std::make_shared<ZNTEBookLib::ZNTEBook>();
+    record->setTitle(QStringLiteral("Found By Its Number"));
+    searching.timer->found = {record};
+    searching.timer->completedHandler(1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet || !sheet->isVisible(); }, 5000)) << "books found close it";
 }
 
 TEST_F(EditorsInTheApp, ClosingTheIdentifierSheetPostsNothing)

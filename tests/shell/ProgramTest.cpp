@@ -67,9 +67,10 @@ protected:
                 continue; // the database's journal comes and goes
             if (info.isDir() || info.fileName() == QStringLiteral("Folvane.fvl")
                 || info.fileName().endsWith(QStringLiteral("recentdocs.plist"))
-                || info.fileName() == QStringLiteral("info.plist"))
-                // The database, the list and the library's settings (its window's state,
-                // saved when the window closes) may be rewritten; they must not be made anew.
+                || info.fileName() == QStringLiteral("info.plist") || info.fileName() == QStringLiteral(".fvlock"))
+                // The database, the list, the library's settings (its window's state,
+                // saved when the window closes) and its lock file (naming the program that
+                // holds it) may be rewritten; they must not be made anew.
                 all.append(info.filePath());
             else
                 all.append(info.filePath() + QLatin1Char(' ') + QString::number(info.size()) + QLatin1Char(' ')

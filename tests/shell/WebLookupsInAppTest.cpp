@@ -9,6 +9,7 @@
 #include "core/JsonItem.h"
 #include "core/Pair.h"
 #include "core/Variant.h"
+#include "database/generic/ZNTSQLiteDBConnector.h"
 #include "library/AppDatabase.h"
 #include "platform/gui/ZNTCoreList.h"
 #include "shell/AppWebMetadataSearching.h"
@@ -176,7 +177,7 @@ TEST_F(WebLookupsInApp, OffersShowTheBuyingViewClampedAndCentredThenTheWindowIsB
     poll.start(10);
     window->lookups().searchOffersToBuy(dune);      // the book menu's Buy entry
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown && !QApplication::activeModalWidget(); }, 20000));
-    const QRect room = QGuiApplication::screens().first()->availableGeometry();
+    const QRect room = ScreenFit::mainArea();
     // Its design size where the screen holds it, else its whole frame in the
     // room; centred by its frame.
     EXPECT_TRUE(room.contains(frame)) << frame.width() << "x" << frame.height();

@@ -12,6 +12,7 @@
 #include "ebook/extraction/ExtractionLimits.h"
 #include "library/AppDatabase.h"
 #include "model/book/AppBookReaders.h"
+#include "model/book/BookFileFixtures.h"
 #include "ImportFixtures.h"
 #include "ImportTestSupport.h"
 #include "support/TestSupport.h"
@@ -22,6 +23,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 // Only the std::shared_ptr forms of qpdf are used (as by the PDF engine).
@@ -101,6 +103,39 @@ QByteArray mobiBook(const QString& title, const QList<std::pair<int, QByteArray>
     for (const auto& [offset, replacement] : changes)
         bytes.replace(offset, replacement.size(), replacement);
     return bytes;
+}
+
+// Ways a book file is damaged: cut short, some bytes turned over, a length
+// or offset in its headers made to lie.
+QByteArray cutInHalf(const QByteArray& bytes)
+{
+    return bytes.left(bytes.size() / 2);
+}
+
+QByteArray flipped(QByteArray bytes, qsizetype at)
+{
+    for (qsizetype i = at; i < qMin(at + 16, bytes.size()); ++i)
+        bytes[i] = char(bytes[i] ^ 0xff);
+    return bytes;
+}
+
+template<typename Number>
+QByteArray lyingAt(QByteArray bytes, qsizetype at, Number value, bool bigEndian)
+{
+    if (bigEndian)
+        qToBigEndian(value, bytes.data() + at);
+    else
+        qToLittleEndian(value, bytes.data() + at);
+    return bytes;
+}
+
+// A CHM book's directory: the header's section table gives its offset (at
+// 0x48); its own header's length (at 8) leads to the first listing chunk,
+// whose entries follow the chunk's 20-byte header.
+qsizetype chmListingEntries(const QByteArray& chm)
+{
+    const qsizetype directory = qsizetype(qFromLittleEndian<quint64>(chm.constData() + 0x48));
+    return directory + qFromLittleEndian<quint32>(chm.constData() + directory + 8) + 20;
 }
 
 } // namespace
@@ -326,6 +361,64 @@ TEST_F(Discovery, HostileFilesAreListedWithTheirReasons)
     EXPECT_EQ(written, (QStringList{"hostile", "hostile/bad_type.mobi", "hostile/bomb.cbz", "hostile/fine.mobi",
                                     "hostile/garbled_header.mobi", "hostile/links.cbt", "hostile/no_header.mobi", "hostile/only_links.cbt",
                                     "hostile/slip.cbz", "hostile/text_past_end.azw3"}));
+}
+
+// The same damage to a book of any kind gives the same reason: DjVu and CHM
+// books (which their libraries open and draw what they can of) as much as
+// PDF, EPUB and MOBI books. The whole books they were made from are staged.
+TEST_F(Discovery, DamagedBooksOfEveryKindAreListedAsDamaged)
+{
+    const QString djvuFixture = BookFileFixtures::fixture(QStringLiteral("Atlas.djvu"));
+    const QString chmFixture = BookFileFixtures::fixture(QStringLiteral("Guide.chm"));
+    ASSERT_FALSE(djvuFixture.isEmpty()) << BookFileFixtures::why(QStringLiteral("Atlas.djvu")).toStdString();
+    ASSERT_FALSE(chmFixture.isEmpty()) << BookFileFixtures::why(QStringLiteral("Guide.chm")).toStdString();
+    const QByteArray djvu = readFile(djvuFixture);
+    const QByteArray chm = readFile(chmFixture);
+    const QByteArray pdf = readFile(writePdf(path(QStringLiteral("source.pdf"))));
+    const QByteArray epub = importfixtures::epubBytes(QStringLiteral("Whole"));
+    const QByteArray mobi = mobiBook(QStringLiteral("Whole"));
+    QFile::remove(path(QStringLiteral("source.pdf")));
+    // The EPUB's second central entry (container.xml): its size at 24.
+    const qsizetype secondEntry = epub.indexOf(QByteArray("PK\x01\x02", 4), epub.indexOf(QByteArray("PK\x01\x02", 4)) + 4);
+
+    struct Row {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Row rows[] = {
+        {"cut.djvu", cutInHalf(djvu)},
+        {"flipped.djvu", flipped(djvu, djvu.size() / 2)},
+        {"lying-length.djvu", lyingAt<quint32>(djvu, 8, 0x7fff0000, true)},          // the document's FORM
+        {"lying-directory.djvu", lyingAt<quint32>(djvu, 4 + 12 + 8 + 3, 2, true)},   // page 1's offset in DIRM
+        {"cut.chm", cutInHalf(chm)},
+        {"flipped.chm", flipped(chm, chmListingEntries(chm) + 8)},
+        {"lying-header.chm", lyingAt<quint64>(chm, 0x58, 1'000'000, false)},        // where the content starts
+        {"lying-index.chm", lyingAt<qint32>(chm, qFromLittleEndian<quint64>(chm.constData() + 0x48) + 0x1c, 5, false)},
+        {"cut.pdf", cutInHalf(pdf)},
+        {"flipped.pdf", flipped(pdf, 128)},
+        {"cut.epub", cutInHalf(epub)},
+        {"flipped.epub", flipped(epub, 64)},
+        {"lying-length.epub", lyingAt<quint32>(epub, secondEntry + 24, 0x7fff0000, false)},
+        {"cut.mobi", cutInHalf(mobi)},
+        {"flipped.mobi", flipped(mobi, 128)},
+        {"lying-length.mobi", lyingAt<quint16>(mobi, 76, 500, true)},                // the record count
+    };
+    writeBytes(path(QStringLiteral("books/Atlas.djvu")), djvu);
+    writeBytes(path(QStringLiteral("books/Guide.chm")), chm);
+    QStringList expected;
+    for (const Row& r : rows) {
+        writeBytes(path(QStringLiteral("books/damaged/") + QLatin1String(r.name)), r.bytes);
+        expected << QStringLiteral("books/damaged/") + QLatin1String(r.name) + QStringLiteral(": ") + AppImportReasons::damaged();
+    }
+    expected.sort();
+
+    const Outcome outcome = walk(QStringLiteral("books"), ImportSource::Folder);
+    QStringList problems = outcome.problems;
+    problems.sort();
+    EXPECT_EQ(problems, expected);
+    QStringList rowsStaged = outcome.rows;
+    rowsStaged.sort();
+    EXPECT_EQ(rowsStaged, (QStringList{"Atlas", "User Guide"}));
 }
 
 // Files and folders that cannot be read: root reads everything, so for root

@@ -64,12 +64,22 @@ inline QRect screen()
     return primary ? primary->geometry() : QRect();
 }
 
-// window's frame as drawn: the window system's once it has said, else the
-// allowance the windows keep room for (offscreen windows may have none).
+// window's frame as drawn: the window system's once it has said (or the
+// window manager's a test stands in), else the allowance the windows keep
+// room for (offscreen windows may have none).
 inline QRect drawnFrame(const QWidget* window)
 {
-    return window->frameGeometry() != window->geometry() ? window->frameGeometry()
-                                                         : window->geometry().marginsAdded(ScreenFit::kFrameAllowance);
+    return ScreenFit::frameOf(window);
 }
+
+// A window manager whose frame has a 20-pixel title bar and thin borders
+// stands in while this lives: windows are placed by frames of these margins.
+struct TitledFrames {
+    const QMargins margins{1, 20, 1, 5};
+    TitledFrames() { ScreenFit::testOnlySetFrameMargins(margins); }
+    ~TitledFrames() { ScreenFit::testOnlySetFrameMargins(std::nullopt); }
+    TitledFrames(const TitledFrames&) = delete;
+    TitledFrames& operator=(const TitledFrames&) = delete;
+};
 
 } // namespace SizedScreen

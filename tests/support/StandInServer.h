@@ -70,7 +70,7 @@ public:
     };
 
     // Plain HTTP; with a PEM file holding a certificate and its key
-    // (encrypted with password), TLS.
+    // (encrypted with password), TLS (an empty name: plain HTTP again).
     StandInServer();
     StandInServer(const QString& certificatePem, const QString& password);
     ~StandInServer();

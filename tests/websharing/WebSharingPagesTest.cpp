@@ -13,7 +13,10 @@
 #include <QImage>
 #include <QRegularExpression>
 #include <QUrl>
+#include <QElapsedTimer>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 
 namespace {
 
@@ -591,4 +594,148 @@ TEST_F(WebSharingTest, TwoGenreRequestsAtOnceEachGetTheirPage)
     EXPECT_TRUE(b->body.contains("src='Alpha/page_1.html'"));
     EXPECT_TRUE(fetch("/Beta/page_1.html")->body.contains("Beta 01"));
     EXPECT_TRUE(fetch("/Alpha/page_1.html")->body.contains("Alpha 01"));
+}
+
+namespace {
+
+// Holds the worker before chosen pages until the test lets it go on, and
+// records the order in which the pages were written.
+class PageGate {
+public:
+    void before(const QString& folder, int page, bool hold)
+    {
+        std::unique_lock lock(mMutex);
+        mWritten.append(folder + u'/' + QString::number(page));
+        if (!hold)
+            return;
+        mHeldAt = page;
+        mChanged.notify_all();
+        mChanged.wait(lock, [&] { return mLetGo >= page; });
+    }
+    bool waitHeldAt(int page)
+    {
+        std::unique_lock lock(mMutex);
+        return mChanged.wait_for(lock, std::chrono::seconds(20), [&] { return mHeldAt == page; });
+    }
+    void letGo(int page)
+    {
+        const std::lock_guard lock(mMutex);
+        mLetGo = page;
+        mChanged.notify_all();
+    }
+    QStringList written() const
+    {
+        const std::lock_guard lock(mMutex);
+        return mWritten;
+    }
+
+private:
+    mutable std::mutex mMutex;
+    std::condition_variable mChanged;
+    int mHeldAt = 0;
+    int mLetGo = 0;
+    QStringList mWritten;
+};
+
+} // namespace
+
+TEST_F(WebSharingTest, WhileAGenreIsWrittenNoRequestWaitsOnAnIoThread)
+{
+    TestBook tides;
+    tides.title = QStringLiteral("Tides");
+    tides.genre = QStringLiteral("Alpha");                // the default genre, written at start
+    tides.files = {{QStringLiteral("epub"), QStringLiteral("Books/Tides/Tides.epub"), QByteArray("the tides")}};
+    const qint64 id = addBook(tides);
+    addBooks(QStringLiteral("Huge"), 50);                 // five pages, held before the first two
+    addBooks(QStringLiteral("Other"), 3);
+    PageGate gate;
+    // The worker ends before the gate goes.
+    const auto letGoAll = qScopeGuard([this, &gate] {
+        gate.letGo(1000);
+        mHost->tearDown();
+    });
+    mHost->configureBeforeStart([&gate](AppWebServerSession& session) {
+        session.testOnlySetBeforePage([&gate](const QString& folder, int page) {
+            gate.before(folder, page, folder == QLatin1String("Huge") && page <= 2);
+        });
+    });
+    ASSERT_TRUE(share());
+    AppDBWebPagesCreator* creator = mHost->session()->testOnlyCreator();
+
+    // Visitors from eight addresses ask for the genre being written: more
+    // than the server has I/O threads.
+    const quint16 serverPort = port();
+    const auto ask = [serverPort](const QByteArray& path, int address) {
+        return std::async(std::launch::async, [=]() -> std::optional<Reply> {
+            RawClient client(serverPort, false, QHostAddress(QStringLiteral("127.0.6.%1").arg(address)));
+            client.send(get(path));
+            return client.read(false, 30'000);
+        });
+    };
+    std::vector<std::future<std::optional<Reply>>> huge;
+    for (int i = 1; i <= 8; ++i)
+        huge.push_back(ask("/{gnr:Huge}", i));
+    ASSERT_TRUE(gate.waitHeldAt(1));
+    QElapsedTimer queued;
+    queued.start();
+    while (creator->testOnlyUnanswered() < 8 && queued.elapsed() < 10'000)
+        QThread::msleep(2);
+    ASSERT_EQ(creator->testOnlyUnanswered(), 8) << "all eight requests wait for the genre";
+
+    // Whatever needs no page being written is answered at once meanwhile.
+    const struct {
+        QByteArray path;
+        QByteArray holds;
+    } sides[] = {
+        {"/robots.txt", "Disallow"},
+        {"/nocover.jpg", ""},
+        {"/webpage.css", ""},
+        {"/Alpha/page_1.html", "Tides"},
+        {"/book/" + QByteArray::number(id) + "/0/Tides.epub", "the tides"},
+        {"/", "src='Alpha/page_1.html'"},
+        {"/{gnr:Alpha}", "src='Alpha/page_1.html'"},
+    };
+    for (const auto& side : sides) {
+        QElapsedTimer clock;
+        clock.start();
+        const auto reply = fetch(side.path);
+        const qint64 ms = clock.elapsed();
+        ASSERT_TRUE(reply) << side.path.constData();
+        EXPECT_EQ(reply->status, 200) << side.path.constData();
+        EXPECT_TRUE(reply->body.contains(side.holds)) << side.path.constData();
+        EXPECT_LT(ms, 2000) << side.path.constData() << " waited behind the genre being written";
+    }
+    for (auto& visitor : huge)
+        EXPECT_NE(visitor.wait_for(std::chrono::milliseconds(0)), std::future_status::ready);
+
+    // Its first page written, every visitor has the genre.
+    gate.letGo(1);
+    ASSERT_TRUE(gate.waitHeldAt(2));
+    for (auto& visitor : huge) {
+        const auto reply = visitor.get();
+        ASSERT_TRUE(reply) << "a visitor of the genre being written got no answer";
+        EXPECT_EQ(reply->status, 200);
+        EXPECT_TRUE(reply->body.contains("src='Huge/page_1.html'"));
+    }
+
+    // Another genre waits for a page of the large one, not for all of it,
+    // and a page not written yet comes once it is.
+    auto other = ask("/{gnr:Other}", 20);
+    auto fourth = ask("/Huge/page_4.html", 21);
+    queued.restart();
+    while (creator->testOnlyUnanswered() < 1 && queued.elapsed() < 10'000)
+        QThread::msleep(2);
+    ASSERT_EQ(creator->testOnlyUnanswered(), 1);
+    gate.letGo(2);
+    const auto otherReply = other.get();
+    ASSERT_TRUE(otherReply);
+    EXPECT_EQ(otherReply->status, 200);
+    EXPECT_TRUE(otherReply->body.contains("src='Other/page_1.html'"));
+    const auto fourthReply = fourth.get();
+    ASSERT_TRUE(fourthReply);
+    EXPECT_EQ(fourthReply->status, 200);
+    EXPECT_TRUE(fourthReply->body.contains("Huge - Page 4/5"));
+    const QStringList written = gate.written();
+    EXPECT_LT(written.indexOf(QStringLiteral("Other/1")), written.indexOf(QStringLiteral("Huge/3")))
+        << qPrintable(written.join(u' '));
 }

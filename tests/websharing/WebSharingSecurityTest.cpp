@@ -9,9 +9,12 @@
 // clients come from other loopback addresses (127.0.x.y).
 #include "WebSharingTestSupport.h"
 
+#include "support/DiskFaults.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QSslSocket>
 
@@ -20,6 +23,7 @@
 #include <atomic>
 #include <chrono>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
@@ -98,12 +102,14 @@ TEST_F(SharingSecurityTest, AWrongUserIsRefusedInTheTimeOfAWrongPassword)
     ASSERT_TRUE(shareOnNetwork()) << qPrintable(mHost->session()->errorMessage());
     // Twenty of each, interleaved so that the machine's load falls on both
     // alike, each on a connection of its own (handshake done before the
-    // clock starts) from an address of its own (no back-off).
+    // clock starts) from an address of its own, of a network of its own (no
+    // back-off, neither of the address nor of the server's for guessers
+    // that take the next address of one network).
     std::vector<double> wrongUser;
     std::vector<double> wrongPassword;
     for (int i = 0; i < 20; ++i) {
         for (const bool userWrong : {i % 2 == 0, i % 2 != 0}) {
-            RawClient client(port(), true, from(1, 2 * i + (userWrong ? 1 : 2)));
+            RawClient client(port(), true, from(10 + 2 * i + (userWrong ? 1 : 2), 1));
             ASSERT_TRUE(client.connected());
             const QByteArray credentials = userWrong ? basic("writer", kPassword) : basic(kUser, "open sesamE");
             QElapsedTimer timer;
@@ -461,4 +467,105 @@ TEST_F(WebSharingTest, SlowClientsOfFortyAddressesHoldBackNoOneElse)
     ASSERT_TRUE(reply) << "the visitor was refused";
     EXPECT_EQ(reply->status, 200);
     EXPECT_LT(ms, 5000) << "the goal is within a second";
+}
+
+TEST(WebSharingSettingsFile, ADiskThatRefusesKeepsTheOldFileAndSaysWhy)
+{
+    for (const RefusingDisk& disk : refusingDisks()) {
+        SCOPED_TRACE(disk.why);
+        QTemporaryDir folder;
+        WebSharingSettings settings;
+        settings.preferencesFolder = folder.path();
+        QString why;
+        ASSERT_TRUE(settings.save(&why)) << qPrintable(why);
+        const QByteArray earlier = readFile(settings.settingsFile());
+        settings.port = 8090;
+        {
+            const std::shared_ptr<void> refusing = disk.make(folder.path());
+            if (!refusing)
+                continue;                            // not to be had on this file system
+            EXPECT_FALSE(settings.save(&why));
+        }
+        EXPECT_EQ(readFile(settings.settingsFile()), earlier);
+        EXPECT_TRUE(why.contains(QStringLiteral("Could not save “%1”.").arg(settings.settingsFile()))) << qPrintable(why);
+        EXPECT_TRUE(why.contains(QLatin1String(disk.words))) << qPrintable(why);
+    }
+}
+
+TEST_F(WebSharingTest, FifteenHundredConnectionsOfOneAddressLeaveDescriptorsForEveryoneElse)
+{
+    TestBook maps;
+    maps.title = QStringLiteral("Maps");
+    maps.genre = QStringLiteral("Atlas");
+    maps.files = {{QStringLiteral("epub"), QStringLiteral("Books/Maps/Maps.epub"), QByteArray("the maps themselves")}};
+    const qint64 id = addBook(maps);
+    // The soft limit a desktop starts programs with; sharing raises it.
+    rlimit original{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &original), 0);
+    const auto restore = qScopeGuard([&] { ::setrlimit(RLIMIT_NOFILE, &original); });
+    rlimit desktop = original;
+    desktop.rlim_cur = std::min<rlim_t>(1024, original.rlim_max);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &desktop), 0);
+    ASSERT_TRUE(share());
+    rlimit now{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &now), 0);
+    EXPECT_EQ(now.rlim_cur, original.rlim_max);
+
+    // A reader already in, kept alive, and the link to the book's file.
+    RawClient reader(port());
+    const QByteArray link = "/book/" + QByteArray::number(id) + "/0/Maps.epub";
+    ASSERT_EQ(reader.exchange(get("/{gnr:Atlas}"))->status, 200);
+    ASSERT_TRUE(reader.exchange(get("/Atlas/page_1.html"))->body.contains(link));
+    const int before = openDescriptors();
+
+    // 1,500 connections of one address, each with its request.
+    ConnectionsOfAChild flood(port(), from(5, 1), 1500, get("/"));
+    ASSERT_EQ(flood.made(), 1500);
+    // A visitor comes after them all (the system hands connections over in
+    // the order they came), and the reader asks for the book.
+    RawClient visitor(port(), false, from(5, 2));
+    ASSERT_TRUE(visitor.connected());
+    const auto page = visitor.exchange(get("/"));
+    ASSERT_TRUE(page) << "the visitor was not served";
+    EXPECT_EQ(page->status, 200);
+    const auto book = reader.exchange(get(link));
+    ASSERT_TRUE(book);
+    EXPECT_EQ(book->status, 200);
+    EXPECT_EQ(book->body, QByteArray("the maps themselves"));
+    // The address's served and waiting connections, the visitor's and the book's.
+    EXPECT_LE(openDescriptors() - before, 32);
+}
+
+TEST_F(WebSharingTest, AFloodOfManyAddressesLeavesAPlaceForAVisitorOfANewOne)
+{
+    addBooks(QStringLiteral("Fiction"), 2);
+    ASSERT_TRUE(share());
+    // More addresses than the server has places for six of each: clients
+    // that hold theirs by trickling their heads, or by asking politely on
+    // kept-alive connections.
+    struct Row {
+        const char* why;
+        int addresses;
+        ClientFlood::Kind kind;
+        int visits;
+    };
+    const Row rows[] = {
+        {"slow heads", 45, ClientFlood::Kind::SlowHeads, 20},
+        {"kept alive", 50, ClientFlood::Kind::KeptAlive, 30},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        QList<QHostAddress> addresses;
+        for (int a = 1; a <= row.addresses; ++a)
+            addresses.append(from(6, a));
+        ClientFlood flood(port(), addresses, 6, row.kind);
+        ASSERT_TRUE(flood.waitUntilAnswered(256, 30'000)) << "the flood did not take the places";
+        int served = 0;
+        for (int visit = 0; visit < row.visits; ++visit) {
+            RawClient visitor(port(), false, from(7, 1 + visit));
+            const auto reply = visitor.connected() ? visitor.exchange(get("/")) : std::nullopt;
+            served += reply && reply->status == 200;
+        }
+        EXPECT_EQ(served, row.visits);
+    }
 }

@@ -46,6 +46,8 @@ bool SessionHost::start(const std::shared_ptr<AppDatabase>& library, const WebSh
         if (!mSession) {
             mSession = std::make_unique<AppWebServerSession>(library, settings);
             mSession->testOnlySetBooksPerPage(booksPerPage);
+            if (mConfigure)
+                mConfigure(*mSession);
             mSession->setStatusHandler([this, statusChanged] {
                 if (statusChanged)
                     statusChanged();

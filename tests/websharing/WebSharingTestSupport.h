@@ -49,6 +49,8 @@ public:
     ~SessionHost();                    // tears the session down
     void run(const std::function<void()>& f);
     AppWebServerSession* session() { return mSession.get(); }
+    // Called with the session when start() makes it, before it starts.
+    void configureBeforeStart(std::function<void(AppWebServerSession&)> f) { mConfigure = std::move(f); }
     // Makes a session for the library (once) and starts it; whether it
     // listens once it has said so (or at once, when it refused to start).
     // statusChanged: called too when the session reports (on its thread).
@@ -64,6 +66,7 @@ private:
     QThread mThread;
     QObject* mContext = nullptr;
     std::unique_ptr<AppWebServerSession> mSession;
+    std::function<void(AppWebServerSession&)> mConfigure;
     QSemaphore mReports;               // released at each report of the session
 };
 

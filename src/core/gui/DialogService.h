@@ -44,6 +44,7 @@ public:
         QString suggestedName;                   // Save only: shown unchanged
         QString filter;                          // ChooseFiles only: the caller's filter, unchanged
         bool multiple = false;                   // ChooseFiles only
+        QString directory;                       // the folder it opens in; empty: the platform's choice
         QPointer<QObject> window;
     };
     struct ColorRequest {

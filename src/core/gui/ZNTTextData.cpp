@@ -1,6 +1,7 @@
 #include "core/gui/ZNTTextData.h"
 
 #include "core/FileUtilities.h"
+#include "core/HtmlEntities.h"
 #include "core/HtmlEscape.h"
 #include "core/RtfReader.h"
 #include "core/RtfWriter.h"
@@ -206,7 +207,23 @@ QString ZNTTextData::htmlTextToPlainText(const QString& text)
     // One per thread: the shared conversions run on worker threads too.
     thread_local const QRegularExpression tag(QStringLiteral("<[^<>]+>"));
     QString out = text;
-    return out.remove(tag);
+    // References after the tags: an escaped "&lt;b&gt;" is text to keep.
+    return ZNTCoreLib::htmlEntitiesDecoded(out.remove(tag));
+}
+
+std::optional<QString> ZNTTextData::markupToRTF(const QString& text)
+{
+    thread_local const QRegularExpression markup(
+        QStringLiteral("<(?:p|div|span|font|br|b|i|u|em|strong|ul|ol|li|h[1-6]|blockquote|a|sup|sub|hr|table)(?:\\s[^<>]*)?/?>"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (RtfReader::isRtf(text) || !markup.match(text).hasMatch())
+        return std::nullopt;
+    QTextDocument document;
+    document.setHtml(htmlSanitized(text.trimmed()));
+    if (document.toPlainText().trimmed().isEmpty())
+        return std::nullopt;
+    const ZNTTextData formatted(&document);
+    return formatted.text();
 }
 
 Dictionary ZNTTextData::serialize() const

@@ -81,8 +81,15 @@ public:
     static QString textToPlainText(const QString& text);
     static QString textToRTF(const QString& text);
     // Every tag ("<" and ">" around anything but angle brackets) removed, in
-    // one pass; nothing else changes: character entities stay.
+    // one pass, then the character references decoded (htmlEntitiesDecoded);
+    // line ends and blanks stay.
     static QString htmlTextToPlainText(const QString& text);
+    // A text that is HTML markup (it holds a tag of the elements that
+    // describe text: p, div, span, font, br, b, i, em, lists, headings...)
+    // as RTF, its formats kept as far as htmlSanitized() lets them stand;
+    // none for any other text, RTF included, and for markup without text.
+    // Builds a document of its own: any thread.
+    static std::optional<QString> markupToRTF(const QString& text);
 
     // "rawdata": the stored text (UTF-8) in Base64, in lines of 76 characters.
     Dictionary serialize() const override;

@@ -120,6 +120,20 @@ QString SQLiteConnection::fileName() const
     return mFileName;
 }
 
+bool SQLiteConnection::checkpointLog(bool wait)
+{
+    if (!mHandle) {
+        setError(SQLITE_MISUSE, QStringLiteral("The database is not open."));
+        return false;
+    }
+    if (!wait)
+        sqlite3_busy_timeout(mHandle, 0);
+    const int rc = sqlite3_wal_checkpoint_v2(mHandle, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    if (!wait && mBusyTimeoutSeconds > 0)
+        sqlite3_busy_timeout(mHandle, mBusyTimeoutSeconds * 1000);
+    return p_result(rc);
+}
+
 void SQLiteConnection::setBusyTimeout(int seconds)
 {
     mBusyTimeoutSeconds = seconds;

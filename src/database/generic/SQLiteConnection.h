@@ -87,6 +87,13 @@ public:
     // the file (never for this connection's own commits, and not while its
     // own read is open). None when it cannot be read.
     std::optional<qint64> dataVersion();
+    // Copies the write-ahead log into the file and truncates the log to
+    // nothing (a TRUNCATE checkpoint). With wait, it waits for the busy
+    // time-out for other connections' reads and writes to end; without, it
+    // gives up at once when one is running. True when the log is empty now
+    // (also for a database that keeps none); the error state is set either
+    // way.
+    bool checkpointLog(bool wait);
     // Whether PRAGMA query_only is on: the connection cannot write.
     bool isQueryOnly();
 

@@ -134,7 +134,14 @@ public:
     // --- Maintenance (ZNTDBMaintenance.cpp)
     bool createBackupCopy(const QVariant& destination) override; // p_doBackup; 1000 when not connected
     bool optimize() override;                        // p_doOptimization; 1000 when not connected
-    void compact() override;                         // VACUUM; the status becomes its result code
+    void compact() override;                         // VACUUM, then checkpointLog(true); the status becomes VACUUM's result code
+    // Empties the write-ahead log into the file (the cached rows go first):
+    // SQLite shrinks the log only at the close of the file's last
+    // connection, and a program that ends without closing leaves it at its
+    // size. With wait, for the busy time-out; without, it gives up at once
+    // while another connection reads through the log. Whether it is empty
+    // now; the status is left as it was.
+    bool checkpointLog(bool wait);
     qint64 rowCount(const QString& table) override;
     qint64 maxRowID(const QString& table) override;  // highest row id; 0 for none
     qint64 lastInsertRowID() const { return mLastInsertRowID; } // of this controller's last insert; 0 before

@@ -42,8 +42,27 @@ void ZNTDB::compact()
     // VACUUM refuses to run while a statement is pending, and it rewrites
     // the file: the cached rows go first.
     pp_resetCachedQueryResults();
-    db->execute(QStringLiteral("VACUUM"));
-    libraryError = db->errorCode();
+    if (!db->execute(QStringLiteral("VACUUM"))) {
+        libraryError = db->errorCode();
+        return;
+    }
+    // VACUUM writes the whole file again through the write-ahead log, which
+    // keeps that size until emptied. Readers on other connections may hold
+    // it for now: the compaction stands all the same.
+    checkpointLog(true);
+    libraryError = 0;
+}
+
+bool ZNTDB::checkpointLog(bool wait)
+{
+    if (!isValid() || db->isReadOnly())
+        return false;
+    pp_resetCachedQueryResults();                    // an open read of our own would hold the log
+    const int code = db->errorCode();
+    const QString message = db->errorMessage();
+    const bool emptied = db->checkpointLog(wait);
+    db->setError(code, message);
+    return emptied;
 }
 
 qint64 ZNTDB::rowCount(const QString& table)

@@ -1,10 +1,15 @@
 #include "database/records/AppDatabaseSettings.h"
 
+#include "core/ErrorReport.h"
+#include "core/FileUtilities.h"
 #include "core/PictureService.h"
 #include "core/Variant.h"
 #include "core/ZNTXmlPlistParser.h"
 #include "database/records/RecordValues.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QRegularExpression>
 #include <cmath>
@@ -17,6 +22,7 @@ const QString kKeyVersion = QStringLiteral("dbvers");
 const QString kKeyDescription = QStringLiteral("dbDesc");
 const QString kKeyName = QStringLiteral("dbName");
 const QString kKeyLastBackupDate = QStringLiteral("lastBackupDate");
+const QString kKeyLastBackupFolder = QStringLiteral("lastBackupDir");
 const QString kKeyLastImportDate = QStringLiteral("lastImportDate");
 const QString kKeyIcon = QStringLiteral("dbIcon");
 const QString kKeyBooksIconScale = QStringLiteral("booksIconScale");
@@ -50,6 +56,46 @@ AppDatabaseSettings::AppDatabaseSettings(const FolderItem& file)
     read(file);
     if (version() == 0)
         setValueForKey(kKeyVersion, kVersion);
+}
+
+std::shared_ptr<AppDatabaseSettings> AppDatabaseSettings::forLibrary(const FolderItem& file)
+{
+    std::shared_ptr<AppDatabaseSettings> settings;
+    QList<ErrorReport> said;
+    {
+        // What the reader says of a damaged file becomes part of the one report below.
+        ScopedErrorCapture capture;
+        settings = std::make_shared<AppDatabaseSettings>(file);
+        said = capture.reports();
+    }
+    const bool empty = settings->fileExists() && QFileInfo(file.path()).size() == 0;
+    if (!settings->fileExists() || (settings->isValid() && !empty)) {
+        for (const ErrorReport& report : std::as_const(said))
+            reportError(report);
+        return settings;
+    }
+    QStringList damage;
+    for (const ErrorReport& report : std::as_const(said))
+        damage.append(report.message);
+    const QString why = empty              ? QStringLiteral("The file is empty.")
+                        : damage.isEmpty() ? QStringLiteral("The file holds no dictionary of settings.")
+                                           : damage.join(u'\n');
+    const FolderItem aside = ZNTCoreLib::zntFileAutoRename(FolderItem(file.path() + kDamagedSuffix));
+    const QString shown = QDir::toNativeSeparators(file.path());
+    if (aside.isNull() || !QFile::rename(file.path(), aside.path())) {
+        reportError(ErrorReport{1000,
+                                QStringLiteral("The library's settings file “%1” is damaged and could not be set aside; "
+                                               "the library opens without its settings.")
+                                    .arg(shown),
+                                QStringLiteral("AppDatabaseSettings"), why});
+        return settings;
+    }
+    reportError(ErrorReport{1000,
+                            QStringLiteral("The library's settings file “%1” is damaged. It is kept as “%2”, and the "
+                                           "library's settings start again from their defaults.")
+                                .arg(shown, aside.name()),
+                            QStringLiteral("AppDatabaseSettings"), why});
+    return std::make_shared<AppDatabaseSettings>(file);
 }
 
 void AppDatabaseSettings::read(const FolderItem& file)
@@ -165,6 +211,16 @@ QString AppDatabaseSettings::customName() const { return RecordValues::text(valu
 void AppDatabaseSettings::setCustomName(const QString& name) { setValueForKey(kKeyName, name); }
 std::optional<QDateTime> AppDatabaseSettings::lastBackupDate() const { return p_date(kKeyLastBackupDate); }
 void AppDatabaseSettings::setLastBackupDate(const std::optional<QDateTime>& date) { p_setDate(kKeyLastBackupDate, date); }
+FolderItem AppDatabaseSettings::lastBackupFolder() const
+{
+    const QString path = RecordValues::text(valueForKey(kKeyLastBackupFolder));
+    return path.isEmpty() ? FolderItem() : FolderItem(path);
+}
+void AppDatabaseSettings::setLastBackupFolder(const FolderItem& folder)
+{
+    if (!folder.isNull())
+        setValueForKey(kKeyLastBackupFolder, folder.path());
+}
 std::optional<QDateTime> AppDatabaseSettings::lastImportDate() const { return p_date(kKeyLastImportDate); }
 void AppDatabaseSettings::setLastImportDate(const std::optional<QDateTime>& date) { p_setDate(kKeyLastImportDate, date); }
 

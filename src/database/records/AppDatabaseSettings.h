@@ -10,6 +10,7 @@
 //   "dbDesc"          string   description
 //   "dbName"          string   customName
 //   "lastBackupDate"  string   "YYYY-MM-DD hh:mm:ss"
+//   "lastBackupDir"   string   the folder the last backup was made in (its path)
 //   "lastImportDate"  string   "YYYY-MM-DD hh:mm:ss"
 //   "dbIcon"          string   PNG bytes in Base64, lines of 76 characters
 //   "booksIconScale"  real     shelf cover scale, 40 to 100 (percent)
@@ -24,10 +25,11 @@
 //
 // Status codes (error()): 1001 after a write() that had no file to go to, or
 // whose save failed. A file that exists but is not a property list with a
-// dictionary root leaves the settings without a dictionary: every key reads
-// its default, setters are ignored and write() writes nothing, so the
-// damaged file stays as it is (the reader reports it through the
-// error-report service).
+// dictionary root leaves the settings read from it without a dictionary:
+// every key reads its default, setters are ignored and write() writes
+// nothing, so the damaged file stays as it is (the reader reports it through
+// the error-report service). A library being opened sets such a file aside
+// and starts anew (forLibrary).
 // Pictures go through the installed picture service (core/PictureService.h).
 // One thread at a time.
 
@@ -53,6 +55,17 @@ public:
     // read(file), then version 100 when none is stored. The file is
     // remembered even when it does not exist yet; the first write creates it.
     explicit AppDatabaseSettings(const FolderItem& file);
+
+    // The settings of a library being opened, from its file. A file that is
+    // there but holds no settings (no property list with a dictionary root,
+    // or nothing at all) is set aside beside itself as "<name>.damaged" (a
+    // name already taken gets a number) and reported once, naming both and
+    // saying what is wrong with it; the settings then start from their
+    // defaults with no file yet, for the opening to write anew. A damaged
+    // file that cannot be set aside stays as it is, and the settings hold no
+    // dictionary (nothing overwrites it), as a plain read leaves them.
+    static std::shared_ptr<AppDatabaseSettings> forLibrary(const FolderItem& file);
+    static constexpr QLatin1String kDamagedSuffix{".damaged"};
 
     // When file is a present item that is not a folder and the settings hold
     // a dictionary: an existing file replaces the dictionary (no merging), and
@@ -91,6 +104,10 @@ public:
     void setCustomName(const QString& name);
     std::optional<QDateTime> lastBackupDate() const;
     void setLastBackupDate(const std::optional<QDateTime>& date); // none keeps the stored date
+    // Where the backups are kept: the folder the last backup's folder was
+    // made in; none before the first backup.
+    FolderItem lastBackupFolder() const;
+    void setLastBackupFolder(const FolderItem& folder); // none keeps the stored folder
     std::optional<QDateTime> lastImportDate() const;
     void setLastImportDate(const std::optional<QDateTime>& date); // none keeps the stored date
     // The icon as a picture; none when there is none, when the stored text

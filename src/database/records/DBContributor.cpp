@@ -9,8 +9,40 @@ DBContributor::DBContributor(const QString& name)
     setName(name);
 }
 
+namespace {
+
+// A name that holds a comma (the Latin one, the Arabic one, the full-width
+// one) is written family name first already: "Le Guin, Ursula K.".
+bool isInSortForm(const QString& name)
+{
+    return name.contains(QLatin1Char(',')) || name.contains(QChar(0x060C)) || name.contains(QChar(0xFF0C));
+}
+
+// Names in the scripts of Chinese, Japanese and Korean put the family name
+// first: "山田 花子" is Yamada Hanako and sorts as written.
+bool isFamilyNameFirst(const QString& name)
+{
+    for (const QChar c : name) {
+        switch (c.script()) {
+        case QChar::Script_Han:
+        case QChar::Script_Hiragana:
+        case QChar::Script_Katakana:
+        case QChar::Script_Hangul:
+        case QChar::Script_Bopomofo:
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 QString DBContributor::sortNameFor(const QString& name)
 {
+    if (isInSortForm(name) || isFamilyNameFirst(name))
+        return name;
     QStringList words = name.split(QLatin1Char(' '));
     if (words.size() < 2)
         return name;

@@ -8,12 +8,16 @@
 // Removing the record removes its description, picture and location rows
 // (its links, in that order).
 //
-// Sort name: setting a name derives "sort" from it. The name is split at
-// every single blank into words (two blanks give an empty word between
-// them); one word is its own sort name; otherwise the last word, trimmed,
-// followed by ",", then the other words, each trimmed, all joined by single
-// blanks ("Alpha Beta Gamma" sorts as "Gamma, Alpha Beta"). Empty words stay,
-// each adding a blank.
+// Sort name: setting a name derives "sort" from it. A name that holds a
+// comma (",", the Arabic "،" or the full-width "，") is in sort form already,
+// and a name written in a script that puts the family name first (Han,
+// Hiragana, Katakana, Hangul, Bopomofo: "山田 花子") sorts as written: both
+// are their own sort names. Any other name is split at every single blank
+// into words (two blanks give an empty word between them); one word is its
+// own sort name; otherwise the last word, trimmed, followed by ",", then
+// the other words, each trimmed, all joined by single blanks ("Alpha Beta
+// Gamma" sorts as "Gamma, Alpha Beta"). Empty words stay, each adding a
+// blank.
 
 #include "database/records/DBObjectCore.h"
 

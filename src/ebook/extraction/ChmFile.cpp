@@ -35,6 +35,22 @@ QStringList ChmFile::list()
     return names;
 }
 
+bool ChmFile::readsWhole()
+{
+    mStatus = 0;
+    const auto book = openBook(mPath);
+    if (!book) {
+        mStatus = ExtractionStatus::kUnreadable;
+        return false;
+    }
+    switch (book->directory(ExtractionLimits::maxEntries())) {
+    case UnpackLibraries::HelpBook::Directory::Whole: break;
+    case UnpackLibraries::HelpBook::Directory::Damaged: mStatus = ExtractionStatus::kUnreadable; break;
+    case UnpackLibraries::HelpBook::Directory::TooMany: mStatus = ExtractionStatus::kTooManyEntries; break;
+    }
+    return mStatus == 0;
+}
+
 std::optional<QByteArray> ChmFile::read(const QString& name)
 {
     mStatus = 0;

@@ -23,6 +23,10 @@ public:
     QStringList list();
     std::optional<QByteArray> read(const QString& name);
     bool extractTo(UnpackSink& sink, const QString& onlyName = QString());
+    // Whether the book opens and its directory reads whole (every object it
+    // lists lies inside the book: UnpackLibraries::HelpBook); kUnreadable
+    // when not, kTooManyEntries past the entry cap.
+    bool readsWhole();
 
     qint64 status() const { return mStatus; }
 

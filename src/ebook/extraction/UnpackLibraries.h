@@ -40,7 +40,7 @@ inline constexpr QLatin1String kModuleName{"fv_unpack_module"};
 inline constexpr const char* kEntryName = "folvaneUnpackLibraries";
 // Changes with any change to the interfaces below: a module of another
 // build is refused rather than called.
-inline constexpr int kInterfaceVersion = 1;
+inline constexpr int kInterfaceVersion = 2;
 
 // One archive as libarchive reads it, entry after entry, from its start.
 class Archive {
@@ -81,6 +81,13 @@ public:
     // Up to want bytes of the object from at into bytes; the count read,
     // 0 or less on failure.
     virtual qint64 read(int object, qint64 at, char* bytes, qint64 want) = 0;
+    // Whether the book's directory reads whole: every page of its listing
+    // reads, every object listed is found again by its name, and lies inside
+    // its section (the plain one within the file; the compressed one within
+    // the length its reset table gives, whose last byte decodes). TooMany
+    // past most objects.
+    enum class Directory { Whole, Damaged, TooMany };
+    virtual Directory directory(qint64 most) = 0;
 };
 
 // What libmobi reads of a MOBI-family book, as MobiUnpacker lays it out.

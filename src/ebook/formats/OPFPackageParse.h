@@ -25,8 +25,10 @@ QStringList fillFromOPFReader(ZNTEBook& book)
     if (!reader->isValid())
         return {};
     book.setValueForKey(kKeyMimeType, reader->mimeType());
-    bookMetadataFromDCElements(book, reader->dcElements());
-    if (const auto metadata = reader->metadata())
+    const auto metadata = reader->metadata();
+    bookMetadataFromDCElements(book, reader->dcElements(), metadata ? metadata->elements() : ZNTMetadataLib::ZNTMetadataElementList());
+    readDescriptionMarkup(book);
+    if (metadata)
         readPackageMetaElements(book, metadata->elements());
     book.setCover(reader->cover());
     return reader->imagesPaths();
@@ -53,14 +55,15 @@ QList<std::optional<QByteArray>> fillFromUnpackedReader(ZNTEBook& book, const ZN
     if (!reader->isValid())
         return pictures;
     book.setValueForKey(kKeyMimeType, reader->mimeType());
-    bookMetadataFromDCElements(book, reader->dcElements());
+    const auto metadata = reader->metadata();
+    bookMetadataFromDCElements(book, reader->dcElements(),
+                               metadata && readMetaElements ? metadata->elements() : ZNTMetadataLib::ZNTMetadataElementList());
+    readDescriptionMarkup(book);
     book.setCover(reader->cover());
     for (const QByteArray& picture : reader->images())
         pictures.append(picture);
-    if (readMetaElements) {
-        if (const auto metadata = reader->metadata())
-            readPackageMetaElements(book, metadata->elements());
-    }
+    if (readMetaElements && metadata)
+        readPackageMetaElements(book, metadata->elements());
     return pictures;
 }
 

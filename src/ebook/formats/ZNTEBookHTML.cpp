@@ -47,8 +47,9 @@ void ZNTEBookHTML::p_parseMetaInfo()
         setValueForKey(FormatRecords::kKeyMimeType, reader->mimeType());
         mImagesPath = reader->imagesPaths();
         setNumberOfPages(reader->pagesPaths().size());
-        bookMetadataFromDCElements(*this, reader->dcElements());
-        if (const auto metadata = reader->metadata())
+        const auto metadata = reader->metadata();
+        bookMetadataFromDCElements(*this, reader->dcElements(), metadata ? metadata->elements() : ZNTMetadataLib::ZNTMetadataElementList());
+        if (metadata)
             FormatRecords::readPackageMetaElements(*this, metadata->elements());
     }
     p_resizePictureCache(mImagesPath.size());

@@ -25,6 +25,40 @@ void ZNTEBookODT::setCharactersCount(qint64 count) { setStatistic(*this, kKeyCha
 qint64 ZNTEBookODT::imagesCount() const { return statistic(*this, kKeyImagesCount); }
 void ZNTEBookODT::setImagesCount(qint64 count) { setStatistic(*this, kKeyImagesCount, count); }
 
+namespace {
+
+// The element's name without its prefix ("meta:keyword" and "keyword" are one).
+bool isOdtElement(const ZNTMetadataLib::ZNTMetadataElementRef& element, QLatin1String localName)
+{
+    return element && element->name().section(QLatin1Char(':'), -1).compare(localName, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+void ZNTEBookODT::pp_readPeople(const ZNTMetadataLib::ZNTMetadataElementList& elements)
+{
+    // dc:creator is whoever changed the document last; its author is
+    // meta:initial-creator, when the document names one.
+    QStringList authors = this->authors();
+    QStringList keywords;
+    for (const ZNTMetadataLib::ZNTMetadataElementRef& element : elements) {
+        if (isOdtElement(element, QLatin1String("initial-creator"))) {
+            if (const QStringList named = FormatRecords::authorsFromField(element->toString()); !named.isEmpty())
+                authors = named;
+        } else if (isOdtElement(element, QLatin1String("keyword"))) {
+            keywords += FormatRecords::keywordsAtSeparators(element->toString());
+        }
+    }
+    // "A; B" and "A & B" in one field name two people, as in other documents.
+    QStringList split;
+    for (const QString& author : std::as_const(authors))
+        split += FormatRecords::authorsFromField(author);
+    if (!split.isEmpty())
+        setAuthors(split);
+    if (!keywords.isEmpty())
+        setKeywords(keywords);
+}
+
 bool ZNTEBookODT::p_isValidSource(const FolderItem& file)
 {
     const std::optional<QString> extension = FormatRecords::acceptedExtension(file, kRecordClass);
@@ -41,6 +75,7 @@ void ZNTEBookODT::p_parseMetaInfo()
         setValueForKey(FormatRecords::kKeyMimeType, reader->mimeType());
         bookMetadataFromDCElements(*this, reader->dcElements());
         if (const auto metadata = reader->metadata()) {
+            pp_readPeople(metadata->elements());
             for (const ZNTMetadataLib::ZNTMetadataElementRef& element : metadata->elements()) {
                 // Written "meta:document-statistic"; the item may keep the local name.
                 if (!element || element->name().section(QLatin1Char(':'), -1).compare(

@@ -6,7 +6,14 @@
 // characters, images; a missing attribute gives 0), the cover and the
 // picture entries. The image count written in meta.xml and the number of
 // picture entries are independent.
+//
+// People and keywords: dc:creator is whoever changed the document last, so
+// the authors are meta:initial-creator's when it names any (dc:creator's
+// otherwise), a field of several split as FormatRecords::authorsFromField
+// says ("A; B", "A & B"); each meta:keyword is split at its commas and
+// semicolons into the keywords.
 
+#include "ebook/metadata/ZNTMetadataElement.h"
 #include "ebook/record/ZNTEBook.h"
 
 namespace ZNTEBookLib {
@@ -29,6 +36,9 @@ protected:
     bool p_isValidSource(const FolderItem& file) override;
     void p_parseMetaInfo() override;
     ZNTObjectRef p_clone() const override { return std::make_shared<ZNTEBookODT>(*this); }
+
+private:
+    void pp_readPeople(const ZNTMetadataLib::ZNTMetadataElementList& elements);
 };
 
 } // namespace ZNTEBookLib

@@ -18,22 +18,12 @@ namespace ZNTEBookLib {
 
 namespace {
 
+using FormatRecords::trimmedPieces;
 using ZNTMetadataLib::XmlNodeRef;
 
 constexpr QLatin1String kDublinCore{"http://purl.org/dc/elements/1.1/"};
 constexpr QLatin1String kPdfSchema{"http://ns.adobe.com/pdf/1.3/"};
 constexpr QLatin1String kRdf{"http://www.w3.org/1999/02/22-rdf-syntax-ns#"};
-
-QStringList trimmedPieces(const QStringList& pieces)
-{
-    QStringList out;
-    for (const QString& piece : pieces) {
-        const QString text = piece.trimmed();
-        if (!text.isEmpty())
-            out.append(text);
-    }
-    return out;
-}
 
 QString allText(const XmlNodeRef& node)
 {
@@ -81,6 +71,18 @@ void collectProperties(const XmlNodeRef& node, QHash<QString, QStringList>& out)
         collectProperties(child, out);
 }
 
+// (namespace, local name) -> values of the XMP packet's descriptions; empty
+// for no packet or one that is no XML.
+QHash<QString, QStringList> xmpProperties(const QString& packet)
+{
+    QHash<QString, QStringList> properties;
+    if (packet.isEmpty())
+        return properties;
+    if (const XmlNodeRef document = ZNTMetadataLib::XmlNode::parse(packet))
+        collectProperties(document, properties);
+    return properties;
+}
+
 QByteArray quickPng(const QImage& picture)
 {
     QByteArray bytes;
@@ -104,37 +106,6 @@ bool ZNTEBookPDF::p_isValidSource(const FolderItem& file)
     return extension && p_storeFormat(*extension);
 }
 
-QStringList ZNTEBookPDF::authorsFromInfo(const QString& value)
-{
-    // " &" with its blanks: "Marsh & Fässler", never "AT&T".
-    static const QRegularExpression ampersand(QStringLiteral("\\s+&\\s+"));
-    if (value.contains(QLatin1Char(';'))) {
-        QStringList authors;
-        for (const QString& part : value.split(QLatin1Char(';')))
-            authors += trimmedPieces(part.split(ampersand));
-        return authors;
-    }
-    static const QRegularExpression blanks(QStringLiteral("\\s+"));
-    QStringList authors;
-    for (const QString& part : value.split(ampersand)) {
-        const QStringList pieces = trimmedPieces(part.split(QLatin1Char(',')));
-        const bool fullNames = std::all_of(pieces.cbegin(), pieces.cend(), [](const QString& piece) {
-            return piece.split(blanks, Qt::SkipEmptyParts).size() >= 2;
-        });
-        authors += fullNames ? pieces : trimmedPieces({part}); // "Smith, John": one author
-    }
-    return authors;
-}
-
-QStringList ZNTEBookPDF::keywordsFromInfo(const QString& value)
-{
-    static const QRegularExpression separators(QStringLiteral("[;,]"));
-    if (value.contains(separators))
-        return trimmedPieces(value.split(separators));
-    static const QRegularExpression blanks(QStringLiteral("\\s+"));
-    return trimmedPieces(value.split(blanks));
-}
-
 void ZNTEBookPDF::p_parseMetaInfo()
 {
     setType(FormatRecords::kTypePDF);
@@ -153,15 +124,20 @@ void ZNTEBookPDF::p_parseMetaInfo()
             setTitle(info.value(QStringLiteral("Title")).toString());
             const QVariant author = info.value(QStringLiteral("Author"));
             if (author.isValid())
-                setAuthors(authorsFromInfo(author.toString()));
+                setAuthors(FormatRecords::authorsFromField(author.toString()));
             const QVariant keywords = info.value(QStringLiteral("Keywords"));
             if (keywords.isValid())
-                setKeywords(keywordsFromInfo(keywords.toString()));
+                setKeywords(FormatRecords::keywordsFromField(keywords.toString()));
             setCategory(info.value(QStringLiteral("Subject")).toString());
             const QDateTime created = info.value(QStringLiteral("CreationDate")).toDateTime();
             if (created.isValid())
                 setPubblicationDate(created.toLocalTime().date());
-            setPublisher(info.value(QStringLiteral("Creator")).toString());
+            // "Creator" names the program that made the original (a word
+            // processor, a converter), never a publisher: only the XMP
+            // packet's dc:publisher is one.
+            if (const QStringList publishers = xmpProperties(document.xmpPacket()).value(kDublinCore + QLatin1String("publisher"));
+                !publishers.isEmpty())
+                setPublisher(publishers.join(QLatin1Char(';')));
         } else {
             pp_readXmp(document.xmpPacket());
         }
@@ -198,13 +174,9 @@ std::optional<QByteArray> ZNTEBookPDF::pp_renderPage(const ZNTPDFLib::ZNTPDFDocu
 
 void ZNTEBookPDF::pp_readXmp(const QString& packet)
 {
-    if (packet.isEmpty())
+    const QHash<QString, QStringList> properties = xmpProperties(packet);
+    if (properties.isEmpty())
         return;
-    const XmlNodeRef document = ZNTMetadataLib::XmlNode::parse(packet);
-    if (!document)
-        return;
-    QHash<QString, QStringList> properties;
-    collectProperties(document, properties);
     const auto values = [&](QLatin1String space, const char* name) {
         return properties.value(space + QLatin1String(name));
     };
@@ -221,7 +193,7 @@ void ZNTEBookPDF::pp_readXmp(const QString& packet)
     if (const QStringList publishers = values(kDublinCore, "publisher"); !publishers.isEmpty())
         setPublisher(publishers.join(QLatin1Char(';')));
     if (const QStringList keywords = values(kPdfSchema, "Keywords"); !keywords.isEmpty())
-        setKeywords(keywordsFromInfo(keywords.join(QLatin1Char(';'))));
+        setKeywords(FormatRecords::keywordsFromField(keywords.join(QLatin1Char(';'))));
 }
 
 std::optional<QByteArray> ZNTEBookPDF::p_getImage(qint64 index)

@@ -5,11 +5,11 @@
 // dc:creator, dc:subject, dc:description, dc:language, dc:publisher,
 // pdf:Keywords); page 1, rendered at one pixel per point, is the cover.
 //
-// Info values: "Author" split at ";" and at " & ", else at " & " and then
-// at "," when every piece of that part holds two or more words ("Smith,
-// John" is one author), never at blanks; "Keywords"
-// split at ";" or ",", else at blanks; "CreationDate" gives its local
-// calendar day; "Subject" the category, "Creator" the publisher.
+// Info values: "Author" and "Keywords" split as FormatRecords::
+// authorsFromField and keywordsFromField say; "CreationDate" gives its
+// local calendar day; "Subject" the category. "Creator" is the program that
+// made the original, no publisher: a document with Info attributes takes
+// its publisher from the XMP packet's dc:publisher, when it has one.
 //
 // Pages are rendered when asked for and kept in the base's bounded cache as
 // PNG (written with little compression: quick to make). No file stays open
@@ -43,10 +43,6 @@ public:
     // first call, and for a record not loaded for reading. A copy made
     // before shares it; only one of them may take it.
     std::shared_ptr<ZNTPDFLib::ZNTPDFDocument> takeOpenedDocument() { return std::exchange(mOpened, nullptr); }
-
-    // The "Author" and "Keywords" values as lists (see above).
-    static QStringList authorsFromInfo(const QString& value);
-    static QStringList keywordsFromInfo(const QString& value);
 
 protected:
     bool p_isValidSource(const FolderItem& file) override;

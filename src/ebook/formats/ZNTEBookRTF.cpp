@@ -92,6 +92,94 @@ std::optional<PublicationDate> creationDate(const QString& raw)
     return PublicationDate::parse(text);
 }
 
+// How far into a document its header is looked for: the tables before the
+// information group (fonts, colours, styles, lists) rarely run past a few
+// hundred kilobytes, and a document may be large with its pictures.
+constexpr qint64 kHeaderScanBytes = 4 * 1024 * 1024;
+
+bool isAsciiLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool isAsciiDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// What the header of an RTF document holds for us: the information group
+// and the user properties group, each from its "{" to its "}" (empty when
+// absent), and the header's bytes (for its code page). Both are groups of
+// the document's own group, wherever they stand before the body: the walk
+// ends at the first paragraph mark of the document's own level ("\par",
+// "\pard"), at the document's end, or at the end of bytes. Escaped braces
+// and backslashes, and the data of "\bin", are no structure.
+struct HeaderGroups {
+    QByteArray header;
+    QByteArray information;
+    QByteArray userProperties;
+};
+
+HeaderGroups headerGroups(const QByteArray& bytes)
+{
+    HeaderGroups groups;
+    const qsizetype size = bytes.size();
+    int depth = 0;
+    qsizetype groupStart = -1;                       // the "{" of the group of depth 2 being read
+    QByteArray* capture = nullptr;                   // where that group goes, when it is one of ours
+    qsizetype at = 0;
+    while (at < size) {
+        const char c = bytes.at(at);
+        if (c == '\\') {
+            if (at + 1 < size && !isAsciiLetter(bytes.at(at + 1))) {
+                at += 2;                             // an escaped or control symbol
+                continue;
+            }
+            qsizetype end = at + 1;
+            while (end < size && isAsciiLetter(bytes.at(end)))
+                ++end;
+            const QByteArray word = bytes.mid(at + 1, end - at - 1);
+            qsizetype parameter = end;
+            if (parameter < size && bytes.at(parameter) == '-')
+                ++parameter;
+            while (parameter < size && isAsciiDigit(bytes.at(parameter)))
+                ++parameter;
+            const qint64 value = bytes.mid(end, parameter - end).toLongLong();
+            if (parameter < size && bytes.at(parameter) == ' ')
+                ++parameter;                         // the delimiter belongs to the word
+            if (depth == 1 && (word == "par" || word == "pard"))
+                break;                               // the body begins
+            at = word == "bin" && value > 0 ? parameter + value : parameter;
+            continue;
+        }
+        if (c == '{') {
+            ++depth;
+            if (depth == 2) {
+                groupStart = at;
+                const QByteArrayView next = QByteArrayView(bytes).sliced(at + 1, qMin<qsizetype>(size - at - 1, 16));
+                const auto opens = [&next](QByteArrayView word) {
+                    return next.startsWith(word) && (next.size() == word.size() || !isAsciiLetter(next.at(word.size())));
+                };
+                capture = opens("\\info") && groups.information.isEmpty()            ? &groups.information
+                        : opens("\\*\\userprops") && groups.userProperties.isEmpty() ? &groups.userProperties
+                                                                                       : nullptr;
+            }
+        } else if (c == '}') {
+            if (depth == 2 && capture)
+                *capture = bytes.mid(groupStart, at - groupStart + 1);
+            if (depth == 2)
+                capture = nullptr;
+            if (--depth <= 0) {
+                ++at;
+                break;                               // the document's end
+            }
+        }
+        ++at;
+    }
+    groups.header = bytes.left(at);
+    return groups;
+}
+
 int codePageOf(const QByteArray& header)
 {
     static const QRegularExpression codePage(QStringLiteral("\\\\ansicpg(\\d+)"));
@@ -164,26 +252,18 @@ void ZNTEBookRTF::pp_metainfoFromRTFFile(const FolderItem& file)
         setType(FormatRecords::kTypePlainText);
         return;
     }
-    // The header is what precedes the first "\par", when that starts
-    // within the first half of the file.
-    const qint64 half = stream.size() / 2;
-    const QByteArray head = stream.read(half + 4);
-    const qsizetype paragraph = head.indexOf("\\par");
-    if (paragraph > 0 && paragraph <= half)
-        p_searchMetaInfoInHeader(head.left(paragraph));
+    p_searchMetaInfoInHeader(stream.read(kHeaderScanBytes));
     setType(FormatRecords::kTypeRTF);
 }
 
-void ZNTEBookRTF::p_searchMetaInfoInHeader(const QByteArray& header)
+void ZNTEBookRTF::p_searchMetaInfoInHeader(const QByteArray& document)
 {
-    const int codePage = codePageOf(header);
-    const QString text = QString::fromLatin1(header);
-    const qsizetype info = text.indexOf(QLatin1String("\\info"));
-    const qsizetype properties = text.indexOf(QLatin1String("\\userprops"), qMax<qsizetype>(info, 0));
-    if (info > 0)
-        p_readInformation(text.mid(info), codePage);
-    if (properties > 0)
-        p_readUserProperties(text.mid(properties), codePage);
+    const HeaderGroups groups = headerGroups(document);
+    const int codePage = codePageOf(groups.header);
+    if (!groups.information.isEmpty())
+        p_readInformation(QString::fromLatin1(groups.information), codePage);
+    if (!groups.userProperties.isEmpty())
+        p_readUserProperties(QString::fromLatin1(groups.userProperties), codePage);
 }
 
 void ZNTEBookRTF::p_readInformation(const QString& info, int codePage)
@@ -198,11 +278,12 @@ void ZNTEBookRTF::p_readInformation(const QString& info, int codePage)
     setTitle(textValue(info, QLatin1String("\\title "), codePage));
     setCategory(textValue(info, QLatin1String("\\category "), codePage));
     setPublisher(textValue(info, QLatin1String("\\company "), codePage));
-    setKeywords(textValue(info, QLatin1String("\\keywords "), codePage).split(QLatin1Char(' '), Qt::SkipEmptyParts));
+    setKeywords(FormatRecords::keywordsFromField(textValue(info, QLatin1String("\\keywords "), codePage)));
     setSynopsis(textValue(info, QLatin1String("\\subject "), codePage) + QLatin1Char('\n')
                 + textValue(info, QLatin1String("\\doccomm "), codePage));
-    if (const QString author = textValue(info, QLatin1String("\\author "), codePage); !author.isEmpty())
-        setAuthors({author});
+    if (const QStringList authors = FormatRecords::authorsFromField(textValue(info, QLatin1String("\\author "), codePage));
+        !authors.isEmpty())
+        setAuthors(authors);
     if (const std::optional<QString> created = rawValue(info, QLatin1String("\\creatim")); created && !created->isEmpty())
         setPubblicationDate(creationDate(*created));
 }

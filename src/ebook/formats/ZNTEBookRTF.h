@@ -2,20 +2,22 @@
 // ZNTEBookRTF: the record of RTF documents, RTFD packages (a folder holding
 // an RTF document beside its pictures) and plain text ("rtf", "rtfd",
 // "txt"). A file that opens with "{\rtf" (any letter case) is typed "RTF
-// Document" and its header, all before the first "\par" when that starts
-// within the file's first half, is searched as text for the information
-// group and the user-defined properties; anything else is typed "Plain Text
-// Document" and yields nothing more. An RTFD package reads every RTF file
-// it holds, in name order (a later one overrides), and its pictures in the
-// same order, picture 1 being the cover.
+// Document" and its header is searched for the information group and the
+// user-defined properties: groups of the document's own group, wherever
+// they stand before the body (the first paragraph mark of the document's
+// own level), within the file's first few megabytes. Anything else is typed
+// "Plain Text Document" and yields nothing more. An RTFD package reads
+// every RTF file it holds, in name order (a later one overrides), and its
+// pictures in the same order, picture 1 being the cover.
 //
 // Information fields (each the text after the control word up to the next
 // "}", decoded by RtfReader in the document's code page, \ansicpg, else
-// 1252): \nofpages, \nofchars, \nofwords (0 when absent), \title, \category,
-// \company, \keywords (split at blanks), \subject and \doccomm (the
-// description: subject, one line break, comment), \author (when not empty)
-// and \creatim, of which only the parts present are kept: a year, a year and
-// month, or a whole day, never today's month or day.
+// 1252): \nofpages, \nofchars, \nofwords (0 when absent), \title,
+// \category, \company, \keywords (FormatRecords::keywordsFromField),
+// \subject and \doccomm (the description: subject, one line break,
+// comment), \author (when not empty, split as FormatRecords::
+// authorsFromField says) and \creatim, of which only the parts present are
+// kept: a year, a year and month, or a whole day, never today's month or day.
 // User properties (\propname, \proptype > 0, \staticval) are kept under
 // "userdict"; a name holding "title", "author" or "filename" also sets the
 // title, the authors or the source ("Subtitle" sets the title).
@@ -61,7 +63,8 @@ protected:
 
 private:
     void pp_metainfoFromRTFFile(const FolderItem& file);
-    void p_searchMetaInfoInHeader(const QByteArray& header);
+    // document: the file's first bytes (its header and what follows).
+    void p_searchMetaInfoInHeader(const QByteArray& document);
     void p_readInformation(const QString& info, int codePage);
     void p_readUserProperties(const QString& text, int codePage);
 };

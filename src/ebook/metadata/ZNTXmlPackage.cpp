@@ -1,9 +1,9 @@
 #include "ebook/metadata/ZNTXmlPackage.h"
 
+#include "core/FileUtilities.h"
 #include "core/Variant.h"
 #include "ebook/metadata/XmlNode.h"
 
-#include <QSaveFile>
 
 namespace ZNTMetadataLib {
 
@@ -61,8 +61,7 @@ bool ZNTXmlPackage::write(const FolderItem& file)
     const std::optional<QByteArray> bytes = toBytes();
     if (!bytes)
         return false;
-    QSaveFile out(file.path());
-    if (!out.open(QIODevice::WriteOnly) || out.write(*bytes) < 0 || !out.commit()) {
+    if (!ZNTCoreLib::zntSaveFile(file, *bytes)) {
         libraryError = 1001;
         return false;
     }

@@ -42,8 +42,8 @@ public:
 
     ZNTMetadataElementRef root() const { return mRootElement; }
 
-    // Saves the XML form to file through QSaveFile (a failed save leaves the
-    // old file whole and sets 1001). False without a file item, when the
+    // Saves the XML form to file through the one writer (zntSaveFile: a
+    // failed save leaves the old file whole) and sets 1001 when it fails. False without a file item, when the
     // root element is refused, or when the save fails.
     bool write(const FolderItem& file) override;
     // The bytes write() saves; none when the root element is refused.

@@ -1,12 +1,12 @@
 #include "ebook/pdf/ZNTPDFDocument.h"
 
+#include "core/FileUtilities.h"
 #include "core/ZNTException.h"
 #include "ebook/pdf/PdfEngine.h"
 #include "ebook/pdf/ZNTPDFOutline.h"
 #include "ebook/pdf/ZNTPDFPage.h"
 
 #include <QPainter>
-#include <QSaveFile>
 
 namespace ZNTPDFLib {
 
@@ -51,13 +51,13 @@ void ZNTPDFDocument::serialize(const FolderItem& file)
 
 bool ZNTPDFDocument::writeToFile(const FolderItem& file)
 {
+    mWriteFailure.clear();
     const std::optional<QByteArray> bytes = file.isNull() ? std::nullopt : data();
     if (!bytes) {
         libraryError = 1001;
         return false;
     }
-    QSaveFile out(file.path());
-    if (!out.open(QIODevice::WriteOnly) || out.write(*bytes) != bytes->size() || !out.commit()) {
+    if (!ZNTCoreLib::zntSaveFile(file, *bytes, &mWriteFailure)) {
         libraryError = 1002;
         return false;
     }

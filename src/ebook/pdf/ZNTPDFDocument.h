@@ -59,8 +59,11 @@ public:
     void deserialize(const FolderItem& file) override;
     // Writes the document as it is now; the status tells how it went.
     void serialize(const FolderItem& file) override;
-    // The same, answering whether the file was written.
+    // The same, answering whether the file was written (through the one
+    // writer, zntSaveFile: a failed save leaves the old file whole).
     [[nodiscard]] bool writeToFile(const FolderItem& file);
+    // Why the last writeToFile() failed, in words; empty after one that did not.
+    QString writeFailure() const { return mWriteFailure; }
 
     FolderItem file() const;                            // none for a document made from bytes
     quint32 pageCount() const;
@@ -106,6 +109,7 @@ private:
     void p_checkPosition(quint32 position, quint32 last) const;
 
     std::shared_ptr<PdfEngine> mEngine;
+    QString mWriteFailure;
 };
 
 } // namespace ZNTPDFLib

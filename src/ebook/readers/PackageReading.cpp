@@ -202,18 +202,49 @@ std::optional<QString> navigationHref(const ZNTOPFLib::ZNTOPFPackage& package)
     return std::nullopt;
 }
 
+namespace {
+
+// The picture a cover page shows: the first <img src> or SVG <image href>
+// of the page at pageHref, named as the package names it (from the top of
+// the package, escaped as an href); none when the page shows none.
+std::optional<QString> pagePictureHref(const QString& pageHref, const QByteArray& page)
+{
+    static const QRegularExpression picture(
+        QStringLiteral(R"re(<(?:[\w-]+:)?(?:img|image)\b[^>]*?\s(?:src|href|xlink:href)\s*=\s*(?:"([^"]*)"|'([^']*)'))re"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = picture.match(documentText(page));
+    if (!match.hasMatch())
+        return std::nullopt;
+    const QString src = match.captured(1).isNull() ? match.captured(2) : match.captured(1);
+    const std::optional<QString> pagePath = resolvedPath(QString(), pageHref);
+    const std::optional<QString> path = pagePath ? resolvedPath(folderOf(*pagePath), src.trimmed()) : std::nullopt;
+    if (!path)
+        return std::nullopt;
+    return QString::fromUtf8(QUrl::toPercentEncoding(*path, "/"));
+}
+
+} // namespace
+
 std::optional<QByteArray> packageCover(const ZNTOPFLib::ZNTOPFPackage& package,
                                        const std::function<std::optional<QByteArray>(const QString&)>& read)
 {
-    // 1. The guide: its first cover reference alone has a say.
+    // 1. The guide: its first cover reference alone has a say, a picture or
+    // the page that shows it.
     if (const auto guide = package.guide()) {
         for (const ZNTMetadataElementRef& reference : guide->elements()) {
             if (!equalsText(text(reference, "type"), QStringLiteral("cover")))
                 continue;
             const QString href = text(reference, "href");
             static const QStringList pictures = {"jpg", "jpeg", "png", "gif"};
-            if (pictures.contains(extensionOf(href.section(u'#', 0, 0)))) {
+            static const QStringList pages = {"xhtml", "html", "htm", "xml"};
+            const QString extension = extensionOf(href.section(u'#', 0, 0));
+            if (pictures.contains(extension)) {
                 if (auto picture = pictureBytes(read(href)))
+                    return picture;
+            } else if (pages.contains(extension)) {
+                const std::optional<QByteArray> page = read(href);
+                const std::optional<QString> shown = page ? pagePictureHref(href, *page) : std::nullopt;
+                if (auto picture = shown ? pictureBytes(read(*shown)) : std::nullopt)
                     return picture;
             }
             break;
@@ -227,7 +258,8 @@ std::optional<QByteArray> packageCover(const ZNTOPFLib::ZNTOPFPackage& package,
         if (isImageItem(item) && text(item, "properties").split(u' ').contains(QStringLiteral("cover-image"), Qt::CaseInsensitive))
             return pictureBytes(read(text(item, "href")));
     }
-    // 3. The metadata's cover id, or an id that speaks of a cover.
+    // 3. The metadata's cover, which names an item by its id (or, as some
+    // writers put it, by its href), or an id that speaks of a cover.
     QString coverId;
     if (const auto metadata = package.metaData()) {
         for (const ZNTMetadataElementRef& element : metadata->elements()) {
@@ -237,11 +269,13 @@ std::optional<QByteArray> packageCover(const ZNTOPFLib::ZNTOPFPackage& package,
             }
         }
     }
+    const std::optional<QString> coverPath = coverId.isEmpty() ? std::nullopt : resolvedPath(QString(), coverId);
     for (const ZNTMetadataElementRef& item : manifest->elements()) {
         if (!isImageItem(item))
             continue;
         const QString id = text(item, "id");
-        if (equalsText(id, coverId) || containsText(id, QStringLiteral("cover")))
+        const bool named = equalsText(id, coverId) || (coverPath && resolvedPath(QString(), text(item, "href")) == coverPath);
+        if (named || containsText(id, QStringLiteral("cover")))
             return pictureBytes(read(text(item, "href")));
     }
     return std::nullopt;

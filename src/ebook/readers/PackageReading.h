@@ -88,15 +88,17 @@ QStringList spinePages(const ZNTOPFLib::ZNTOPFPackage& package,
 // none); none without manifest or such item.
 std::optional<QString> navigationHref(const ZNTOPFLib::ZNTOPFPackage& package);
 
-// The cover of an OPF package, found from the document alone:
+// The cover of an OPF package, found from the document and its cover page:
 //  1. the first guide reference of type "cover" decides the guide's say: it
 //     gives the picture when its href ends in jpg, jpeg, png or gif and read()
-//     gives picture bytes;
+//     gives picture bytes; when it names a page (xhtml, html, htm, xml), the
+//     first picture that page shows (an img, or an SVG image) when it is one;
 //  2. else the first image item of the manifest whose "properties" hold
 //     "cover-image";
 //  3. else the first image item whose id equals the metadata's cover id (the
-//     "content" of the first meta named "cover") or contains "cover"; the
-//     first candidate ends the walk, picture or not.
+//     "content" of the first meta named "cover"), whose href is what that
+//     content names, or whose id contains "cover"; the first candidate ends
+//     the walk, picture or not.
 // Items without href never count. read() takes an href as the document
 // writes it and answers the bytes of what it names, or none.
 std::optional<QByteArray> packageCover(const ZNTOPFLib::ZNTOPFPackage& package,

@@ -1,9 +1,16 @@
 #include "ebook/record/BookDublinCore.h"
 
+#include "core/Dictionary.h"
+#include "ebook/metadata/PackageRefinements.h"
 #include "ebook/metadata/ZNTDCElementsSet.h"
 #include "ebook/record/BookIdentifier.h"
 #include "ebook/record/EBookKeys.h"
 #include "ebook/record/ZNTEBook.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace ZNTEBookLib {
 
@@ -13,23 +20,15 @@ using ZNTMetadataLib::ZNTMetadataElementRef;
 
 namespace {
 
+using ZNTMetadataLib::PackageRefinements;
+
+// The placeholder that some managers write as the author of a book without
+// one; a book whose only creator is it has no author.
+constexpr QLatin1String kUnknownAuthor{"Unknown"};
+
 QString textOf(const ZNTMetadataElementRef& element)
 {
     return ZNTMetadataElement::valueText(element->value()).trimmed();
-}
-
-// The value of the element's attribute of that local name, whatever its
-// prefix ("opf:scheme", "scheme"); none when it has no such attribute.
-std::optional<QString> attributeNamed(const ZNTMetadataElementRef& element, QLatin1String localName)
-{
-    for (const Pair& pair : *element->elementAttributes()) {
-        const QString name = pair.left.toString();
-        if (name.startsWith(QLatin1String("xmlns"), Qt::CaseInsensitive))
-            continue;
-        if (name.section(QLatin1Char(':'), -1).compare(localName, Qt::CaseInsensitive) == 0)
-            return pair.right.toString();
-    }
-    return std::nullopt;
 }
 
 std::optional<QString> firstText(const ZNTMetadataElementList& elements)
@@ -42,39 +41,148 @@ std::optional<QString> firstText(const ZNTMetadataElementList& elements)
     return std::nullopt;
 }
 
-QStringList authorsOf(const ZNTMetadataElementList& creators)
+// The book's title among its titles. EPUB 3 may type them: the main title
+// is the title; a subtitle, the title of the collection or of the edition
+// never is, even when written first. Without types the first title counts;
+// a display-seq orders the titles where one is given.
+std::optional<QString> mainTitle(const ZNTMetadataElementList& titles, const PackageRefinements& refinements)
 {
-    QStringList authors;
+    struct Title {
+        QString text;
+        QString type;
+        qint64 sequence;
+    };
+    QList<Title> candidates;
+    for (const ZNTMetadataElementRef& element : titles) {
+        const QString text = textOf(element);
+        if (text.isEmpty())
+            continue;
+        bool numbered = false;
+        const qint64 sequence = refinements.property(element, QLatin1String("display-seq")).value_or(QString()).toLongLong(&numbered);
+        candidates.append({text, refinements.property(element, QLatin1String("title-type")).value_or(QString()).trimmed(),
+                           numbered ? sequence : std::numeric_limits<qint64>::max()});
+    }
+    if (candidates.isEmpty())
+        return std::nullopt;
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Title& a, const Title& b) { return a.sequence < b.sequence; });
+    const auto isType = [](const Title& title, const char* type) {
+        return title.type.compare(QLatin1String(type), Qt::CaseInsensitive) == 0;
+    };
+    for (const Title& title : std::as_const(candidates)) {
+        if (isType(title, "main"))
+            return title.text;
+    }
+    for (const Title& title : std::as_const(candidates)) {
+        if (!isType(title, "subtitle") && !isType(title, "collection") && !isType(title, "edition"))
+            return title.text;
+    }
+    return candidates.first().text;
+}
+
+struct Authors {
+    QStringList names;
+    Dictionary sortForms;                            // name -> the source's own sort form
+};
+
+Authors authorsOf(const ZNTMetadataElementList& creators, const PackageRefinements& refinements)
+{
+    Authors authors;
     for (const ZNTMetadataElementRef& creator : creators) {
-        const std::optional<QString> role = attributeNamed(creator, QLatin1String("role"));
+        const std::optional<QString> role = refinements.property(creator, QLatin1String("role"));
         if (role && role->trimmed().compare(QLatin1String("aut"), Qt::CaseInsensitive) != 0)
             continue; // an editor, illustrator, book producer...
         const QString name = textOf(creator);
-        if (!name.isEmpty())
-            authors.append(name);
+        if (name.isEmpty())
+            continue;
+        authors.names.append(name);
+        const QString sortForm = refinements.property(creator, QLatin1String("file-as")).value_or(QString()).trimmed();
+        if (!sortForm.isEmpty()) {
+            if (authors.sortForms.isNull())
+                authors.sortForms = Dictionary::create();
+            authors.sortForms.setValue(name, sortForm);
+        }
     }
+    if (authors.names == QStringList{kUnknownAuthor})
+        return {};
     return authors;
 }
 
-QString identifierTextOf(const ZNTMetadataElementRef& element)
+// The scheme that an EPUB 3 identifier-type refinement gives: an ONIX code
+// (list 5) or the name of a scheme; none for a code of no scheme we keep.
+std::optional<QString> schemeOfIdentifierType(const PackageRefinements::Refinement& type)
+{
+    bool numbered = false;
+    const int code = type.value.toInt(&numbered);
+    if (!numbered)
+        return type.value;
+    switch (code) {
+    case 2:                                          // ISBN-10
+    case 15:                                         // ISBN-13
+        return QStringLiteral("ISBN");
+    case 3:                                          // GTIN-13
+        return QStringLiteral("EAN");
+    case 6:
+        return QStringLiteral("DOI");
+    case 13:
+        return QStringLiteral("LCCN");
+    case 23:
+        return QStringLiteral("OCLC");
+    default:
+        return std::nullopt;
+    }
+}
+
+QString identifierTextOf(const ZNTMetadataElementRef& element, const PackageRefinements& refinements)
 {
     const QString text = textOf(element);
     if (text.isEmpty())
         return QString();
-    if (const std::optional<QString> scheme = attributeNamed(element, QLatin1String("scheme")))
+    if (const std::optional<QString> scheme = ZNTMetadataLib::localAttribute(element, QLatin1String("scheme")))
         return bookUIDToString(scheme->trimmed(), text);
+    if (const std::optional<PackageRefinements::Refinement> type = refinements.of(element, QLatin1String("identifier-type"))) {
+        if (const std::optional<QString> scheme = schemeOfIdentifierType(*type))
+            return bookUIDToString(*scheme, text);
+    }
     if (text.contains(QLatin1Char('|')))
         return text; // our own "type|value" form
-    if (text.startsWith(QLatin1String("urn:"), Qt::CaseInsensitive))
-        return bookUIDToString(QString(), text);
-    return text;
+    // "isbn:9780295600000", "doi:10.1000/183": the value names its kind.
+    static const QRegularExpression named(QStringLiteral("^(?:urn:)?(isbn|doi):"), QRegularExpression::CaseInsensitiveOption);
+    if (const QRegularExpressionMatch match = named.match(text); match.hasMatch())
+        return bookUIDToString(match.captured(1), text);
+    // A URN names its own scheme; any other text is kept bare, without one.
+    return bookUIDToString(QString(), text);
+}
+
+// The series of an EPUB 3 package: a belongs-to-collection typed "series"
+// (a collection of no type or another is no series), its group-position the
+// index. The last such collection wins, as the named series do.
+void readSeriesCollections(ZNTEBook& book, const ZNTMetadataElementList& packageMeta, const PackageRefinements& refinements)
+{
+    for (const ZNTMetadataElementRef& element : packageMeta) {
+        const QString property = ZNTMetadataLib::localAttribute(element, QLatin1String("property")).value_or(QString()).trimmed();
+        if (property.compare(QLatin1String("belongs-to-collection"), Qt::CaseInsensitive) != 0
+            || ZNTMetadataLib::localAttribute(element, QLatin1String("refines")))
+            continue;
+        const QString series = textOf(element);
+        const std::optional<PackageRefinements::Refinement> type = refinements.of(element, QLatin1String("collection-type"));
+        if (series.isEmpty() || !type || type->value.compare(QLatin1String("series"), Qt::CaseInsensitive) != 0)
+            continue;
+        book.setOwnerCollection(series);
+        if (const std::optional<PackageRefinements::Refinement> position = refinements.of(element, QLatin1String("group-position"))) {
+            bool number = false;
+            const double index = position->value.toDouble(&number);
+            if (number && std::isfinite(index) && std::fabs(index) < 9.2e18)
+                book.setIndexInOwnerCollection(index);
+        }
+    }
 }
 
 std::optional<PublicationDate> dateOf(const ZNTMetadataElementList& dates)
 {
     ZNTMetadataElementList ordered;
     for (const ZNTMetadataElementRef& date : dates) {
-        const std::optional<QString> event = attributeNamed(date, QLatin1String("event"));
+        const std::optional<QString> event = ZNTMetadataLib::localAttribute(date, QLatin1String("event"));
         if (event && event->trimmed().compare(QLatin1String("publication"), Qt::CaseInsensitive) == 0)
             ordered.append(date);
     }
@@ -88,13 +196,17 @@ std::optional<PublicationDate> dateOf(const ZNTMetadataElementList& dates)
 
 } // namespace
 
-void bookMetadataFromDCElements(ZNTEBook& book, const std::shared_ptr<ZNTDCElementsSet>& set)
+void bookMetadataFromDCElements(ZNTEBook& book, const std::shared_ptr<ZNTDCElementsSet>& set,
+                                const ZNTMetadataElementList& packageMeta)
 {
     if (!set || !set->isValid())
         return;
+    const PackageRefinements refinements(packageMeta);
+
+    if (const std::optional<QString> title = mainTitle(set->title(), refinements))
+        book.setValueForKey(kKeyTitle, *title);
 
     const std::pair<QLatin1String, ZNTMetadataElementList> singles[] = {
-        {kKeyTitle, set->title()},
         {kKeyPublisher, set->publisher()},
         {kKeyLanguage, set->language()},
         {kKeyDescription, set->description()},
@@ -109,16 +221,18 @@ void bookMetadataFromDCElements(ZNTEBook& book, const std::shared_ptr<ZNTDCEleme
             book.setValueForKey(key, *text);
     }
 
-    const QStringList authors = authorsOf(set->creator());
-    if (!authors.isEmpty())
-        book.setValueForKey(kKeyCreator, authors);
+    const Authors authors = authorsOf(set->creator(), refinements);
+    if (!authors.names.isEmpty()) {
+        book.setValueForKey(kKeyCreator, authors.names);
+        book.setAuthorSortForms(authors.sortForms);
+    }
 
     if (const std::optional<PublicationDate> date = dateOf(set->date()))
         book.setPubblicationDate(date);
 
     QStringList identifiers;
     for (const ZNTMetadataElementRef& element : set->identifier()) {
-        const QString text = identifierTextOf(element);
+        const QString text = identifierTextOf(element, refinements);
         if (!text.isEmpty())
             identifiers.append(text);
     }
@@ -134,6 +248,8 @@ void bookMetadataFromDCElements(ZNTEBook& book, const std::shared_ptr<ZNTDCEleme
     }
     if (anySubject)
         book.setValueForKey(kKeySubject, subjects.join(QLatin1Char(';')));
+
+    readSeriesCollections(book, packageMeta, refinements);
 
     QStringList holders;
     for (const ZNTMetadataElementRef& element : set->rightsHolder()) {

@@ -181,7 +181,7 @@ void readField(Field field, const QVariant& value, ZNTEBook& book, BookListOwner
     case Field::CitationData: book.setCitationData(decodedText(value)); break;
     case Field::Collection: book.setOwnerCollection(variantText(value)); break;
     case Field::CollectionIndex:
-        if (const std::optional<qint64> index = variantInteger(value))
+        if (const std::optional<double> index = variantReal(value))
             book.setIndexInOwnerCollection(*index);
         break;
     case Field::Pages:

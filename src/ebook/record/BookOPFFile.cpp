@@ -159,7 +159,7 @@ void readMetaEntries(ZNTEBook& book, const ZNTMetadataLib::ZNTMetadataElementLis
         const QString content = attributeText(entry, QStringLiteral("content"));
         if (what.compare(kSeriesIndex, Qt::CaseInsensitive) == 0) {
             if (const std::optional<double> index = numberOf(content); index && std::fabs(*index) < 9.2e18)
-                book.setIndexInOwnerCollection(static_cast<qint64>(std::trunc(*index)));
+                book.setIndexInOwnerCollection(*index);
         } else if (what.compare(kSeries, Qt::CaseInsensitive) == 0) {
             book.setOwnerCollection(content);
         } else if (what.compare(kNote, Qt::CaseInsensitive) == 0) {
@@ -206,7 +206,7 @@ void fillOPFPackage(ZNTOPFLib::ZNTOPFPackage& package, const ZNTEBook& book, con
 
     if (!book.ownerCollection().isEmpty()) {
         metadata->elements().append(metaEntry(kSeries, book.ownerCollection()));
-        metadata->elements().append(metaEntry(kSeriesIndex, QString::number(book.indexInOwnerCollection())));
+        metadata->elements().append(metaEntry(kSeriesIndex, QString::number(book.indexInOwnerCollection(), 'g', QLocale::FloatingPointShortest)));
     }
     for (const QString& note : book.annotations())
         metadata->elements().append(metaEntry(kNote, note));
@@ -281,7 +281,7 @@ bool bookMetadataFromOPFFile(ZNTEBook& book, const FolderItem& file)
     const std::shared_ptr<ZNTOPFLib::ZNTOPFMetadata> metadata = package.metaData();
     if (!metadata)
         return false;
-    bookMetadataFromDCElements(book, metadata->dcElements());
+    bookMetadataFromDCElements(book, metadata->dcElements(), metadata->elements());
     readMetaEntries(book, metadata->elements());
     readCover(book, package.guide(), file.parent());
     book.setMetadataSourceType(kSourceTypeOPFFile);

@@ -26,8 +26,8 @@
 // Read: the Dublin Core set through bookMetadataFromDCElements; then every
 // other child of metadata with a "name" attribute, by the part of the name
 // after its last ":" (letter case ignored), whatever the prefix:
-//   series_index  the series index; a number with a fraction ("1.0") gives
-//                 its whole part; text that is no number changes nothing
+//   series_index  the series index, a fraction kept ("2.5"; "1.0" is 1);
+//                 text that is no number changes nothing
 //   series        the series name
 //   note          collected; they replace the record's notes when any
 //   keyword       collected; they replace the record's keywords when any
@@ -55,8 +55,8 @@ namespace ZNTEBookLib {
 
 class ZNTEBook;
 
-// Writes through QSaveFile (an existing file is replaced whole, or stays as
-// it was). False without a file item or when the file cannot be written.
+// Writes through the one writer, zntSaveFile (an existing file is replaced
+// whole, or stays as it was). False without a file item or when the file cannot be written.
 bool bookMetadataToOPFFile(const ZNTEBook& book, const FolderItem& file, const QString& coverFileName);
 // The bytes bookMetadataToOPFFile writes; none when they cannot be made.
 std::optional<QByteArray> bookMetadataToOPFBytes(const ZNTEBook& book, const QString& coverFileName);

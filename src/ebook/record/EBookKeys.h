@@ -28,6 +28,7 @@ inline constexpr QLatin1String kKeyCoverURL{"coverURL"};
 inline constexpr QLatin1String kKeyCitationData{"citrawdata"};
 inline constexpr QLatin1String kKeyCover{"cover"};
 inline constexpr QLatin1String kKeyCreator{"creator"};
+inline constexpr QLatin1String kKeyCreatorSort{"creatorsort"};
 inline constexpr QLatin1String kKeyIdentifier{"identifier"};
 inline constexpr QLatin1String kKeyRightsHolder{"rightsholder"};
 inline constexpr QLatin1String kKeyKeywords{"keywords"};

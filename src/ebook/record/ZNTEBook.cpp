@@ -201,6 +201,28 @@ QStringList ZNTEBook::p_stringValues(const QString& key) const
 
 QStringList ZNTEBook::authors() const { return p_stringValues(kKeyCreator); }
 void ZNTEBook::setAuthors(const QStringList& authors) { setValueForKey(kKeyCreator, authors); }
+std::optional<QString> ZNTEBook::authorSortForm(const QString& author) const
+{
+    const Dictionary forms = authorSortForms();
+    const QString form = forms.isNull() || author.isEmpty() ? QString() : recordValueText(forms.value(author));
+    return form.isEmpty() ? std::nullopt : std::optional<QString>(form);
+}
+
+Dictionary ZNTEBook::authorSortForms() const
+{
+    return Dictionary::fromVariant(valueForKey(kKeyCreatorSort));
+}
+
+void ZNTEBook::setAuthorSortForms(const Dictionary& forms)
+{
+    if (forms.isNull() || forms.isEmpty()) {
+        if (!mStorage.isNull())
+            mStorage.remove(kKeyCreatorSort);
+        return;
+    }
+    setValueForKey(kKeyCreatorSort, forms.toVariant());
+}
+
 QStringList ZNTEBook::rightsHolder() const { return p_stringValues(kKeyRightsHolder); }
 void ZNTEBook::setRightsHolder(const QStringList& holders) { setValueForKey(kKeyRightsHolder, holders); }
 QStringList ZNTEBook::keywords() const { return p_stringValues(kKeyKeywords); }
@@ -285,7 +307,19 @@ void ZNTEBook::setTitle(const QString& title)
 QString ZNTEBook::type() const { return p_text(kKeyType); }
 void ZNTEBook::setType(const QString& type) { p_setText(kKeyType, type); }
 QString ZNTEBook::category() const { return p_text(kKeySubject); }
-void ZNTEBook::setCategory(const QString& subjects) { p_setText(kKeySubject, subjects); }
+void ZNTEBook::setCategory(const QString& subjects)
+{
+    // One spelling for one list: "a; b" and "a;b" are the same genres.
+    if (!subjects.contains(QLatin1Char(';'))) {
+        p_setText(kKeySubject, subjects.trimmed());
+        return;
+    }
+    QStringList items;
+    for (const QString& item : subjects.split(QLatin1Char(';')))
+        if (!item.trimmed().isEmpty())
+            items.append(item.trimmed());
+    p_setText(kKeySubject, items.join(QLatin1Char(';')));
+}
 QString ZNTEBook::location() const { return p_text(kKeyLocation); }
 void ZNTEBook::setLocation(const QString& url) { p_setText(kKeyLocation, url); }
 QString ZNTEBook::synopsis() const { return p_text(kKeyDescription); }
@@ -346,15 +380,21 @@ void ZNTEBook::setArchiveConsumer(const ConsumerRef& consumer)
     setValueForKey(kKeyArchiveConsumer, objectVariant(consumer));
 }
 
-qint64 ZNTEBook::indexInOwnerCollection() const
+double ZNTEBook::indexInOwnerCollection() const
 {
-    const std::optional<qint64> index = recordValueInteger(valueForKey(kKeySeriesIndex));
-    return index && *index >= 0 ? *index : -1;
+    const std::optional<double> index = variantDouble(valueForKey(kKeySeriesIndex));
+    return index && std::isfinite(*index) && *index >= 0 ? *index : -1.0;
 }
 
-void ZNTEBook::setIndexInOwnerCollection(qint64 index)
+void ZNTEBook::setIndexInOwnerCollection(double index)
 {
-    setValueForKey(kKeySeriesIndex, index >= 0 ? index : qint64(-1));
+    // A whole number stays an integer, as written before fractions were kept.
+    if (!std::isfinite(index) || index < 0)
+        setValueForKey(kKeySeriesIndex, qint64(-1));
+    else if (index == std::trunc(index) && index < 9.2e18)
+        setValueForKey(kKeySeriesIndex, qint64(index));
+    else
+        setValueForKey(kKeySeriesIndex, index);
 }
 
 double ZNTEBook::rating() const
@@ -603,6 +643,14 @@ void ZNTEBook::merge(const ZNTEBook& other)
     if (source().isEmpty())
         setSource(other.source());
     setAuthors(unionOf(authors(), other.authors()));
+    if (const Dictionary theirs = other.authorSortForms(); !theirs.isNull()) {
+        Dictionary forms = authorSortForms().isNull() ? Dictionary::create() : authorSortForms().clone();
+        for (const QVariant& name : theirs.keys()) {
+            if (!authorSortForm(name.toString()))
+                forms.setValue(name, theirs.value(name));
+        }
+        setAuthorSortForms(forms);
+    }
     // Stored texts as they are: they were normalised when they were stored.
     setValueForKey(kKeyIdentifier, unionOf(p_stringValues(kKeyIdentifier), other.p_stringValues(kKeyIdentifier)));
     if (ownerCollection().isEmpty())

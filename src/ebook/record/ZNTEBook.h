@@ -18,6 +18,7 @@
 //   "accrualpolicy" accrualPolicy "" "keywords" keywords []
 //   "accrualperiodicity" ... ""      "annotations" annotations []
 //   "source" source ""               "pagescount" numberOfPages 0
+//   "creatorsort" authorSortForm none (a dictionary: author -> sort form)
 //   "archConsumer" archiveConsumer none
 //   "containerFormat" format  (a fresh "???" descriptor)
 //   "metaDataSourceType" metadataSourceType ""
@@ -123,6 +124,13 @@ public:
     // ---- lists (new lists; the setters store the list given) ----
     QStringList authors() const;                      // "creator"
     void setAuthors(const QStringList& authors);
+    // The sort form the book's source gives an author ("Le Guin, Ursula K."
+    // for Ursula K. Le Guin), by name (letter case ignored); none when it
+    // gives none. Kept by name, so that a list of authors edited later
+    // keeps the forms of the names it still holds.
+    std::optional<QString> authorSortForm(const QString& author) const;
+    Dictionary authorSortForms() const;               // "creatorsort"; null when none
+    void setAuthorSortForms(const Dictionary& forms); // null or empty: none
     QList<Pair> identifiers() const;                  // (type, value) from "identifier"
     void setIdentifiers(const QList<Pair>& identifiers);
     QStringList rightsHolder() const;
@@ -167,8 +175,10 @@ public:
     void setArchiveConsumer(const ConsumerRef& consumer);  // none stores none
     QString ownerCollection() const;                  // "series"
     void setOwnerCollection(const QString& series);
-    qint64 indexInOwnerCollection() const;            // -1: no index
-    void setIndexInOwnerCollection(qint64 index);
+    // The number as given, a fraction kept (0.5, 2.5: a book between two);
+    // -1: no index.
+    double indexInOwnerCollection() const;
+    void setIndexInOwnerCollection(double index);
     double rating() const;
     void setRating(double rating);
     QString metadataSourceType() const;

@@ -1,8 +1,8 @@
 #include "export/bibtex/ZNTBibTexContainer.h"
 
+#include "core/FileUtilities.h"
 #include "export/bibtex/ZNTBibTexLib.h"
 
-#include <QSaveFile>
 
 namespace ZNTBibTexLib {
 
@@ -297,9 +297,9 @@ bool ZNTBibTexContainer::write(const FolderItem& file)
 {
     if (file.isNull() || file.isFolder())
         return false;
-    QSaveFile out(file.path());
-    if (!out.open(QIODevice::WriteOnly) || out.write(toString().toUtf8()) < 0 || !out.commit()) {
-        pp_fail(kWriteFailed, out.errorString());
+    QString why;
+    if (!ZNTCoreLib::zntSaveFile(file, toString().toUtf8(), &why)) {
+        pp_fail(kWriteFailed, why);
         return false;
     }
     return true;

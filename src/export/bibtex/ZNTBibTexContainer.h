@@ -28,8 +28,8 @@
 //                    list stays as it was).
 // Nothing throws.
 //
-// Writing (write): toString through a QSaveFile; false with kWriteFailed and
-// the system's reason when it cannot be written; a folder or no file writes
+// Writing (write): toString through the one writer (zntSaveFile); false with
+// kWriteFailed and why in words when it cannot be written; a folder or no file writes
 // nothing and answers false.
 //
 // The container owns its list; elements() hands out the list itself, so an

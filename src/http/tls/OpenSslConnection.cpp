@@ -306,8 +306,10 @@ void OpenSslConnection::p_handshake()
 
 qint64 OpenSslConnection::read(char* into, qint64 max)
 {
-    if (mState == State::Ended)
+    if (mState == State::Ended) {
+        mEndUnread = false;
         return -1;
+    }
     if (mState != State::Open || max <= 0)
         return 0;
     qint64 got = 0;
@@ -337,6 +339,13 @@ qint64 OpenSslConnection::read(char* into, qint64 max)
     }
     if (got == 0 && mState == State::Ended)
         return -1;
+    if (mState == State::Ended) {
+        // The socket's notifiers are gone with the end, and an owner that
+        // stops reading with these bytes (its turn is over) would wait for
+        // the end forever: it is told to read once more.
+        mEndUnread = true;
+        p_queueTell();
+    }
     return got;
 }
 
@@ -431,17 +440,23 @@ void OpenSslConnection::p_tellReadable()
     // Records OpenSSL has taken from the socket wait in its buffer, where
     // the socket's notifier does not see them: the reader stopped short of
     // them, so it is told again on the next turn.
-    if (mState == State::Open && !mDrained && !mTellQueued) {
-        mTellQueued = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                mTellQueued = false;
-                if (mState == State::Open)
-                    p_tellReadable();
-            },
-            Qt::QueuedConnection);
-    }
+    if (mState == State::Open && !mDrained)
+        p_queueTell();
+}
+
+void OpenSslConnection::p_queueTell()
+{
+    if (mTellQueued)
+        return;
+    mTellQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            mTellQueued = false;
+            if (mState == State::Open || mEndUnread)
+                p_tellReadable();
+        },
+        Qt::QueuedConnection);
 }
 
 void OpenSslConnection::p_watch(bool read, bool write)

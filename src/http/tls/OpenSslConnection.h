@@ -51,6 +51,7 @@ private:
     void p_socketReadable();
     void p_socketWritable();
     void p_tellReadable();
+    void p_queueTell();              // p_tellReadable on the event loop's next turn, once
     void p_end(QAbstractSocket::SocketError error);
     void p_fail(QAbstractSocket::SocketError error);
     void p_watch(bool read, bool write);
@@ -78,6 +79,7 @@ private:
     bool mWriteWantsRead = false;     // and the other way round
     bool mDrained = true;             // the last read stopped for want of bytes
     bool mTellQueued = false;         // a readable waits for the event loop
+    bool mEndUnread = false;          // a read found the end after bytes it gave: -1 waits to be read
     bool mOwnerClosed = false;        // ended by close(), not by a fault or the peer
 };
 

@@ -292,19 +292,27 @@ public:
     void p_importFolderNative(const FolderItem& bookFolder);
     // Copies the format files and localised copies into destination and
     // gives the "cover.jpg" beside the first format file (or none) in
-    // libraryCover. A name already taken by a file or folder is left as it
-    // is; false when a copy failed or its name was a link.
+    // libraryCover. A name already taken by another file gets the next
+    // free one; false when a copy failed or its name was a link.
     bool pp_exportFormatsToFolder(const FolderItem& destination, FolderItem* libraryCover);
     // The name a format file is exported under: its own, without the
     // "_<id>" the library adds at the end of the base name (the book's real
     // id only), made safe with its extension kept.
     QString pp_exportedFileName(const FolderItem& file) const;
-    // Copies one format file into folder under pp_exportedFileName; true
-    // when it is there (or a file of that name already was).
+    // Copies one format file into folder under pp_exportedFileName, or the
+    // next free "name (N).ext" when another file has that name; true when
+    // it is there (also when the same bytes already were). A failure is
+    // reported with its reason; a link at the name is never written through.
     bool pp_exportFormatFile(const FolderItem& file, const FolderItem& folder) const;
+    // The file names of the formats and localised copies whose record names
+    // a file that is not there.
+    QStringList pp_missingFormatFiles();
     void pp_import(const FolderItem& folder, qint64 importKind);
     void p_importFolderCalibre(const FolderItem& folder);
     FolderItem p_exportFolderCalibre(const FolderItem& destination);
+    // Writes the Calibre-style folder's files into bookFolder; false when
+    // one failed, told as written in shownAs (the folder's final place).
+    bool p_writeFolderCalibre(const FolderItem& bookFolder, const FolderItem& shownAs);
 
     // ---- Folder import and export (AppBookFolders.cpp) ----
     // Import kinds (AppLocalization::wellKnownImportLocations): 0 a package
@@ -319,7 +327,12 @@ public:
     // A folder of the same name already in the destination is never reused
     // for a Calibre-style export: the next free name is taken. Every export
     // answers none when something it had to write could not be written;
-    // nothing is ever written through a link. A Calibre-style folder with
+    // nothing is ever written through a link. A Calibre-style folder is
+    // made whole in a hidden folder of the destination
+    // (kExportStagingPrefix, naming the process) and then takes its name, so
+    // that a kill never leaves a folder without its book, cover or metadata
+    // file; removeUnfinishedExports removes what killed runs left.
+    // A Calibre-style folder with
     // "metadata.opf" but no book file (a book without files) imports as the
     // record the OPF file describes, cover included.
 
@@ -328,12 +341,20 @@ public:
     static constexpr QLatin1String kFolderCoverFile{"cover.jpg"};
     static constexpr QLatin1String kFolderMetadataFile{"metadata.opf"};
     static constexpr QLatin1String kFolderReviewsFile{"reviews.plist"};
+    // The hidden folders a Calibre-style export is made in (frozen: a later
+    // export removes those that killed runs left).
+    static constexpr QLatin1String kExportStagingPrefix{".folvane-exporting"};
+    // Removes from destination the folders of exports that no running
+    // process owns; answers how many went. Blocks while it deletes.
+    static qint64 removeUnfinishedExports(const FolderItem& destination);
     // Writes record into folder's "metadata.opf", naming "cover.jpg" as the
     // cover, and, when the book has reviews, its reviews into "reviews.plist"
     // (root key "reviews": one dictionary per review, in order); without
     // reviews an existing reviews file stays. Each file is replaced whole or
-    // left as it was. False when one could not be written.
-    bool writeFolderMetadata(const FolderItem& folder, const ZNTEBookLib::ZNTEBook& record) const;
+    // left as it was. False when one could not be written; what failed, in
+    // words, then goes to error (a line a file) when one is given.
+    bool writeFolderMetadata(const FolderItem& folder, const ZNTEBookLib::ZNTEBook& record,
+                             QString* error = nullptr) const;
     // The files writeFolderMetadata writes, by name and in that order
     // ("metadata.opf", then "reviews.plist" when the book has reviews); none
     // when one of them cannot be made.
@@ -343,8 +364,9 @@ public:
     };
     std::optional<QList<FolderFile>> folderMetadataFiles(const ZNTEBookLib::ZNTEBook& record) const;
     // The picture as JPEG of quality 80, written whole over file (or not at
-    // all); false for no picture or when it cannot be written.
-    static bool saveCoverJPEG(const QImage& picture, const FolderItem& file);
+    // all); false for no picture or when it cannot be written, and then,
+    // but for no file, why in words to error when one is given.
+    static bool saveCoverJPEG(const QImage& picture, const FolderItem& file, QString* error = nullptr);
     // The bytes saveCoverJPEG writes; none for no picture or when it cannot be encoded.
     static std::optional<QByteArray> coverJPEGBytes(const QImage& picture);
 

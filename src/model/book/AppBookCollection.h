@@ -76,8 +76,9 @@ public:
     void setImage(const QImage& image) { mImage = image; }
     DBLocationRef location() const { return mDBLocation; }
     void setLocation(const DBLocationRef& location) { mDBLocation = location; }
-    qint64 indexOfAssociatedBook() const { return mindexOfAssociatedBook; }
-    void setIndexOfAssociatedBook(qint64 index) { mindexOfAssociatedBook = index; }
+    // The book's number in the collection, a fraction kept; -1: none.
+    double indexOfAssociatedBook() const { return mindexOfAssociatedBook; }
+    void setIndexOfAssociatedBook(double index) { mindexOfAssociatedBook = index; }
 
     QString metadataSourceType;                      // set by the web-service conversion
 
@@ -110,6 +111,6 @@ private:
     ReviewList mReviews;
     AnnotationList mAnnotations;
     DBLocationRef mDBLocation;
-    qint64 mindexOfAssociatedBook = -1;
+    double mindexOfAssociatedBook = -1;
 };
 using AppBookCollectionRef = std::shared_ptr<AppBookCollection>;

@@ -2,7 +2,9 @@
 // package and the Calibre-style layout.
 #include "model/book/AppBook.h"
 
+#include "core/ErrorReport.h"
 #include "core/FileUtilities.h"
+#include "core/TemporaryFolders.h"
 #include "core/ZNTXmlPlistParser.h"
 #include "ebook/record/BookFormatTable.h"
 #include "ebook/record/BookOPFFile.h"
@@ -12,13 +14,21 @@
 #include <QDir>
 #include <QFile>
 #include <QImageWriter>
-#include <QSaveFile>
+#include <QTemporaryDir>
 
 namespace {
 constexpr QLatin1String kFolderCover = AppBook::kFolderCoverFile;
 constexpr QLatin1String kFolderOpf = AppBook::kFolderMetadataFile;
 constexpr QLatin1String kReviewsFile = AppBook::kFolderReviewsFile;
 constexpr QLatin1String kReviewsKey{"reviews"};
+
+// A file of an export that could not be saved, in its words: the export's
+// caller sums up what its steps reported.
+void reportUnsaved(const QString& words)
+{
+    if (!words.isEmpty())
+        reportError(ErrorReport{1, words, QStringLiteral("AppBook"), QString(), QString()});
+}
 } // namespace
 
 AppBook::AppBook(const FolderItem& folder, qint64 importKind)
@@ -123,24 +133,58 @@ QString AppBook::calibreFolderName() const
     return AppFileNames::safeName(name, QString(), AppFileNames::kRenameBytes);
 }
 
+qint64 AppBook::removeUnfinishedExports(const FolderItem& destination)
+{
+    if (destination.isNull() || !destination.isFolder())
+        return 0;
+    return TemporaryFolders::removeLeftovers(kExportStagingPrefix, destination.path());
+}
+
 FolderItem AppBook::p_exportFolderCalibre(const FolderItem& destination)
 {
-    const FolderItem bookFolder = AppFileNames::freeChild(destination, calibreFolderName());
-    if (bookFolder.isNull() || !QDir().mkpath(bookFolder.path()))
+    // Made whole under a hidden name, then named: a folder by the book's
+    // name holds all of it or is not there.
+    QTemporaryDir staging(TemporaryFolders::folderTemplate(kExportStagingPrefix, destination.path()));
+    if (!staging.isValid()) {
+        reportUnsaved(QStringLiteral("No folder could be made in “%1”: %2").arg(destination.path(), staging.errorString()));
         return {};
+    }
+    // A folder as any other the export makes, not QTemporaryDir's private one.
+    QFile::setPermissions(staging.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                              | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    // What is told names the folder the user will look for, never the hidden one.
+    if (!p_writeFolderCalibre(FolderItem(staging.path()), AppFileNames::freeChild(destination, calibreFolderName())))
+        return {};
+    const FolderItem bookFolder = AppFileNames::freeChild(destination, calibreFolderName());
+    if (bookFolder.isNull() || !QDir().rename(staging.path(), bookFolder.path())) {
+        reportUnsaved(QStringLiteral("“%1” could not be named in “%2”.").arg(calibreFolderName(), destination.path()));
+        return {};
+    }
+    staging.setAutoRemove(false);
+    return bookFolder;
+}
+
+bool AppBook::p_writeFolderCalibre(const FolderItem& bookFolder, const FolderItem& shownAs)
+{
+    const auto told = [&](QString why) {
+        reportUnsaved(shownAs.isNull() ? why : why.replace(bookFolder.path(), shownAs.path()));
+    };
     FolderItem libraryCover;
     if (!pp_exportFormatsToFolder(bookFolder, &libraryCover))
-        return {};
+        return false;
     const FolderItem cover = AppFileNames::confinedChild(bookFolder, kFolderCover);
     if (cover.isNull())
-        return {};
+        return false;
     if (!libraryCover.isNull()) {
         if (!QFile::copy(libraryCover.path(), cover.path()))
-            return {};
+            return false;
     } else {
         const QImage picture = imageForCover();
-        if (!picture.isNull() && !saveCoverJPEG(picture, cover))
-            return {};
+        QString why;
+        if (!picture.isNull() && !saveCoverJPEG(picture, cover, &why)) {
+            told(why);
+            return false;
+        }
     }
     if (pp_book()) {
         // Other programs read this file: it names the book's kind by its
@@ -148,10 +192,13 @@ FolderItem AppBook::p_exportFolderCalibre(const FolderItem& destination)
         ZNTEBookLib::ZNTEBook shown(*pp_book());
         if (!shown.type().isEmpty())
             shown.setType(typeLabel());
-        if (!writeFolderMetadata(bookFolder, shown))
-            return {};
+        QString why;
+        if (!writeFolderMetadata(bookFolder, shown, &why)) {
+            told(why);
+            return false;
+        }
     }
-    return bookFolder;
+    return true;
 }
 
 std::optional<QList<AppBook::FolderFile>> AppBook::folderMetadataFiles(const ZNTEBookLib::ZNTEBook& record) const
@@ -177,16 +224,21 @@ std::optional<QList<AppBook::FolderFile>> AppBook::folderMetadataFiles(const ZNT
 
 namespace {
 
-// Replaces file whole with bytes (or leaves it as it was).
-bool saveWhole(const FolderItem& file, const QByteArray& bytes)
+// Replaces file whole with bytes (or leaves it as it was); the failure's
+// words are added to error, a line each.
+bool saveWhole(const FolderItem& file, const QByteArray& bytes, QString* error)
 {
-    QSaveFile out(file.path());
-    return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();
+    QString why;
+    if (ZNTCoreLib::zntSaveFile(file, bytes, &why))
+        return true;
+    if (error)
+        *error += (error->isEmpty() ? QString() : QStringLiteral("\n")) + why;
+    return false;
 }
 
 } // namespace
 
-bool AppBook::writeFolderMetadata(const FolderItem& folder, const ZNTEBookLib::ZNTEBook& record) const
+bool AppBook::writeFolderMetadata(const FolderItem& folder, const ZNTEBookLib::ZNTEBook& record, QString* error) const
 {
     if (folder.isNull())
         return false;
@@ -197,7 +249,7 @@ bool AppBook::writeFolderMetadata(const FolderItem& folder, const ZNTEBookLib::Z
     for (const FolderFile& made : *files) {
         // Confined: a link planted at one of these names is refused, never written through.
         const FolderItem file = AppFileNames::confinedChild(folder, made.name);
-        written = !file.isNull() && saveWhole(file, made.bytes) && written;
+        written = !file.isNull() && saveWhole(file, made.bytes, error) && written;
     }
     return written;
 }
@@ -216,12 +268,17 @@ std::optional<QByteArray> AppBook::coverJPEGBytes(const QImage& picture)
     return bytes;
 }
 
-bool AppBook::saveCoverJPEG(const QImage& picture, const FolderItem& file)
+bool AppBook::saveCoverJPEG(const QImage& picture, const FolderItem& file, QString* error)
 {
     if (file.isNull())
         return false;
     const std::optional<QByteArray> bytes = coverJPEGBytes(picture);
-    return bytes && saveWhole(file, *bytes);
+    if (!bytes) {
+        if (error)
+            *error = QStringLiteral("Could not save “%1”. The picture could not be made a JPEG file.").arg(file.path());
+        return false;
+    }
+    return saveWhole(file, *bytes, error);
 }
 
 FolderItem AppBook::exportBook(const FolderItem& destination, qint64 exportKind)
@@ -229,6 +286,17 @@ FolderItem AppBook::exportBook(const FolderItem& destination, qint64 exportKind)
     if (destination.isNull() || !destination.exists())
         return {};
     const FolderItem folder = destination.isFolder() ? destination : destination.parent();
+    if (exportKind == 0 || exportKind == 4 || exportKind == 5) {
+        // A book whose file is gone is told, never written without it.
+        const QStringList missing = pp_missingFormatFiles();
+        if (!missing.isEmpty()) {
+            reportError(ErrorReport{1,
+                                    QStringLiteral("The library no longer holds the book's file: %1.")
+                                        .arg(missing.join(QStringLiteral(", "))),
+                                    QStringLiteral("AppBook")});
+            return {};
+        }
+    }
     switch (exportKind) {
     case 0:
         return pp_exportFormatsToFolder(folder, nullptr) ? folder : FolderItem();

@@ -1,18 +1,21 @@
 // AppBook: the ".fvbook" book package and the copy of a book's format files.
 #include "model/book/AppBook.h"
 
+#include "core/FileSaver.h"
 #include "core/ZNTXmlPlistParser.h"
+#include "database/records/DBLocation.h"
 #include "database/records/RecordValues.h"
 #include "ebook/record/BookFormatTable.h"
 #include "model/book/AppBookReaders.h"
 #include "model/book/AppFileNames.h"
+#include "core/ErrorReport.h"
 #include "core/FileUtilities.h"
 
 #include <QBuffer>
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 
 namespace {
 constexpr QLatin1String kPackageSuffix{".fvbook"};
@@ -20,15 +23,11 @@ constexpr QLatin1String kBooksFolder{"Books"};
 constexpr QLatin1String kPackageCover{"cover.jpg"};
 constexpr QLatin1String kMetadataFile{"metadata.plist"};
 
+// A failed save is reported in words: the export's caller sums up what its
+// steps reported.
 bool pp_saveBytes(const FolderItem& file, const QByteArray& bytes)
 {
-    if (file.isNull())
-        return false;
-    QSaveFile out(file.path());
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    out.write(bytes);
-    return out.commit();
+    return !file.isNull() && FileSaver::saveReported(file, bytes, QStringLiteral("AppBook"));
 }
 
 QString pp_uidInPackage(const FolderItem& bookFolder)
@@ -61,10 +60,47 @@ bool AppBook::pp_exportFormatFile(const FolderItem& file, const FolderItem& fold
 {
     const QString name = pp_exportedFileName(file);
     const FolderItem place = folder.child(name);
-    if (!AppFileNames::isLink(place) && place.exists())
-        return true; // never overwrite a file that is there
-    const FolderItem target = AppFileNames::confinedChild(folder, name);
-    return !target.isNull() && QFile::copy(file.path(), target.path());
+    const auto fail = [&](const QString& why) {
+        reportError(ErrorReport{1, why, QStringLiteral("AppBook")});
+        return false;
+    };
+    if (AppFileNames::isLink(place))
+        return fail(QStringLiteral("“%1” in the folder is a link: nothing is written through it.").arg(name));
+    // Another file of the name keeps its place and this one takes the next;
+    // this very file exported before (the same book again) is there already.
+    const FolderItem target = AppFileNames::freeCopyChild(
+        folder, name, [&](const FolderItem& there) { return ZNTCoreLib::zntSameFileBytes(file, there); });
+    if (target.isNull())
+        return fail(QStringLiteral("“%1” has no free name in the folder.").arg(name));
+    if (target.exists())
+        return true;
+    QFile source(file.path());
+    if (!source.copy(target.path()))
+        return fail(QStringLiteral("“%1” could not be copied: %2").arg(file.name(), source.errorString()));
+    return true;
+}
+
+QStringList AppBook::pp_missingFormatFiles()
+{
+    const FolderItem root = ownerDBRootFolder();
+    QStringList missing;
+    const FormatList formats = availableFormats() + availableLocalizations();
+    for (const DBResourceFormatRef& format : formats) {
+        if (!format || !format->location() || !fileForFormat(format, root).isNull())
+            continue;
+        const QString path = format->location()->toString(QStringConverter::Utf8);
+        // Only a file of this machine can be missing: a web address, or a
+        // link saved on another system, is no file to copy.
+        const QString kind = format->location()->dataType();
+        const bool localFile = DBLocation::isLibraryRelativeKind(kind)
+                               || kind.compare(ZNTCoreLib::ZNTDataReference::kPathType, Qt::CaseInsensitive) == 0
+                               || (kind.compare(ZNTCoreLib::ZNTDataReference::kUrlType, Qt::CaseInsensitive) == 0
+                                   && path.startsWith(QLatin1String("file:"), Qt::CaseInsensitive));
+        if (!localFile)
+            continue;
+        missing.append(QFileInfo(path).fileName().isEmpty() ? path : QFileInfo(path).fileName());
+    }
+    return missing;
 }
 
 bool AppBook::pp_exportFormatsToFolder(const FolderItem& destination, FolderItem* libraryCover)
@@ -130,7 +166,7 @@ FolderItem AppBook::p_exportFolderNative(const FolderItem& destination)
     ZNTCoreLib::ZNTXmlPlistParser writer;
     writer.setData(serialize().toVariant());
     const FolderItem metadata = AppFileNames::confinedChild(package, kMetadataFile);
-    if (metadata.isNull() || !writer.write(metadata))
+    if (!writer.isValid() || !pp_saveBytes(metadata, writer.toBytes()))
         return {};
     return bookFolder;
 }

@@ -24,7 +24,7 @@ FolderItem targetFile(const Form& form, const FolderItem& folder)
     return AppFileNames::confinedChild(folder, base + u'.' + form.extension);
 }
 
-FolderItem write(const Form& form, const FolderItem& folder)
+FolderItem write(const Form& form, const FolderItem& folder, QString* why)
 {
     if (form.data.isNull())
         return {};
@@ -33,7 +33,7 @@ FolderItem write(const Form& form, const FolderItem& folder)
         return {};
     ZNTCoreLib::ZNTXmlPlistParser writer;
     writer.setData(form.data.toVariant());
-    if (!ZNTCoreLib::zntSaveFile(target, writer.toBytes()))
+    if (!ZNTCoreLib::zntSaveFile(target, writer.toBytes(), why))
         return {};
     return target;
 }

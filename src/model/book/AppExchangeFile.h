@@ -3,7 +3,8 @@
 // object's dictionary as an XML property list, named after the object
 // (through AppFileNames::safeName) with its own extension, inside the chosen
 // folder. The file is written to a temporary file in the same folder and
-// renamed into place (QSaveFile), so a failed write leaves an earlier file
+// renamed into place (the one writer, core/FileSaver.h), so a failed write
+// leaves an earlier file
 // whole and no working file behind; an earlier file of that name is replaced,
 // but a link at that name (dangling or not) is refused, never written through.
 // The name is cut so that name and extension fit the file system's limit.
@@ -33,8 +34,9 @@ struct Form {
 // give an item inside folder.
 FolderItem targetFile(const Form& form, const FolderItem& folder);
 // Writes form.data into folder as its targetFile(). Returns the file
-// written, or none when there is no target, data is none or the write failed.
-FolderItem write(const Form& form, const FolderItem& folder);
+// written, or none when there is no target, data is none or the write failed
+// (then why, in words, to why when given).
+FolderItem write(const Form& form, const FolderItem& folder, QString* why = nullptr);
 
 // The picture as JPEG in Base64 lines of 76; the empty text for none.
 QString pictureText(const QImage& picture);

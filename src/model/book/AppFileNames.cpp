@@ -123,6 +123,32 @@ FolderItem freeChild(const FolderItem& folder, const QString& name)
     return renamed.isNull() ? FolderItem() : confinedChild(folder, renamed.name());
 }
 
+FolderItem freeCopyChild(const FolderItem& folder, const QString& fileName,
+                         const std::function<bool(const FolderItem&)>& isCopy)
+{
+    const auto copyThere = [&](const FolderItem& item) {
+        return isCopy && !isLink(item) && item.isFile() && isCopy(item);
+    };
+    const FolderItem item = folder.child(fileName);
+    if (item.isNull())
+        return {};
+    if (!isTaken(item) || copyThere(item))
+        return confinedChild(folder, fileName);
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    const bool hasExtension = dot > 0 && fileName.size() - dot - 1 <= kMaxExtensionBytes;
+    const QString base = hasExtension ? fileName.left(dot) : fileName;
+    const QString extension = hasExtension ? fileName.mid(dot) : QString();
+    const QString head = safeName(base, QString(), extension.toUtf8().size() + kRenameBytes);
+    // Bounded: a folder holding this many copies of one name is a fault of its own.
+    for (int n = 2; n < 100000; ++n) {
+        const QString name = head + QStringLiteral(" (%1)").arg(n) + extension;
+        const FolderItem candidate = folder.child(name);
+        if (!isTaken(candidate) || copyThere(candidate))
+            return confinedChild(folder, name);
+    }
+    return {};
+}
+
 bool isInside(const FolderItem& item, const FolderItem& folder)
 {
     if (item.isNull() || folder.isNull())

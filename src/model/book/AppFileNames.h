@@ -9,6 +9,7 @@
 // except confinedChild, which only resolves existing parent paths.
 #include "core/FolderItem.h"
 #include <QString>
+#include <functional>
 
 namespace AppFileNames {
 
@@ -49,6 +50,15 @@ FolderItem safeChild(const FolderItem& folder, const QString& name,
 // for the first free numbered name beside it (zntFileAutoRename); none
 // when neither is possible.
 FolderItem freeChild(const FolderItem& folder, const QString& name);
+
+// confinedChild for fileName (already safe), or, when something (a link
+// included) is there, for the first free "name (N).ext" beside it, N from
+// 2 up, cut to fit with its number; none when neither is possible. The
+// names a person gives copies of a file, where the "_N" of freeChild would
+// read as part of the title. A taken name for which isCopy answers true (a
+// file, never a link) is given instead: the copy is there already.
+FolderItem freeCopyChild(const FolderItem& folder, const QString& fileName,
+                         const std::function<bool(const FolderItem&)>& isCopy = {});
 
 // Whether the item is a symbolic link, dangling or not.
 bool isLink(const FolderItem& item);

@@ -17,9 +17,10 @@ namespace WSConversion {
 // The line end that joins description lines, the same for every service.
 inline constexpr QLatin1Char kLineEnd{'\n'};
 
-// The text without its tags; character entities and line ends stay.
+// The text without its tags, its character references decoded; line
+// ends stay.
 QString plainText(const QString& html);
-// The lines joined by line ends, then without their tags.
+// The lines joined by line ends, then made plain text alike.
 QString plainLines(const QStringList& lines);
 
 // The whole number at the start of a service's text, the fraction cut off

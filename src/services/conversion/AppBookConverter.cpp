@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace {
 
@@ -18,7 +19,26 @@ bool inList(const QStringList& list, const QString& format)
     return list.contains(format, Qt::CaseInsensitive);
 }
 
-// The last few lines of a tool's words, for the failure alert.
+// A path of the conversion's own working folders (temporary, named by the
+// run) says nothing to the person: only its file's name is kept.
+QString withoutWorkingPaths(QString text)
+{
+    const QString temporary = QRegularExpression::escape(QDir::tempPath());
+    static const QRegularExpression kWorking(QStringLiteral("(?:%1|[^\\s'\"]*/\\.converting-)[^\\s'\"]*").arg(temporary));
+    QString out;
+    qsizetype at = 0;
+    for (auto it = kWorking.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        out += QStringView(text).mid(at, match.capturedStart() - at);
+        out += match.captured().section(u'/', -1);
+        at = match.capturedEnd();
+    }
+    return out + QStringView(text).mid(at);
+}
+
+// The last few lines of a tool's words, for the failure alert. A program
+// that died on an error of its own (a Python traceback) is told by that
+// error's words alone, not by its call stack.
 QString lastLines(const ToolResult& result)
 {
     const QByteArray both = result.standardError.isEmpty() ? result.standardOutput : result.standardError;
@@ -26,13 +46,24 @@ QString lastLines(const ToolResult& result)
     for (QString& line : lines)
         line = line.trimmed();
     lines.removeAll(QString());
+    const qsizetype traceback = lines.indexOf(QStringLiteral("Traceback (most recent call last):"));
+    if (traceback >= 0 && traceback + 1 < lines.size()) {
+        static const QRegularExpression kErrorName(QStringLiteral("^[A-Za-z_][\\w.]*:\\s*"));
+        QString error = lines.last();
+        error.remove(kErrorName);
+        QString said = lines.mid(0, traceback).join(u'\n');
+        const QString words = error.isEmpty()
+                                  ? QStringLiteral("The converter stopped on an error of its own.")
+                                  : QStringLiteral("The converter stopped on an error of its own: %1").arg(error);
+        return withoutWorkingPaths(said.isEmpty() ? words : said + u'\n' + words);
+    }
     constexpr qsizetype kKept = 6;
     if (lines.size() > kKept)
         lines = lines.mid(lines.size() - kKept);
     QString text = lines.join(u'\n');
     if (text.isEmpty())
         text = result.errorText;
-    return text;
+    return withoutWorkingPaths(text);
 }
 
 } // namespace
@@ -103,7 +134,20 @@ FolderItem AppBookConverter::convert(const AppBookRef& book, const QString& outF
         return {}; // the library holds the output already
     const std::optional<FolderItem>& candidate = search.candidate;
     if (!candidate || candidate->isNull() || !candidate->exists()) {
+        // Said for the book, by its file, rather than as a conversion that
+        // gave nothing.
+        const QString format = mBookInFormat.toUpper();
+        const QString title = book->label();
+        QString name;                                // the file its record names (the later one decides)
+        for (const DBResourceFormatRef& record : book->availableFormats())
+            if (record && sameFormat(record->format(), mBookInFormat) && record->location())
+                name = record->location()->toString(QStringConverter::Utf8).section(u'/', -1);
+        const QString why = name.isEmpty()
+                                ? QStringLiteral("The book has no %1 file.").arg(format)
+                                : QStringLiteral("Its %1 file “%2” is missing: it was moved or deleted.").arg(format, name);
         libraryError = kNoInputFile;
+        reportError(ErrorReport{kNoInputFile, QStringLiteral("“%1” could not be converted.").arg(title), classname(),
+                                why});
         return {};
     }
     return p_convert(*candidate, outFormat, outputFolder);
@@ -192,6 +236,11 @@ bool AppBookConverter::isFreshOutputOfKind(const QString& path, OutputKind kind)
 ToolResult AppBookConverter::p_runTool(ToolRequest request) const
 {
     request.stopCheck = [this] { return stopRequested(); };
+    // The tool's own temporary files go in the conversion's working folder:
+    // a run that was killed leaves them there, where the next start's
+    // removal of its folder takes them too.
+    if (!request.workingFolder.isEmpty() && !request.environment.contains(QStringLiteral("TMPDIR")))
+        request.environment.insert(QStringLiteral("TMPDIR"), request.workingFolder);
     return ToolRunner().run(request);
 }
 

@@ -134,7 +134,8 @@ protected:
     // Why the converter cannot work here (a missing tool); empty when it can.
     virtual QString p_missingToolReason() const { return {}; }
 
-    // Runs a tool with the converter's stop check.
+    // Runs a tool with the converter's stop check, its temporary files in
+    // its working folder when it has one.
     ToolResult p_runTool(ToolRequest request) const;
     // Records and reports a failed run: the status, and (unless the run was
     // stopped by the worker) "Conversion Failed (Code=N)!" with the tool's

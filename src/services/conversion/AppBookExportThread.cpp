@@ -186,6 +186,8 @@ void AppBookExportThread::pp_storeToLocal(const FolderItem& folder)
     const QString label = folder.name();
     // Locations 0, 4 and 5 write something; the others are asked for nothing.
     const bool writes = mmExportLocation == 0 || mmExportLocation == 4 || mmExportLocation == 5;
+    if (mmExportLocation == 5)
+        AppBook::removeUnfinishedExports(folder); // folders a killed run was making
     while (!mmExportList.isEmpty()) {
         checkStop();
         const AppBookRef book = mmExportList.takeLast();

@@ -1,5 +1,6 @@
 #include "services/conversion/AppEPUBFromKindleConverter.h"
 
+#include "core/FileUtilities.h"
 #include "ebook/extraction/AppBookExtractor.h"
 #include "ebook/extraction/EpubWriter.h"
 #include "ebook/readers/AppKindleConsumer.h"
@@ -7,7 +8,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QSaveFile>
 #include <QXmlStreamWriter>
 
 namespace {
@@ -95,15 +95,16 @@ FolderItem AppEPUBFromKindleConverter::pp_convertFromMOBI(const FolderItem& sour
         return p_failed(extractor.error() ? extractor.error() : kConversionFailed,
                         QStringLiteral("%1 could not be unpacked.").arg(source.name()));
     const QString archive = QDir(work->path()).filePath(QStringLiteral("book.epub"));
-    if (!packMobiFolder(unpacked.path(), archive))
-        return p_failed(kConversionFailed, QStringLiteral("%1 could not be packed as EPUB.").arg(source.name()));
+    if (QString why; !packMobiFolder(unpacked.path(), archive, &why))
+        return p_failed(kConversionFailed, QStringLiteral("%1 could not be packed as EPUB.").arg(source.name())
+                                               + (why.isEmpty() ? QString() : u' ' + why));
     const FolderItem delivered = p_deliver(archive, outputFolder, name, OutputKind::Epub);
     if (delivered.isNull())
         return p_failed(kConversionFailed, QStringLiteral("%1 could not be written.").arg(name));
     return delivered;
 }
 
-bool AppEPUBFromKindleConverter::packMobiFolder(const QString& folder, const QString& archive)
+bool AppEPUBFromKindleConverter::packMobiFolder(const QString& folder, const QString& archive, QString* why)
 {
     const QDir top(folder);
     const QStringList opfs = top.entryList({QStringLiteral("*.opf")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
@@ -131,6 +132,5 @@ bool AppEPUBFromKindleConverter::packMobiFolder(const QString& folder, const QSt
     const std::optional<QByteArray> bytes = epub.finish();
     if (!bytes)
         return false;
-    QSaveFile out(archive);
-    return out.open(QIODevice::WriteOnly) && out.write(*bytes) == bytes->size() && out.commit();
+    return ZNTCoreLib::zntSaveFile(FolderItem(archive), *bytes, why);
 }

@@ -33,8 +33,9 @@ public:
     static bool hasOuputFormat(const QString& format) { return outputFormats().contains(format, Qt::CaseInsensitive); }
 
     // The EPUB container of an unpacked MOBI folder (see above), written to
-    // archive; false when the folder holds no OPF or the archive cannot be written.
-    static bool packMobiFolder(const QString& folder, const QString& archive);
+    // archive; false when the folder holds no OPF or the archive cannot be
+    // written (then why, in words, to why when given).
+    static bool packMobiFolder(const QString& folder, const QString& archive, QString* why = nullptr);
 
 protected:
     FolderItem p_convert(const FolderItem& source, const QString& outFormat, const FolderItem& outputFolder) override;

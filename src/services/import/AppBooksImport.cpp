@@ -1,6 +1,8 @@
 // AppBooksImport: books into a library, batch by batch (see the header).
 #include "services/import/AppBooksImport.h"
 
+#include "library/AppLibraryStatus.h"
+
 #include "base/AppPreference.h"
 #include "services/AppBookFiles.h"
 #include "core/ErrorReport.h"
@@ -121,7 +123,10 @@ public:
     {
         if (halt && halt())
             return false;
-        return AppDatabase::updateBooks(book);
+        const bool stored = AppDatabase::updateBooks(book);
+        if (!stored)
+            notStored.insert(book.get(), error());
+        return stored;
     }
     // A book whose cover is no JPEG of its own asks its library for the
     // stored picture while its metadata files are written, on a copy thread:
@@ -135,6 +140,7 @@ public:
     }
     std::function<bool()> halt;
     QHash<const AppBook*, qint64> ids;               // the ids reserved for the books being stored
+    QHash<const AppBook*, qint64> notStored;         // the status each book that could not be stored left
 
 protected:
     qint64 p_newBookID(const AppBookRef& book) override
@@ -225,6 +231,18 @@ struct Call {
     int total = 0;
 };
 
+// Why the library could not be written, in words (the cause of SQLite's code).
+QString notWritten(qint64 status)
+{
+    return AppLibraryStatus::cause(status);
+}
+
+// Why a book could not be stored, in words.
+QString notStoredBecause(qint64 status)
+{
+    return AppLibraryStatus::localized("The book could not be stored.") + u' ' + AppLibraryStatus::cause(status);
+}
+
 void fail(Call& call, qsizetype position, const AppBookRef& book, const QString& reason, const Progress& progress)
 {
     call.failed[position] = AppBooksImportFailure{nameOf(book), reason};
@@ -263,7 +281,7 @@ void copyRun(Call& call, PreparedRun& run, const AppBookFiles::MayBegin& mayBegi
                 for (qsizetype k = t; k < count; k += threads)
                     each(k);
                 for (const ErrorReport& report : capture.reports())
-                    threadMessages[size_t(t)].append(report.message);
+                    threadMessages[size_t(t)].append(reportLine(report));
                 task->set_value();
             }));
         }
@@ -275,7 +293,7 @@ void copyRun(Call& call, PreparedRun& run, const AppBookFiles::MayBegin& mayBegi
     for (const QStringList& held : threadMessages)
         run.messages += held;
     for (const ErrorReport& report : capture.reports())
-        run.messages.append(report.message);
+        run.messages.append(reportLine(report));
 }
 
 // The copy stage, on a thread of its own: the books gathered into batches
@@ -444,7 +462,7 @@ private:
         const auto connection = mCall.writer->connection().connection();
         mOpen = connection->execute(QStringLiteral("BEGIN IMMEDIATE"));
         if (!mOpen)
-            mFailure = QStringLiteral("The library could not be written: %1").arg(connection->errorMessage());
+            mFailure = notWritten(connection->errorCode());
     }
 
     // A book of the run whose copies go: undone (copies, metadata files,
@@ -560,7 +578,7 @@ private:
                 continue;
             }
             pp_takeOut(run, book);
-            fail(mCall, position, book, QStringLiteral("The book could not be stored"), mProgress);
+            fail(mCall, position, book, notStoredBecause(mCall.writer->notStored.take(book.get())), mProgress);
         }
         mHalted = mHalted || mCut;
     }
@@ -578,13 +596,12 @@ private:
         const auto connection = mCall.writer->connection().connection();
         importStep(AppBooksImport::Step::BeforeCommit, run.batch);
         if (!connection->commit()) {
-            const QString message = connection->errorMessage();
+            const QString message = notWritten(connection->errorCode());
             connection->rollback();
             run.pending->undo();
             for (const auto& [position, book] : std::as_const(mKept)) {
                 book->resource()->setId(0);          // its row is gone: the book is not stored
-                fail(mCall, position, book, QStringLiteral("The library could not be written: %1").arg(message),
-                     mProgress);
+                fail(mCall, position, book, message, mProgress);
             }
             return;
         }
@@ -623,13 +640,24 @@ AppBooksImportResult AppBooksImport::importBooks(const QList<AppBookRef>& books,
     call.stored = QList<AppBookRef>(count);
     call.failed = QList<std::optional<AppBooksImportFailure>>(count);
 
+    // Held for the whole call (shared with the library's window): another
+    // program at work on the library keeps every book out.
+    // Every book fails alone, by its name, when the library takes none.
+    const auto failEvery = [&](const QString& reason) {
+        for (const AppBookRef& book : books)
+            result.failures.append({nameOf(book), reason});
+        return result;
+    };
+    LibraryHold::Holder holder;
+    const LibraryHold::Ref hold = LibraryHold::take(mLibraryFolder, &holder);
+    if (!hold && mLibraryFolder.isFolder())
+        return failEvery(LibraryHold::heldElsewhere(mLibraryFolder, holder));
     const auto connector = mLibraryFolder.isNull() ? nullptr : AppDatabase::libraryConnector(mLibraryFolder);
     call.writer = std::make_shared<Writer>();
     if (!connector || !mLibraryFolder.child(AppDatabase::kDatabaseFileName).isFile()
         || !call.writer->connect(connector)) {
-        for (qsizetype i = 0; i < count; ++i)
-            result.failures.append({QString(), QStringLiteral("The library could not be opened")});
-        return result;
+        const qint64 status = call.writer->error() != 0 ? call.writer->error() : AppDatabase::kStatusNotOpen;
+        return failEvery(AppDatabase::notOpened(mLibraryFolder, status, true));
     }
     call.library = call.writer->canonicalRootPath();
     // A batch of another import holds the library for as long as its files

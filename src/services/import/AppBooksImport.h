@@ -41,6 +41,9 @@
 // book's row instead: the books stored up to it stay.
 // One call at a time per object.
 //
+// The library is held (LibraryHold) for the whole call: a library that
+// another program holds fails every book, in words naming that program.
+//
 // Failures: a book that cannot be read, copied or stored is listed in
 // failures with the reason; the others go on. A library that cannot be
 // opened fails every book.

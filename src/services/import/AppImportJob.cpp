@@ -310,14 +310,10 @@ void AppImportJob::p_record(const Run& run)
     if (outcome.stored.isEmpty() || !library)
         return;
     if (const auto settings = library->dbSettings()) {
-        // Set here, written to the file on a worker; a failure is reported
-        // even when the job has gone meanwhile.
+        // Set here, written to the file on a worker, which reports a
+        // failure in words even when the job has gone meanwhile.
         settings->setLastImportDate(outcome.importStarted);
-        AppDatabaseSettings::writeInBackground(settings, nullptr, [settings](bool written) {
-            if (!written)
-                reportError(ErrorReport{settings->error(), localized("The library's settings could not be saved."),
-                                        QStringLiteral("AppDatabaseSettings")});
-        });
+        AppDatabaseSettings::writeInBackground(settings, nullptr);
     }
     if (!run.request.notices)
         return;

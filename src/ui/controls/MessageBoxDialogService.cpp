@@ -4,9 +4,12 @@
 
 #include <QCoreApplication>
 #include <QColorDialog>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <memory>
 
 namespace {
@@ -104,10 +107,32 @@ DialogService::Answer MessageBoxDialogService::ask(const Alert& alert)
     return alternate && box->clickedButton() == alternate ? Answer::Alternate : Answer::Cancel;
 }
 
+namespace {
+
+// The folder the last file dialog answered (event-loop thread only).
+QString& lastFolderUsed()
+{
+    static QString folder;
+    return folder;
+}
+
+} // namespace
+
+QString MessageBoxDialogService::startFolder()
+{
+    if (const QString& last = lastFolderUsed(); !last.isEmpty() && QFileInfo(last).isDir())
+        return last;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return QDir::homePath();
+}
+
 QFileDialog* MessageBoxDialogService::fileDialog(const FileRequest& request)
 {
     QWidget* parent = parentOf(request.window);
     auto* dialog = new QFileDialog(parent);
+    dialog->setDirectory(startFolder());
     dialog->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
     if (!request.prompt.isEmpty())
         dialog->setWindowTitle(request.prompt);
@@ -131,6 +156,8 @@ QFileDialog* MessageBoxDialogService::fileDialog(const FileRequest& request)
     }
     if (!request.actionCaption.isEmpty())
         dialog->setLabelText(QFileDialog::Accept, request.actionCaption);
+    if (!request.directory.isEmpty())
+        dialog->setDirectory(request.directory);
     return dialog;
 }
 
@@ -139,7 +166,13 @@ QStringList MessageBoxDialogService::chooseFiles(const FileRequest& request)
     const std::unique_ptr<QFileDialog> dialog(fileDialog(request));
     if (dialog->exec() != QDialog::Accepted)
         return {};
-    return dialog->selectedFiles();
+    const QStringList chosen = dialog->selectedFiles();
+    if (!chosen.isEmpty()) {
+        const QFileInfo first(chosen.first());
+        lastFolderUsed() = request.kind == FileDialogKind::ChooseFolder && first.isDir() ? first.absoluteFilePath()
+                                                                                          : first.absolutePath();
+    }
+    return chosen;
 }
 
 std::optional<QColor> MessageBoxDialogService::chooseColor(const ColorRequest& request)

@@ -19,5 +19,10 @@ public:
 
     // The boxes the calls run, filled but not shown; the caller owns them.
     static QMessageBox* alertBox(const Alert& alert);
+    // A file dialog starts in the folder the last one answered in this run
+    // (the chosen folder, or the chosen files' folder) while it exists, else
+    // in Documents (the home folder when there is none): never in the
+    // folder the program was started from.
     static QFileDialog* fileDialog(const FileRequest& request);
+    static QString startFolder();
 };

@@ -2,33 +2,153 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
+#include <QTimer>
+#include <QDeadlineTimer>
 #include <QWidget>
 
 namespace ScreenFit {
 
 namespace {
 
-// Runs keepOnScreen as its window shows.
-class ShowWatch : public QObject {
+std::optional<QMargins>& testMargins()
+{
+    static std::optional<QMargins> margins;
+    return margins;
+}
+
+std::optional<QRect>& testArea()
+{
+    static std::optional<QRect> area;
+    return area;
+}
+
+// A window system that tells a frame several times over (some do while
+// they decorate a window) is followed this many times a showing.
+constexpr int kMostFramesFollowed = 4;
+// Some window systems tell a frame by a property of the window, which
+// raises no event here: for a while after a window shows (or is made
+// anew) its frame is looked at this often.
+constexpr int kFrameLookMs = 40;
+constexpr int kFrameLookForMs = 2000;
+
+// Runs its window's placement as the window shows, as the window system
+// tells its frame and as it makes the window anew.
+class Placer : public QObject {
 public:
-    explicit ShowWatch(QWidget* window) : QObject(window) {}
+    Placer(QWidget* window, std::function<void()> place) : QObject(window), mWindow(window), mPlace(std::move(place))
+    {
+        window->installEventFilter(this);
+        mLook.setInterval(kFrameLookMs);
+        connect(&mLook, &QTimer::timeout, this, [this] { pp_lookAtFrame(); });
+    }
+
+    void setPlace(std::function<void()> place) { mPlace = std::move(place); }
+
+    void run()
+    {
+        if (!mPlace || !mWindow)
+            return;
+        mMargins = frameMargins(mWindow);
+        mPlace();
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() != QEvent::Show || watched != parent())
+        if (watched != mWindow)
             return false;
-        auto* window = static_cast<QWidget*>(watched);
-        keepOnScreen(window);
-        // Some windows (a message box) settle their size in their own show
-        // handling, which runs after this: once more when it is done.
-        QMetaObject::invokeMethod(window, [window] { keepOnScreen(window); }, Qt::QueuedConnection);
+        switch (event->type()) {
+        case QEvent::Show:
+            mFramesFollowed = 0;
+            run();
+            // Some windows (a message box) settle their size in their own
+            // show handling, which runs after this: once more when it is done.
+            pp_runLater();
+            pp_lookForAWhile();
+            break;
+        case QEvent::WinIdChange:
+            if (mWindow->isVisible()) {
+                pp_runLater();
+                pp_lookForAWhile();
+            }
+            break;
+        case QEvent::Move:
+        case QEvent::Resize: pp_lookAtFrame(); break;
+        default: break;
+        }
         return false;
     }
+
+private:
+    void pp_runLater()
+    {
+        QMetaObject::invokeMethod(this, [this] {
+            if (mWindow && mWindow->isVisible())
+                run();
+        }, Qt::QueuedConnection);
+    }
+
+    void pp_lookForAWhile()
+    {
+        mLookEnds.setRemainingTime(kFrameLookForMs);
+        mLook.start();
+    }
+
+    // Placed again when the frame is not the one the last placement met.
+    void pp_lookAtFrame()
+    {
+        if (!mWindow || !mWindow->isVisible() || mLookEnds.hasExpired()) {
+            mLook.stop();
+            return;
+        }
+        if (frameMargins(mWindow) == mMargins || mFramesFollowed >= kMostFramesFollowed)
+            return;
+        ++mFramesFollowed;
+        mMargins = frameMargins(mWindow);
+        pp_runLater();
+    }
+
+    QPointer<QWidget> mWindow;
+    std::function<void()> mPlace;
+    QMargins mMargins;                       // those the last placement met
+    int mFramesFollowed = 0;
+    QTimer mLook;
+    QDeadlineTimer mLookEnds{0};
 };
 
+Placer* placerOf(QWidget* window, std::function<void()> place)
+{
+    Placer* placer = nullptr;
+    for (QObject* child : window->children())
+        if ((placer = dynamic_cast<Placer*>(child)))
+            break;
+    if (placer)
+        placer->setPlace(std::move(place));
+    else
+        placer = new Placer(window, std::move(place));
+    return placer;
+}
+
+QRect areaOf(const QScreen* screen)
+{
+    if (testArea())
+        return *testArea();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
 } // namespace
+
+bool programPlacesWindows()
+{
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"), Qt::CaseInsensitive);
+}
+
+QRect mainArea()
+{
+    return areaOf(QGuiApplication::primaryScreen());
+}
 
 QRect availableArea(const QWidget* window)
 {
@@ -42,13 +162,21 @@ QRect availableArea(const QWidget* window)
     }
     if (!screen)
         screen = QGuiApplication::primaryScreen();
-    return screen ? screen->availableGeometry() : QRect();
+    return areaOf(screen);
+}
+
+QRect availableAreaAt(const QRect& geometry)
+{
+    const QScreen* screen = QGuiApplication::screenAt(geometry.center());
+    return areaOf(screen ? screen : QGuiApplication::primaryScreen());
 }
 
 QMargins frameMargins(const QWidget* window)
 {
     if (!window || !window->isVisible())
         return kFrameAllowance;
+    if (testMargins())
+        return *testMargins();
     const QRect frame = window->frameGeometry();
     const QRect inner = window->geometry();
     const QMargins known(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
@@ -57,32 +185,22 @@ QMargins frameMargins(const QWidget* window)
     return known.top() > 0 ? known : kFrameAllowance;
 }
 
+QRect frameOf(const QWidget* window)
+{
+    return window ? window->geometry().marginsAdded(frameMargins(window)) : QRect();
+}
+
 QSize roomForContent(const QWidget* window)
 {
     const QRect area = availableArea(window);
-    const QMargins frame = frameMargins(window);
-    return QSize(area.width() - frame.left() - frame.right(), area.height() - frame.top() - frame.bottom())
-        .expandedTo(QSize(1, 1));
+    return area.size().shrunkBy(frameMargins(window)).expandedTo(QSize(1, 1));
 }
 
-void keepOnScreen(QWidget* window)
+QRect fitted(const QRect& frame, const QRect& area)
 {
-    if (!window || !window->isWindow())
-        return;
-    const QRect area = availableArea(window);
     if (area.isEmpty())
-        return;
-    const QMargins frame = frameMargins(window);
-    const QSize room = roomForContent(window);
-    if (window->width() > room.width() || window->height() > room.height()) {
-        window->setMinimumSize(window->minimumSize().boundedTo(room));
-        window->resize(window->size().boundedTo(room));
-    }
-    // The frame as it will stand (a window's position is its frame's, the
-    // frame not yet known taken as the allowance), moved in from whichever
-    // edge it crosses; the top-left corner wins when both are crossed.
-    const QPoint at = window->frameGeometry().topLeft();
-    QRect outer(at, window->size().grownBy(frame));
+        return frame;
+    QRect outer(frame.topLeft(), frame.size().boundedTo(area.size()));
     if (outer.right() > area.right())
         outer.moveRight(area.right());
     if (outer.bottom() > area.bottom())
@@ -91,14 +209,81 @@ void keepOnScreen(QWidget* window)
         outer.moveLeft(area.left());
     if (outer.top() < area.top())
         outer.moveTop(area.top());
-    if (outer.topLeft() != at)
-        window->move(outer.topLeft());
+    return outer;
+}
+
+void placeFrame(QWidget* window, const QRect& frame)
+{
+    if (!window || !window->isWindow() || !frame.isValid())
+        return;
+    const QMargins margins = frameMargins(window);
+    const QSize content = frame.size().shrunkBy(margins).expandedTo(QSize(1, 1));
+    if (content.width() < window->minimumWidth() || content.height() < window->minimumHeight())
+        window->setMinimumSize(window->minimumSize().boundedTo(content));
+    // The content's own geometry: a position given so is the content's on
+    // every window system, whether or not it has told its frame yet.
+    const QRect inner(frame.topLeft() + QPoint(margins.left(), margins.top()), content);
+    if (!programPlacesWindows()) {
+        if (window->size() != content)
+            window->resize(content);
+    } else if (window->geometry() != inner) {
+        window->setGeometry(inner);
+    }
+}
+
+void keepOnScreen(QWidget* window)
+{
+    if (!window || !window->isWindow())
+        return;
+    const QRect area = availableArea(window);
+    const QRect frame = frameOf(window);
+    const QRect inside = fitted(frame, area);
+    if (inside != frame)
+        placeFrame(window, inside);
+}
+
+void centreOnScreen(QWidget* window)
+{
+    if (!window || !window->isWindow())
+        return;
+    const QRect area = availableArea(window);
+    if (area.isEmpty())
+        return;
+    QRect frame(QPoint(), frameOf(window).size().boundedTo(area.size()));
+    frame.moveCenter(area.center());
+    placeFrame(window, fitted(frame, area));
+}
+
+void restoreGeometry(QWidget* window, const QRect& saved)
+{
+    if (!window || !window->isWindow() || !saved.isValid())
+        return;
+    placeFrame(window, fitted(saved.marginsAdded(frameMargins(window)), availableAreaAt(saved)));
+    keepOnScreenWhenShown(window);
+}
+
+void keepPlaced(QWidget* window, std::function<void()> place)
+{
+    if (window)
+        placerOf(window, std::move(place))->run();
 }
 
 void keepOnScreenWhenShown(QWidget* window)
 {
+    // Not now: a dialog placed before it shows is no longer centred over
+    // its parent by the toolkit.
     if (window)
-        window->installEventFilter(new ShowWatch(window));
+        placerOf(window, [window] { keepOnScreen(window); });
+}
+
+void testOnlySetFrameMargins(const std::optional<QMargins>& margins)
+{
+    testMargins() = margins;
+}
+
+void testOnlySetAvailableArea(const std::optional<QRect>& area)
+{
+    testArea() = area;
 }
 
 } // namespace ScreenFit

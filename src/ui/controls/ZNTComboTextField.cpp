@@ -64,13 +64,22 @@ QString ZNTComboTextField::pp_text(double x) const
 
 void ZNTComboTextField::setValue(double x)
 {
-    if (std::isnan(x) || x == mValue)
+    if (std::isnan(x) || (x == mValue && !mNoValue))
         return;
+    mNoValue = false;
     mValue = p_clampValue(x);
     mInputIsByVar = true;
-    mTextVal->setText(pp_text(mValue));
+    mTextVal->setText(noneValue && mValue == *noneValue ? QString() : pp_text(mValue));
     mInputIsByVar = false;
     onValueChanged();
+}
+
+void ZNTComboTextField::showNoValue()
+{
+    mNoValue = true;
+    mInputIsByVar = true;
+    mTextVal->clear();
+    mInputIsByVar = false;
 }
 
 void ZNTComboTextField::TextVal_TextChange()

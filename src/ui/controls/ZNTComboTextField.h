@@ -27,9 +27,18 @@ public:
     explicit ZNTComboTextField(QWidget* parent = nullptr);
 
     double increment = 1.0;
+    // A number that stands for none (a collection number's -1): held, it
+    // shows as an empty text, and value() answers it.
+    std::optional<double> noneValue;
 
     double value() const { return mValue; }
     void setValue(double x); // NaN and the held number change nothing
+
+    // No number shown (the field stands for values that differ): the text
+    // is empty and value() keeps its number. Any value set or typed, an
+    // arrow included, shows again.
+    void showNoValue();
+    bool showsValue() const { return !mNoValue; }
 
     // Lower limit left, upper limit right; none for no limits. Setting them
     // does not move the held number.
@@ -68,4 +77,5 @@ private:
     double mValue = 0;
     std::optional<Pair> mLimits;
     bool mInputIsByVar = false;
+    bool mNoValue = false;
 };

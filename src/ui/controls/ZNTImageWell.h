@@ -16,8 +16,8 @@
 //   on a filled, drag-enabled well; it carries "wellimage.png", written in a
 //   private temporary folder of the well. ItemDraggedTo is raised once per
 //   drag that a target took as a file, with that file.
-//   export() writes through QSaveFile: an unknown format or a failing
-//   encoder leaves an existing file whole.
+//   export() writes through the one writer (zntSaveFile): an unknown
+//   format, a failing encoder or a failing disk leaves an existing file whole.
 // Event-loop thread only; Qt owns the well through its parent.
 
 #include "core/FolderItem.h"

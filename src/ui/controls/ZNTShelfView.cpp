@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QMouseEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QWheelEvent>
@@ -378,12 +379,68 @@ void ZNTShelfView::scrollToItem(qint64 index)
     if (mScrollView->isHidden() || columns == 0 || index < 0 || index >= pp_count())
         return;
     const int row = int(index / columns);
-    const int wholeRows = std::max(1, mRowHeight > 0 ? height() / mRowHeight : 1);
+    const int wholeRows = pp_wholeRowsInView();
     const int first = mScrollView->value();
     if (row < first)
         mScrollView->setValue(row);
     else if (row >= first + wholeRows)
         mScrollView->setValue(row - wholeRows + 1);
+}
+
+int ZNTShelfView::pp_wholeRowsInView() const
+{
+    return std::max(1, mRowHeight > 0 ? height() / mRowHeight : 1);
+}
+
+bool ZNTShelfView::pp_moveSelection(int key)
+{
+    const int columns = std::max(1, p_cellsColumns());
+    const qint64 active = activeItemIndex();
+    if (key != Qt::Key_Left && key != Qt::Key_Right && key != Qt::Key_Up && key != Qt::Key_Down)
+        return false;
+    if (pp_count() == 0)
+        return true;
+    if (active < 0) {
+        p_goToIndexedItem(std::min(firstVisibleIndex(), pp_count() - 1));
+        return true;
+    }
+    qint64 target = active;
+    switch (key) {
+    case Qt::Key_Left: target = active - 1; break;
+    case Qt::Key_Right: target = active + 1; break;
+    case Qt::Key_Up: target = active - columns; break;
+    default:
+        // Down from a row above the last one, short of a full row below:
+        // the last item.
+        target = active + columns;
+        if (target >= pp_count() && active / columns < (pp_count() - 1) / columns)
+            target = pp_count() - 1;
+        break;
+    }
+    p_goToIndexedItem(target);                       // outside the items: nothing changes
+    return true;
+}
+
+void ZNTShelfView::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    // With a modifier the key is the host's shortcut.
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+        event->ignore();
+        return;
+    }
+    if (pp_moveSelection(key)) {
+        event->accept();
+        return;
+    }
+    switch (key) {
+    case Qt::Key_PageUp: mScrollView->setValue(mScrollView->value() - pp_wholeRowsInView()); break;
+    case Qt::Key_PageDown: mScrollView->setValue(mScrollView->value() + pp_wholeRowsInView()); break;
+    case Qt::Key_Home: mScrollView->setValue(mScrollView->minimum()); break;
+    case Qt::Key_End: mScrollView->setValue(mScrollView->maximum()); break;
+    default: event->ignore(); return;
+    }
+    event->accept();
 }
 
 // ---- Drawing

@@ -26,7 +26,12 @@
 // (a third one too), a move of more than 10 pixels from a press on an item
 // starts a drag, the wheel scrolls one row per notch (120 units, accumulated),
 // a press on the scroll bar puts its value at the pointer's place, a context
-// click selects the item under it first. Keys are the host's.
+// click selects the item under it first; a press also gives the shelf the
+// keyboard. Keys: the arrows move the selection (Left and Right to the item
+// before and after the active one, Up and Down a row; with no selection,
+// the first item in view), scrolling it into view; Page Up and Page Down
+// scroll by the rows in view, Home and End to the first and last row. Any
+// other key is the host's (it sees these first, through an event filter).
 //
 // The shelf "opens" when it is first polished (before it is first shown or
 // grabbed): sizes, scale 0.8 and the selection colour are set then.
@@ -159,6 +164,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -183,6 +189,9 @@ private:
     void pp_setSelection(QList<qint64> selection);
     void pp_raiseChange();
     void pp_scrollBarTrack(int y);
+    int pp_wholeRowsInView() const;
+    // The arrow key's move from the active item; true when key is an arrow.
+    bool pp_moveSelection(int key);
     void pp_reportItemsInView();
     void pp_pictureArrived(const ZNTViewableItemRef& item);
     ZNTShelfItemSource& pp_source() const;

@@ -2,11 +2,10 @@
 
 #include "base/ZNTBundledApp.h"
 #include "core/gui/PictureUtilities.h"
+#include "ui/controls/ScreenFit.h"
 #include "ui/shared/NoticeViewer.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QLabel>
 #include <QPainter>
 
@@ -104,8 +103,7 @@ AppAboutWind* AppAboutWind::showShared()
 {
     if (!shared()) {
         shared() = new AppAboutWind;
-        if (const QScreen* screen = QGuiApplication::primaryScreen())
-            shared()->move(screen->availableGeometry().center() - shared()->rect().center());
+        ScreenFit::centreOnScreen(shared());
     }
     AppAboutWind* window = shared();
     window->show();

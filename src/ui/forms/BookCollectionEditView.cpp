@@ -18,6 +18,8 @@
 #include "ui/forms/AddRemoveControl.h"
 #include "ui/shared/GuardedCall.h"
 
+#include <QLocale>
+#include <cmath>
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -159,8 +161,8 @@ BookCollectionEditView::BookCollectionEditView(QWidget* parent)
             return field;
         }
         auto* field = new CompletingTitleField(parent); // without complete: a plain field
-        // An integer from -1 up, nothing else (rule 3).
-        field->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-1?|[0-9]{0,9}")), field));
+        // A number from -1 up, a fraction allowed (a book between two) (rule 3).
+        field->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-1?|[0-9]{0,9}(\\.[0-9]{0,6})?")), field));
         field->setAlignment(Qt::AlignCenter);
         return field;
     };
@@ -300,8 +302,8 @@ void BookCollectionEditView::pp_cellEdited(qint64 row, qint64 column)
         collection->collection()->setSort(AppBook::adjustTitleForSort(title, mBookLanguage));
     } else if (column == 1) {
         bool number = false;
-        const qint64 index = text.toLongLong(&number);
-        collection->setIndexOfAssociatedBook(number ? std::max<qint64>(-1, index) : -1);
+        const double index = text.toDouble(&number);   // as the cell writes it: C locale
+        collection->setIndexOfAssociatedBook(number && std::isfinite(index) ? std::max(-1.0, index) : -1.0);
     }
     pp_showRow(int(row));
 }

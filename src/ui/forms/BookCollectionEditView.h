@@ -4,7 +4,7 @@
 // the form's collection field. One row per collection (the row's tag, an
 // AppBookCollection, is the truth; the two cells show it): the title, which
 // only a collection not yet stored lets the person type, and the number
-// ("Nr."), an integer from -1 up (-1: none yet, the commit then takes the
+// ("Nr."), a number from -1 up, a fraction allowed (-1: none yet, the commit then takes the
 // collection's highest number plus 1).
 //
 //   ListCollections  ZNTCoreList, "Collections" 80% and "Nr."  0, 37, 452 x 163  all four edges
@@ -21,8 +21,9 @@
 //     letter case) is looked up among the library's titles, and the first
 //     title starting with it (letter case ignored) is shown, the remainder
 //     selected; with none, the typed text is shown.
-//  3. The number cell takes only an integer from -1 up ("12abc" cannot be
-//     typed); an empty cell stands for -1.
+//  3. The number cell takes only a number from -1 up, with a fraction of up
+//     to six digits ("2.5"; "12abc" cannot be typed); an empty cell stands
+//     for -1.
 //  4. Commit: the memberships are made to match the rows on a writer of the
 //     book's library (AppLibraryWriter), in one transaction, the buttons off
 //     meanwhile. When something changed, "changedBookCollections" is posted

@@ -4,6 +4,7 @@
 #include "database/records/DBResource.h"
 #include "ebook/record/ZNTEBook.h"
 
+#include <QSet>
 #include <cmath>
 
 namespace {
@@ -24,6 +25,46 @@ std::optional<QString> changedText(const QString& shown, const QString& now, boo
 }
 
 } // namespace
+
+BookFormCommon BookFormCommon::of(const QList<AppBookRef>& books)
+{
+    BookFormCommon common;
+    QSet<QString> seenKeywords;
+    QSet<QString> seenNotes;
+    const auto appendOnce = [](QStringList& list, QSet<QString>& seen, const QString& entry) {
+        if (!seen.contains(entry.toCaseFolded())) {
+            seen.insert(entry.toCaseFolded());
+            list.append(entry);
+        }
+    };
+    bool first = true;
+    bool typeShared = true;
+    bool ratingShared = true;
+    for (const AppBookRef& book : books) {
+        const ZNTEBookLib::ZNTEBookRef record = book ? book->book() : nullptr;
+        const QString type = record ? record->type() : QString();
+        if (first) {
+            common.type = type;
+            if (record)
+                common.rating = record->rating();
+            first = false;
+        } else {
+            typeShared = typeShared && type.compare(*common.type, Qt::CaseInsensitive) == 0;
+            ratingShared = ratingShared && record && common.rating && record->rating() == *common.rating;
+        }
+        if (!record)
+            continue;
+        for (const QString& keyword : record->keywords())
+            appendOnce(common.keywords, seenKeywords, keyword);
+        for (const QString& note : record->annotations())
+            appendOnce(common.notes, seenNotes, note);
+    }
+    if (!typeShared)
+        common.type.reset();
+    if (!ratingShared)
+        common.rating.reset();
+    return common;
+}
 
 QStringList BookFormEdits::authorsFromText(const QString& text)
 {
@@ -94,8 +135,9 @@ BookFormEdits BookFormEdits::between(const BookFormValues& shown, const BookForm
         edits.language = language->isEmpty() ? QString() : lists.abbreviatedLanguageName(*language);
     if (const auto type = changedText(shown.type, now.type, combined))
         edits.type = type->isEmpty() ? QString() : lists.bookTypeForLabel(*type);
-    if (now.rating != shown.rating && (!combined || now.rating > 0))
-        edits.rating = now.rating;
+    // A field that shows no number (ratings that differ) writes nothing until one is given.
+    if (now.rating && now.rating != shown.rating)
+        edits.rating = *now.rating;
 
     if (combined) {
         edits.keywordsAdded = missingFrom(now.keywords, shown.keywords);
@@ -129,7 +171,7 @@ BookFormEdits BookFormEdits::between(const BookFormValues& shown, const BookForm
             edits.dateRefused = true;
     }
     if (now.collectionIndex != shown.collectionIndex && now.collectionIndex >= 0)
-        edits.collectionIndex = qint64(std::trunc(now.collectionIndex));
+        edits.collectionIndex = now.collectionIndex;
     return edits;
 }
 

@@ -52,12 +52,25 @@ struct BookFormValues {
     QString date;                                    // the date field's typed text, without the mask
     QString synopsis;                                // the editor's text
     double collectionIndex = -1;
-    double rating = 0;
+    std::optional<double> rating;                    // none: the field shows no number
     QStringList keywords;
     QStringList notes;
     QStringList identifiers;                         // rows "type:value"
 
     bool operator==(const BookFormValues& other) const = default;
+};
+
+// What several books show together in the form: the type and the rating
+// where all of them share it (none where they differ), each keyword and
+// note once (letter case ignored) in the order met. Reads the books only:
+// any thread.
+struct BookFormCommon {
+    std::optional<QString> type;
+    std::optional<double> rating;
+    QStringList keywords;
+    QStringList notes;
+
+    static BookFormCommon of(const QList<AppBookRef>& books);
 };
 
 struct BookFormEdits {
@@ -72,7 +85,7 @@ struct BookFormEdits {
     std::optional<QString> collection;
     std::optional<QString> synopsis;
     std::optional<QStringList> authors;
-    std::optional<qint64> collectionIndex;
+    std::optional<double> collectionIndex;           // a fraction kept
     std::optional<double> rating;
     std::optional<ZNTEBookLib::PublicationDate> date;
     bool dateRemoved = false;                        // the field emptied (rule 7)

@@ -184,6 +184,7 @@ void BookFormView::pp_build()
     mCollectionIndex->setGeometry(617, 504, 78, 22);
     mCollectionIndex->increment = 1.0;
     mCollectionIndex->setLimits(Pair(-1.0, 1000000.0));
+    mCollectionIndex->noneValue = -1.0;              // no number, or numbers that differ: an empty field
     mCollectionIndex->textVal()->setFont(smallSystemFont(mCollectionIndex->textVal()->font()));
     locks()->setLocks(mCollectionIndex, L::Locks(kLT));
 

@@ -31,7 +31,8 @@
 //  3. Saving: an empty title is refused with a message (nothing written,
 //     the form stays). Otherwise the books are read afresh on the writer,
 //     the edits applied, and the books, the reviews added in the form and
-//     the cover stored in one transaction; then each book's metadata.opf and
+//     the cover stored in one transaction, which notes them for the next
+//     start (storeBooksThenFiles); then each book's metadata.opf and
 //     reviews.plist (removed when no review is left) are rewritten, and
 //     cover.jpg only after a changed cover (a new book: its folder with all
 //     of them). A failure is reported and the form stays open, the database
@@ -57,7 +58,9 @@
 //     (sender the form, right value Alt's state); a refill, another search
 //     or closing cancels it. The cover and metadata searches run on the
 //     form's search timer, one at a time (a request while one runs is
-//     dropped), and end with a refill or closing; before a metadata search
+//     dropped), the wheel turning while one runs; one that reached no
+//     service says "The services could not be reached." with the reason.
+//     They end with a refill or closing; before a metadata search
 //     the person's unsaved edits are written into the book (not stored), so
 //     that the refill after found data is taken keeps them, and saving then
 //     writes the found data with them; a found cover is a changed cover.

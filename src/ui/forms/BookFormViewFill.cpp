@@ -96,21 +96,13 @@ void BookFormView::p_bookChanged()
     pp_cleanupOptionalViews();
     const AppBookRef book = currentBook();
     if (book) {
-        const ZNTEBookLib::ZNTEBookRef record = book->book();
-        // Several books show a type only when all of them have it.
-        QString type = record ? record->type() : QString();
-        for (const AppBookRef& other : std::as_const(mBooks)) {
-            const QString otherType = other->book() ? other->book()->type() : QString();
-            if (otherType.compare(type, Qt::CaseInsensitive) != 0) {
-                type.clear();
-                break;
-            }
-        }
-        setBoxText(mComboType, type.isEmpty() ? QString() : shownType(type));
-        if (isComboMode())
+        if (isComboMode()) {
             pp_fillCombined();
-        else
+        } else {
+            const QString type = book->book() ? book->book()->type() : QString();
+            setBoxText(mComboType, type.isEmpty() ? QString() : shownType(type));
             pp_fillSingle(*book);
+        }
     }
     p_reportInfo();
     pp_arrows();
@@ -188,9 +180,9 @@ void BookFormView::pp_fillSingle(const AppBook& book)
     if (history) {
         const QLocale locale;
         const QDateTime modified = history->modificationDate();
-        mLabelHistory->setText(localizedText("Added Date") + u':'
+        mLabelHistory->setText(localizedText("Added Date") + QStringLiteral(": ")
                                + locale.toString(history->creationDate().date(), QLocale::LongFormat) + QStringLiteral(", ")
-                               + localizedText("Modification Date") + u':'
+                               + localizedText("Modification Date") + QStringLiteral(": ")
                                + locale.toString(modified.date(), QLocale::LongFormat) + u' '
                                + locale.toString(modified.time(), QLocale::LongFormat));
     } else {
@@ -223,36 +215,32 @@ void BookFormView::pp_fillSingle(const AppBook& book)
 
 void BookFormView::pp_fillCombined()
 {
-    // Each keyword and note once (letter case ignored), in the order met.
-    QStringList keywords;
-    QStringList notes;
-    QSet<QString> seenKeywords;
-    QSet<QString> seenNotes;
-    const auto appendOnce = [](QStringList& list, QSet<QString>& seen, const QString& entry) {
-        if (!seen.contains(entry.toCaseFolded())) {
-            seen.insert(entry.toCaseFolded());
-            list.append(entry);
-        }
-    };
-    double sum = 0;
-    int rated = 0;
-    for (const AppBookRef& book : std::as_const(mBooks)) {
-        const ZNTEBookLib::ZNTEBookRef record = book->book();
-        if (!record)
-            continue;
-        if (record->rating() > 0) {
-            sum += record->rating();
-            ++rated;
-        }
-        for (const QString& keyword : record->keywords())
-            appendOnce(keywords, seenKeywords, keyword);
-        for (const QString& note : record->annotations())
-            appendOnce(notes, seenNotes, note);
-    }
-    if (rated > 0)
-        mBookRating->setValue(std::floor(sum / rated + 0.5));
-    setRows(mListKeywords, keywords);
-    setRows(mListNotes, notes);
+    // Gathered on a worker: a selection may hold the whole library. Until
+    // it answers (and where the books differ) the type and the rating show
+    // nothing, so that saving writes neither.
+    mBookRating->showNoValue();
+    const QList<AppBookRef> books = mBooks;
+    const quint64 generation = mGeneration;
+    pp_work([this, books, generation]() -> std::function<void()> {
+        auto common = std::make_shared<BookFormCommon>(BookFormCommon::of(books));
+        return [this, common, generation] {
+            if (generation != mGeneration)
+                return;
+            ++mFilling;
+            if (common->type && !common->type->isEmpty())
+                setBoxText(mComboType, shownType(*common->type));
+            if (common->rating)
+                mBookRating->setValue(*common->rating);
+            setRows(mListKeywords, common->keywords);
+            setRows(mListNotes, common->notes);
+            --mFilling;
+            const BookFormValues now = currentValues();
+            mShown.type = now.type;
+            mShown.rating = now.rating;
+            mShown.keywords = now.keywords;
+            mShown.notes = now.notes;
+        };
+    });
 }
 
 void BookFormView::pp_arrows()
@@ -334,7 +322,8 @@ BookFormValues BookFormView::currentValues() const
     values.date = mTextPubDate->typedText();         // "1999", not the mask's "1999--"
     values.synopsis = mTextEditorView1->isEnabled() ? mTextEditorView1->text() : QString();
     values.collectionIndex = mCollectionIndex->value();
-    values.rating = mBookRating->value();
+    if (mBookRating->showsValue())
+        values.rating = mBookRating->value();
     values.keywords = rowsOf(mListKeywords);
     values.notes = rowsOf(mListNotes);
     values.identifiers = rowsOf(mListIdentifiers);

@@ -14,7 +14,7 @@
 #include "ui/controls/BookCoverWell.h"
 #include "ui/controls/ZNTViewableItemCollector.h"
 #include "ui/forms/FormControls.h"
-#include "ui/forms/SavedBookFiles.h"
+#include "services/SavedBookFiles.h"
 #include "ui/shared/AppShell.h"
 
 #include <QCoreApplication>
@@ -92,19 +92,21 @@ void BookFormView::p_doUpdate(bool closeAfterSaving)
             if (!newReviews.isEmpty())
                 books.first()->addReview(newReviews);
             const bool coverEmptied = edits.cover && edits.cover->isNull();
-            const bool ok = AppLibraryWriter::inOneTransaction(db, [&] {
-                // An emptied well takes the shelf's picture of the cover too.
-                if (coverEmptied)
-                    for (const AppBookRef& target : books)
-                        if (!LibraryPictures(db).bookCoverRemove(target))
-                            return false;
-                // Last first, the order in which the books were always written.
-                QList<AppBookRef> lastFirst(books.crbegin(), books.crend());
-                return db.updateBooksAsOne(lastFirst);
-            });
+            const bool ok = storeBooksThenFiles(
+                db, books,
+                [&] {
+                    // An emptied well takes the shelf's picture of the cover too.
+                    if (coverEmptied)
+                        for (const AppBookRef& target : books)
+                            if (!LibraryPictures(db).bookCoverRemove(target))
+                                return false;
+                    // Last first, the order in which the books were always written.
+                    QList<AppBookRef> lastFirst(books.crbegin(), books.crend());
+                    return db.updateBooksAsOne(lastFirst);
+                },
+                edits.cover);
             if (!ok)
                 return false;
-            writeSavedBooksFiles(books, edits.cover);
             *stored = books;
             return true;
         },

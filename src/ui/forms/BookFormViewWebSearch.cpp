@@ -177,6 +177,9 @@ void BookFormView::TimerMDWebSearch_Completed(qint64 found)
     if (!mLookup)
         mProgressSearch->hide();
     p_webSearchCompleted(found);
+    // Nothing found because no service could be asked: said, as everywhere.
+    if (found <= 0 && isOpen())
+        alertNoServiceReached(*mTimerMDWebSearch, window());
 }
 
 void BookFormView::p_webSearchCompleted(qint64 found)

@@ -1,6 +1,6 @@
 #include "ui/forms/BookReviewsEditorView.h"
 #include "core/ThreadHandOver.h"
-#include "ui/forms/SavedBookFiles.h"
+#include "services/SavedBookFiles.h"
 
 #include "core/ErrorReport.h"
 #include "core/Variant.h"
@@ -375,10 +375,8 @@ void BookReviewsEditorView::p_save()
                 }
             } else if (const AppBookRef book = db.bookByID(id)) {
                 book->setAvailableReviews(copies);
-                written = LibraryReviews(db).updateBookReviews(book, true);
                 // The book's folder says what the library holds, as after the book form's save.
-                if (written)
-                    writeSavedBooksFiles({book});
+                written = storeBooksThenFiles(db, {book}, [&] { return LibraryReviews(db).updateBookReviews(book, true); });
             }
             for (const DBReviewsRef& copy : copies)
                 ids->append(copy->id());

@@ -140,9 +140,13 @@ QList<Pair> InsertIdentifiersView::identifierPairs(const QString& kind, const QS
 void InsertIdentifiersView::p_search()
 {
     const QList<Pair> pairs = identifierPairs(mIDLabel, mIdentifiersList->toPlainText());
-    p_close();
-    if (pairs.isEmpty())
+    // With identifiers the sheet stays open while they are looked up: the
+    // window closes it once books are found, and a search that fails leaves
+    // the text to try again.
+    if (pairs.isEmpty()) {
+        p_close();
         return;
+    }
     QVariantList data;
     for (const Pair& pair : pairs)
         data.append(pair.toVariant());

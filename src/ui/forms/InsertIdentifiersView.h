@@ -12,11 +12,12 @@
 // then on the kind is the combo box's text, chosen or typed.
 //
 // "Search On Web" is enabled, and the default button, exactly while the
-// list holds any text; otherwise "Close" is the default. A search closes
-// the sheet, then posts "searcBooksByIDs" with the library's AppDatabase as
-// sender and one Pair (kind, line) per line that is not blank, in order,
-// each line as typed (spaces around it stay). No line, or no kind: the
-// sheet closes and nothing is posted. "Close" closes it and posts nothing.
+// list holds any text; otherwise "Close" is the default. A search posts
+// "searcBooksByIDs" with the library's AppDatabase as sender and one Pair
+// (kind, line) per line that is not blank, in order, each line as typed
+// (spaces around it stay); the sheet stays open with its text (the window
+// closes it once books are found). No line, or no kind: the sheet closes
+// and nothing is posted. "Close" closes it and posts nothing.
 // Closing closes the sheet that holds the panel, else the panel itself.
 //
 // 490 x 594; the controls as placed below, focus order IdentifiersList,

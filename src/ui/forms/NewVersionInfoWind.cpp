@@ -2,12 +2,11 @@
 
 #include "base/ZNTBundledApp.h"
 #include "core/ZNTNotificationCenter.h"
+#include "ui/controls/ScreenFit.h"
 #include "ui/shared/NoticeViewer.h"
 #include "ui/shared/AppShell.h"
 
-#include <QGuiApplication>
 #include <QPushButton>
-#include <QScreen>
 #include <QTimer>
 
 NewVersionInfoWind::NewVersionInfoWind(const std::shared_ptr<ZNTAppUpdaterLib::ZNTAppUpdateItem>& item, QWidget* parent)
@@ -41,8 +40,7 @@ NewVersionInfoWind::NewVersionInfoWind(const std::shared_ptr<ZNTAppUpdaterLib::Z
     connect(mBtnDownload, &QPushButton::clicked, this, &NewVersionInfoWind::BtnDownload_Action);
     connect(mBtnSkip, &QPushButton::clicked, this, &NewVersionInfoWind::BtnSkip_Action);
 
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    ScreenFit::centreOnScreen(this);
 
     if (!mmActiveInfo) {
         QTimer::singleShot(0, this, &QWidget::close);

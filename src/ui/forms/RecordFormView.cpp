@@ -397,7 +397,8 @@ void RecordFormView::pp_exportFile(const AppExchangeFile::Form& form, const Fold
     exportFormFile(this, form, chosen, [this](const FormFileExportOutcome& outcome) {
         pp_answered();
         if (outcome.written.isNull() && !outcome.cancelled && !mClosed)
-            pp_tell(localizedText("The form file could not be written."));
+            pp_tell(localizedText("The form file could not be written.")
+                    + (outcome.failure.isEmpty() ? QString() : u'\n' + outcome.failure));
     });
 }
 

@@ -377,6 +377,7 @@ void BookFormShortView::pp_build()
     mCollectionIndex->increment = 1.0;
     mCollectionIndex->setInputEnabled(false);
     mCollectionIndex->setLimits(Pair(-1.0, 1000000.0));
+    mCollectionIndex->noneValue = -1.0;              // no number: an empty field
     mCollectionIndex->textVal()->setFont(smallSystemFont(mCollectionIndex->textVal()->font()));
     // Its number shows from the start, as after every later reset to 0.
     mCollectionIndex->setValue(1);
@@ -886,7 +887,7 @@ void BookFormShortView::pp_collectionIndexChanged()
     // item's number follows it.
     if (mFilling || !pp_singleItem())
         return;
-    book()->setIndexInCollection(qint64(std::trunc(mCollectionIndex->value())));
+    book()->setIndexInCollection(mCollectionIndex->value());
 }
 
 void BookFormShortView::p_comboValueChanged(QComboBox* box)

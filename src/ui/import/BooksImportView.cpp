@@ -29,6 +29,7 @@
 #include "ui/shared/AppShell.h"
 #include "ui/shared/PanelUtilsSheetWind.h"
 
+#include <utility>
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -434,25 +435,34 @@ bool BooksImportView::pp_handOver(const QVariant& data)
 
 // ---- Entry points
 
+bool BooksImportView::pp_scanAsked(ImportScanSession::Start start, const QString& lookedIn)
+{
+    if (start == ImportScanSession::Start::Refused)
+        return false;
+    mStopAsked = false;
+    mScansLookedIn.append(lookedIn);
+    return true;
+}
+
 bool BooksImportView::scanForImport(const FolderItem& item, bool append, bool recursive)
 {
-    return mSession->scanFolder(item, append, recursive) != ImportScanSession::Start::Refused;
+    return pp_scanAsked(mSession->scanFolder(item, append, recursive), item.name());
 }
 
 bool BooksImportView::scanForCalibreImport(const FolderItem& folder, ImportSource source)
 {
     // Rows already listed stay.
-    return mSession->scanBookFolders(folder, source, mListImport->count() > 0) != ImportScanSession::Start::Refused;
+    return pp_scanAsked(mSession->scanBookFolders(folder, source, mListImport->count() > 0), folder.name());
 }
 
 bool BooksImportView::scanForImport(const QString& query)
 {
-    return mSession->scanQuery(query) != ImportScanSession::Start::Refused;
+    return pp_scanAsked(mSession->scanQuery(query), QString());
 }
 
 bool BooksImportView::scanForImport(const QStringList& extensions)
 {
-    return mSession->scanExtensions(extensions) != ImportScanSession::Start::Refused;
+    return pp_scanAsked(mSession->scanExtensions(extensions), QString());
 }
 
 void BooksImportView::dropItems(const QList<FolderItem>& items)
@@ -511,6 +521,7 @@ void BooksImportView::pp_removeRowsOf(const QSet<const DBResourceForImport*>& it
 
 void BooksImportView::stopTask()
 {
+    mStopAsked = true;
     mWeb->pp_cancelArticleAnalysis();
     mSession->stop();
     mImportJob->stop();                              // after the book being stored
@@ -668,24 +679,51 @@ void BooksImportView::p_UITaskDone()
         mProgressSearch->hide();
     pp_setBusy(false);
     ++mTasksEnded;
-    pp_showProblems(importText(QStringLiteral("Some files were not added to the list.")));
+    // Items dropped together wait in the queue: their problems gather in
+    // the staging and are shown once, when the last of them has ended.
     if (mSession->hasQueued() && mSession->startNextQueued())
         return;
+    if (pp_showProblems(importText(QStringLiteral("Some files were not added to the list."))))
+        mScansTold = true;
     mButtonImport->setEnabled(mListImport->count() > 0);
+    const QStringList lookedIn = std::exchange(mScansLookedIn, {});
+    const bool told = std::exchange(mScansTold, false);
     if (mButtonImport->isEnabled()) {
         mListImport->viewport()->update();
         p_updateReport();
-    } else {
-        dismiss();
+        return;
     }
+    // Scans that listed nothing and said nothing (no file refused, no stop
+    // asked) say so before the pane goes.
+    if (!lookedIn.isEmpty() && !told && !mStopAsked) {
+        const QPointer<BooksImportView> self(this);
+        pp_sayNothingFound(lookedIn);
+        if (!self || mClosed)
+            return;
+    }
+    dismiss();
 }
 
-// The problems of the task, listed once.
-void BooksImportView::pp_showProblems(const QString& message)
+void BooksImportView::pp_sayNothingFound(const QStringList& lookedIn)
+{
+    QStringList names;
+    for (const QString& name : lookedIn)
+        if (!name.isEmpty() && !names.contains(name))
+            names.append(QString(QChar(0x201C)) + name + QChar(0x201D));
+    const QString explanation =
+        names.isEmpty() ? QString()
+                        : importText(QStringLiteral("^0 holds no book of a format this program imports."),
+                                     {names.join(QStringLiteral(", "))});
+    ZNTApplicationLib::ZNTBundledApp::shared().localizedDialogAlert(QStringLiteral("No books were found."),
+                                                                    explanation, QString(), nullptr);
+}
+
+// The problems of the task, listed once; true when there were any.
+bool BooksImportView::pp_showProblems(const QString& message)
 {
     const QList<AppImportProblem> problems = mSession->staging()->takeProblems();
     if (problems.isEmpty())
-        return;
+        return false;
     QStringList lines;
     for (const AppImportProblem& problem : problems)
         lines.append(problem.path + QStringLiteral(": ") + problem.reason);
@@ -693,4 +731,5 @@ void BooksImportView::pp_showProblems(const QString& message)
     ErrorReport report{0, message, QStringLiteral("BooksImportView")};
     report.explanation = lines.join(QLatin1Char('\n'));
     reportError(report);
+    return true;
 }

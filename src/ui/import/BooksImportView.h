@@ -369,7 +369,11 @@ private:
     void p_handleProgressGUI(bool show, qint64 maximum);
     void p_UITaskDone();
     void pp_setBusy(bool busy);
-    void pp_showProblems(const QString& message);
+    bool pp_showProblems(const QString& message);
+    // A scan asked: true when it started or was queued; lookedIn names the
+    // folder or file it reads (empty for a search).
+    bool pp_scanAsked(ImportScanSession::Start start, const QString& lookedIn);
+    void pp_sayNothingFound(const QStringList& lookedIn);
 
     // Import
     void pp_importReport(const AppImportJob::Report& report);
@@ -404,6 +408,9 @@ private:
     std::function<void(AppBooksImportOptions&)> mAdjustOptions;
 
     QStringList mLastProblems;
+    QStringList mScansLookedIn;                      // the scans asked since the list last ended one
+    bool mScansTold = false;                         // of them, one listed its refused files
+    bool mStopAsked = false;                         // since the last scan asked
     bool mClosed = false;
     bool mOpened = false;
     bool mInSheet = false;

@@ -159,7 +159,14 @@ QString DuplicateBooksManagerView::rowTextFor(const AppBookRef& book)
     const ZNTEBookLib::ZNTEBookRef record = book ? book->book() : nullptr;
     if (!record)
         return QString();
-    return record->title() + QStringLiteral(" (") + record->authors().join(QLatin1Char(',')) + QLatin1Char(')');
+    QStringList authors;
+    for (const QString& author : record->authors())
+        if (!author.trimmed().isEmpty())
+            authors.append(author.trimmed());
+    // No authors: the title alone, never an empty pair of brackets.
+    if (authors.isEmpty())
+        return record->title();
+    return record->title() + QStringLiteral(" (") + authors.join(QLatin1Char(',')) + QLatin1Char(')');
 }
 
 QString DuplicateBooksManagerView::kindIconName(const AppBookRef& book)
@@ -297,13 +304,18 @@ bool DuplicateBooksManagerView::pp_paintCell(ZNTCoreList* list, ZNTGUIUtilities:
         option.features |= QStyleOptionViewItem::HasCheckIndicator;
         left = list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list).right() + 3;
     }
+    // The list leaves the selection to the row's painting: the chosen row
+    // is highlighted across the cell.
+    const bool selected = list->isSelected(row);
+    if (selected)
+        g.painter.fillRect(QRect(QPoint(0, 0), g.size), list->palette().color(QPalette::Highlight));
     QImage picture = pp_picture(look);
     if (picture.isNull())
         picture = pp_kindIcon(look->iconName);
     if (!picture.isNull())
         g.painter.drawImage(QPoint(left, 0), picture);
     g.painter.setFont(list->font());
-    g.painter.setPen(list->palette().color(QPalette::Text));
+    g.painter.setPen(list->palette().color(selected ? QPalette::HighlightedText : QPalette::Text));
     const QRect textArea(left + kTextOffset, 0, std::max(0, g.width() - left - kTextOffset), g.height());
     const QString text = QFontMetrics(list->font()).elidedText(look->text, Qt::ElideRight, textArea.width());
     g.painter.drawText(textArea, Qt::AlignLeft | Qt::AlignVCenter, text);
@@ -335,7 +347,11 @@ QImage DuplicateBooksManagerView::pp_picture(const RowLookRef& look)
         });
     } else {
         QThreadPool::globalInstance()->start(ThreadHandOver::task([look, deliver, defaultCover] {
+            // A placeholder picture (a 1 x 1 cover, say) is no cover: the
+            // book's own default is drawn, as on the shelf.
             QImage full = look->cover ? QImage::fromData(*look->cover) : QImage();
+            if (!full.isNull() && ZNTCoreLib::zntPictureIsPlaceholder(full.size()))
+                full = QImage();
             deliver(full.isNull() ? defaultCover() : full);
         }));
     }

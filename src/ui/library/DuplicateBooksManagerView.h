@@ -9,9 +9,12 @@
 //
 // Rows paint from what was taken of the books (text, kind icon, cover
 // source) when each row was first shown or its book went to the import,
-// never from the books themselves, which the import's worker changes: "T (A,B)" after a 46 x 46 picture at the row's left (the text
-// at 50), the picture being the cover fitted and centred, else the book's
-// kind icon. Covers are drawn on workers (stored covers through read-only
+// never from the books themselves, which the import's worker changes: "T
+// (A,B)" ("T" without authors) after a 46 x 46 picture at the row's left
+// (the text at 50), the picture being the cover fitted and centred (a
+// placeholder cover, 10 pixels or less on a side, is none: the book's
+// default cover, as on the shelf), else the book's kind icon; a selected
+// row is drawn in the highlight colour. Covers are drawn on workers (stored covers through read-only
 // connections of their own) and kept for the rows lately in view; a row
 // whose cover is not ready yet shows its kind icon.
 //
@@ -75,7 +78,7 @@ public:
     // The kind icon of a book: "mycollection" with two formats or more,
     // else "mypdf", "mycomics" or "mybooks" by its record's kind.
     static QString kindIconName(const AppBookRef& book);
-    // "T (A,B)": the title and the authors joined by ",".
+    // "T (A,B)": the title and the authors joined by ","; "T" without authors.
     static QString rowTextFor(const AppBookRef& book);
     // Covers asked for and not yet drawn.
     int picturesPending() const { return int(mPicturesPending.size()); }

@@ -10,7 +10,6 @@
 #include "core/Variant.h"
 #include "library/AppLibraryStatus.h"
 #include "library/AppLibraryWriter.h"
-#include "library/LibraryRemoval.h"
 #include "model/book/AppBook.h"
 #include "services/AppBookFiles.h"
 #include "ui/controls/ZNTShelfView.h"
@@ -18,6 +17,7 @@
 #include "ui/shared/AppMenuResources.h"
 #include "ui/shared/GuardedCall.h"
 #include "ui/shared/MainMenuBar.h"
+#include "websearch/AppRemoteMDSearch.h"
 
 #include <QSet>
 #include <QTimer>
@@ -170,7 +170,9 @@ void LibraryBookActions::contextualMenu(const MenuItemRef& menu, const QPoint& p
     menu->append(MenuItem::separator());
     if (book->canBeRendered())
         menu->append(AppMenuResources::menuReadBook(bookTag));
-    menu->append(AppMenuResources::menuBuyBook(bookTag));
+    const MenuItemRef buy = AppMenuResources::menuBuyBook(bookTag);
+    buy->enabled = AppRemoteMDSearch::canSearchForOffers(book); // as the menu bar's Buy
+    menu->append(buy);
     menu->append(MenuItem::separator());
     menu->append(AppMenuResources::menuConvertSelection(multiple ? AppBookRef() : book));
     menu->append(menuBarEntryCopy("FileAddFormatToBook"));
@@ -426,23 +428,7 @@ void LibraryBookActions::removeBooks(const QList<AppBookRef>& books)
 
     pp_writeBooks(
         ids.size(), QStringLiteral("Some books could not be removed"),
-        [ids](AppDatabase& db) {
-            // The full books, so that their files are known after their rows go.
-            const QList<AppBookRef> full = db.bookByIDs(ids);
-            // Their library's folder is kept now: a removed record has no library.
-            for (const AppBookRef& book : full)
-                book->ownerDBRootFolder();
-            QList<AppBookRef> removed;
-            if (!AppLibraryWriter::inOneTransaction(db, [&] {
-                    removed = LibraryRemoval(db).removeBooks(full);
-                    return true;
-                }))
-                removed.clear();                     // the commit failed: every row stays
-            const AppBookFiles files;
-            for (const AppBookRef& book : removed)
-                files.bookRemoveFromLibrary(book);
-            return removed.size() == full.size();
-        },
+        [ids](AppDatabase& db) { return AppBookFiles().removeBooksFromLibrary(db, ids); },
         [this](bool) {
             if (booksRemoved)
                 booksRemoved();

@@ -35,6 +35,8 @@
 #include "ui/controls/ZNTProgressOpView.h"
 #include "ui/library/LibraryBookReads.h"
 #include "ui/shared/AppShell.h"
+#include "ui/shared/CitationStyles.h"
+#include "model/book/AppFileNames.h"
 #include "ui/shared/CloudStorage.h"
 #include "ui/shared/FloatingViews.h"
 #include "ui/shared/GuardedCall.h"
@@ -492,7 +494,13 @@ void LibraryBookJobs::exportMetadata(const QList<qint64>& ids, qint64 type, cons
 
 QString LibraryBookJobs::referencesFileName(const QString& libraryName, const QString& style)
 {
-    return libraryName + u'.' + style + QStringLiteral(".rtf");
+    QString shown = style;
+    for (const CitationStyle& listed : CitationStyles::shared().listed().value_or(QList<CitationStyle>()))
+        if (listed.identifier == style && !listed.name.isEmpty())
+            shown = ZNTApplicationLib::ZNTBundledApp::shared().localizedString(listed.name);
+    QStringList parts = {libraryName.trimmed(), shown.trimmed()};
+    parts.removeAll(QString());
+    return AppFileNames::safeFileName(parts.join(QStringLiteral(" - ")) + QStringLiteral(".rtf"));
 }
 
 void LibraryBookJobs::references(const QList<AppBookRef>& books, const QVariant& request)
@@ -510,10 +518,9 @@ void LibraryBookJobs::references(const QList<AppBookRef>& books, const QVariant&
         return;
     QString target;
     if (!toClipboard) {
-        const auto settings = mLibrary->dbSettings();
         DialogService::FileRequest save;
         save.kind = DialogService::FileDialogKind::Save;
-        save.suggestedName = referencesFileName(settings ? settings->customName() : QString(), style);
+        save.suggestedName = referencesFileName(mLibrary->libraryName(), style);
         save.window = mWindow;
         const auto dialogs = DialogService::installed();
         const QStringList chosen = dialogs ? dialogs->chooseFiles(save) : QStringList();

@@ -87,7 +87,9 @@ public:
     // The type of a metadata export command ("md_export_comma" 1, "md_export_tab"
     // 2, "md_export_bibtex" 3, "md_export_html" 4); 0 for any other key.
     static qint64 metadataExportType(const QString& key);
-    // The suggested name of a references file: "Work.apa.rtf".
+    // The suggested name of a references file: the library's name and the
+    // style's name as the menu shows it ("Work - APA.rtf"); the style's
+    // identifier where the styles are not listed.
     static QString referencesFileName(const QString& libraryName, const QString& style);
 
 private:

@@ -2,7 +2,6 @@
 
 #include "base/ZNTBundledApp.h"
 #include "services/AppImageExport.h"
-#include "core/ErrorReport.h"
 #include "core/Variant.h"
 #include "core/gui/PictureUtilities.h"
 #include "database/records/AppDatabaseSettings.h"
@@ -133,14 +132,9 @@ void LibraryEditView::saveLibraryInfo(const AppDatabaseRef& library, const QImag
     settings->setIcon(icon.isNull() ? QVariant() : QVariant::fromValue(icon));
     settings->setCustomName(name);
     settings->setDescription(description);
-    AppDatabaseSettings::writeInBackground(settings, context, [settings, done = std::move(done)](bool written) {
-        if (!written)
-            reportError(ErrorReport{settings->error(),
-                                    ZNTApplicationLib::ZNTBundledApp::shared().localizedString(
-                                        QStringLiteral("The library's settings could not be saved.")),
-                                    QStringLiteral("AppDatabaseSettings")});
-        done(written);
-    });
+    // A save that fails is reported by the settings writer, in words.
+    AppDatabaseSettings::writeInBackground(settings, context,
+                                           [settings, done = std::move(done)](bool written) { done(written); });
 }
 
 void LibraryEditView::pp_save()

@@ -82,6 +82,7 @@ void LibraryLookups::showIdentifiersSheet(qint64 kind)
     auto* sheet = new PanelUtilsSheetWind(mWindow, PanelUtilsSheetWind::kSheetFrame);
     sheet->resize(view->size());
     sheet->embedView(view);                          // follows the sheet on every side
+    mIdentifiersSheet = sheet;
     openSheet(sheet);
 }
 
@@ -150,6 +151,10 @@ void LibraryLookups::pp_searchCompleted(qint64 found)
         mTimer->displayModalResultsView();
         return;
     }
+    // Found: the identifiers have served (a failure above leaves the sheet
+    // open with them, to try again).
+    if (QDialog* sheet = mIdentifiersSheet.data())
+        sheet->close();
     QVariantList records;
     for (const ZNTEBookLib::ZNTEBookRef& record : mTimer->booksFound())
         if (record)

@@ -10,8 +10,10 @@
 // kept); while it runs a busy overlay of its own covers the window, and
 // its end closes that overlay only (another job's overlay stays). A second
 // request while one runs is dropped without a message. Books found by
-// identifier go to importFound; offers to buy to the timer's results
-// window; none found is said in an alert.
+// identifier go to importFound, and the identifier sheet (which stays open
+// while they are looked up) closes then; offers to buy to the timer's
+// results window; none found, or no service reached, is said in an alert
+// and the identifier sheet stays open with what was typed in it.
 //
 // The books a mail sheet gets are read in full on a reader of the library,
 // never on the event-loop thread.
@@ -80,4 +82,5 @@ private:
     bool mReleased = false;
     std::unique_ptr<RemoteMDSearchTimer> mTimer;
     QPointer<QWidget> mOverlay;                      // the running search's busy overlay
+    QPointer<QDialog> mIdentifiersSheet;             // the identifier entry sheet while open
 };

@@ -6,6 +6,7 @@
 #include "ui/controls/ZNTViewableItemCollector.h"
 #include "ui/shared/AppMenuResources.h"
 #include "ui/shared/MainMenuBar.h"
+#include "websearch/AppRemoteMDSearch.h"
 
 namespace {
 
@@ -149,10 +150,12 @@ void LibraryMenuState::enable(const Facts& facts)
     const qint64 n = view ? view->selectedCount() : 0;
 
     const MenuItemRef read = set("FileReadBook", n >= 1);
-    const MenuItemRef buy = set("FileBuyBook", n >= 1);
     AppBookRef active;
     if (view && n >= 1)
         active = AppBook::bookExtendedInfo(std::dynamic_pointer_cast<AppBook>(view->activeItem()));
+    // Buy only where a store could sell the book (no academic work, an
+    // identifier the stores take): anything else would start no search.
+    const MenuItemRef buy = set("FileBuyBook", n >= 1 && AppRemoteMDSearch::canSearchForOffers(active));
     const MenuItemRef mailBook = bar.find(QStringLiteral("SharingSendMailBook"));
     if (!stateOf("FileReadBook")) {
         if (read)

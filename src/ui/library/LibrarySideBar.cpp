@@ -796,8 +796,18 @@ void LibrarySideBar::rowCommand(const QString& tag)
         const QPoint origin = mWindow ? list->mapTo(mWindow, QPoint(0, 0)) : QPoint();
         const int x = origin.x() + list->width();
         const int y = int(std::trunc(double(origin.y()) + double(index - firstVisible) * rowHeight + rowHeight / 2.0));
-        if (cardHandler)
+        if (!cardHandler)
+            return;
+        if (collection) {
             cardHandler(list->rowUserData(index), QPoint(x, y));
+            return;
+        }
+        // The row knows the contributor's name only: its summary needs the
+        // stored description and picture.
+        pp_readWholeContributor(contributor, [this, x, y](const AppBookContributorRef& whole) {
+            if (cardHandler)
+                cardHandler(objectVariant(whole), QPoint(x, y));
+        });
     } else if (tag == QLatin1String("del")) {
         // The row goes when the library reports the removal done.
         if (collection)
@@ -830,7 +840,12 @@ void LibrarySideBar::pp_recordCommand(const QString& tag, const AppBookCollectio
             sideBarApp().localizedDialogChooseFolder(sideBarText("Export Form"), QString(), mWindow);
         if (folder.isNull())
             return;
-        exportFormFile(mWindow, collection ? collection->exportForm() : contributor->exportForm(), folder);
+        exportFormFile(mWindow, collection ? collection->exportForm() : contributor->exportForm(), folder,
+                       [](const FormFileExportOutcome& outcome) {
+                           if (outcome.written.isNull() && !outcome.cancelled)
+                               reportError(ErrorReport{1, sideBarText("The form file could not be written."),
+                                                       QStringLiteral("LibrarySideBar"), outcome.failure});
+                       });
     } else if (tag == QLatin1String("import")) {
         const FileType* forms = AppFileTypes::ApplicationForm();
         const QList<FolderItem> chosen = sideBarApp().localizedDialogChooseFile(

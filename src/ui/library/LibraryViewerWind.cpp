@@ -8,6 +8,7 @@
 #include "ui/library/LibraryBookEvents.h"
 #include "ui/library/LibraryBookJobs.h"
 #include "ui/library/LibraryCards.h"
+#include "ui/library/LibraryDamageCheck.h"
 #include "ui/library/LibraryBookOpenings.h"
 #include "ui/library/LibraryDropImport.h"
 #include "ui/library/LibraryForms.h"
@@ -21,6 +22,7 @@
 #include "library/AppLibraryReaders.h"
 #include "library/AppLibraryWriter.h"
 #include "core/gui/OptionKey.h"
+#include "ui/controls/ScreenFit.h"
 #include "ui/controls/SegmentedControl.h"
 #include "ui/controls/ZNTNSPopover.h"
 #include "ui/controls/ZNTSearchField.h"
@@ -62,12 +64,6 @@ AppPreference* preferences()
 {
     AppShell* shell = AppShell::instance();
     return shell ? shell->preferences() : nullptr;
-}
-
-// Whether the window system lets a program place its windows.
-bool platformPlacesWindows()
-{
-    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
 } // namespace
@@ -153,12 +149,9 @@ void LibraryViewerWind::p_setUp()
     setCentralWidget(mContent);
     mContent->setMinimumSize(kMinimumWidth, kMinimumHeight);
     mContent->setMaximumSize(kMaximumSize, kMaximumSize);
-    setBounds(QRect(QPoint(0, 0), QSize(kDefaultWidth, kDefaultHeight)));
+    resize(pp_windowSizeFor(QSize(kDefaultWidth, kDefaultHeight)));
     // Centred on the main screen until a saved frame places it.
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.center() - QPoint(kDefaultWidth / 2, kDefaultHeight / 2));
-    }
+    ScreenFit::centreOnScreen(this);
 
     // The window's open: a listener from now until it closes; the popover's look.
     if (ZNTNotificationCenter* c = centre())
@@ -210,11 +203,13 @@ LibraryViewerWind::LibraryViewerWind(const FolderItem& folder, const QString& cu
     SavedFrame frame;
     QString savedName;
     if (isFolder) {
+        // A damaged file says nothing here: the load sets it aside and says so, once.
+        const ScopedErrorCapture quiet;
         const auto settings =
             std::make_shared<AppDatabaseSettings>(folder.child(QString(AppDatabase::kSettingsFileName)));
         if (settings->fileExists()) {
             frame = pp_savedFrame(settings);
-            savedName = settings->customName();
+            savedName = AppDatabase::libraryName(settings->customName(), folder);
         }
     }
     if (connector) {
@@ -247,6 +242,13 @@ LibraryViewerWind::~LibraryViewerWind()
         if (ZNTNotificationCenter* c = centre())
             c->remove(this);
         pp_releaseWorkers();
+        // A quit ends the program without closing the library, which would
+        // leave its write-ahead log at its size: the log is emptied now,
+        // unless a worker still reads it (then it is left, not waited for).
+        // Only what the last automatic checkpoint left is copied, a few
+        // megabytes at most: Optimize empties a compaction's log itself.
+        if (mLibraryDB)
+            mLibraryDB->connection().checkpointLog(false);
         mSideBar->forgetCollectionsMenu();
         p_post(QStringLiteral("windclosed"), QVariant());
     }
@@ -279,19 +281,22 @@ QRect LibraryViewerWind::bounds() const
     return QRect(geometry().topLeft(), mContent->size());
 }
 
+QSize LibraryViewerWind::pp_windowSizeFor(const QSize& contentSize) const
+{
+    // The menu bar sits above the content area: the window is that much taller.
+    const QSize content = contentSize.boundedTo(QSize(kMaximumSize, kMaximumSize))
+                              .expandedTo(QSize(kMinimumWidth, kMinimumHeight));
+    const int menuHeight = menuBar() && !menuBar()->isHidden() ? menuBar()->heightForWidth(content.width()) : 0;
+    const int chrome = qMax(0, menuHeight < 0 ? menuBar()->sizeHint().height() : menuHeight);
+    return QSize(content.width(), content.height() + chrome);
+}
+
 void LibraryViewerWind::setBounds(const QRect& bounds)
 {
     if (!bounds.isValid())
         return;
-    // The menu bar sits above the content area: the window is that much taller.
-    const QSize content = bounds.size().boundedTo(QSize(kMaximumSize, kMaximumSize))
-                              .expandedTo(QSize(kMinimumWidth, kMinimumHeight));
-    const int menuHeight = menuBar() && !menuBar()->isHidden() ? menuBar()->heightForWidth(content.width()) : 0;
-    const int chrome = qMax(0, menuHeight < 0 ? menuBar()->sizeHint().height() : menuHeight);
-    if (platformPlacesWindows())
-        setGeometry(QRect(bounds.topLeft(), QSize(content.width(), content.height() + chrome)));
-    else
-        resize(content.width(), content.height() + chrome);
+    // Saved on another screen, perhaps a larger one: fitted to this one.
+    ScreenFit::restoreGeometry(this, QRect(bounds.topLeft(), pp_windowSizeFor(bounds.size())));
     if (QLayout* l = layout())
         l->activate();
 }
@@ -339,8 +344,10 @@ void LibraryViewerWind::p_loadFinished(const AppDatabaseTask::Outcome& outcome)
     if (AppPreference* prefs = preferences(); prefs && database && prefs->defaultLibrary().isNull())
         prefs->setDefaultLibraryOpened(database->rootFolder()); // written by the settings writer
     pp_initWithDB(database);
-    if (mLibraryDB)
+    if (mLibraryDB) {
         p_post(QStringLiteral("windfront"), QVariant::fromValue(mFolder));
+        LibraryDamageCheck::start(this, mLibraryDB);
+    }
 }
 
 void LibraryViewerWind::pp_initWithDB(const AppDatabaseRef& database)
@@ -393,7 +400,7 @@ void LibraryViewerWind::pp_initWithDB(const AppDatabaseRef& database)
         setBounds(*frame.bounds);
     pp_countBooks();
     if (settings)
-        setWindowTitle(settings->customName());
+        setWindowTitle(database->libraryName());
 
     const QString type = settings ? settings->lastOrgnizerListType() : QString();
     if (!type.isEmpty()) {
@@ -490,6 +497,8 @@ void LibraryViewerWind::closeEvent(QCloseEvent* event)
         if (ZNTNotificationCenter* c = centre())
             c->remove(this);
         pp_releaseWorkers();
+        if (mLibraryDB)
+            mLibraryDB->connection().checkpointLog(false); // as in the destructor
         mSideBar->forgetCollectionsMenu();
         runGuarded(QStringLiteral("saving the library window"), [&] { pp_saveState(); });
         p_post(QStringLiteral("windclosed"), QVariant());

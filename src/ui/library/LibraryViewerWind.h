@@ -39,7 +39,9 @@
 // Coordinates: members are placed in the content area (the central widget,
 // below the menu bar), designed at 1206 x 742; bounds() is the window's
 // position with the content's size, as the library and the preferences store
-// it. Positions are restored where the platform places windows (not Wayland).
+// it. Bounds are restored fitted to the screen the window opens on (its
+// frame inside the available area); positions where the platform lets a
+// program place its windows (not Wayland).
 //
 // Every piece can be replaced by a stand-in (testOnlySet...): tests see
 // the calls through them and never subclass the window.
@@ -375,6 +377,8 @@ private:
         int scale = 100;
     };
     SavedFrame pp_savedFrame(const std::shared_ptr<class AppDatabaseSettings>& settings) const;
+    // The window's size for a content area of contentSize (within the limits).
+    QSize pp_windowSizeFor(const QSize& contentSize) const;
     void pp_saveState();
     void pp_releaseWorkers();
     bool pp_isBooksList() const;

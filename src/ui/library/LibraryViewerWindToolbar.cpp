@@ -309,12 +309,14 @@ void LibraryViewerWind::p_guiHandleReportDisplay(bool searchShown)
     pp_menusFollow();
     QString name;
     if (mLibraryDB)
-        if (const auto settings = mLibraryDB->dbSettings())
-            name = settings->customName();
+        name = mLibraryDB->libraryName();
     QString subject;
+    // Search results stay named by their search while they are shown (a
+    // selection changed among them names them too).
+    const bool searchInFront = searchShown || (mListOrganizer->listIndex() < 0 && !mZNTSearchLibrary->text().isEmpty());
     if (!currentFilterBooks().isEmpty())
         subject = currentFilterBooks();
-    else if (searchShown)
+    else if (searchInFront)
         subject = mZNTSearchLibrary->text();
     else if (mListOrganizer->listIndex() >= 0)
         subject = mListOrganizer->rowText(mListOrganizer->listIndex());

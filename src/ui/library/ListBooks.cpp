@@ -17,6 +17,7 @@
 #include "ui/library/BookListAccess.h"
 #include "ui/library/LibraryBookIDList.h"
 
+#include <QLocale>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHeaderView>
@@ -162,6 +163,16 @@ void releaseElsewhere(Value&& value)
     QThreadPool::globalInstance()->start(ThreadHandOver::task([held = std::move(held)]() mutable { held.reset(); }));
 }
 
+// A series number as the list shows it: its whole part in four digits at
+// least, then its fraction when it has one ("0002", "0002.5").
+QString seriesNumberText(double number)
+{
+    const QString shortest = QString::number(number, 'f', QLocale::FloatingPointShortest);
+    const qsizetype point = shortest.indexOf(u'.');
+    const QString whole = point < 0 ? shortest : shortest.left(point);
+    return whole.rightJustified(4, QLatin1Char('0')) + (point < 0 ? QString() : shortest.mid(point));
+}
+
 // One row's key in a column other than the authors'.
 void appendSortKey(RowSortKeys& keys, const BookListFields& f, int column)
 {
@@ -169,7 +180,8 @@ void appendSortKey(RowSortKeys& keys, const BookListFields& f, int column)
     case ListBooks::title: keys.appendRow(f.title); break;
     case ListBooks::genre: keys.appendRow(f.genre); break;
     case ListBooks::published: keys.appendRow(f.published); break;   // "1999" < "1999-05" < "1999-05-17"
-    case ListBooks::collection: keys.appendRow(f.series, f.seriesIndex); break;
+    // Scaled, so that 2.5 sorts between 2 and 3.
+    case ListBooks::collection: keys.appendRow(f.series, qint64(f.seriesIndex * 1024)); break;
     case ListBooks::addedDate: keys.appendRow(f.added); break;
     default: keys.appendRow(std::span<const quint32>(), f.status); break;
     }
@@ -433,6 +445,13 @@ ListBooks::ListBooks(QWidget* parent)
     mPaintTimer.setInterval(0);
     connect(&mPaintTimer, &QTimer::timeout, this, [this] { pp_paintSomeRows(); });
     viewport()->installEventFilter(this);
+    std::copy(std::begin(kColumnWidths), std::end(kColumnWidths), std::begin(mWantedWidths));
+    connect(header(), &QHeaderView::sectionResized, this, [this](int column, int, int width) {
+        if (mFittingColumns || column <= title || column >= columnCount || !header()->isVisible())
+            return;
+        mWantedWidths[column] = width;               // the person's
+        pp_fitColumns();
+    });
     setDragEnabled(true);
     setDragDropMode(QAbstractItemView::DragOnly);
 }
@@ -466,14 +485,13 @@ void ListBooks::onOpen()
     mDefaultIconSize = QSize(defaultRowHeight() - 2, defaultRowHeight() - 2);
     setIconSize(mDefaultIconSize);
     // Title takes the width the others leave; they keep theirs (a person may
-    // still drag their edges, which gives Title what they give up).
-    static constexpr int kWidths[columnCount] = {0, 180, 110, 90, 150, 90, 70};
+    // still drag their edges, which gives Title what they give up) unless
+    // Title would be left too narrow to read.
     header()->setStretchLastSection(false);
-    for (int column = authors; column < columnCount; ++column) {
+    for (int column = authors; column < columnCount; ++column)
         header()->setSectionResizeMode(column, QHeaderView::Interactive);
-        header()->resizeSection(column, kWidths[column]);
-    }
     header()->setSectionResizeMode(title, QHeaderView::Stretch);
+    pp_fitColumns();
     ZNTCoreList::onOpen();
 }
 
@@ -662,8 +680,41 @@ void ListBooks::pp_paintSomeRows()
     mRowsAwaitPaint = painted > 0;
 }
 
+void ListBooks::pp_fitColumns()
+{
+    int wanted = 0;
+    int least = 0;
+    for (int column = authors; column < columnCount; ++column) {
+        wanted += mWantedWidths[column];
+        least += std::min(kColumnMinimumWidths[column], mWantedWidths[column]);
+    }
+    const int room = std::max(0, viewport()->width() - kTitleMinimumWidth);
+    // What the columns have above their minima, shared out of what is left
+    // above them (nothing once Title has to give way).
+    const int above = wanted - least;
+    const int roomAbove = std::clamp(room - least, 0, above);
+    int given = 0;
+    mFittingColumns = true;
+    for (int column = authors; column < columnCount; ++column) {
+        const int minimum = std::min(kColumnMinimumWidths[column], mWantedWidths[column]);
+        int width = mWantedWidths[column];
+        if (above > 0 && roomAbove < above) {
+            const int share = column == columnCount - 1
+                                  ? roomAbove - given
+                                  : int(qint64(mWantedWidths[column] - minimum) * roomAbove / above);
+            given += share;
+            width = minimum + share;
+        }
+        if (header()->sectionSize(column) != width)
+            header()->resizeSection(column, width);
+    }
+    mFittingColumns = false;
+}
+
 bool ListBooks::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == viewport() && event->type() == QEvent::Resize)
+        pp_fitColumns();
     if (watched == viewport() && event->type() == QEvent::Paint) {
         mRowsAwaitPaint = false;
         if (!mRowsToPaint.isEmpty() && !mPaintTimer.isActive())
@@ -836,8 +887,7 @@ QString ListBooks::pp_text(const BookListFields& f, int column)
             return QString();
         if (f.seriesIndex < 0)
             return f.series;
-        return f.series + QStringLiteral(" ( ") + QStringLiteral("%1").arg(f.seriesIndex, 4, 10, QLatin1Char('0'))
-               + QStringLiteral(" )");
+        return f.series + QStringLiteral(" ( ") + seriesNumberText(f.seriesIndex) + QStringLiteral(" )");
     case addedDate: return f.added;
     default: return QString();
     }

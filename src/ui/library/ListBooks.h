@@ -3,7 +3,10 @@
 // format icon, Author(s), Genre, Published, Collection, Added Date, Status
 // with up to two status icons), over a model of the books (no widget item
 // per row). Rows are painted in F9F9F9 and white. Title takes the width the
-// other columns, each of its own width, leave.
+// other columns, each of its own width, leave, but never less than
+// kTitleMinimumWidth while they can give way: in a narrow list they share
+// the shortfall, each in proportion to what it has above its own minimum,
+// and Title goes below its minimum only once they are all at theirs.
 //
 // What a row shows is read when it is painted and only for rows in view:
 // the books a library's list queries deliver hold their basic row, so their
@@ -132,6 +135,11 @@ public:
     int testOnlyPendingFields() const { return int(mPendingFields.size()); }
 
     static constexpr int kFieldCacheSize = 4096;     // books whose fields are kept
+    // Widths as they open (a person may drag them) and the least each keeps
+    // in a narrow list; Title's are what the others leave, and its minimum.
+    static constexpr int kColumnWidths[columnCount] = {0, 180, 110, 90, 150, 90, 70};
+    static constexpr int kColumnMinimumWidths[columnCount] = {0, 70, 45, 45, 60, 45, 45};
+    static constexpr int kTitleMinimumWidth = 240;
 
 protected:
     void onOpen() override;
@@ -185,6 +193,9 @@ private:
     // Any thread: reads no row of the list.
     static QList<qint64> pp_sortedRows(std::span<const qint64> ids, const QHash<qint64, BookListFields>& ownFields,
                                        AppDatabase* db, int column, Qt::SortOrder order);
+    // The columns after Title at the widths wanted, shrunk as the width
+    // left for Title asks (see above).
+    void pp_fitColumns();
     QPixmap pp_formatIcon(const BookListFields& fields) const;
     QImage pp_statusPicture(qint64 status, int height) const;
     static QString pp_text(const BookListFields& fields, int column);
@@ -192,6 +203,8 @@ private:
     ListBooksModel* mModel = nullptr;
     AppLibraryReaders* mReaders = nullptr;
     QSize mDefaultIconSize;
+    int mWantedWidths[columnCount];                  // as opened, or as the person last dragged them
+    bool mFittingColumns = false;
 
     // Row fields of library books, by id; the rows asked for in this paint.
     mutable QCache<qint64, BookListFields> mFieldCache;

@@ -18,7 +18,6 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLayout>
-#include <QScreen>
 #include <utility>
 
 namespace {
@@ -31,26 +30,6 @@ ZNTApplicationLib::ZNTBundledApp& app()
 QString localized(const char* key)
 {
     return app().localizedString(QString::fromUtf8(key));
-}
-
-std::optional<QRect>& testAvailableGeometry()
-{
-    static std::optional<QRect> area;
-    return area;
-}
-
-QRect availableGeometry()
-{
-    if (testAvailableGeometry())
-        return *testAvailableGeometry();
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->availableGeometry() : QRect(QPoint(0, 0), BookReaderWind::kContentSize);
-}
-
-// Platforms that place windows themselves and ignore a program's positions.
-bool platformPlacesWindows()
-{
-    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"), Qt::CaseInsensitive);
 }
 
 } // namespace
@@ -110,7 +89,9 @@ BookReaderWind::BookReaderWind(const ReaderBook& book, ReaderPane* pane, QWidget
     // The toolbar first: its height is taken from the content's.
     pp_initNavToolbar();
     mPageRatio = book.pageRatio;
-    pp_place(mPageRatio);
+    // Placed now, and again once the window system has told its frame or
+    // made the window anew (an HTML pane's page view makes it so).
+    ScreenFit::keepPlaced(this, [this] { pp_place(mPageRatio); });
 }
 
 BookReaderWind::~BookReaderWind()
@@ -119,34 +100,29 @@ BookReaderWind::~BookReaderWind()
     mBookViewer.reset();
 }
 
-void BookReaderWind::testOnlySetAvailableGeometry(const std::optional<QRect>& area)
-{
-    testAvailableGeometry() = area;
-}
-
 void BookReaderWind::pp_place(double pageRatio)
 {
-    const QRect available = availableGeometry();
+    const QRect available = ScreenFit::mainArea();
+    if (available.isEmpty())
+        return;
     layout()->activate();
-    // What the window holds besides its content: the toolbar, a frame once shown.
+    // What the window holds besides its content: the toolbar.
     const int chrome = height() - centralWidget()->height();
-    // The frame: the window system's once shown, else room for a title bar.
+    // The frame: the window system's once known, else room for a title bar.
     const QMargins frameMargins = ScreenFit::frameMargins(this);
-    const QSize frameExtra(frameMargins.left() + frameMargins.right(), frameMargins.top() + frameMargins.bottom());
+    const QSize room = available.size().shrunkBy(frameMargins) - QSize(0, chrome);
     QSize content;
     if (pageRatio > 1) {
-        const int height = available.height() - frameExtra.height();
-        content.setHeight(height - chrome);
+        content.setHeight(room.height());
         // Truncated, with room for the rounding of the division (777 high
         // at 21/19 is 703 wide, not 702).
         content.setWidth(int(content.height() / pageRatio + 1e-9));
     } else {
-        content.setWidth(available.width() - frameExtra.width());
+        content.setWidth(room.width());
         content.setHeight(int(content.width() * pageRatio + 1e-9));
     }
     // A page too wide for the height left (or too tall for the width)
     // shrinks to fit both, keeping its proportion.
-    const QSize room(available.width() - frameExtra.width(), available.height() - frameExtra.height() - chrome);
     if (content.height() > room.height()) {
         content.setHeight(room.height());
         content.setWidth(int(content.height() / pageRatio + 1e-9));
@@ -156,14 +132,13 @@ void BookReaderWind::pp_place(double pageRatio)
         content.setHeight(int(content.width() * pageRatio + 1e-9));
     }
     content = content.expandedTo(kMinimumContentSize).boundedTo(kMaximumContentSize);
-    resize(content.width(), content.height() + chrome);
+    // Placed by the frame: centred across the area, and from its top for
+    // pages taller than wide (else centred down it too).
+    QRect frame(QPoint(), QSize(content.width(), content.height() + chrome).grownBy(frameMargins));
+    frame.moveLeft(available.left() + qMax(0, (available.width() - frame.width()) / 2));
+    frame.moveTop(pageRatio > 1 ? available.top() : available.top() + qMax(0, (available.height() - frame.height()) / 2));
+    ScreenFit::placeFrame(this, frame);
     layout()->activate();
-    if (platformPlacesWindows())
-        return;
-    const QSize frame = size() + frameExtra;
-    const int left = available.left() + qMax(0, (available.width() - frame.width()) / 2);
-    const int top = pageRatio > 1 ? available.top() : available.top() + qMax(0, (available.height() - frame.height()) / 2);
-    move(left, top);
 }
 
 void BookReaderWind::pp_initNavToolbar()
@@ -267,14 +242,6 @@ void BookReaderWind::pp_unpacked(const FolderItem& folder)
     }
     if (unpackedHandler)
         unpackedHandler(folder);
-}
-
-void BookReaderWind::showEvent(QShowEvent* event)
-{
-    QMainWindow::showEvent(event);
-    // The frame's own size is known once the window is on the screen.
-    if (!std::exchange(mPlacedShown, true))
-        pp_place(mPageRatio);
 }
 
 void BookReaderWind::closeEvent(QCloseEvent* event)

@@ -16,13 +16,15 @@
 // unpacking runs on one (BookUnpacker) under a busy overlay.
 //
 // Placement, by the page proportion r (height / width) and the main screen's
-// available area A:
+// available area A, of the frame (title bar and borders included):
 //  - r > 1: the frame spans A's height from A's top; the content width is
 //    the content height / r, truncated;
-//  - r <= 1: the content is A's width wide and that width x r high,
+//  - r <= 1: the frame is A's width wide, the content that width x r high,
 //    truncated.
-// The window is centred in A; where the platform places windows itself
-// (Wayland) only the sizes apply.
+// The frame is centred across A (and down it for r <= 1). The window is
+// placed again when the window system tells its frame or makes it anew
+// (ScreenFit); where the platform places windows itself (Wayland) only the
+// sizes apply.
 //
 // Toolbar tags: "showTOC" (the toggle's new state), "go_first", "go_prev",
 // "go_next", "go_last", "unpack"; keys: Ctrl+W (the Close key) closes, W
@@ -43,7 +45,6 @@
 #include <QPointer>
 #include <functional>
 #include <memory>
-#include <optional>
 
 class BookUnpacker;
 class QAction;
@@ -77,9 +78,6 @@ public:
 
     const MenuHandlers& menuHandlers() const override { return mHandlers; }
 
-    // The screen's available area the placement uses; none: the main
-    // screen's own.
-    static void testOnlySetAvailableGeometry(const std::optional<QRect>& area);
     // Raised after an unpack ended (tests).
     std::function<void(const FolderItem& folder)> unpackedHandler;
 
@@ -88,7 +86,6 @@ protected:
     // True when the key was the window's.
     bool Event_KeyDown(QKeyEvent* event);
     void keyPressEvent(QKeyEvent* event) override;
-    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -104,5 +101,4 @@ private:
     QPointer<ZNTProgressOpView> mProgress;
     MenuHandlers mHandlers;
     double mPageRatio = ReaderBook::kDefaultPageRatio;
-    bool mPlacedShown = false;                       // placed again once shown, with its frame
 };

@@ -99,7 +99,7 @@ MenuItemRef menuImportInLibrary(const QVariant& tag) { return callersTag("Import
 MenuItemRef menuDelete(const QVariant& tag)
 {
     MenuItemRef item = callersTag("Delete", tag);
-    item->shortcut = QStringLiteral("-");
+    item->shortcut = QStringLiteral("Del");         // the Delete key, as the system writes it
     return item;
 }
 

@@ -288,13 +288,7 @@ void AppRemoteMDSearchTimer::displayModalResultsView()
     window.embedView(panel);                  // the window's size; locked to its four edges
     if (offers) {
         // Clamped so that its frame fits the screen, and centred by its frame.
-        const QRect room = ScreenFit::availableArea(&window);
-        if (!room.isEmpty()) {
-            window.resize(window.size().boundedTo(ScreenFit::roomForContent(&window)));
-            const QSize outer = window.size().grownBy(ScreenFit::frameMargins(&window));
-            window.move(room.left() + centred(room.width(), outer.width()),
-                        room.top() + centred(room.height(), outer.height()));
-        }
+        ScreenFit::centreOnScreen(&window);
         views->displayOffersFound(panel, offered);
     } else {
         window.setBackgroundImage(ZNTControlDrawing::formBackground());

@@ -1,5 +1,8 @@
 #include "ui/shared/AppShell.h"
 
+#include "base/AppFileTypes.h"
+#include "base/FileType.h"
+#include "base/ZNTBundledApp.h"
 #include "ui/shared/HostingWindow.h"
 
 namespace {
@@ -33,6 +36,25 @@ bool AppShell::booksImportDisplay(const AppDatabaseRef&, ImportSource, const QVa
 {
     return false;
 }
+
+FolderItem AppShell::chooseLibraryFile(const FolderItem& startIn, QWidget* window)
+{
+    const ZNTApplicationLib::ZNTBundledApp& app = ZNTApplicationLib::ZNTBundledApp::shared();
+    QString filter;
+    if (const FileType* type = AppFileTypes::ApplicationDatabase()) {
+        QStringList patterns;
+        for (const QString& extension : type->Extensions.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            patterns.append(QLatin1Char('*') + extension);
+        filter = app.localizedString(QStringLiteral("Library")) + QStringLiteral(" (") + patterns.join(QLatin1Char(' '))
+                 + QLatin1Char(')');
+    }
+    const QList<FolderItem> chosen = app.localizedDialogChooseFile(
+        QStringLiteral("Please, Choose the Library File To Open"), QString(), filter, false, window,
+        startIn.isFolder() ? startIn : FolderItem());
+    return chosen.value(0);
+}
+
+void AppShell::libraryOpen(const FolderItem&) {}
 
 void AppShell::quit()
 {

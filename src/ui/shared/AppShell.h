@@ -78,6 +78,14 @@ public:
     // through the pane's drop entry. False when no pane is shown there.
     virtual bool booksImportDrop(QWidget* window, const QList<FolderItem>& items);
 
+    // File > Open Library's chooser of a library file, within window,
+    // opening in startIn when given; none when cancelled.
+    static FolderItem chooseLibraryFile(const FolderItem& startIn, QWidget* window);
+    // Opens the library whose database file is databaseFile in a window of
+    // its own, or brings its window to the front; a file that is gone is
+    // told. (A shell without library windows opens nothing.)
+    virtual void libraryOpen(const FolderItem& databaseFile);
+
     // File > Quit: every window closes as its own close would close it
     // (library windows save their state and stop their jobs, panes stop
     // their tasks), then the application's own closing runs and the event

@@ -12,6 +12,7 @@ struct Round {
     bool exists = false;                             // a file of that name is there: ask first
     QString name;
     FolderItem written;
+    QString failure;                                 // why it was not written
 };
 
 void exportRound(QWidget* parent, const AppExchangeFile::Form& form, const FolderItem& chosen, bool replace,
@@ -24,8 +25,10 @@ void exportRound(QWidget* parent, const AppExchangeFile::Form& form, const Folde
             const FolderItem folder = AppExchangeFile::exportFolder(chosen);
             const FolderItem target = AppExchangeFile::targetFile(form, folder);
             if (!replace && !target.isNull() && target.exists())
-                return Round{true, target.name(), FolderItem()};
-            return Round{false, QString(), AppExchangeFile::write(form, folder)};
+                return Round{true, target.name(), FolderItem(), QString()};
+            Round round;
+            round.written = AppExchangeFile::write(form, folder, &round.failure);
+            return round;
         },
         [parent = QPointer<QWidget>(parent), hadParent = parent != nullptr, form, chosen,
          done](const Round& round) {
@@ -33,7 +36,7 @@ void exportRound(QWidget* parent, const AppExchangeFile::Form& form, const Folde
                 return;
             if (!round.exists) {
                 if (done)
-                    done({round.written, false});
+                    done({round.written, false, round.failure});
                 return;
             }
             ZNTApplicationLib::ZNTBundledApp& app = ZNTApplicationLib::ZNTBundledApp::shared();
@@ -48,7 +51,7 @@ void exportRound(QWidget* parent, const AppExchangeFile::Form& form, const Folde
             if (replace)
                 exportRound(parent, form, chosen, true, done);
             else if (done)
-                done({FolderItem(), true});
+                done({FolderItem(), true, QString()});
         });
 }
 

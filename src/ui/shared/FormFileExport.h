@@ -22,6 +22,7 @@ class QWidget;
 struct FormFileExportOutcome {
     FolderItem written;                              // none: nothing written
     bool cancelled = false;                          // the person kept the file that was there
+    QString failure;                                 // why nothing was written, in words; may be empty
 };
 
 void exportFormFile(QWidget* parent, const AppExchangeFile::Form& form, const FolderItem& chosen,

@@ -28,7 +28,7 @@ struct Changes {
     std::optional<ZNTEBookLib::PublicationDate> date;
     std::optional<QString> synopsis;
     std::optional<QString> collection;
-    std::optional<qint64> indexInCollection;        // only with a collection
+    std::optional<double> indexInCollection;        // only with a collection
     std::optional<QString> genre;
     std::optional<QString> language;
     std::optional<QString> typeCode;                // the book type's code

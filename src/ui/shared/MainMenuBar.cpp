@@ -79,7 +79,7 @@ const Entry kEntries[] = {
     {"EditCut", "Cu&t", "Cmd+X", "EditMenu"},
     {"EditCopy", "&Copy", "Cmd+C", "EditMenu"},
     {"EditPaste", "&Paste", "Cmd+V", "EditMenu"},
-    {"EditClear", "&Delete", "Cmd+-", "EditMenu"},
+    {"EditClear", "&Delete", "Del", "EditMenu"},
     {"EditSeparator2", "-", "", "EditMenu"},
     {"EditSelectAll", "Select &All", "Cmd+A", "EditMenu"},
     {"EditMetadata", "Edit Book Metadata", "", "EditMenu"},

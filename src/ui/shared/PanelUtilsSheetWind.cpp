@@ -83,8 +83,9 @@ void PanelUtilsSheetWind::pp_placeUnderTitle()
         // The parent's content area starts under its title: the sheet hangs
         // from there, centred across the parent.
         const QRect content = parent->geometry();
-        const QRect frame = frameGeometry();
-        move(content.left() + (content.width() - frame.width()) / 2, content.top());
+        QRect frame = ScreenFit::frameOf(this);
+        frame.moveTo(content.left() + (content.width() - frame.width()) / 2, content.top());
+        ScreenFit::placeFrame(this, frame);
     }
     // A sheet taller than the room under the parent's title, or a parent
     // near an edge, still leaves the whole sheet on the screen.

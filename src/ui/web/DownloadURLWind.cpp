@@ -2,18 +2,17 @@
 
 #include "base/ZNTBundledApp.h"
 #include "core/ZNTNotificationCenter.h"
+#include "ui/controls/ScreenFit.h"
 #include "ui/shared/AppShell.h"
 #include "ui/shared/AppUpdatesChecker.h"
 #include "webservices/core/ZNTHTTPDownloader.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 
 using ZNTWebServicesCoreLib::ZNTHTTPDownloader;
 
@@ -107,8 +106,7 @@ DownloadURLWind::DownloadURLWind(QWidget* parent)
     connect(mURLDownloader, &ZNTHTTPDownloader::failed, this, &DownloadURLWind::URLDownloader_failed);
     connect(mBtnAbort, &QPushButton::clicked, this, &DownloadURLWind::BtnAbort_Action);
 
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    ScreenFit::centreOnScreen(this);
 }
 
 void DownloadURLWind::doDownload(const QString& url, const FolderItem& destination)

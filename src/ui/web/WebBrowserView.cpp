@@ -216,16 +216,56 @@ void WebBrowserView::HTMLViewer1_DocumentComplete()
     mProgress->hide();
 }
 
+QString WebBrowserView::loadFailureReason(int code, const QString& engineText)
+{
+    // The engine's network errors, by their names where it gives them,
+    // else by their numbers.
+    struct Reason {
+        int code;
+        const char* name;
+        const char* words;
+    };
+    static constexpr const char* kNotFound = "The server's name could not be found.";
+    static constexpr const char* kNoNetwork = "The network could not be reached.";
+    static constexpr const char* kLost = "The connection to the server was lost.";
+    static constexpr const char* kLate = "The server did not answer in time.";
+    static constexpr Reason kReasons[] = {
+        {-105, "NAME_NOT_RESOLVED", kNotFound},
+        {-137, "NAME_RESOLUTION_FAILED", kNotFound},
+        {-102, "CONNECTION_REFUSED", "The server refused the connection."},
+        {-118, "CONNECTION_TIMED_OUT", kLate},
+        {-7, "TIMED_OUT", kLate},
+        {-106, "INTERNET_DISCONNECTED", kNoNetwork},
+        {-109, "ADDRESS_UNREACHABLE", kNoNetwork},
+        {-21, "NETWORK_CHANGED", kNoNetwork},
+        {-100, "CONNECTION_CLOSED", kLost},
+        {-101, "CONNECTION_RESET", kLost},
+        {-104, "CONNECTION_FAILED", kLost},
+        {-324, "EMPTY_RESPONSE", kLost},
+        {-310, "TOO_MANY_REDIRECTS", "The page was redirected too many times."},
+        {-312, "UNSAFE_PORT", "The address names a port that web pages may not use."},
+    };
+    const QString name = engineText.startsWith(QLatin1String("net::ERR_")) ? engineText.mid(9) : QString();
+    for (const Reason& reason : kReasons)
+        if (name.isEmpty() ? code == reason.code : name == QLatin1String(reason.name))
+            return QString::fromLatin1(reason.words);
+    if (name.startsWith(QLatin1String("CERT_")) || (name.isEmpty() && code <= -200 && code > -300))
+        return QStringLiteral("The server's certificate could not be trusted.");
+    if (name.startsWith(QLatin1String("SSL_")))
+        return QStringLiteral("A secure connection to the server could not be made.");
+    return QString();
+}
+
 void WebBrowserView::HTMLViewer1_Error(int code, const QString& message)
 {
-    Q_UNUSED(code)
     if (!mHistoryLocations.isEmpty() || mErrorShown)
         return;
     mErrorShown = true;
     // After the engine's event: the alert waits for a person.
-    const QString shown = message.isEmpty() ? QStringLiteral("The page could not be loaded.") : message;
-    QTimer::singleShot(0, this, [shown] {
-        ZNTApplicationLib::ZNTBundledApp::shared().localizedDialogAlert(shown, QString(), QString(), nullptr);
+    const QString reason = loadFailureReason(code, message);
+    QTimer::singleShot(0, this, [reason] {
+        ZNTApplicationLib::ZNTBundledApp::shared().localizedDialogAlert(QStringLiteral("The page could not be loaded."),
+                                                                       reason, QString(), nullptr);
     });
 }
 

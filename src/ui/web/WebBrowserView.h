@@ -41,8 +41,10 @@
 //  3. A page that asks for a new window (target=_blank) loads in this view.
 //
 // A load error before the first page was recorded is shown once, in an
-// alert (after the event that reported it); a failed load leaves the page
-// shown as it was. The pane never closes itself.
+// alert (after the event that reported it): "The page could not be
+// loaded." with the reason in words (loadFailureReason), never the
+// engine's code; a failed load leaves the page shown as it was. The pane
+// never closes itself.
 //
 // Events, raised on the event-loop thread (handler first, then the signal):
 //  - HistoryChanged (historyChangedHandler): an entry was appended.
@@ -113,6 +115,13 @@ public:
 
     // Whether rule 1 lets url load in place.
     static bool isStandardUrl(const QUrl& url);
+    // Why a load failed, in words, from the engine's error number and text
+    // ("net::ERR_NAME_NOT_RESOLVED" for -105): the server's name not found,
+    // the connection refused, timed out or broken, no network, a secure
+    // connection or certificate refused, too many redirections, a port
+    // browsers keep away from; empty for
+    // any other failure.
+    static QString loadFailureReason(int code, const QString& engineText);
 
     std::function<void(const History& history)> historyChangedHandler;
     std::function<void(const QString& title)> titleChangedHandler;

@@ -1,6 +1,7 @@
 #include "ui/web/WebBrowserWind.h"
 
 #include "core/ZNTNotificationCenter.h"
+#include "ui/controls/ScreenFit.h"
 #include "ui/shared/AppShell.h"
 #include "ui/shared/BrowserWindow.h"
 #include "ui/shared/NavigationToolbars.h"
@@ -89,6 +90,9 @@ WebBrowserWind::WebBrowserWind(QWidget* parent)
     ToolbarWebBrowsing_Open();
     resize(kContentSize.width(), kContentSize.height() + mToolbar->sizeHint().height());
     layout()->activate();
+    // Taller than many screens as designed: fitted as it shows, and again
+    // when its page view has the window made anew.
+    ScreenFit::keepOnScreenWhenShown(this);
     moveToFront(this);
 }
 

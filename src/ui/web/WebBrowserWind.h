@@ -5,7 +5,8 @@
 // previous, next and last page, and a drop-down of every page recorded in
 // the pane's history, oldest first, each titled as when it was recorded.
 //
-// The window: content 838 x 916 (at least 200 x 200), titled "Web Browser"
+// The window: content 838 x 916 (at least 200 x 200; fitted to the screen
+// as it shows), titled "Web Browser"
 // until the first page names itself, then with each page's title; close,
 // minimise and zoom buttons; not modal. It declares itself a browser window
 // (BrowserWindow), posts "windfront" when it becomes active and

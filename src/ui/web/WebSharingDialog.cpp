@@ -1,9 +1,10 @@
 #include "ui/web/WebSharingDialog.h"
+#include "core/FileAccessWatch.h"
 #include "core/ThreadHandOver.h"
+#include "core/gui/DialogService.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHostAddress>
@@ -77,10 +78,16 @@ WebSharingDialog::WebSharingDialog(const WebSharingSettings& settings, QWidget* 
     connect(mLocal, &QRadioButton::toggled, this, &WebSharingDialog::p_updateEnabled);
     connect(mNetwork, &QRadioButton::toggled, this, &WebSharingDialog::p_updateEnabled);
     connect(mBrowse, &QPushButton::clicked, this, [this] {
-        const QString file = QFileDialog::getOpenFileName(this, tr("Certificate"), QString(),
-                                                          tr("Certificates (*.pem *.p12 *.pfx)"));
-        if (!file.isEmpty())
-            mCertificate->setText(file);
+        // Through the application's dialogs: they start in the folder last
+        // used (else Documents), never in the shell's working folder.
+        DialogService::FileRequest request;
+        request.prompt = tr("Certificate");
+        request.filter = tr("Certificates (*.pem *.p12 *.pfx)");
+        request.window = this;
+        const auto dialogs = DialogService::installed();
+        const QStringList chosen = dialogs ? dialogs->chooseFiles(request) : QStringList();
+        if (!chosen.isEmpty())
+            mCertificate->setText(chosen.first());
     });
     connect(mMake, &QPushButton::clicked, this, &WebSharingDialog::p_makeCertificate);
     connect(buttons, &QDialogButtonBox::accepted, this, &WebSharingDialog::accept);
@@ -134,6 +141,9 @@ void WebSharingDialog::accept()
         return;
     }
     QString why;
+    // The dialog's one small file, saved as the person presses OK: the
+    // dialog stays open with the reason when it cannot be written.
+    const FileAccessWatch::Allowance savedOnOK;
     if (!chosen.save(&why)) {
         p_show(tr("The settings could not be saved: %1").arg(why));
         return;

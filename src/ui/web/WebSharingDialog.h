@@ -48,6 +48,7 @@ public:
     QLineEdit* testOnlyPassword() const { return mPassword; }
     QLineEdit* testOnlyCertificate() const { return mCertificate; }
     QPushButton* testOnlyMakeCertificate() const { return mMake; }
+    QPushButton* testOnlyBrowse() const { return mBrowse; }
 
 Q_SIGNALS:
     void certificateMade(bool made);

@@ -241,7 +241,7 @@ FolderItem ZNTDropboxSession::download(const ZNTWSFolderitemRef& item, const Fol
         return FolderItem();
     const HTTP::FetchRequest request =
         pp_contentRequest(QStringLiteral("/2/files/download"), {Pair(QStringLiteral("path"), record->locationID())});
-    return p_downloadFile(request, destination, record->name(), overwrite);
+    return p_downloadFile(request, destination, record->name(), record->length(), overwrite);
 }
 
 // ---- items --------------------------------------------------------------------------------

@@ -239,7 +239,7 @@ FolderItem ZNTGoogleDriveSession::download(const ZNTWSFolderitemRef& item, const
     }
     const HTTP::FetchRequest request = pp_request(HTTP::FetchMethod::Get, QStringLiteral("/drive/v2/files/") + record->id(),
                                                   {Pair(QStringLiteral("alt"), QStringLiteral("media"))});
-    return p_downloadFile(request, destination, record->name(), overwrite);
+    return p_downloadFile(request, destination, record->name(), record->length(), overwrite);
 }
 
 ZNTGoogleFolderitemRef ZNTGoogleDriveSession::pp_fileToReplace(const QString& title, const QString& parentID, bool& failed)

@@ -5,6 +5,7 @@
 #include <QFileDevice>
 #include <QFileInfo>
 #include <limits>
+#include <optional>
 
 namespace ZNTWebServicesCoreLib {
 
@@ -19,24 +20,53 @@ QByteArray headerOf(const HTTP::RawHeaders& headers, const char* name)
     return QByteArray();
 }
 
-// "bytes first-last/total" of a 206: first and total (-1 unknown); first
-// -1 when the header cannot be read.
-std::pair<qint64, qint64> contentRange(const HTTP::RawHeaders& headers)
+// A 206's "Content-Range: bytes first-last/total", digits only; none when
+// it cannot be read or names no total ("*").
+struct ContentRange {
+    qint64 first = 0;
+    qint64 last = 0;
+    qint64 total = 0;
+};
+
+std::optional<qint64> digitsValue(QByteArrayView text)
+{
+    if (text.isEmpty() || text.size() > 18)
+        return std::nullopt;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+    }
+    return QByteArray(text.data(), text.size()).toLongLong();
+}
+
+std::optional<ContentRange> contentRange(const HTTP::RawHeaders& headers)
 {
     const QByteArray value = headerOf(headers, "Content-Range");
     if (!value.startsWith("bytes "))
-        return {-1, -1};
-    const qsizetype dash = value.indexOf('-');
-    const qsizetype slash = value.indexOf('/');
+        return std::nullopt;
+    const QByteArrayView spec = QByteArrayView(value).sliced(6).trimmed();
+    const qsizetype dash = spec.indexOf('-');
+    const qsizetype slash = spec.indexOf('/');
     if (dash < 0 || slash < dash)
-        return {-1, -1};
-    bool ok = false;
-    const qint64 first = value.mid(6, dash - 6).trimmed().toLongLong(&ok);
-    if (!ok)
-        return {-1, -1};
-    bool totalOk = false;
-    const qint64 total = value.mid(slash + 1).trimmed().toLongLong(&totalOk);
-    return {first, totalOk ? total : -1};
+        return std::nullopt;
+    const auto first = digitsValue(spec.first(dash));
+    const auto last = digitsValue(spec.sliced(dash + 1, slash - dash - 1));
+    const auto total = digitsValue(spec.sliced(slash + 1));
+    if (!first || !last || !total || *last < *first || *last >= *total)
+        return std::nullopt;
+    return ContentRange{*first, *last, *total};
+}
+
+// Whether a 206 continues the file: the rest, or a part of it, of the very
+// version the file holds the start of (a server that ignores If-Range sends
+// another one's), of the length already known, from where the file
+// stopped, its bytes as they are (a coded part is no slice of the content).
+bool continuesTheFile(const std::optional<ContentRange>& range, const HTTP::RawHeaders& headers, qint64 offset,
+                      const QByteArray& version, qint64 total)
+{
+    return offset > 0 && range && range->first == offset && (total < 0 || range->total == total)
+           && WSTransfer::versionOf(headers) == version
+           && HTTP::ContentDecoder::codingOf(headers) == HTTP::ContentDecoder::Coding::Identity;
 }
 
 // Takes no byte: the answer it is given to ends at once (kStatusStreamFailed),
@@ -90,8 +120,9 @@ WSTransfer::Outcome WSTransfer::download(const HTTP::FetchRequest& request, QFil
 {
     Outcome outcome;
     QByteArray version;                      // of the content the file holds a start of
-    qint64 total = -1;
-    for (int attempt = 0;; ++attempt) {
+    qint64 total = -1;                       // the content's length, once an answer told it
+    int retries = 0;                         // resumes after a cut, and starts over
+    for (;;) {
         qint64 offset = file.pos();
         if (offset > 0 && version.isEmpty()) {
             // Nothing names what the file holds: it starts over.
@@ -104,33 +135,35 @@ WSTransfer::Outcome WSTransfer::download(const HTTP::FetchRequest& request, QFil
             next.headers.append({QByteArrayLiteral("If-Range"), version});
         }
         bool streamed = false;
-        bool refused = false;                // a part that does not continue the file
+        bool refused = false;                // an answer that does not continue the file
+        qint64 partEnd = -1;                 // a part's end (one past its last byte); -1: the whole content
         RefusingDevice refusing;
         next.streamTo = [&](qint64 status, const HTTP::RawHeaders& headers) -> QIODevice* {
             if (status == 206) {
-                // Appended only when it is the rest of the very version the
-                // file holds the start of (a server that ignores If-Range
-                // sends the rest of another one) and begins where the file
-                // stopped; otherwise the download starts over.
-                const auto [first, whole] = contentRange(headers);
-                if (offset == 0 || first != offset || versionOf(headers) != version) {
+                const std::optional<ContentRange> range = contentRange(headers);
+                if (!continuesTheFile(range, headers, offset, version, total)) {
                     refused = true;
                     return &refusing;
                 }
-                total = whole;
+                total = range->total;
+                partEnd = range->last + 1;
             } else if (status >= 200 && status < 300) {
                 if (offset > 0) {
                     file.resize(0);          // the whole content again
                     offset = 0;
                 }
                 // A coded answer comes decoded: its bytes are no place to
-                // resume from, so a cut starts it over.
+                // resume from, so a cut starts it over, and its length is
+                // not the content's.
                 const bool coded = HTTP::ContentDecoder::codingOf(headers) != HTTP::ContentDecoder::Coding::Identity;
                 version = coded ? QByteArray() : versionOf(headers);
                 const QByteArray length = headerOf(headers, "Content-Length");
-                total = length.isEmpty() ? -1 : length.toLongLong();
+                total = coded || length.isEmpty() ? -1 : length.toLongLong();
             } else {
-                return nullptr;              // an error answer: kept, capped
+                // A range the server cannot give (the file changed under
+                // it) starts the content over; any other error is kept, capped.
+                refused = status == 416 && offset > 0;
+                return nullptr;
             }
             streamed = true;
             if (mBegun)
@@ -148,17 +181,27 @@ WSTransfer::Outcome WSTransfer::download(const HTTP::FetchRequest& request, QFil
         outcome.headers = result.headers;
         outcome.errorText = result.errorText;
         outcome.bytes = file.pos();
-        outcome.resumes = attempt;
-        const bool succeeded = result.status >= 200 && result.status < 300;
-        if (succeeded && streamed)
-            return outcome;
-        const bool cut = result.status == HTTP::Fetcher::kStatusConnectionFailed;
+        outcome.resumes = retries;
+        bool cut = result.status == HTTP::Fetcher::kStatusConnectionFailed;
+        if (result.succeeded() && streamed) {
+            const qint64 end = partEnd >= 0 ? partEnd : total;
+            if (end >= 0 && file.pos() > end) {
+                refused = true;              // more than the range it named: nothing of it can be trusted
+            } else if (end >= 0 && file.pos() < end) {
+                cut = true;                  // a body shorter than it said: what came is kept
+            } else if (partEnd >= 0 && partEnd < total) {
+                continue;                    // a part of the rest (servers cap their parts): the next one
+            } else {
+                return outcome;              // the content whole, to its last byte
+            }
+        }
         if (!cut && !refused)
             return outcome;
-        if (attempt >= kMaxResumes) {
+        if (retries >= kMaxResumes) {
             outcome.status = HTTP::Fetcher::kStatusConnectionFailed;
             return outcome;
         }
+        ++retries;
         if (refused)
             version.clear();                 // nothing of the file is kept: from its first byte
     }

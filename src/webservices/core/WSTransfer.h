@@ -15,15 +15,24 @@
 //   - the next request asks "Range: bytes=N-" with "If-Range" naming the
 //     version it began with: the strong ETag, else the Last-Modified date;
 //   - a 206 continues the file only when its validator (versionOf) is the
-//     one If-Range named and its Content-Range starts at N; a 206 of
-//     another version (a server that ignores If-Range), from elsewhere, or
-//     to a request without a range is not read, and the download starts
-//     over from the first byte, keeping nothing of the file;
-//   - a 200 (the file changed, or the server ignores ranges) starts it
-//     over from its first byte; so does a cut before any validator came
-//     (nothing to name the version by);
+//     one If-Range named, its Content-Range ("bytes N-L/T") starts at N and
+//     ends within its length T, T is the content's length as an earlier
+//     answer gave it, and its bytes are not coded. One that ends at T - 1
+//     completes the file; a shorter part (servers and CDNs cap their
+//     parts) is taken and the next range asked for, which counts as no
+//     resume. A part whose body is shorter than its range is a cut; one
+//     longer is not trusted, and the download starts over;
+//   - a 206 of another version (a server that ignores If-Range), of
+//     another length, from elsewhere, unreadable, or to a request without
+//     a range is not read, and the download starts over from the first
+//     byte, keeping nothing of the file;
+//   - a 200 (the file changed, or the server ignores ranges) and a 416 to
+//     a range start it over from its first byte; so does a cut before any
+//     validator came (nothing to name the version by);
 //   - after kMaxResumes resumes or restarts the download ends with
 //     kStatusConnectionFailed.
+// A download succeeds only with its content whole: the file as long as the
+// length the answers gave, when one did.
 // A silence past the limit ends it (kStatusTimedOut), as does a cancel
 // (kStatusCancelled, at once: the slot's cancel or the stop check); neither
 // is resumed. An answer that is not a success (an error object) is kept in

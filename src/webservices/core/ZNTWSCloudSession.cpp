@@ -4,6 +4,7 @@
 
 #include <QFileDevice>
 #include <QLoggingCategory>
+#include <limits>
 
 namespace ZNTWebServicesCoreLib {
 
@@ -306,8 +307,10 @@ WSTransfer::Outcome ZNTWSCloudSession::p_uploadFile(HTTP::FetchRequest request, 
 }
 
 FolderItem ZNTWSCloudSession::p_downloadFile(HTTP::FetchRequest request, const FolderItem& destination, const QString& name,
-                                             bool overwrite)
+                                             quint64 length, bool overwrite)
 {
+    if (length > 0 && length <= quint64(std::numeric_limits<qint64>::max()))
+        request.expectedBytes = qint64(length);
     const auto operation = p_operation();
     libraryError = 0;
     if (!p_freshToken()) {

@@ -157,10 +157,12 @@ protected:
     WSTransfer::Outcome p_uploadFile(HTTP::FetchRequest request, const QString& path);
     // request's content into destination (a folder: under name; see
     // p_downloadInto), replacing a taken name (overwrite) or taking the
-    // first free one beside it. The file written, or none: a failure, an
-    // empty content, a cancel or a kill of the run leaves nothing.
+    // first free one beside it. length: the content's size as the item's
+    // record gives it (0: unknown), which a coded answer may not decode
+    // past. The file written, or none: a failure, an empty content, a
+    // cancel or a kill of the run leaves nothing.
     FolderItem p_downloadFile(HTTP::FetchRequest request, const FolderItem& destination, const QString& name,
-                              bool overwrite);
+                              quint64 length, bool overwrite);
 
     // base and path joined ("https://h/" and "/x" give "https://h/x").
     static QString p_address(const QString& base, const QString& path);

@@ -1,10 +1,10 @@
 #include "webservices/core/ZNTWSSessionCore.h"
 
+#include "core/FileSaver.h"
 #include "core/FileUtilities.h"
 
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QSaveFile>
 #include <thread>
 #include <unistd.h>
 
@@ -61,10 +61,10 @@ bool isTaken(const QString& path)
 // the system tens of milliseconds: a copy of the handle is closed on a
 // thread of its own, so that a cancel returns at once (the temporary file
 // has no name, or loses it now: nothing of it shows meanwhile).
-void discardWritten(QSaveFile& file)
+void discardWritten(FileSaver& file)
 {
-    const int written = file.handle() >= 0 ? ::dup(file.handle()) : -1;
-    file.cancelWriting();
+    const int written = file.device().handle() >= 0 ? ::dup(file.device().handle()) : -1;
+    file.cancel();
     if (written >= 0)
         std::thread([written] { ::close(written); }).detach();
 }
@@ -324,10 +324,10 @@ FolderItem ZNTWSSessionCore::p_downloadInto(const FolderItem& destination, const
     const QFileInfo present(target.path());
     if (present.isSymLink() || present.isDir() || (present.exists() && existing != ExistingTarget::Replace))
         return FolderItem();
-    QSaveFile file(target.path());
-    if (!file.open(QIODevice::WriteOnly))
+    FileSaver file(target);
+    if (!file.open())
         return FolderItem();
-    if (!writeContent || !writeContent(file) || file.error() != QFileDevice::NoError) {
+    if (!writeContent || !writeContent(file.device()) || file.device().error() != QFileDevice::NoError) {
         discardWritten(file);
         return FolderItem();
     }

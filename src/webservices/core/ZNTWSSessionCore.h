@@ -154,10 +154,11 @@ protected:
     // Nothing is fetched or written when the target is a link, nor when
     // it exists and existing is Keep; with FreeName the first free name
     // beside it is taken (zntFileAutoRename: book_1.epub). writeContent
-    // writes the content into the open file, a QSaveFile, and answers
+    // writes the content into the open file (the one writer's,
+    // core/FileSaver.h: in place only once it is on the disk) and answers
     // whether it is whole: nothing shows under the final name until then,
-    // and a failure, a cancel or a kill of the run leaves neither a part
-    // nor a temporary file, and an existing file whole. The file written,
+    // and a failure, a full disk, a cancel or a kill of the run leaves
+    // neither a part nor a temporary file, and an existing file whole. The file written,
     // or none (also when the name was taken meanwhile, but with Replace).
     enum class ExistingTarget { Keep, Replace, FreeName };
     static FolderItem p_downloadInto(const FolderItem& destination, const QString& remoteName, ExistingTarget existing,

@@ -161,21 +161,62 @@ TEST(ZNTTextData, StyleRunToHtml)
     }
 }
 
-TEST(ZNTTextData, HtmlTextToPlainTextRemovesOnlyTags)
+// Tags go and character references become their characters; a reference
+// to a bracket gives a bracket that stays, not a tag that goes.
+TEST(ZNTTextData, HtmlTextToPlainTextRemovesTagsAndDecodesReferences)
 {
     struct Row { const char* why; const char* html; const char* text; };
     const Row rows[] = {
-        {"entities stay", "<p>a &amp; b</p>", "a &amp; b"},
+        {"a named reference", "<p>Ships &amp; salt.</p>", "Ships & salt."},
+        {"accents, quotes and spaces by name", "caf&eacute; &ldquo;ici&rdquo;&nbsp;&mdash; l&rsquo;&eacute;t&eacute;",
+         "caf\u00e9 \u201cici\u201d\u00a0\u2014 l\u2019\u00e9t\u00e9"},
+        {"by number, decimal and hexadecimal", "it&#39;s &#x2019;&#X263A; &#128512;", "it's \u2019\u263a \U0001F600"},
+        {"an escaped tag is text", "&lt;b&gt;bold&lt;/b&gt;", "<b>bold</b>"},
+        {"a reference decoded once", "&amp;lt;", "&lt;"},
+        {"without its semicolon", "Tom &amp Jerry", "Tom & Jerry"},
+        {"unknown names and bare ampersands stay", "&bogus; A & B &#; &", "&bogus; A & B &#; &"},
+        {"a number that is no character", "&#0;|&#xD800;|&#x110000;", "\ufffd|\ufffd|\ufffd"},
         {"a lone opening bracket stays", "1 < 2", "1 < 2"},
         {"a lone closing bracket stays", "3 > 2", "3 > 2"},
         {"a tag over two lines", "a<span\nclass=\"x\">b", "ab"},
         {"nested brackets", "<<b>>", "<>"},
         {"self-closing tags", "line<br />next", "linenext"},
+        {"line ends stay", "one\n<p>two</p>\n", "one\ntwo\n"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
-        EXPECT_EQ(ZNTTextData::htmlTextToPlainText(QString::fromLatin1(r.html)), QString::fromLatin1(r.text));
+        EXPECT_EQ(ZNTTextData::htmlTextToPlainText(QString::fromUtf8(r.html)), QString::fromUtf8(r.text));
     }
+}
+
+// A description written as HTML becomes formatted text; anything else is
+// no markup and stays as it is.
+TEST(ZNTTextData, MarkupBecomesRtf)
+{
+    struct Row { const char* why; const char* text; const char* plain; };  // plain: nullptr when none
+    const Row rows[] = {
+        {"paragraphs in a division", "<div>\n<p>Ships &amp; salt.</p>\n<p>Second.</p></div>", "Ships & salt.\nSecond."},
+        {"a word processor's font and span",
+         "<font face=\"MS Shell Dlg 2, sans-serif\"><span style=\"font-size:9pt\">Tides <b>high</b></span></font>", "Tides high"},
+        {"a line break", "one<br/>two", "one\ntwo"},
+        {"scripts go with their code", "<p>kept</p><script>alert(1)</script>", "kept"},
+        {"plain text", "Ships & salt.", nullptr},
+        {"angle brackets that are no tags", "1 < 2 and 3 > 2, <nothing>", nullptr},
+        {"RTF", "{\\rtf1\\ansi <b>x</b>}", nullptr},
+        {"markup without text", "<p> </p><div></div>", nullptr},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        const std::optional<QString> rtf = ZNTTextData::markupToRTF(QString::fromUtf8(r.text));
+        ASSERT_EQ(rtf.has_value(), r.plain != nullptr);
+        if (!rtf)
+            continue;
+        const ZNTTextData formatted(*rtf);
+        EXPECT_TRUE(formatted.isRTF());
+        EXPECT_EQ(formatted.toPlainText().trimmed(), QString::fromUtf8(r.plain));
+    }
+    const ZNTTextData bold(*ZNTTextData::markupToRTF(QStringLiteral("<p>a <b>bold</b> word</p>")));
+    EXPECT_TRUE(bold.text().contains(QStringLiteral("\\b "))) << bold.text().toStdString();
 }
 
 TEST(ZNTTextData, JoiningGivesOneRtfDocument)

@@ -6,6 +6,7 @@
 #include "support/SortTable.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
 #include <atomic>
@@ -233,4 +234,42 @@ TEST_F(SQLiteConnectionTest, EveryConnectionHasTheDisplayCollation)
     EXPECT_EQ(ordered(c), SortTable::compared(SortTable::shown()));
     EXPECT_EQ(ordered(reader), SortTable::compared(SortTable::shown()));
     EXPECT_EQ(ordered(memory), SortTable::compared(SortTable::shown()));
+}
+
+// A checkpoint empties the write-ahead log, which SQLite itself removes only
+// at the close of the file's last connection; without waiting it gives up
+// at once while another connection reads through the log, keeping it.
+TEST_F(SQLiteConnectionTest, ACheckpointEmptiesTheLogAndWaitsForAReaderOnlyWhenAsked)
+{
+    const QString log = path + QStringLiteral("-wal");
+    const auto fill = [](const SQLiteConnectionRef& on) {
+        ASSERT_TRUE(on->begin());
+        for (int i = 0; i < 50; ++i)
+            ASSERT_TRUE(on->execute(QStringLiteral("INSERT INTO t (x) VALUES (?)"), {QString(3000, QChar(u'a' + i % 26))}));
+        ASSERT_TRUE(on->commit());
+    };
+    auto other = SQLiteConnection::create();
+    ASSERT_TRUE(other->openFile(path));
+    c->setBusyTimeout(5);
+
+    fill(c);
+    ASSERT_GT(QFileInfo(log).size(), 50 * 3000);
+    EXPECT_TRUE(c->checkpointLog(false)) << c->errorMessage().toStdString();
+    EXPECT_EQ(QFileInfo(log).size(), 0);
+
+    fill(c);
+    const qint64 filled = QFileInfo(log).size();
+    {
+        const auto reading = other->select(QStringLiteral("SELECT x FROM t"));
+        ASSERT_TRUE(reading && !reading->atEnd());
+        QElapsedTimer checkpoint;
+        checkpoint.start();
+        EXPECT_FALSE(c->checkpointLog(false));
+        EXPECT_EQ(c->errorCode(), 5);                     // SQLITE_BUSY
+        EXPECT_LT(checkpoint.elapsed(), 2000) << "it waited for the reader";
+        EXPECT_EQ(QFileInfo(log).size(), filled) << "the reader's pages stay";
+    }
+    EXPECT_TRUE(c->checkpointLog(true));
+    EXPECT_EQ(QFileInfo(log).size(), 0);
+    EXPECT_EQ(count(other), 100);
 }

@@ -213,6 +213,68 @@ TEST_F(SettingsFile, ADamagedFileIsLeftAsItIs)
     }
 }
 
+// A library being opened sets a damaged settings file aside beside itself,
+// says so once, naming it, and starts from the defaults, which it can write.
+TEST_F(SettingsFile, ALibraryOpenedSetsADamagedFileAsideOnceAndStartsAnew)
+{
+    struct Row {
+        const char* why;
+        QByteArray bytes;
+        bool takenBefore;                            // "info.plist.damaged" is there already
+        const char* asideName;
+        const char* explains;                        // part of what is said of the damage
+    };
+    const Row rows[] = {
+        {"tags that do not match", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>dbName</key>"
+                                   "<string>Home</dict></plist>", false, "info.plist.damaged", "mismatch"},
+        {"emptied by a failed save", QByteArray(), false, "info.plist.damaged", "empty"},
+        {"no dictionary at its root", "<?xml version=\"1.0\"?><plist version=\"1.0\"><array/></plist>", false,
+         "info.plist.damaged", "no dictionary"},
+        {"an earlier damaged file kept", "\x00\x01garbage", true, "info_1.plist.damaged", ""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        QTemporaryDir folder;
+        const FolderItem settingsFile(folder.filePath(QStringLiteral("info.plist")));
+        const QString earlier = folder.filePath(QStringLiteral("info.plist.damaged"));
+        if (r.takenBefore)
+            writeFile(earlier, "an earlier one");
+        writeFile(settingsFile.path(), r.bytes);
+        ScopedErrorRecorder recorder;
+
+        const auto settings = AppDatabaseSettings::forLibrary(settingsFile);
+
+        ASSERT_EQ(recorder.reports().size(), 1);
+        const ErrorReport& said = recorder.reports().first();
+        EXPECT_TRUE(said.message.contains(settingsFile.path())) << said.message.toStdString();
+        EXPECT_TRUE(said.message.contains(QLatin1String(r.asideName))) << said.message.toStdString();
+        EXPECT_FALSE(said.explanation.isEmpty());
+        EXPECT_TRUE(said.explanation.contains(QLatin1String(r.explains), Qt::CaseInsensitive))
+            << said.explanation.toStdString();
+        EXPECT_EQ(readFile(folder.filePath(QLatin1String(r.asideName))), r.bytes) << "kept beside, byte for byte";
+        if (r.takenBefore)
+            EXPECT_EQ(readFile(earlier), QByteArray("an earlier one"));
+        ASSERT_TRUE(settings->isValid());
+        EXPECT_FALSE(settings->fileExists());
+        EXPECT_EQ(settings->customName(), QString());
+        settings->setCustomName(QStringLiteral("Home"));
+        ASSERT_TRUE(settings->write()) << settings->error();
+        EXPECT_EQ(AppDatabaseSettings(settingsFile).customName(), QStringLiteral("Home"));
+    }
+}
+
+TEST_F(SettingsFile, ALibraryOpenedKeepsAWholeOrMissingFileAndSaysNothing)
+{
+    ScopedErrorRecorder recorder;
+    const auto missing = AppDatabaseSettings::forLibrary(file());
+    EXPECT_TRUE(missing->isValid());
+    EXPECT_FALSE(missing->fileExists());
+    const auto whole = readBody("<key>dbName</key><string>Home</string>");
+    EXPECT_EQ(AppDatabaseSettings::forLibrary(file())->customName(), QStringLiteral("Home"));
+    EXPECT_TRUE(recorder.reports().isEmpty());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("info.plist")});
+}
+
 TEST_F(SettingsFile, ReadIgnoresFoldersAndMissingItems)
 {
     AppDatabaseSettings settings;

@@ -84,7 +84,12 @@ TEST(ContributorRecord, SortNames)
     const Row rows[] = {
         {"three words", "Alpha Beta Gamma", "Gamma, Alpha Beta"},
         {"one word", "Alpha", "Alpha"},
-        {"already holding a comma", "Gamma, Alpha", "Alpha, Gamma,"},
+        {"already holding a comma", "Le Guin, Ursula K.", "Le Guin, Ursula K."},
+        {"an Arabic comma", "\u0635\u0627\u0644\u062d\u060c \u0627\u0644\u0637\u064a\u0628", "\u0635\u0627\u0644\u062d\u060c \u0627\u0644\u0637\u064a\u0628"},
+        {"an Arabic name without one", "\u0627\u0644\u0637\u064a\u0628 \u0635\u0627\u0644\u062d", "\u0635\u0627\u0644\u062d, \u0627\u0644\u0637\u064a\u0628"},
+        {"Japanese, family name first", "\u5c71\u7530 \u82b1\u5b50", "\u5c71\u7530 \u82b1\u5b50"},
+        {"Chinese", "\u674e \u660e", "\u674e \u660e"},
+        {"Korean", "\uae40 \uc11c\uc5f0", "\uae40 \uc11c\uc5f0"},
         {"two spaces kept", "Alpha  Beta Gamma", "Gamma, Alpha  Beta"},
         {"trailing space", "Alpha Beta ", ", Alpha Beta"},
         {"leading space", " Alpha Beta", "Beta,  Alpha"},

@@ -4,6 +4,7 @@
 #include "ebook/extraction/ArchiveFixtures.h"
 #include "core/ZNTException.h"
 #include "ebook/formats/AppEBookDOC.h"
+#include "ebook/formats/FormatRecordSupport.h"
 #include "ebook/formats/AppEBookKindle.h"
 #include "ebook/formats/AppEBookMOBI.h"
 #include "ebook/formats/ZNTEBookCHM.h"
@@ -306,6 +307,16 @@ TEST(FormatRecords, RtfHeaders)
         {"txt that is RTF", "k.txt", "{\\RTF1{\\info{\\title Typed}}\\par}", "RTF Document", "Typed", "", "", "\n", 0, 0, 0, ""},
         {"shorter than 8 bytes", "l.rtf", "{\\rtf1}", "RTF Document", "l", "", "", "", 0, 0, 0, ""},
         {"the header ends at \\pard too", "m.rtf", "{\\rtf1{\\info{\\title Pard}}\\pard x}", "RTF Document", "Pard", "", "", "\n", 0, 0, 0, ""},
+        {"an information group in the body is none", "n.rtf", "{\\rtf1\\pard Body\\par{\\info{\\title Late}}}",
+         "RTF Document", "n", "", "", "", 0, 0, 0, ""},
+        {"the group before the code page and the tables", "o.rtf",
+         "{\\rtf1{\\info{\\title First}{\\author Ann Writer & Bob Teller}}\\ansi\\ansicpg1252{\\fonttbl{\\f0 Times;}}\\pard x\\par}",
+         "RTF Document", "First", "Ann Writer|Bob Teller", "", "\n", 0, 0, 0, ""},
+        {"escaped braces and a paragraph mark inside a table are no structure", "p.rtf",
+         "{\\rtf1{\\fonttbl{\\f0 A\\{b\\}\\\\par;}}{\\stylesheet{\\s0\\par Normal;}}{\\info{\\title Esc}}\\pard x\\par}",
+         "RTF Document", "Esc", "", "", "\n", 0, 0, 0, ""},
+        {"binary data is no structure", "q.rtf", "{\\rtf1{\\*\\blob\\bin2 }}}{\\info{\\title Bin}}\\pard x\\par}",
+         "RTF Document", "Bin", "", "", "\n", 0, 0, 0, ""},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
@@ -448,7 +459,7 @@ TEST(FormatRecords, MobiPictureSlots)
     EXPECT_EQ(extractor->calls, calls);
 }
 
-// PDF "Author" and "Keywords" texts as lists (keywords not checked where none are given).
+// PDF "Author" and "Keywords" texts as lists (what a row gives none of is not checked).
 TEST(FormatRecords, PdfAuthorsAndKeywords)
 {
     struct Row { const char* why; const char* value; const char* authors; const char* keywords; };
@@ -465,13 +476,18 @@ TEST(FormatRecords, PdfAuthorsAndKeywords)
         {"' & ' after ',' between full names", "Jane Doe, John Smith & Ann Lee", "Jane Doe|John Smith|Ann Lee", nullptr},
         {"' & ' inside ';' parts", "Smith, John; Doe, Jane & Lee, Ann", "Smith, John|Doe, Jane|Lee, Ann", nullptr},
         {"'&' without blanks is part of a name", "AT&T Research", "AT&T Research", nullptr},
+        {"the Arabic comma separates keywords",
+         "\u0623\u062f\u0628 \u0627\u0644\u0623\u0637\u0641\u0627\u0644\u060c \u0642\u0635\u0635 \u0642\u0635\u064a\u0631\u0629",
+         nullptr, "\u0623\u062f\u0628 \u0627\u0644\u0623\u0637\u0641\u0627\u0644|\u0642\u0635\u0635 \u0642\u0635\u064a\u0631\u0629"},
+        {"so do the Arabic semicolon and the ideographic comma", "\u5c0f\u8aac\u3001\u6b74\u53f2 \u7269\u8a9e\u061b\u6d77",
+         nullptr, "\u5c0f\u8aac|\u6b74\u53f2 \u7269\u8a9e|\u6d77"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
-        EXPECT_EQ(ZNTEBookPDF::authorsFromInfo(QString::fromUtf8(r.value)).join(u'|'), QString::fromUtf8(r.authors));
-        if (r.keywords) {
-            EXPECT_EQ(ZNTEBookPDF::keywordsFromInfo(QString::fromUtf8(r.value)).join(u'|'), QString::fromUtf8(r.keywords));
-        }
+        if (r.authors)
+            EXPECT_EQ(FormatRecords::authorsFromField(QString::fromUtf8(r.value)).join(u'|'), QString::fromUtf8(r.authors));
+        if (r.keywords)
+            EXPECT_EQ(FormatRecords::keywordsFromField(QString::fromUtf8(r.value)).join(u'|'), QString::fromUtf8(r.keywords));
     }
 }
 

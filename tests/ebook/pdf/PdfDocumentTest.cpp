@@ -4,9 +4,14 @@
 #include "ebook/pdf/ZNTPDFDocument.h"
 #include "ebook/pdf/ZNTPDFOutline.h"
 #include "ebook/pdf/ZNTPDFPage.h"
+#include "support/DiskFaults.h"
 
 #include <QDir>
 #include <QRegularExpression>
+
+#include <cstdio>
+#include <sys/mman.h>
+#include <unistd.h>
 
 using namespace ZNTPDFLib;
 using namespace pdftest;
@@ -30,7 +35,61 @@ void expectInvalidPageException(const std::function<void()>& call)
     }
 }
 
+// A one-page document whose catalogue holds an array nested depth deep,
+// past what poppler parses: it reports a fault for every level it gives up.
+QByteArray nestedCatalogue(int depth)
+{
+    PdfBuilder pdf;
+    const int catalogue =
+        pdf.add("<< /Type /Catalog /Pages 2 0 R /Nest " + QByteArray("[ ").repeated(depth) + QByteArray("] ").repeated(depth) + ">>");
+    pdf.add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] >>");
+    return pdf.build(catalogue);
+}
+
+// What call writes to standard error (this process's file 2).
+QByteArray standardErrorOf(const std::function<void()>& call)
+{
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    const int capture = ::memfd_create("stderr", MFD_CLOEXEC);
+    ::dup2(capture, 2);
+    call();
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    QByteArray written;
+    QFile file;
+    if (::lseek(capture, 0, SEEK_SET) == 0 && file.open(capture, QIODevice::ReadOnly))
+        written = file.readAll();
+    file.close();
+    ::close(capture);
+    return written;
+}
+
 } // namespace
+
+// Poppler reports each fault of a hostile document as a line, as many times
+// as it meets it; a document's reading writes a few of them, with the
+// document's name, and how many more were left out.
+TEST(PdfDocument, AHostileDocumentWritesAFewLinesOfItsFaults)
+{
+    PdfFolder folder;
+    const QString file = folder.write(QStringLiteral("nested.pdf"), nestedCatalogue(20000));
+    const QByteArray written = standardErrorOf([&] {
+        const ZNTPDFDocument document{FolderItem(file)};
+        ASSERT_TRUE(document.isValid());
+        EXPECT_EQ(document.pageCount(), 1u);
+        document.metaInfo();
+        document.outlineRoot();
+        document.text();
+        EXPECT_FALSE(document.renderPage(1, QSize(20, 30)).isNull());
+    });
+    const QList<QByteArray> lines = written.trimmed().split('\n');
+    EXPECT_LE(lines.size(), 20) << written.left(2000).toStdString();
+    EXPECT_TRUE(written.contains("nested.pdf")) << written.left(2000).toStdString();
+    EXPECT_TRUE(written.contains("more messages of the PDF library left out")) << written.left(2000).toStdString();
+}
 
 TEST(PdfDocument, InvalidDocumentsAnswerNeutrally)
 {
@@ -255,4 +314,26 @@ TEST(PdfDocument, OnePageDocumentKeepsThePage)
     EXPECT_EQ(pdfinfoField(out, QStringLiteral("Pages")), QStringLiteral("1"));
     EXPECT_EQ(document->pageCount(), 3u);
     EXPECT_FALSE(document->page(9)->toPDFDocument());
+}
+
+TEST(PdfDocument, ADiskThatRefusesKeepsTheOldFileAndSaysWhy)
+{
+    PdfFolder folder;
+    const auto document = open(folder.drawn());
+    for (const RefusingDisk& disk : refusingDisks()) {
+        SCOPED_TRACE(disk.why);
+        QTemporaryDir out;
+        const QString old = writeFile(out.path() + QStringLiteral("/old.pdf"), "old pages");
+        {
+            const std::shared_ptr<void> refusing = disk.make(out.path());
+            if (!refusing)
+                continue;                            // not to be had on this file system
+            EXPECT_FALSE(document->writeToFile(FolderItem(old)));
+        }
+        EXPECT_EQ(document->error(), 1002);
+        EXPECT_EQ(readFile(old), QByteArray("old pages"));
+        EXPECT_TRUE(document->writeFailure().contains(QStringLiteral("Could not save “%1”.").arg(old)))
+            << document->writeFailure().toStdString();
+        EXPECT_TRUE(document->writeFailure().contains(QLatin1String(disk.words))) << document->writeFailure().toStdString();
+    }
 }

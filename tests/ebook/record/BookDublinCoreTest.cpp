@@ -1,5 +1,6 @@
 #include "ebook/metadata/XmlNode.h"
 #include "ebook/metadata/ZNTDCElementsSet.h"
+#include "ebook/metadata/ZNTOPFMetadata.h"
 #include "ebook/record/BookDublinCore.h"
 #include "ebook/record/EBookKeys.h"
 #include "ebook/record/ZNTEBook.h"
@@ -22,6 +23,30 @@ std::shared_ptr<ZNTDCElementsSet> setOf(const QString& children)
     const auto document = XmlNode::parse(xml);
     EXPECT_TRUE(document) << xml.toStdString();
     return std::make_shared<ZNTDCElementsSet>(document->documentElement());
+}
+
+// A package's metadata section read into book as the package readers read
+// it: its Dublin Core set with the section's meta elements.
+void readPackageMetadata(ZNTEBook& book, const QString& children)
+{
+    const QString xml = QStringLiteral("<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+                                       "xmlns:opf=\"http://www.idpf.org/2007/opf\">")
+        + children + QStringLiteral("</metadata>");
+    const auto document = XmlNode::parse(xml);
+    ASSERT_TRUE(document) << xml.toStdString();
+    ZNTOPFLib::ZNTOPFMetadata metadata(document->documentElement());
+    ASSERT_TRUE(metadata.dcElements());
+    bookMetadataFromDCElements(book, metadata.dcElements(), metadata.elements());
+}
+
+// The sort forms of the book's authors, "name=form" joined by "|" in the
+// authors' order ("name=" for none).
+QString sortForms(const ZNTEBook& book)
+{
+    QStringList forms;
+    for (const QString& author : book.authors())
+        forms.append(author + u'=' + book.authorSortForm(author).value_or(QString()));
+    return forms.join(u'|');
 }
 
 QStringList elementTexts(const ZNTMetadataLib::ZNTMetadataElementList& elements)
@@ -59,7 +84,7 @@ TEST(BookDublinCore, RecordToSet)
     EXPECT_EQ(elementTexts(set->title()), QStringList{QStringLiteral("Dune")});
     EXPECT_EQ(elementTexts(set->creator()), (QStringList{QStringLiteral("Frank Herbert"), QStringLiteral("Brian Herbert")}));
     EXPECT_EQ(elementTexts(set->identifier()), QStringList{QStringLiteral("ISBN|0441172717")});
-    EXPECT_EQ(elementTexts(set->subject()), QStringList{QStringLiteral("History;;Europe")});
+    EXPECT_EQ(elementTexts(set->subject()), QStringList{QStringLiteral("History;Europe")}) << "one element; the empty item went when set";
     EXPECT_EQ(elementTexts(set->date()), QStringList{QStringLiteral("1965")});
     EXPECT_EQ(elementTexts(set->coverage()), QStringList{QStringLiteral("Arrakis")});
     EXPECT_TRUE(set->rightsHolder().isEmpty());
@@ -98,7 +123,147 @@ TEST(BookDublinCore, IdentifiersBySchemeAndText)
     EXPECT_EQ(book.valueForKey(QString(kKeyIdentifier)).toStringList(),
               (QStringList{QStringLiteral("ISBN|9780306406157"), QStringLiteral("|bare"),
                            QStringLiteral("GoodReads ID|29579"), QStringLiteral("ISBN|0306406152"),
-                           QStringLiteral("just text"), QStringLiteral("DOI|10.1000/182")}));
+                           QStringLiteral("|just text"), QStringLiteral("DOI|10.1000/182")}));
+}
+
+// EPUB 3 says with refinements what EPUB 2 says with attributes: roles and
+// sort forms of creators, both ways and mixed.
+TEST(BookDublinCore, CreatorRolesAndSortFormsFromAttributesOrRefinements)
+{
+    struct Row { const char* why; const char* xml; const char* sortForms; };
+    const Row rows[] = {
+        {"EPUB 2 attributes",
+         "<dc:creator opf:role=\"aut\" opf:file-as=\"Le Guin, Ursula K.\">Ursula K. Le Guin</dc:creator>"
+         "<dc:creator opf:role=\"ill\" opf:file-as=\"Painter, Ann\">Ann Painter</dc:creator>"
+         "<dc:creator>Bo Teller</dc:creator>",
+         "Ursula K. Le Guin=Le Guin, Ursula K.|Bo Teller="},
+        {"EPUB 3 refinements",
+         "<dc:creator id=\"a1\">Ursula K. Le Guin</dc:creator>"
+         "<meta refines=\"#a1\" property=\"role\" scheme=\"marc:relators\">aut</meta>"
+         "<meta refines=\"#a1\" property=\"file-as\">Le Guin, Ursula K.</meta>"
+         "<dc:creator id=\"ill1\">Ann Painter</dc:creator>"
+         "<meta refines=\"#ill1\" property=\"role\" scheme=\"marc:relators\">ill</meta>"
+         "<meta refines=\"#ill1\" property=\"file-as\">Painter, Ann</meta>"
+         "<dc:creator id=\"a2\">Bo Teller</dc:creator>",
+         "Ursula K. Le Guin=Le Guin, Ursula K.|Bo Teller="},
+        {"the attribute before a refinement; a refinement of another id says nothing",
+         "<dc:creator id=\"a1\" opf:role=\"aut\">Ursula K. Le Guin</dc:creator>"
+         "<meta refines=\"#a1\" property=\"role\">edt</meta>"
+         "<meta refines=\"#a1\" property=\"file-as\">Le Guin, Ursula K.</meta>"
+         "<dc:creator id=\"ill1\">Ann Painter</dc:creator>"
+         "<meta refines=\"#ILL1\" property=\"role\">aut</meta>"
+         "<meta refines=\"#ill1\" property=\"ROLE\">ill</meta>"
+         "<dc:creator>Bo Teller</dc:creator>",
+         "Ursula K. Le Guin=Le Guin, Ursula K.|Bo Teller="},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        ZNTEBook book;
+        readPackageMetadata(book, QString::fromUtf8(row.xml));
+        EXPECT_EQ(sortForms(book), QString::fromUtf8(row.sortForms));
+    }
+}
+
+// The book's title is its main title, whatever the order; without types
+// the display order, then the document's, decides.
+TEST(BookDublinCore, TheMainTitleIsTheTitle)
+{
+    struct Row { const char* why; const char* xml; const char* title; };
+    const Row rows[] = {
+        {"a subtitle written first",
+         "<dc:title id=\"t1\">A Subtitle First</dc:title><meta refines=\"#t1\" property=\"title-type\">subtitle</meta>"
+         "<dc:title id=\"t2\">Tides of Home</dc:title><meta refines=\"#t2\" property=\"title-type\">main</meta>",
+         "Tides of Home"},
+        {"no main title: the first that is no subtitle or collection",
+         "<dc:title id=\"t1\">Earthsea Cycle</dc:title><meta refines=\"#t1\" property=\"title-type\">collection</meta>"
+         "<dc:title id=\"t2\">A Subtitle</dc:title><meta refines=\"#t2\" property=\"title-type\">subtitle</meta>"
+         "<dc:title id=\"t3\">Tides of Home</dc:title>",
+         "Tides of Home"},
+        {"display-seq orders the titles",
+         "<dc:title id=\"t1\">Second Shown</dc:title><meta refines=\"#t1\" property=\"display-seq\">2</meta>"
+         "<dc:title id=\"t2\">First Shown</dc:title><meta refines=\"#t2\" property=\"display-seq\">1</meta>",
+         "First Shown"},
+        {"only subtitles: the first",
+         "<dc:title id=\"t1\">Only A Subtitle</dc:title><meta refines=\"#t1\" property=\"title-type\">subtitle</meta>",
+         "Only A Subtitle"},
+        {"no refinements: the first", "<dc:title>First</dc:title><dc:title>Second</dc:title>", "First"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        ZNTEBook book;
+        readPackageMetadata(book, QString::fromUtf8(row.xml));
+        EXPECT_EQ(book.title(), QString::fromUtf8(row.title));
+    }
+}
+
+// Identifiers without a scheme keep their text; the kind comes from an
+// identifier-type refinement (an ONIX code or a scheme's name) or from the
+// text's own prefix.
+TEST(BookDublinCore, IdentifierKindsWithoutAScheme)
+{
+    ZNTEBook book;
+    readPackageMetadata(book, QStringLiteral(
+        "<dc:identifier id=\"i1\">9780295600000</dc:identifier>"
+        "<meta refines=\"#i1\" property=\"identifier-type\" scheme=\"onix:codelist5\">15</meta>"
+        "<dc:identifier id=\"i2\">0-306-40615-2</dc:identifier>"
+        "<meta refines=\"#i2\" property=\"identifier-type\" scheme=\"onix:codelist5\">02</meta>"
+        "<dc:identifier id=\"i3\">10.1000/182</dc:identifier>"
+        "<meta refines=\"#i3\" property=\"identifier-type\" scheme=\"onix:codelist5\">06</meta>"
+        "<dc:identifier id=\"i4\">B000FA5ZEG</dc:identifier>"
+        "<meta refines=\"#i4\" property=\"identifier-type\">ASIN</meta>"
+        "<dc:identifier id=\"i5\">X-77</dc:identifier>"
+        "<meta refines=\"#i5\" property=\"identifier-type\" scheme=\"onix:codelist5\">01</meta>"
+        "<dc:identifier>isbn:9780306406157</dc:identifier>"
+        "<dc:identifier>urn:isbn:9780553293357</dc:identifier>"
+        "<dc:identifier>doi:10.1000/183</dc:identifier>"
+        "<dc:identifier>urn:doi:10.1000/184</dc:identifier>"
+        "<dc:identifier>urn:uuid:0c1f7e52-3d0b-4b8e-8a7e-0d9c3b0f6a11</dc:identifier>"
+        "<dc:identifier>uuid:a7c57da0-1538</dc:identifier>"
+        "<dc:identifier>isbn:12</dc:identifier>"));
+    EXPECT_EQ(book.valueForKey(QString(kKeyIdentifier)).toStringList(),
+              (QStringList{"ISBN|9780295600000", "ISBN|0306406152", "DOI|10.1000/182", "Amazon ID|B000FA5ZEG", "|X-77",
+                           "ISBN|9780306406157", "ISBN|9780553293357", "DOI|10.1000/183", "DOI|10.1000/184",
+                           "uuid|0c1f7e52-3d0b-4b8e-8a7e-0d9c3b0f6a11", "|uuid:a7c57da0-1538"}));
+    // Each one reaches the record's pairs, the bare one without a type.
+    EXPECT_EQ(book.identifiers().size(), 11);
+    EXPECT_EQ(book.identifiers().at(10).left.toString(), QString());
+}
+
+// The series of an EPUB 3 package: a collection typed "series", its
+// position the index; a collection of no type or another is no series.
+TEST(BookDublinCore, SeriesFromACollectionTypedSeries)
+{
+    ZNTEBook book;
+    readPackageMetadata(book, QStringLiteral(
+        "<dc:title>Tides of Home</dc:title>"
+        "<meta property=\"belongs-to-collection\" id=\"c1\">Earthsea</meta>"
+        "<meta refines=\"#c1\" property=\"collection-type\">series</meta>"
+        "<meta refines=\"#c1\" property=\"group-position\">3</meta>"
+        "<meta property=\"belongs-to-collection\" id=\"c2\">Award Winners</meta>"
+        "<meta refines=\"#c2\" property=\"collection-type\">set</meta>"
+        "<meta property=\"belongs-to-collection\" id=\"c3\">Untyped</meta>"));
+    EXPECT_EQ(book.ownerCollection(), QStringLiteral("Earthsea"));
+    EXPECT_EQ(book.indexInOwnerCollection(), 3);
+
+    ZNTEBook plain;
+    readPackageMetadata(plain, QStringLiteral("<dc:title>T</dc:title>"
+                                              "<meta property=\"belongs-to-collection\" id=\"c\">Untyped</meta>"));
+    EXPECT_EQ(plain.ownerCollection(), QString());
+    EXPECT_EQ(plain.indexInOwnerCollection(), -1);
+}
+
+// The placeholder that other managers write for a book without an author
+// is no author; a real author of that name among others stays.
+TEST(BookDublinCore, TheUnknownPlaceholderIsNoAuthor)
+{
+    ZNTEBook book;
+    bookMetadataFromDCElements(book, setOf(QStringLiteral(
+        "<dc:creator opf:file-as=\"Unknown\" opf:role=\"aut\">Unknown</dc:creator>")));
+    EXPECT_TRUE(book.authors().isEmpty());
+    EXPECT_FALSE(book.authorSortForm(QStringLiteral("Unknown")));
+
+    bookMetadataFromDCElements(book, setOf(QStringLiteral("<dc:creator>Unknown</dc:creator><dc:creator>Bo Teller</dc:creator>")));
+    EXPECT_EQ(book.authors(), (QStringList{QStringLiteral("Unknown"), QStringLiteral("Bo Teller")}));
 }
 
 TEST(BookDublinCore, OnlyWhatTheSetHoldsIsReplaced)

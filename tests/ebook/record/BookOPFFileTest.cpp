@@ -289,7 +289,7 @@ TEST(BookOPFFile, FileWithoutCreatorsOrDateKeepsTheRecords)
 
 TEST(BookOPFFile, MetaEntries)
 {
-    struct Row { const char* why; const char* entries; const char* series; qint64 index; const char* notes; const char* keywords; };
+    struct Row { const char* why; const char* entries; const char* series; double index; const char* notes; const char* keywords; };
     const Row rows[] = {
         {"our own names in capitals", "<meta name=\"FOLVANE:SERIES\" content=\"S\"/>", "S", 7, "kept", "kept"},
         {"another prefix's index leaves the name",
@@ -300,7 +300,8 @@ TEST(BookOPFFile, MetaEntries)
         {"a name that only begins like ours", "<meta name=\"x:seriesname\" content=\"S\"/><meta name=\"x:notes\" content=\"n\"/>",
          "Kept series", 7, "kept", "kept"},
         {"a series without content", "<meta name=\"folvane:series\"/>", "", 7, "kept", "kept"},
-        {"an index with a fraction", "<meta name=\"x:series_index\" content=\"2.7\"/>", "Kept series", 2, "kept", "kept"},
+        {"an index with a fraction, kept", "<meta name=\"x:series_index\" content=\"2.7\"/>", "Kept series", 2.7, "kept", "kept"},
+        {"a whole index written with a fraction", "<meta name=\"x:series_index\" content=\"3.0\"/>", "Kept series", 3, "kept", "kept"},
         {"an index that is no number", "<meta name=\"x:series_index\" content=\"two\"/>", "Kept series", 7, "kept", "kept"},
         {"an index of 0", "<meta name=\"x:series_index\" content=\"0\"/>", "Kept series", 0, "kept", "kept"},
         {"the last entry wins",

@@ -98,9 +98,9 @@ TEST(EBookMerge, SubjectsAreWholeItems)
         {"a part of an item is another subject", "Science Fiction", "Science", "Science Fiction;Science"},
         {"a word of an item is another subject", "History of Europe", "europe", "History of Europe;europe"},
         {"an item already there, in other letters", "History;Europe", "EUROPE", "History;Europe"},
-        {"items compare without their blanks", "History; Europe", "Europe ", "History; Europe"},
+        {"items compare without their blanks", "History; Europe", "Europe ", "History;Europe"},
         {"several new items, each once", "A", "B;a;C;B", "A;B;C"},
-        {"empty takes the other's unchanged", "", "Art ; Design", "Art ; Design"},
+        {"empty takes the other's items", "", "Art ; Design", "Art;Design"},
         {"an empty other adds nothing", "Art", "", "Art"},
     };
     for (const Row& r : rows) {
@@ -111,6 +111,23 @@ TEST(EBookMerge, SubjectsAreWholeItems)
         other.setCategory(QString::fromUtf8(r.theirs));
         book.merge(other);
         EXPECT_EQ(book.category(), QString::fromUtf8(r.merged));
+    }
+}
+
+TEST(EBookMerge, AGenreListIsOneSpellingOfItsItems)
+{
+    struct Row { const char* why; const char* given; const char* stored; };
+    const Row rows[] = {
+        {"a blank after the separator", "calibre; Guide", "calibre;Guide"},
+        {"none", "calibre;Guide", "calibre;Guide"},
+        {"blanks around and empty items", " calibre ;; Guide ;", "calibre;Guide"},
+        {"one item keeps its inner blanks", " Science Fiction ", "Science Fiction"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        ZNTEBook book;
+        book.setCategory(QString::fromUtf8(r.given));
+        EXPECT_EQ(book.category(), QString::fromUtf8(r.stored));
     }
 }
 

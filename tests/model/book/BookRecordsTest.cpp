@@ -135,12 +135,13 @@ TEST_F(BookRecordsTest, FormatSpecificValues)
         return file.isEmpty() ? nullptr : AppBook::ebookForFile(FolderItem(file), true);
     };
 
-    // PDF Info: keywords at ",", the subject, the creator as publisher, the creation day.
+    // PDF Info: keywords at ",", the subject, the creation day; the creator
+    // (the program that made it) is no publisher.
     const auto info = load("info.pdf");
     ASSERT_TRUE(info);
     EXPECT_EQ(info->keywords(), QStringList({"tides", "harbours"}));
     EXPECT_EQ(info->category(), QStringLiteral("Oceans"));
-    EXPECT_EQ(info->publisher(), QStringLiteral("Port Press"));
+    EXPECT_EQ(info->publisher(), QString());
     ASSERT_TRUE(info->pubblicationDate());
     EXPECT_EQ(info->pubblicationDate()->text(), QStringLiteral("2019-07-04"));
     EXPECT_FALSE(info->isProtected());

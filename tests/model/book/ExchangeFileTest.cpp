@@ -7,6 +7,7 @@
 #include "core/ZNTXmlPlistParser.h"
 #include "database/records/RecordValues.h"
 #include "BookTestSupport.h"
+#include "support/DiskFaults.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -381,4 +382,25 @@ TEST(Contributor, PictureIsAskedOfTheOwningLibraryOnceFound)
     EXPECT_EQ(withPicture.image().size(), QSize(10, 20));
     EXPECT_FALSE(withPicture.image().isNull());
     EXPECT_EQ(library->asked, 1) << "kept once found";
+}
+
+TEST_F(ExchangeFileTest, AFormOntoADiskThatRefusesKeepsTheOldFileAndSaysWhy)
+{
+    AppBookCollection c{QStringLiteral("Sagas")};
+    const AppExchangeFile::Form form = c.exportForm();
+    const FolderItem target = AppExchangeFile::targetFile(form, FolderItem(folder()));
+    for (const RefusingDisk& disk : refusingDisks()) {
+        SCOPED_TRACE(disk.why);
+        writeFile(target.path(), "old form");
+        QString why;
+        {
+            const std::shared_ptr<void> refusing = disk.make(folder());
+            if (!refusing)
+                continue;                            // not to be had on this file system
+            EXPECT_TRUE(AppExchangeFile::write(form, FolderItem(folder()), &why).isNull());
+        }
+        EXPECT_EQ(readFile(target.path()), QByteArray("old form"));
+        EXPECT_TRUE(why.contains(QStringLiteral("Could not save “%1”.").arg(target.path()))) << why.toStdString();
+        EXPECT_TRUE(why.contains(QLatin1String(disk.words))) << why.toStdString();
+    }
 }

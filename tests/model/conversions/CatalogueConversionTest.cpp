@@ -76,7 +76,7 @@ TEST(GoogleBooksConversion, SetsEveryPropertyOfTheVolume)
     EXPECT_EQ(dateText(*book), QStringLiteral("2005-08")) << "the month the service gives, no day";
     EXPECT_EQ(identifierTexts(*book), QStringList({"ISBN|9780441013593", "OCLC|123", "Google ID|v1"}));
     EXPECT_EQ(book->language(), QStringLiteral("en"));
-    EXPECT_EQ(book->synopsis(), QStringLiteral("A desert planet &amp; spice.")) << "tags gone, entities kept";
+    EXPECT_EQ(book->synopsis(), QStringLiteral("A desert planet & spice.")) << "tags gone, entities decoded";
     EXPECT_EQ(book->location(), QStringLiteral("https://books.example/v1"));
     EXPECT_EQ(book->type(), QStringLiteral("EPUB, PDF"));
     EXPECT_EQ(book->category(), QStringLiteral("Fiction"));
@@ -150,7 +150,7 @@ TEST(ITunesConversion, SetsTheStoreRecordsProperties)
         R"({"trackId":1234567,"trackName":"Salt","description":"<i>Brine</i> &amp; sea","country":"USA",)"
         R"("trackViewUrl":"https://store.example/1234567","collectionName":"Sea Books","trackTimeMillis":1234.9})"));
     EXPECT_EQ(identifierTexts(*book), QStringList{"iTunes ID|1234567"});
-    EXPECT_EQ(book->synopsis(), QStringLiteral("Brine &amp; sea"));
+    EXPECT_EQ(book->synopsis(), QStringLiteral("Brine & sea"));
     EXPECT_EQ(book->location(), QStringLiteral("https://store.example/1234567"));
     EXPECT_EQ(book->ownerCollection(), QStringLiteral("Sea Books"));
     EXPECT_EQ(book->language(), QString()) << "a store's country is no language";
@@ -196,7 +196,7 @@ TEST(AmazonConversion, SetsTheItemsProperties)
     EXPECT_EQ(dateText(*book), QStringLiteral("2014-08"));
     EXPECT_EQ(identifierTexts(*book), QStringList({"Amazon ID|0000000002", "ISBN|0000000002", "EAN|9780000000002"}));
     EXPECT_EQ(book->language(), QStringLiteral("English, German"));
-    EXPECT_EQ(book->synopsis(), QStringLiteral("PRODUCT DESCRIPTION\nA keeper of lights &amp; lies."));
+    EXPECT_EQ(book->synopsis(), QStringLiteral("PRODUCT DESCRIPTION\nA keeper of lights & lies."));
     EXPECT_EQ(book->audience(), QStringLiteral("General Audience"));
     EXPECT_EQ(book->location(), QStringLiteral("https://www.amazon.example/dp/0000000002"));
     EXPECT_EQ(book->type(), QStringLiteral("Hardcover"));

@@ -86,7 +86,7 @@ TEST(CollectionConversion, GoodReadsSeriesAndBooks)
         "<numbered>true</numbered></series>")));
     EXPECT_EQ(series->collection()->title(), QStringLiteral("Dune"));
     EXPECT_EQ(series->metadataSourceType, QStringLiteral("GOODREADS"));
-    EXPECT_EQ(series->description(), QStringLiteral("The Dune saga &amp; more.")) << "tags gone, the entity kept";
+    EXPECT_EQ(series->description(), QStringLiteral("The Dune saga & more.")) << "tags gone, the entity decoded";
     EXPECT_EQ(sortOf(*series), QStringLiteral("none")) << "no sort title for GoodReads";
     EXPECT_TRUE(series->notes().isEmpty());
     EXPECT_EQ(series->location(), nullptr);
@@ -136,7 +136,7 @@ TEST(CollectionConversion, ComicVineVolumes)
          "<name>" + title.toUtf8() + "</name><start_year>1963</start_year><count_of_issues>12</count_of_issues>"
          "<deck>The first family.</deck><description><![CDATA[<p>Reed &amp; Sue.</p>]]></description>"
          "<site_detail_url>https://comicvine.example/4050-2127/</site_detail_url>",
-         title, sort, "The first family.\nReed &amp; Sue.", {"StartYear:1963", "Total Number Of Issues:12"}},
+         title, sort, "The first family.\nReed & Sue.", {"StartYear:1963", "Total Number Of Issues:12"}},
         {"no year and no issues: no note", "<name>Moon Knight</name><start_year>0</start_year><description>x</description>",
          "Moon Knight", "Moon Knight", "x", {}},
         {"one word", "<name>Daredevil</name><deck>Blind.</deck>", "Daredevil", "Daredevil", "Blind.", {}},

@@ -44,7 +44,7 @@ TEST(ComicVineConversion, SetsTheIssuesProperties)
     EXPECT_EQ(book->publisher(), QStringLiteral("Marvel"));
     EXPECT_EQ(dateText(*book), QStringLiteral("1980-11-01"));
     EXPECT_EQ(identifierTexts(*book), QStringList{"ComicVine ID|23841"});
-    EXPECT_EQ(book->synopsis(), QStringLiteral("Origin retold.\nMarc dies &amp; returns.\nCharacters:A, B\nStory Arcs:S"));
+    EXPECT_EQ(book->synopsis(), QStringLiteral("Origin retold.\nMarc dies & returns.\nCharacters:A, B\nStory Arcs:S"));
     EXPECT_EQ(book->location(), QStringLiteral("https://comicvine.example/4000-23841/"));
     EXPECT_EQ(book->ownerCollection(), QStringLiteral("Moon Knight"));
     EXPECT_EQ(book->indexInOwnerCollection(), 1);
@@ -90,7 +90,7 @@ TEST(MarvelConversion, SetsTheComicsProperties)
     EXPECT_EQ(identifierTexts(*book),
               QStringList({"Marvel ID|123", "ISBN|9781302000001", "upc|75960609999900411", "diamond_code|JAN210001"}));
     EXPECT_EQ(book->language(), QStringLiteral("en"));
-    EXPECT_EQ(book->synopsis(), QStringLiteral("Tides &amp; moons\nVariant B\nCharacters:Tide, Moon"));
+    EXPECT_EQ(book->synopsis(), QStringLiteral("Tides & moons\nVariant B\nCharacters:Tide, Moon"));
     EXPECT_EQ(book->location(), QStringLiteral("https://marvel.example/comics/123"));
     EXPECT_EQ(book->type(), QStringLiteral("Comic"));
     EXPECT_EQ(book->numberOfPages(), 28);

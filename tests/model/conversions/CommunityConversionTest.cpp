@@ -50,7 +50,7 @@ TEST(GoodReadsConversion, SetsTheBooksProperties)
                            "Amazon ID|B00B7NPRY8", "marketplace_id|A1F83G8C2ARO7P"}))
         << "the asin and the Kindle asin are both Amazon identifiers";
     EXPECT_EQ(book->language(), QStringLiteral("eng"));
-    EXPECT_EQ(book->synopsis(), QStringLiteral("Set on Arrakis.\nSpice &amp; sand."));
+    EXPECT_EQ(book->synopsis(), QStringLiteral("Set on Arrakis.\nSpice & sand."));
     EXPECT_DOUBLE_EQ(book->rating(), 4.25);
     EXPECT_EQ(book->location(), QStringLiteral("https://www.goodreads.example/book/show/234225"));
     EXPECT_EQ(book->type(), QStringLiteral("Paperback"));
@@ -114,7 +114,7 @@ TEST(LibraryThingConversion, SetsTheWorksProperties)
     EXPECT_EQ(book->language(), QStringLiteral("German, English"));
     EXPECT_DOUBLE_EQ(book->rating(), 3.5);
     EXPECT_EQ(book->location(), QStringLiteral("https://www.librarything.example/works/4711"));
-    EXPECT_EQ(book->synopsis(), QStringLiteral("A journey.\nSecond &amp; last.\nRiver Prize\nSalt Medal"))
+    EXPECT_EQ(book->synopsis(), QStringLiteral("A journey.\nSecond & last.\nRiver Prize\nSalt Medal"))
         << "one line end between the synopsis and the awards";
     EXPECT_EQ(book->ownerCollection(), QStringLiteral("Quernfield Classics (17)"));
     EXPECT_EQ(book->indexInOwnerCollection(), 17);

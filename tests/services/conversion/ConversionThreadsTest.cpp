@@ -9,6 +9,7 @@
 #include "core/Overloaded.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 
 namespace {
@@ -225,6 +226,67 @@ TEST_F(ExportThreadTest, ExportsToAFolderLastBookFirst)
     ASSERT_EQ(recorder.reports().size(), 1);
     EXPECT_TRUE(recorder.reports().at(0).message.contains(QStringLiteral("Broken")));
     EXPECT_TRUE(thread.exportList().isEmpty());
+}
+
+// Books whose files share a name all arrive, each under a free name beside
+// the file already there (never over it); the same file exported again is
+// not copied twice; a book whose file is gone is told, in one report, and
+// gets no folder of its own.
+TEST_F(ExportThreadTest, SameNamedFilesAllArriveAndMissingFilesAreTold)
+{
+    const QString name = QStringLiteral("Quick Start Guide.epub");
+    QList<AppBookRef> books;
+    for (const char* bytes : {"first", "second", "third"})
+        books.append(makeBook(BookSpec("Quick Start Guide", {}, {}, {}, -1,
+                                       {source(QLatin1String(bytes) + u'/' + name, bytes)})));
+    const QString gonePath = source(QStringLiteral("gone/Gone.epub"), "gone");
+    const AppBookRef gone = makeBook(BookSpec("Gone", {}, {}, {}, -1, {gonePath}));
+    ASSERT_TRUE(QFile::remove(gonePath));
+    books.insert(1, gone);
+
+    struct Row { const char* why; qint64 location; };
+    const Row rows[] = {{"plain book files", 0}, {"Calibre-style folders", 5}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        const QString out = rootPath() + QStringLiteral("/Out") + QString::number(r.location);
+        QDir().mkpath(out);
+        writeFile(out + u'/' + name, "someone else's");
+        // A Calibre-style export makes a new folder each time, by design.
+        const int rounds = r.location == 0 ? 2 : 1;
+        for (int round = 0; round < rounds; ++round) {
+            SCOPED_TRACE(round == 0 ? "first export" : "the same books again");
+            ScopedErrorRecorder recorder;
+            reports = Reports();
+            thread.setExportList(books);
+            thread.setExportLocation(r.location);
+            thread.setExportDestination(FolderItem(out));
+            thread.start();
+            ASSERT_TRUE(waitForEnd());
+
+            ASSERT_EQ(recorder.reports().size(), 1);
+            const QString told = recorder.reports().at(0).message + u'\n' + recorder.reports().at(0).explanation;
+            EXPECT_TRUE(told.contains(QStringLiteral("Gone"))) << told.toStdString();
+            EXPECT_TRUE(told.contains(QStringLiteral("Gone.epub"))) << told.toStdString();
+            EXPECT_FALSE(told.contains(QStringLiteral("Quick Start Guide"))) << told.toStdString();
+
+            QStringList contents;
+            QDirIterator it(out, QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                if (path.endsWith(QLatin1String(".epub")))
+                    contents.append(QString::fromUtf8(readFile(path)));
+            }
+            contents.sort();
+            EXPECT_EQ(contents, QStringList({"first", "second", "someone else's", "third"}));
+            EXPECT_EQ(readFile(out + u'/' + name), QByteArray("someone else's"));
+            EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/Gone")));
+        }
+        if (r.location == 0) {
+            EXPECT_EQ(QDir(out).entryList(QDir::Files, QDir::Name),
+                      QStringList({"Quick Start Guide (2).epub", "Quick Start Guide (3).epub",
+                                   "Quick Start Guide (4).epub", name}));
+        }
+    }
 }
 
 TEST_F(ExportThreadTest, CopiesOnlyBooksOutsideIntoTheLibrary)

@@ -280,3 +280,39 @@ TEST_F(ConverterTest, MissingToolIsSaidOnceAndStartsNothing)
               QStringLiteral("Converting to Kindle needs calibre's ebook-convert (Debian package calibre)"));
     EXPECT_TRUE(toolRuns().isEmpty());
 }
+
+// What a failed conversion tells is words about the book and its file: a
+// converter that died on an error of its own gives that error, not its call
+// stack or its working folders; a book whose file is gone says so by name.
+TEST_F(ConverterTest, FailuresAreToldInWordsForTheBook)
+{
+    ScopedErrorRecorder recorder;
+    const QString working = QDir::tempPath() + QStringLiteral("/work-Ab12/.converting-Xy34/Damaged.epub");
+    const QByteArray traceback = "echo 'Reading the book' >&2\n"
+                                 "echo 'Traceback (most recent call last):' >&2\n"
+                                 "echo '  File \"/usr/lib/converter/main.py\", line 12, in <module>' >&2\n"
+                                 "echo '    run(book)' >&2\n"
+                                 "echo 'zipfile.BadZipFile: File is not a zip file: "
+                                 + working.toUtf8() + "' >&2\nexit 1\n";
+    ScopedFakeTool failing(AppKindleFromEPUBConverter::toolName(), rootPath(), traceback);
+    AppKindleFromEPUBConverter converter(QStringLiteral("epub"));
+    EXPECT_TRUE(converter.convert(makeBook(BookSpec("Damaged", {}, {}, {}, -1, {source("Damaged.epub")})), "azw3",
+                                  output())
+                    .isNull());
+    ASSERT_EQ(recorder.reports().size(), 1);
+    const QString said = recorder.reports().at(0).explanation;
+    EXPECT_EQ(said, QStringLiteral("Reading the book\nThe converter stopped on an error of its own: File is not a zip "
+                                   "file: Damaged.epub"));
+
+    // A stored book whose file was deleted behind the library's back.
+    const AppBookRef stored = store(BookSpec("Gone Away", {"Ann Writer"}, {}, {}, -1, {source("Gone.epub")}));
+    ASSERT_TRUE(files.bookCopyToLibrary(stored, true));
+    const FolderItem file = AppBook::fileForFormat(stored->availableFormats().at(0), db->rootFolder());
+    ASSERT_TRUE(QFile::remove(file.path()));
+    EXPECT_TRUE(converter.convert(stored, "azw3", output()).isNull());
+    EXPECT_EQ(converter.error(), AppBookConverter::kNoInputFile);
+    ASSERT_EQ(recorder.reports().size(), 2);
+    EXPECT_EQ(recorder.reports().at(1).message, QStringLiteral("“Gone Away” could not be converted."));
+    EXPECT_EQ(recorder.reports().at(1).explanation,
+              QStringLiteral("Its EPUB file “%1” is missing: it was moved or deleted.").arg(file.name()));
+}

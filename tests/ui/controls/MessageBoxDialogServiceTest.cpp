@@ -4,6 +4,10 @@
 #include "support/SizedScreen.h"
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QFileDialog>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -139,4 +143,71 @@ TEST(MessageBoxDialogService, ALongListGoesInTheDetailsAndTheAlertFitsTheScreen)
     QApplication::processEvents();
     EXPECT_TRUE(area.contains(drawn(box.get()))) << drawn(box.get()).y() << "+" << drawn(box.get()).height();
     saveScreenshot(box.get(), QStringLiteral("alert_long_list_%1").arg(area.height()));
+}
+
+// File dialogs start in the folder the last one answered, while it exists,
+// else in Documents; never in the folder the program was started from.
+TEST(MessageBoxDialogService, FileDialogsStartInTheLastFolderUsedElseDocuments)
+{
+    using FileDialogKind = DialogService::FileDialogKind;
+    // A home of its own and another working folder, both put back after.
+    struct Restore {
+        QByteArray home = qgetenv("HOME");
+        QString current = QDir::currentPath();
+        ~Restore()
+        {
+            qputenv("HOME", home);
+            QDir::setCurrent(current);
+        }
+    } restore;
+    QTemporaryDir documentsHome;
+    qputenv("HOME", documentsHome.path().toUtf8());
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    ASSERT_TRUE(QDir().mkpath(documents));
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(QDir::setCurrent(elsewhere.path()));
+    const auto startsIn = [](FileDialogKind kind) {
+        DialogService::FileRequest request;
+        request.kind = kind;
+        const std::unique_ptr<QFileDialog> dialog(MessageBoxDialogService::fileDialog(request));
+        return QDir(dialog->directory()).canonicalPath();
+    };
+    // The person's answer, given from inside the dialog's loop.
+    const auto answer = [](FileDialogKind kind, const QString& chosen) {
+        QTimer::singleShot(0, [chosen] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* dialog = qobject_cast<QFileDialog*>(w); dialog && dialog->isVisible()) {
+                    dialog->setDirectory(QFileInfo(chosen).absolutePath());
+                    dialog->selectFile(chosen);
+                    static_cast<QDialog*>(dialog)->accept(); // as the Open or Save button does
+                }
+        });
+        DialogService::FileRequest request;
+        request.kind = kind;
+        request.suggestedName = QStringLiteral("Export.bib");
+        MessageBoxDialogService service;
+        return service.chooseFiles(request);
+    };
+    const QString canonicalDocuments = QDir(documents).canonicalPath();
+    for (FileDialogKind kind : {FileDialogKind::ChooseFiles, FileDialogKind::Save, FileDialogKind::ChooseFolder})
+        EXPECT_EQ(startsIn(kind), canonicalDocuments) << "before any answer: Documents, not the working folder";
+
+    QTemporaryDir used;
+    const QString book = used.filePath(QStringLiteral("book.epub"));
+    QFile file(book);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    ASSERT_EQ(answer(FileDialogKind::ChooseFiles, book).value(0), book);
+    const QString usedFolder = QDir(used.path()).canonicalPath();
+    for (FileDialogKind kind : {FileDialogKind::ChooseFiles, FileDialogKind::Save, FileDialogKind::ChooseFolder})
+        EXPECT_EQ(startsIn(kind), usedFolder) << "the chosen file's folder";
+
+    // A folder chosen is where the next starts; once gone, Documents again.
+    {
+        QTemporaryDir chosenFolder;
+        const QString folder = chosenFolder.path();
+        EXPECT_FALSE(answer(FileDialogKind::ChooseFolder, folder).isEmpty());
+        EXPECT_EQ(startsIn(FileDialogKind::Save), QDir(folder).canonicalPath());
+    }
+    EXPECT_EQ(startsIn(FileDialogKind::ChooseFiles), canonicalDocuments);
 }

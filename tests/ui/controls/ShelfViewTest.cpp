@@ -7,6 +7,7 @@
 #include "core/gui/ZNTGUIUtilities.h"
 #include "ui/controls/ZNTShelfView.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QWheelEvent>
 
@@ -374,6 +375,78 @@ TEST_F(ShelfView, NavigationSelectsAndScrollsIntoView)
     EXPECT_EQ(changes, 3) << "selectAll raises no Change";
     EXPECT_EQ(shelf.selectedCount(), 50);
     EXPECT_EQ(shelf.activeItemIndex(), 49);
+}
+
+// The keys a person moves about the shelf with. 50 items in 5 columns,
+// 3 whole rows in view (bar range 0 to 7): the arrows move the selection a
+// cell or a row and bring it into view; Page Up and Down, Home and End
+// scroll and leave the selection as it was.
+TEST_F(ShelfView, ArrowsMoveTheSelectionAndPageKeysScroll)
+{
+    open(50, 1006, 697);
+    ASSERT_EQ(shelf.p_cellsColumns(), 5);
+    ASSERT_EQ(shelf.scrollView()->maximum(), 7);
+    const int inView = shelf.height() / shelf.rowHeight();
+    ASSERT_GE(inView, 2);
+    struct Step {
+        const char* why;
+        Qt::Key key;
+        qint64 active;                               // after the key
+        int first;                                   // the bar's value after it
+    };
+    const Step steps[] = {
+        {"Right with no selection: the first item in view", Qt::Key_Right, 0, 0},
+        {"Right", Qt::Key_Right, 1, 0},
+        {"Down: a row", Qt::Key_Down, 6, 0},
+        {"Left", Qt::Key_Left, 5, 0},
+        {"Up", Qt::Key_Up, 0, 0},
+        {"Up from the first row: nothing", Qt::Key_Up, 0, 0},
+        {"Left from the first item: nothing", Qt::Key_Left, 0, 0},
+        {"End: the last row in view, the selection stays", Qt::Key_End, 0, 7},
+        {"Home", Qt::Key_Home, 0, 0},
+        {"Page Down: the rows in view", Qt::Key_PageDown, 0, inView},
+        {"Page Up", Qt::Key_PageUp, 0, 0},
+        {"Page Up at the top: kept in range", Qt::Key_PageUp, 0, 0},
+        {"Page Down again", Qt::Key_PageDown, 0, inView},
+        {"Down from a row out of view: its new row scrolled to", Qt::Key_Down, 5, 1},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.why);
+        QKeyEvent press(QEvent::KeyPress, s.key, Qt::NoModifier);
+        QApplication::sendEvent(&shelf, &press);
+        EXPECT_TRUE(press.isAccepted());
+        EXPECT_EQ(shelf.activeItemIndex(), s.active);
+        EXPECT_EQ(shelf.selectedCount(), 1);
+        EXPECT_EQ(shelf.scrollView()->value(), s.first);
+    }
+    for (int i = 0; i < 8; ++i) {
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        QApplication::sendEvent(&shelf, &down);
+    }
+    EXPECT_EQ(shelf.activeItemIndex(), 45) << "the last row";
+    EXPECT_EQ(shelf.scrollView()->value(), 9 - inView + 1) << "its row in view";
+    const auto down = [&] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        QApplication::sendEvent(&shelf, &press);
+    };
+    down();
+    EXPECT_EQ(shelf.activeItemIndex(), 45) << "no row below: nothing";
+    shelf.addItem(makeItems(2));                     // a short row below: 50 and 51
+    shelf.redraw(QList<qint64>{48});
+    down();
+    EXPECT_EQ(shelf.activeItemIndex(), 51) << "the last item, short of a full row below";
+    down();
+    EXPECT_EQ(shelf.activeItemIndex(), 51);
+    shelf.redraw(QList<qint64>{43});
+
+    // Keys with Ctrl and any other key are the host's.
+    for (const auto& [key, modifiers] : {std::pair{Qt::Key_Right, Qt::ControlModifier}, {Qt::Key_A, Qt::NoModifier},
+                                         {Qt::Key_Delete, Qt::NoModifier}}) {
+        QKeyEvent press(QEvent::KeyPress, key, modifiers);
+        QApplication::sendEvent(&shelf, &press);
+        EXPECT_FALSE(press.isAccepted()) << key;
+        EXPECT_EQ(shelf.activeItemIndex(), 43);
+    }
 }
 
 TEST_F(ShelfView, ItemsSelectedComeInSelectionOrder)

@@ -6,6 +6,7 @@
 #include "ui/forms/FormsLibrarySupport.h"
 #include "support/ScreenshotSupport.h"
 #include "support/MenuChooser.h"
+#include "support/DiskFaults.h"
 #include "support/QuietShell.h"
 #include "support/StandInCollector.h"
 
@@ -28,6 +29,7 @@
 #include "ui/controls/ZNTButtonIcon.h"
 #include "ui/controls/ZNTButtonIconView.h"
 #include "ui/controls/ZNTComboTextField.h"
+#include "ui/controls/ZNTUpDownArrows.h"
 #include "ui/controls/ZNTControlDrawing.h"
 #include "ui/controls/ZNTNSPopover.h"
 #include "ui/controls/ZNTPopupView.h"
@@ -60,6 +62,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QSet>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTextEdit>
 #include <gtest/gtest.h>
@@ -353,6 +356,10 @@ TEST_F(BookFormTest, OneBookFillsEveryControl)
     EXPECT_FALSE(form->ComboLanguage()->currentText().isEmpty());
     EXPECT_TRUE(form->TextPubDate()->text().remove(u'-').trimmed().isEmpty()) << "undated: no made-up date";
     EXPECT_TRUE(form->LabelHistory()->isVisible());
+    // Each label and its date apart: "Added Date: Thursday, ...".
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Added Date: \\S.*, Modification Date: \\S"))
+                    .match(form->LabelHistory()->text()).hasMatch())
+        << form->LabelHistory()->text().toStdString();
     EXPECT_EQ(form->HeaderIcon()->property("iconName").toString(), QStringLiteral("mybooks"));
     // In one collection: the reveal button, its right edge on the field's.
     EXPECT_TRUE(form->BtnReveal()->isVisible());
@@ -378,7 +385,8 @@ TEST_F(BookFormTest, SeveralBooksShowWhatTheyShare)
     });
     open(full({a, b, c}));
     EXPECT_TRUE(form->isComboMode());
-    EXPECT_EQ(form->BookRating()->value(), 4) << "the mean of 4 and 3, a half rounded up";
+    EXPECT_FALSE(form->BookRating()->showsValue()) << "ratings 4, 0 and 3 differ";
+    EXPECT_TRUE(form->BookRating()->textVal()->text().isEmpty());
     EXPECT_EQ(listRows(form->ListKeywords()), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
     EXPECT_TRUE(form->ComboType()->currentText().isEmpty()) << "types differ";
     EXPECT_EQ(form->HeaderIcon()->property("iconName").toString(), QStringLiteral("mycollection"));
@@ -390,7 +398,104 @@ TEST_F(BookFormTest, SeveralBooksShowWhatTheyShare)
 
     // Two of them, both monographs: the type shows.
     form->editBooks(full({a, b}));
+    ASSERT_TRUE(settle([&] { return !form->workPending(); }));
     EXPECT_FALSE(form->ComboType()->currentText().isEmpty());
+}
+
+// A click on the upper or lower half of a number field's arrows.
+void clickArrow(ZNTComboTextField* field, bool up)
+{
+    ZNTUpDownArrows* arrows = field->udArrows();
+    QTest::mouseClick(arrows, Qt::LeftButton, {}, QPoint(arrows->width() / 2, up ? 2 : arrows->height() - 3));
+}
+
+// The collection number shows nothing, never "-1", for a book without one
+// and for several books; a number, 0 included, shows as itself.
+TEST_F(BookFormTest, TheCollectionNumberShowsNothingWhereThereIsNone)
+{
+    const auto numbered = [this](const char* title, qint64 index) {
+        // Stored in a collection, a book gets a number: the one without stays out.
+        return addBook(QString::fromLatin1(title), [index](ZNTEBookLib::ZNTEBook& r) {
+            if (index >= 0)
+                r.setOwnerCollection(QStringLiteral("Harbour Lights"));
+            r.setIndexInOwnerCollection(index);
+        });
+    };
+    const AppBookRef third = numbered("Third", 3);
+    const AppBookRef first = numbered("Prologue", 0);
+    const AppBookRef loose = numbered("Loose", -1);
+    struct Row {
+        const char* why;
+        QList<AppBookRef> books;
+        const char* shown;
+    };
+    const Row rows[] = {
+        {"one book numbered 3", {third}, "3"},
+        {"one book numbered 0", {first}, "0"},
+        {"one book without a number", {loose}, ""},
+        {"several books", {third, first}, ""},
+        {"one book again after several", {third}, "3"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        if (!form) {
+            open(full(r.books));
+        } else {
+            form->editBooks(full(r.books));
+            ASSERT_TRUE(settle([&] { return !form->workPending(); }));
+        }
+        EXPECT_EQ(form->CollectionIndex()->textVal()->text(), QString::fromLatin1(r.shown));
+        if (r.books.size() > 1)
+            saveScreenshot(form, QStringLiteral("m8-book-form-combined-collection-number"));
+    }
+    // Stepped up from none, the field shows 0; down again, nothing.
+    form->editBooks(full({loose}));
+    ASSERT_TRUE(settle([&] { return !form->workPending(); }));
+    clickArrow(form->CollectionIndex(), true);
+    EXPECT_EQ(form->CollectionIndex()->textVal()->text(), QStringLiteral("0"));
+    clickArrow(form->CollectionIndex(), false);
+    EXPECT_EQ(form->CollectionIndex()->value(), -1);
+    EXPECT_TRUE(form->CollectionIndex()->textVal()->text().isEmpty());
+}
+
+TEST_F(BookFormTest, SeveralBooksWriteARatingOnlyWhenItIsGiven)
+{
+    QList<AppBookRef> spread;
+    for (double rating : {0.0, 1.0, 2.5, 3.0, 5.0})
+        spread.append(addBook(QStringLiteral("R%1").arg(rating), [rating](ZNTEBookLib::ZNTEBook& r) { r.setRating(rating); }));
+    const auto ratings = [&](const QList<AppBookRef>& books) {
+        QList<double> values;
+        for (const AppBookRef& book : books)
+            values.append(reread(book)->book()->rating());
+        return values;
+    };
+    const QList<double> before = ratings(spread);
+
+    // Saved untouched: every book keeps its own rating.
+    open(full(spread));
+    EXPECT_FALSE(form->BookRating()->showsValue());
+    save(true);
+    EXPECT_EQ(ratings(spread), before);
+
+    // Given with the arrows, even 0 from the empty field: every book takes it.
+    open(full(spread));
+    clickArrow(form->BookRating(), true);
+    clickArrow(form->BookRating(), false);
+    EXPECT_TRUE(form->BookRating()->showsValue());
+    EXPECT_EQ(form->BookRating()->textVal()->text(), QStringLiteral("0"));
+    save(true);
+    EXPECT_EQ(ratings(spread), QList<double>(spread.size(), 0.0));
+
+    // Books that share a rating show it, and keep it when saved untouched.
+    QList<AppBookRef> same;
+    for (const char* title : {"S1", "S2"})
+        same.append(addBook(QLatin1String(title), [](ZNTEBookLib::ZNTEBook& r) { r.setRating(4.5); }));
+    open(full(same));
+    EXPECT_TRUE(form->BookRating()->showsValue());
+    EXPECT_EQ(form->BookRating()->value(), 4.5);
+    clickArrow(form->BookRating(), false);
+    save(true);
+    EXPECT_EQ(ratings(same), (QList<double>{4.0, 4.0}));
 }
 
 TEST_F(BookFormTest, HeaderIconFollowsTheMainFormat)
@@ -430,7 +535,7 @@ TEST_F(BookFormTest, SavingWritesWhatWasChanged)
     EXPECT_EQ(column(stored->storedID(), "sort"), QStringLiteral("Hobbit, The"));
     const AppBookRef back = reread(stored);
     ASSERT_TRUE(back);
-    EXPECT_EQ(back->book()->indexInOwnerCollection(), 2);
+    EXPECT_EQ(back->book()->indexInOwnerCollection(), 2.9) << "a fraction kept";
     EXPECT_EQ(back->book()->authors(), (QStringList{QStringLiteral("Doe, Jane"), QStringLiteral("Roe, Rick")}));
     const QList<Pair> ids = back->book()->identifiers();
     ASSERT_EQ(ids.size(), 1);
@@ -723,6 +828,41 @@ TEST_F(BookFormTest, ManyBooksWhoseSaveFailsAreAllLeftAsTheyWere)
     for (qsizetype i = 0; i < books.size(); ++i)
         EXPECT_EQ(dump(books.at(i)->storedID()), before.at(i)) << i;
     EXPECT_TRUE(library.rows(QStringLiteral("SELECT id FROM annotations WHERE content = 'refused'")).isEmpty());
+}
+
+// A save whose book files meet a disk that refuses them: the rows are
+// stored, the book's files stay as they were (never emptied), and the
+// person is told which file and why.
+TEST_F(BookFormTest, ASaveOntoADiskThatRefusesKeepsTheBooksFilesAndSaysWhy)
+{
+    const AppBookRef stored = addBook(QStringLiteral("Kept"));
+    open(full({stored}));
+    save(true);                                      // the book's folder, as a save makes it
+    const FolderItem folder = AppBookFiles().bookRootInLibrary(reread(stored), false);
+    ASSERT_FALSE(folder.isNull());
+    const QString opf = folder.child(QStringLiteral("metadata.opf")).path();
+    for (const RefusingDisk& disk : refusingDisks()) {
+        SCOPED_TRACE(disk.why);
+        const QByteArray earlier = readFile(opf);
+        ASSERT_FALSE(earlier.isEmpty());
+        ScopedErrorRecorder reports;
+        {
+            const std::shared_ptr<void> refusing = disk.make(folder.path());
+            if (!refusing)
+                continue;                            // not to be had on this file system
+            open(full({stored}));
+            form->ListKeywords()->rows()->addRow({QLatin1String(disk.why)});
+            save(true);
+        }
+        EXPECT_TRUE(reread(stored)->book()->keywords().contains(QLatin1String(disk.why))) << "the rows are stored";
+        EXPECT_EQ(readFile(opf), earlier);
+        QStringList said;
+        for (const ErrorReport& report : reports.reports())
+            said.append(report.message + u' ' + report.explanation);
+        const QStringList about = said.filter(QStringLiteral("Could not save “%1”.").arg(opf));
+        ASSERT_EQ(about.size(), 1) << said.join(u'\n').toStdString();
+        EXPECT_TRUE(about.first().contains(QLatin1String(disk.words))) << about.first().toStdString();
+    }
 }
 
 TEST_F(BookFormTest, ANewBookGetsItsFolderAndIsAnnounced)
@@ -1398,3 +1538,98 @@ TEST(BookFormEdits, OnlyDifferencesAreEdits)
 }
 
 } // namespace
+
+// A save the library refuses at any one of its statements changes nothing:
+// a trigger refuses each change of each table in turn, each time on a book
+// of its own with new names to store; after each, every row of the library,
+// the book's metadata.opf and reviews.plist are as they were before, and the
+// form still shows what was typed.
+TEST_F(BookFormTest, ASaveRefusedAtAnyStatementLeavesRowsAndFilesAsTheyWere)
+{
+    const auto rowsOf = [&](const char* sql) {
+        QStringList values;
+        for (const QString& row : library.rows(QString::fromLatin1(sql)))
+            values.append(row.section(u':', 1));
+        return values;
+    };
+    // The library's own tables: neither a search index nor the tables it keeps its words in.
+    const QStringList tables = rowsOf("SELECT name FROM sqlite_master m WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
+                                      "AND NOT EXISTS (SELECT 1 FROM sqlite_master v WHERE v.sql LIKE 'CREATE VIRTUAL%' "
+                                      "AND (m.name = v.name OR m.name LIKE v.name || '_%')) ORDER BY name");
+    // Every row, the search index's words included.
+    const QStringList stored = rowsOf("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
+                                      "AND sql NOT LIKE 'CREATE VIRTUAL%' ORDER BY name");
+    const auto everyRow = [&] {
+        QStringList rows;
+        for (const QString& table : stored)
+            rows += library.rows(QStringLiteral("SELECT * FROM \"%1\"").arg(table));
+        return rows;
+    };
+    int round = 0;
+    int refusals = 0;
+    // One book, and two in the form's combined mode (Edit Metadata for Selection).
+    for (const bool combined : {false, true})
+    for (const QString& table : tables) {
+        for (const char* change : {"INSERT", "UPDATE", "DELETE"}) {
+            SCOPED_TRACE(QString(table + u' ' + QLatin1String(change) + (combined ? u" combined" : u"")).toStdString());
+            const QString n = QString::number(++round);
+            const auto make = [&](const QString& title) {
+                return addBook(title, [&](ZNTEBookLib::ZNTEBook& r) {
+                    r.setPublisher(QStringLiteral("Old Press ") + n);
+                    r.setAuthors({QStringLiteral("Ann Old ") + n});
+                    r.setKeywords({QStringLiteral("old ") + n});
+                });
+            };
+            const AppBookRef stored = make(QStringLiteral("Refused ") + n);
+            QList<AppBookRef> shown{stored};
+            if (combined)
+                shown.append(make(QStringLiteral("Also refused ") + n));
+            open(full(shown));
+            save(true);                              // the books' folders, as a save makes them
+            const FolderItem folder = AppBookFiles().bookRootInLibrary(reread(stored), false);
+            ASSERT_FALSE(folder.isNull());
+            const auto fileBytes = [&](const char* name) {
+                QFile file(folder.child(QLatin1String(name)).path());
+                return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
+            };
+            const QByteArray opfBefore = fileBytes("metadata.opf");
+            const QByteArray reviewsBefore = fileBytes("reviews.plist");
+            const QStringList rowsBefore = everyRow();
+            if (!library.db->connection().connection()->execute(
+                    QStringLiteral("CREATE TRIGGER refuse BEFORE %1 ON \"%2\" BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                        .arg(QLatin1String(change), table)))
+                continue;                            // a table of the search index's own
+            open(full(shown));
+            ASSERT_EQ(form->isComboMode(), combined);
+            if (!combined)
+                form->TextTitle()->setText(QStringLiteral("Changed ") + n);
+            form->ComboPublisher()->setEditText(QStringLiteral("Quay Press ") + n);
+            form->ComboAuthors()->setEditText(QStringLiteral("Bo New ") + n);
+            form->ComboCollection()->setEditText(QStringLiteral("Quartet ") + n);
+            form->ListKeywords()->rows()->addRow({QStringLiteral("kw ") + n});
+            if (!combined) {
+                form->ListNotes()->rows()->addRow({QStringLiteral("note ") + n});
+                form->p_reviewEdit(true);
+                auto* editor = qobject_cast<ReviewEditView*>(form->PopoverMac()->contentViewController().view().widget());
+                ASSERT_TRUE(editor);
+                editor->TextContent()->setPlainText(QStringLiteral("A fine tale."));
+                editor->p_commit();
+            }
+            save(true);
+            ASSERT_TRUE(library.db->connection().connection()->execute(QStringLiteral("DROP TRIGGER refuse")));
+            if (form->testOnlyLastMessage().isEmpty())
+                continue;                            // the save changes nothing of this kind
+            ++refusals;
+            EXPECT_EQ(form->testOnlyLastMessage(),
+                      QStringLiteral("The book could not be saved: nothing was changed in the library."));
+            if (!combined)
+                EXPECT_EQ(form->TextTitle()->text(), QStringLiteral("Changed ") + n) << "the form keeps what was typed";
+            EXPECT_EQ(form->ComboAuthors()->currentText(), QStringLiteral("Bo New ") + n);
+            EXPECT_EQ(form->ComboPublisher()->currentText(), QStringLiteral("Quay Press ") + n);
+            EXPECT_EQ(everyRow(), rowsBefore);
+            EXPECT_EQ(fileBytes("metadata.opf"), opfBefore);
+            EXPECT_EQ(fileBytes("reviews.plist"), reviewsBefore);
+        }
+    }
+    EXPECT_GT(refusals, 10) << "the save's statements were refused";
+}

@@ -30,6 +30,8 @@
 #include "ui/shared/WebResultsViews.h"
 #include "webservices/googlebooks/ZNTGoogleBook.h"
 #include "websearch/RemoteSearchTestSupport.h"
+#include "websearch/UnreachableStandIn.h"
+#include "webservices/googlebooks/ZNTGoogleBooksSession.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -38,6 +40,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QScopeGuard>
+#include <QTcpServer>
 #include <QUrl>
 #include <atomic>
 
@@ -423,6 +426,68 @@ TEST_F(BookFormWebSearch, FoundBooksAreEmbeddedCentredAndNoneOnlyCleansUp)
     choose("webcover");
     ASSERT_TRUE(settle([&] { return !form->TimerMDWebSearch()->isPolling(); }));
     EXPECT_EQ(form->TimerMDWebSearch()->lastSearchTarget(), qint64(Targets::BookCover));
+}
+
+// A Google Books session whose service is at base.
+std::shared_ptr<ZNTGoogleBooksLib::ZNTGoogleBooksSession> googleBooksAt(const QString& base)
+{
+    FreshHome home;
+    writeFile(home.configFolder() + QStringLiteral("/webservices.plist"),
+              plist("<dict><key>googlebooks</key><dict><key>base</key><string>" + base.toUtf8() + "</string></dict></dict>"));
+    return std::make_shared<ZNTGoogleBooksLib::ZNTGoogleBooksSession>(QStringLiteral("made-up"));
+}
+
+// With no service to reach, Search Cover and Search Metadata On Web say so
+// as the import pane and the author form do: the wheel turns while the
+// search runs, then "The services could not be reached." with the reason;
+// a service that answers and finds nothing is no such case.
+TEST_F(BookFormWebSearch, ASearchThatReachedNoServiceSaysSoWithTheReason)
+{
+    StandInServer server;
+    const auto standIn = googleBooksAt(QStringLiteral("http://127.0.0.1:%1").arg(server.port()));
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        closedPort = probe.serverPort();
+    }
+    const auto refusing = googleBooksAt(QStringLiteral("http://127.0.0.1:%1").arg(closedPort));
+    open(addBook(QStringLiteral("Dune")));
+    const auto searchOn = [&](const std::shared_ptr<ZNTGoogleBooksLib::ZNTGoogleBooksSession>& session) {
+        auto search = std::make_unique<AppRemoteMDSearch>(QList<RemoteSearchSession>{session});
+        search->setRequestTimeout(1);
+        form->testOnlyUseSearch(std::move(search));
+    };
+
+    searchOn(standIn);
+    for (const char* target : {"webmeta", "webcover"}) {
+        SCOPED_TRACE(target);
+        RemoteSearchTest::expectUnreachableSaid(
+            server,
+            RemoteSearchTest::unreachableRows(StandInServer::Answer::ok(R"({"kind":"books#volumes","totalItems":0})", "application/json")),
+            [&] {
+                choose(target);
+                EXPECT_TRUE(form->ProgressSearch()->isVisible()) << "the wheel turns while the search runs";
+            },
+            [&] { return form->TimerMDWebSearch()->isRunning(); });
+        EXPECT_TRUE(form->ProgressSearch()->isHidden());
+    }
+
+    // A host that refuses the connection: said at once.
+    searchOn(refusing);
+    auto dialogs = std::make_shared<Answerer>();
+    const std::shared_ptr<DialogService> previous = DialogService::install(dialogs);
+    const auto reinstall = qScopeGuard([previous] { DialogService::install(previous); });
+    QElapsedTimer clock;
+    clock.start();
+    choose("webmeta");
+    EXPECT_TRUE(form->ProgressSearch()->isVisible());
+    saveScreenshot(form->window(), QStringLiteral("book-form-searching"));
+    ASSERT_TRUE(settle([&] { return !dialogs->alerts.isEmpty(); }));
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_EQ(dialogs->alerts.first().message, QStringLiteral("The services could not be reached."));
+    EXPECT_EQ(dialogs->alerts.first().explanation, QStringLiteral("The connection to the service failed."));
+    EXPECT_TRUE(form->ProgressSearch()->isHidden());
 }
 
 TEST_F(BookFormWebSearch, ARequestWhileOneRunsIsDroppedAndClosingAborts)

@@ -125,7 +125,7 @@ TEST_F(CollectionEditorTest, TitlesCompleteAsTheyAreTyped)
     }
 }
 
-TEST_F(CollectionEditorTest, NumbersAreIntegersFromMinusOneUp)
+TEST_F(CollectionEditorTest, NumbersAreFromMinusOneUpAFractionAllowed)
 {
     open();
     editor->ListCollections()->edit(editor->ListCollections()->model()->index(0, 1));
@@ -136,7 +136,7 @@ TEST_F(CollectionEditorTest, NumbersAreIntegersFromMinusOneUp)
     }
     ASSERT_TRUE(field);
     struct Row { const char* typed; const char* kept; };
-    for (const Row& r : {Row{"12abc", "12"}, Row{"abc", ""}, Row{"-1", "-1"}, Row{"-5", "-"}, Row{"3.7", "37"}}) {
+    for (const Row& r : {Row{"12abc", "12"}, Row{"abc", ""}, Row{"-1", "-1"}, Row{"-5", "-"}, Row{"3.7", "3.7"}, Row{"2.5.1", "2.51"}}) {
         field->clear();
         QTest::keyClicks(field, QLatin1String(r.typed));
         EXPECT_EQ(field->text(), QLatin1String(r.kept)) << r.typed;

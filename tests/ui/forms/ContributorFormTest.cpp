@@ -403,17 +403,25 @@ TEST_F(ContributorFormTest, CommitStoresWhatTheFormShowsAndSaysSoOnce)
 TEST_F(ContributorFormTest, AFailedCommitKeepsTheFormAndItsEdits)
 {
     const AppBookContributorRef ann = addContributor(QStringLiteral("Ann Lee"));
+    const AppBookContributorRef press = addContributor(QStringLiteral("Quay Press"), QStringLiteral("pbl"));
     const QStringList stored = everything();
     struct Row {
         const char* name;
-        bool refuse;
+        const char* refused;                         // the table refusing every change; none: no refusal
+        bool publisher = false;
     };
-    for (const Row row : {Row{"Bo Ek", true}, Row{"   ", false}}) {
-        SCOPED_TRACE(row.name);
-        open(ann);
+    // The contributor's own row, and its description's, refused in turn, for an author and a publisher.
+    const Row rows[] = {{"Bo Ek", "contributor"},       {"Bo Ek", "annotations"},
+                        {"Bo Press", "contributor", true}, {"Bo Press", "annotations", true},
+                        {"   ", nullptr}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.name) + ' ' + (row.refused ? row.refused : "") + (row.publisher ? " publisher" : ""));
+        const AppBookContributorRef shownContributor = row.publisher ? press : ann;
+        const QString storedName = shownContributor->contributor()->name();
+        open(shownContributor);
         dialogs->alerts.clear();
-        if (row.refuse)
-            library.refuseWrites(QStringLiteral("contributor"));
+        if (row.refused)
+            library.refuseWrites(QLatin1String(row.refused));
         form->TextTitle()->setText(QString::fromLatin1(row.name));
         form->TextSynopsis()->setText(QStringLiteral("Kept"));
         commit();
@@ -424,7 +432,7 @@ TEST_F(ContributorFormTest, AFailedCommitKeepsTheFormAndItsEdits)
         EXPECT_EQ(dialogs->alerts.size(), 1);
         EXPECT_EQ(shell.posts.size(), 0);
         EXPECT_EQ(everything(), stored);
-        EXPECT_EQ(ann->contributor()->name(), QStringLiteral("Ann Lee"));
+        EXPECT_EQ(shownContributor->contributor()->name(), storedName);
     }
     // Without a library the commit only closes.
     delete sheet.data();

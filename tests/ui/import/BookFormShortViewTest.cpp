@@ -270,6 +270,8 @@ TEST_F(ShortForm, ShowsNoItemOneItemOrSeveral)
     first->setPubblicationDate(ZNTEBookLib::PublicationDate::parse(QStringLiteral("1965-08-01")));
     auto second = item(QStringLiteral("Emma"));
     second->setIndexInCollection(9);
+    auto unnumbered = item(QStringLiteral("Loose"));
+    unnumbered->setIndexInCollection(-1);
 
     struct Expect {
         bool fieldsEnabled, boxesEnabled, coverEnabled, linksShown, combo;
@@ -289,6 +291,8 @@ TEST_F(ShortForm, ShowsNoItemOneItemOrSeveral)
         {"one item", {first}, {true, true, true, false, false, 3, QStringLiteral("Dune"), QStringLiteral("Dune")}, "i2a-form-one"},
         {"two items: combo mode", {first, second}, {false, true, false, true, true, 0, QString(), QStringLiteral("Mixed")},
          "i2a-form-several"},
+        {"one item without a number", {unnumbered}, {true, true, true, false, false, -1, QStringLiteral("Loose"),
+                                                      QStringLiteral("Loose")}, "i2a-form-unnumbered"},
         {"back to none", {}, {false, false, false, false, false, 0, QString(), QString()}, nullptr},
     };
     for (const Row& r : rows) {
@@ -308,6 +312,9 @@ TEST_F(ShortForm, ShowsNoItemOneItemOrSeveral)
             EXPECT_EQ(box->isEnabled(), e.boxesEnabled);
         EXPECT_EQ(form->CollectionIndex()->isEnabled(), e.fieldsEnabled);
         EXPECT_EQ(form->CollectionIndex()->value(), e.collectionIndex);
+        if (e.collectionIndex < 0) {
+            EXPECT_TRUE(form->CollectionIndex()->textVal()->text().isEmpty()) << "no number, not \"-1\"";
+        }
         EXPECT_EQ(form->BookCover()->isEnabled(), e.coverEnabled);
         for (int i = 0; i < form->linkIconCount(); ++i)
             EXPECT_EQ(form->LinkIcon(i)->isVisible(), e.linksShown);

@@ -34,7 +34,7 @@ struct BookSpec {
     QString title;
     QStringList authors;
     QString series;
-    qint64 seriesIndex = -1;
+    double seriesIndex = -1;
     QString date;                                    // as stored: "", "1999", "1999-05", "1999-05-17"
     qint64 status = 0;
     QStringList formats = {QStringLiteral("epub")};
@@ -147,6 +147,8 @@ TEST_F(ListBooksTest, CellTextsComeFromTheBooks)
     const Row rows[] = {
         {"series with its index", {"A", {}, "Dune", 3}, ListBooks::collection, "Dune ( 0003 )"},
         {"a two-digit index", {"B", {}, "Dune", 12}, ListBooks::collection, "Dune ( 0012 )"},
+        {"a fraction kept", {"B2", {}, "Dune", 2.5}, ListBooks::collection, "Dune ( 0002.5 )"},
+        {"a book before the first", {"B3", {}, "Dune", 0.5}, ListBooks::collection, "Dune ( 0000.5 )"},
         {"no series", {"C"}, ListBooks::collection, ""},
         {"authors joined", {"D", {"A", "B", "C"}}, ListBooks::authors, "A;B;C"},
         {"no status", {"E"}, ListBooks::status, "--"},
@@ -684,12 +686,13 @@ TEST(ListBooksOnALibrary, SortsByTheAuthorsSortFormsInTheirOrder)
 
     struct Row { const char* why; Qt::SortOrder order; QStringList titles; };
     const Row rows[] = {
-        // The first author's sort form decides ("Smith, John" is stored as
-        // "John, Smith,"; a book not in the library sorts by the names), then
-        // the next one's; no author first; letter case ignored; equal authors
-        // keep their order.
-        {"ascending", Qt::AscendingOrder, {"t2", "t4", "own", "t1", "t3", "t0", "t5"}},
-        {"descending", Qt::DescendingOrder, {"t0", "t5", "t3", "t1", "own", "t4", "t2"}},
+        // The first author's sort form decides ("Smith, John" is already
+        // written family name first and sorts as it is, after the "Smith"
+        // it begins with; a book not in the library sorts by the names),
+        // then the next one's; no author first; letter case ignored; equal
+        // authors keep their order.
+        {"ascending", Qt::AscendingOrder, {"t2", "t4", "own", "t3", "t0", "t5", "t1"}},
+        {"descending", Qt::DescendingOrder, {"t1", "t0", "t5", "t3", "own", "t4", "t2"}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
@@ -704,7 +707,7 @@ TEST(ListBooksOnALibrary, SortsByTheAuthorsSortFormsInTheirOrder)
                        " WHERE resourceID = ? AND role = 'aut'"),
         {t3}));
     ASSERT_TRUE(sortBy(ListBooks::authors, Qt::AscendingOrder));
-    EXPECT_EQ(titles(), (QStringList{"t2", "t3", "t4", "own", "t1", "t0", "t5"}));
+    EXPECT_EQ(titles(), (QStringList{"t2", "t3", "t4", "own", "t0", "t5", "t1"}));
 
     // Other columns read the library's values too.
     ASSERT_TRUE(sortBy(ListBooks::title, Qt::DescendingOrder));

@@ -162,7 +162,7 @@ TEST_F(DuplicatesManager, SetupListsThePairsAndTheRightListFollows)
     for (int row = 0; row < 3; ++row)
         EXPECT_FALSE(left->rows()->cellCheck(row, 0)) << row;
     EXPECT_EQ(view.rowText(left, 0), QStringLiteral("Tides (Ames,Weir)"));
-    EXPECT_EQ(view.rowText(left, 1), QStringLiteral("Harbor ()"));
+    EXPECT_EQ(view.rowText(left, 1), QStringLiteral("Harbor"));
     EXPECT_EQ(view.ListBooksStored()->count(), 2);
     EXPECT_EQ(view.rowText(view.ListBooksStored(), 1), QStringLiteral("Tides (Weir)"));
 
@@ -200,10 +200,10 @@ TEST_F(DuplicatesManager, EachRowShowsTheStoredBooksOfItsOwnPair)
     };
     struct Step { const char* why; int row; bool onCheckBox; const char* leftText; QStringList stored; bool ticked; };
     const Step steps[] = {
-        {"the second row's check box", 1, true, "Harbor ()", {"Harbor (Lund)"}, true},
+        {"the second row's check box", 1, true, "Harbor", {"Harbor (Lund)"}, true},
         {"the third row", 2, false, "Tides Two (Ames)", {}, false},
         {"the first row's check box", 0, true, "Tides (Ames,Weir)", {"Tides (Ames)", "Tides (Weir)"}, true},
-        {"the second row's check box again", 1, true, "Harbor ()", {"Harbor (Lund)"}, false},
+        {"the second row's check box again", 1, true, "Harbor", {"Harbor (Lund)"}, false},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.why);
@@ -472,4 +472,67 @@ TEST_F(DuplicatesManager, MoreThanAThousandTickedRowsAreAllStoredOrListedOnce)
     ASSERT_EQ(lines.size(), 2) << recorder.reports().first().explanation.toStdString();
     EXPECT_TRUE(lines.at(0).startsWith(QStringLiteral("Many 1000: "))) << "the last row first";
     EXPECT_TRUE(lines.at(1).startsWith(QStringLiteral("Many 0007: ")));
+}
+
+// A new book whose cover is a placeholder (1 x 1, as some files hold) shows
+// the book's default cover, as the shelf does, not the placeholder's colour
+// stretched into a tile; the chosen row of the left list is highlighted.
+TEST_F(DuplicatesManager, APlaceholderCoverShowsTheDefaultCoverAndTheChosenRowIsHighlighted)
+{
+    const QByteArray placeholder = colouredCover(Qt::red, QSize(1, 1));
+    const QList<Pair> pairs = {
+        pairOf(makeBook(QStringLiteral("Harbor"), {QStringLiteral("Lund")}, {source(QStringLiteral("a.epub"))},
+                        placeholder),
+               {mStored[2]}),
+        pairOf(makeBook(QStringLiteral("Harbor"), {QStringLiteral("Lund")}, {source(QStringLiteral("b.epub"))}),
+               {mStored[2]}),
+    };
+    DuplicateBooksManagerView view;
+    view.setup(pairs, mLibrary, false);
+    view.show();
+    ZNTCoreList* left = view.ListDuplicates();
+    const auto settled = [&] {
+        for (int i = 0; i < 2; ++i) {
+            QApplication::processEvents();
+            left->viewport()->grab();
+            if (!QTest::qWaitFor([&] { return view.picturesPending() == 0; }, 10000))
+                return false;
+        }
+        return true;
+    };
+    ASSERT_TRUE(settled());
+    saveScreenshot(&view, QStringLiteral("duplicates-manager-placeholder-cover"));
+    // Row 0 starts chosen: its cell in the highlight colour past the text,
+    // row 1's not; choosing row 1 moves the highlight.
+    const QColor highlight = left->palette().color(QPalette::Highlight);
+    const auto rowColour = [&](int row) {
+        const QImage shot = left->viewport()->grab().toImage();
+        const QRect cell = left->visualRect(left->model()->index(row, 0));
+        return shot.pixelColor(cell.right() - 4, cell.top() + 4);
+    };
+    EXPECT_EQ(rowColour(0), highlight);
+    EXPECT_NE(rowColour(1), highlight);
+    const QRect second = left->visualRect(left->model()->index(1, 0));
+    QTest::mouseClick(left->viewport(), Qt::LeftButton, Qt::NoModifier, second.center() + QPoint(100, 0));
+    EXPECT_EQ(left->activeItemIndex(), 1);
+    EXPECT_NE(rowColour(0), highlight);
+    EXPECT_EQ(rowColour(1), highlight);
+    // The covers on rows not chosen, their middles only (a row's own colour
+    // shows at a cover's sides).
+    left->clearSelection();
+    const QImage grab = left->viewport()->grab().toImage();
+    const QRect first = left->visualRect(left->model()->index(0, 0));
+    const int pictureLeft = left->testOnlyCheckBoxRect(0, 0).right() + 3 - first.left();
+    const QRect picture(pictureLeft + 16, 4, 14, 38);
+    const QImage withPlaceholder = grab.copy(picture.translated(first.topLeft()));
+    const QImage withNone = grab.copy(picture.translated(second.topLeft()));
+    int reddish = 0;
+    for (int y = 0; y < withPlaceholder.height(); ++y)
+        for (int x = 0; x < withPlaceholder.width(); ++x) {
+            const QColor c = withPlaceholder.pixelColor(x, y);
+            reddish += c.red() > 200 && c.green() < 60 && c.blue() < 60;
+        }
+    EXPECT_EQ(reddish, 0) << "the placeholder's red drawn as the cover";
+    EXPECT_EQ(withPlaceholder.convertToFormat(QImage::Format_RGB32), withNone.convertToFormat(QImage::Format_RGB32))
+        << "both rows show the book's default cover";
 }

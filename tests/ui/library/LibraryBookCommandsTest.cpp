@@ -174,6 +174,7 @@ struct Stored {
     qint64 status;
     const char* collection;                          // "" none
     File file;
+    std::function<void(ZNTEBookLib::ZNTEBook&)> shape = nullptr; // identifiers, type, citation data
 };
 
 class LibraryBookCommandsTest : public LibraryWindowFixture {
@@ -189,6 +190,8 @@ protected:
             book->book()->setAuthors({QStringLiteral("Ann Author")});
             book->book()->setOwnerCollection(QString::fromLatin1(s.collection));
             book->setStatus(s.status);
+            if (s.shape)
+                s.shape(*book->book());
             if (s.file != File::none) {
                 QString path;
                 QString kind;
@@ -328,7 +331,7 @@ TEST_F(LibraryBookCommandsTest, TheEnablingPassFollowsTheSelectionOnTheShelfAndI
         EXPECT_TRUE(window->menuHandlers().binds(name)) << name.toStdString();
     }
 
-    const char* const selectionEntries[] = {"FileReadBook", "FileBuyBook", "FileAddFormatToBook",
+    const char* const selectionEntries[] = {"FileReadBook", "FileAddFormatToBook",
                                             "FileAddFormatLocalizedToBook", "FileExport",
                                             "FileNewCollectionFromSelection", "FileAddBooksToCollection",
                                             "FileExportMetadataAs", "FileListOfReferences", "EditClear",
@@ -361,6 +364,7 @@ TEST_F(LibraryBookCommandsTest, TheEnablingPassFollowsTheSelectionOnTheShelfAndI
         const qsizetype n = qsizetype(r.selected.size());
         for (const char* name : selectionEntries)
             EXPECT_EQ(bar(name)->enabled, n >= 1) << name;
+        EXPECT_FALSE(bar("FileBuyBook")->enabled) << "no book here has an identifier a store takes";
         EXPECT_TRUE(bar("EditSelectAll")->enabled);
         EXPECT_TRUE(bar("FileBackupDB")->enabled);
         EXPECT_TRUE(bar("FileAddEmptyBook")->enabled);
@@ -739,6 +743,69 @@ TEST_F(LibraryBookCommandsTest, TheContextualMenuShapes)
     // The list's header refuses only the status column.
     EXPECT_TRUE(window->ListResources()->headerPressedHandler(ListBooks::status));
     EXPECT_FALSE(window->ListResources()->headerPressedHandler(ListBooks::title));
+}
+
+// Buy is offered where a store could sell the book: by an identifier the
+// stores take, and never for an academic work, in the menu bar and in the
+// book's menu alike; chosen, it reaches the search for offers.
+TEST_F(LibraryBookCommandsTest, BuyIsOfferedOnlyWhereAStoreCouldSellTheBook)
+{
+    const auto identified = [](std::initializer_list<std::pair<const char*, const char*>> ids, const char* type = "",
+                               const char* citation = "") {
+        return [ids = QList<std::pair<const char*, const char*>>(ids), type, citation](ZNTEBookLib::ZNTEBook& book) {
+            QList<Pair> pairs;
+            for (const auto& [kind, value] : ids)
+                pairs.append(Pair(QString::fromLatin1(kind), QString::fromLatin1(value)));
+            book.setIdentifiers(pairs);
+            book.setType(QString::fromLatin1(type));
+            book.setCitationData(QString::fromLatin1(citation));
+        };
+    };
+    struct Row {
+        const char* title;
+        bool offered;
+    };
+    const Row rows[] = {
+        {"Novel", true},                              // an ISBN
+        {"Hyphened", true},                           // an ISBN written with hyphens, typed "urn:isbn"
+        {"Store Only", true},                         // an ASIN alone
+        {"Paper", false},                             // a journal article, ISBN and all
+        {"Cited", false},                             // citation data make it an academic work
+        {"Doi Only", false},                          // no store takes a DOI
+        {"Short", false},                             // nine digits are no ISBN
+        {"Bare", false},                              // no identifier
+    };
+    Noted& noted = openLoaded(makeLibrary(
+        QStringLiteral("Buying"),
+        {{"Novel", 0, "", File::none, identified({{"ISBN", "9780441013593"}})},
+         {"Hyphened", 0, "", File::none, identified({{"urn:isbn", "978-0-441-01359-3"}})},
+         {"Store Only", 0, "", File::none, identified({{"amazon", "B00B7NPRY8"}})},
+         {"Paper", 0, "", File::none, identified({{"ISBN", "9780441013593"}}, "Journal Article")},
+         {"Cited", 0, "", File::none, identified({{"ISBN", "9780441013593"}}, "", "TY  - JOUR")},
+         {"Doi Only", 0, "", File::none, identified({{"DOI", "10.1000/182"}})},
+         {"Short", 0, "", File::none, identified({{"ISBN", "123456789"}})},
+         {"Bare", 0, "", File::none}}));
+    LibraryViewerWind* window = noted.window;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.title);
+        selectOnShelf(window, {r.title});
+        showMenus();
+        EXPECT_EQ(bar("FileBuyBook")->enabled, r.offered);
+        EXPECT_EQ(bar("FileBuyBook")->text, QStringLiteral("Buy \"%1\"").arg(QLatin1String(r.title)));
+        const MenuItemRef menu = MenuItem::create(QString());
+        window->bookActions().contextualMenu(menu, QPoint(), bookNamed(window, r.title));
+        MenuItemRef buy;
+        for (const MenuItemRef& item : menu->children())
+            if (item->text.startsWith(QLatin1String("Buy")))
+                buy = item;
+        ASSERT_TRUE(buy) << "the book's menu always lists Buy";
+        EXPECT_EQ(buy->enabled, r.offered);
+        noted.calls.clear();
+        if (r.offered) {
+            EXPECT_TRUE(MenuCommands::choose(*buy));
+            EXPECT_EQ(noted.calls, QStringList{QStringLiteral("buy:%1").arg(QLatin1String(r.title))});
+        }
+    }
 }
 
 // A right click in the list gives the book's menu, as one on the shelf does:

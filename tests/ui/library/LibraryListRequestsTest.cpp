@@ -4,6 +4,7 @@
 #include "support/TestSupport.h"
 #include "ui/library/LibraryWindowSupport.h"
 
+#include "library/AppDatabase.h"
 #include "ui/library/LibraryListRequests.h"
 
 #include <QTemporaryDir>
@@ -96,7 +97,9 @@ TEST_F(LibraryListRequestsTest, AFailedBackupIsReportedOnceAndShowsNoBooks)
     ASSERT_TRUE(waitFor([&] { return reported == 1 && idle(); }));
     EXPECT_EQ(asked, std::vector<qint64>{AppDatabaseTask::backupLibrary});
     ASSERT_EQ(errors.reports().size(), 1);
-    EXPECT_EQ(errors.reports().first().details, QStringLiteral("Status code: 1001"));
+    EXPECT_EQ(errors.reports().first().details,
+              QStringLiteral("Status code: %1").arg(AppDatabase::kStatusBackupFolderMissing))
+        << "a backup with no folder chosen names its missing folder";
     EXPECT_TRUE(shown.isEmpty());
     EXPECT_FALSE(requests->release()) << "an idle task stays the window's";
 }

@@ -19,6 +19,7 @@
 #include "library/LibraryBookLists.h"
 #include "library/LibraryCollections.h"
 #include "library/LibraryContributors.h"
+#include "reports/BookCoreHTMLReports.h"
 #include "model/book/AppBookCollection.h"
 #include "model/book/AppBookContributor.h"
 #include "core/gui/OptionKey.h"
@@ -615,8 +616,8 @@ TEST_F(LibraryOrganizerTest, ARequestDuringAnOptimisationRunsAfterItAndAFailedBa
     ScopedErrorRecorder errors;
     window->listRequests()->ask(AppDatabaseTask::BackupLibrary{FolderItem()}, QString());
     ASSERT_TRUE(waitFor([&] { return !errors.reports().isEmpty() && settled(window); }));
-    EXPECT_EQ(errors.reports().first().explanation, QStringLiteral("The library's folder cannot be found."));
-    EXPECT_EQ(errors.reports().first().details, QStringLiteral("Status code: 1001"));
+    EXPECT_EQ(errors.reports().first().explanation, QStringLiteral("The folder chosen for the backup cannot be found."));
+    EXPECT_EQ(errors.reports().first().details, QStringLiteral("Status code: 1002"));
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(record(window).overlayTexts.last(), QStringLiteral("Loading\u2026")) << "a backup reads Loading";
     EXPECT_FALSE(window->floatingViews().active(LibraryViewerWind::progressView));
@@ -1247,6 +1248,15 @@ TEST_F(LibraryOrganizerTest, ExportAndImportFormAskBeforeReplacingAndReadTheChos
 TEST_F(LibraryOrganizerTest, ShowSummaryIsAnchoredAtTheRowsMiddleOnTheSideBarsEdge)
 {
     const QString folder = makeLibrary(QStringLiteral("Info"));
+    {
+        // Stored before the window opens, as after a restart: the rows read no description.
+        const auto db = direct(folder);
+        for (const AppBookContributorRef& author :
+             LibraryContributors(*db).listOfContributors(QStringLiteral("aut"), QString(), BookDetail::Full)) {
+            author->description = QStringLiteral("First sentence. Second sentence.");
+            ASSERT_TRUE(LibraryContributors(*db).updateContributors(author));
+        }
+    }
     LibraryViewerWind* window = openLoaded(folder);
     ZNTSideBarList* list = window->ListOrganizer();
     window->sideBar()->organizeBy(QStringLiteral("author"), QString(), -1);
@@ -1266,10 +1276,14 @@ TEST_F(LibraryOrganizerTest, ShowSummaryIsAnchoredAtTheRowsMiddleOnTheSideBarsEd
     record(window).infoItems.clear();
     record(window).infoPoints.clear();
     window->sideBar()->rowCommand(QStringLiteral("info"));
+    ASSERT_TRUE(waitFor([&] { return !record(window).infoItems.isEmpty(); }));
     ASSERT_EQ(record(window).infoItems.size(), 1);
     const auto shown = variantObject<AppBookContributor>(record(window).infoItems.first());
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->contributor()->name(), list->rowText(14));
+    EXPECT_EQ(shown->description, QStringLiteral("First sentence. Second sentence.")) << "the whole record is shown";
+    EXPECT_TRUE(BookCoreHTMLReports::reportForContributor(shown, nullptr, ReportForm::Brief)
+                    .contains(QStringLiteral("First sentence. Second sentence.")));
     const QPoint origin = list->mapTo(window, QPoint(0, 0));
     ASSERT_TRUE(record(window).infoPoints.first());
     EXPECT_EQ(*record(window).infoPoints.first(), QPoint(origin.x() + list->width(), origin.y() + 14 * 24 + 12));

@@ -253,7 +253,10 @@ TEST_F(LibraryPanes, OverviewKeepsTheEditWhenTheSettingsCannotBeWritten)
     ScopedErrorRecorder recorder;
     view.p_editStop(true);
     QTRY_VERIFY_WITH_TIMEOUT(!view.isSaving(), 10000);
-    EXPECT_EQ(recorder.reports().size(), 1);
+    ASSERT_EQ(recorder.reports().size(), 1);
+    EXPECT_EQ(recorder.reports().first().message, QStringLiteral("Could not save “%1”.").arg(settingsPath()));
+    EXPECT_EQ(recorder.reports().first().explanation,
+              QStringLiteral("A folder is in its place (Is a directory). No file was made."));
     EXPECT_TRUE(view.isEditing()) << "the pane stays with the edits";
     EXPECT_TRUE(view.BtnEdit()->isEnabled()) << "ready for another try";
     EXPECT_EQ(view.TextDBName()->text(), QStringLiteral("Unsaved"));

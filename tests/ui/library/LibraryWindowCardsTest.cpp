@@ -3,6 +3,7 @@
 // reused, books dragged out with copies of their files and dropped into
 // another library, files and folders dropped to start imports.
 #include "support/TestSupport.h"
+#include "ui/shared/CitationStyles.h"
 #include "ui/library/LibraryWindowSupport.h"
 
 #include "core/Pair.h"
@@ -554,9 +555,25 @@ TEST_F(WindowCards, ReferencesGoToAFileOrTheClipboardAndFailuresAreShown)
     fillShelf(window, stored(db));
     window->LibraryTeque()->selectAll();
 
+    // Named by the library and the style as the menu names it; the
+    // identifier while the styles are not listed.
     dialogs->saveTo = place.path() + QStringLiteral("/Work.apa.rtf");
+    CitationStyles::shared().testOnlyReset();
     window->bookJobs().references(BookListAccess::books(window->LibraryTeque()->itemsSelected()), QVariant(QStringLiteral("apa")));
-    EXPECT_EQ(dialogs->suggested, QStringList{QStringLiteral("Work.apa.rtf")});
+    EXPECT_EQ(dialogs->suggested, QStringList{QStringLiteral("Work - apa.rtf")});
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(dialogs->saveTo); }));
+    QFile::remove(dialogs->saveTo);
+    writeEngine("if [ \"$1\" = -l ]; then printf 'identifier:x.apaStyle\\tname:APA\\n'; exit 0; fi\n"
+                "echo '<refs><cit>" + reference + "</cit></refs>'\n");
+    CitationStyles::shared().testOnlyReset();
+    bool listed = false;
+    CitationStyles::shared().whenListed(window, [&](const QList<CitationStyle>&) { listed = true; });
+    ASSERT_TRUE(waitFor([&] { return listed; }));
+    dialogs->suggested.clear();
+    window->bookJobs().references(BookListAccess::books(window->LibraryTeque()->itemsSelected()),
+                                  QVariant(QStringLiteral("x.apaStyle")));
+    EXPECT_EQ(dialogs->suggested, QStringList{QStringLiteral("Work - APA.rtf")});
+    CitationStyles::shared().testOnlyReset();
     ASSERT_TRUE(waitFor([&] { return QFile::exists(dialogs->saveTo); }));
     EXPECT_TRUE(readAll(dialogs->saveTo).contains("Ref"));
 

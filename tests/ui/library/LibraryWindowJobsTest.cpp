@@ -752,10 +752,10 @@ TEST_F(LibraryWindowJobsTest, MetadataExportWritesTheChosenFileOfEachTypeUnderAP
         const char* first;                           // what the file begins with
     };
     const Row rows[] = {
-        {"md_export_comma", "out.csv", "Jobs_export_%1_.csv", "Title,uid,Author(s),"},
-        {"md_export_tab", "out.tsv", "Jobs_export_%1_.tsv", "Title\tuid\tAuthor(s)\t"},
-        {"md_export_bibtex", "out.bib", "Jobs_export_%1_.bib", "@"},
-        {"md_export_html", "out.html", "Jobs_export_%1_.html", "<!DOCTYPE html><html><head>"},
+        {"md_export_comma", "out.csv", "Jobs_export_%1.csv", "Title,uid,Author(s),"},
+        {"md_export_tab", "out.tsv", "Jobs_export_%1.tsv", "Title\tuid\tAuthor(s)\t"},
+        {"md_export_bibtex", "out.bib", "Jobs_export_%1.bib", "@"},
+        {"md_export_html", "out.html", "Jobs_export_%1.html", "<!DOCTYPE html><html><head>"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.key);

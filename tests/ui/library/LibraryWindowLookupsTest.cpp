@@ -170,9 +170,12 @@ protected:
         previousShell = AppShell::install(shell.get());
         dialogs = std::make_shared<RecordingDialogs>();
         previousDialogs = DialogService::install(dialogs);
+        // Windows larger than the offscreen platform's own screen.
+        ScreenFit::testOnlySetAvailableArea(QRect(0, 0, 1920, 1080));
     }
     void TearDown() override
     {
+        ScreenFit::testOnlySetAvailableArea(std::nullopt);
         for (const QPointer<LibraryViewerWind>& w : windows)
             delete w.data();
         deleteClosed();

@@ -1,6 +1,7 @@
 #pragma once
 // What the library window tests share: the application as windows see it
 // and small helpers for books, covers and waiting on the event loop.
+#include "support/SizedScreen.h"
 #include "support/TestSupport.h"
 
 #include "base/AppPreference.h"
@@ -82,6 +83,7 @@ public:
         return true;
     }
     bool WebServerActive() override { return server && server->isActive(); }
+    void libraryOpen(const FolderItem& databaseFile) override { opened.append(databaseFile); }
     bool handleNotification(const QString& name, const QVariant& sender, const QVariant& value) override
     {
         names.append(name);
@@ -101,6 +103,7 @@ public:
     AppPreference prefs;
     const AppLocalizedLists* givenLists = nullptr;   // none unless a test gives the application its lists
     std::shared_ptr<AppWebServerSession> server;
+    QList<FolderItem> opened;                        // the library files asked to be opened
     QStringList names;
     QList<QObject*> senders;
     QVariantList data;
@@ -268,9 +271,14 @@ protected:
         config = std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", (root.path() + QStringLiteral("/config")).toUtf8());
         shell = std::make_unique<WindowShell>(root.path() + QStringLiteral("/config"));
         previous = AppShell::install(shell.get());
+        // The windows' design sizes need a screen larger than the offscreen
+        // platform's own (800 x 800); a run on a sized screen keeps its own.
+        if (!SizedScreen::inChild())
+            ScreenFit::testOnlySetAvailableArea(QRect(0, 0, 1920, 1080));
     }
     void TearDown() override
     {
+        ScreenFit::testOnlySetAvailableArea(std::nullopt);
         deleteWindows();
         AppShell::install(previous);
         shell.reset();

@@ -34,12 +34,18 @@
 #include "ui/library/ListBooks.h"
 #include "ui/shared/AppShell.h"
 #include "ui/shared/HostingWindow.h"
+#include "support/DialogAnswerer.h"
+#include "ui/controls/MessageBoxDialogService.h"
+
+#include <QMessageBox>
+#include <QScopeGuard>
 #include "ui/shared/MainMenuBar.h"
 #include "ui/shared/ReportView.h"
 #include "websharing/AppWebServerSession.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -213,7 +219,7 @@ TEST_F(LibraryWindowTest, AnEmptyFolderBecomesALibraryOnTheTaskThread)
         bool titledByName;
     };
     const Row rows[] = {
-        {"no name: the database's own name", QString(), false},
+        {"no name: the library folder's name", QString(), false},
         {"a given name replaces it", QStringLiteral("Mine"), true},
     };
     int n = 0;
@@ -231,7 +237,8 @@ TEST_F(LibraryWindowTest, AnEmptyFolderBecomesALibraryOnTheTaskThread)
         EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/Folvane.fvl")).isFile());
         const QString name = window->currentLibrary()->dbSettings()->customName();
         EXPECT_FALSE(name.isEmpty());
-        EXPECT_EQ(window->windowTitle(), name);
+        // The settings name the database file; the title the library.
+        EXPECT_EQ(window->windowTitle(), r.titledByName ? name : FolderItem(folder).name());
         if (r.titledByName) {
             EXPECT_EQ(name, r.name);
         }
@@ -328,6 +335,98 @@ TEST_F(LibraryWindowTest, AFolderWhoseDatabaseCannotBeOpenedReportsAndCloses)
         EXPECT_FALSE(window && window->currentLibrary());
         EXPECT_EQ(shell->names, QStringList{QStringLiteral("windclosed")});
         deleteClosed();
+    }
+}
+
+// A library whose file fails SQLite's check is told in an alert within its
+// window, naming the library, its file and where its backups are kept; the
+// alert's "Open a Backup…" opens the chooser of a library file in that
+// folder, and the file chosen there is opened.
+TEST_F(LibraryWindowTest, ADamagedLibraryIsToldAndItsBackupIsChosenFromTheBackupFolder)
+{
+    const QString folder = makeLibrary(QStringLiteral("Damaged"), 3);
+    const QString backups = root.path() + QStringLiteral("/Backups");
+    const QString backupFile = backups + QStringLiteral("/2026_01_02_030405_01_Damaged/Folvane.fvl");
+    writeFile(backupFile, QByteArray());
+    qint64 indexPage = 0;
+    qint64 pageSize = 0;
+    {
+        AppDatabase library;
+        ASSERT_TRUE(library.connect(AppDatabase::libraryConnector(FolderItem(folder))));
+        library.dbSettings()->setLastBackupFolder(FolderItem(backups)); // as a backup there left it
+        ASSERT_TRUE(library.dbSettings()->write());
+        const auto connection = library.connection().connection();
+        // An index no list of the window reads: the library opens and shows its books.
+        const auto rows = connection->select(QStringLiteral(
+            "SELECT rootpage FROM sqlite_master WHERE type = 'index' AND rootpage > 1 "
+            "AND tbl_name NOT LIKE 'resource%' ORDER BY rootpage DESC"));
+        indexPage = rows && !rows->atEnd() ? rows->value(0).toLongLong() : 0;
+        const auto size = connection->select(QStringLiteral("PRAGMA page_size"));
+        pageSize = size && !size->atEnd() ? size->value(0).toLongLong() : 0;
+        connection->execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    }
+    ASSERT_GT(indexPage, 1);
+    {
+        QFile file(folder + QStringLiteral("/Folvane.fvl"));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek((indexPage - 1) * pageSize));
+        file.write(QByteArray(int(pageSize), '\x5a'));
+    }
+    struct Row {
+        const char* why;
+        bool openABackup;                            // the alert's action button, else Keep It Open
+        QStringList chosen;                          // the chooser's answer
+    };
+    const Row rows[] = {
+        {"a backup chosen", true, {backupFile}},
+        {"the chooser cancelled", true, {}},
+        {"kept open", false, {backupFile}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        auto dialogs = std::make_shared<Answerer>();
+        dialogs->confirmAnswer = row.openABackup;
+        dialogs->files = row.chosen;
+        const auto before = DialogService::install(dialogs);
+        const auto restore = qScopeGuard([&] { DialogService::install(before); });
+        shell->opened.clear();
+        ScopedErrorRecorder errors;                  // what a list meeting the damage may tell
+        LibraryViewerWind* window = openLoaded(folder);
+        ASSERT_TRUE(waitFor([&] { return !dialogs->confirmations.isEmpty(); })) << "the damage is told";
+        ASSERT_EQ(dialogs->confirmations.size(), 1);
+        const DialogService::Alert& alert = dialogs->confirmations.first();
+        EXPECT_EQ(alert.window.data(), window) << "within the library's window";
+        EXPECT_EQ(alert.message, QStringLiteral("The library “Damaged” is damaged."));
+        EXPECT_TRUE(alert.explanation.contains(folder + QStringLiteral("/Folvane.fvl")));
+        EXPECT_TRUE(alert.explanation.contains(QStringLiteral("The backups are kept in “%1”.").arg(backups)));
+        EXPECT_EQ(alert.actionCaption, QStringLiteral("Open a Backup…"));
+        EXPECT_FALSE(alert.details.isEmpty()) << "SQLite's words";
+        if (row.openABackup) {
+            ASSERT_EQ(dialogs->requests.size(), 1);
+            EXPECT_EQ(dialogs->requests.first().kind, DialogService::FileDialogKind::ChooseFiles);
+            EXPECT_EQ(dialogs->requests.first().directory, backups) << "the chooser opens where the backups are";
+        } else {
+            EXPECT_TRUE(dialogs->requests.isEmpty());
+        }
+        const QList<FolderItem> expected =
+            row.openABackup && !row.chosen.isEmpty() ? QList<FolderItem>{FolderItem(backupFile)} : QList<FolderItem>{};
+        EXPECT_EQ(shell->opened, expected);
+        if (row.openABackup && !row.chosen.isEmpty()) {
+            QMessageBox* box = MessageBoxDialogService::alertBox(alert);
+            box->setParent(window, box->windowFlags());
+            box->show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(box));
+            const QImage picture = box->grab().toImage();
+            EXPECT_FALSE(picture.isNull());
+            int dark = 0;                            // the pixels of its text
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x)
+                    dark += qGray(picture.pixel(x, y)) < 80;
+            EXPECT_GT(dark, 200) << "the box draws its words";
+            saveScreenshot(picture, QStringLiteral("damaged_library_alert"));
+            delete box;
+        }
+        deleteWindows();
     }
 }
 
@@ -864,9 +963,14 @@ TEST_F(LibraryWindowTest, TheStatusLineIsFilledInOnePass)
     const Row rows[] = {
         {"a side-bar row", QStringLiteral("Novels"), 1, QString(), false, {3, 5},
          QStringLiteral("Novels - Books (12 books, 2 selected)")},
-        {"no name", QString(), 1, QString(), false, {3, 5}, QStringLiteral(" - Books (12 books, 2 selected)")},
-        {"no row, no search", QStringLiteral("Novels"), -1, QStringLiteral("ignored"), false, {},
+        {"no name: the library folder's", QString(), 1, QString(), false, {3, 5},
+         FolderItem(folder).name() + QStringLiteral(" - Books (12 books, 2 selected)")},
+        {"the database file's name: the library folder's", QStringLiteral("Folvane.fvl"), 1, QString(), false, {3, 5},
+         FolderItem(folder).name() + QStringLiteral(" - Books (12 books, 2 selected)")},
+        {"no row, no search", QStringLiteral("Novels"), -1, QString(), false, {},
          QStringLiteral("Novels -  (12 books, 0 selected)")},
+        {"search results, a selection changed among them", QStringLiteral("Novels"), -1, QStringLiteral("dune"), false,
+         {2}, QStringLiteral("Novels - dune (12 books, 1 selected)")},
         {"a search holding placeholders", QStringLiteral("X"), -1, QStringLiteral("a^1b"), true, {},
          QStringLiteral("X - a^1b (12 books, 0 selected)")},
     };
@@ -1012,6 +1116,108 @@ TEST_F(LibraryWindowTest, AWindowOnAGeneratedLibraryShowsItsShelfAndList)
     EXPECT_EQ(window->ListResources()->count(), 30);
 }
 
+// A click on a book gives the shelf the keyboard: the keys a person then
+// presses in the window reach it, the arrows moving the selection (and the
+// window following it), Page Down and End scrolling.
+TEST_F(LibraryWindowTest, AClickedShelfTakesTheKeysThatMoveAboutIt)
+{
+    LibraryViewerWind* window = openLoaded(makeLibrary(QStringLiteral("Keys"), 60));
+    resizeContent(window, QSize(1206, 742));
+    window->ListOrganizer()->setListIndex(-1);
+    record(window).listArrived = [window](const AppDatabaseTask::Outcome& outcome) {
+        window->currentBooksContainer()->addItem(QList<ZNTViewableItemRef>(outcome.books.begin(), outcome.books.end()));
+    };
+    window->listRequests()->ask(AppDatabaseTask::ShelfBooks{AppDatabaseTask::Shelf::AllBooks}, QString());
+    ZNTShelfView* shelf = window->LibraryTeque();
+    ASSERT_TRUE(waitFor([&] { return shelf->count() == 60; }));
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    window->ZNTSearchLibrary()->setFocus();          // the keyboard elsewhere before the click
+    ASSERT_FALSE(shelf->hasFocus());
+    ASSERT_FALSE(shelf->scrollView()->isHidden());
+    const int columns = shelf->p_cellsColumns();
+    ASSERT_GE(columns, 2);
+
+    QTest::mouseClick(shelf, Qt::LeftButton, Qt::NoModifier, shelf->cellRect(0, 1).center());
+    EXPECT_EQ(shelf->activeItemIndex(), 1);
+    EXPECT_TRUE(shelf->hasFocus()) << "focus on " << (QApplication::focusWidget()
+                                                           ? QApplication::focusWidget()->metaObject()->className()
+                                                           : "nothing");
+    const auto press = [&](Qt::Key key) { QTest::keyClick(window->windowHandle(), key); };
+    press(Qt::Key_Right);
+    EXPECT_EQ(shelf->activeItemIndex(), 2);
+    press(Qt::Key_Down);
+    EXPECT_EQ(shelf->activeItemIndex(), 2 + columns);
+    window->p_guiHandleReportDisplay(false);
+    EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral("(60 books, 1 selected)"))) << window->windowTitle().toStdString();
+    press(Qt::Key_PageDown);
+    EXPECT_GT(shelf->scrollView()->value(), 0);
+    press(Qt::Key_End);
+    EXPECT_EQ(shelf->scrollView()->value(), shelf->scrollView()->maximum());
+    EXPECT_EQ(shelf->activeItemIndex(), 2 + columns) << "scrolling leaves the selection";
+    saveScreenshot(window, QStringLiteral("library-shelf-keys-end"));
+    press(Qt::Key_Home);
+    EXPECT_EQ(shelf->scrollView()->value(), 0);
+}
+
+// The list's Title column: what the others leave at the design width; at
+// the window's smallest width the others give way first, so that titles
+// stay readable.
+TEST_F(LibraryWindowTest, TheListsTitleColumnStaysReadableAtTheSmallestWidth)
+{
+    LibraryViewerWind* window = openLoaded(makeLibrary(QStringLiteral("The Narrow Shelf Of Titles"), 3));
+    window->p_guiHandleViewChange(1);
+    record(window).listArrived = [window](const AppDatabaseTask::Outcome& outcome) {
+        window->currentBooksContainer()->addItem(QList<ZNTViewableItemRef>(outcome.books.begin(), outcome.books.end()));
+    };
+    window->listRequests()->ask(AppDatabaseTask::ShelfBooks{AppDatabaseTask::Shelf::AllBooks}, QString());
+    ASSERT_TRUE(waitFor([&] { return window->ListResources()->count() == 3; }));
+    ListBooks* list = window->ListResources();
+    QHeaderView* header = list->header();
+    const auto widths = [&] {
+        QList<int> all;
+        for (int column = 0; column < ListBooks::columnCount; ++column)
+            all << header->sectionSize(column);
+        return all;
+    };
+    const auto total = [&] {
+        int sum = 0;
+        for (int width : widths())
+            sum += width;
+        return sum;
+    };
+
+    resizeContent(window, QSize(1206, 742));
+    ASSERT_TRUE(waitFor([&] { return total() == list->viewport()->width(); }));
+    EXPECT_EQ(widths().mid(1), (QList<int>{180, 110, 90, 150, 90, 70})) << "the others as designed";
+    EXPECT_GT(header->sectionSize(ListBooks::title), ListBooks::kTitleMinimumWidth);
+    // The person widens Genre: Title gives what Genre takes, while it can.
+    const int before = header->sectionSize(ListBooks::title);
+    header->resizeSection(ListBooks::genre, 150);
+    EXPECT_EQ(header->sectionSize(ListBooks::genre), 150);
+    EXPECT_EQ(header->sectionSize(ListBooks::title), before - 40);
+    header->resizeSection(ListBooks::genre, 600);
+    EXPECT_EQ(header->sectionSize(ListBooks::title), ListBooks::kTitleMinimumWidth) << "but not below its minimum";
+    header->resizeSection(ListBooks::genre, 110);
+
+    resizeContent(window, QSize(LibraryViewerWind::kMinimumWidth, LibraryViewerWind::kMinimumHeight));
+    EXPECT_TRUE(waitFor([&] { return total() == list->viewport()->width(); })) << "the columns span the list";
+    EXPECT_GE(header->sectionSize(ListBooks::title), ListBooks::kTitleMinimumWidth)
+        << "Title " << header->sectionSize(ListBooks::title) << " of " << list->viewport()->width();
+    for (int column = ListBooks::authors; column < ListBooks::columnCount; ++column) {
+        EXPECT_LT(header->sectionSize(column), ListBooks::kColumnWidths[column]) << "column " << column << " gave way";
+        EXPECT_GE(header->sectionSize(column), ListBooks::kColumnMinimumWidths[column]) << "column " << column;
+    }
+    // The first title, in full, in its cell.
+    ASSERT_TRUE(waitFor([&] { return !list->cellText(0, ListBooks::title).isEmpty(); }));
+    const QString first = list->cellText(0, ListBooks::title);
+    EXPECT_LT(list->fontMetrics().horizontalAdvance(first) + list->defaultIconSize().width() + 8,
+              header->sectionSize(ListBooks::title))
+        << first.toStdString();
+    saveScreenshot(window, QStringLiteral("library-list-smallest-width"));
+}
+
 } // namespace
 
 #include "LibraryWindowTest.moc"
@@ -1048,4 +1254,36 @@ TEST_F(LibraryWindowTest, TheGearsMenuOpensInsideTheScreen)
     EXPECT_TRUE(entries.contains(QStringLiteral("Delete"))) << entries.join(u'|').toStdString();
     EXPECT_TRUE(area.contains(opened)) << "menu at " << opened.x() << "," << opened.y() << " " << opened.width()
                                        << "x" << opened.height() << "; screen " << area.height() << " high";
+}
+
+// A library used in a window as large as a 1920 x 1080 screen opens on a
+// smaller screen (and on that one again) fitted to it: under a window
+// manager whose frame has a 20-pixel title bar, the whole frame with its
+// title bar and buttons lies in the available area, and so does the search
+// field at the toolbar's right end.
+TEST_F(LibraryWindowTest, BoundsSavedOnALargerScreenAreFittedToTheScreenItOpensOn)
+{
+    if (!SizedScreen::inChild()) {
+        SizedScreen::runEach({{1280, 720}, {1920, 1080}});
+        return;
+    }
+    const SizedScreen::TitledFrames frames;
+    const QMargins manager = frames.margins;
+    const QString folder = makeLibrary(QStringLiteral("Large"), 2);
+    {
+        AppDatabaseSettings settings(FolderItem(folder + QStringLiteral("/info.plist")));
+        settings.setLibraryWindowCoord(QRect(1, 20, 1920, 1080));
+        ASSERT_TRUE(settings.write());
+    }
+    LibraryViewerWind* window = openLoaded(folder);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QCoreApplication::processEvents();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect frame = window->geometry().marginsAdded(manager);
+    EXPECT_TRUE(area.contains(frame)) << "frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                      << frame.height() << " on " << area.width() << "x" << area.height();
+    EXPECT_EQ(frame.top(), area.top()) << "the title bar at the top of the screen";
+    const QRect field(window->ZNTSearchLibrary()->mapToGlobal(QPoint()), window->ZNTSearchLibrary()->size());
+    EXPECT_TRUE(area.contains(field)) << "the search field from " << field.left() << " to " << field.right();
+    saveScreenshot(window, QStringLiteral("library-window-fitted-%1").arg(area.width()));
 }

@@ -6,6 +6,15 @@
 #include "ui/reader/ReaderTestSupport.h"
 
 #include "core/ZNTBundledArchiveConsumer.h"
+#include "ebook/formats/AppEBookKindle.h"
+#include "ebook/formats/AppEBookMOBI.h"
+#include "ebook/formats/ZNTEBookCHM.h"
+#include "ebook/formats/ZNTEBookComic.h"
+#include "ebook/formats/ZNTEBookEPUB.h"
+#include "ebook/formats/ZNTEBookHTMLZ.h"
+#include "ebook/formats/ZNTEBookODT.h"
+#include "ebook/formats/ZNTEBookPDF.h"
+#include "ebook/formats/ZNTEBookRTF.h"
 #include "ebook/record/EBookKeys.h"
 #include "ebook/viewer/ZNTEBookViewer.h"
 #include "ui/reader/BookReaderWind.h"
@@ -19,6 +28,7 @@
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -84,13 +94,13 @@ using SizedScreen::drawnFrame;
 
 class ReaderWindowTest : public ::testing::Test {
 protected:
-    void SetUp() override { BookReaderWind::testOnlySetAvailableGeometry(QRect(0, 25, 1280, 800)); }
+    void SetUp() override { ScreenFit::testOnlySetAvailableArea(QRect(0, 25, 1280, 800)); }
     void TearDown() override
     {
         for (BookReaderWind* w : readerWindows())
             w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        BookReaderWind::testOnlySetAvailableGeometry(std::nullopt);
+        ScreenFit::testOnlySetAvailableArea(std::nullopt);
     }
     // A record of that title with a page count and, when asked, a package reader.
     static ZNTEBookLib::ZNTEBookRef standInRecord(bool archive)
@@ -189,6 +199,56 @@ TEST(ReaderWindowOnScreen, TheWholeFrameLiesInTheAvailableArea)
         EXPECT_TRUE(area.contains(drawnFrame(window))) << "frame " << drawnFrame(window).top() << "+"
                                                        << drawnFrame(window).height() << " on " << area.height();
         delete window;
+    }
+}
+
+// Under a window manager whose frame has a 20-pixel title bar, every
+// reader (the HTML ones too) has its frame, title bar first, on the screen:
+// as it opens, and after the window system made the window anew with its
+// content where the frame was (as an HTML pane's page view can make it).
+TEST(ReaderWindowOnScreen, EveryReaderIsPlacedByItsFrameUnderAWindowManager)
+{
+    if (!SizedScreen::inChild()) {
+        SizedScreen::runEach({{1280, 720}, {1920, 1080}});
+        return;
+    }
+    const SizedScreen::TitledFrames frames;
+    const QMargins manager = frames.margins;
+    ScopedAnswerer dialogs;
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const std::pair<const char*, std::shared_ptr<ZNTEBookLib::ZNTEBook>> rows[] = {
+        {"EPUB", std::make_shared<ZNTEBookLib::ZNTEBookEPUB>()},
+        {"MOBI", std::make_shared<ZNTEBookLib::AppEBookMOBI>()},
+        {"AZW3", std::make_shared<ZNTEBookLib::AppEBookKindle>()},
+        {"HTMLZ", std::make_shared<ZNTEBookLib::ZNTEBookHTMLZ>()},
+        {"ODT", std::make_shared<ZNTEBookLib::ZNTEBookODT>()},
+        {"CHM", std::make_shared<ZNTEBookLib::ZNTEBookCHM>()},
+        {"RTF", std::make_shared<ZNTEBookLib::ZNTEBookRTF>()},
+        {"PDF", std::make_shared<ZNTEBookLib::ZNTEBookPDF>()},
+        {"comic", std::make_shared<ZNTEBookLib::ZNTEBookComic>()},
+    };
+    for (const auto& [kind, record] : rows) {
+        SCOPED_TRACE(kind);
+        record->setTitle(QStringLiteral("Stand-in"));
+        QPointer<BookReaderWind> window = BookReaderWind::open(ReaderBook{record});
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        QCoreApplication::processEvents();
+        const auto frame = [&] { return window->geometry().marginsAdded(manager); };
+        // Pages taller than wide: the frame spans the area's height from its top.
+        EXPECT_EQ(frame().top(), area.top()) << "content at " << window->geometry().top();
+        EXPECT_EQ(frame().height(), area.height());
+        EXPECT_TRUE(area.contains(frame()));
+        saveScreenshot(window, QStringLiteral("reader-%1-%2").arg(QString::fromLatin1(kind)).arg(area.width()));
+
+        const QRect before = frame();
+        window->setGeometry(before);
+        QEvent remade(QEvent::WinIdChange);
+        QCoreApplication::sendEvent(window, &remade);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return frame() == before; }, 5000))
+            << "frame at " << frame().top() << " after the window was made anew";
+        window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 

@@ -2,6 +2,7 @@
 // worker and shown formatted; pages counted from the first screenful and
 // rounded up; turning pages by number, by the page list and past the ends;
 // the page list placed, painted and rebuilt as the pane is resized.
+#include "support/ReferenceTools.h"
 #include "support/ScreenshotSupport.h"
 #include "ui/reader/ReaderTestSupport.h"
 
@@ -172,6 +173,28 @@ TEST_F(TextPaneTest, ALongBookShowsItsOpeningFirst)
         EXPECT_TRUE(seen.last().startsWith(QStringLiteral("whole text, %1 pages").arg(pane->pageCount())));
         EXPECT_GT(pane->pageCount(), 10);
         EXPECT_TRUE(text()->document()->toPlainText().endsWith(QStringLiteral("THE END")));
+    }
+}
+
+// A plain text in Latin-1 or Windows-1252 (written so by iconv) shows its
+// accented letters and curly quotes, not a replacement character for each.
+TEST_F(TextPaneTest, APlainTextInAWindowsCodePageShowsItsLetters)
+{
+    const QString utf8 = book(QStringLiteral("source.txt"),
+                              "\xe2\x80\x9cIls avan\xc3\xa7" "aient\xe2\x80\x9d, dit l\xe2\x80\x99\xc3\xa9t\xc3\xa9 \xe2\x80\x93 fin.\n");
+    for (const char* encoding : {"WINDOWS-1252", "LATIN1"}) {
+        SCOPED_TRACE(encoding);
+        // Latin-1 has no curly quotes: iconv writes what it can.
+        const ToolResult converted = runToolForFixture(QStringLiteral("iconv"), {QStringLiteral("-f"), QStringLiteral("UTF-8"),
+                                                       QStringLiteral("-t"), QString::fromLatin1(encoding) + QStringLiteral("//TRANSLIT"), utf8});
+        ASSERT_TRUE(converted.succeeded()) << converted.errorText.toStdString();
+        ASSERT_TRUE(converted.standardOutput.contains("avan\xe7" "aient"));
+        open(book(QString::fromLatin1(encoding) + QStringLiteral(".txt"), converted.standardOutput));
+        const QString shown = text()->document()->toPlainText();
+        EXPECT_TRUE(shown.contains(QStringLiteral("avan\u00e7aient"))) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QStringLiteral("l\u2019\u00e9t\u00e9")) || shown.contains(QStringLiteral("l'\u00e9t\u00e9")))
+            << shown.toStdString();
+        EXPECT_FALSE(shown.contains(QChar::ReplacementCharacter)) << shown.toStdString();
     }
 }
 

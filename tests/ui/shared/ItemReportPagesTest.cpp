@@ -109,8 +109,9 @@ TEST_F(ItemReportPages, ABookShowsItsTitleAtOnceThenItsReportDrawnWithItsCover)
     EXPECT_NEAR(cover.height(), 282 * grab.devicePixelRatio(), 4 * grab.devicePixelRatio());
     const QImage stored = dune->imageForCover();     // as the library keeps it
     ASSERT_FALSE(stored.isNull());
-    EXPECT_NEAR(cover.width(), 282.0 * stored.width() / stored.height() * grab.devicePixelRatio(),
-                4 * grab.devicePixelRatio());
+    // The library keeps the cover in its own proportions (2:3), centred in
+    // its picture: the cover shows as wide as that.
+    EXPECT_NEAR(cover.width(), 282.0 * 120 / 180 * grab.devicePixelRatio(), 4 * grab.devicePixelRatio());
     EXPECT_NEAR(cover.center().x(), grab.width() / 2.0, 12 * grab.devicePixelRatio()) << "centred";
     EXPECT_FALSE(boundsOf(grab, QColor(250, 220, 20)).isEmpty()) << "its band too";
     QTextCursor title = viewer->document()->find(QStringLiteral("Frank Herbert"));

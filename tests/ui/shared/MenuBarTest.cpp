@@ -119,7 +119,7 @@ TEST(MainMenuBar, ShortcutsKeepKeyAndModifiers)
     const Row rows[] = {
         {"FileNew", "Cmd+N", QKeySequence(Qt::CTRL | Qt::Key_N)},
         {"FileAddFormatLocalizedToBook", "Cmd+Shift+Option+A", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::ALT | Qt::Key_A)},
-        {"EditClear", "Cmd+-", QKeySequence(Qt::CTRL | Qt::Key_Minus)},
+        {"EditClear", "Del", QKeySequence(Qt::Key_Delete)},
         {"PreferencesItem", "Cmd+,", QKeySequence(Qt::CTRL | Qt::Key_Comma)},
         {"HelpAppHelp", "Cmd+?", QKeySequence(Qt::CTRL | Qt::Key_Question)},
         {"ShowHideBookFormItem", "Cmd+I", QKeySequence(Qt::CTRL | Qt::Key_I)},
@@ -135,6 +135,8 @@ TEST(MainMenuBar, ShortcutsKeepKeyAndModifiers)
     }
     EXPECT_EQ(MenuItem::keySequenceFor(QStringLiteral("Cmd+Hyper+A")), QKeySequence()) << "unknown modifier";
     EXPECT_EQ(bar.find("EditClear")->plainText(), QStringLiteral("Delete"));
+    // Shown as the system writes the key, with no modifier of its own.
+    EXPECT_EQ(bar.find("EditClear")->keySequence().toString(QKeySequence::NativeText), QStringLiteral("Del"));
     EXPECT_EQ(bar.find("EditCut")->plainText(), QStringLiteral("Cut"));
 }
 
@@ -217,16 +219,16 @@ TEST_F(MenuRouting, TwoWindowsShowTheSameEntriesAndAShortcutReachesTheFrontWindo
     EXPECT_EQ(second.enablings, 1);
     MenuCommands::testOnlySetFrontWindow(nullptr);
 
-    // The shortcut of EditClear (Ctrl+-) in the active window.
+    // The shortcut of EditClear (the Delete key) in the active window.
     second.show();
     second.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&second));
-    QTest::keyClick(&second, Qt::Key_Minus, Qt::ControlModifier);
+    QTest::keyClick(&second, Qt::Key_Delete);
     EXPECT_EQ(windowCalls, QStringList{"second"});
     first.show();
     first.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&first));
-    QTest::keyClick(&first, Qt::Key_Minus, Qt::ControlModifier);
+    QTest::keyClick(&first, Qt::Key_Delete);
     EXPECT_EQ(appCalls, QStringList{"EditClear"}) << "the first window does not bind it: the application's";
     EXPECT_EQ(windowCalls.size(), 1);
 

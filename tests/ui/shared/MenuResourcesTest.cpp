@@ -93,7 +93,7 @@ TEST(MenuResources, SingleItemsTakeTheirTagByShape)
         EXPECT_EQ(r.item->count(), 0);
         EXPECT_TRUE(r.item->icon.isNull());
     }
-    EXPECT_EQ(menuDelete(QStringLiteral("delete"))->shortcut, QStringLiteral("-"));
+    EXPECT_EQ(menuDelete(QStringLiteral("delete"))->keySequence(), QKeySequence(Qt::Key_Delete));
     const AppBookRef dune = book(QStringLiteral("Dune"), {QStringLiteral("epub")});
     const MenuItemRef edit = menuEditBook(objectVariant(dune));
     EXPECT_EQ(edit->text, QStringLiteral("Edit Book Metadata..."));

@@ -10,6 +10,7 @@
 
 #include <QLabel>
 #include <QProgressBar>
+#include <QTcpServer>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <gtest/gtest.h>
@@ -295,17 +296,25 @@ TEST_F(WebBrowserViewTest, DisguisedScriptAndAboutLinksLeaveThePageAsItWas)
 
 TEST_F(WebBrowserViewTest, AFirstLoadErrorIsShownOnceAndThePaneStays)
 {
-    // Nothing listens on port 1.
-    EXPECT_TRUE(browser->displayURL(QStringLiteral("http://127.0.0.1:1/none.html")));
+    // A port nothing listens on any more.
+    quint16 closed = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        closed = probe.serverPort();
+    }
+    EXPECT_TRUE(browser->displayURL(QStringLiteral("http://127.0.0.1:%1/none.html").arg(closed)));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !answerer->alerts.isEmpty(); }, 20000));
     EXPECT_TRUE(browser->isVisible());
-    EXPECT_FALSE(answerer->alerts.first().message.isEmpty());
+    // In words, never the engine's code.
+    EXPECT_EQ(answerer->alerts.first().message, QStringLiteral("The page could not be loaded."));
+    EXPECT_EQ(answerer->alerts.first().explanation, QStringLiteral("The server refused the connection."));
     EXPECT_TRUE(answerer->alerts.first().window.isNull()) << "modal for the application";
 
     // A second error: not shown again; nothing recorded for either.
     bool failed = false;
     QObject::connect(browser.data(), &WebBrowserView::loadFinished, browser, [&](bool ok) { failed = failed || !ok; });
-    EXPECT_TRUE(browser->displayURL(QStringLiteral("http://127.0.0.1:1/other.html")));
+    EXPECT_TRUE(browser->displayURL(QStringLiteral("http://127.0.0.1:%1/other.html").arg(closed)));
     ASSERT_TRUE(QTest::qWaitFor([&] { return failed; }, 20000));
     QTest::qWait(200);
     EXPECT_EQ(answerer->alerts.size(), 1);
@@ -316,6 +325,36 @@ TEST_F(WebBrowserViewTest, AFirstLoadErrorIsShownOnceAndThePaneStays)
     pages.put(QStringLiteral("a.html"), titledPage("Page A"));
     ASSERT_TRUE(show(QStringLiteral("a.html"), QStringLiteral("Page A")));
     EXPECT_EQ(browser->history().size(), 1);
+}
+
+// The engine's failures as a person reads them: by the error's name where
+// the engine gives one, else by its number; no code is ever the words.
+TEST(WebBrowserViewFailures, AreToldInWords)
+{
+    struct Row {
+        int code;
+        const char* engine;
+        const char* words;
+    };
+    const Row rows[] = {
+        {-105, "net::ERR_NAME_NOT_RESOLVED", "The server's name could not be found."},
+        {-105, "", "The server's name could not be found."},
+        {-102, "net::ERR_CONNECTION_REFUSED", "The server refused the connection."},
+        {-118, "net::ERR_CONNECTION_TIMED_OUT", "The server did not answer in time."},
+        {-106, "net::ERR_INTERNET_DISCONNECTED", "The network could not be reached."},
+        {-101, "net::ERR_CONNECTION_RESET", "The connection to the server was lost."},
+        {-310, "net::ERR_TOO_MANY_REDIRECTS", "The page was redirected too many times."},
+        {-312, "net::ERR_UNSAFE_PORT", "The address names a port that web pages may not use."},
+        {-202, "net::ERR_CERT_AUTHORITY_INVALID", "The server's certificate could not be trusted."},
+        {-201, "", "The server's certificate could not be trusted."},
+        {-107, "net::ERR_SSL_PROTOCOL_ERROR", "A secure connection to the server could not be made."},
+        {-102, "net::ERR_NAME_NOT_RESOLVED", "The server's name could not be found."},   // the name wins
+        {-3, "net::ERR_ABORTED", ""},
+        {0, "", ""},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(WebBrowserView::loadFailureReason(r.code, QString::fromLatin1(r.engine)), QString::fromLatin1(r.words))
+            << r.code << " " << r.engine;
 }
 
 TEST_F(WebBrowserViewTest, EditCommandsActOnThePage)

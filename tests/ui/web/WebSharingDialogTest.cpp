@@ -2,6 +2,7 @@
 // certificate it makes.
 #include "ui/web/WebSharingDialog.h"
 
+#include "support/DialogAnswerer.h"
 #include "support/TestSupport.h"
 
 #include <QComboBox>
@@ -12,6 +13,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 class WebSharingDialogTest : public ::testing::Test {
@@ -89,4 +91,22 @@ TEST_F(WebSharingDialogTest, MakesACertificateOffTheInterfaceThread)
     EXPECT_TRUE(pem.contains("PRIVATE KEY"));
     EXPECT_EQ(QFile::permissions(path) & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
               QFileDevice::Permissions());
+}
+
+TEST_F(WebSharingDialogTest, TheCertificateIsChosenThroughTheApplicationsFileDialog)
+{
+    // The application's file dialogs start where the last one ended (else
+    // Documents); a dialog of its own started in the working folder.
+    const auto answerer = std::make_shared<Answerer>();
+    const QString chosen = mDir.filePath(QStringLiteral("server.pem"));
+    answerer->files = {chosen};
+    const auto before = DialogService::install(answerer);
+    WebSharingDialog dialog(initial());
+    dialog.testOnlyNetworkButton()->setChecked(true);
+    QTest::mouseClick(dialog.testOnlyBrowse(), Qt::LeftButton);
+    DialogService::install(before);
+    ASSERT_EQ(answerer->requests.size(), 1);
+    EXPECT_EQ(answerer->requests.first().kind, DialogService::FileDialogKind::ChooseFiles);
+    EXPECT_TRUE(answerer->requests.first().filter.contains(QStringLiteral("*.pem")));
+    EXPECT_EQ(dialog.testOnlyCertificate()->text(), chosen);
 }

@@ -100,9 +100,12 @@ inline QByteArray tokenReply(const QByteArray& token, qint64 lifetime = 14400,
     return reply + ",\"scope\":\"files.content.read\",\"account_id\":\"dbid:made-up\"}";
 }
 
-// The stand-in and what it was sent.
+// The stand-in and what it was sent; with a certificate (see
+// support/TlsStandIn.h) it speaks TLS.
 class CloudStandIn {
 public:
+    explicit CloudStandIn(const QString& certificatePem = QString()) : server(certificatePem, QStringLiteral("stand-in")) {}
+
     // The requests to target (a path, any query), in order.
     QList<StandInServer::Request> requestsTo(const QByteArray& path) const
     {
@@ -132,7 +135,10 @@ private:
 
 class DropboxStandIn : public CloudStandIn {
 public:
-    DropboxStandIn() { server.route("POST", "/oauth2/token", jsonAnswer(tokenReply(kCloudAccessToken))); }
+    explicit DropboxStandIn(const QString& certificatePem = QString()) : CloudStandIn(certificatePem)
+    {
+        server.route("POST", "/oauth2/token", jsonAnswer(tokenReply(kCloudAccessToken)));
+    }
 
     ZNTDropBoxLib::ZNTDropboxSession::Settings settings() const
     {

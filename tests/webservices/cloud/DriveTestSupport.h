@@ -16,7 +16,10 @@ class DriveStandIn : public CloudStandIn {
 public:
     using Session = ZNTGoogleServicesLib::ZNTGoogleDriveSession;
 
-    DriveStandIn() { answer("POST", "/oauth2/v3/token", jsonAnswer(tokenReply(kCloudAccessToken))); }
+    explicit DriveStandIn(const QString& certificatePem = QString()) : CloudStandIn(certificatePem)
+    {
+        answer("POST", "/oauth2/v3/token", jsonAnswer(tokenReply(kCloudAccessToken)));
+    }
 
     // The answer to every request to path, whatever its query (replacing
     // an earlier one of the same path).

@@ -7,6 +7,7 @@
 
 #include "SessionTestSupport.h"
 #include "webservices/ChangingFileStandIn.h"
+#include "webservices/ResumeScenarios.h"
 #include "base/ZNTBundledApp.h"
 #include "http/Fetcher.h"
 #include "support/CodedBodies.h"
@@ -477,4 +478,99 @@ TEST_F(HTTPDownloads, ANewAddressOrTheEndOfTheDownloaderLeavesNothing)
         EXPECT_EQ(events.told, QStringList{QStringLiteral("begin setup.bin")});
     }
     EXPECT_EQ(downloadedEntries(folder.path()), QStringList{QStringLiteral("other.bin")});
+}
+
+TEST(HTTPDownloader, AResumedDownloadEndsWithOneVersionWholeOrFails)
+{
+    // A cut download resumed against every answer a server may give it,
+    // over plain http and TLS: the file shows only with one version whole,
+    // never short, never v1's start with another version's rest.
+    const ResumeVersions versions;
+    TlsStandIn secure;
+    StandInServer plain;
+    QList<StandInServer*> servers{&plain};
+    if (secure.server())
+        servers.append(secure.server());
+    else
+        std::cout << "over plain http only: " << secure.skipReason() << '\n';
+    for (StandInServer* server : servers) {
+        SCOPED_TRACE(server->url(QString()).toStdString());
+        int run = 0;
+        for (const ResumeScenario& s : kResumeScenarios) {
+            SCOPED_TRACE(s.why);
+            const QByteArray target = "/dl/" + QByteArray::number(++run) + "/setup.bin";
+            server->route("GET", target, resumeAnswers(versions, s.answer));
+            const int before = int(server->requests().size());
+            QTemporaryDir into;
+            ZNTHTTPDownloader downloader;
+            downloader.testOnlyAllowLoopbackHttp(true);
+            DownloaderEvents events(downloader);
+            downloader.setDownloadUrl(server->url(QString::fromLatin1(target)));
+            downloader.setDestinationFolder(FolderItem(into.path()));
+            downloader.download();
+            ASSERT_TRUE(events.waitForEnd());
+            const int requests = int(server->requests().size()) - before;
+            if (s.requests >= 0)
+                EXPECT_EQ(requests, s.requests);
+            else
+                EXPECT_GT(requests, 2);
+            if (s.ending == ResumeEnding::Fails) {
+                EXPECT_EQ(events.told.last(), QStringLiteral("failed"));
+                EXPECT_EQ(events.status, HTTP::Fetcher::kStatusConnectionFailed);
+                EXPECT_TRUE(downloadedEntries(into.path()).isEmpty()) << "nothing of it left";
+                continue;
+            }
+            EXPECT_EQ(events.told.last(), QStringLiteral("complete")) << events.text.toStdString();
+            if (events.told.last() != QLatin1String("complete"))
+                continue;
+            const QByteArray written = readFile(events.file.path());
+            EXPECT_EQ(written.size(), versions.expected(s.ending).size());
+            EXPECT_TRUE(written == versions.expected(s.ending)) << "one version whole";
+            EXPECT_EQ(downloadedEntries(into.path()), QStringList{QStringLiteral("setup.bin")});
+        }
+    }
+}
+
+TEST(HTTPDownloader, ACodedAnswerPastItsBoundOrNotAskedForLeavesNothing)
+{
+    // Over plain http a coded answer is decoded as it comes, within a
+    // ratio of its coded size; over TLS the downloader asks for the bytes
+    // as they are, so a coded answer is one it did not ask for.
+    const QByteArray text = distinctBytes(300 * 1024 + 1);
+    Answer coded = Answer::ok(gzipOf(text), "application/octet-stream");
+    coded.headers.append(qMakePair(QByteArray("Content-Encoding"), QByteArray("gzip")));
+    Answer bomb = Answer::ok(gzipBomb(), "application/octet-stream");
+    bomb.headers.append(qMakePair(QByteArray("Content-Encoding"), QByteArray("gzip")));
+    TlsStandIn secure;
+    StandInServer plain;
+    struct Row { const char* why; StandInServer* server; Answer answer; qint64 status; };
+    QList<Row> rows = {
+        {"http: decoded", &plain, coded, 200},
+        {"http: a bomb past the ratio", &plain, bomb, HTTP::Fetcher::kStatusTooLarge},
+    };
+    if (secure.server()) {
+        rows.append({"https: a coding not asked for", secure.server(), coded, HTTP::Fetcher::kStatusUndecodable});
+        rows.append({"https: a bomb not asked for", secure.server(), bomb, HTTP::Fetcher::kStatusUndecodable});
+    }
+    int run = 0;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        const QByteArray target = "/coded/" + QByteArray::number(++run) + "/setup.bin";
+        r.server->route("GET", target, r.answer);
+        QTemporaryDir into;
+        ZNTHTTPDownloader downloader;
+        downloader.testOnlyAllowLoopbackHttp(true);
+        DownloaderEvents events(downloader);
+        downloader.setDownloadUrl(r.server->url(QString::fromLatin1(target)));
+        downloader.setDestinationFolder(FolderItem(into.path()));
+        downloader.download();
+        ASSERT_TRUE(events.waitForEnd());
+        EXPECT_EQ(events.status, r.status) << events.text.toStdString();
+        if (r.status == 200) {
+            EXPECT_TRUE(readFile(events.file.path()) == text);
+            continue;
+        }
+        EXPECT_EQ(events.told.last(), QStringLiteral("failed"));
+        EXPECT_TRUE(downloadedEntries(into.path()).isEmpty()) << "nothing of it left";
+    }
 }

@@ -6,6 +6,7 @@
 
 #include "SessionTestSupport.h"
 #include "http/Fetcher.h"
+#include "support/DiskFaults.h"
 #include "support/StandInServer.h"
 #include "support/TestSupport.h"
 
@@ -404,4 +405,24 @@ TEST(SessionCore, AnAddressWithoutASchemeGoesOverTls)
     EXPECT_TRUE(answer.hasMember(QStringLiteral("entries")));
     ASSERT_EQ(secure.server()->requests().size(), 1);
     EXPECT_EQ(secure.server()->requests().first().header("Authorization"), "Bearer " + kToken.toUtf8());
+}
+
+TEST(SessionCore, ADownloadOntoADiskThatRefusesKeepsTheOldFile)
+{
+    const auto content = [] { return std::optional<QByteArray>(QByteArray(300000, 'b')); };
+    for (const RefusingDisk& disk : refusingDisks()) {
+        SCOPED_TRACE(disk.why);
+        QTemporaryDir root;
+        const QString old = writeFile(root.path() + QStringLiteral("/book.epub"), "old book");
+        {
+            const std::shared_ptr<void> refusing = disk.make(root.path());
+            if (!refusing)
+                continue;                            // not to be had on this file system
+            EXPECT_TRUE(StandInCloudSession::p_downloadInto(FolderItem(root.path()), QStringLiteral("book.epub"), true,
+                                                            content)
+                            .isNull());
+        }
+        EXPECT_EQ(readFile(old), QByteArray("old book"));
+        EXPECT_EQ(QDir(root.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("book.epub")});
+    }
 }

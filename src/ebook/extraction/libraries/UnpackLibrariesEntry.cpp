@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -113,12 +114,83 @@ public:
                                           reinterpret_cast<unsigned char*>(bytes), LONGUINT64(at), LONGINT64(want)));
     }
 
+    Directory directory(qint64 most) override
+    {
+        Walk walk{most};
+        chmUnitInfo table{};
+        if (chm_resolve_object(mHandle, kResetTable, &table) == CHM_RESOLVE_SUCCESS) {
+            // The reset table: version, block count, a reserved word, the
+            // table's offset (4 bytes each), then the section's length (8).
+            unsigned char head[24] = {};
+            if (chm_retrieve_object(mHandle, &table, head, 0, sizeof head) != LONGINT64(sizeof head))
+                return Directory::Damaged;
+            walk.compressedLength = 0;
+            for (int i = 7; i >= 0; --i)
+                walk.compressedLength = *walk.compressedLength << 8 | head[16 + i];
+        }
+        if (chm_enumerate(mHandle, CHM_ENUMERATE_ALL, check, &walk) != 1)
+            return Directory::Damaged;
+        if (walk.state != Directory::Whole)
+            return walk.state;
+        if (walk.compressedLength && *walk.compressedLength > 0) {
+            chmUnitInfo section{};
+            section.space = CHM_COMPRESSED;
+            section.length = *walk.compressedLength;
+            unsigned char last = 0;
+            if (chm_retrieve_object(mHandle, &section, &last, section.length - 1, 1) != 1)
+                return Directory::Damaged;
+        }
+        return Directory::Whole;
+    }
+
 private:
+    static constexpr const char* kResetTable =
+        "::DataSpace/Storage/MSCompressed/Transform/{7FC28940-9D31-11D0-9B27-00A0C91E9C7C}/InstanceData/ResetTable";
+
     struct Listing {
         qint64 most;
         QStringList* names;
         bool tooMany;
     };
+
+    struct Walk {
+        qint64 most;
+        std::optional<quint64> compressedLength;   // none: the book has no compressed section
+        qint64 seen = 0;
+        Directory state = Directory::Whole;
+    };
+
+    static int check(chmFile* handle, chmUnitInfo* unit, void* context)
+    {
+        auto* walk = static_cast<Walk*>(context);
+        if (++walk->seen > walk->most)
+            walk->state = Directory::TooMany;
+        else if (!placed(handle, *unit, walk->compressedLength))
+            walk->state = Directory::Damaged;
+        return walk->state == Directory::Whole ? CHM_ENUMERATOR_CONTINUE : CHM_ENUMERATOR_SUCCESS; // stops the walk
+    }
+
+    // Whether the object listed is the one its name finds, and its bytes lie
+    // where its section has them.
+    static bool placed(chmFile* handle, const chmUnitInfo& unit, std::optional<quint64> compressedLength)
+    {
+        chmUnitInfo found{};
+        if (chm_resolve_object(handle, unit.path, &found) != CHM_RESOLVE_SUCCESS || found.space != unit.space
+            || found.start != unit.start || found.length != unit.length)
+            return false;
+        switch (unit.space) {
+        case CHM_UNCOMPRESSED: {
+            if (unit.length == 0)
+                return true;
+            unsigned char last = 0;
+            return chm_retrieve_object(handle, &found, &last, found.length - 1, 1) == 1;
+        }
+        case CHM_COMPRESSED:
+            return compressedLength && unit.start <= *compressedLength && unit.length <= *compressedLength - unit.start;
+        default:
+            return false;
+        }
+    }
 
     static int collect(chmFile*, chmUnitInfo* unit, void* context)
     {

@@ -2,6 +2,7 @@
 // (its glib interface) and qpdf's editor, behind PdfLibraries::Module.
 // Everything else of the module stays inside it (built with hidden symbols).
 #include "ebook/pdf/PdfLibraries.h"
+#include "ebook/pdf/libraries/PdfMessages.h"
 #include "ebook/pdf/libraries/QpdfEditor.h"
 
 #include <QUrl>
@@ -34,47 +35,69 @@ QList<PdfLibraries::OutlineItem> outlineItemsOf(const QVector<Poppler::OutlineIt
     return made;
 }
 
+// The name a document's messages go under.
+QString documentName(const QString& path, const QByteArray& bytes)
+{
+    return !bytes.isEmpty() ? QStringLiteral("a PDF of %1 bytes").arg(bytes.size()) : path;
+}
+
 class PopplerReader final : public PdfLibraries::Reader {
 public:
-    explicit PopplerReader(std::unique_ptr<Poppler::Document> document) : mDocument(std::move(document))
+    PopplerReader(std::unique_ptr<Poppler::Document> document, std::unique_ptr<PdfMessages::Document> messages)
+        : mMessages(std::move(messages)), mDocument(std::move(document))
     {
         mDocument->setRenderBackend(Poppler::Document::SplashBackend);
         mDocument->setPaperColor(Qt::white);
     }
+    ~PopplerReader() override
+    {
+        const PdfMessages::Scope scope(*mMessages);
+        mDocument.reset();
+    }
+    PopplerReader(const PopplerReader&) = delete;
+    PopplerReader& operator=(const PopplerReader&) = delete;
 
-    bool isLocked() const override { return mDocument->isLocked(); }
+    bool isLocked() const override { return in([&] { return mDocument->isLocked(); }); }
     bool unlock(const QByteArray& password) override
     {
-        mDocument->unlock(password, password);
-        return !mDocument->isLocked();
+        return in([&] {
+            mDocument->unlock(password, password);
+            return !mDocument->isLocked();
+        });
     }
-    bool isEncrypted() const override { return mDocument->isEncrypted(); }
-    bool okToCopy() const override { return mDocument->okToCopy(); }
-    bool okToPrint() const override { return mDocument->okToPrint(); }
-    int pageCount() const override { return mDocument->numPages(); }
+    bool isEncrypted() const override { return in([&] { return mDocument->isEncrypted(); }); }
+    bool okToCopy() const override { return in([&] { return mDocument->okToCopy(); }); }
+    bool okToPrint() const override { return in([&] { return mDocument->okToPrint(); }); }
+    int pageCount() const override { return in([&] { return mDocument->numPages(); }); }
     QString version() const override
     {
-        const Poppler::Document::PdfVersion v = mDocument->getPdfVersion();
+        const Poppler::Document::PdfVersion v = in([&] { return mDocument->getPdfVersion(); });
         return QStringLiteral("%1.%2").arg(v.major).arg(v.minor);
     }
-    QStringList infoKeys() const override { return mDocument->infoKeys(); }
-    QString infoText(const QString& key) const override { return mDocument->info(key); }
-    QDateTime infoDate(const QString& key) const override { return mDocument->date(key); }
-    QString metadata() const override { return mDocument->metadata(); }
-    QList<PdfLibraries::OutlineItem> outline() const override { return outlineItemsOf(mDocument->outline()); }
+    QStringList infoKeys() const override { return in([&] { return mDocument->infoKeys(); }); }
+    QString infoText(const QString& key) const override { return in([&] { return mDocument->info(key); }); }
+    QDateTime infoDate(const QString& key) const override { return in([&] { return mDocument->date(key); }); }
+    QString metadata() const override { return in([&] { return mDocument->metadata(); }); }
+    QList<PdfLibraries::OutlineItem> outline() const override
+    {
+        return in([&] { return outlineItemsOf(mDocument->outline()); });
+    }
 
     QSizeF pageSize(int position) const override
     {
+        const PdfMessages::Scope scope(*mMessages);
         const std::unique_ptr<Poppler::Page> page = mDocument->page(position);
         return page ? page->pageSizeF() : QSizeF();
     }
     QString pageLabel(int position) const override
     {
+        const PdfMessages::Scope scope(*mMessages);
         const std::unique_ptr<Poppler::Page> page = mDocument->page(position);
         return page ? page->label() : QString();
     }
     int pageRotation(int position) const override
     {
+        const PdfMessages::Scope scope(*mMessages);
         const std::unique_ptr<Poppler::Page> page = mDocument->page(position);
         if (!page)
             return 0;
@@ -87,6 +110,7 @@ public:
     }
     QImage render(int position, double dpi, bool antialias, bool hideAnnotations) override
     {
+        const PdfMessages::Scope scope(*mMessages);
         mDocument->setRenderHint(Poppler::Document::Antialiasing, antialias);
         mDocument->setRenderHint(Poppler::Document::TextAntialiasing, antialias);
         mDocument->setRenderHint(Poppler::Document::HideAnnotations, hideAnnotations);
@@ -95,6 +119,15 @@ public:
     }
 
 private:
+    // call's answer, its messages counted as this document's.
+    template<typename Call>
+    auto in(Call call) const -> decltype(call())
+    {
+        const PdfMessages::Scope scope(*mMessages);
+        return call();
+    }
+
+    std::unique_ptr<PdfMessages::Document> mMessages;   // outlives the document, whose end may report too
     std::unique_ptr<Poppler::Document> mDocument;
 };
 
@@ -109,13 +142,21 @@ struct GlibPage {
 
 class GlibTextReader final : public PdfLibraries::TextReader {
 public:
-    explicit GlibTextReader(PopplerDocument* document) : mDocument(document) {}
-    ~GlibTextReader() override { g_object_unref(mDocument); }
+    GlibTextReader(PopplerDocument* document, std::unique_ptr<PdfMessages::Document> messages)
+        : mMessages(std::move(messages)), mDocument(document)
+    {
+    }
+    ~GlibTextReader() override
+    {
+        const PdfMessages::Scope scope(*mMessages);
+        g_object_unref(mDocument);
+    }
     GlibTextReader(const GlibTextReader&) = delete;
     GlibTextReader& operator=(const GlibTextReader&) = delete;
 
     std::optional<QRectF> cropBox(int position) override
     {
+        const PdfMessages::Scope scope(*mMessages);
         GlibPage glib(poppler_document_get_page(mDocument, position));
         if (!glib.page)
             return std::nullopt;
@@ -125,6 +166,7 @@ public:
     }
     QString text(int position) override
     {
+        const PdfMessages::Scope scope(*mMessages);
         GlibPage glib(poppler_document_get_page(mDocument, position));
         if (!glib.page)
             return {};
@@ -135,6 +177,7 @@ public:
     }
     QList<QRectF> characterRects(int position) override
     {
+        const PdfMessages::Scope scope(*mMessages);
         QList<QRectF> made;
         GlibPage glib(poppler_document_get_page(mDocument, position));
         PopplerRectangle* rects = nullptr;
@@ -148,6 +191,7 @@ public:
     }
     QList<PdfLibraries::TextAttributes> attributes(int position) override
     {
+        const PdfMessages::Scope scope(*mMessages);
         QList<PdfLibraries::TextAttributes> made;
         GlibPage glib(poppler_document_get_page(mDocument, position));
         if (!glib.page)
@@ -171,6 +215,7 @@ public:
     }
 
 private:
+    std::unique_ptr<PdfMessages::Document> mMessages;
     PopplerDocument* mDocument;
 };
 
@@ -180,15 +225,21 @@ public:
 
     std::unique_ptr<PdfLibraries::Reader> openReader(const QString& path, const QByteArray& bytes) override
     {
-        std::unique_ptr<Poppler::Document> document =
-            !bytes.isEmpty() ? Poppler::Document::loadFromData(bytes) : Poppler::Document::load(path);
+        auto messages = std::make_unique<PdfMessages::Document>(documentName(path, bytes));
+        std::unique_ptr<Poppler::Document> document;
+        {
+            const PdfMessages::Scope scope(*messages);
+            document = !bytes.isEmpty() ? Poppler::Document::loadFromData(bytes) : Poppler::Document::load(path);
+        }
         if (!document)
             return nullptr;
-        return std::make_unique<PopplerReader>(std::move(document));
+        return std::make_unique<PopplerReader>(std::move(document), std::move(messages));
     }
 
     std::unique_ptr<PdfLibraries::TextReader> openText(const QString& path, const QByteArray& bytes) override
     {
+        auto messages = std::make_unique<PdfMessages::Document>(documentName(path, bytes));
+        const PdfMessages::Scope scope(*messages);
         GError* error = nullptr;
         PopplerDocument* document = nullptr;
         if (!bytes.isEmpty()) {
@@ -203,7 +254,7 @@ public:
             g_error_free(error);
         if (!document)
             return nullptr;
-        return std::make_unique<GlibTextReader>(document);
+        return std::make_unique<GlibTextReader>(document, std::move(messages));
     }
 
     std::unique_ptr<QpdfDocument> openEditor(const QString& path, const QByteArray& bytes,
@@ -217,6 +268,9 @@ public:
 
 extern "C" Q_DECL_EXPORT ZNTPDFLib::PdfLibraries::Module* folvanePdfLibraries()
 {
-    static PdfModule* module = new PdfModule;   // for the process's life
+    static PdfModule* module = [] {
+        PdfMessages::install();
+        return new PdfModule;                   // for the process's life
+    }();
     return module;
 }

@@ -1,0 +1,86 @@
+#pragma once
+// FileSaver: the one writer of the files the program saves (settings,
+// book metadata, covers, packages, exports, downloads). What is written goes
+// to a temporary file beside the target (QSaveFile), which takes the
+// target's place only once every byte is known to be on the disk:
+//  1. the buffered bytes are flushed and the device's error looked at;
+//  2. the file is synced, and the sync's answer looked at;
+//  3. only then is it committed (put in the target's place).
+// A failure at any step cancels: the file that was there stays as it was,
+// no temporary file stays, and failure() says in words which file failed,
+// why, and what is on the disk now.
+//
+// QSaveFile alone lies on a full disk: it buffers, the write that fails
+// only fails inside commit(), which then still puts the empty file in place
+// and answers true.
+//
+// Use: open(), write into device() (or write()), then commit(). A saver
+// destroyed without commit() cancels. One thread at a time; any thread.
+
+#include "core/FolderItem.h"
+
+#include <QSaveFile>
+#include <QString>
+#include <memory>
+
+class FileSaver {
+public:
+    // A failed save, in words.
+    struct Failure {
+        QString message;                             // "Could not save “<path>”."
+        QString explanation;                         // why, and what stays: "The disk is full (...). The file as it was before is kept."
+        int code = 0;                                // the system's error number; 0 when none is known
+        bool isEmpty() const { return message.isEmpty(); }
+        QString text() const;                        // message and explanation in one
+        // To the error-report service: the message, the explanation, the
+        // system's error number as the code.
+        void report(const QString& sender) const;
+    };
+
+    explicit FileSaver(const FolderItem& file);
+    ~FileSaver();
+    FileSaver(const FileSaver&) = delete;
+    FileSaver& operator=(const FileSaver&) = delete;
+
+    // Opens the temporary file (the target's folder must exist). False
+    // with failure() set when it cannot be made.
+    bool open();
+    // Where to write while open. Every write puts down all its bytes or
+    // fails (a disk that fills midway fails it, never a short count); a
+    // failed write is remembered by the device and fails the commit.
+    QFileDevice& device() { return *mOut; }
+    // Writes all of bytes; false (failure() set, the save cancelled) when
+    // they do not all go.
+    bool write(const QByteArray& bytes);
+    // Steps 1 to 3 above. True when the file is in place; otherwise the save
+    // is cancelled and failure() says why.
+    bool commit();
+    // Drops what was written; the target stays as it was.
+    void cancel();
+    // Gives up after a write into device() was refused: cancels, and
+    // answers failure(), which says why from the device's error.
+    const Failure& abandon();
+
+    const Failure& failure() const { return mFailure; }
+    const FolderItem& file() const { return mFile; }
+
+    // The whole save of bytes: an empty failure when the file is in place.
+    static Failure save(const FolderItem& file, const QByteArray& bytes);
+    // The same, a failure reported (Failure::report) with sender; whether saved.
+    static bool saveReported(const FolderItem& file, const QByteArray& bytes, const QString& sender);
+    // The words for a system error number (ENOSPC: "The disk is full").
+    static QString reasonFor(int code);
+
+private:
+    void pp_fail(int code, const QString& systemText);
+    int pp_codeOf(const QString& systemText) const;
+    int pp_openFailureCode() const;
+
+    class WholeWrites;                               // the QSaveFile written into
+
+    const FolderItem mFile;
+    const std::unique_ptr<QSaveFile> mOut;
+    bool mExisted = false;                           // a file (no folder) was at the target when opened
+    bool mOpen = false;
+    Failure mFailure;
+};

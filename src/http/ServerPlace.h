@@ -1,0 +1,50 @@
+#pragma once
+// HTTP::ServerPlace: the place of one served connection in its server's
+// table. The server reads it to find a connection to close when the server
+// is full and a client of another address needs room; the connection writes
+// in it whether it is waiting for its client. Made by the server when it
+// admits a connection, shared by the two.
+//
+// waitingSince, the one field that both write, without a lock:
+//   a time (now(), > 0)  the connection waits for its client since then:
+//       idle between requests, or a handshake or head not whole yet (one
+//       wait, from its last answer or its arrival). In nanoseconds: in
+//       milliseconds the waits of a few quick exchanges began at one time,
+//       and the table's order, not the oldest, chose whom to close;
+//   kBusy     it reads a body, works on a request or sends an answer;
+//   kTaken    the server gave its place to another: it is closed at its
+//             next turn, and closes itself if it tries to work first.
+// Only the server moves a time to kTaken (compare and swap, so a connection
+// that has just gone to work is never taken); only the connection moves it
+// to a time or to kBusy, and never away from kTaken.
+
+#include <QHostAddress>
+#include <QtGlobal>
+#include <atomic>
+#include <chrono>
+
+namespace HTTP {
+
+class ServerIoThread;
+
+struct ServerPlace {
+    static constexpr qint64 kBusy = 0;
+    static constexpr qint64 kTaken = -1;
+
+    ServerPlace(const QHostAddress& address, ServerIoThread* ioThread) : peer(address), thread(ioThread) {}
+
+    // The steady clock in nanoseconds (> 0).
+    static qint64 now()
+    {
+        return qint64(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                          std::chrono::steady_clock::now().time_since_epoch())
+                          .count());
+    }
+
+    const QHostAddress peer;
+    ServerIoThread* const thread;            // where the connection lives
+    std::atomic<qint64> waitingSince{kBusy};
+    bool taken = false;                      // guarded by the server's connections lock
+};
+
+} // namespace HTTP

@@ -1,0 +1,246 @@
+#include "library/LibraryPendingNotes.h"
+
+#include "base/ZNTBundledApp.h"
+#include "core/Dictionary.h"
+#include "core/ErrorReport.h"
+#include "core/FileUtilities.h"
+#include "core/ZNTXmlPlistParser.h"
+#include "library/AppLibraryStatus.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QUuid>
+
+#include <utility>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Keys and names of a note (frozen).
+constexpr QLatin1String kKindKey{"kind"};
+constexpr QLatin1String kEntriesKey{"entries"};
+constexpr QLatin1String kNoteEnding{".plist"};
+constexpr QLatin1String kLockEnding{".lock"};
+
+QByteArray nativePath(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+// What a note's failure is about, in words: "<what> “<note>” ... “<library>”."
+// and why, the system's words.
+void reportNoteFailure(const char* what, const FolderItem& note, const QString& why)
+{
+    const FolderItem folder = note.parent();
+    const FolderItem library = folder.isNull() ? FolderItem() : folder.parent();
+    reportError({1,
+                 ZNTApplicationLib::ZNTBundledApp::replacePlaceholders(AppLibraryStatus::localized(what),
+                                                                       {note.name(), library.path()}),
+                 QStringLiteral("LibraryPendingNotes"), why, QString()});
+}
+
+QString systemWords(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error)) + u'.';
+}
+
+// The part of a name in the notes' folder that ties it to its note: the
+// note's own name without its ending, for the note, its lock and the
+// temporary files of its saves (which begin with it, or with a dot and it).
+QString stemOf(const QString& name)
+{
+    const QString bare = name.startsWith(u'.') ? name.mid(1) : name;
+    return bare.section(u'.', 0, 0);
+}
+
+// Whether fd is still the file at path (not deleted since it was opened).
+bool isFileAt(int fd, const QString& path)
+{
+    struct stat opened {};
+    struct stat there {};
+    return ::fstat(fd, &opened) == 0 && ::stat(nativePath(path).constData(), &there) == 0
+           && opened.st_dev == there.st_dev && opened.st_ino == there.st_ino;
+}
+
+// A lock taken, let go (and its file closed) with the last handle.
+struct HeldLock {
+    explicit HeldLock(int held) : fd(held) {}
+    ~HeldLock() { ::close(fd); }
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+    int fd;
+};
+
+enum class Owner { Gone, AtWork };
+
+// Takes the lock at path for a reader: held (into lock) when its owner is
+// gone; none and Gone when there is no lock file (a note of an earlier
+// version, or one whose owner went before it locked).
+Owner takeLock(const QString& path, std::shared_ptr<void>& lock)
+{
+    const int fd = ::open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return Owner::Gone;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return Owner::AtWork;
+    }
+    lock = std::make_shared<HeldLock>(fd);
+    return Owner::Gone;
+}
+
+// Deletes path; a file already gone is no failure (nothing of it is left).
+void removeNoteFile(const FolderItem& file, const char* what)
+{
+    if (::unlink(nativePath(file.path()).constData()) != 0 && errno != ENOENT)
+        reportNoteFailure(what, file, systemWords(errno));
+}
+
+} // namespace
+
+namespace LibraryPendingNotes {
+
+QList<Note> read(const FolderItem& libraryFolder)
+{
+    QList<Note> notes;
+    const FolderItem folder = libraryFolder.isNull() ? FolderItem() : libraryFolder.child(kFolder);
+    if (folder.isNull() || !folder.isFolder())
+        return notes;
+    const QFileInfoList files =
+        QDir(folder.path()).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    // The notes first: what lies beside them belongs to one, or to none.
+    QSet<QString> atWork;                            // stems of notes whose owner is at work
+    QSet<QString> taken;                             // stems of notes read (their locks held here)
+    QList<QFileInfo> others;
+    for (const QFileInfo& info : files) {
+        const bool named = !info.fileName().startsWith(u'.') && info.fileName().endsWith(kNoteEnding);
+        if (!named || info.isSymLink()) {
+            others.append(info);
+            continue;
+        }
+        const QString stem = stemOf(info.fileName());
+        Note note{FolderItem(info.absoluteFilePath()), QString(), {}, nullptr};
+        if (takeLock(folder.child(stem + kLockEnding).path(), note.owner) == Owner::AtWork) {
+            atWork.insert(stem);                     // its owner is at work: its work is in flight
+            continue;
+        }
+        const ZNTCoreLib::ZNTXmlPlistParser reader = ZNTCoreLib::ZNTXmlPlistParser::fromStoredFile(note.file);
+        const QVariant data = reader.isValid() ? reader.data() : QVariant();
+        if (data.metaType() == QMetaType::fromType<QVariantList>()) {
+            note.kind = kCopies;                     // as copies were noted first
+            note.entries = data.toList();
+        } else if (const Dictionary root = Dictionary::fromVariant(data); !root.isNull()) {
+            note.kind = root.value(QString(kKindKey)).toString();
+            note.entries = root.value(QString(kEntriesKey)).toList();
+        }
+        if (note.kind.isEmpty()) {
+            // No note at all (its owner died before it was whole): nothing
+            // was done after it.
+            others.append(info);
+            continue;
+        }
+        taken.insert(stem);
+        notes.append(note);
+    }
+    for (const QFileInfo& info : std::as_const(others)) {
+        const QString stem = stemOf(info.fileName());
+        if (atWork.contains(stem))
+            continue;                                // a save or the lock of a note at work
+        // A note read is settled with its lock, held here meanwhile; a save
+        // of it that a kill stopped goes now (its owner is gone).
+        if (taken.contains(stem) && info.fileName() == stem + kLockEnding)
+            continue;
+        // A lock without a note goes only once it is taken: its owner may
+        // be about to write its note.
+        std::shared_ptr<void> lock;
+        if (info.fileName().endsWith(kLockEnding) && !info.isSymLink()
+            && takeLock(info.absoluteFilePath(), lock) == Owner::AtWork)
+            continue;
+        QFile::remove(info.absoluteFilePath());
+    }
+    return notes;
+}
+
+void settle(const Note& note)
+{
+    removeNoteFile(note.file, "The note “^0” of work in flight in the library “^1” could not be deleted.");
+    const FolderItem lock = note.file.parent().child(stemOf(note.file.name()) + kLockEnding);
+    removeNoteFile(lock, "The lock “^0” of a note of work in flight in the library “^1” could not be deleted.");
+}
+
+} // namespace LibraryPendingNotes
+
+LibraryPendingNote::LibraryPendingNote(const FolderItem& libraryFolder, const QString& kind)
+    : mLibraryFolder(libraryFolder), mKind(kind)
+{
+}
+
+LibraryPendingNote::~LibraryPendingNote()
+{
+    if (mLock >= 0)
+        ::close(mLock);
+}
+
+bool LibraryPendingNote::write(const QVariantList& entries)
+{
+    constexpr const char* kNotWritten = "The note “^0” of work in flight in the library “^1” could not be written.";
+    if (mFile.isNull()) {
+        const FolderItem folder =
+            mLibraryFolder.isNull() ? FolderItem() : mLibraryFolder.child(LibraryPendingNotes::kFolder);
+        const FolderItem file =
+            folder.isNull() ? FolderItem() : folder.child(QUuid::createUuid().toString(QUuid::WithoutBraces) + kNoteEnding);
+        if (file.isNull() || !QDir().mkpath(folder.path())) {
+            reportNoteFailure(kNotWritten, file.isNull() ? FolderItem(mLibraryFolder.path() + u'/' + LibraryPendingNotes::kFolder) : file,
+                              AppLibraryStatus::localized("Its folder could not be made."));
+            return false;
+        }
+        // Locked before the note exists. A reader that found the lock
+        // without its note in between deleted it: it is made again.
+        const QString lockPath = folder.child(stemOf(file.name()) + kLockEnding).path();
+        int error = 0;
+        for (int attempt = 0; attempt < 3 && mLock < 0; ++attempt) {
+            const int fd = ::open(nativePath(lockPath).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            if (fd < 0) {
+                error = errno;
+                break;
+            }
+            if (::flock(fd, LOCK_EX) == 0 && isFileAt(fd, lockPath))
+                mLock = fd;
+            else
+                ::close(fd);
+        }
+        if (mLock < 0) {
+            reportNoteFailure(kNotWritten, file, systemWords(error ? error : EAGAIN));
+            return false;
+        }
+        mFile = file;
+    }
+    Dictionary root = Dictionary::create();
+    root.setValue(QString(kKindKey), mKind);
+    root.setValue(QString(kEntriesKey), entries);
+    ZNTCoreLib::ZNTXmlPlistParser writer;
+    writer.setData(root.toVariant());
+    QString error;
+    if (ZNTCoreLib::zntSaveFile(mFile, writer.toBytes(), &error))
+        return true;
+    reportNoteFailure(kNotWritten, mFile, error);
+    return false;
+}
+
+void LibraryPendingNote::remove()
+{
+    if (mFile.isNull())
+        return;
+    LibraryPendingNotes::settle({mFile, mKind, {}, nullptr});
+    if (mLock >= 0)
+        ::close(std::exchange(mLock, -1));
+    mFile = FolderItem();
+}

@@ -1,0 +1,91 @@
+#pragma once
+// LibraryPendingNotes: the notes a library folder keeps of work whose files
+// outlive the commit of its rows, so that whoever opens the library next
+// can finish or undo what a killed process left half done. Each piece of
+// work in flight has one note in the folder ".fvpending" of the library:
+//   kCopies    copies into the library, listed before they are made
+//   kRewrites  books whose folder files are written after their rows commit
+//   kRemovals  the files of books whose rows a commit deletes
+//   kBackups   a backup copy written under a temporary name
+// A note is written whole (a temporary file flushed and renamed over it: a
+// kill leaves the note as it was, or none) before the work it covers
+// begins, and deleted once that work is done. AppBookFiles settles the
+// notes it finds when a library opens (recoverInterruptedCopies).
+//
+// Owners: a note's writer holds a lock (flock) on the file "<note>.lock"
+// beside it from before its first write until it is deleted, or until the
+// writer goes (a kill lets the lock go with the process). A reader takes
+// only the notes whose lock it can take, in this process or in another:
+// the work of an owner still at work is never settled under it.
+//
+//   LibraryPendingNote note(library->rootFolder(), LibraryPendingNotes::kRemovals);
+//   if (!note.write(entries)) ...   // before the commit
+//   ... commit, then the files ...
+//   note.remove();
+//
+// Format (frozen: a note outlives the process that wrote it): an XML
+// property list, a dictionary with "kind" (text) and "entries" (an array
+// whose items each kind reads its own way). A plain array of texts is a
+// copies note, as copies were noted first.
+//
+// Threads: a note belongs to one thread at a time; several notes may be
+// written on several threads at once. A note that cannot be written is
+// reported through the error-report service and answered false.
+
+#include "core/FolderItem.h"
+
+#include <QList>
+#include <QString>
+#include <QVariantList>
+#include <memory>
+
+namespace LibraryPendingNotes {
+
+// Names in a library folder (frozen).
+inline constexpr QLatin1String kFolder{".fvpending"};
+inline constexpr QLatin1String kCopies{"copies"};
+inline constexpr QLatin1String kRewrites{"rewrites"};
+inline constexpr QLatin1String kRemovals{"removals"};
+inline constexpr QLatin1String kBackups{"backups"};
+
+struct Note {
+    FolderItem file;
+    QString kind;
+    QVariantList entries;
+    std::shared_ptr<void> owner;                     // the note's lock, held by its reader until settled
+};
+
+// The notes of the library folder whose owner is gone, in the order of
+// their names, each held for its reader until it is settled (or the last
+// copy of it goes). What the folder holds beside them (a temporary file a
+// kill left before a note was put in place, a lock without a note, a file
+// that is no note) is deleted; the notes of owners at work and their files
+// are left alone.
+QList<Note> read(const FolderItem& libraryFolder);
+// Deletes a note that was read, once its work is settled, then its lock.
+void settle(const Note& note);
+
+} // namespace LibraryPendingNotes
+
+class LibraryPendingNote {
+public:
+    LibraryPendingNote(const FolderItem& libraryFolder, const QString& kind);
+    // A note not removed stays for the next reader, its lock let go.
+    ~LibraryPendingNote();
+    LibraryPendingNote(const LibraryPendingNote&) = delete;
+    LibraryPendingNote& operator=(const LibraryPendingNote&) = delete;
+
+    // Writes the note with entries, replacing what it held (flushed to the
+    // disk before this returns); false when it could not be (reported).
+    bool write(const QVariantList& entries);
+    // Deletes the note; nothing when none was written.
+    void remove();
+    // The note's file; none until the first write.
+    const FolderItem& file() const { return mFile; }
+
+private:
+    FolderItem mLibraryFolder;
+    QString mKind;
+    FolderItem mFile;
+    int mLock = -1;                                  // the note's lock file, locked; none until the first write
+};

@@ -1,0 +1,92 @@
+#include "ui/library/LibraryDamageCheck.h"
+
+#include "base/ZNTBundledApp.h"
+#include "core/ThreadHandOver.h"
+#include "database/records/AppDatabaseSettings.h"
+#include "library/LibraryFileCheck.h"
+#include "ui/shared/AppShell.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+#include <QPointer>
+#include <QThreadPool>
+#include <QWidget>
+
+namespace {
+
+ZNTApplicationLib::ZNTBundledApp& app()
+{
+    return ZNTApplicationLib::ZNTBundledApp::shared();
+}
+
+} // namespace
+
+namespace LibraryDamageCheck {
+
+void start(QWidget* window, const AppDatabaseRef& library)
+{
+    if (!window || !library || library->rootFolder().isNull())
+        return;
+    const FolderItem folder = library->rootFolder();
+    QPointer<QWidget> shown(window);
+    // The check reads the whole file: never on the way to the window. It
+    // keeps neither the window nor the library.
+    const std::weak_ptr<AppDatabase> checked = library;
+    QThreadPool::globalInstance()->start(ThreadHandOver::task([folder, shown, checked] {
+        const QString problems = LibraryFileCheck::problems(folder);
+        if (problems.isEmpty())
+            return;
+        ThreadHandOver::invoke(QCoreApplication::instance(), [shown, checked, problems] {
+            if (const AppDatabaseRef library = checked.lock(); library && shown)
+                tell(*library, problems, shown);
+        });
+    }));
+}
+
+DialogService::Alert alertFor(const AppDatabase& library, const QString& problems, QWidget* window)
+{
+    const auto settings = library.dbSettings();
+    const QString name = settings && !settings->customName().isEmpty() ? settings->customName()
+                                                                       : library.rootFolder().name();
+    DialogService::Alert alert;
+    alert.icon = DialogService::AlertIcon::Stop;
+    alert.message = app().localizedFormat(QStringLiteral("The library “^0” is damaged."), {name});
+    QString explanation = app().localizedFormat(
+        QStringLiteral("Its file “^0” failed SQLite's check: some books may be missing, and changes may not be "
+                       "stored. A backup of the library can be opened in its place: each backup is a folder named "
+                       "after the day it was made and the library, in the folder chosen for it."),
+        {library.source().value<FolderItem>().path()});
+    if (const std::optional<QDateTime> last = settings ? settings->lastBackupDate() : std::nullopt)
+        explanation += u' '
+                       + app().localizedFormat(QStringLiteral("The last backup was made on ^0."),
+                                               {QLocale().toString(*last, QLocale::LongFormat)});
+    if (const FolderItem backups = backupFolder(library); !backups.isNull())
+        explanation += u' ' + app().localizedFormat(QStringLiteral("The backups are kept in “^0”."), {backups.path()});
+    alert.explanation = explanation;
+    alert.actionCaption = app().localizedString(QStringLiteral("Open a Backup…"));
+    alert.withCancel = true;
+    alert.cancelCaption = app().localizedString(QStringLiteral("Keep It Open"));
+    alert.details = problems;
+    alert.window = window;
+    return alert;
+}
+
+void tell(const AppDatabase& library, const QString& problems, QWidget* window)
+{
+    const auto dialogs = DialogService::installed();
+    if (!dialogs || !dialogs->confirm(alertFor(library, problems, window)))
+        return;
+    // The chooser opens where the backups are, ready to pick one's library file.
+    const FolderItem chosen = AppShell::chooseLibraryFile(backupFolder(library), window);
+    if (AppShell* shell = AppShell::instance(); shell && !chosen.isNull())
+        shell->libraryOpen(chosen);
+}
+
+FolderItem backupFolder(const AppDatabase& library)
+{
+    const auto settings = library.dbSettings();
+    const FolderItem folder = settings ? settings->lastBackupFolder() : FolderItem();
+    return !folder.isNull() && folder.isFolder() ? folder : FolderItem();
+}
+
+} // namespace LibraryDamageCheck

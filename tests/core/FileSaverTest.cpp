@@ -1,0 +1,170 @@
+// The one writer of the program's files on disks that fail under it: full,
+// over quota, failing at the sync, read-only, and a real small disk filled
+// before the save. Whatever fails, the earlier file stays byte for byte, no
+// temporary file stays, and the failure says in words which file and why.
+#include "core/FileSaver.h"
+#include "core/FileUtilities.h"
+#include "core/ZNTXmlPlistParser.h"
+#include "support/DiskFaults.h"
+#include "support/PrintQString.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QByteArray kEarlier = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict/></plist>\n";
+
+class FileSaverTest : public ::testing::Test {
+protected:
+    QString pathOf(const QString& name) const { return mDir.path() + u'/' + name; }
+    FolderItem earlierFile(const QString& name = QStringLiteral("info.plist")) const
+    {
+        return FolderItem(writeFile(pathOf(name), kEarlier));
+    }
+    // Everything the folder holds, hidden entries too.
+    QStringList entries() const
+    {
+        return QDir(mDir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    }
+
+    QTemporaryDir mDir;
+};
+
+void expectSaysWhy(const QString& error, const QString& path, const char* words, bool earlierKept)
+{
+    EXPECT_TRUE(error.contains(path)) << error.toStdString();
+    EXPECT_TRUE(error.contains(QLatin1String(words))) << error.toStdString();
+    EXPECT_TRUE(error.contains(earlierKept ? QLatin1String("The file as it was before is kept.")
+                                           : QLatin1String("No file was made.")))
+        << error.toStdString();
+}
+
+} // namespace
+
+TEST_F(FileSaverTest, AFailingDiskKeepsTheEarlierFileAndSaysWhy)
+{
+    struct Row {
+        const char* why;
+        int error;
+        ScopedDiskFault::At at;
+        qint64 budget;                               // bytes the disk still takes
+        qsizetype size;
+        const char* words;
+    };
+    const Row rows[] = {
+        {"full under a small file, whose bytes wait in a buffer", ENOSPC, ScopedDiskFault::At::Write, 0, 501,
+         "The disk is full (No space left on device)"},
+        {"full midway through a large file", ENOSPC, ScopedDiskFault::At::Write, 20000, 300000, "The disk is full"},
+        {"over its quota", EDQUOT, ScopedDiskFault::At::Write, 0, 501, "The disk quota is used up"},
+        {"failing only when synced", EIO, ScopedDiskFault::At::Sync, 0, 501, "The disk could not be written"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        const FolderItem file = earlierFile();
+        QString error;
+        {
+            const ScopedDiskFault fault(mDir.path(), r.error, r.at, r.budget);
+            EXPECT_FALSE(ZNTCoreLib::zntSaveFile(file, distinctBytes(r.size), &error));
+            EXPECT_GT(fault.failedCalls(), 0) << "the fault was met";
+        }
+        EXPECT_EQ(readFile(file.path()), kEarlier);
+        expectSaysWhy(error, file.path(), r.words, true);
+        EXPECT_EQ(entries(), QStringList{QStringLiteral("info.plist")}) << "no temporary file stays";
+        // Once the disk takes bytes again, so does the save.
+        EXPECT_TRUE(ZNTCoreLib::zntSaveFile(file, "later"));
+        EXPECT_EQ(readFile(file.path()), QByteArray("later"));
+    }
+}
+
+TEST_F(FileSaverTest, ANewFileOnAFullDiskIsNotMadeAtAll)
+{
+    const FolderItem file(pathOf(QStringLiteral("metadata.opf")));
+    QString error;
+    const ScopedDiskFault fault(mDir.path());
+    EXPECT_FALSE(ZNTCoreLib::zntSaveFile(file, "<package/>", &error));
+    EXPECT_FALSE(QFileInfo::exists(file.path())) << "never an empty file";
+    expectSaysWhy(error, file.path(), "The disk is full", false);
+    EXPECT_TRUE(entries().isEmpty());
+}
+
+TEST_F(FileSaverTest, WritesIntoTheDeviceFailTheCommit)
+{
+    // Writers that stream (an encoder, an exporter) write into the device
+    // and may not look at what each write answers: what the disk refused
+    // fails the commit all the same, a cut file never takes the place.
+    struct Row {
+        const char* why;
+        qint64 budget;
+        QList<QByteArray> writes;
+    };
+    const Row rows[] = {
+        {"small pieces that wait in the buffer", 0, QList<QByteArray>(100, QByteArray("title,author\n"))},
+        {"a large block the disk takes only the start of", 20000, {distinctBytes(300000)}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        const FolderItem file = earlierFile(QStringLiteral("books.csv"));
+        FileSaver saver(file);
+        const ScopedDiskFault fault(mDir.path(), ENOSPC, ScopedDiskFault::At::Write, r.budget);
+        ASSERT_TRUE(saver.open());
+        for (const QByteArray& bytes : r.writes)
+            saver.device().write(bytes);
+        EXPECT_FALSE(saver.commit());
+        EXPECT_EQ(saver.failure().code, ENOSPC);
+        EXPECT_EQ(saver.failure().message, QStringLiteral("Could not save “%1”.").arg(file.path()));
+        EXPECT_EQ(readFile(file.path()), kEarlier);
+        EXPECT_EQ(entries(), QStringList{QStringLiteral("books.csv")});
+    }
+}
+
+TEST_F(FileSaverTest, AReadOnlyPlaceKeepsTheEarlierFileAndSaysSo)
+{
+    const FolderItem kept = earlierFile();
+    const FolderItem fresh(pathOf(QStringLiteral("cover.jpg")));
+    const ScopedUnwritable lockedFile(kept.path());
+    const ScopedUnwritable lockedFolder(mDir.path());
+    if (!lockedFolder.works() || !lockedFile.works())
+        GTEST_SKIP() << "this file system cannot make a file unwritable";
+    QString error;
+    EXPECT_FALSE(ZNTCoreLib::zntSaveFile(kept, "later", &error));
+    EXPECT_EQ(readFile(kept.path()), kEarlier);
+    expectSaysWhy(error, kept.path(), "read-only", true);
+    EXPECT_FALSE(ZNTCoreLib::zntSaveFile(fresh, "picture", &error));
+    EXPECT_FALSE(QFileInfo::exists(fresh.path()));
+    expectSaysWhy(error, fresh.path(), "read-only", false);
+}
+
+TEST_F(FileSaverTest, TheWritersOfPropertyListsSayWhyToo)
+{
+    const FolderItem file = earlierFile(QStringLiteral("reviews.plist"));
+    ZNTCoreLib::ZNTXmlPlistParser writer;
+    QString error;
+    const ScopedDiskFault fault(mDir.path());
+    EXPECT_FALSE(writer.write(file, &error));
+    EXPECT_EQ(readFile(file.path()), kEarlier);
+    expectSaysWhy(error, file.path(), "The disk is full", true);
+}
+
+TEST(FileSaverOnARealDisk, AFilledDiskAndAReadOnlyDiskKeepTheEarlierFile)
+{
+    SmallDisk disk;
+    if (!disk.skipReason().isEmpty())
+        GTEST_SKIP() << disk.skipReason().toStdString();
+    const FolderItem file(writeFile(disk.path() + QStringLiteral("/info.plist"), kEarlier));
+    disk.fill();
+    QString error;
+    EXPECT_FALSE(ZNTCoreLib::zntSaveFile(file, distinctBytes(501), &error));
+    EXPECT_EQ(readFile(file.path()), kEarlier);
+    expectSaysWhy(error, file.path(), "The disk is full (No space left on device)", true);
+    EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{QStringLiteral("filler"), QStringLiteral("info.plist")}));
+
+    ASSERT_TRUE(disk.makeReadOnly());
+    EXPECT_FALSE(ZNTCoreLib::zntSaveFile(file, "later", &error));
+    EXPECT_EQ(readFile(file.path()), kEarlier);
+    expectSaysWhy(error, file.path(), "The disk is read-only", true);
+}

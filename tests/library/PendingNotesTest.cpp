@@ -1,0 +1,183 @@
+// The notes of work in flight: a reader takes only the notes whose owner is
+// gone (in this process or another, a kill included), never what an owner
+// at work still needs, and clears what no owner holds; a note's failures
+// name the note and its library in words.
+#include "LibraryTestSupport.h"
+
+#include "library/LibraryPendingNotes.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// An owner of one note, written with entries, that can go.
+class Owner {
+public:
+    virtual ~Owner() = default;
+    virtual void go() = 0;
+};
+
+// The owner is this process's LibraryPendingNote, gone with it (not removed).
+class OwnerHere final : public Owner {
+public:
+    OwnerHere(const QString& library, const QVariantList& entries)
+        : mNote(std::make_unique<LibraryPendingNote>(FolderItem(library), LibraryPendingNotes::kRemovals))
+    {
+        EXPECT_TRUE(mNote->write(entries));
+    }
+    void go() override { mNote.reset(); }
+
+private:
+    std::unique_ptr<LibraryPendingNote> mNote;
+};
+
+// The owner is another process, killed.
+class OwnerElsewhere final : public Owner {
+public:
+    OwnerElsewhere(const QString& library, const QVariantList& entries)
+    {
+        int ready[2];
+        EXPECT_EQ(::pipe(ready), 0);
+        mChild = ::fork();
+        if (mChild == 0) {
+            ::close(ready[0]);
+            LibraryPendingNote note(FolderItem(library), LibraryPendingNotes::kRemovals);
+            const char written = note.write(entries) ? 'y' : 'n';
+            (void)!::write(ready[1], &written, 1);
+            for (;;)
+                ::pause();                           // until killed
+        }
+        ::close(ready[1]);
+        char written = 0;
+        pollfd answer{ready[0], POLLIN, 0};
+        EXPECT_EQ(::poll(&answer, 1, 10'000), 1) << "the other process never wrote its note";
+        EXPECT_EQ(::read(ready[0], &written, 1), 1);
+        EXPECT_EQ(written, 'y');
+        ::close(ready[0]);
+    }
+    ~OwnerElsewhere() override { go(); }
+    void go() override
+    {
+        if (mChild <= 0)
+            return;
+        ::kill(mChild, SIGKILL);
+        ::waitpid(mChild, nullptr, 0);
+        mChild = -1;
+    }
+
+private:
+    pid_t mChild = -1;
+};
+
+} // namespace
+
+TEST(PendingNotes, AReaderTakesOnlyTheNotesWhoseOwnerIsGone)
+{
+    struct Row {
+        const char* why;
+        std::function<std::unique_ptr<Owner>(const QString&, const QVariantList&)> make;
+    };
+    const Row rows[] = {
+        {"an owner in this process",
+         [](const QString& l, const QVariantList& e) { return std::make_unique<OwnerHere>(l, e); }},
+        {"an owner in another process, killed",
+         [](const QString& l, const QVariantList& e) { return std::make_unique<OwnerElsewhere>(l, e); }},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        QTemporaryDir dir;
+        const QString pending = dir.filePath(LibraryPendingNotes::kFolder);
+        const QVariantList entries{QStringLiteral("Books/A/a.epub"), QStringLiteral("Books/B/")};
+        std::unique_ptr<Owner> owner = r.make(dir.path(), entries);
+        const QStringList made = filesIn(pending);
+        ASSERT_EQ(made.size(), 2) << made.join(u' ').toStdString(); // the note and its lock
+        const QString noteName = made.filter(QStringLiteral(".plist")).value(0);
+        ASSERT_FALSE(noteName.isEmpty());
+        // A save of the note in progress beside it.
+        writeFile(pending + u'/' + noteName + QStringLiteral(".Ab12Cd"), "half");
+
+        EXPECT_TRUE(LibraryPendingNotes::read(FolderItem(dir.path())).isEmpty()) << "its owner is at work";
+        EXPECT_EQ(filesIn(pending).size(), 3) << "nothing of a note at work goes";
+
+        owner->go();
+        QList<LibraryPendingNotes::Note> notes = LibraryPendingNotes::read(FolderItem(dir.path()));
+        ASSERT_EQ(notes.size(), 1);
+        EXPECT_EQ(notes.first().kind, LibraryPendingNotes::kRemovals);
+        EXPECT_EQ(notes.first().entries, entries);
+        EXPECT_EQ(notes.first().file.name(), noteName);
+        EXPECT_TRUE(LibraryPendingNotes::read(FolderItem(dir.path())).isEmpty()) << "held by its first reader";
+        ScopedErrorRecorder recorder;
+        LibraryPendingNotes::settle(notes.first());
+        notes.clear();
+        EXPECT_TRUE(recorder.reports().isEmpty());
+        LibraryPendingNotes::read(FolderItem(dir.path()));
+        EXPECT_TRUE(filesIn(pending).isEmpty()) << filesIn(pending).join(u' ').toStdString();
+    }
+}
+
+// What no owner holds: a lock without its note, a save of no note, a file
+// that is no note; a note of an earlier version (a plain list, no lock) is
+// a copies note whose owner is gone.
+TEST(PendingNotes, WhatNoOwnerHoldsIsCleared)
+{
+    QTemporaryDir dir;
+    const QString pending = dir.filePath(LibraryPendingNotes::kFolder);
+    QDir().mkpath(pending);
+    const QString earlier = QStringLiteral("0b1e2c3d-0000-4000-8000-000000000001");
+    writeFile(pending + u'/' + earlier + QStringLiteral(".plist"),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><array><string>Books/x.pdf</string>"
+              "</array></plist>\n");
+    writeFile(pending + QStringLiteral("/0b1e2c3d-0000-4000-8000-000000000002.lock"), "");
+    writeFile(pending + QStringLiteral("/.0b1e2c3d-0000-4000-8000-000000000003.plist.Xy12Zz"), "half");
+    writeFile(pending + QStringLiteral("/notes.txt"), "no note");
+    // A rewrite of the note read that its owner's death cut short.
+    writeFile(pending + u'/' + earlier + QStringLiteral(".plist.RmZjSf"), "<?xml");
+
+    const QList<LibraryPendingNotes::Note> notes = LibraryPendingNotes::read(FolderItem(dir.path()));
+    ASSERT_EQ(notes.size(), 1);
+    EXPECT_EQ(notes.first().kind, LibraryPendingNotes::kCopies);
+    EXPECT_EQ(notes.first().entries, (QVariantList{QStringLiteral("Books/x.pdf")}));
+    EXPECT_EQ(filesIn(pending), (QStringList{earlier + QStringLiteral(".plist")}));
+}
+
+// A note that is gone already is no failure; one that cannot be deleted is
+// told in words naming the note and its library.
+TEST(PendingNotes, AFailureToDeleteANoteIsToldInWords)
+{
+    QTemporaryDir dir;
+    ScopedErrorRecorder recorder;
+    {
+        LibraryPendingNote note(FolderItem(dir.path()), LibraryPendingNotes::kRewrites);
+        ASSERT_TRUE(note.write({QStringLiteral("Books/A/")}));
+        QFile::remove(note.file().path());           // settled meanwhile by another reader
+        note.remove();
+    }
+    EXPECT_TRUE(recorder.reports().isEmpty()) << recorder.reports().first().message.toStdString();
+
+    LibraryPendingNote note(FolderItem(dir.path()), LibraryPendingNotes::kRewrites);
+    ASSERT_TRUE(note.write({QStringLiteral("Books/A/")}));
+    const QString name = note.file().name();
+    ScopedUnwritable unwritable(dir.filePath(LibraryPendingNotes::kFolder));
+    if (!unwritable.works())
+        GTEST_SKIP() << "nothing can be made unwritable here";
+    note.remove();
+    ASSERT_FALSE(recorder.reports().isEmpty());
+    const ErrorReport report = recorder.reports().first();
+    EXPECT_EQ(report.message, QStringLiteral("The note “%1” of work in flight in the library “%2” could not be deleted.")
+                                  .arg(name, dir.path()));
+    EXPECT_FALSE(report.explanation.isEmpty());
+    EXPECT_FALSE(report.explanation.contains(QRegularExpression(QStringLiteral("^\\d+$"))));
+}

@@ -1,0 +1,515 @@
+// What books of real files bring into a library: each file made at test
+// time by the tool that writes such books (pandoc, calibre's tools), taken
+// the import road as the import pane takes it (the folder walk, staging in
+// the session database, the import job) and read back with SQL.
+#include "BookFilesTestSupport.h"
+
+#include "model/book/BookFileFixtures.h"
+
+#include "core/gui/ZNTTextData.h"
+#include "database/generic/SQLiteConnection.h"
+#include "database/generic/SQLiteRecordSet.h"
+#include "library/LibraryContributors.h"
+#include "model/book/AppBookReaders.h"
+#include "services/import/AppImportJob.h"
+#include "staging/AppBooksBrowserThread.h"
+#include "staging/AppImportDatabase.h"
+#include "staging/AppImportStaging.h"
+#include "support/ReferenceTools.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QImage>
+#include <QTest>
+#include <functional>
+
+namespace {
+
+// ---- The files, each made once per test program.
+
+QTemporaryDir& fixtureFolder()
+{
+    static QTemporaryDir folder;
+    return folder;
+}
+
+QString fixturePath(const QString& name)
+{
+    return fixtureFolder().filePath(name);
+}
+
+// Runs tool in the fixtures' folder; "" when it worked, else why not.
+QString run(const QString& tool, const QStringList& arguments)
+{
+    const ToolResult result = runToolForFixture(tool, arguments, fixtureFolder().path(), 180'000);
+    if (result.succeeded())
+        return {};
+    return tool + QLatin1String(": ") + result.errorText + u' ' + QString::fromUtf8(result.standardError.right(400));
+}
+
+QString pandoc(const QString& name, const char* markdown, const char* format)
+{
+    writeFile(fixturePath(name + QStringLiteral(".md")), markdown);
+    return run(QStringLiteral("pandoc"), {name + QStringLiteral(".md"), QStringLiteral("-t"), QString::fromLatin1(format),
+                                          QStringLiteral("-o"), name});
+}
+
+// An EPUB 3 that says everything with refinements: a subtitle before the
+// main title, an author's sort form, an illustrator, an author in a script
+// that writes the family name first, identifiers typed by ONIX codes and a
+// series with its position.
+const char* kRefined =
+    "---\n"
+    "title:\n- type: subtitle\n  text: A Subtitle First\n- type: main\n  text: Tides of Home\n"
+    "creator:\n"
+    "- role: author\n  text: Ursula K. Le Guin\n  file-as: Le Guin, Ursula K.\n"
+    "- role: illustrator\n  text: Ann Painter\n"
+    "- role: author\n  text: \xe5\xb1\xb1\xe7\x94\xb0 \xe8\x8a\xb1\xe5\xad\x90\n"
+    "identifier:\n- scheme: ISBN-13\n  text: 9780295600000\n- scheme: DOI\n  text: 10.1000/183\n"
+    "belongs-to-collection: Earthsea\ngroup-position: 2\n"
+    "lang: en\n...\n\n# One\n\nText.\n";
+
+// Identifiers whose text names their kind, and two more authors whose
+// family names come first.
+const char* kPrefixed =
+    "---\n"
+    "title: Salt Roads\n"
+    "creator:\n- role: author\n  text: \xe6\x9d\x8e \xe6\x98\x8e\n"
+    "- role: author\n  text: \xea\xb9\x80 \xec\x84\x9c\xec\x97\xb0\n"
+    "identifier:\n- text: isbn:9780306406157\n- text: doi:10.1000/182\n"
+    "lang: en\n...\n\n# One\n\nText.\n";
+
+const char* kTwoAuthors =
+    "---\ntitle: Harbour Lights\nauthor:\n- Ann Writer\n- Bob Teller\nlang: en\n...\n\n# One\n\nText.\n\n# Two\n\nMore.\n";
+
+const char* kNoAuthor = "---\ntitle: Nobody Wrote This\nlang: en\n...\n\n# One\n\nText.\n";
+
+// A library of the other manager holding one book without an author.
+QString otherLibrary()
+{
+    if (const QString error = pandoc(QStringLiteral("anonymous.epub"), kNoAuthor, "epub2"); !error.isEmpty())
+        return error;
+    return run(QStringLiteral("calibredb"), {QStringLiteral("add"), QStringLiteral("--with-library=") + fixturePath(QStringLiteral("Other Library")),
+                                             fixturePath(QStringLiteral("anonymous.epub"))});
+}
+
+// A word processor's document: its title, two authors in one field, a
+// keywords field separated by an Arabic comma, a subject and a description.
+const char* kOffice =
+    "---\n"
+    "title: Harbour Tales\n"
+    "author: Ann Writer; Bob Teller\n"
+    "keywords:\n- \xd8\xa3\xd8\xaf\xd8\xa8 \xd8\xa7\xd9\x84\xd8\xa3\xd8\xb7\xd9\x81\xd8\xa7\xd9\x84\xd8\x8c "
+    "\xd9\x82\xd8\xb5\xd8\xb5 \xd9\x82\xd8\xb5\xd9\x8a\xd8\xb1\xd8\xa9\n"
+    "subject: Sea stories\n"
+    "description: A book of the sea.\n"
+    "lang: en\n...\n\n# One\n\nText.\n\n# Two\n\nMore text.\n";
+
+// LibreOffice, headless in a profile of its own, converting from the
+// fixtures' folder into it.
+QString office(const QString& from, const QString& format)
+{
+    return run(QStringLiteral("soffice"), {QStringLiteral("-env:UserInstallation=file://") + fixturePath(QStringLiteral("office-profile")),
+                                           QStringLiteral("--headless"), QStringLiteral("--convert-to"), format,
+                                           QStringLiteral("--outdir"), fixtureFolder().path(), fixturePath(from)});
+}
+
+// The office document as a word processor exports it.
+QString officeExport(const QString& format)
+{
+    if (const QString error = pandoc(QStringLiteral("office.odt"), kOffice, "odt"); !error.isEmpty())
+        return error;
+    return office(QStringLiteral("office.odt"), format);
+}
+
+// An OpenDocument text last changed by another person than its author: its
+// meta.xml as a word processor writes it then.
+QString editedOdt()
+{
+    if (const QString error = pandoc(QStringLiteral("edited.odt"), kNoAuthor, "odt"); !error.isEmpty())
+        return error;
+    QDir().mkpath(fixturePath(QStringLiteral("edited-meta")));
+    writeFile(fixturePath(QStringLiteral("edited-meta/meta.xml")),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+              "<office:document-meta xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+              "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:meta=\"urn:oasis:names:tc:opendocument:xmlns:meta:1.0\" "
+              "office:version=\"1.3\"><office:meta>"
+              "<meta:generator>LibreOffice/7.4.7.2$Linux_X86_64</meta:generator>"
+              "<dc:title>Salt Marsh Letters</dc:title>"
+              "<meta:initial-creator>Ann Writer &amp; Bob Teller</meta:initial-creator>"
+              "<dc:creator>Carl Editor</dc:creator>"
+              "<meta:keyword>tides</meta:keyword><meta:keyword>salt marsh</meta:keyword>"
+              "<meta:creation-date>2019-07-04T10:00:00</meta:creation-date>"
+              "</office:meta></office:document-meta>\n");
+    const ToolResult zipped = runToolForFixture(QStringLiteral("zip"), {fixturePath(QStringLiteral("edited.odt")), QStringLiteral("meta.xml")},
+                                                fixturePath(QStringLiteral("edited-meta")));
+    return zipped.succeeded() ? QString() : QStringLiteral("zip: ") + zipped.errorText;
+}
+
+// A PDF that a converter made: its Info names the converter as Creator, its
+// XMP packet the publisher.
+QString convertedPdf()
+{
+    Dictionary info = Dictionary::create();
+    info.setValue(QStringLiteral("Title"), QStringLiteral("Tide Tables"));
+    info.setValue(QStringLiteral("Author"), QStringLiteral("Ann Writer"));
+    info.setValue(QStringLiteral("Creator"), QStringLiteral("calibre (6.13.0) [http://calibre-ebook.com]"));
+    return BookFileFixtures::writePdf(fixturePath(QStringLiteral("converted.pdf")), info,
+                                      "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"
+                                      "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+                                      "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+                                      "<dc:publisher><rdf:Bag><rdf:li>Port Press</rdf:li></rdf:Bag></dc:publisher>"
+                                      "</rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>");
+}
+
+// A book whose cover is a page showing its picture, before an inline
+// illustration (400 x 300) in the manifest: pandoc's EPUB 2 with the package
+// document of a writer that names its pictures by number, finding the
+// cover by its guide's cover page (guided) or by a cover entry that names
+// the picture's href (namedByHref).
+QString coverPageEpub(const QString& name, bool guided)
+{
+    QImage cover(300, 450, QImage::Format_RGB32);
+    cover.fill(Qt::red);
+    QImage illustration(400, 300, QImage::Format_RGB32);
+    illustration.fill(Qt::blue);
+    if (!cover.save(fixturePath(QStringLiteral("cover.png"))) || !illustration.save(fixturePath(QStringLiteral("illustration.png"))))
+        return QStringLiteral("pictures not written");
+    if (const QString error = pandoc(name,
+                                     "---\ntitle: Harbour Pictures\nauthor: Ann Writer\ncover-image: cover.png\nlang: en\n...\n\n"
+                                     "# One\n\n![A harbour](illustration.png)\n\nText.\n",
+                                     "epub2");
+        !error.isEmpty())
+        return error;
+    const QString folder = fixturePath(name + QStringLiteral("-opf"));
+    QDir().mkpath(folder + QStringLiteral("/EPUB"));
+    writeFile(folder + QStringLiteral("/EPUB/content.opf"),
+              QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                         "<package version=\"2.0\" xmlns=\"http://www.idpf.org/2007/opf\" unique-identifier=\"id\">"
+                         "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:opf=\"http://www.idpf.org/2007/opf\">"
+                         "<dc:identifier id=\"id\">urn:uuid:6b1d2b9e-0c4c-4a53-9d35-0a4e3c2f1a01</dc:identifier>"
+                         "<dc:title>Harbour Pictures</dc:title><dc:language>en</dc:language>"
+                         "<dc:creator opf:role=\"aut\">Ann Writer</dc:creator>")
+                  + (guided ? QByteArray() : QByteArray("<meta name=\"cover\" content=\"media/cover.png\"/>"))
+                  + "</metadata><manifest>"
+                    "<item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>"
+                    "<item id=\"page1\" href=\"text/cover.xhtml\" media-type=\"application/xhtml+xml\"/>"
+                    "<item id=\"page2\" href=\"text/ch001.xhtml\" media-type=\"application/xhtml+xml\"/>"
+                    "<item id=\"img1\" href=\"media/file0.png\" media-type=\"image/png\"/>"
+                    "<item id=\"img2\" href=\"media/cover.png\" media-type=\"image/png\"/>"
+                    "</manifest><spine toc=\"ncx\"><itemref idref=\"page1\"/><itemref idref=\"page2\"/></spine>"
+                  + (guided ? QByteArray("<guide><reference type=\"cover\" title=\"Cover\" href=\"text/cover.xhtml\"/></guide>") : QByteArray())
+                  + "</package>\n");
+    const ToolResult zipped = runToolForFixture(QStringLiteral("zip"), {fixturePath(name), QStringLiteral("EPUB/content.opf")}, folder);
+    return zipped.succeeded() ? QString() : QStringLiteral("zip: ") + zipped.errorText;
+}
+
+// A Kindle book the converter made from an EPUB, its description given as
+// the HTML that it writes descriptions in.
+QString kindleBook(const QString& name)
+{
+    if (const QString error = pandoc(QStringLiteral("kindle-source.epub"), kTwoAuthors, "epub3"); !error.isEmpty())
+        return error;
+    return run(QStringLiteral("ebook-convert"),
+               {fixturePath(QStringLiteral("kindle-source.epub")), fixturePath(name), QStringLiteral("--comments"),
+                QStringLiteral("<div><p>Ships &amp; <b>salt</b>.</p><p>Second line.</p></div>")});
+}
+
+// A book between two of a series (index 2.5), as the converter writes the
+// series of an EPUB.
+QString inBetween(const QString& name)
+{
+    if (const QString error = pandoc(QStringLiteral("between-source.epub"), kTwoAuthors, "epub3"); !error.isEmpty())
+        return error;
+    return run(QStringLiteral("ebook-convert"),
+               {fixturePath(QStringLiteral("between-source.epub")), fixturePath(name), QStringLiteral("--series"),
+                QStringLiteral("Earthsea"), QStringLiteral("--series-index"), QStringLiteral("2.5")});
+}
+
+const QHash<QString, std::function<QString()>>& makers()
+{
+    static const QHash<QString, std::function<QString()>> table = {
+        {QStringLiteral("refined.epub"), [] { return pandoc(QStringLiteral("refined.epub"), kRefined, "epub3"); }},
+        {QStringLiteral("prefixed.epub"), [] { return pandoc(QStringLiteral("prefixed.epub"), kPrefixed, "epub3"); }},
+        {QStringLiteral("Other Library"), otherLibrary},
+        {QStringLiteral("office.pdf"), [] { return officeExport(QStringLiteral("pdf")); }},
+        {QStringLiteral("office.rtf"), [] { return officeExport(QStringLiteral("rtf")); }},
+        {QStringLiteral("converted.pdf"), convertedPdf},
+        {QStringLiteral("edited.odt"), editedOdt},
+        {QStringLiteral("described.azw3"), [] { return kindleBook(QStringLiteral("described.azw3")); }},
+        {QStringLiteral("mobi-described.mobi"), [] { return kindleBook(QStringLiteral("mobi-described.mobi")); }},
+        {QStringLiteral("between.epub"), [] { return inBetween(QStringLiteral("between.epub")); }},
+        {QStringLiteral("half.epub"), [] {
+             return pandoc(QStringLiteral("half.epub"),
+                           "---\ntitle: Before It All\nbelongs-to-collection: Earthsea\ngroup-position: 0.5\nlang: en\n...\n\n# One\n\nText.\n",
+                           "epub3");
+         }},
+        {QStringLiteral("guided.epub"), [] { return coverPageEpub(QStringLiteral("guided.epub"), true); }},
+        {QStringLiteral("namedByHref.epub"), [] { return coverPageEpub(QStringLiteral("namedByHref.epub"), false); }},
+        {QStringLiteral("converter.rtf"), [] {
+             if (const QString error = pandoc(QStringLiteral("lights.epub"), kTwoAuthors, "epub3"); !error.isEmpty())
+                 return error;
+             return run(QStringLiteral("ebook-convert"), {fixturePath(QStringLiteral("lights.epub")), fixturePath(QStringLiteral("converter.rtf"))});
+         }},
+    };
+    return table;
+}
+
+// The fixture's path, made on first use; the test fails when it cannot be.
+QString fixture(const QString& name)
+{
+    static QHash<QString, QString> made;
+    if (!made.contains(name)) {
+        const QString error = makers().value(name)();
+        EXPECT_TRUE(error.isEmpty()) << name.toStdString() << ": " << error.toStdString();
+        made.insert(name, error.isEmpty() ? fixturePath(name) : QString());
+    }
+    return made.value(name);
+}
+
+} // namespace
+
+class ImportedMetadata : public BookFilesTest {
+protected:
+    void SetUp() override
+    {
+        BookFilesTest::SetUp();
+        AppBookReaders::installStandardReaders();
+    }
+    // The other tests of this program read no book file.
+    void TearDown() override
+    {
+        for (const char* name : {"ZNTEBookEPUB", "ZNTEBookHTMLZ", "AppEBookMOBI", "AppEBookKindle", "ZNTEBookHTML",
+                                 "ZNTEBookPDF", "ZNTEBookODT", "ZNTEBookRTF", "ZNTEBookComic", "ZNTEBookDejaVu",
+                                 "ZNTEBookCHM", "ZNTEBookLIT", "AppEBookDOC"})
+            AppBookReaders::registerMaker(QString::fromLatin1(name), {});
+        AppBookReaders::setConsumerMaker({});
+        BookFilesTest::TearDown();
+    }
+    // Imports what the walk from start finds in style: the books stored.
+    QList<AppBookRef> import(const QString& start, ImportSource style = ImportSource::Folder)
+    {
+        const AppImportDatabaseRef session = AppImportDatabase::create();
+        AppImportStaging staging(session, QString());
+        AppBooksBrowserThread walk;
+        walk.setRecursive(true);
+        walk.setRootForSearch(FolderItem(start));
+        walk.setLocationStyle(style);
+        QList<DBResourceForImportRef> found;
+        QEventLoop loop;
+        walk.reportHandler = [&](const AppBooksFinder::Report& report) {
+            if (const auto* item = std::get_if<AppBooksFinder::ItemFound>(&report))
+                found.append(item->item);
+        };
+        walk.finishedHandler = [&] { loop.quit(); };
+        walk.killedHandler = [&] { loop.quit(); };
+        walk.start();
+        loop.exec();
+        walk.wait();
+        EXPECT_EQ(staging.stageItems(found).size(), found.size());
+
+        AppImportJob::Request request;
+        request.library = db;
+        request.items = session->resourcesForKey(QString()); // as the pane hands them over: read back
+        request.checkDuplicates = false;
+        request.options.workers = 1;
+        AppImportJob job;
+        std::optional<AppImportJob::Outcome> outcome;
+        job.endedHandler = [&](const AppImportJob::Outcome& ended) { outcome = ended; };
+        EXPECT_TRUE(job.start(std::move(request)));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return job.isIdle(); }, 60'000));
+        EXPECT_TRUE(outcome && outcome->failures.isEmpty());
+        return outcome ? outcome->stored : QList<AppBookRef>();
+    }
+    // The id of the one book imported from file, walked in a folder of its own.
+    qint64 importFile(const QString& file)
+    {
+        const QString folder = rootPath() + QStringLiteral("/walked/") + QFileInfo(file).completeBaseName();
+        QDir().mkpath(folder);
+        EXPECT_TRUE(QFile::copy(file, folder + u'/' + QFileInfo(file).fileName())) << file.toStdString();
+        const QList<AppBookRef> stored = import(folder);
+        EXPECT_EQ(stored.size(), 1) << file.toStdString();
+        return stored.isEmpty() ? 0 : stored.first()->resource()->id();
+    }
+    // The rows of a query on the library as stored (a new connection), each
+    // row's columns joined by "|".
+    QStringList rows(const QString& sql, const QVariantList& values = {})
+    {
+        const AppDatabaseRef library = openLibraryIn(libraryPath());
+        const auto set = library->connection().connection()->select(sql, values);
+        QStringList out;
+        EXPECT_TRUE(set) << sql.toStdString();
+        for (bool more = set && !set->atEnd(); more; more = set->moveNext()) {
+            QStringList columns;
+            for (int i = 0; i < set->columnCount(); ++i)
+                columns.append(set->value(i).toString());
+            out.append(columns.join(u'|'));
+        }
+        return out;
+    }
+    // The book's authors in their order: "name|sort".
+    QStringList authorsOf(qint64 book)
+    {
+        return rows(QStringLiteral("SELECT c.name, c.sort FROM resource_contributor_link l JOIN contributor c ON c.id = l.contributorID "
+                                   "WHERE l.resourceID = ? AND l.role = 'aut' ORDER BY l.contributorIndexInList"),
+                    {book});
+    }
+    // The book's annotations of one role ("uid", "kwd", "descrpt"), in the order written.
+    QStringList annotationsOf(qint64 book, const char* role)
+    {
+        return rows(QStringLiteral("SELECT a.content FROM resource_annotations_link l JOIN annotations a ON a.id = l.annotationsID "
+                                   "WHERE l.resourceID = ? AND a.role = ? ORDER BY a.id"),
+                    {book, QString::fromLatin1(role)});
+    }
+    QStringList identifiersOf(qint64 book) { return annotationsOf(book, "uid"); }
+    QStringList publisherOf(qint64 book)
+    {
+        return rows(QStringLiteral("SELECT c.name FROM resource_contributor_link l JOIN contributor c ON c.id = l.contributorID "
+                                   "WHERE l.resourceID = ? AND l.role = 'pbl'"),
+                    {book});
+    }
+    QString titleOf(qint64 book) { return rows(QStringLiteral("SELECT title FROM resource WHERE id = ?"), {book}).value(0); }
+};
+
+// An EPUB 3 book's refinements: the main title, the authors alone (not the
+// illustrator) with the sort form the file gives or, in a script that
+// writes the family name first, the name as it is; identifiers typed by
+// refinements or by their own text; the series and its position.
+TEST_F(ImportedMetadata, AnEpub3BooksRefinementsReachTheLibrary)
+{
+    const qint64 refined = importFile(fixture(QStringLiteral("refined.epub")));
+    EXPECT_EQ(rows(QStringLiteral("SELECT title FROM resource WHERE id = ?"), {refined}), QStringList{"Tides of Home"});
+    EXPECT_EQ(authorsOf(refined), (QStringList{"Ursula K. Le Guin|Le Guin, Ursula K.",
+                                               "\u5c71\u7530 \u82b1\u5b50|\u5c71\u7530 \u82b1\u5b50"}));
+    EXPECT_TRUE(rows(QStringLiteral("SELECT id FROM contributor WHERE name = 'Ann Painter'")).isEmpty());
+    EXPECT_EQ(identifiersOf(refined), (QStringList{"ISBN^9780295600000", "DOI^10.1000/183"}));
+    EXPECT_EQ(rows(QStringLiteral("SELECT c.title, l.resourceIndexInCollection FROM resource_collection_link l "
+                                  "JOIN collection c ON c.id = l.collectionID WHERE l.resourceID = ?"),
+                   {refined}),
+              QStringList{"Earthsea|2"});
+
+    const qint64 prefixed = importFile(fixture(QStringLiteral("prefixed.epub")));
+    EXPECT_EQ(authorsOf(prefixed), (QStringList{"\u674e \u660e|\u674e \u660e", "\uae40 \uc11c\uc5f0|\uae40 \uc11c\uc5f0"}));
+    EXPECT_EQ(identifiersOf(prefixed), (QStringList{"ISBN^9780306406157", "DOI^10.1000/182"}));
+}
+
+// The other manager's placeholder for a book without an author is no
+// author: the book is stored without one, and no author is listed.
+TEST_F(ImportedMetadata, AnotherLibrarysBookWithoutAnAuthorGetsNone)
+{
+    const QList<AppBookRef> stored = import(fixture(QStringLiteral("Other Library")), ImportSource::CalibreFolder);
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(rows(QStringLiteral("SELECT title FROM resource")), QStringList{"Nobody Wrote This"});
+    EXPECT_TRUE(rows(QStringLiteral("SELECT contributorID FROM resource_contributor_link WHERE role = 'aut'")).isEmpty());
+    EXPECT_TRUE(rows(QStringLiteral("SELECT id FROM contributor WHERE name = 'Unknown'")).isEmpty());
+    const AppDatabaseRef library = openLibraryIn(libraryPath());
+    EXPECT_TRUE(LibraryContributors(*library).listOfAuthors(QString()).isEmpty());
+}
+
+// A PDF's Creator is the program that made it, never its publisher: a
+// word processor's PDF has none, a converter's the one its XMP packet names.
+// A keywords field separated by an Arabic comma gives its keywords whole.
+TEST_F(ImportedMetadata, APdfsPublisherIsNeverTheProgramThatMadeIt)
+{
+    const qint64 office = importFile(fixture(QStringLiteral("office.pdf")));
+    EXPECT_EQ(titleOf(office), QStringLiteral("Harbour Tales"));
+    EXPECT_EQ(authorsOf(office), (QStringList{"Ann Writer|Writer, Ann", "Bob Teller|Teller, Bob"}));
+    EXPECT_TRUE(publisherOf(office).isEmpty());
+    EXPECT_EQ(annotationsOf(office, "kwd"), (QStringList{"\u0623\u062f\u0628 \u0627\u0644\u0623\u0637\u0641\u0627\u0644",
+                                                         "\u0642\u0635\u0635 \u0642\u0635\u064a\u0631\u0629"}));
+
+    const qint64 converted = importFile(fixture(QStringLiteral("converted.pdf")));
+    EXPECT_EQ(publisherOf(converted), QStringList{"Port Press"});
+    EXPECT_TRUE(rows(QStringLiteral("SELECT id FROM contributor WHERE name LIKE '%calibre%' OR name = 'Writer'")).isEmpty());
+}
+
+// An OpenDocument text's authors are those who began it (one field naming
+// two), not whoever changed it last; its keywords are read.
+TEST_F(ImportedMetadata, AnOpenDocumentsAuthorIsItsInitialCreator)
+{
+    const qint64 edited = importFile(fixture(QStringLiteral("edited.odt")));
+    EXPECT_EQ(titleOf(edited), QStringLiteral("Salt Marsh Letters"));
+    EXPECT_EQ(authorsOf(edited), (QStringList{"Ann Writer|Writer, Ann", "Bob Teller|Teller, Bob"}));
+    EXPECT_TRUE(rows(QStringLiteral("SELECT id FROM contributor WHERE name = 'Carl Editor'")).isEmpty());
+    EXPECT_EQ(annotationsOf(edited, "kwd"), (QStringList{"tides", "salt marsh"}));
+}
+
+// RTF as a word processor and as the converter write it: the information
+// group stands before a long run of tables, or before the document's code
+// page, and is read all the same.
+TEST_F(ImportedMetadata, RtfDocumentsOfOtherWritersKeepTheirInformation)
+{
+    const qint64 office = importFile(fixture(QStringLiteral("office.rtf")));
+    EXPECT_EQ(titleOf(office), QStringLiteral("Harbour Tales"));
+    EXPECT_EQ(authorsOf(office), (QStringList{"Ann Writer|Writer, Ann", "Bob Teller|Teller, Bob"}));
+    EXPECT_EQ(annotationsOf(office, "kwd"), (QStringList{"\u0623\u062f\u0628 \u0627\u0644\u0623\u0637\u0641\u0627\u0644",
+                                                         "\u0642\u0635\u0635 \u0642\u0635\u064a\u0631\u0629"}));
+    EXPECT_EQ(annotationsOf(office, "descrpt"), QStringList{"Sea stories\nA book of the sea."});
+
+    const qint64 converted = importFile(fixture(QStringLiteral("converter.rtf")));
+    EXPECT_EQ(titleOf(converted), QStringLiteral("Harbour Lights"));
+    EXPECT_EQ(authorsOf(converted), (QStringList{"Ann Writer|Writer, Ann", "Bob Teller|Teller, Bob"}));
+}
+
+// An EPUB's cover is the picture its cover page shows, or the one its cover
+// entry names by href, never the book's first illustration: stored in its
+// own proportions (a 2:3 portrait 170 wide, centred), not stretched.
+TEST_F(ImportedMetadata, AnEpubsCoverIsThePictureOfItsCoverPage)
+{
+    for (const char* name : {"guided.epub", "namedByHref.epub"}) {
+        SCOPED_TRACE(name);
+        const qint64 book = importFile(fixture(QString::fromLatin1(name)));
+        const AppDatabaseRef library = openLibraryIn(libraryPath());
+        const auto set = library->connection().connection()->select(
+            QStringLiteral("SELECT p.picture FROM pictures p JOIN resource r ON r.pictureID = p.id WHERE r.id = ?"), {book});
+        ASSERT_TRUE(set && !set->atEnd());
+        const QImage stored = QImage::fromData(set->value(0).toByteArray()).convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(stored.size(), QSize(197, 256));
+        const QRgb centre = stored.pixel(98, 128);
+        EXPECT_GT(qRed(centre), 200);
+        EXPECT_LT(qBlue(centre), 60);
+        EXPECT_EQ(qAlpha(stored.pixel(5, 128)), 0) << "clear room beside a 2:3 cover";
+        EXPECT_EQ(qAlpha(stored.pixel(191, 128)), 0);
+        EXPECT_EQ(qAlpha(stored.pixel(20, 128)), 255);
+    }
+}
+
+// A Kindle book's description written as HTML is stored as formatted text,
+// as one typed in the book form: its paragraphs and bold kept, its
+// references decoded, no markup shown as text.
+TEST_F(ImportedMetadata, AKindleBooksHtmlDescriptionIsFormattedText)
+{
+    for (const char* name : {"described.azw3", "mobi-described.mobi"}) {
+        SCOPED_TRACE(name);
+        const qint64 book = importFile(fixture(QString::fromLatin1(name)));
+        const QStringList descriptions = annotationsOf(book, "descrpt");
+        ASSERT_EQ(descriptions.size(), 1);
+        const ZNTTextData stored(descriptions.first());
+        EXPECT_TRUE(stored.isRTF()) << descriptions.first().toStdString();
+        EXPECT_EQ(stored.toPlainText().trimmed(), QStringLiteral("Ships & salt.\nSecond line."));
+        const QString shown = stored.toHTML();
+        EXPECT_FALSE(shown.contains(QStringLiteral("&lt;"))) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QStringLiteral("bold"))) << shown.toStdString();
+    }
+}
+
+// A fractional series index is kept as given, stored as a number with its
+// fraction, not cut to its whole part.
+TEST_F(ImportedMetadata, AFractionalSeriesIndexIsKept)
+{
+    struct Row { const char* file; const char* stored; };
+    const Row files[] = {
+        {"between.epub", "Earthsea|2.5|real"},
+        {"half.epub", "Earthsea|0.5|real"},
+    };
+    for (const Row& r : files) {
+        SCOPED_TRACE(r.file);
+        const qint64 book = importFile(fixture(QString::fromLatin1(r.file)));
+        EXPECT_EQ(rows(QStringLiteral("SELECT c.title, l.resourceIndexInCollection, typeof(l.resourceIndexInCollection) "
+                                      "FROM resource_collection_link l JOIN collection c ON c.id = l.collectionID WHERE l.resourceID = ?"),
+                       {book}), QStringList{QString::fromLatin1(r.stored)});
+    }
+}

@@ -1,0 +1,844 @@
+// Work on a library killed (SIGKILL) at a random moment, many times over:
+// once the next start has settled the library's notes, the database is
+// whole, holds either everything the work committed or nothing of it, every
+// book file is byte for byte what it was, and nothing is left over.
+//
+// The child is this test program started again with FV_KILL_CHILD naming
+// the work, FV_KILL_LIBRARY the library, FV_KILL_DESTINATION a folder for a
+// backup and FV_KILL_AFTER_US the moment (in microseconds after the work
+// begins; 0 never) at which a thread of its own kills it. It prints how long
+// the work took ("took <us>"), so that a first run tells the rounds where to
+// aim.
+//
+// Rounds (few by default, so that the test takes seconds): FV_KILL_ROUNDS
+// rounds of each work on a library of FV_KILL_BOOKS books, the moments drawn
+// from FV_KILL_SEED (printed, so that a failing round can be run again).
+// bench/kill-rounds.sh runs many rounds on a thousand books.
+#include "BookFilesTestSupport.h"
+#include "conversion/ConversionTestSupport.h"
+
+#include "library/LibraryHold.h"
+#include "library/LibraryMaintenance.h"
+#include "library/LibraryPendingNotes.h"
+#include "services/AppBookServices.h"
+#include "services/SavedBookFiles.h"
+#include "services/conversion/AppBookConversionThread.h"
+#include "services/conversion/AppBookExportThread.h"
+#include "services/import/AppBooksImport.h"
+#include "ebook/extraction/ArchiveFile.h"
+#include "ebook/readers/AppKindleConsumer.h"
+#include "ebook/readers/AppUnpackedBookConsumer.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
+#include <QMap>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <thread>
+
+namespace killrounds {
+
+constexpr char kChildVariable[] = "FV_KILL_CHILD";
+constexpr char kLibraryVariable[] = "FV_KILL_LIBRARY";
+constexpr char kDestinationVariable[] = "FV_KILL_DESTINATION";
+constexpr char kAfterVariable[] = "FV_KILL_AFTER_US";
+constexpr char kStepVariable[] = "FV_KILL_STEP";
+constexpr char kSourcesVariable[] = "FV_KILL_SOURCES";
+constexpr char kTargetVariable[] = "FV_KILL_TARGET";
+
+int settingOr(const char* variable, int fallback)
+{
+    bool ok = false;
+    const int value = qEnvironmentVariableIntValue(variable, &ok);
+    return ok && value > 0 ? value : fallback;
+}
+
+// The books a removal takes: every other one, and all of one author's
+// (whose folder then goes).
+QList<qint64> removedIDs(qint64 books)
+{
+    QList<qint64> ids;
+    for (qint64 id = 1; id <= books; ++id)
+        if (id % 2 == 1 || id % 7 == 0)
+            ids.append(id);
+    return ids;
+}
+
+// What the save of every book changes: its publisher and a keyword.
+const QString kSavedPublisher = QStringLiteral("Quay Press");
+const QString kSavedKeyword = QStringLiteral("saved");
+
+bool saveEveryBook(AppDatabase& library)
+{
+    QList<qint64> ids;
+    for (qint64 id = 1; id <= library.countBooks(); ++id)
+        ids.append(id);
+    const QList<AppBookRef> books = library.fullBooksByIDs(ids);
+    for (const AppBookRef& book : books) {
+        book->book()->setPublisher(kSavedPublisher);
+        book->book()->setKeywords(book->book()->keywords() << kSavedKeyword);
+    }
+    return storeBooksThenFiles(library, books, [&] { return library.updateBooksAsOne(books); });
+}
+
+// The books an import brings: one a file of the sources folder, named
+// after it.
+void importSources(const AppDatabaseRef& library, const QString& sources)
+{
+    QList<AppBookRef> books;
+    for (const QString& file : QDir(sources).entryList(QDir::Files, QDir::Name))
+        books.append(makeBook({QFileInfo(file).completeBaseName(), {QStringLiteral("Author %1").arg(books.size() % 3)},
+                               QString(), QString(), -1, {sources + u'/' + file}}));
+    AppBooksImportOptions options;
+    options.batchSize = 16;
+    AppBooksImport(library, options).importBooks(books, {}, nullptr);
+}
+
+QList<AppBookRef> everyBook(AppDatabase& library)
+{
+    QList<qint64> ids;
+    for (const auto& row : library.fetch(QStringLiteral("SELECT id FROM resource ORDER BY id")))
+        ids.append(row->data().value(QStringLiteral("id")).toLongLong());
+    return library.fullBooksByIDs(ids);
+}
+
+// Copy Selection To > Folder On Disk As: every book, in the form of
+// location (0 plain book files, 5 a folder a book for other programs).
+bool exportEveryBook(AppDatabase& library, qint64 location, const FolderItem& destination)
+{
+    AppBookExportThread thread;
+    bool ended = false;
+    thread.finishedHandler = [&] { ended = true; };
+    thread.setExportList(everyBook(library));
+    thread.setExportLocation(location);
+    thread.setExportDestination(destination);
+    thread.start();
+    return QTest::qWaitFor([&] { return ended; }, 10 * 60 * 1000);
+}
+
+// The title every book a conversion round converts starts with.
+const QString kConvertedTitle = QStringLiteral("Convert ");
+
+// The conversion of every book titled for it to target, each result stored
+// in the library as the library window stores one (a further format, copied
+// into the book's folder).
+bool convertBooks(const AppDatabaseRef& library, const QString& target)
+{
+    QList<AppBookRef> books = everyBook(*library);
+    books.erase(std::remove_if(books.begin(), books.end(),
+                               [](const AppBookRef& book) { return !book->book()->title().startsWith(kConvertedTitle); }),
+                books.end());
+    AppBookConversionThread thread;
+    bool ended = false;
+    int stored = 0;
+    thread.finishedHandler = [&] { ended = true; };
+    thread.setConversionList(target, books);
+    const qsizetype asked = thread.conversionList().size();
+    thread.runHandler = [&] { thread.runConversions(); };
+    // The worker stores while this thread only waits: the connection is
+    // used by one thread at a time.
+    thread.resultHandler = [&](const AppBookRef& book, const FolderItem& file) {
+        AppBook::FormatList formats{std::make_shared<DBResourceFormat>(file, QString())};
+        stored += AppBookServices(nullptr, nullptr).bookAddFileFormats(book, formats, library) ? 1 : 0;
+    };
+    thread.start();
+    return QTest::qWaitFor([&] { return ended; }, 10 * 60 * 1000) && asked > 0 && stored == asked;
+}
+
+// ---- The child: the work, killed by a thread of its own when its moment comes.
+
+void runKillChild()
+{
+    const QString work = qEnvironmentVariable(kChildVariable);
+    const AppDatabaseRef library = openLibraryIn(qEnvironmentVariable(kLibraryVariable));
+    const FolderItem destination(qEnvironmentVariable(kDestinationVariable));
+    const qint64 after = qEnvironmentVariable(kAfterVariable).toLongLong();
+    // Or at a step of the work: its note written ("noted"), its rows
+    // committed ("committed").
+    const QString at = qEnvironmentVariable(kStepVariable);
+    AppBookFiles::testOnlySetStepHook([at](AppBookFiles::CopyStep step, const FolderItem&) {
+        if ((step == AppBookFiles::CopyStep::Noted && at == QLatin1String("noted"))
+            || (step == AppBookFiles::CopyStep::Committed && at == QLatin1String("committed")))
+            ::raise(SIGKILL);
+    });
+    if (after > 0) {
+        std::thread([after] {
+            std::this_thread::sleep_for(std::chrono::microseconds(after));
+            ::raise(SIGKILL);
+        }).detach();
+    }
+    QElapsedTimer timer;
+    timer.start();
+    bool done = false;
+    if (work == QLatin1String("backup"))
+        done = library->createBackupCopy(QVariant::fromValue(destination));
+    else if (work == QLatin1String("removal"))
+        done = AppBookFiles().removeBooksFromLibrary(*library, removedIDs(library->countBooks()));
+    else if (work == QLatin1String("save"))
+        done = saveEveryBook(*library);
+    else if (work == QLatin1String("import"))
+        done = (importSources(library, qEnvironmentVariable(kSourcesVariable)), true);
+    else if (work == QLatin1String("export-plain"))
+        done = exportEveryBook(*library, 0, destination);
+    else if (work == QLatin1String("export-styled"))
+        done = exportEveryBook(*library, 5, destination);
+    else if (work == QLatin1String("conversion"))
+        done = convertBooks(library, qEnvironmentVariable(kTargetVariable));
+    else if (work == QLatin1String("optimize"))
+        done = library->optimize() && AppBookFiles::booksFolderCleanup(library) >= 0;
+    std::printf("took %lld %s\n", timer.nsecsElapsed() / 1000, done ? "done" : "failed");
+}
+
+[[maybe_unused]] const bool gKillChildMode = registerChildMode(kChildVariable, [] { runKillChild(); });
+
+QByteArray sha256(const QByteArray& bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+// A book file's bytes: its own for every book.
+QByteArray bookBytes(int n)
+{
+    QByteArray bytes(8 * 1024 + n % 5 * 1024, Qt::Uninitialized);
+    QRandomGenerator generator{quint32(n)};
+    for (char& byte : bytes)
+        byte = char(generator.bounded(256));
+    return bytes;
+}
+
+QByteArray coverBytes(int n)
+{
+    QImage picture(120, 180, QImage::Format_RGB32);
+    picture.fill(QColor::fromHsv(n * 37 % 360, 160, 200));
+    return AppBook::coverJPEGBytes(picture).value_or(QByteArray());
+}
+
+void copyFolder(const QString& from, const QString& to)
+{
+    QDirIterator it(from, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    QDir().mkpath(to);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString target = to + u'/' + QDir(from).relativeFilePath(path);
+        if (it.fileInfo().isDir())
+            QDir().mkpath(target);
+        else
+            QFile::copy(path, target);
+    }
+}
+
+class LibraryKill : public BookFilesTest {
+protected:
+    struct Round {
+        qint64 killAt = 0;                           // microseconds into the work
+        bool killed = false;
+        QString left;                                // what the next start left, in words
+    };
+
+    void SetUp() override
+    {
+        BookFilesTest::SetUp();
+        rounds = settingOr("FV_KILL_ROUNDS", 3);
+        books = settingOr("FV_KILL_BOOKS", 40);
+        seed = quint32(settingOr("FV_KILL_SEED", int(QRandomGenerator::global()->bounded(1, 1 << 30))));
+        std::printf("FV_KILL_SEED=%u FV_KILL_ROUNDS=%d FV_KILL_BOOKS=%d\n", seed, rounds, books);
+        makeLibrary();
+    }
+
+    // The library of the rounds: books with a file, a cover, keywords, and
+    // reviews for every third, their files and metadata files in the library.
+    void makeLibrary()
+    {
+        QList<AppBookRef> made;
+        for (int n = 1; n <= books; ++n) {
+            BookSpec spec(QStringLiteral("Book %1").arg(n), {QStringLiteral("Author %1").arg(n % 7)}, QString(),
+                          QString(), -1, {source(QStringLiteral("book-%1.epub").arg(n), bookBytes(n))});
+            spec.cover = coverBytes(n);
+            if (n % 3 == 0)
+                spec.reviews = {QStringLiteral("Fine|My Review")};
+            const AppBookRef book = makeBook(spec);
+            book->book()->setKeywords({QStringLiteral("kept"), QStringLiteral("word %1").arg(n % 4)});
+            made.append(book);
+        }
+        storeInLibrary(made);
+        db.reset();
+    }
+
+    // Stores the books, their files copied into the library (db open).
+    void storeInLibrary(const QList<AppBookRef>& made)
+    {
+        for (const AppBookRef& book : made)
+            ASSERT_TRUE(db->updateBooks(book));
+        for (const bool copied : files.booksCopyToLibrary(made, true))
+            ASSERT_TRUE(copied);
+        for (const AppBookRef& book : made)
+            folderOf.insert(book->storedID(), QDir(libraryPath()).relativeFilePath(files.bookRootInLibrary(book, false).path()) + u'/');
+    }
+
+    // A copy of the library for one round.
+    QString libraryForRound(int round) const
+    {
+        const QString folder = rootPath() + QStringLiteral("/round-%1/Library").arg(round);
+        copyFolder(libraryPath(), folder);
+        return folder;
+    }
+
+    ToolResult runChild(const QString& work, const QString& library, qint64 killAt, const QString& destination,
+                        const QString& step = {}) const
+    {
+        QHash<QString, QString> environment = childEnvironment;
+        environment.insert(QHash<QString, QString>{
+            {QString::fromLatin1(kChildVariable), work},
+            {QString::fromLatin1(kLibraryVariable), library},
+            {QString::fromLatin1(kDestinationVariable), destination},
+            {QString::fromLatin1(kAfterVariable), QString::number(killAt)},
+            {QString::fromLatin1(kStepVariable), step},
+            {QString::fromLatin1(kSourcesVariable), rootPath() + QStringLiteral("/import-sources")}});
+        return runAsChild(environment);
+    }
+    QHash<QString, QString> childEnvironment;       // added for every child of the test
+    using Check = std::function<QString(const QString& library, const QString& destination)>;
+
+    // Kills the work at each of its steps in turn, each time on a library
+    // of its own, and checks what the next start left.
+    void killAtSteps(const QString& work, const QStringList& steps, const Check& check)
+    {
+        for (const QString& step : steps) {
+            SCOPED_TRACE(QString(work + QStringLiteral(", killed when ") + step).toStdString());
+            const QString library = libraryForRound(0);
+            const QString destination = rootPath() + QStringLiteral("/round-0/backups");
+            QDir().mkpath(destination);
+            const ToolResult run = runChild(work, library, 0, destination, step);
+            EXPECT_EQ(run.status, ToolStatus::Crashed) << run.standardError.toStdString();
+            std::printf("%s killed when %s; the next start left %s\n", qPrintable(work), qPrintable(step),
+                        qPrintable(check(library, destination)));
+            QDir(rootPath() + QStringLiteral("/round-0")).removeRecursively();
+        }
+    }
+
+    // How long the work takes, from a run to its end on a library of its own.
+    qint64 timeOf(const QString& work)
+    {
+        const QString library = libraryForRound(0);
+        const QString destination = rootPath() + QStringLiteral("/round-0/backups");
+        QDir().mkpath(destination);
+        const ToolResult run = runChild(work, library, 0, destination);
+        EXPECT_TRUE(run.succeeded()) << run.standardError.toStdString();
+        const QString said = QString::fromUtf8(run.standardOutput).section(QStringLiteral("took "), 1).trimmed();
+        EXPECT_TRUE(said.endsWith(QStringLiteral("done"))) << said.toStdString();
+        return std::max<qint64>(said.section(u' ', 0, 0).toLongLong(), 1);
+    }
+
+    // Kills the work at moments drawn at random over its length (and a
+    // little past it) and checks each round with check, which answers what
+    // the next start left; prints a line per round.
+    QList<Round> killRounds(const QString& work, const Check& check)
+    {
+        const qint64 length = timeOf(work);
+        QRandomGenerator moments(seed);
+        QList<Round> done;
+        for (int r = 1; r <= rounds && !HasFatalFailure(); ++r) {
+            Round round;
+            round.killAt = 1 + qint64(moments.bounded(double(length) * 1.1));
+            SCOPED_TRACE(QStringLiteral("%1, round %2, killed at %3 us of %4").arg(work).arg(r).arg(round.killAt).arg(length).toStdString());
+            const QString library = libraryForRound(r);
+            const QString destination = rootPath() + QStringLiteral("/round-%1/backups").arg(r);
+            QDir().mkpath(destination);
+            const ToolResult run = runChild(work, library, round.killAt, destination);
+            round.killed = run.status == ToolStatus::Crashed;
+            EXPECT_TRUE(round.killed || run.succeeded()) << run.standardError.toStdString();
+            round.left = check(library, destination);
+            std::printf("%s round %d: %s at %lld of %lld us; the next start left %s\n", qPrintable(work), r,
+                        round.killed ? "killed" : "ended", round.killAt, length, qPrintable(round.left));
+            done.append(round);
+            QDir(rootPath() + QStringLiteral("/round-%1").arg(r)).removeRecursively();
+        }
+        return done;
+    }
+
+    // ---- What a library holds
+
+    // Every row of every table, as text (the search index's words included).
+    static QStringList rowsOf(const AppDatabaseRef& library)
+    {
+        QStringList rows;
+        const auto tables = library->fetch(QStringLiteral(
+            "SELECT name FROM sqlite_master WHERE type = 'table' AND sql NOT LIKE 'CREATE VIRTUAL%' ORDER BY name"));
+        for (const auto& table : tables) {
+            const QString name = table->data().value(QStringLiteral("name")).toString();
+            for (const auto& row : library->fetch(QStringLiteral("SELECT * FROM \"%1\"").arg(name))) {
+                QStringList cells{name};
+                for (const auto& [key, value] : row->data())
+                    cells.append(key.toString() + u'=' + value.toString());
+                rows.append(cells.join(u'|'));
+            }
+        }
+        rows.sort();
+        return rows;
+    }
+    static QString integrityOf(const AppDatabaseRef& library)
+    {
+        const auto rows = library->fetch(QStringLiteral("PRAGMA integrity_check"));
+        return rows.isEmpty() ? QStringLiteral("(no answer)") : rows.first()->data().values().value(0).toString();
+    }
+    // The library folder's files but its database, settings and lock, each with its digest.
+    static QMap<QString, QByteArray> filesOf(const QString& folder)
+    {
+        QMap<QString, QByteArray> digests;
+        QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString relative = QDir(folder).relativeFilePath(it.next());
+            if (relative.startsWith(QLatin1String("Folvane.fvl")) || relative == QLatin1String("info.plist")
+                || relative == LibraryHold::kLockFileName)
+                continue;
+            digests.insert(relative, sha256(readFile(it.filePath())));
+        }
+        return digests;
+    }
+    static QStringList entriesOf(const QString& folder)
+    {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    }
+
+    // The folders below "Books" that hold nothing.
+    static QStringList emptyFoldersIn(const QString& library)
+    {
+        QStringList empty;
+        QDirIterator it(library + QStringLiteral("/Books"), QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString folder = it.next();
+            if (QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+                empty.append(QDir(library).relativeFilePath(folder));
+        }
+        return empty;
+    }
+
+    int rounds = 0;
+    int books = 0;
+    quint32 seed = 0;
+    QHash<qint64, QString> folderOf;                 // each book's folder, library-relative, ending in "/"
+};
+
+// A backup killed midway leaves no folder that looks like a backup: the
+// next start removes the hidden one it was written in. A backup folder
+// that is there holds the whole library.
+TEST_F(LibraryKill, ABackupKilledLeavesAWholeBackupOrNone)
+{
+    AppDatabaseRef original = openLibraryIn(libraryPath());
+    const QStringList rows = rowsOf(original);
+    const QMap<QString, QByteArray> bookFiles = filesOf(libraryPath());
+    original.reset();
+
+    killRounds(QStringLiteral("backup"), [&](const QString& folder, const QString& destination) {
+        const AppDatabaseRef library = openLibraryIn(folder);
+        AppBookFiles::recoverInterruptedCopies(library);
+        EXPECT_EQ(integrityOf(library), QStringLiteral("ok"));
+        EXPECT_EQ(rowsOf(library), rows);
+        EXPECT_EQ(filesOf(folder), bookFiles);
+        EXPECT_TRUE(entriesOf(folder + QStringLiteral("/.fvpending")).isEmpty());
+        const QStringList left = entriesOf(destination);
+        EXPECT_LE(left.size(), 1) << left.join(u' ').toStdString();
+        bool whole = true;
+        for (const QString& name : left) {
+            EXPECT_FALSE(name.startsWith(u'.')) << "left over: " << name.toStdString();
+            const AppDatabaseRef backup = openLibraryIn(destination + u'/' + name);
+            whole = whole && !name.startsWith(u'.') && integrityOf(backup) == QLatin1String("ok") && rowsOf(backup) == rows;
+        }
+        EXPECT_TRUE(whole) << "a backup folder holds the whole library";
+        return left.isEmpty() ? QStringLiteral("no backup") : whole ? QStringLiteral("a whole backup")
+                                                                    : QStringLiteral("a broken backup");
+    });
+}
+
+// A removal killed midway: the next start finishes it when its rows went
+// (every removed book's files and the folders they leave empty are gone)
+// and leaves every book whole when they did not; the books kept keep every
+// file byte for byte.
+TEST_F(LibraryKill, ARemovalKilledIsFinishedOrNotBegunByTheNextStart)
+{
+    AppDatabaseRef original = openLibraryIn(libraryPath());
+    const QList<qint64> removed = removedIDs(original->countBooks());
+    const QMap<QString, QByteArray> before = filesOf(libraryPath());
+    original.reset();
+    QMap<QString, QByteArray> after = before;        // once the removal is done
+    for (auto file = after.begin(); file != after.end();) {
+        const QString folder = file.key().section(u'/', 0, -2) + u'/';
+        file = std::any_of(removed.begin(), removed.end(), [&](qint64 id) { return folderOf.value(id) == folder; })
+                   ? after.erase(file)
+                   : std::next(file);
+    }
+
+    const Check check = [&](const QString& folder, const QString&) {
+        const AppDatabaseRef library = openLibraryIn(folder);
+        AppBookFiles::recoverInterruptedCopies(library);
+        EXPECT_EQ(integrityOf(library), QStringLiteral("ok"));
+        qsizetype gone = 0;
+        for (const qint64 id : removed)
+            gone += library->bookByID(id) ? 0 : 1;
+        EXPECT_TRUE(gone == 0 || gone == removed.size()) << gone << " of " << removed.size() << " rows went";
+        EXPECT_EQ(library->countBooks(), books - gone);
+        const QMap<QString, QByteArray> left = filesOf(folder);
+        EXPECT_EQ(left, gone ? after : before);
+        EXPECT_EQ(emptyFoldersIn(folder), QStringList());
+        EXPECT_TRUE(entriesOf(folder + QStringLiteral("/.fvpending")).isEmpty());
+        if (left != (gone ? after : before))
+            return QStringLiteral("%1 of %2 rows gone and %3 files for %4").arg(gone).arg(removed.size()).arg(left.size()).arg((gone ? after : before).size());
+        return gone ? QStringLiteral("the removal finished") : QStringLiteral("every book whole");
+    };
+    // Its note written but its rows not committed: every book stays whole;
+    // its rows committed, its files not yet deleted: the start deletes them.
+    killAtSteps(QStringLiteral("removal"), {QStringLiteral("noted"), QStringLiteral("committed")}, check);
+    killRounds(QStringLiteral("removal"), check);
+}
+
+// A save of every book killed midway: the next start finds the library
+// holding every book's new values or none, and each book's metadata.opf and
+// reviews.plist saying what the library holds; no other file changed and no
+// temporary file is left.
+TEST_F(LibraryKill, ASaveKilledLeavesEveryBookFolderSayingWhatTheLibraryHolds)
+{
+    AppDatabaseRef original = openLibraryIn(libraryPath());
+    const QStringList rows = rowsOf(original);
+    const QMap<QString, QByteArray> before = filesOf(libraryPath());
+    original.reset();
+    const auto isFolderMetadata = [](const QString& path) {
+        return path.endsWith(u'/' + QString(AppBook::kFolderMetadataFile))
+            || path.endsWith(u'/' + QString(AppBook::kFolderReviewsFile));
+    };
+
+    const Check check = [&](const QString& folder, const QString&) {
+        const AppDatabaseRef library = openLibraryIn(folder);
+        AppBookFiles::recoverInterruptedCopies(library);
+        EXPECT_EQ(integrityOf(library), QStringLiteral("ok"));
+        QList<qint64> ids;
+        for (qint64 id = 1; id <= books; ++id)
+            ids.append(id);
+        const QList<AppBookRef> read = library->fullBooksByIDs(ids);
+        const qsizetype saved = std::count_if(read.begin(), read.end(), [](const AppBookRef& book) {
+            return book->book()->publisher() == kSavedPublisher;
+        });
+        EXPECT_TRUE(saved == 0 || saved == books) << saved << " of " << books << " books saved";
+        // Each file as the library's rows make it, or, when nothing was
+        // saved, as it was before (the import wrote it from the same values).
+        qsizetype stale = 0;
+        for (const AppBookRef& book : read) {
+            const FolderItem bookFolder = files.bookRootInLibrary(book, false);
+            for (const AppBook::FolderFile& made : book->folderMetadataFiles(*book->book()).value_or(QList<AppBook::FolderFile>())) {
+                const QString path = bookFolder.child(made.name).path();
+                const QByteArray bytes = readFile(path);
+                const bool asBefore = saved == 0 && sha256(bytes) == before.value(QDir(folder).relativeFilePath(path));
+                stale += bytes == made.bytes || asBefore ? 0 : 1;
+            }
+        }
+        EXPECT_EQ(stale, 0) << "metadata files that differ from the library";
+        if (saved == 0) {
+            EXPECT_EQ(rowsOf(library), rows);
+        }
+        const QMap<QString, QByteArray> left = filesOf(folder);
+        EXPECT_EQ(left.keys(), before.keys()) << "no file gone, none left over";
+        qsizetype changed = 0;
+        for (auto file = left.cbegin(); file != left.cend(); ++file)
+            if (!isFolderMetadata(file.key()) && file.value() != before.value(file.key()))
+                ++changed;
+        EXPECT_EQ(changed, 0) << "book files and covers changed";
+        EXPECT_TRUE(entriesOf(folder + QStringLiteral("/.fvpending")).isEmpty());
+        if (stale || (saved != 0 && saved != books))
+            return QStringLiteral("%1 of %2 books saved, %3 metadata files stale").arg(saved).arg(books).arg(stale);
+        return saved ? QStringLiteral("every book saved, its files too") : QStringLiteral("every book as before");
+    };
+    // Its note written, its rows not committed: nothing changed; its rows
+    // committed, no file written yet: the start writes every book's.
+    killAtSteps(QStringLiteral("save"), {QStringLiteral("noted"), QStringLiteral("committed")}, check);
+    killRounds(QStringLiteral("save"), check);
+}
+
+// An import killed midway: the books it committed are whole (each its file
+// byte for byte, in its own folder), the books it did not left nothing
+// behind, and the books already there keep every row and file.
+TEST_F(LibraryKill, AnImportKilledLeavesWholeBooksAndNothingElse)
+{
+    AppDatabaseRef original = openLibraryIn(libraryPath());
+    const QStringList rows = rowsOf(original);
+    const QMap<QString, QByteArray> before = filesOf(libraryPath());
+    original.reset();
+    const QString sources = rootPath() + QStringLiteral("/import-sources");
+    QDir().mkpath(sources);
+    QHash<QString, QByteArray> sourceDigests;        // title -> its file's digest
+    for (int n = 1; n <= books; ++n) {
+        const QString title = QStringLiteral("New %1").arg(n, 4, 10, QLatin1Char('0'));
+        const QByteArray bytes = bookBytes(1000 + n);
+        writeFile(sources + u'/' + title + QStringLiteral(".epub"), bytes);
+        sourceDigests.insert(title, sha256(bytes));
+    }
+
+    const Check check = [&](const QString& folder, const QString&) {
+        const AppDatabaseRef library = openLibraryIn(folder);
+        AppBookFiles::recoverInterruptedCopies(library);
+        EXPECT_EQ(integrityOf(library), QStringLiteral("ok"));
+        QMap<QString, QByteArray> left = filesOf(folder);
+        for (auto file = before.cbegin(); file != before.cend(); ++file)
+            EXPECT_EQ(left.take(file.key()), file.value()) << file.key().toStdString();
+        // What is left beside the books there before: the imported books' own.
+        qsizetype imported = 0;
+        qsizetype broken = 0;
+        for (const auto& row : library->fetch(QStringLiteral("SELECT id FROM resource WHERE id > %1").arg(books))) {
+            const AppBookRef book = library->bookByID(row->data().value(QStringLiteral("id")).toLongLong());
+            if (!book)
+                continue;
+            ++imported;
+            const QString own = QDir(folder).relativeFilePath(files.bookRootInLibrary(book, false).path()) + u'/';
+            bool whole = false;
+            for (auto file = left.begin(); file != left.end();) {
+                if (!file.key().startsWith(own)) {
+                    ++file;
+                    continue;
+                }
+                whole = whole || (file.key().endsWith(QLatin1String(".epub")) && file.value() == sourceDigests.value(book->book()->title()));
+                file = left.erase(file);
+            }
+            broken += whole ? 0 : 1;
+        }
+        EXPECT_EQ(broken, 0) << "imported books without their file";
+        EXPECT_EQ(left.keys(), QStringList()) << "files of no book";
+        EXPECT_EQ(emptyFoldersIn(folder), QStringList());
+        EXPECT_TRUE(entriesOf(folder + QStringLiteral("/.fvpending")).isEmpty());
+        if (imported == 0) {
+            EXPECT_EQ(rowsOf(library), rows);
+        }
+        if (broken || !left.isEmpty())
+            return QStringLiteral("%1 books imported, %2 without their file, %3 stray files").arg(imported).arg(broken).arg(left.size());
+        return QStringLiteral("%1 of %2 books imported, each whole, nothing else").arg(imported).arg(books);
+    };
+    killRounds(QStringLiteral("import"), check);
+}
+
+// An export killed midway leaves the library as it was, and its folder
+// holding only whole files under their own names: the library's book files
+// and covers byte for byte, metadata files whole; no temporary file. The
+// folders of other programs' layout are each whole too: the book's file,
+// its cover and its metadata file.
+TEST_F(LibraryKill, AnExportKilledLeavesOnlyWholeFilesInItsFolder)
+{
+    AppDatabaseRef original = openLibraryIn(libraryPath());
+    const QStringList rows = rowsOf(original);
+    original.reset();
+    const QMap<QString, QByteArray> bookFiles = filesOf(libraryPath());
+    const QList<QByteArray> libraryDigests = bookFiles.values();
+
+    struct Row { const char* work; bool bookFolders; };
+    const Row table[] = {{"export-plain", false}, {"export-styled", true}};
+    for (const Row& r : table) {
+        SCOPED_TRACE(r.work);
+        killRounds(QLatin1String(r.work), [&](const QString& folder, const QString& destination) {
+            const AppDatabaseRef library = openLibraryIn(folder);
+            AppBookFiles::recoverInterruptedCopies(library);
+            EXPECT_EQ(integrityOf(library), QStringLiteral("ok"));
+            EXPECT_EQ(rowsOf(library), rows);
+            EXPECT_EQ(filesOf(folder), bookFiles);
+            QStringList broken;
+            qsizetype whole = 0;
+            qsizetype unfinished = 0;
+            const auto wholeFile = [&](const QString& path) {
+                const QString name = QFileInfo(path).fileName();
+                if (name == QLatin1String(AppBook::kFolderMetadataFile) && r.bookFolders)
+                    return readFile(path).trimmed().endsWith("</package>");
+                if (name == QLatin1String(AppBook::kFolderReviewsFile) && r.bookFolders)
+                    return readFile(path).trimmed().endsWith("</plist>");
+                const bool known = name.endsWith(QLatin1String(".epub"))
+                                   || (r.bookFolders && name == QLatin1String(AppBook::kFolderCoverFile));
+                return known && libraryDigests.contains(sha256(readFile(path)));
+            };
+            for (const QFileInfo& entry : QDir(destination).entryInfoList(
+                     QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
+                if (!r.bookFolders) {
+                    if (entry.isFile() && wholeFile(entry.filePath()))
+                        ++whole;
+                    else
+                        broken.append(entry.fileName());
+                    continue;
+                }
+                if (entry.fileName().startsWith(AppBook::kExportStagingPrefix)) {
+                    ++unfinished;                    // hidden, and the next export's to remove
+                    continue;
+                }
+                const QStringList inside = entriesOf(entry.filePath());
+                QStringList needed{QLatin1String(AppBook::kFolderCoverFile), QLatin1String(AppBook::kFolderMetadataFile)};
+                bool ok = entry.isDir();
+                for (const QString& name : inside) {
+                    needed.removeAll(name);
+                    if (name.endsWith(QLatin1String(".epub")))
+                        needed.append(QStringLiteral("(book file)"));
+                    ok = ok && wholeFile(entry.filePath() + u'/' + name);
+                }
+                ok = ok && needed == QStringList{QStringLiteral("(book file)")};
+                if (ok)
+                    ++whole;
+                else
+                    broken.append(entry.fileName() + QStringLiteral(" (") + inside.join(QStringLiteral(", ")) + u')');
+            }
+            EXPECT_EQ(broken, QStringList()) << "what is not whole in the export's folder";
+            // The next export into the folder removes what this one was making.
+            AppBook::removeUnfinishedExports(FolderItem(destination));
+            const QStringList hidden = QDir(destination).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                                           .filter(QRegularExpression(QStringLiteral("^\\.")));
+            EXPECT_EQ(hidden, QStringList()) << "left once the next export began";
+            if (!broken.isEmpty())
+                return QStringLiteral("%1 whole, not whole: %2").arg(whole).arg(broken.join(QStringLiteral("; ")));
+            return QStringLiteral("the library as it was, %1 of %2 books exported whole%3, nothing else")
+                .arg(whole).arg(books)
+                .arg(unfinished ? QStringLiteral(", one hidden unfinished folder (the next export removes it)") : QString());
+        });
+    }
+}
+
+// A conversion killed midway: each book's new format is whole and stored
+// (its row and its file in the book's folder) or absent, with no file of
+// it anywhere; the books' own files keep every byte, and the start removes
+// the run's working folder.
+TEST_F(LibraryKill, AConversionKilledLeavesTheNewFormatWholeAndStoredOrAbsent)
+{
+    ASSERT_TRUE(toolInstalled(QStringLiteral("ebook-convert"))) << "run scripts/install-deps.sh";
+    // Few by default: the tool takes a second or so a book.
+    const int converted = settingOr("FV_KILL_CONVERSIONS", 2);
+    const QString made = rootPath() + QStringLiteral("/made");
+    QDir().mkpath(made);
+    writeFile(made + QStringLiteral("/book.md"), "---\ntitle: Glass\nauthor: Ann Vale\nlang: en\n---\n\n# One\n\nThe orchard was glass.\n");
+    ASSERT_TRUE(runFixtureTool(QStringLiteral("pandoc"), {made + QStringLiteral("/book.md"), QStringLiteral("-o"), made + QStringLiteral("/book.epub")}));
+    ASSERT_TRUE(runFixtureTool(QStringLiteral("ebook-convert"), {made + QStringLiteral("/book.epub"), made + QStringLiteral("/book.azw3")}));
+    db = openLibraryIn(libraryPath());
+    QList<AppBookRef> toConvert;
+    for (int n = 1; n <= converted; ++n) {
+        for (const char* kind : {"azw3", "epub"}) {
+            const QString name = QStringLiteral("%1-%2.%3").arg(QLatin1String(kind)).arg(n).arg(QLatin1String(kind));
+            toConvert.append(makeBook(BookSpec(kConvertedTitle + QLatin1String(kind) + QString::number(n), {QStringLiteral("Ann Vale")},
+                                               QString(), QString(), -1,
+                                               {source(name, readFile(made + QStringLiteral("/book.") + QLatin1String(kind)))})));
+        }
+    }
+    storeInLibrary(toConvert);
+    db.reset();
+    const QString childTemp = rootPath() + QStringLiteral("/child-temp");
+    QDir().mkpath(childTemp);
+    childEnvironment.insert(QStringLiteral("TMPDIR"), childTemp);
+    AppDatabaseRef original = openLibraryIn(libraryPath());
+    const QStringList rows = rowsOf(original);
+    original.reset();
+    const QMap<QString, QByteArray> before = filesOf(libraryPath());
+
+    struct Row { const char* why; const char* target; AppBookConverter::OutputKind kind; };
+    const Row table[] = {{"Kindle to EPUB", "epub", AppBookConverter::OutputKind::Epub},
+                         {"EPUB to Kindle", "azw3", AppBookConverter::OutputKind::Azw3}};
+    for (const Row& r : table) {
+        SCOPED_TRACE(r.why);
+        const QString target = QLatin1String(r.target);
+        childEnvironment.insert(QString::fromLatin1(kTargetVariable), target);
+        const auto isWhole = [&](const QString& path) {
+            if (!AppBookConverter::isFreshOutputOfKind(path, r.kind))
+                return false;
+            if (r.kind == AppBookConverter::OutputKind::Epub)
+                return ArchiveFile(path).read(QStringLiteral("META-INF/container.xml")).has_value();
+            const auto reader = AppBookConsumer::createOnFile<AppKindleConsumer>(FolderItem(path));
+            return reader && reader->dcElements() != nullptr;
+        };
+        killRounds(QStringLiteral("conversion"), [&](const QString& folder, const QString&) {
+            const AppDatabaseRef library = openLibraryIn(folder);
+            AppBookFiles::recoverInterruptedCopies(library);
+            {
+                const ScopedEnv temp("TMPDIR", childTemp.toUtf8());
+                AppUnpackedBookConsumer::removeLeftoverFolders();
+                AppBookConversionThread::removeLeftoverFolders();
+            }
+            EXPECT_EQ(integrityOf(library), QStringLiteral("ok"));
+            // The test program's own folders (its screens, Qt's run-time folder) aside.
+            const QStringList leftInTemp = entriesOf(childTemp).filter(
+                QRegularExpression(QStringLiteral("^(?!qt_temp-|runtime-)")));
+            EXPECT_EQ(leftInTemp, QStringList()) << "left in the temporary folder";
+            for (const QString& name : leftInTemp)
+                QDir(childTemp + u'/' + name).removeRecursively();
+            QMap<QString, QByteArray> left = filesOf(folder);
+            for (auto file = before.cbegin(); file != before.cend(); ++file)
+                EXPECT_EQ(left.take(file.key()), file.value()) << file.key().toStdString();
+            qsizetype stored = 0;
+            qsizetype broken = 0;
+            for (const AppBookRef& book : everyBook(*library)) {
+                if (!book->book()->title().startsWith(kConvertedTitle))
+                    continue;
+                for (const DBResourceFormatRef& format : book->availableFormats()) {
+                    if (format->format().compare(target, Qt::CaseInsensitive) != 0 || left.isEmpty())
+                        continue;
+                    const QString path = AppBook::fileForFormat(format, library->rootFolder()).path();
+                    const QString relative = QDir(folder).relativeFilePath(path);
+                    if (!left.contains(relative))
+                        continue;                    // the book's own file of that format
+                    ++stored;
+                    broken += isWhole(path) ? 0 : 1;
+                    left.remove(relative);
+                }
+            }
+            EXPECT_EQ(broken, 0) << "stored formats whose file is not whole";
+            EXPECT_EQ(left.keys(), QStringList()) << "files of no book";
+            EXPECT_EQ(emptyFoldersIn(folder), QStringList());
+            EXPECT_TRUE(entriesOf(folder + QStringLiteral("/.fvpending")).isEmpty());
+            if (stored == 0) {
+                EXPECT_EQ(rowsOf(library), rows);
+            }
+            if (broken || !left.isEmpty() || !leftInTemp.isEmpty())
+                return QStringLiteral("%1 stored, %2 not whole, %3 stray files, %4 left in the temporary folder")
+                    .arg(stored).arg(broken).arg(left.size()).arg(leftInTemp.size());
+            return QStringLiteral("%1: %2 of %3 books with the new format whole and stored, the others without it, nothing else")
+                .arg(QLatin1String(r.why)).arg(stored).arg(converted);
+        });
+    }
+}
+
+// Optimize killed midway (its VACUUM, its checkpoint, its removal of empty
+// book folders): the library holds every row and every file as before,
+// and no folder that held anything is gone.
+TEST_F(LibraryKill, AnOptimizeKilledLeavesTheLibraryAsItWas)
+{
+    AppDatabaseRef original = openLibraryIn(libraryPath());
+    // Pages for VACUUM to give back, and empty folders for the clean-up.
+    ASSERT_TRUE(original->connection().connection()->execute(QStringLiteral(
+        "CREATE TABLE scratch AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+        "SELECT i, randomblob(2000) AS b FROM n")));
+    ASSERT_TRUE(original->connection().connection()->execute(QStringLiteral("DROP TABLE scratch")));
+    const QString typeFolder = libraryPath() + u'/' + folderOf.value(1).section(u'/', 0, 1);
+    for (int n = 1; n <= 3; ++n)
+        QDir().mkpath(typeFolder + QStringLiteral("/Gone Author %1/Gone Book").arg(n));
+    const QStringList rows = rowsOf(original);
+    original.reset();
+    const QMap<QString, QByteArray> bookFiles = filesOf(libraryPath());
+    const QStringList emptyBefore = emptyFoldersIn(libraryPath());
+
+    killRounds(QStringLiteral("optimize"), [&](const QString& folder, const QString&) {
+        const AppDatabaseRef library = openLibraryIn(folder);
+        AppBookFiles::recoverInterruptedCopies(library);
+        EXPECT_EQ(integrityOf(library), QStringLiteral("ok"));
+        EXPECT_EQ(rowsOf(library), rows);
+        EXPECT_EQ(filesOf(folder), bookFiles);
+        // An empty folder left is one that was there, or the parent of one
+        // that the clean-up removed before the kill (the next one takes it).
+        const QStringList empty = emptyFoldersIn(folder);
+        for (const QString& one : empty)
+            EXPECT_TRUE(emptyBefore.contains(one)
+                        || std::any_of(emptyBefore.begin(), emptyBefore.end(),
+                                       [&](const QString& was) { return was.startsWith(one + u'/'); }))
+                << one.toStdString();
+        EXPECT_TRUE(entriesOf(folder + QStringLiteral("/.fvpending")).isEmpty());
+        return QStringLiteral("every row and file as before, %1 of %2 empty folders left").arg(empty.size()).arg(emptyBefore.size());
+    });
+}
+
+} // namespace killrounds
