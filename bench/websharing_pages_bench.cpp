@@ -14,6 +14,7 @@
 // Usage: websharing_pages_bench [books...]        (default 100000 250000)
 // Goal: every side request answered, none with 503; each within 1 s but the
 // 500th page, which comes when it is written.
+#include "BenchSupport.h"
 #include "core/ZNTDataReference.h"
 #include "database/generic/SQLiteConnection.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
@@ -123,10 +124,7 @@ void report(const char* what, const Answer& answer, double* worst, bool* refused
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("FOLVANE_RESOURCES"))
-        qputenv("FOLVANE_RESOURCES", FV_SOURCE_RESOURCES);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    useSourceResourcesOffscreen(FV_SOURCE_RESOURCES);
     QGuiApplication app(argc, argv);
     std::vector<int> sizes;
     for (int i = 1; i < argc; ++i)

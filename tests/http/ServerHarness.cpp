@@ -1,4 +1,6 @@
 #include "ServerHarness.h"
+
+#include "support/LoopbackAddresses.h"
 #include "core/ThreadHandOver.h"
 
 #include <QDeadlineTimer>
@@ -198,13 +200,8 @@ ConnectionsOfAChild::ConnectionsOfAChild(quint16 port, const QHostAddress& from,
         ::close(control[1]);
         return;
     }
-    sockaddr_in source{};
-    source.sin_family = AF_INET;
-    source.sin_addr.s_addr = htonl(from.toIPv4Address());
-    sockaddr_in target{};
-    target.sin_family = AF_INET;
-    target.sin_port = htons(port);
-    target.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const sockaddr_in source = ipv4SocketAddress(from);
+    const sockaddr_in target = ipv4SocketAddress(QHostAddress(QHostAddress::LocalHost), port);
     const pid_t child = ::fork();
     if (child == 0) {
         // Only calls that are safe after a fork of a process with threads.

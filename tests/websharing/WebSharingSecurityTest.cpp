@@ -10,6 +10,7 @@
 #include "WebSharingTestSupport.h"
 
 #include "support/DiskFaults.h"
+#include "support/LoopbackAddresses.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -394,13 +395,8 @@ int rawConnection(const QHostAddress& from, quint16 port)
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0)
         return -1;
-    sockaddr_in source{};
-    source.sin_family = AF_INET;
-    source.sin_addr.s_addr = htonl(from.toIPv4Address());
-    sockaddr_in target{};
-    target.sin_family = AF_INET;
-    target.sin_port = htons(port);
-    target.sin_addr.s_addr = htonl(QHostAddress(QHostAddress::LocalHost).toIPv4Address());
+    const sockaddr_in source = ipv4SocketAddress(from);
+    const sockaddr_in target = ipv4SocketAddress(QHostAddress(QHostAddress::LocalHost), port);
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&source), sizeof source) != 0
         || ::connect(fd, reinterpret_cast<const sockaddr*>(&target), sizeof target) != 0) {
         ::close(fd);
