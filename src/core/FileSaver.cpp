@@ -241,10 +241,11 @@ bool FileSaver::pp_commitStaged()
             const QByteArray beside = target + ".fvstage-" + QByteArray::number(::getpid()) + '-'
                                       + QByteArray::number(counter.fetch_add(1));
             code = 0;
-            if (::linkat(AT_FDCWD, handle.constData(), AT_FDCWD, beside.constData(), AT_SYMLINK_FOLLOW) != 0
-                || ::rename(beside.constData(), target.constData()) != 0) {
+            if (::linkat(AT_FDCWD, handle.constData(), AT_FDCWD, beside.constData(), AT_SYMLINK_FOLLOW) != 0) {
                 code = errno;
-                ::unlink(beside.constData());
+            } else if (::rename(beside.constData(), target.constData()) != 0) {
+                code = errno;
+                ::unlink(beside.constData());        // the name this save gave, never another's
             }
         }
     }

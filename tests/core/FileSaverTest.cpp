@@ -200,8 +200,9 @@ TEST_F(FileSaverTest, AStagedSaveLeavesOutTheSyncAndNothingElse)
             EXPECT_EQ(fault.failedCalls() > 0, r.at == ScopedDiskFault::At::Write || !r.saved);
         }
         EXPECT_EQ(readFile(file.path()), r.saved ? later : kEarlier);
-        if (!r.saved)
+        if (!r.saved) {
             EXPECT_EQ(saver.failure().code, r.error);
+        }
         EXPECT_EQ(entries(), QStringList{QStringLiteral("book.epub")}) << "no temporary file stays";
     }
 }
