@@ -5,9 +5,12 @@
 // copied), and curl fetching the same 50 files one after another from the
 // same stand-in, taking turns in the same run.
 //   cloud_browser_bench [ROUNDS]
-// Prints each round, the spread, and one line per goal: the first 20 rows
-// within 200 ms; the longest gap at most 50 ms; closing mid-listing ends the
-// worker within 100 ms; the import at least 0.7x curl's rate.
+// Prints each round, the spread, the load average before the listing and
+// around the import, and one line per goal: the first 20 rows within
+// 200 ms; the longest gap at most 50 ms; closing mid-listing ends the
+// worker within 100 ms; the import (downloads and stores, medians) at
+// least 1.0x curl's rate over the same stand-in. The downloads alone (up
+// to the storing) are given beside curl too, for where the time goes.
 #include "BenchSupport.h"
 #include "GeneratedLibrary.h"
 
@@ -207,6 +210,7 @@ int main(int argc, char** argv)
                       << QStringLiteral("-o") << folder.filePath(QStringLiteral("curl/book%1.txt").arg(i, 2, 10, QLatin1Char('0')))
                       << QStringLiteral("--create-dirs") << server.url(QStringLiteral("/2/files/download"));
     }
+    const QByteArray importLoadBefore = loadAverageLine().trimmed();
     QList<double> ours, theirs, downloads;
     for (int round = 0; round < rounds; ++round) {
         const AppDatabaseRef library = openEmptyLibrary(folder.filePath(QStringLiteral("library%1").arg(round)));
@@ -247,13 +251,19 @@ int main(int argc, char** argv)
         std::printf("import %d: ours %.3f s (downloads done at %.3f s), curl %.3f s\n", round + 1, ours.last(),
                     downloads.last(), theirs.last());
     }
+    const QByteArray importLoadAfter = loadAverageLine().trimmed();
     const double ourRate = kImportedFiles / medianOf(ours);
     const double curlRate = kImportedFiles / medianOf(theirs);
+    const double downloadRate = kImportedFiles / medianOf(downloads);
+    const double ratio = ourRate / curlRate;
     std::printf("first screen: %s\n", qPrintable(spread(firstScreen, "ms")));
     std::printf("whole listing: %s\n", qPrintable(spread(total, "ms")));
     std::printf("longest gap: %s\n", qPrintable(spread(gaps, "ms")));
     std::printf("closing: %s\n", qPrintable(spread(closing, "ms")));
-    std::printf("import: ours %.1f MB/s, curl %.1f MB/s\n", ourRate, curlRate);
+    std::printf("import of %d files of 1 MB, medians of %d rounds: ours %.1f MB/s, curl %.1f MB/s: %.2fx curl\n",
+                kImportedFiles, rounds, ourRate, curlRate, ratio);
+    std::printf("downloads alone (up to the storing): %.1f MB/s: %.2fx curl\n", downloadRate, downloadRate / curlRate);
+    std::printf("load around the import: before %s, after %s\n", importLoadBefore.constData(), importLoadAfter.constData());
     const double worstFirst = *std::max_element(firstScreen.begin(), firstScreen.end());
     const double worstGap = *std::max_element(gaps.begin(), gaps.end());
     const double worstClosing = *std::max_element(closing.begin(), closing.end());
@@ -261,7 +271,11 @@ int main(int argc, char** argv)
     printGoal("a 5 ms timer's longest gap at most 50 ms", worstGap <= 50, QStringLiteral("worst %1 ms").arg(worstGap));
     printGoal("closing mid-listing ends the worker within 100 ms", worstClosing <= 100,
               QStringLiteral("worst %1 ms").arg(worstClosing, 0, 'f', 1));
-    printGoal("import at least 0.7x curl's rate", ourRate >= 0.7 * curlRate,
-              QStringLiteral("%1x").arg(ourRate / curlRate, 0, 'f', 2));
+    printGoal("import at least 1.0x curl's rate (same stand-in, same run)", ratio >= 1.0,
+              QStringLiteral("%1x: ours %2 MB/s, curl %3 MB/s; load %4")
+                  .arg(ratio, 0, 'f', 2)
+                  .arg(ourRate, 0, 'f', 1)
+                  .arg(curlRate, 0, 'f', 1)
+                  .arg(QString::fromLatin1(importLoadAfter).section(QLatin1Char(' '), 0, 2)));
     return 0;
 }

@@ -7,7 +7,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -49,8 +52,29 @@ protected:
     }
 };
 
-FileSaver::FileSaver(const FolderItem& file)
+// A staged save's file: made without a name in the target's folder, its
+// writes whole as WholeWrites makes them; it takes its name at the commit.
+class FileSaver::StagedWrites : public QFile {
+public:
+    using QFile::QFile;
+
+protected:
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        qint64 done = 0;
+        while (done < size) {
+            const qint64 written = QFile::writeData(data + done, size - done);
+            if (written <= 0)
+                return -1;
+            done += written;
+        }
+        return done;
+    }
+};
+
+FileSaver::FileSaver(const FolderItem& file, Durability durability)
     : mFile(file)
+    , mDurability(durability)
     , mOut(std::make_unique<WholeWrites>(file.isNull() ? QString() : file.path()))
 {
 }
@@ -108,6 +132,17 @@ bool FileSaver::open()
         pp_fail(EISDIR, QString());
         return false;
     }
+    if (mDurability == Durability::Staged) {
+        switch (pp_openStaged()) {
+        case StagedOpen::Opened:
+            mOpen = true;
+            return true;
+        case StagedOpen::Failed:
+            return false;
+        case StagedOpen::Unsupported:
+            break;                                   // QSaveFile's road, synced
+        }
+    }
     if (!mOut->open(QIODevice::WriteOnly)) {
         pp_fail(pp_openFailureCode(), mOut->errorString());
         return false;
@@ -116,12 +151,43 @@ bool FileSaver::open()
     return true;
 }
 
+FileSaver::StagedOpen FileSaver::pp_openStaged()
+{
+    const QByteArray folder = QFile::encodeName(mFile.parent().path());
+    const int handle = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (handle < 0) {
+        const int code = errno;
+        // No files without a name here: the save takes QSaveFile's road.
+        if (code == EOPNOTSUPP || code == EISDIR || code == EINVAL)
+            return StagedOpen::Unsupported;
+        pp_fail(code, qt_error_string(code));
+        return StagedOpen::Failed;
+    }
+    struct stat present {};
+    if (mExisted && ::stat(QFile::encodeName(mFile.path()).constData(), &present) == 0)
+        ::fchmod(handle, present.st_mode & 07777);  // a replaced file keeps its permissions, as QSaveFile keeps them
+    auto staged = std::make_unique<StagedWrites>();
+    if (!staged->open(handle, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(handle);
+        return StagedOpen::Unsupported;
+    }
+    mStaged = std::move(staged);
+    return StagedOpen::Opened;
+}
+
+QFileDevice& FileSaver::device()
+{
+    if (mStaged)
+        return *mStaged;
+    return *mOut;
+}
+
 bool FileSaver::write(const QByteArray& bytes)
 {
     if (!mOpen)
         return false;
-    if (mOut->write(bytes) != bytes.size()) {
-        pp_fail(pp_codeOf(mOut->errorString()), mOut->errorString());
+    if (device().write(bytes) != bytes.size()) {
+        pp_fail(pp_codeOf(device().errorString()), device().errorString());
         return false;
     }
     return true;
@@ -131,6 +197,8 @@ bool FileSaver::commit()
 {
     if (!mOpen)
         return false;
+    if (mStaged)
+        return pp_commitStaged();
     // A write that failed earlier is remembered; the rest fails only here.
     if (mOut->error() == QFileDevice::NoError)
         mOut->flush();
@@ -153,11 +221,54 @@ bool FileSaver::commit()
     return true;
 }
 
+// Flushed and named: linked under the target's name when it is free, else
+// under a name of its own beside it and renamed over the target.
+bool FileSaver::pp_commitStaged()
+{
+    if (mStaged->error() == QFileDevice::NoError)
+        mStaged->flush();
+    if (mStaged->error() != QFileDevice::NoError) {
+        pp_fail(pp_codeOf(mStaged->errorString()), mStaged->errorString());
+        return false;
+    }
+    const QByteArray handle = "/proc/self/fd/" + QByteArray::number(mStaged->handle());
+    const QByteArray target = QFile::encodeName(mFile.path());
+    int code = 0;
+    if (::linkat(AT_FDCWD, handle.constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW) != 0) {
+        code = errno;
+        if (code == EEXIST) {
+            static std::atomic<quint64> counter{0};
+            const QByteArray beside = target + ".fvstage-" + QByteArray::number(::getpid()) + '-'
+                                      + QByteArray::number(counter.fetch_add(1));
+            code = 0;
+            if (::linkat(AT_FDCWD, handle.constData(), AT_FDCWD, beside.constData(), AT_SYMLINK_FOLLOW) != 0) {
+                code = errno;
+            } else if (::rename(beside.constData(), target.constData()) != 0) {
+                code = errno;
+                ::unlink(beside.constData());        // the name this save gave, never another's
+            }
+        }
+    }
+    if (code != 0) {
+        pp_fail(code, qt_error_string(code));
+        return false;
+    }
+    mOpen = false;
+    mStaged->close();
+    mStaged.reset();
+    return true;
+}
+
 void FileSaver::cancel()
 {
     if (!mOpen)
         return;
     mOpen = false;
+    if (mStaged) {
+        mStaged->close();                             // a file without a name: gone with its handle
+        mStaged.reset();
+        return;
+    }
     mOut->cancelWriting();
     mOut->commit();                                   // discards the temporary file
 }

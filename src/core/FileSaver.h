@@ -14,6 +14,15 @@
 // only fails inside commit(), which then still puts the empty file in place
 // and answers true.
 //
+// A staged save (Durability::Staged) is for a file that is only a stage on
+// the way to one the program keeps and syncs itself (a download that an
+// import copies into the library): step 2 is left out, and the bytes reach
+// the disk when the system writes them back. Until the commit the file has
+// no name (O_TMPFILE), so a failure, a cancel or a kill of the process
+// leaves no temporary file either; after a power failure the committed
+// file may be short or empty. Where the file system cannot make a file
+// without a name, a staged save is synced as any other.
+//
 // Use: open(), write into device() (or write()), then commit(). A saver
 // destroyed without commit() cancels. One thread at a time; any thread.
 
@@ -37,7 +46,12 @@ public:
         void report(const QString& sender) const;
     };
 
-    explicit FileSaver(const FolderItem& file);
+    enum class Durability {
+        Synced,                                      // steps 1 to 3: every file the program keeps
+        Staged,                                      // no sync: a stage that a synced copy follows
+    };
+
+    explicit FileSaver(const FolderItem& file, Durability durability = Durability::Synced);
     ~FileSaver();
     FileSaver(const FileSaver&) = delete;
     FileSaver& operator=(const FileSaver&) = delete;
@@ -48,7 +62,7 @@ public:
     // Where to write while open. Every write puts down all its bytes or
     // fails (a disk that fills midway fails it, never a short count); a
     // failed write is remembered by the device and fails the commit.
-    QFileDevice& device() { return *mOut; }
+    QFileDevice& device();
     // Writes all of bytes; false (failure() set, the save cancelled) when
     // they do not all go.
     bool write(const QByteArray& bytes);
@@ -76,10 +90,17 @@ private:
     int pp_codeOf(const QString& systemText) const;
     int pp_openFailureCode() const;
 
+    enum class StagedOpen { Opened, Unsupported, Failed };
+    StagedOpen pp_openStaged();
+    bool pp_commitStaged();
+
     class WholeWrites;                               // the QSaveFile written into
+    class StagedWrites;                              // the nameless file of a staged save
 
     const FolderItem mFile;
+    const Durability mDurability;
     const std::unique_ptr<QSaveFile> mOut;
+    std::unique_ptr<StagedWrites> mStaged;           // while a staged save is open
     bool mExisted = false;                           // a file (no folder) was at the target when opened
     bool mOpen = false;
     Failure mFailure;

@@ -168,3 +168,73 @@ TEST(FileSaverOnARealDisk, AFilledDiskAndAReadOnlyDiskKeepTheEarlierFile)
     EXPECT_EQ(readFile(file.path()), kEarlier);
     expectSaysWhy(error, file.path(), "The disk is read-only", true);
 }
+
+TEST_F(FileSaverTest, AStagedSaveLeavesOutTheSyncAndNothingElse)
+{
+    // A disk that fails only at the sync shows which saves sync: the staged
+    // one takes its place all the same; every other failure is as for a
+    // synced save, the earlier file kept and no temporary file left.
+    using Durability = FileSaver::Durability;
+    struct Row {
+        const char* why;
+        Durability durability;
+        int error;
+        ScopedDiskFault::At at;
+        bool saved;
+    };
+    const Row rows[] = {
+        {"synced, failing at the sync", Durability::Synced, EIO, ScopedDiskFault::At::Sync, false},
+        {"staged, failing at the sync", Durability::Staged, EIO, ScopedDiskFault::At::Sync, true},
+        {"staged on a full disk", Durability::Staged, ENOSPC, ScopedDiskFault::At::Write, false},
+    };
+    const QByteArray later = distinctBytes(300000);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        const FolderItem file = earlierFile(QStringLiteral("book.epub"));
+        FileSaver saver(file, r.durability);
+        {
+            const ScopedDiskFault fault(mDir.path(), r.error, r.at);
+            ASSERT_TRUE(saver.open());
+            saver.device().write(later);
+            EXPECT_EQ(saver.commit(), r.saved);
+            EXPECT_EQ(fault.failedCalls() > 0, r.at == ScopedDiskFault::At::Write || !r.saved);
+        }
+        EXPECT_EQ(readFile(file.path()), r.saved ? later : kEarlier);
+        if (!r.saved) {
+            EXPECT_EQ(saver.failure().code, r.error);
+        }
+        EXPECT_EQ(entries(), QStringList{QStringLiteral("book.epub")}) << "no temporary file stays";
+    }
+}
+
+TEST_F(FileSaverTest, AStagedSaveTakesAFreeNameOrReplacesKeepingThePermissions)
+{
+    const FolderItem fresh(pathOf(QStringLiteral("new.epub")));
+    {
+        FileSaver saver(fresh, FileSaver::Durability::Staged);
+        ASSERT_TRUE(saver.open());
+        EXPECT_TRUE(entries().isEmpty()) << "nothing shows before the commit";
+        ASSERT_TRUE(saver.write("fresh"));
+        ASSERT_TRUE(saver.commit());
+    }
+    EXPECT_EQ(readFile(fresh.path()), QByteArray("fresh"));
+
+    const FolderItem kept = earlierFile(QStringLiteral("kept.epub"));
+    ASSERT_TRUE(QFile::setPermissions(kept.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    {
+        FileSaver saver(kept, FileSaver::Durability::Staged);
+        ASSERT_TRUE(saver.open());
+        ASSERT_TRUE(saver.write("replaced"));
+        ASSERT_TRUE(saver.commit());
+    }
+    EXPECT_EQ(readFile(kept.path()), QByteArray("replaced"));
+    EXPECT_EQ(QFileInfo(kept.path()).permissions() & (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther),
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+
+    {
+        FileSaver dropped(FolderItem(pathOf(QStringLiteral("dropped.epub"))), FileSaver::Durability::Staged);
+        ASSERT_TRUE(dropped.open());
+        ASSERT_TRUE(dropped.write("never committed"));
+    }
+    EXPECT_EQ(entries(), (QStringList{QStringLiteral("kept.epub"), QStringLiteral("new.epub")}));
+}

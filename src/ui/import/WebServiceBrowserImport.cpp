@@ -105,7 +105,12 @@ void WebServiceBrowserView::pp_startImport(QList<DBResourceForImportRef> items, 
         QMutexLocker locker(&shared->mutex);
         return shared->failures;
     };
-    request.read = [shared, session, copies, downloads, self, service]() {
+    // Copied into the library (where each copy is synced), the downloads are
+    // only stages: they need not wait for the disk. Books that keep naming
+    // their files in Downloads get them synced.
+    const FileSaver::Durability durability =
+        request.options.copyFiles ? FileSaver::Durability::Staged : FileSaver::Durability::Synced;
+    request.read = [shared, session, copies, downloads, self, service, durability]() {
         const auto post = [](auto work) {
             ThreadHandOver::invoke(QCoreApplication::instance(), std::move(work));
         };
@@ -118,6 +123,8 @@ void WebServiceBrowserView::pp_startImport(QList<DBResourceForImportRef> items, 
             if (cloud)
                 cloud->setTransferProgress(std::move(progress));
         };
+        if (cloud)
+            cloud->setDownloadDurability(durability);
         QList<AppBookRef> books;
         QDir().mkpath(downloads);
         const FolderItem folder(downloads);
@@ -190,6 +197,8 @@ void WebServiceBrowserView::pp_startImport(QList<DBResourceForImportRef> items, 
             QMutexLocker locker(&shared->mutex);
             shared->rowOfBook.append(i);
         }
+        if (cloud)
+            cloud->setDownloadDurability(FileSaver::Durability::Synced);
         shared->reading = false;
         return books;
     };

@@ -30,6 +30,10 @@
 // two remote files of one name stay two), then sets aside the possible
 // duplicates for the duplicates manager and stores the rest with the
 // preference copyFiles (off: the books name their files in Downloads).
+// The downloads take the session's transfer (resumes, validators, limits);
+// with copyFiles on they are stages of the library's synced copies and are
+// not synced themselves (FileSaver::Durability::Staged), with it off they
+// are the books' files and are.
 // Stop ends the current download at once; the books downloaded so far are
 // imported. Rows whose file could not be found, downloaded or stored are
 // listed once at the end and stay; the browser closes when every chosen row

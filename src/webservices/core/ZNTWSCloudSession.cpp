@@ -273,6 +273,12 @@ void ZNTWSCloudSession::setTransferProgress(WSTransfer::Progress progress)
     mProgress = std::move(progress);
 }
 
+void ZNTWSCloudSession::setDownloadDurability(FileSaver::Durability durability)
+{
+    QMutexLocker lock(&mOptionsMutex);
+    mDownloadDurability = durability;
+}
+
 void ZNTWSCloudSession::testOnlySetTransferIdleLimit(int milliseconds)
 {
     QMutexLocker lock(&mOptionsMutex);
@@ -329,7 +335,13 @@ FolderItem ZNTWSCloudSession::p_downloadFile(HTTP::FetchRequest request, const F
         // An empty answer is no file.
         return outcome.succeeded() && outcome.bytes > 0;
     };
-    return p_downloadInto(destination, name, overwrite ? ExistingTarget::Replace : ExistingTarget::FreeName, writeContent);
+    FileSaver::Durability durability = FileSaver::Durability::Synced;
+    {
+        QMutexLocker lock(&mOptionsMutex);
+        durability = mDownloadDurability;
+    }
+    return p_downloadInto(destination, name, overwrite ? ExistingTarget::Replace : ExistingTarget::FreeName, writeContent,
+                          durability);
 }
 
 } // namespace ZNTWebServicesCoreLib

@@ -43,7 +43,7 @@
 //
 // Threads: as the session core: every request blocks its worker; one
 // operation at a time (p_operation()); cancel() from any thread. The
-// options (errorText, progress, idle limit) and isAuthenticated() may be
+// options (errorText, progress, download durability, idle limit) and isAuthenticated() may be
 // used from any thread.
 
 #include "webservices/core/WSTransfer.h"
@@ -92,6 +92,12 @@ public:
     QString errorText() const;
     // Told the bytes of a transfer as they go (fetcher's thread).
     void setTransferProgress(WSTransfer::Progress progress);
+    // How the downloads from here on reach the disk: Synced (the default)
+    // for files that are kept as they come; Staged for the stages of a
+    // caller that makes a synced copy of each (an import copying them into
+    // the library), which then take their name without waiting for the
+    // disk. The transfer itself (resumes, validators, limits) is the same.
+    void setDownloadDurability(FileSaver::Durability durability);
     // The silence a transfer bears before it ends (-3).
     void testOnlySetTransferIdleLimit(int milliseconds);
 
@@ -177,6 +183,7 @@ private:
     mutable QMutex mOptionsMutex;
     QString mErrorText;                               // guarded by mOptionsMutex
     WSTransfer::Progress mProgress;                   // guarded by mOptionsMutex
+    FileSaver::Durability mDownloadDurability = FileSaver::Durability::Synced; // guarded by mOptionsMutex
     int mIdleLimitMs;                                 // guarded by mOptionsMutex
 };
 

@@ -306,7 +306,8 @@ JsonItem ZNTWSSessionCore::pp_answerAsJson(const char* operation, const QByteArr
 }
 
 FolderItem ZNTWSSessionCore::p_downloadInto(const FolderItem& destination, const QString& remoteName, ExistingTarget existing,
-                                            const std::function<bool(QFileDevice& file)>& writeContent)
+                                            const std::function<bool(QFileDevice& file)>& writeContent,
+                                            FileSaver::Durability durability)
 {
     FolderItem target;
     if (destination.isFolder()) {
@@ -324,7 +325,7 @@ FolderItem ZNTWSSessionCore::p_downloadInto(const FolderItem& destination, const
     const QFileInfo present(target.path());
     if (present.isSymLink() || present.isDir() || (present.exists() && existing != ExistingTarget::Replace))
         return FolderItem();
-    FileSaver file(target);
+    FileSaver file(target, durability);
     if (!file.open())
         return FolderItem();
     if (!writeContent || !writeContent(file.device()) || file.device().error() != QFileDevice::NoError) {

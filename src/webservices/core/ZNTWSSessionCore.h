@@ -47,6 +47,7 @@
 // under way: its request ends as cancelled (HTTP::Fetcher::kStatusCancelled)
 // and it sends nothing more. The record and the account are the session's.
 
+#include "core/FileSaver.h"
 #include "core/FolderItem.h"
 #include "core/JsonItem.h"
 #include "core/Pair.h"
@@ -160,9 +161,12 @@ protected:
     // and a failure, a full disk, a cancel or a kill of the run leaves
     // neither a part nor a temporary file, and an existing file whole. The file written,
     // or none (also when the name was taken meanwhile, but with Replace).
+    // durability Staged leaves out the sync (FileSaver::Durability): for a
+    // file that a synced copy follows.
     enum class ExistingTarget { Keep, Replace, FreeName };
     static FolderItem p_downloadInto(const FolderItem& destination, const QString& remoteName, ExistingTarget existing,
-                                     const std::function<bool(QFileDevice& file)>& writeContent);
+                                     const std::function<bool(QFileDevice& file)>& writeContent,
+                                     FileSaver::Durability durability = FileSaver::Durability::Synced);
     // The same with bytes in hand: fetchContent gives them (none: failed);
     // overwrite is Replace, else Keep.
     static FolderItem p_downloadInto(const FolderItem& destination, const QString& remoteName, bool overwrite,

@@ -12,6 +12,7 @@
 #include "staging/AppImportReasons.h"
 #include "support/SizedScreen.h"
 #include "support/DialogAnswerer.h"
+#include "support/DiskFaults.h"
 #include "ui/controls/ZNTButtonIconView.h"
 #include "ui/controls/ZNTProgressOpView.h"
 #include "ui/controls/ZNTSearchField.h"
@@ -418,6 +419,44 @@ TEST_P(CloudImportTest, ChosenFilesAreDownloadedAndImportedAndAFailureIsListed)
     for (const QVariant& value : where) {
         const QString data = value.toString();
         EXPECT_EQ(data.contains(QStringLiteral("/Downloads/")), !copyFiles) << data.toStdString();
+    }
+}
+
+TEST_P(CloudImportTest, DownloadsWaitForTheDiskOnlyWhenTheBooksKeepThem)
+{
+    // Copied into the library, a download is only a stage: a disk under
+    // Downloads whose syncs fail does not stop it. A book that keeps naming
+    // its file in Downloads has that file synced, and the failed sync
+    // fails the row.
+    const bool copyFiles = GetParam();
+    shell->prefs.setCopyFiles(copyFiles);
+    DropboxStandIn standIn;
+    FakeDropbox dropbox(standIn);
+    const QByteArray dune = bytesOf(epub(QStringLiteral("dune.epub"), QStringLiteral("Dune"), {QStringLiteral("Frank Herbert")}));
+    dropbox.addFile(QStringLiteral("/a/dune.epub"), dune);
+    openBrowser(standIn.signedIn());
+    ASSERT_TRUE(waitListed());
+    const QString downloads = QDir(folder()).filePath(QStringLiteral("Downloads"));
+    ASSERT_TRUE(QDir().mkpath(downloads));
+    const auto errors = std::make_shared<ErrorReportRecorder>();
+    const auto previousSink = installErrorReportSink(errors);
+    {
+        const ScopedDiskFault syncsFail(downloads, EIO, ScopedDiskFault::At::Sync);
+        select({0});
+        QTest::mouseClick(browser->ZNTButtonImport(), Qt::LeftButton);
+        ASSERT_TRUE(waitTasks(1));
+        QApplication::processEvents();
+    }
+    installErrorReportSink(previousSink);
+    if (copyFiles) {
+        EXPECT_EQ(storedTitles(), QStringList{"dune"});
+        EXPECT_EQ(bytesOf(downloads + QStringLiteral("/dune.epub")), dune);
+    } else {
+        EXPECT_TRUE(storedTitles().isEmpty());
+        ASSERT_EQ(browser->lastProblems().size(), 1);
+        EXPECT_TRUE(browser->lastProblems().first().startsWith(QStringLiteral("dune.epub: ")));
+        EXPECT_FALSE(QFileInfo::exists(downloads + QStringLiteral("/dune.epub"))) << "nothing left of it";
+        EXPECT_EQ(browserTitles(), QStringList{"dune"}) << "the row stays";
     }
 }
 

@@ -5,6 +5,7 @@
 #include "CloudTestSupport.h"
 #include "webservices/ChangingFileStandIn.h"
 
+#include "support/DiskFaults.h"
 #include "support/PeakMemory.h"
 #include "support/PeerProcess.h"
 
@@ -16,6 +17,7 @@
 #include <QTemporaryDir>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 using namespace ZNTDropBoxLib;
@@ -215,7 +217,11 @@ TEST(DropboxTransfer, ACutDownloadResumesWhereItStopped)
          StandInAnswer::entityTagOf(path)},
         {"no validator: asked whole again", noValidator, QByteArray(), QByteArray()},
     };
+    // A staged download (an import's) takes the same road: under a disk
+    // whose syncs fail it ends whole all the same, since it never syncs.
+    for (const FileSaver::Durability durability : {FileSaver::Durability::Synced, FileSaver::Durability::Staged})
     for (const Row& r : rows) {
+        SCOPED_TRACE(durability == FileSaver::Durability::Staged ? "staged" : "synced");
         SCOPED_TRACE(r.why);
         DropboxStandIn standIn;
         auto answered = std::make_shared<int>(0);
@@ -231,8 +237,13 @@ TEST(DropboxTransfer, ACutDownloadResumesWhereItStopped)
             watched->done = done;
             watched->total = total;
         });
+        session->setDownloadDurability(durability);
         QTemporaryDir into;
+        std::optional<ScopedDiskFault> syncsFail;
+        if (durability == FileSaver::Durability::Staged)
+            syncsFail.emplace(into.path(), EIO, ScopedDiskFault::At::Sync);
         const FolderItem written = onWorker([&] { return session->download(fileRecord(QStringLiteral("/book.epub")), FolderItem(into.path()), true); });
+        syncsFail.reset();
         ASSERT_FALSE(written.isNull()) << session->error();
         EXPECT_TRUE(bytesOf(written.path()) == content) << "the file exact";
         const QList<StandInServer::Request> sent = standIn.requestsTo("/2/files/download");
@@ -306,12 +317,15 @@ TEST(DropboxTransfer, ADownloadThatCannotEndLeavesNothing)
         {"a 409", jsonAnswer(R"({"error_summary":"path/not_found/"})", 409), 409, 1, 30000},
         {"an empty answer", StandInAnswer::ok(QByteArray()), 0, 1, 30000},
     };
+    for (const FileSaver::Durability durability : {FileSaver::Durability::Synced, FileSaver::Durability::Staged})
     for (const Row& r : rows) {
+        SCOPED_TRACE(durability == FileSaver::Durability::Staged ? "staged" : "synced");
         SCOPED_TRACE(r.why);
         DropboxStandIn standIn;
         standIn.server.route("POST", "/2/files/download", r.answer);
         const auto session = standIn.signedIn();
         session->testOnlySetTransferIdleLimit(r.idleLimitMs);
+        session->setDownloadDurability(durability);
         QTemporaryDir into;
         writeFile(into.path() + QStringLiteral("/book.epub"), "the old file");
         const FolderItem written = onWorker([&] { return session->download(fileRecord(QStringLiteral("/book.epub")), FolderItem(into.path()), true); });
