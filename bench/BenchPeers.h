@@ -168,16 +168,20 @@ inline void printRaceTable(RaceUnit unit, std::initializer_list<RaceLine> lines)
     }
 }
 
-// A goal on the peer's time over ours: met at atLeast or above.
+// A goal on the peer's time over ours: met at atLeast or above; not
+// measured when either time was missing (a ratio of zero or infinity).
 inline void printRatioGoal(const char* what, double ratio, double atLeast)
 {
-    printGoal(what, ratio >= atLeast, QStringLiteral("%1x").arg(ratio, 0, 'f', 2));
+    printGoal(what, measuredTime(ratio) ? std::optional(ratio >= atLeast) : std::nullopt,
+              QStringLiteral("%1x").arg(ratio, 0, 'f', 2));
 }
 
-// A goal on a median time in milliseconds: met under limit.
+// A goal on a median time in milliseconds: met under limit; not measured
+// at zero (the median of no times).
 inline void printMillisecondsGoal(const char* what, double milliseconds, double limit)
 {
-    printGoal(what, milliseconds < limit, QStringLiteral("%1 ms").arg(milliseconds, 0, 'f', 3));
+    printGoal(what, measuredTime(milliseconds) ? std::optional(milliseconds < limit) : std::nullopt,
+              QStringLiteral("%1 ms").arg(milliseconds, 0, 'f', 3));
 }
 
 // Races our works against a peer in turns: each round runs the peer once

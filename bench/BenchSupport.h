@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 #include <algorithm>
+#include <cmath>
 #include <malloc.h>
 #include <unistd.h>
 #include <cstdio>
@@ -119,6 +120,26 @@ inline void keepBest(double& best, const QElapsedTimer& timer)
 inline void printGoal(const char* what, bool met, const QString& numbers)
 {
     std::printf("%-66s %s  (%s)\n", what, met ? "met" : "NOT MET", numbers.toUtf8().constData());
+}
+// A goal whose figure may not have been measured (none: "NOT MEASURED",
+// a failure of the bench, never "met").
+inline void printGoal(const char* what, std::optional<bool> met, const QString& numbers)
+{
+    std::printf("%-66s %s  (%s)\n", what, !met ? "NOT MEASURED" : *met ? "met" : "NOT MET", numbers.toUtf8().constData());
+}
+
+// Whether a figure is one a goal can be judged on. A time or a rate of
+// zero, below zero, infinite or not a number is a measuring fault (nothing
+// ran, a division by a zero time, a peer that gave nothing); so is a
+// memory growth below zero (the baseline held memory that the measured
+// state had given back: the figure is not this work's growth).
+inline bool measuredTime(double value)
+{
+    return std::isfinite(value) && value > 0;
+}
+inline bool measuredGrowth(double value)
+{
+    return std::isfinite(value) && value >= 0;
 }
 
 // The value given to "--name value" among a benchmark's arguments, else

@@ -231,11 +231,11 @@ int main(int argc, char** argv)
     printGoal("a condition every book meets: Search to the list's first frame (< 400 ms)", median(everyBook) < 400,
               QStringLiteral("median %1 ms, %2 books").arg(median(everyBook), 0, 'f', 1).arg(everyBooks));
     const double ratio = median(plainTimes) > 0 ? median(everyBook) / median(plainTimes) : 0;
-    printGoal("  ... against plain sqlite3 stepping the same SELECT (<= 3x)", ratio <= 3,
+    printGoal("  ... against plain sqlite3 stepping the same SELECT (<= 3x)", measuredTime(ratio) ? std::optional(ratio <= 3) : std::nullopt,
               QStringLiteral("%1x; sqlite3 median %2 ms for %3 rows").arg(ratio, 0, 'f', 2)
                   .arg(median(plainTimes), 0, 'f', 1).arg(plainRows));
     const double cpuRatio = median(plainCpu) > 0 ? median(everyBookCpu) / median(plainCpu) : 0;
-    printGoal("  ... the same in processor time (<= 3x)", cpuRatio <= 3,
+    printGoal("  ... the same in processor time (<= 3x)", measuredTime(cpuRatio) ? std::optional(cpuRatio <= 3) : std::nullopt,
               QStringLiteral("%1x; search %2 ms, sqlite3 %3 ms").arg(cpuRatio, 0, 'f', 2)
                   .arg(median(everyBookCpu), 0, 'f', 1).arg(median(plainCpu), 0, 'f', 1));
     printGoal("longest 5 ms timer gap throughout (<= 50 ms)", longestGap <= 50,

@@ -620,7 +620,7 @@ void browse(const char* kind, const char* figure, const AppDatabaseRef& library,
          QString::asprintf("%.1f ms%s", coversMs, covers ? "" : ", not all drawn"));
 
     const double grownMB = residentMB() - baseMB;
-    goal("memory after scrolling the whole shelf and list < 200 MB", grownMB < 200, QString::asprintf("%.1f MB", grownMB));
+    goal("memory after scrolling the whole shelf and list < 200 MB", grownMB >= 0 && grownMB < 200, QString::asprintf(grownMB < 0 ? "%.1f MB: a negative growth, not measured" : "%.1f MB", grownMB));
     goal("cover cache within its budget", loader.cachedBytes() <= loader.cacheBudget(),
          QString::asprintf("%.1f of %.0f MB", loader.cachedBytes() / 1048576.0, loader.cacheBudget() / 1048576.0));
 

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Formats the same 10,000 generated references in APA with FolvaneCitationEngine
 # and with pandoc's citeproc and the APA style of the CSL styles package, and
-# prints references per second for both and their ratio.
+# prints references per second for both and their ratio. A formatter that
+# fails, or leaves references out, fails the bench: a "FAILED" line on
+# standard error and status 1, never a rate of 0.
 # Usage: bench/citation_bench.sh [build-dir]
 # Needs: pandoc, citation-style-language-styles (Debian), python3.
 set -euo pipefail
@@ -68,30 +70,53 @@ with open(f"{work}/doc.md", "w") as f:
     f.write("---\nnocite: |\n  @*\n---\n")
 EOF
 
-rate() { python3 -c "import sys; print(f'{int(sys.argv[1]) / float(sys.argv[2]):.0f}')" "$1" "$2"; }
+fail() {
+    echo "citation_bench: FAILED: $*" >&2
+    exit 1
+}
 
 # Wall, user and system seconds of a command (name, its standard output's
-# file, the command), its own standard error kept apart.
+# file, the command), its own standard error kept apart. A command that
+# fails fails the bench, with what it said.
 TIMEFORMAT='%R %U %S'
 timed() {
-    local name=$1 out=$2
+    local name=$1 out=$2 status=0
     shift 2
-    { time "$@" > "$out" 2> "$work/$name.err"; } 2> "$work/$name.time" || {
-        cat "$work/$name.err" >&2
-        return 1
-    }
+    { time "$@" > "$out" 2> "$work/$name.err"; } 2> "$work/$name.time" || status=$?
+    if [ "$status" -ne 0 ]; then
+        sed 's/^/  /' "$work/$name.err" >&2
+        fail "$(basename "$1") ended with status $status"
+    fi
 }
 wall() { cut -d' ' -f1 "$work/$1.time"; }
 processor() { awk '{ printf "%.3f", $2 + $3 }' "$work/$1.time"; }
+# References per second; nothing when there is no rate to give (no
+# reference, or no time measured).
+rate() {
+    python3 -c "import sys; n, s = int(sys.argv[1]), float(sys.argv[2]); print(f'{n / s:.0f}' if n > 0 and s > 0 else '')" "$1" "$2"
+}
 
 timed engine "$work/engine.xml" "$engine" -path "$work/books.plist" -style quernfield.apaCitationStyle
-engine_refs=$(grep -o "<cit>" "$work/engine.xml" | wc -l)
+# The references that are there: <cit> elements whose Base64 holds a text.
+engine_refs=$(python3 -c '
+import base64, re, sys
+data = open(sys.argv[1], "rb").read()
+cits = re.findall(rb"<cit>(.*?)</cit>", data, re.S)
+print(sum(1 for c in cits if base64.b64decode(b"".join(c.split())).strip()))
+' "$work/engine.xml")
+if [ "$engine_refs" -ne "$count" ]; then
+    sed 's/^/  /' "$work/engine.err" >&2
+    fail "FolvaneCitationEngine formatted $engine_refs of $count references"
+fi
 
 timed pandoc /dev/null pandoc "$work/doc.md" --citeproc --bibliography "$work/books.json" --csl "$csl" -t plain --wrap=none -o "$work/pandoc.txt"
 pandoc_refs=$(grep -c "[^[:space:]]" "$work/pandoc.txt" || true)
+[ "$pandoc_refs" -gt 0 ] || fail "pandoc formatted no reference"
 
 engine_rate=$(rate "$engine_refs" "$(wall engine)")
 pandoc_rate=$(rate "$pandoc_refs" "$(wall pandoc)")
+[ -n "$engine_rate" ] && [ "$engine_rate" != 0 ] || fail "no rate for FolvaneCitationEngine (wall time $(wall engine) s)"
+[ -n "$pandoc_rate" ] && [ "$pandoc_rate" != 0 ] || fail "no rate for pandoc (wall time $(wall pandoc) s)"
 echo "citation_bench: $count generated references in APA (wall, and processor time in brackets)"
 echo "  FolvaneCitationEngine:        $engine_refs references in $(wall engine) s ($(processor engine) s), $engine_rate references/s"
 echo "  $(pandoc --version | head -1) citeproc: $pandoc_refs references in $(wall pandoc) s ($(processor pandoc) s), $pandoc_rate references/s"

@@ -203,9 +203,14 @@ int main(int argc, char** argv)
     baselineStall();
 
     const auto msText = [](double s) -> QString { return QString::number(s * 1000, 'f', 1) + QStringLiteral(" ms"); };
-    printGoal("MOBI -> EPUB no slower than 1.5x mobitool -e", gOursMobi <= 1.5 * gPeerMobi,
+    // A best time still at its start value was never measured (a run that
+    // failed, a tool that is missing): then there is nothing to compare.
+    const auto compared = [](double ours, double peer, bool met) -> std::optional<bool> {
+        return ours < 1e9 && peer < 1e9 ? std::optional(met) : std::nullopt;
+    };
+    printGoal("MOBI -> EPUB no slower than 1.5x mobitool -e", compared(gOursMobi, gPeerMobi, gOursMobi <= 1.5 * gPeerMobi),
               msText(gOursMobi) + QStringLiteral(" against ") + msText(gPeerMobi));
-    printGoal("AZW3 -> EPUB no slower than 1.5x mobitool -e", gOursAzw3 <= 1.5 * gPeerAzw3,
+    printGoal("AZW3 -> EPUB no slower than 1.5x mobitool -e", compared(gOursAzw3, gPeerAzw3, gOursAzw3 <= 1.5 * gPeerAzw3),
               msText(gOursAzw3) + QStringLiteral(" against ") + msText(gPeerAzw3));
     printGoal("20 conversions in the thread stall the event loop <= 50 ms",
               gConverted == kThreadConversions && gLongestGapMs >= 0 && gLongestGapMs <= 50,

@@ -25,6 +25,7 @@
 #include <archive_entry.h>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <initializer_list>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -231,11 +232,16 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
 
     const auto msText = [](double s) -> QString { return QString::number(s * 1000, 'f', 1) + QStringLiteral(" ms"); };
+    // A best time still at its start value was never measured (a run that
+    // failed, a tool that is missing): then there is nothing to compare.
+    const auto compared = [](std::initializer_list<double> times, bool met) -> std::optional<bool> {
+        return std::all_of(times.begin(), times.end(), [](double t) { return t < 1e9; }) ? std::optional(met) : std::nullopt;
+    };
     printGoal("CBZ listing + page 1 no slower than bsdtar -xOf and unzip -p",
-         gCbzOurs <= gCbzBsdtar && gCbzOurs <= gCbzUnzip,
+         compared({gCbzOurs, gCbzBsdtar, gCbzUnzip}, gCbzOurs <= gCbzBsdtar && gCbzOurs <= gCbzUnzip),
          msText(gCbzOurs) + QStringLiteral(" against ") + msText(gCbzBsdtar) + QStringLiteral(" and ")
              + msText(gCbzUnzip));
-    printGoal("CBR listing + page 1 no slower than bsdtar -xOf", gCbrOurs <= gCbrBsdtar,
+    printGoal("CBR listing + page 1 no slower than bsdtar -xOf", compared({gCbrOurs, gCbrBsdtar}, gCbrOurs <= gCbrBsdtar),
          msText(gCbrOurs) + QStringLiteral(" against ") + msText(gCbrBsdtar));
     const double mb = kBigEntries * double(kBigEntryBytes) / 1e6;
     printGoal("extractAll of 2 GB at >= 0.8x bsdtar's MB/s", gBigOurs > 0 && gBigBsdtar > 0 && mb / gBigOurs >= 0.8 * mb / gBigBsdtar,

@@ -135,7 +135,8 @@ int main(int argc, char** argv)
     });
     report("removed", total, threads, removing, left.load());
     const double storedPerSecond = double(total) / (double(storing) / 1e9);
-    printGoal("books stored per second, at least 1,200", storedPerSecond >= 1200,
-              QStringLiteral("%1 books/s").arg(storedPerSecond, 0, 'f', 0));
+    // Books that failed to be stored are no rate of storing.
+    printGoal("books stored per second, at least 1,200", failed.load() == 0 && storedPerSecond >= 1200,
+              QStringLiteral("%1 books/s, %2 failed").arg(storedPerSecond, 0, 'f', 0).arg(failed.load()));
     return failed.load() == 0 && left.load() == 0 ? 0 : 1;
 }

@@ -146,9 +146,14 @@ int main(int argc, char** argv)
 
     const auto ms = [](double s) -> QString { return QString::number(s * 1000, 'f', 1) + QStringLiteral(" ms"); };
     printGoal("opening under 50 ms", gOpen < 0.050, ms(gOpen));
-    printGoal("open + page 1 at 150 dpi no slower than pdftoppm", gFirst <= gFirstTool,
+    // A best time still at its start value was never measured (a run that
+    // failed, pdftoppm missing): then there is nothing to compare.
+    const auto compared = [](double ours, double peer, bool met) -> std::optional<bool> {
+        return ours < 1e9 && peer < 1e9 ? std::optional(met) : std::nullopt;
+    };
+    printGoal("open + page 1 at 150 dpi no slower than pdftoppm", compared(gFirst, gFirstTool, gFirst <= gFirstTool),
          ms(gFirst) + QStringLiteral(" against ") + ms(gFirstTool));
-    printGoal("pages 1-50 at 100 dpi at least pdftoppm's pages/s", gFifty <= gFiftyTool,
+    printGoal("pages 1-50 at 100 dpi at least pdftoppm's pages/s", compared(gFifty, gFiftyTool, gFifty <= gFiftyTool),
          QString::number(50 / gFifty, 'f', 1) + QStringLiteral(" against ") + QString::number(50 / gFiftyTool, 'f', 1)
              + QStringLiteral(" pages/s"));
     return 0;

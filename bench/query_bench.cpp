@@ -203,7 +203,7 @@ int main(int argc, char** argv)
             const double memoryGoal = million ? 200 : 120;
             std::printf("memory held by the ids of %lld books and %lld books shown: %.1f MB   goal < %.0f MB: %s\n",
                         static_cast<long long>(ids.size()), static_cast<long long>(shown.size()), megabytes, memoryGoal,
-                        megabytes < memoryGoal ? "met" : "MISSED");
+                        !measuredGrowth(megabytes) ? "NOT MEASURED (a negative growth)" : megabytes < memoryGoal ? "met" : "MISSED");
             printFigure("whole_list_memory_mb", megabytes);
         }
         const double wholeMs = median("books list", runs, million ? 1500 : 250, [&] { return library->listOfBooks(BookDetail::Basic).size(); });
@@ -220,7 +220,8 @@ int main(int argc, char** argv)
             const double megabytes = (after - before) / (1024.0 * 1024.0);
             const double memoryGoal = million ? 600 : 120;
             std::printf("memory held by the list of %lld books: %.1f MB   goal < %.0f MB: %s\n",
-                        static_cast<long long>(books.size()), megabytes, memoryGoal, megabytes < memoryGoal ? "met" : "MISSED");
+                        static_cast<long long>(books.size()), megabytes, memoryGoal,
+                        !measuredGrowth(megabytes) ? "NOT MEASURED (a negative growth)" : megabytes < memoryGoal ? "met" : "MISSED");
             printFigure("books_list_memory_mb", megabytes);
         }
     }

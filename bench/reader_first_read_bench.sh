@@ -49,15 +49,22 @@ awk -v runs="$runs" -v busy="$busy" '
         for (i = 2; i <= n; ++i) for (j = i; j > 1 && a[j - 1] > a[j]; --j) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }
         return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
     }
+    # A figure below zero (or a time of zero), or one of runs that did not
+    # all paint, was not measured: never "met".
+    function verdict(value, goal, zeroMeasured) {
+        return failed || value < 0 || (!zeroMeasured && value == 0) ? "NOT MEASURED" : value < goal ? "met" : "NOT met"
+    }
     END {
         if (!n) { print "reader_first_read_bench: no Read painted its first page"; exit 1 }
+        # Every run counts: the goals of the runs that did paint would hide those that did not.
+        if (n < runs) { printf "reader_first_read_bench: FAILED: %d of %d runs painted no first page\n", runs - n, runs; failed = 1 }
         ahead = warm[1] >= 0
         if (ahead) {
             warmLongest = 0
             for (i = 1; i <= n; ++i) if (warm[i] > warmLongest) warmLongest = warm[i]
             wm = median(warm, n)
             wom = median(warmOwn, n)
-            printf "the start ahead held the event loop at most: median %.1f ms (%.1f ms its own), longest %.1f ms; goal < 50 ms (its own): %s\n", wm, wom, warmLongest, wom < 50 ? "met" : "NOT met"
+            printf "the start ahead held the event loop at most: median %.1f ms (%.1f ms its own), longest %.1f ms; goal < 50 ms (its own): %s\n", wm, wom, warmLongest, verdict(wom, 50, 1)
         }
         m = median(wall, n); best = wall[1]
         longest = 0
@@ -66,5 +73,6 @@ awk -v runs="$runs" -v busy="$busy" '
         hm = median(held, n)
         om = median(own, n)
         printf "the event loop held at most: median %.1f ms (%.1f ms its own, without the waits for a processor), longest %.1f ms\n", hm, om, longest
-        printf "goal < 1000 ms: %s; goal held < 50 ms (its own): %s\n", m < 1000 ? "met" : "NOT met", om < 50 ? "met" : "NOT met"
+        printf "goal < 1000 ms: %s; goal held < 50 ms (its own): %s\n", verdict(m, 1000, 0), verdict(om, 50, 1)
+        exit failed
     }' "$work/figures"

@@ -416,15 +416,20 @@ int main(int argc, char** argv)
     printGoal("5,000 contents rows < 100 ms", contents.median() < 100, contents.text(1));
     // Our process is the engine's browser process too: its start is counted
     // apart from what paging adds.
+    // A reading of 0 was not taken (the step did not come, the engine's
+    // process was not found); a growth below zero is no growth measured.
+    const bool pagedMeasured = readRss > 0 && pagedRss > 0 && pagedPss > 0 && measuredGrowth(pagedRss - readRss);
     printGoal("all chapters paged: our RSS + 50 MB at most, engine < 400 MB PSS",
-              pagedRss - readRss <= 50 && pagedPss < 400,
+              pagedMeasured ? std::optional(pagedRss - readRss <= 50 && pagedPss < 400) : std::nullopt,
               QStringLiteral("ours %1 MB before the engine, %2 MB at chapter 1, %3 MB paged (+%4); engine %5 MB PSS")
                   .arg(rssBefore, 0, 'f', 0)
                   .arg(readRss, 0, 'f', 0)
                   .arg(pagedRss, 0, 'f', 0)
                   .arg(pagedRss - readRss, 0, 'f', 0)
                   .arg(pagedPss, 0, 'f', 0));
-    printGoal("a second open and close adds < 20 MB", rssAfterLast - rssAfterFirst < 20,
+    const bool reopenMeasured = rssAfterFirst > 0 && rssAfterLast > 0 && measuredGrowth(rssAfterLast - rssAfterFirst);
+    printGoal("a second open and close adds < 20 MB",
+              reopenMeasured ? std::optional(rssAfterLast - rssAfterFirst < 20) : std::nullopt,
               QStringLiteral("after run 2 %1 MB, after run %2 %3 MB")
                   .arg(rssAfterFirst, 0, 'f', 0)
                   .arg(runs)

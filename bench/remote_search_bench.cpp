@@ -382,7 +382,9 @@ int main(int argc, char** argv)
     std::printf("goal search under 1500 ms: %s\n", t.max < 1500 ? "met" : "missed");
     std::printf("goal longest gap at most 50 ms: %s (%s less the wait for a processor)\n", g.max <= 50 ? "met" : "missed",
                 o.max <= 50 ? "met" : "missed");
-    std::printf("goal abort to Completed under 100 ms: %s\n", a.max < 100 ? "met" : "missed");
+    // An abort whose Completed never came is kept as -1: not measured, never met.
+    std::printf("goal abort to Completed under 100 ms: %s\n",
+                a.min < 0 ? "NOT MEASURED (a Completed never came)" : a.max < 100 ? "met" : "missed");
     std::printf("modal results of 200 books, first frame: min %.1f median %.1f max %.1f ms\n", m.min, m.median, m.max);
     std::printf("embedding 200 books, longest loop gap: min %.0f median %.0f max %.0f ms\n", e.min, e.median, e.max);
     std::printf("goal modal first frame within 100 ms: %s\n", m.max >= 0 && m.max <= 100 ? "met" : "missed");
@@ -404,7 +406,7 @@ int main(int argc, char** argv)
         const Spread rt = spreadOf(row.totals), rg = spreadOf(row.gaps), ra = spreadOf(row.aborts);
         bool withinChain = true;
         for (qsizetype i = 0; i < row.totals.size(); ++i)
-            withinChain = withinChain && row.totals.at(i) <= row.chains.at(i) + 200;
+            withinChain = withinChain && row.totals.at(i) >= 0 && row.totals.at(i) <= row.chains.at(i) + 200; // -1: never ended
         std::printf("real adapters, %s: search ended min %.0f median %.0f max %.0f ms; slowest chain %.0f ms; longest loop gap max %.0f ms; "
                     "abort to Completed max %.1f ms\n",
                     row.name, rt.min, rt.median, rt.max, spreadOf(row.chains).max, rg.max, ra.max);

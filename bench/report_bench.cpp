@@ -102,7 +102,8 @@ void benchSelection(ReportView& view, const QList<AppBookRef>& books)
     printGoal("selection: each report shown within 100 ms of its display", allShown && longest < 100,
               QStringLiteral("longest %1 ms").arg(longest));
     printGoal("selection: no event-loop stall over 50 ms", gap < 50, QStringLiteral("%1 ms").arg(gap));
-    printGoal("selection: resident memory flat (within 20 MB)", growth <= 20,
+    // Fewer than two readings measure no growth.
+    printGoal("selection: resident memory flat (within 20 MB)", memory.size() >= 2 ? std::optional(growth <= 20) : std::nullopt,
               QStringLiteral("%1 MB").arg(growth, 0, 'f', 1));
 }
 

@@ -116,7 +116,8 @@ int main(int argc, char** argv)
         std::fflush(stdout);
     }
     const double perCycle = double(last - afterSecond) / double(cycles - 2);
-    printGoal("resident memory growth per cycle after the second (goal < 1,024 KiB)", perCycle < 1024,
+    printGoal("resident memory growth per cycle after the second (goal < 1,024 KiB)",
+              measuredGrowth(perCycle) ? std::optional(perCycle < 1024) : std::nullopt,
               QStringLiteral("%1 KiB (%2 -> %3 KiB)").arg(perCycle, 0, 'f', 0).arg(afterSecond).arg(last));
     printGoal("every cycle stored and removed every book", whole, whole ? QStringLiteral("yes") : QStringLiteral("no"));
     return whole ? 0 : 1;

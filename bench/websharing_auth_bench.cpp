@@ -373,7 +373,8 @@ int main(int argc, char** argv)
         : std::max(firstAmongRotating, laterAmongRotating);
     std::printf("goal first login among rotating guessers: %s (%.1f ms, goal under 1000 ms)\n",
                 worstAmongRotating >= 0 && worstAmongRotating < 1000 ? "met" : "NOT MET", worstAmongRotating);
+    // No check at all is no guessing measured, not a slow one.
     std::printf("goal guesses of all addresses: %s (%.2f/s in the last half, goal under 2/s)\n",
-                lateRate < 2 ? "met" : "NOT MET", lateRate);
+                early.checked == 0 ? "NOT MEASURED (no guess was checked)" : lateRate < 2 ? "met" : "NOT MET", lateRate);
     return 0;
 }

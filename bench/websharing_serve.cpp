@@ -203,8 +203,9 @@ int main(int argc, char** argv)
             std::printf("generation: %lld books, %lld pages in %.2f s = %.0f books/s\n",
                         static_cast<long long>(creator->booksWritten()), static_cast<long long>(creator->pagesWritten()),
                         seconds, creator->booksWritten() / seconds);
-            std::printf("goal first page: %s (%.1f ms, goal at most 300 ms)\n", firstMs <= 300 ? "met" : "NOT MET",
-                        firstMs);
+            // A page that did not come (a status other than 200) is no first page, however soon it ended.
+            std::printf("goal first page: %s (%.1f ms, status %d, goal at most 300 ms)\n",
+                        status == 200 && firstMs <= 300 ? "met" : "NOT MET", firstMs, status);
             std::printf("goal generation: %s (%.0f books/s, goal at least 400)\n",
                         creator->booksWritten() / seconds >= 400 ? "met" : "NOT MET", creator->booksWritten() / seconds);
         }

@@ -158,7 +158,8 @@ void lookupRounds(const QString& configFolder)
         worstGone = std::max(worstGone, gone);
     }
     std::printf("cancel: finished after at most %.3f ms, worker gone after at most %.3f ms, worst of 20 (goal: under 100 ms) -> %s\n",
-                worstFinished, worstGone, worstGone < 100 ? "met" : "MISSED");
+                worstFinished, worstGone,
+                worstFinished >= 1e9 ? "MISSED (a cancelled look-up never reported its end)" : worstGone < 100 ? "met" : "MISSED");
 }
 
 } // namespace

@@ -13,7 +13,8 @@
 // Resources. The resource folder is, in this order:
 //   1. the folder named by the environment variable FOLVANE_RESOURCES;
 //   2. <executable folder>/../share/folvane/resources (an installed program);
-//   3. <executable folder>/../../resources (a build tree: build/bin -> source);
+//   3. the source tree's resources/ that a build recorded beside its
+//      programs (core/ResourceFolder.h), wherever the build folder lies;
 // never the current directory. Language folders are "<code>.lproj" inside it.
 // Every look-up asks the file system again and yields an existing file or
 // folder, or none; a name that would leave the resource folder yields none.

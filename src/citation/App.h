@@ -27,9 +27,10 @@
 // The style registry is the property list "info.plist" of the engine's
 // resources: the file named by the environment variable
 // FOLVANE_CITATION_REGISTRY when set (an absolute path), else
-// share/folvane/resources/citation/info.plist beside the program's bin/
-// folder, where the build copies it and the install puts it; never a file of
-// the current directory. Its "citstyles" array holds one dictionary per
+// citation/info.plist in the resource folder (core/ResourceFolder.h: the
+// installed share/folvane/resources, or the source tree's resources/ that
+// the build recorded beside the program); never a file of the current
+// directory. Its "citstyles" array holds one dictionary per
 // style; "name" picks the class (createCitation), the style reads the rest.
 //
 // The book list is an XML property list whose root dictionary holds "books",

@@ -29,27 +29,38 @@ AppDatabase::AppDatabase()
 
 AppDatabase::~AppDatabase() = default;
 
+FolderItem AppDatabase::creationScript()
+{
+    return ZNTApplicationLib::ZNTBundledApp::shared().resource(kCreationScriptName, kCreationScriptType, QString());
+}
+
+bool AppDatabase::canBeMadeIn(const FolderItem& folder)
+{
+    return folder.child(kDatabaseFileName).exists() || !creationScript().isNull();
+}
+
 std::shared_ptr<ZNTSQLiteDBConnector> AppDatabase::libraryConnector(const FolderItem& folder)
 {
     if (folder.isNull() || !folder.isFolder())
         return nullptr;
-    const FolderItem marker = folder.child(kNoIndexMarkerName);
-    if (!marker.exists()) {
-        QFile file(marker.path());
-        file.open(QIODevice::WriteOnly | QIODevice::NewOnly); // empty; never overwrites
-    }
-    auto connector = std::make_shared<ZNTSQLiteDBConnector>();
     const FolderItem file = folder.child(kDatabaseFileName);
-    connector->setFileUrl(file);
+    FolderItem script;
     if (!file.exists()) {
-        const FolderItem script = ZNTApplicationLib::ZNTBundledApp::shared().resource(
-            kCreationScriptName, kCreationScriptType, QString());
+        script = creationScript();
         // Without its script a new library would be an empty file that
-        // opens as if it were fine.
+        // opens as if it were fine; nor is the folder marked for one.
         if (script.isNull())
             return nullptr;
-        connector->setFileDBStrucureForCreationUrl(script);
     }
+    const FolderItem marker = folder.child(kNoIndexMarkerName);
+    if (!marker.exists()) {
+        QFile markerFile(marker.path());
+        markerFile.open(QIODevice::WriteOnly | QIODevice::NewOnly); // empty; never overwrites
+    }
+    auto connector = std::make_shared<ZNTSQLiteDBConnector>();
+    connector->setFileUrl(file);
+    if (!script.isNull())
+        connector->setFileDBStrucureForCreationUrl(script);
     return connector;
 }
 

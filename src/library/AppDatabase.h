@@ -157,6 +157,9 @@ public:
     static constexpr qint64 kStatusBackupUndated = 1007;
     static constexpr qint64 kStatusBackupUndatedDamaged = 1008;
     static constexpr qint64 kStatusHeldElsewhere = 1009; // another program holds the library (LibraryHold)
+    // A new library cannot be made: the program's creation script is not
+    // among its resources (they were not found, or are incomplete).
+    static constexpr qint64 kStatusNoCreationScript = 1010;
     // SQLite's codes that opening a library meets in words of its own.
     static constexpr qint64 kStatusReadOnly = 8;     // SQLITE_READONLY
     static constexpr qint64 kStatusDamaged = 11;     // SQLITE_CORRUPT
@@ -169,8 +172,14 @@ public:
     // "Folvane.fvl"; when that file does not exist yet, the creation script
     // resource is set. Creates the empty marker ".metadata_never_index" when
     // it is missing (never overwriting it). None when folder is no folder, or
-    // the database has to be created and the script resource is missing.
+    // the database has to be created and the script resource is missing:
+    // then nothing in the folder is touched.
     static std::shared_ptr<ZNTSQLiteDBConnector> libraryConnector(const FolderItem& folder);
+    // The resource a new library file is made from; none when it is missing.
+    static FolderItem creationScript();
+    // Whether a library in folder could be opened or made now: it holds its
+    // file already, or the creation script is there to make one.
+    static bool canBeMadeIn(const FolderItem& folder);
     // A connection of the caller's own to the library kept in folder (a
     // worker's, beside the window's); none when the folder holds no library
     // file or it does not open. Never creates a library. (AppDatabaseStatus.cpp)

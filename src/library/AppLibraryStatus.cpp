@@ -33,6 +33,9 @@ const Cause kCauses[] = {
     {AppDatabase::kStatusNotOpen, "The library is not open."},
     {AppDatabase::kStatusNoFolder, "The library's folder cannot be found."},
     {AppDatabase::kStatusHeldElsewhere, "A library is open in one Folvane at a time: close it there to open it here."},
+    {AppDatabase::kStatusNoCreationScript,
+     "The program's resources were not found: the script that makes a new library (FolvaneDB.sql) is missing. "
+     "Set FOLVANE_RESOURCES to the folder that holds them, or install the program again."},
     {AppDatabase::kStatusBackupFolderMissing, "The folder chosen for the backup cannot be found."},
     {AppDatabase::kStatusBackupFolderDenied, "The folder chosen for the backup cannot be written: permission is denied."},
     {AppDatabase::kStatusBackupFolderReadOnly, "The folder chosen for the backup cannot be written: it is read-only."},

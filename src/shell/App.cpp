@@ -312,6 +312,12 @@ FolderItem App::p_createLibraryFolder(const FolderItem& parent, const QString& n
     const FolderItem library = parent.child(base + kLibrarySuffix);
     if (library.isNull())
         return FolderItem();
+    // A library that cannot be made leaves no folder of its parts behind.
+    if (!AppDatabase::canBeMadeIn(library)) {
+        if (why)
+            *why = AppLibraryStatus::cause(AppDatabase::kStatusNoCreationScript);
+        return FolderItem();
+    }
     if (!library.isFolder()) {
         std::error_code failure;
         std::filesystem::create_directory(QFile::encodeName(library.path()).toStdString(), failure);

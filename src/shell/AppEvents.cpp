@@ -228,7 +228,13 @@ void App::p_libraryLocationChanged(const QVariant& data)
         pp_libraryOpen(database);
         return;
     }
-    const FolderItem library = p_createLibraryFolder(chosen, QString());
+    QString why;
+    const FolderItem library = p_createLibraryFolder(chosen, QString(), &why);
+    if (library.isNull()) {
+        // The preference stays with the library that could be opened.
+        p_reportLibraryFolderFailure(chosen.child(bundleName() + kLibrarySuffix), why);
+        return;
+    }
     if (mPreferences) {
         mPreferences->setDefaultLibrary(library);
         mPreferences->write();

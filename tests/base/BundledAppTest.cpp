@@ -1,10 +1,12 @@
 #include "AppBaseTestSupport.h"
 
 #include "base/ZNTBundledApp.h"
+#include "core/ResourceFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <string_view>
 
 using ZNTApplicationLib::ZNTBundledApp;
 
@@ -38,10 +40,28 @@ TEST(BundledApp, FirstInstanceIsTheSharedOneWhileItLives)
     EXPECT_EQ(&ZNTBundledApp::shared(), before);
 }
 
+namespace {
+
+// Runs look-up with FOLVANE_RESOURCES unset, then puts it back.
+template <typename LookUp>
+FolderItem withoutTheVariable(LookUp lookUp)
+{
+    const bool wasSet = qEnvironmentVariableIsSet("FOLVANE_RESOURCES");
+    const QByteArray previousValue = qgetenv("FOLVANE_RESOURCES");
+    qunsetenv("FOLVANE_RESOURCES");
+    const FolderItem found = lookUp();
+    if (wasSet)
+        qputenv("FOLVANE_RESOURCES", previousValue);
+    return found;
+}
+
+} // namespace
+
 TEST(BundledApp, ResourceFolderComesFromTheVariableOrBesideTheProgramNeverTheCurrentFolder)
 {
     EXPECT_EQ(ZNTBundledApp::resourceFolderCandidates(QStringLiteral("/opt/folvane/bin")),
-              QStringList({"/opt/folvane/share/folvane/resources", "/opt/resources"}));
+              QStringList({"/opt/folvane/share/folvane/resources"}))
+        << "an installed program: no build's record beside it";
     EXPECT_TRUE(ZNTBundledApp::resourceFolderCandidates(QStringLiteral("bin")).isEmpty());
 
     ZNTBundledApp app;
@@ -54,24 +74,67 @@ TEST(BundledApp, ResourceFolderComesFromTheVariableOrBesideTheProgramNeverTheCur
         EXPECT_TRUE(app.resourceFolder().isNull());
     }
     {
-        // Without the variable a program in build/bin finds the source tree's
-        // resources, whatever the current folder holds.
+        // Without the variable this test program, in the bin/ folder of a
+        // build that may lie anywhere, finds the source tree's resources
+        // through its build's record, whatever the current folder holds.
         QTemporaryDir elsewhere;
         QDir().mkpath(elsewhere.path() + QStringLiteral("/resources/en.lproj"));
         const QString previousFolder = QDir::currentPath();
-        const bool wasSet = qEnvironmentVariableIsSet("FOLVANE_RESOURCES");
-        const QByteArray previousValue = qgetenv("FOLVANE_RESOURCES");
         QDir::setCurrent(elsewhere.path());
-        qunsetenv("FOLVANE_RESOURCES");
-        const FolderItem found = app.resourceFolder();
-        if (wasSet)
-            qputenv("FOLVANE_RESOURCES", previousValue);
+        const FolderItem found = withoutTheVariable([&] { return app.resourceFolder(); });
         QDir::setCurrent(previousFolder);
-        if (QCoreApplication::applicationDirPath().endsWith(QLatin1String("/bin"))) {
-            EXPECT_EQ(QFileInfo(found.path()).canonicalFilePath(),
-                      QFileInfo(QStringLiteral(FV_SOURCE_DIR "/resources")).canonicalFilePath());
-        }
+        EXPECT_EQ(QFileInfo(found.path()).canonicalFilePath(),
+                  QFileInfo(QStringLiteral(FV_SOURCE_DIR "/resources")).canonicalFilePath());
         EXPECT_FALSE(found.path().startsWith(elsewhere.path()));
+    }
+}
+
+// A program in <prefix>/bin: the installed folder first, then the one its
+// build recorded beside it; the record read as one absolute path.
+TEST(BundledApp, ResourceFolderIsTheInstalledOneElseTheOneTheBuildRecorded)
+{
+    struct Row {
+        const char* why;
+        bool installed;                              // <prefix>/share/folvane/resources exists
+        const char* record;                          // the record's bytes ("%s": the recorded folder); none: no record
+        bool recordedExists;
+        const char* expected;                        // "installed", "recorded" or "" (none)
+    };
+    const Row rows[] = {
+        {"only the build's record", false, "%s\n", true, "recorded"},
+        {"the installed folder comes first", true, "%s\n", true, "installed"},
+        {"installed, no record", true, nullptr, false, "installed"},
+        {"the recorded folder is gone", false, "%s\n", false, ""},
+        {"a record without its line end, with spaces", false, "  %s  ", true, "recorded"},
+        {"only the first line counts", false, "%s\n/elsewhere\n", true, "recorded"},
+        {"a relative record names nothing", false, "resources\n", true, ""},
+        {"an empty record", false, "", true, ""},
+        {"neither", false, nullptr, false, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        QTemporaryDir prefix;
+        const QString bin = prefix.path() + QStringLiteral("/bin");
+        const QString installed = prefix.path() + QStringLiteral("/share/folvane/resources");
+        const QString recorded = prefix.path() + QStringLiteral("/source/resources");
+        QDir().mkpath(bin);
+        if (row.installed)
+            QDir().mkpath(installed);
+        if (row.recordedExists)
+            QDir().mkpath(recorded);
+        if (row.record)
+            writeFile(bin + QStringLiteral("/folvane-build-resources"),
+                      QByteArray(row.record).replace("%s", recorded.toUtf8()));
+
+        const FolderItem found = withoutTheVariable([&] { return findResourceFolder(bin); });
+        const QString expected = row.expected == std::string_view("installed") ? installed
+                               : row.expected == std::string_view("recorded")  ? recorded
+                                                                               : QString();
+        EXPECT_EQ(found.path(), expected);
+
+        // The variable names the folder whatever lies beside the program.
+        TestResources overridden;
+        EXPECT_EQ(findResourceFolder(bin).path(), overridden.path());
     }
 }
 

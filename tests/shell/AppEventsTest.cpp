@@ -220,6 +220,20 @@ TEST_F(EventsFixture, ANewLibraryLocationOpensTheLibraryThereOrMakesOne)
     EXPECT_EQ(app.preferences()->defaultLibrary().path(), empty + QStringLiteral("/Folvane Library"));
     EXPECT_TRUE(QFileInfo::exists(empty + QStringLiteral("/Folvane Library/Folvane.fvl")));
     EXPECT_EQ(recorder.count(QStringLiteral("libraryLocationchanged")), 2) << "passed on";
+
+    // Another, while the resources lack the creation script: nothing is
+    // made there, the preference stays, and the failure is reported.
+    const QString another = home.path() + QStringLiteral("/Another");
+    QDir().mkpath(another);
+    QTemporaryDir emptyResources;
+    ScopedEnv resources("FOLVANE_RESOURCES", emptyResources.path().toUtf8());
+    ScopedErrorRecorder errors;
+    post(QStringLiteral("libraryLocationchanged"), this->defaultWindow(), QVariant::fromValue(FolderItem(another)));
+    ASSERT_EQ(errors.reports().size(), 1);
+    EXPECT_EQ(errors.reports().first().message, QStringLiteral("The library folder cannot be made."));
+    EXPECT_TRUE(errors.reports().first().explanation.contains(QLatin1String("FolvaneDB.sql")));
+    EXPECT_FALSE(QFileInfo::exists(another + QStringLiteral("/Folvane Library")));
+    EXPECT_EQ(app.preferences()->defaultLibrary().path(), empty + QStringLiteral("/Folvane Library"));
 }
 
 TEST_F(EventsFixture, ACompletedDownloadShowsItsFolderOnlyForTheUpdateChosen)

@@ -2,6 +2,7 @@
 // preferred library, library folders, documents handed over, the menu bar's
 // localisation pass and the application's own menu commands.
 #include "database/generic/SQLiteConnection.h"
+#include "library/AppDatabase.h"
 #include "library/FreePages.h"
 #include "shell/AppShellTestSupport.h"
 #include "support/DiskFaults.h"
@@ -14,6 +15,7 @@
 #include <QMenuBar>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <optional>
 
 TEST_F(AppFixture, AFreshHomeGetsItsLibraryAndAWindowOnIt)
 {
@@ -372,32 +374,44 @@ TEST_F(AppFixture, WithoutAFolderTheCurrentLibraryFolderIsOpenedThroughAConnecto
 
 // A start whose library cannot be had reports why (the error service: an
 // alert and a line on standard error) and ends with a non-zero status, with
-// no window idling behind; Documents that cannot be written, and a library
-// folder in which no database can be made.
+// no window idling behind; Documents that cannot be written, a library
+// folder in which no database can be made, and resources without the
+// library's creation script (then no library folder is begun at all).
 TEST_F(AppFixture, AStartWithoutAUsableLibraryReportsAndEnds)
 {
+    enum class Cause { DocumentsLocked, LibraryLocked, NoCreationScript };
     struct Row {
         const char* why;
-        bool lockDocuments;                          // else: the preferred library folder
+        Cause cause;
         const char* message;
+        const char* explanation;                     // in the report's explanation; "" for any
     };
     const Row rows[] = {
-        {"Documents cannot be written", true, "The library folder cannot be made."},
-        {"the library folder cannot be written", false, "cannot be opened: its folder cannot be written."},
+        {"Documents cannot be written", Cause::DocumentsLocked, "The library folder cannot be made.", ""},
+        {"the library folder cannot be written", Cause::LibraryLocked, "cannot be opened: its folder cannot be written.", ""},
+        {"the creation script is missing", Cause::NoCreationScript, "The library folder cannot be made.",
+         "resources were not found: the script that makes a new library (FolvaneDB.sql) is missing"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
         FreshHome fresh;
         const QString documents = fresh.path() + QStringLiteral("/Documents");
-        const QString locked = r.lockDocuments ? documents : fresh.path() + QStringLiteral("/Locked Library");
-        ASSERT_TRUE(QDir().mkpath(locked));
-        if (!r.lockDocuments) {
-            AppPreference preferences;
-            preferences.setDefaultLibrary(FolderItem(locked));
+        std::optional<ScopedUnwritable> unwritable;
+        QTemporaryDir emptyResources;
+        std::optional<ScopedEnv> resources;
+        if (r.cause == Cause::NoCreationScript) {
+            resources.emplace("FOLVANE_RESOURCES", emptyResources.path().toUtf8());
+        } else {
+            const QString locked = r.cause == Cause::DocumentsLocked ? documents : fresh.path() + QStringLiteral("/Locked Library");
+            ASSERT_TRUE(QDir().mkpath(locked));
+            if (r.cause == Cause::LibraryLocked) {
+                AppPreference preferences;
+                preferences.setDefaultLibrary(FolderItem(locked));
+            }
+            unwritable.emplace(locked);
+            if (!unwritable->works())
+                GTEST_SKIP() << "no folder can be made unwritable here";
         }
-        ScopedUnwritable unwritable(locked);
-        if (!unwritable.works())
-            GTEST_SKIP() << "no folder can be made unwritable here";
         ScopedErrorRecorder recorder;
         quits = 0;
         exitStatus = 0;
@@ -408,15 +422,59 @@ TEST_F(AppFixture, AStartWithoutAUsableLibraryReportsAndEnds)
         EXPECT_EQ(exitStatus, App::kStartupFailureStatus);
         QStringList messages;
         for (const ErrorReport& report : recorder.reports())
-            messages.append(report.message);
-        EXPECT_TRUE(std::any_of(messages.cbegin(), messages.cend(),
-                                [&](const QString& m) { return m.contains(QLatin1String(r.message)); }))
-            << messages.join(QLatin1Char('\n')).toStdString();
+            messages.append(report.message + QStringLiteral(" | ") + report.explanation);
+        EXPECT_TRUE(std::any_of(messages.cbegin(), messages.cend(), [&](const QString& m) {
+            return m.contains(QLatin1String(r.message)) && m.contains(QLatin1String(r.explanation));
+        })) << messages.join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(libraryWindows().isEmpty());
         EXPECT_FALSE(QFileInfo::exists(documents + QStringLiteral("/Folvane Library/Folvane.fvl")));
+        if (r.cause == Cause::NoCreationScript) {
+            EXPECT_FALSE(QFileInfo::exists(documents + QStringLiteral("/Folvane Library"))) << "no half-made library";
+            EXPECT_TRUE(local.preferences()->defaultLibrary().isNull()) << "no library preferred";
+        }
         TearDown();
         SetUp();
     }
+}
+
+// Without the creation script no library is begun: no folder is made, an
+// existing folder gets none of a library's parts, and a library that has
+// its file still opens.
+TEST_F(AppFixture, WithoutTheCreationScriptNoLibraryIsBegunAndAnExistingOneStillOpens)
+{
+    const QString parent = home.path();
+    // A library made while the resources were there.
+    const QString existing = app.p_createLibraryFolder(FolderItem(parent), QStringLiteral("Made")).path();
+    ASSERT_FALSE(existing.isEmpty());
+    app.pp_libraryLoad(FolderItem(existing), QString());
+    ASSERT_TRUE(waitForLibraryWindowOn(FolderItem(existing)));
+    TearDown();
+    SetUp();
+
+    QTemporaryDir emptyResources;
+    ScopedEnv resources("FOLVANE_RESOURCES", emptyResources.path().toUtf8());
+    QString why;
+    EXPECT_TRUE(app.p_createLibraryFolder(FolderItem(parent), QStringLiteral("New"), &why).isNull());
+    EXPECT_TRUE(why.contains(QLatin1String("FolvaneDB.sql"))) << why.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(parent + QStringLiteral("/New Library")));
+
+    const QString kept = parent + QStringLiteral("/Kept Library");
+    ASSERT_TRUE(QDir().mkpath(kept));
+    EXPECT_TRUE(app.p_createLibraryFolder(FolderItem(parent), QStringLiteral("Kept")).isNull());
+    // Opened as it is (a preferred folder): the window says why, the folder stays empty.
+    ScopedErrorRecorder recorder;
+    app.pp_libraryLoad(FolderItem(kept), QString());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.reports().isEmpty(); }, 15000));
+    const ErrorReport report = recorder.reports().first();
+    EXPECT_EQ(report.code, AppDatabase::kStatusNoCreationScript);
+    EXPECT_TRUE(report.message.contains(QLatin1String("cannot be made"))) << report.message.toStdString();
+    EXPECT_TRUE(report.explanation.contains(QLatin1String("FOLVANE_RESOURCES"))) << report.explanation.toStdString();
+    EXPECT_TRUE(QDir(kept).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
+        << QDir(kept).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(u' ').toStdString();
+
+    EXPECT_EQ(app.p_createLibraryFolder(FolderItem(parent), QStringLiteral("Made")).path(), existing);
+    app.pp_libraryLoad(FolderItem(existing), QString());
+    EXPECT_TRUE(waitForLibraryWindowOn(FolderItem(existing))) << "its file needs no script";
 }
 
 // Library Maintenance > Optimize Database chosen by the pointer in the

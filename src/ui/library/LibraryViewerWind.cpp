@@ -15,6 +15,7 @@
 #include "ui/library/LibraryLookups.h"
 
 #include "base/AppPreference.h"
+#include "base/ZNTBundledApp.h"
 #include "core/ErrorReport.h"
 #include "core/Variant.h"
 #include "database/records/AppDatabaseSettings.h"
@@ -226,9 +227,12 @@ LibraryViewerWind::LibraryViewerWind(const FolderItem& folder, const QString& cu
     if (!savedName.isEmpty())
         setWindowTitle(savedName);
     if (!connector) {
+        // A folder without its library file, and no script to make one:
+        // libraryConnector() left the folder as it was.
         reportError(AppLibraryStatus::report(
-            AppDatabase::kStatusNotOpen,
-            QStringLiteral("The library in \"%1\" cannot be opened: its creation script is missing").arg(folder.path()),
+            AppDatabase::kStatusNoCreationScript,
+            ZNTApplicationLib::ZNTBundledApp::replacePlaceholders(
+                AppLibraryStatus::localized("The library in “^0” cannot be made."), {folder.path()}),
             QStringLiteral("LibraryViewerWind")));
         show();
         return;
