@@ -24,6 +24,7 @@
 #include "core/WorkerCall.h"
 #include "model/book/AppBook.h"
 #include "model/book/AppBookReaders.h"
+#include "ui/controls/ScreenFit.h"
 #include "ui/reader/BookReaderWind.h"
 #include "ui/reader/ReaderBook.h"
 #include "ui/reader/TextBasedBookViewer.h"
@@ -210,7 +211,7 @@ int main(int argc, char** argv)
     useSourceResourcesOffscreen(FV_SOURCE_RESOURCES);
     QApplication app(argc, argv);
     AppBookReaders::installStandardReaders();
-    BookReaderWind::testOnlySetAvailableGeometry(QRect(0, 25, 1280, 800));
+    ScreenFit::testOnlySetAvailableArea(QRect(0, 25, 1280, 800));
     const QString pictures = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     QTemporaryDir folder;
     const QByteArray rtf = styledRtf(10'000'000);

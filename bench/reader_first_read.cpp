@@ -25,6 +25,7 @@
 #include "ebook/extraction/EpubWriter.h"
 #include "model/book/AppBook.h"
 #include "model/book/AppBookReaders.h"
+#include "ui/controls/ScreenFit.h"
 #include "ui/reader/BookReaderWind.h"
 #include "ui/reader/BookWebEngine.h"
 #include "ui/reader/ReaderBook.h"
@@ -93,7 +94,7 @@ int main(int argc, char** argv)
     BookWebEngine::prepareProcess();
     QApplication app(argc, argv);
     AppBookReaders::installStandardReaders();
-    BookReaderWind::testOnlySetAvailableGeometry(QRect(0, 25, 1280, 800));
+    ScreenFit::testOnlySetAvailableArea(QRect(0, 25, 1280, 800));
     QTemporaryDir folder;
     const QString path = writeShortBook(folder.path());
     if (path.isEmpty()) {

@@ -34,6 +34,7 @@
 #include "ebook/metadata/ZNTNCXPackage.h"
 #include "model/book/AppBook.h"
 #include "model/book/AppBookReaders.h"
+#include "ui/controls/ScreenFit.h"
 #include "ui/reader/BookReaderWind.h"
 #include "ui/reader/BookWebEngine.h"
 #include "ui/reader/BookWebView.h"
@@ -220,7 +221,7 @@ int main(int argc, char** argv)
     BookWebEngine::prepareProcess();
     QApplication app(argc, argv);
     AppBookReaders::installStandardReaders();
-    BookReaderWind::testOnlySetAvailableGeometry(QRect(0, 25, 1280, 800));
+    ScreenFit::testOnlySetAvailableArea(QRect(0, 25, 1280, 800));
     const int runs = argc > 1 ? qMax(2, QString::fromLocal8Bit(argv[1]).toInt()) : 5;
     const QString pictures = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     QTemporaryDir folder;

@@ -23,6 +23,7 @@
 #include "model/book/AppBook.h"
 #include "model/book/AppBookReaders.h"
 #include "support/StoredZipWriter.h"
+#include "ui/controls/ScreenFit.h"
 #include "ui/reader/BookReaderWind.h"
 #include "ui/reader/ImageBasedBookViewer.h"
 #include "ui/reader/PDFBookViewer.h"
@@ -496,7 +497,7 @@ int main(int argc, char** argv)
     useSourceResourcesOffscreen(FV_SOURCE_RESOURCES);
     QApplication app(argc, argv);
     AppBookReaders::installStandardReaders();
-    BookReaderWind::testOnlySetAvailableGeometry(QRect(0, 25, 1280, 800));
+    ScreenFit::testOnlySetAvailableArea(QRect(0, 25, 1280, 800));
     const QString pictures = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     const QStringList only = qEnvironmentVariable("READER_PAGES_ONLY").split(QLatin1Char(','), Qt::SkipEmptyParts);
     const auto wanted = [&](const char* part) { return only.isEmpty() || only.contains(QLatin1String(part)); };
