@@ -19,6 +19,9 @@
 // second later), and the Read comes once that start is done. Printed first:
 //   warm-up <ms> ms, the event loop held at most <ms> ms (<ms> ms its own)
 // from the window's paint to the start's end (goal: held < 50 ms).
+// After each summary, every hold over 50 ms of its part:
+//   <warm-up|first Read> hold <ms> ms (<ms> ms its own) at <ms> ms
+// (engine_holds_bench.sh gathers them, quiet and beside busy loops).
 #include "BenchReaderBook.h"
 
 #include "core/WorkerCall.h"
@@ -46,7 +49,7 @@ namespace {
 
 constexpr int kChapters = 30;
 // Holds of the event loop longer than this are printed one by one.
-constexpr qint64 kHoldGoalMs = 15;
+constexpr qint64 kHoldGoalMs = 50;
 // The application's wait after its first window's paint before the engine's
 // start ahead (App::kEarlyWebEngineDelayMs).
 constexpr int kWarmUpDelayMs = 1000;
