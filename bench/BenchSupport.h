@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <limits>
 #include <optional>
 
 // A benchmark that reads the library's resources and draws: the resources
@@ -248,7 +249,10 @@ public:
                 mLongest = now - mLast;
                 mLongestEnd = now;
             }
-            mLongestOwn = std::max(mLongestOwn, double(now - mLast) - (waited - mLastWaited));
+            const double own = double(now - mLast) - (waited - mLastWaited);
+            mLongestOwn = std::max(mLongestOwn, own);
+            if (now - mLast > mNotedOverMs)
+                mHolds.append({mLast, now - mLast, own});
             mLast = now;
             mLastWaited = waited;
         });
@@ -257,6 +261,7 @@ public:
     {
         mLast = mLongest = mLongestEnd = 0;
         mLongestOwn = 0;
+        mHolds.clear();
         mLastWaited = readyWaitMs();
         mClock.start();
         mTicks.start();
@@ -283,6 +288,19 @@ public:
     // The longest gap less the time the thread stood ready for a processor, ms.
     double longestOwn() const { return mLongestOwn; }
 
+    // Every gap longer than noteOverMs (set before start()) is kept: when it
+    // began (ms from start(); the clock's own start is clockStart()), how
+    // long it was, and that less the waits for a processor.
+    struct Hold {
+        qint64 startMs;
+        qint64 ms;
+        double ownMs;
+    };
+    void noteHoldsOver(qint64 noteOverMs) { mNotedOverMs = noteOverMs; }
+    const QList<Hold>& holds() const { return mHolds; }
+    // The monotonic clock's reading at start(), ms (QElapsedTimer's reference).
+    qint64 clockStart() const { return mClock.msecsSinceReference(); }
+
     // The time this thread has stood ready for a processor, ms (0 where the
     // kernel does not say).
     static double readyWaitMs()
@@ -302,6 +320,8 @@ private:
     qint64 mLongestEnd = 0;
     double mLongestOwn = 0;
     double mLastWaited = 0;
+    qint64 mNotedOverMs = std::numeric_limits<qint64>::max();
+    QList<Hold> mHolds;
 };
 
 // The process's peak resident size since it started or since the last

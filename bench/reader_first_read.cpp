@@ -19,6 +19,9 @@
 // second later), and the Read comes once that start is done. Printed first:
 //   warm-up <ms> ms, the event loop held at most <ms> ms (<ms> ms its own)
 // from the window's paint to the start's end (goal: held < 50 ms).
+// After each summary, every hold over 50 ms of its part:
+//   <warm-up|first Read> hold <ms> ms (<ms> ms its own) at <ms> ms
+// (engine_holds_bench.sh gathers them, quiet and beside busy loops).
 #include "BenchReaderBook.h"
 
 #include "core/WorkerCall.h"
@@ -35,6 +38,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QListWidget>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -44,6 +48,8 @@
 namespace {
 
 constexpr int kChapters = 30;
+// Holds of the event loop longer than this are printed one by one.
+constexpr qint64 kHoldGoalMs = 50;
 // The application's wait after its first window's paint before the engine's
 // start ahead (App::kEarlyWebEngineDelayMs).
 constexpr int kWarmUpDelayMs = 1000;
@@ -85,6 +91,19 @@ bool showsText(QWidget* view)
     return false;
 }
 
+// Each hold of the event loop over the goal: "<what> hold <ms> ms (<ms> ms
+// its own) at <ms> ms"; on the error stream, also the monotonic clock's
+// reading at its start (to find it in a profile).
+void printHolds(const char* what, const LoopGapMeter& held)
+{
+    for (const LoopGapMeter::Hold& hold : held.holds()) {
+        std::printf("%s hold %lld ms (%.1f ms its own) at %lld ms\n", what, static_cast<long long>(hold.ms), hold.ownMs,
+                    static_cast<long long>(hold.startMs));
+        std::fprintf(stderr, "%s hold %lld ms from clock %.3f s\n", what, static_cast<long long>(hold.ms),
+                     (held.clockStart() + hold.startMs) / 1e3);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -102,13 +121,18 @@ int main(int argc, char** argv)
         return 1;
     }
     const bool warmUp = app.arguments().contains(QStringLiteral("--warm-up"));
-    // A window on the screen first, as the library window is when Read is chosen.
-    QWidget first;
+    // A window on the screen first, as the library window is when Read is
+    // chosen: rows of text, so that the fonts are found before the engine
+    // starts, as they are in the application by then.
+    QListWidget first;
+    for (int i = 1; i <= 40; ++i)
+        first.addItem(QStringLiteral("Book %1 \u2014 A Title of Some Length, by An Author").arg(i));
     first.resize(800, 600);
     first.show();
     runEventsUntil([] { return false; }, 300);
     if (warmUp) {
         LoopGapMeter held;
+        held.noteHoldsOver(kHoldGoalMs);
         QElapsedTimer clock;
         bool painted = false;
         BookWebEngine::afterNextPaint(&first, [&] {
@@ -125,11 +149,13 @@ int main(int argc, char** argv)
         const qint64 longestHold = held.stop();
         std::printf("warm-up %.1f ms, the event loop held at most %lld ms (%.1f ms its own)\n", ms,
                     static_cast<long long>(longestHold), held.longestOwn());
+        printHolds("warm-up", held);
     }
 
     QObject context;
     QElapsedTimer clock;
     LoopGapMeter held;                               // the longest the event loop went without a turn
+    held.noteHoldsOver(kHoldGoalMs);
     QPointer<BookReaderWind> window;
     const double cpu = processCpuMs();
     clock.start();
@@ -177,6 +203,7 @@ int main(int argc, char** argv)
     std::printf("first page %.1f ms, processor %.1f ms (ours), %.1f ms (the engine's processes); the window at %.1f ms, "
                 "the page's address at %.1f ms, the event loop held at most %lld ms (%.1f ms its own)\n",
                 ms, ours, engineCpuMs(), windowMs, addressMs, static_cast<long long>(longestHold), held.longestOwn());
+    printHolds("first Read", held);
     // The window goes as the application's event loop would let it go: its
     // unpacked book is removed (on the pool the application waits for).
     if (window)

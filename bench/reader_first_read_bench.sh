@@ -39,7 +39,7 @@ done
 
 for ((i = 0; i < runs; ++i)); do
     env -i PATH=/usr/bin:/bin HOME="$work" XDG_RUNTIME_DIR="$work" QT_QPA_PLATFORM=offscreen "$program" "${mode[@]}" 2>/dev/null |
-        awk '/^warm-up/ { warm = $10; warmOwn = substr($12, 2) }
+        awk '/^warm-up [0-9]/ { warm = $10; warmOwn = substr($12, 2) }
              /^first page/ { print $3, $6, $9, $17, $23, $31, substr($33, 2), (warm == "" ? -1 : warm), (warmOwn == "" ? -1 : warmOwn) }'
 done > "$work/figures"
 

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +15,7 @@
 #include <QRandomGenerator>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <utility>
 
 namespace BookWebEngine {
@@ -54,6 +56,88 @@ enum class EngineStart { NotAsked, Asked, Warming, Done };
 EngineStart gEngineStart = EngineStart::NotAsked;
 bool gBookPageAsked = false;
 
+// The reader's last input (a key, a button, the wheel, the pointer moved,
+// a touch) to any window, seen from the start ahead's ask to its end.
+class InputWatcher final : public QObject {
+public:
+    static InputWatcher* shared()
+    {
+        if (!slot() && QCoreApplication::instance()) {
+            slot() = new InputWatcher(QCoreApplication::instance());
+            QCoreApplication::instance()->installEventFilter(slot());
+        }
+        return slot();
+    }
+    static void stop()
+    {
+        if (slot())
+            slot()->deleteLater();
+        slot() = nullptr;
+    }
+
+    // How much longer the reader must leave the windows alone before a step
+    // that holds the event loop; 0 once they did (or no input was seen).
+    int idleWaitMs() const
+    {
+        if (!mLastInput.isValid())
+            return 0;
+        return int(std::max<qint64>(0, kUserIdleMs - mLastInput.elapsed()));
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::ShortcutOverride:
+            mLastInput.start();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    using QObject::QObject;
+    static QPointer<InputWatcher>& slot()
+    {
+        static QPointer<InputWatcher> watcher;
+        return watcher;
+    }
+    QElapsedTimer mLastInput;
+};
+
+// Runs step once the reader has left the windows alone for kUserIdleMs
+// (at once when they have, or when a book's page waits for the engine:
+// the reader is then waiting for it), while the start ahead is still on.
+void whenReaderIdle(std::function<void()> step)
+{
+    InputWatcher* watcher = InputWatcher::shared();
+    const int waitMs = watcher && !gBookPageAsked ? watcher->idleWaitMs() : 0;
+    if (waitMs == 0) {
+        step();
+        return;
+    }
+    QTimer::singleShot(waitMs, QCoreApplication::instance(), [step = std::move(step)]() mutable {
+        if (gEngineStart == EngineStart::Asked)
+            whenReaderIdle(std::move(step));
+    });
+}
+
+void finishStart()
+{
+    gEngineStart = EngineStart::Done;
+    InputWatcher::stop();
+}
+
 bool hasBookProfile()
 {
     WebEngineModule::Engine* loaded = WebEngineModule::engineIfLoaded();
@@ -65,6 +149,7 @@ bool hasBookProfile()
 void warmUpPageProcess(WebEngineModule::Engine* loaded)
 {
     gEngineStart = EngineStart::Warming;
+    InputWatcher::stop();
     loaded->warmUpBookPages([] {
         if (gEngineStart == EngineStart::Warming)
             gEngineStart = EngineStart::Done;
@@ -117,38 +202,46 @@ void startSoon(int afterMs)
     if (gEngineStart != EngineStart::NotAsked)
         return;
     gEngineStart = EngineStart::Asked;
+    InputWatcher::shared();
     firstStep = new QTimer(QCoreApplication::instance());
     firstStep->setSingleShot(true);
+    // Not a moment early (a coarse timer may come a twentieth early).
+    firstStep->setTimerType(Qt::PreciseTimer);
     // The module loaded on a worker, then two turns of the event loop: the
-    // profile (the engine's start), then the first page.
+    // profile (the engine's start), then the first page; each while the
+    // reader leaves the windows alone.
     QObject::connect(firstStep, &QTimer::timeout, firstStep, [] {
         firstStep->deleteLater();
         if (hasBookProfile()) {
             // A book came first: nothing is left to start.
-            gEngineStart = EngineStart::Done;
+            finishStart();
             return;
         }
         WebEngineModule::loadAhead(QCoreApplication::instance(), [](WebEngineModule::Engine*) {
             if (!engine()) {
                 // Nothing to start; reading says why.
-                gEngineStart = EngineStart::Done;
+                finishStart();
                 return;
             }
             QTimer::singleShot(0, QCoreApplication::instance(), [] {
-                if (gEngineStart != EngineStart::Asked)
-                    return;
-                if (hasBookProfile()) {
-                    gEngineStart = EngineStart::Done;
-                    return;
-                }
-                engine()->makeBookProfile();
-                QTimer::singleShot(kStepGapMs, QCoreApplication::instance(), [] {
+                whenReaderIdle([] {
                     if (gEngineStart != EngineStart::Asked)
                         return;
-                    if (gBookPageAsked)
-                        gEngineStart = EngineStart::Done;   // the book's page starts the page process
-                    else
-                        warmUpPageProcess(engine());
+                    if (hasBookProfile()) {
+                        finishStart();
+                        return;
+                    }
+                    engine()->makeBookProfile();
+                    QTimer::singleShot(kStepGapMs, QCoreApplication::instance(), [] {
+                        whenReaderIdle([] {
+                            if (gEngineStart != EngineStart::Asked)
+                                return;
+                            if (gBookPageAsked)
+                                finishStart();   // the book's page starts the page process
+                            else
+                                warmUpPageProcess(engine());
+                        });
+                    });
                 });
             });
         });
@@ -166,6 +259,7 @@ void startAfterPaint(QWidget* shown, int afterMs)
     static bool asked = false;
     if (!shown || gEngineStart != EngineStart::NotAsked || std::exchange(asked, true))
         return;
+    InputWatcher::shared();                          // the reader's input from now on
     afterNextPaint(shown, [afterMs] { startSoon(afterMs); });
 }
 

@@ -50,6 +50,10 @@ inline constexpr QLatin1String kScheme = WebEngineModule::kBookScheme;
 // page), each of which holds the event loop: a timer's, so that the loop
 // takes its waiting events (paints, keys, timers) in between.
 inline constexpr int kStepGapMs = 5;
+// The start ahead's steps that hold the event loop wait until the reader
+// has left the windows alone this long (no key, button, wheel, pointer move
+// or touch), so that they do not come while the reader is at work.
+inline constexpr int kUserIdleMs = 1000;
 
 // The engine's switches for this process (WebEngineProcess::engineFlags;
 // the pages' garbage collection needs the collector it makes reachable).
@@ -76,8 +80,11 @@ void whenLoaded(QObject* context, std::function<void(WebEngineModule::Engine* en
 // it, which starts the engine's page process and is dropped; not once a
 // book's page was asked for (bookPageAsked): that page starts the process
 // itself, and a second page would only hold the event loop and the engine
-// beside it. Once is enough; later calls and calls once the profile exists
-// do nothing more.
+// beside it. The profile and the page each wait until no input came for
+// kUserIdleMs (input is watched from the ask, or from startAfterPaint's),
+// but not once a book's page was asked for: the reader waits for the
+// engine then. Once is enough; later calls and calls once the profile
+// exists do nothing more.
 void startSoon(int afterMs = 0);
 // A page view of a book asks for the engine (its page made now or once the
 // engine is there): the start ahead makes no page of its own after this.

@@ -31,14 +31,21 @@ QByteArray engineFlags(const QByteArray& given, bool root, bool offscreen)
         add("--no-sandbox", QByteArray());
     if (offscreen)
         add("--disable-gpu", QByteArray());
-    // The engine's start waits on the interface thread until each of its
-    // zygotes has started; the one for unsandboxed helpers serves none of
-    // ours (the pages come from the other), so it is not started.
-    // The other zygote stays, the sandbox off too: without it (--no-zygote)
-    // the start waits less, but each page process is started by a fork of
-    // this whole process, which holds the interface thread 100-250 ms and
-    // costs 300-400 ms more processor time at every book opened.
-    add("--no-unsandboxed-zygote", QByteArray());
+    // The engine's start forks this process for each zygote on the
+    // interface thread, then waits there until the zygote has started (its
+    // libraries loaded and linked: 40 ms of its own processor time, two or
+    // three times that beside a busy machine). The one for unsandboxed
+    // helpers serves none of ours (the pages come from the other), so it is
+    // never started. Without the sandbox no zygote is needed at all (the
+    // engine takes that switch only then): the page processes are started
+    // from the engine's launcher thread instead, and the start waits for
+    // none (its longest hold of the event loop 15-40 ms rather than
+    // 55-130 ms, a book's page process 30-80 ms more of the engine's
+    // processor time).
+    if (hasEngineSwitch(flags, "--no-sandbox"))
+        add("--no-zygote", QByteArray());
+    else
+        add("--no-unsandboxed-zygote", QByteArray());
     add("--js-flags", "=--expose-gc");
     return flags;
 }

@@ -15,8 +15,9 @@ namespace WebEngineProcess {
 // (QTWEBENGINE_CHROMIUM_FLAGS): as root the sandbox is off (the engine
 // refuses to start otherwise); offscreen there is no GPU; no zygote for
 // unsandboxed helpers is started (the engine's start waits for every
-// zygote); the pages' garbage collector is reachable from the
-// application's own script world.
+// zygote), and none at all without the sandbox (given or as root); the
+// pages' garbage collector is reachable from the application's own script
+// world.
 // A switch already given is kept as given.
 QByteArray engineFlags(const QByteArray& given, bool root, bool offscreen);
 // engineFlags() for this process into the environment, and the shared

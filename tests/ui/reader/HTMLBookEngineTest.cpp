@@ -19,6 +19,7 @@
 #include <QClipboard>
 #include <QMenu>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
 #include <QTcpServer>
@@ -531,11 +532,15 @@ TEST(BookEngineFlags, AddsWhatTheProcessNeedsAndKeepsWhatWasGiven)
     };
     const Row rows[] = {
         {"a user with a screen", "", false, false, "--no-unsandboxed-zygote --js-flags=--expose-gc"},
-        {"root offscreen", "", true, true, "--no-sandbox --disable-gpu --no-unsandboxed-zygote --js-flags=--expose-gc"},
-        {"root, given the same", "--disable-gpu  --no-sandbox --no-unsandboxed-zygote", true, true,
-         "--disable-gpu --no-sandbox --no-unsandboxed-zygote --js-flags=--expose-gc"},
+        {"root offscreen", "", true, true, "--no-sandbox --disable-gpu --no-zygote --js-flags=--expose-gc"},
+        {"root, given the same", "--disable-gpu  --no-sandbox --no-zygote", true, true,
+         "--disable-gpu --no-sandbox --no-zygote --js-flags=--expose-gc"},
         {"a switch that only begins alike", "--no-sandboxes", true, false,
-         "--no-sandboxes --no-sandbox --no-unsandboxed-zygote --js-flags=--expose-gc"},
+         "--no-sandboxes --no-sandbox --no-zygote --js-flags=--expose-gc"},
+        {"a user who turned the sandbox off", "--no-sandbox", false, false,
+         "--no-sandbox --no-zygote --js-flags=--expose-gc"},
+        {"a user's sandbox switch that only begins alike", "--no-sandboxes", false, false,
+         "--no-sandboxes --no-unsandboxed-zygote --js-flags=--expose-gc"},
         {"script switches of the user's", "--js-flags=--max-old-space-size=512", false, false,
          "--js-flags=--max-old-space-size=512 --no-unsandboxed-zygote"},
     };
@@ -552,7 +557,10 @@ TEST_F(EngineTest, TheEngineStartsAheadAndPagesCollectTheirGarbage)
     EXPECT_TRUE(spinUntil([] { return BookWebEngine::isStarted(); }, 60'000));
     ASSERT_NE(BookWebEngine::engine(), nullptr);
     EXPECT_TRUE(BookWebEngine::engine()->hasBookProfile());
-    EXPECT_EQ(zygotesStartedHere(), 1) << "the start waits for no zygote the pages do not come from";
+    // Without the sandbox the pages' processes are started without a
+    // zygote, and the start waits for none.
+    const bool sandboxed = !qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").split(' ').contains("--no-sandbox");
+    EXPECT_EQ(zygotesStartedHere(), sandboxed ? 1 : 0) << "the start waits for no zygote the pages do not come from";
 
     showPane(ReaderBook::of(recordOf(craftedBook())).record);
     QVariant collector;
@@ -565,6 +573,45 @@ TEST_F(EngineTest, TheEngineStartsAheadAndPagesCollectTheirGarbage)
     ASSERT_TRUE(spinUntil([&] { return answered; }, 10'000));
     EXPECT_EQ(collector.toString().toStdString(), "function");
     EXPECT_NE(view()->grab().toImage().pixel(150, 500) & 0xffffff, 0xff0000u) << "the book's script did not run";
+}
+
+// The start ahead's steps that hold the event loop wait while the reader is
+// at work: keys keep coming, the engine's module is loaded but no profile
+// is made; once the keys stop it is made, no sooner than the idle time
+// after the last one.
+TEST_F(EngineTest, TheStartAheadWaitsWhileTheReaderIsAtWork)
+{
+    QWidget typedInto;
+    typedInto.resize(200, 100);
+    typedInto.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&typedInto));
+    const auto profileMade = [] {
+        WebEngineModule::Engine* loaded = WebEngineModule::engineIfLoaded();
+        return loaded && loaded->hasBookProfile();
+    };
+    QElapsedTimer sinceKey;
+    const auto typeFor = [&](int ms, const std::function<bool()>& until) {
+        QElapsedTimer typing;
+        typing.start();
+        while (typing.elapsed() < ms && !(until && until())) {
+            QTest::keyClick(&typedInto, Qt::Key_A);
+            sinceKey.start();
+            QTest::qWait(100);
+            if (profileMade())
+                return false;
+        }
+        return true;
+    };
+    BookWebEngine::startSoon(0);
+    ASSERT_TRUE(typeFor(60'000, [] { return WebEngineModule::engineIfLoaded() != nullptr; }))
+        << "no profile while the module loads and keys come";
+    ASSERT_NE(WebEngineModule::engineIfLoaded(), nullptr);
+    EXPECT_TRUE(typeFor(2 * BookWebEngine::kUserIdleMs, nullptr)) << "no profile while keys keep coming";
+    EXPECT_FALSE(BookWebEngine::isStarted());
+
+    ASSERT_TRUE(spinUntil(profileMade, 60'000)) << "made once the keys stop";
+    EXPECT_GE(sinceKey.elapsed(), BookWebEngine::kUserIdleMs - 50) << "not before the reader was idle";
+    EXPECT_TRUE(spinUntil([] { return BookWebEngine::isStarted(); }, 60'000));
 }
 
 // The engine's start ahead of the books waits for a window's paint: the
