@@ -1,14 +1,19 @@
 #include "library/BookSortTexts.h"
 
 #include "core/InParallel.h"
+#include "core/TextCollation.h"
 #include "core/VariantConversions.h"
 #include "database/generic/SQLiteConnection.h"
 #include "database/generic/SQLiteRecordSet.h"
 #include "database/generic/ZNTDBRangeReader.h"
 #include "library/AppDatabase.h"
+#include "library/LibrarySortKeys.h"
 
+#include <QSet>
 #include <QString>
 #include <algorithm>
+#include <cstring>
+#include <string>
 
 using namespace ZNTDatabaseLib;
 
@@ -47,7 +52,124 @@ bool appendTitles(SQLiteConnection& connection, const QString& sql, const QVaria
     return rows->errorCode() == 0;
 }
 
+// The collator's part of a stored or made sort key (TextCollation::sortKey):
+// its bytes up to and with the zero byte that ends them. Such parts compare
+// as bytes in the collation's order, the shorter first on a common prefix,
+// and are equal for texts the collation finds equal.
+QByteArrayView collatorPart(QByteArrayView key)
+{
+    const void* end = key.isEmpty() ? nullptr : std::memchr(key.data(), 0, size_t(key.size()));
+    return end ? key.first(static_cast<const char*>(end) - key.data() + 1) : key;
+}
+
+int compareParts(QByteArrayView a, QByteArrayView b)
+{
+    const int common = std::memcmp(a.data(), b.data(), size_t(std::min(a.size(), b.size())));
+    if (common != 0)
+        return common;
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+// Gives ranks in order: 0 for an empty text, the next number for each text
+// after one it differs from.
+class Ranker {
+public:
+    void add(qint64 id, QByteArrayView part)
+    {
+        mIds.push_back(id);
+        if (part.isEmpty()) {
+            mRanks.push_back(0);
+            return;
+        }
+        if (mRank == 0 || compareParts(part, QByteArrayView(mLast.data(), qsizetype(mLast.size()))) != 0) {
+            ++mRank;
+            mLast.assign(part.data(), size_t(part.size()));
+        }
+        mRanks.push_back(mRank);
+    }
+    ValuesById values() const
+    {
+        const qint64 largest = mIds.empty() ? -1 : *std::max_element(mIds.cbegin(), mIds.cend());
+        ValuesById ranks(largest, mIds.size());
+        for (size_t at = 0; at < mIds.size(); ++at)
+            ranks.set(mIds[at], mRanks[at]);
+        return ranks;
+    }
+
+private:
+    LargeArray<qint64> mIds;
+    LargeArray<quint32> mRanks;
+    quint32 mRank = 0;
+    std::string mLast;                               // the collator's part of the last text ranked
+};
+
 } // namespace
+
+std::optional<ValuesById> BookSortTexts::readTitleRanks(AppDatabase& db)
+{
+    const SQLiteConnectionRef connection = db.connection().connection();
+    if (!connection)
+        return std::nullopt;
+    // One snapshot for the check and both reads.
+    SQLiteConnection::Savepoint frame(*connection);
+    if (!frame.isActive() || !LibrarySortKeys(*connection).areCurrent())
+        return std::nullopt;
+    // The books whose stored key is not their title's (another sort text,
+    // none) or whose title is empty: keyed here, in the keys' order. Most
+    // books have none of these.
+    struct Own {
+        qint64 id;
+        QByteArray key;                              // the collator's part only; empty for an empty title
+    };
+    std::vector<Own> own;
+    QSet<qint64> ownIds;
+    {
+        const SQLiteRecordSetRef rows = connection->select(
+            QStringLiteral("SELECT id, title FROM resource WHERE sort IS NOT title OR title = ''"));
+        if (!rows)
+            return std::nullopt;
+        for (; !rows->atEnd(); rows->moveNext()) {
+            const QString title = variantText(rows->value(1));
+            QByteArray key;
+            if (!title.isEmpty()) {
+                key = TextCollation::sortKey(title);
+                if (key.isEmpty())
+                    return std::nullopt;
+                key.truncate(collatorPart(key).size());
+            }
+            own.push_back({rows->value(0).toLongLong(), std::move(key)});
+            ownIds.insert(own.back().id);
+        }
+        if (rows->errorCode() != 0)
+            return std::nullopt;
+    }
+    std::stable_sort(own.begin(), own.end(), [](const Own& a, const Own& b) { return compareParts(a.key, b.key) < 0; });
+    // Every other book in the order of its key, the own ones merged in
+    // before the first key that sorts after theirs.
+    Ranker ranker;
+    auto next = own.cbegin();
+    const SQLiteRecordSetRef rows =
+        connection->select(QStringLiteral("SELECT id, sortKey FROM resource_sort_key ORDER BY sortKey, id"));
+    if (!rows)
+        return std::nullopt;
+    for (; !rows->atEnd(); rows->moveNext()) {
+        SQLiteRecordSet::Raw raw[2];
+        if (!rows->rawRow(raw, 2))
+            break;
+        if (!ownIds.isEmpty() && ownIds.contains(raw[0].integer))
+            continue;
+        const QByteArrayView part = collatorPart(raw[1].bytes);
+        for (; next != own.cend() && compareParts(next->key, part) < 0; ++next)
+            ranker.add(next->id, next->key);
+        ranker.add(raw[0].integer, part);
+    }
+    if (rows->errorCode() != 0)
+        return std::nullopt;
+    for (; next != own.cend(); ++next)
+        ranker.add(next->id, next->key);
+    frame.release();
+    return ranker.values();
+}
 
 BookSortTexts BookSortTexts::readTitles(AppDatabase& db)
 {

@@ -17,6 +17,7 @@
 #include <QByteArrayView>
 #include <QStringView>
 #include <QtGlobal>
+#include <optional>
 #include <vector>
 
 class AppDatabase;
@@ -25,6 +26,16 @@ class BookSortTexts {
 public:
     // Each book's title as stored (none, or NULL, as an empty text).
     static BookSortTexts readTitles(AppDatabase& db);
+    // The rank of each book's title by id, as TextCollation::ranks gives
+    // the titles' texts (an empty title 0, titles that compare equal the
+    // same rank, ranks rising with the titles' order; not dense): read from
+    // the stored sort keys (LibrarySortKeys) for every book whose sort text
+    // is its title, walking their index, so that no collation key is made
+    // for them; the other titles are keyed here and merged in. A million
+    // books ranked in two passes over the file. None when the stored keys
+    // do not order (LibrarySortKeys::areCurrent) or a read fails: the
+    // caller then ranks the titles of readTitles itself.
+    static std::optional<ValuesById> readTitleRanks(AppDatabase& db);
 
     qsizetype count() const { return qsizetype(mIds.size()); }
     qint64 id(qsizetype at) const { return mIds[size_t(at)]; }

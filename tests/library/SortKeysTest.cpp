@@ -8,6 +8,7 @@
 
 #include "core/TextCollation.h"
 #include "database/generic/SQLiteRecordSet.h"
+#include "library/BookSortTexts.h"
 #include "library/LibraryBookLists.h"
 #include "library/LibrarySortKeyJob.h"
 #include "library/LibrarySortKeys.h"
@@ -336,6 +337,59 @@ TEST_F(SortKeysTest, AnotherLanguageOrdersByTheCollationUntilTheKeysAreMadeAnew)
         EXPECT_TRUE(current());
         EXPECT_EQ(storedKeys(), english);
     }
+}
+
+// The titles' ranks read from the stored keys order the books as ranks of
+// the titles made by the collation do: the same relation between every two
+// books, whether a book's sort text is its title or not (another text, none,
+// an empty one) and whatever its title (equal to another's but for letter
+// case, empty, none). Without current keys there are none.
+TEST_F(SortKeysTest, TitleRanksFromTheStoredKeysOrderAsTheCollationDoes)
+{
+    QList<AppBookRef> stored = addAll(kTitles);
+    const auto id = [&](int i) { return stored.at(i)->resource()->id(); };
+    const struct {
+        const char* sql;
+        int book;
+    } changes[] = {
+        {"UPDATE resource SET sort = 'aaa first by its sort text' WHERE id = ?", 0},
+        {"UPDATE resource SET sort = 'Book 2' WHERE id = ?", 1},     // the sort text of another book's title
+        {"UPDATE resource SET sort = NULL WHERE id = ?", 2},
+        {"UPDATE resource SET sort = '' WHERE id = ?", 3},
+        {"UPDATE resource SET title = '', sort = '' WHERE id = ?", 7},
+        {"UPDATE resource SET title = NULL, sort = NULL WHERE id = ?", 8},
+        {"UPDATE resource SET title = NULL WHERE id = ?", 9},
+        {"UPDATE resource SET title = 'BOOK 2', sort = 'BOOK 2' WHERE id = ?", 12},
+    };
+    for (const auto& change : changes)
+        ASSERT_TRUE(db->connection().connection()->execute(QString::fromLatin1(change.sql), {id(change.book)}));
+    // The triggers left the changed keys to be made: made as a write of the program would.
+    ASSERT_TRUE(LibrarySortKeys(*db->connection().connection()).rebuild());
+    ASSERT_TRUE(current());
+
+    const BookSortTexts titles = BookSortTexts::readTitles(*db);
+    std::vector<QStringView> texts;
+    for (qsizetype at = 0; at < titles.count(); ++at)
+        texts.push_back(titles.text(at));
+    const std::vector<quint32> expected = TextCollation::ranks(std::span<const QStringView>(texts));
+    const std::optional<ValuesById> ranks = BookSortTexts::readTitleRanks(*db);
+    ASSERT_TRUE(ranks.has_value());
+    const auto sign = [](qint64 v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); };
+    for (qsizetype a = 0; a < titles.count(); ++a) {
+        const quint32 rankA = ranks->value(titles.id(a));
+        ASSERT_NE(rankA, ValuesById::kNone) << titles.text(a).toString().toStdString();
+        EXPECT_EQ(rankA == 0, titles.text(a).isEmpty()) << titles.text(a).toString().toStdString();
+        for (qsizetype b = 0; b < titles.count(); ++b)
+            EXPECT_EQ(sign(qint64(rankA) - qint64(ranks->value(titles.id(b)))),
+                      sign(qint64(expected[size_t(a)]) - qint64(expected[size_t(b)])))
+                << "\"" << titles.text(a).toString().toStdString() << "\" against \""
+                << titles.text(b).toString().toStdString() << "\"";
+    }
+
+    rules.reset();
+    rules.emplace(QLocale(QLocale::Swedish));
+    ASSERT_FALSE(current());
+    EXPECT_FALSE(BookSortTexts::readTitleRanks(*db).has_value());
 }
 
 namespace {

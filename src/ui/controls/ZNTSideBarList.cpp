@@ -89,6 +89,14 @@ public:
         return true;
     }
 
+    // A row's index without asking the model's counts: the view asks for
+    // each row's (twice) whenever it lays the rows out.
+    QModelIndex index(int row, int column = 0, const QModelIndex& parent = QModelIndex()) const override
+    {
+        const bool inside = !parent.isValid() && column == 0 && row >= 0 && size_t(row) < mRows.size();
+        return inside ? createIndex(row, column) : QModelIndex();
+    }
+
     const Row* at(qint64 row) const { return row >= 0 && row < qint64(mRows.size()) ? &mRows[size_t(row)] : nullptr; }
     Row* at(qint64 row) { return row >= 0 && row < qint64(mRows.size()) ? &mRows[size_t(row)] : nullptr; }
 
@@ -100,6 +108,20 @@ public:
         const int first = int(std::clamp<qint64>(at, 0, qint64(mRows.size())));
         beginInsertRows(QModelIndex(), first, first + int(rows.size()) - 1);
         mRows.insert(mRows.begin() + first, std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+        endInsertRows();
+    }
+
+    // Appends count rows, each made in place by make(i, row), in one insertion.
+    template <class Make>
+    void append(size_t count, Make&& make)
+    {
+        if (count == 0)
+            return;
+        const int first = int(mRows.size());
+        beginInsertRows(QModelIndex(), first, first + int(count) - 1);
+        mRows.resize(mRows.size() + count);
+        for (size_t i = 0; i < count; ++i)
+            make(i, mRows[size_t(first) + i]);
         endInsertRows();
     }
 
@@ -285,6 +307,16 @@ void ZNTSideBarList::AddFolder(const QString& text)
 void ZNTSideBarList::AddRow(const QStringList& texts)
 {
     pp_addRow(rowCount(), texts.isEmpty() ? QString() : texts.last());
+}
+
+void ZNTSideBarList::AddRowsMoved(std::span<std::pair<QString, QVariant>> rows, bool removable)
+{
+    mRows->append(rows.size(), [&](size_t i, ZNTSideBarModel::Row& row) {
+        row.title = std::move(rows[i].first);
+        row.userData = std::move(rows[i].second);
+        row.hasUserData = true;
+        row.removable = removable;
+    });
 }
 
 void ZNTSideBarList::AddRows(const QList<std::pair<QString, QVariant>>& rows, bool removable)

@@ -23,6 +23,7 @@
 
 #include <QImage>
 #include <QListView>
+#include <span>
 #include <functional>
 
 class ZNTSideBarModel;
@@ -46,6 +47,8 @@ public:
     // Appends rows of (title, user data), all removable or none, as one
     // insertion: for long lists (tens of thousands of rows) in one step.
     void AddRows(const QList<std::pair<QString, QVariant>>& rows, bool removable);
+    // The same, each row moved out of rows.
+    void AddRowsMoved(std::span<std::pair<QString, QVariant>> rows, bool removable);
     // Makes room for count rows more: a long list appended a part at a time
     // then never moves the rows already in.
     void ReserveRows(qint64 count);

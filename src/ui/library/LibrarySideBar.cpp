@@ -89,8 +89,12 @@ std::optional<SideBarShelf> shelfOfSideBarRow(const QString& key)
 
 // The filter field's height.
 constexpr int kFilterFieldHeight = 20;
-// How many rows one turn of the event loop appends.
-constexpr int kSideBarRowsPerSlice = 5000;
+// How many rows the first turn of the event loop appends (the first rows
+// show at once), and how many times the rows already in each next turn
+// appends: the view lays every row out again after each insertion, so a
+// list of hundreds of thousands goes in a few insertions, not hundreds.
+constexpr int kSideBarRowsPerSlice = 500;
+constexpr int kSideBarSliceGrowth = 4;
 // How many rows one turn removes: the view takes a run of rows out in one
 // step, and freeing an organised section of a few hundred thousand plain
 // rows takes a few milliseconds, less than waiting a turn per slice.
@@ -418,8 +422,10 @@ void LibrarySideBar::pp_clearSlice(quint64 generation, const QString& type, cons
     const AppDatabaseRef library = mLibrary;
     const QString kind = type.toLower();
     readers->start([this, readers, generation, library, kind, filter](AppDatabase* db) {
-        // The rows are made as they go in: here only what was read.
+        // Collections are made as they go in: here only what was read.
         PendingRows rows;
+        QList<ContributorListEntry> entries;
+        QString role;
         QList<AppBookCollectionRef> collections;
         if (db && kind == QLatin1String("collection")) {
             collections = db->listOfCollections(filter, BookDetail::Basic);
@@ -432,26 +438,52 @@ void LibrarySideBar::pp_clearSlice(quint64 generation, const QString& type, cons
                 return QPair<QString, QVariant>(c->collection()->title(), objectVariant(c));
             };
         } else if (db && (kind == QLatin1String("author") || kind == QLatin1String("publisher"))) {
-            const QString role = kind == QLatin1String("author") ? QString(AppBookContributor::kRoleAuthor)
-                                                                  : QString(AppBookContributor::kRolePublisher);
-            const QList<ContributorListEntry> entries = AppLibraryReaders::contributorEntries(*db, role, filter);
+            role = kind == QLatin1String("author") ? QString(AppBookContributor::kRoleAuthor)
+                                                    : QString(AppBookContributor::kRolePublisher);
+            entries = AppLibraryReaders::contributorEntries(*db, role, filter);
             rows.count = entries.size();
-            rows.rowAt = [entries, role](qsizetype at) {
-                const ContributorListEntry& e = entries.at(at);
-                return QPair<QString, QVariant>(e.name, QVariant::fromValue(ContributorRow{e.id, e.pictureID, role}));
-            };
         } else if (db) {
             const QStringList genres = db->listOfGenres(filter);
+            rows.plain.reserve(genres.size());
+            for (const QString& genre : genres)
+                if (!genre.isEmpty())
+                    rows.plain.append({genre, genre});
             rows.count = genres.size();
-            rows.rowAt = [genres](qsizetype at) { return QPair<QString, QVariant>(genres.at(at), genres.at(at)); };
+        }
+        // The contributors' rows from..to made here.
+        const auto contributorRows = [&entries, &role](qsizetype from, qsizetype to) {
+            QList<std::pair<QString, QVariant>> made;
+            made.reserve(to - from);
+            for (qsizetype at = from; at < to; ++at) {
+                const ContributorListEntry& e = entries.at(at);
+                if (!e.name.isEmpty())
+                    made.append({e.name, QVariant::fromValue(ContributorRow{e.id, e.pictureID, role})});
+            }
+            return made;
+        };
+        const qsizetype firstSlice = std::min<qsizetype>(entries.size(), kSideBarRowsPerSlice);
+        if (!entries.isEmpty()) {
+            rows.plain = contributorRows(0, firstSlice);
+            rows.more = firstSlice < entries.size();
         }
         ThreadHandOver::invoke(
             this,
-            [this, readers, generation, kind, rows, collections, filter] {
+            // Moved, not shared: the rows are then moved on into the list.
+            [this, readers, generation, kind, rows = std::move(rows), collections, filter]() mutable {
                 if (!pp_alive(readers))
                     return;
                 runGuarded(QStringLiteral("side bar refill"),
-                           [&] { pp_arrived(generation, kind, rows, collections, filter.isEmpty()); });
+                           [&] { pp_arrived(generation, kind, std::move(rows), collections, filter.isEmpty()); });
+            },
+            Qt::QueuedConnection);
+        if (firstSlice >= entries.size())
+            return;
+        ThreadHandOver::invoke(
+            this,
+            [this, readers, generation, more = contributorRows(firstSlice, entries.size())]() mutable {
+                if (!pp_alive(readers))
+                    return;
+                runGuarded(QStringLiteral("side bar refill"), [&] { pp_moreArrived(generation, std::move(more)); });
             },
             Qt::QueuedConnection);
     });
@@ -482,11 +514,17 @@ void LibrarySideBar::pp_appendSlice(quint64 generation)
         return;
     ZNTSideBarList* list = mW.list;
     PendingRows& pending = mPending;
-    const qsizetype end = std::min<qsizetype>(pending.next + kSideBarRowsPerSlice, pending.count);
+    const qsizetype slice = std::max<qsizetype>(kSideBarRowsPerSlice, pending.next * kSideBarSliceGrowth);
+    const qsizetype rows = pending.rowAt ? pending.count : pending.plain.size();
+    const qsizetype end = std::min<qsizetype>(pending.next + slice, rows);
     list->setUpdatesEnabled(false);
-    // Authors, publishers and genres go in as one insertion per slice.
+    // Authors, publishers and genres go in as one insertion per slice,
+    // moved from the rows the worker made.
+    if (!pending.rowAt) {
+        list->AddRowsMoved(std::span(pending.plain.data() + pending.next, size_t(end - pending.next)), true);
+        pending.next = end;
+    }
     QList<std::pair<QString, QVariant>> plain;
-    plain.reserve(end - pending.next);
     for (; pending.next < end; ++pending.next) {
         auto [title, data] = pending.rowAt(pending.next);
         if (auto c = variantObject<AppBookCollection>(data))
@@ -496,12 +534,14 @@ void LibrarySideBar::pp_appendSlice(quint64 generation)
     }
     list->AddRows(plain, true);
     list->setUpdatesEnabled(true);
-    if (pending.next < pending.count) {
+    if (pending.next < rows) {
         QTimer::singleShot(0, this, [this, generation] {
             runGuarded(QStringLiteral("side bar refill"), [&] { pp_appendSlice(generation); });
         });
         return;
     }
+    if (pending.more)
+        return;                                      // the rest goes in once made (pp_moreArrived)
     pending = {};
     mFilling = false;
     const qint64 row = mRowToSelect;
@@ -512,6 +552,19 @@ void LibrarySideBar::pp_appendSlice(quint64 generation)
     }
     if (filledHandler)
         filledHandler();
+}
+
+void LibrarySideBar::pp_moreArrived(quint64 generation, QList<std::pair<QString, QVariant>> rows)
+{
+    if (generation != mGeneration || mClosed || !mPending.more)
+        return;
+    // Slices still to go from the first rows continue with these; else the
+    // next slice goes now.
+    const bool waiting = mPending.next >= mPending.plain.size();
+    mPending.plain.append(std::move(rows));
+    mPending.more = false;
+    if (waiting)
+        pp_appendSlice(generation);
 }
 
 void LibrarySideBar::pp_insertCollectionInOrder(const AppBookCollectionRef& collection)

@@ -179,12 +179,16 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // The rows read, made a slice at a time as they go in (a list of
-    // hundreds of thousands of authors is handed over as it was read).
+    // The rows read, to go in a slice at a time: collections made as they
+    // go in, the plain rows (authors, publishers, genres) made on the
+    // worker that read them, the first slice's first (they show while the
+    // worker makes the rest).
     struct PendingRows {
         qsizetype next = 0;
-        qsizetype count = 0;
-        std::function<QPair<QString, QVariant>(qsizetype row)> rowAt;   // title, user data
+        qsizetype count = 0;                         // collections; plain rows: at most
+        std::function<QPair<QString, QVariant>(qsizetype row)> rowAt;   // title, user data; none: plain
+        QList<std::pair<QString, QVariant>> plain;   // the plain rows made so far
+        bool more = false;                           // the worker is making more plain rows
     };
     void pp_open();
     QImage pp_pictureRequired(qint64 row);
@@ -192,6 +196,7 @@ private:
     void pp_arrived(quint64 generation, const QString& type, PendingRows rows,
                     const QList<AppBookCollectionRef>& allCollections, bool wholeList);
     void pp_appendSlice(quint64 generation);
+    void pp_moreArrived(quint64 generation, QList<std::pair<QString, QVariant>> rows);
     void pp_putCollectionRow(const AppBookCollectionRef& collection, qint64 row);
     void pp_insertCollectionInOrder(const AppBookCollectionRef& collection);
     void pp_addStatusRows();

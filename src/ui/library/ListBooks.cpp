@@ -33,6 +33,7 @@
 #include <functional>
 #include <limits>
 #include <numeric>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -1227,8 +1228,19 @@ QList<qint64> ListBooks::pp_sortedRows(std::span<const qint64> ids, const QHash<
         return keys.sorted(order);
     }
     if (column == title) {
-        // Only the titles are read, into plain arrays: a row's key is its
-        // title's rank (an empty title ranks first).
+        // Rows of library books only: their titles' ranks come from the
+        // stored sort keys, no title read or keyed.
+        const bool allLibrary = std::find(ids.begin(), ids.end(), qint64(0)) == ids.end();
+        if (std::optional<ValuesById> ranked = db && allLibrary ? BookSortTexts::readTitleRanks(*db) : std::nullopt) {
+            std::vector<quint32> rank(ids.size());
+            for (size_t row = 0; row < ids.size(); ++row) {
+                const quint32 found = ranked->value(ids[row]);
+                rank[row] = found == ValuesById::kNone ? 0 : found;   // gone from the library: an empty title
+            }
+            return rowsByRank(rank, order);
+        }
+        // Otherwise only the titles are read, into plain arrays: a row's
+        // key is its title's rank (an empty title ranks first).
         const BookSortTexts library = db ? BookSortTexts::readTitles(*db) : BookSortTexts();
         LargeArray<QStringView> texts(size_t(ids.size()));
         for (qsizetype row = 0; row < qsizetype(ids.size()); ++row) {

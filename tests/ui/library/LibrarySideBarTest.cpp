@@ -177,3 +177,38 @@ TEST_F(LibrarySideBarTest, ASelectionAsksForItsBooksAndADeselectionForNone)
 }
 
 } // namespace
+
+// Authors many times the first slice: every row goes in once, in order (the
+// first rows before the worker has made the rest), the stored row is
+// selected once all are in, and a refill of another kind meanwhile leaves
+// none of them behind.
+TEST_F(LibrarySideBarTest, ALongListOfAuthorsGoesInWholeAndInOrder)
+{
+    constexpr int kAuthors = 2500;
+    QList<AppBookRef> books;
+    QStringList names;
+    for (int i = kAuthors; i > 0; --i) {
+        const QString name = QStringLiteral("Writer %1").arg(i, 4, 10, QLatin1Char('0'));
+        AppBookRef book = memoryBook(QStringLiteral("Book %1").arg(i));
+        book->book()->setAuthors({name});
+        books << book;
+        names.prepend(name);
+    }
+    ASSERT_EQ(library->updateBooks(books).size(), books.size());
+    // By their sort forms ("0001, Writer"): numbers before letters.
+    names << QStringLiteral("Ann Ash") << QStringLiteral("Bob Birch");
+
+    const qint64 stored = 12 + 2000;                 // a row of the last slices
+    sideBar->organizeBy(QStringLiteral("author"), QString(), stored);
+    ASSERT_TRUE(waitFor([&] { return !sideBar->filling(); }));
+    EXPECT_EQ(organised(), names);
+    EXPECT_EQ(list->listIndex(), stored);
+    EXPECT_EQ(list->rowText(stored), names.at(2000));
+
+    sideBar->organizeBy(QStringLiteral("author"), QString(), -1);
+    ASSERT_TRUE(waitFor([&] { return list->rowCount() > 12; }));
+    refill(QStringLiteral("collection"), QString());
+    // Whatever of the authors' rows was still on its way arrives now.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(organised(), (QStringList{QStringLiteral("Saga"), QStringLiteral("Zeta")}));
+}
