@@ -277,9 +277,12 @@ QList<DBResourceForImportRef> AppImportDatabase::resourcesForKey(const QString& 
     const Lock held = lock();
     QList<DBResourceForImportRef> items;
     const auto rows = p_resourcesForKey(key);
+    // The rows of a filter hold their covers as the staged ones do: here.
+    const DBResourceForImport::CoverSource covers = coverSource();
     for (const auto& row : rows) {
         auto item = std::make_shared<DBResourceForImport>(row->data());
         item->setOwner(row->owner());
+        item->letCoverStayIn(covers);
         items.append(item);
     }
     for (const DBResourceForImportRef& item : items)

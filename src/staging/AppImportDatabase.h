@@ -95,7 +95,7 @@ public:
     // keywords, notes, identifiers, type (the key, or the type its label
     // names) or description contains key (ASCII letters in either case), in
     // the order stored; every item, by title, for the empty key. Each comes
-    // with its stored reviews.
+    // with its stored reviews, its cover left here (letCoverStayIn).
     QList<DBResourceForImportRef> resourcesForKey(const QString& key);
     // Empties "resource" and "reviews" (so that no old review attaches to a
     // new item whose id is reused); the lists stay. True when an item went.

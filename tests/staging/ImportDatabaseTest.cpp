@@ -204,7 +204,11 @@ TEST_F(ImportDatabase, AnItemThatLetItsCoverGoReadsItFromItsRow)
 
     const auto rowCover = [&] {
         const auto found = db->resourcesForKey(QString());
-        return found.size() == 1 ? found.first()->image() : std::nullopt;
+        if (found.size() != 1)
+            return std::optional<QByteArray>();
+        // A fetched row holds no bytes of its own either.
+        EXPECT_TRUE(found.first()->valueForKey(QStringLiteral("picture")).toByteArray().isEmpty());
+        return found.first()->image();
     };
     staged->setTitle(QStringLiteral("Edited"));
     ASSERT_TRUE(db->updateResource(staged));
