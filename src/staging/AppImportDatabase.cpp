@@ -53,6 +53,10 @@ bool AppImportDatabase::open()
         connector->setFileDBStrucureForCreationUrl(environment->resource(QStringLiteral("importDB"),
                                                                          QStringLiteral("sql"), QString()));
     connector->setHost(QStringLiteral("127.0.0.1"));  // a host: a new database in memory, no file
+    // Each staged row holds its cover's bytes: a folder of tens of thousands
+    // of books goes past the page cache into a file of SQLite's, deleted as
+    // it is made, rather than into the process's memory.
+    connector->setSpillsToDisk(true);
     connector->setPageSize(4096);
     if (!connect(connector))
         return false;
@@ -226,6 +230,24 @@ bool AppImportDatabase::updateResource(const DBResourceForImportRef& item)
     return true;
 }
 
+DBResourceForImport::CoverSource AppImportDatabase::coverSource()
+{
+    const std::shared_ptr<ZNTDatabaseLib::ZNTDB> self = weak_from_this().lock();
+    if (!self)
+        return nullptr;                              // not shared: the items keep their bytes
+    const std::weak_ptr<AppImportDatabase> held = std::static_pointer_cast<AppImportDatabase>(self);
+    return [held](qint64 id) {
+        const auto database = held.lock();
+        if (!database)
+            return QByteArray();
+        const Lock locked = database->lock();
+        if (!database->isValid())
+            return QByteArray();
+        const auto rows = database->fetchRows(QStringLiteral("SELECT picture FROM resource WHERE id = ?"), {id});
+        return rows.isEmpty() ? QByteArray() : rows.first().value(0).toByteArray();
+    };
+}
+
 ZNTDatabaseLib::ZNTDBStorableList AppImportDatabase::p_resourcesForKey(const QString& key)
 {
     if (key.isEmpty())
@@ -255,9 +277,12 @@ QList<DBResourceForImportRef> AppImportDatabase::resourcesForKey(const QString& 
     const Lock held = lock();
     QList<DBResourceForImportRef> items;
     const auto rows = p_resourcesForKey(key);
+    // The rows of a filter hold their covers as the staged ones do: here.
+    const DBResourceForImport::CoverSource covers = coverSource();
     for (const auto& row : rows) {
         auto item = std::make_shared<DBResourceForImport>(row->data());
         item->setOwner(row->owner());
+        item->letCoverStayIn(covers);
         items.append(item);
     }
     for (const DBResourceForImportRef& item : items)

@@ -1,7 +1,8 @@
 #pragma once
-// AppImportDatabase: the scratch database of one import session, in memory
-// (no file: nothing is left behind), built from the resource "importDB.sql"
-// each time one is made. It holds the staged items (table "resource", one
+// AppImportDatabase: the scratch database of one import session, SQLite's
+// private temporary database (in memory up to its page cache, beyond it in a
+// file deleted as it is made: nothing is left behind, a kill included),
+// built from the resource "importDB.sql" each time one is made. It holds the staged items (table "resource", one
 // DBResourceForImport a row), their reviews (table "reviews", by
 // "resource_id") and five value lists for the short form's choices (table
 // "lists": role and content).
@@ -14,8 +15,8 @@
 // Threads: any, one call at a time: every call takes the database's lock.
 // The session's staging worker stores found items in batches, each batch
 // under the lock (lock()) for one transaction; the event loop's calls (an
-// edit, a filter, a removal) are short writes or reads of memory, and wait
-// at most for the batch being stored. The library's values are read apart
+// edit, a filter, a removal, a cover read back) are short writes or reads,
+// mostly of the page cache, and wait at most for the batch being stored. The library's values are read apart
 // (readLibraryLists, on a worker with its own connection) and applied here
 // (initLists), so that the interface thread never waits on the library.
 //
@@ -44,7 +45,7 @@ public:
     static constexpr QLatin1String kRoleGenre{"genre"};
     static constexpr QLatin1String kRoleCollection{"collection"};
 
-    // Made with make_shared, then open(): the database in memory, seeded with
+    // Made with make_shared, then open(): the temporary database, seeded with
     // the labels of every book type.
     static AppImportDatabaseRef create();
     bool open();
@@ -85,11 +86,16 @@ public:
     // into the lists and its reviews without "resource_id" are stored under
     // its id. The answer is whether the item's row was written.
     bool updateResource(const DBResourceForImportRef& item);
+    // Where the items of this session find their covers' bytes once they
+    // let them go (DBResourceForImport::letCoverStayIn): the picture of the
+    // row of an id, under the database's lock; nothing once the database is
+    // gone. None for a database that no shared pointer holds.
+    DBResourceForImport::CoverSource coverSource();
     // New items of the rows whose title, genre, publisher, authors, language,
     // keywords, notes, identifiers, type (the key, or the type its label
     // names) or description contains key (ASCII letters in either case), in
     // the order stored; every item, by title, for the empty key. Each comes
-    // with its stored reviews.
+    // with its stored reviews, its cover left here (letCoverStayIn).
     QList<DBResourceForImportRef> resourcesForKey(const QString& key);
     // Empties "resource" and "reviews" (so that no old review attaches to a
     // new item whose id is reused); the lists stay. True when an item went.
@@ -118,7 +124,7 @@ public:
     Lock lock() const { return Lock(mLock); }
 
     QVariant source() const override;                // none: the database has no file
-    void showLocation() const {}                     // nothing to show for a database in memory
+    void showLocation() const {}                     // nothing to show for a temporary database
 
 protected:
     QStringList p_list(const QString& role);

@@ -124,6 +124,14 @@ QList<DBResourceForImportRef> AppImportStaging::stageItems(const QList<DBResourc
             mStagedFiles.remove(mKeyOfItem.take(item->id()));
         return {};
     }
+    // Committed: the session keeps the covers' bytes, the items (the rows
+    // of the list) read them back when asked. Not inside a caller's
+    // transaction, which may yet roll back.
+    if (own || !connection || !connection->inTransaction()) {
+        const DBResourceForImport::CoverSource covers = mDatabase->coverSource();
+        for (const DBResourceForImportRef& item : stored)
+            item->letCoverStayIn(covers);
+    }
     return stored;
 }
 

@@ -190,6 +190,7 @@ ZNTObjectRef DBResourceForImport::p_clone() const
     auto copy = std::make_shared<DBResourceForImport>(QString());
     for (const auto& [key, value] : data())
         copy->setValueForKey(key, value);            // bytes are values: the copy's own
+    copy->mCoverSource = mCoverSource;               // the same row's bytes
     return copy;
 }
 
@@ -257,14 +258,36 @@ void DBResourceForImport::setPubblicationDate(const std::optional<PublicationDat
 
 std::optional<QByteArray> DBResourceForImport::image() const
 {
+    if (std::optional<QByteArray> stored = storedImage())
+        return stored;
+    return fileBytes(imageFile());
+}
+
+std::optional<QByteArray> DBResourceForImport::storedImage() const
+{
     const QVariant stored = ZNTObjectWithProperties::valueForKey(QString(kPicture));
     if (stored.metaType().id() == QMetaType::QByteArray && !stored.toByteArray().isEmpty())
         return stored.toByteArray();
-    return fileBytes(imageFile());
+    if (mCoverSource && id() > 0) {
+        QByteArray kept = mCoverSource(id());
+        if (!kept.isEmpty())
+            return kept;
+    }
+    return std::nullopt;
+}
+
+void DBResourceForImport::letCoverStayIn(CoverSource source)
+{
+    const QVariant stored = ZNTObjectWithProperties::valueForKey(QString(kPicture));
+    if (!source || stored.metaType().id() != QMetaType::QByteArray || stored.toByteArray().isEmpty() || !isValid())
+        return;
+    mStorage.remove(QString(kPicture));
+    mCoverSource = std::move(source);
 }
 
 void DBResourceForImport::setImage(const std::optional<QByteArray>& picture)
 {
+    mCoverSource = nullptr;
     p_set(kPicture, picture && !picture->isEmpty() ? QVariant(*picture) : QVariant());
     if (picture && !picture->isEmpty())
         p_set(kPictureURL, QString());
@@ -280,8 +303,10 @@ void DBResourceForImport::setImageFile(const FolderItem& file)
 {
     const bool usable = !file.isNull() && file.isFile();
     p_set(kPictureURL, usable ? urlOfFile(file) : QString());
-    if (usable)
+    if (usable) {
+        mCoverSource = nullptr;
         p_set(kPicture, QVariant());
+    }
 }
 
 FolderItem DBResourceForImport::file() const
@@ -885,7 +910,7 @@ DBResourceRef DBResourceForImport::toResource() const
     return record;
 }
 
-AppBookRef DBResourceForImport::toAppBook() const
+AppBookRef DBResourceForImport::toAppBook(Cover withCover) const
 {
     auto book = std::make_shared<AppBook>();
     if (!isValid())
@@ -898,7 +923,7 @@ AppBookRef DBResourceForImport::toAppBook() const
     ebook->setTitle(title());
     ebook->setType(type());
     ebook->setCategory(genre());
-    if (const auto cover = image())
+    if (const auto cover = withCover == Cover::Included ? image() : std::nullopt)
         ebook->setCover(cover);
     ebook->setLanguage(language());
     ebook->setAuthors(authors());

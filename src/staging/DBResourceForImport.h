@@ -49,6 +49,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 class DBResourceForImport;
@@ -121,6 +122,18 @@ public:
     // without either. Setting bytes clears the cover file.
     std::optional<QByteArray> image() const;
     void setImage(const std::optional<QByteArray>& picture);
+    // The stored bytes alone (the item's, else its row's in the session);
+    // the cover file is not read.
+    std::optional<QByteArray> storedImage() const;
+    // The session database keeps the cover's bytes for an item it stored:
+    // the item lets its own go (a folder of thousands of books would
+    // otherwise hold each cover twice in memory, here and in the session)
+    // and reads them back from source, by its id, when asked. The row is not
+    // changed: an update writes only the values the item holds. Nothing for
+    // an item without stored bytes. Setting a cover or a cover file ends it;
+    // copies keep it.
+    using CoverSource = std::function<QByteArray(qint64 id)>;
+    void letCoverStayIn(CoverSource source);
     // The cover file ("pictureURL"): set only to an existing plain file
     // (which clears the stored bytes), else the empty text is stored.
     FolderItem imageFile() const;
@@ -237,7 +250,10 @@ public:
     DBResourceRef toResource() const;
     // A library book with the item's metadata, its formats (translated copies
     // included) and its reviews. Cloud and web entries give no format.
-    AppBookRef toAppBook() const;
+    // Cover::LeftOut: the book without the cover's bytes (for one who gives
+    // them later, from image()).
+    enum class Cover { Included, LeftOut };
+    AppBookRef toAppBook(Cover cover = Cover::Included) const;
 
     // Every field from the record, as it gives them (empty ones included);
     // nothing for an invalid record. The cover: its file when that exists,
@@ -270,4 +286,5 @@ private:
     ZNTEBookLib::ZNTEBookRef mCachedBook;
     std::optional<std::pair<QString, QString>> mFirstFileFacts; // (the path read, its canonical path)
     ReviewList mReviews;
+    CoverSource mCoverSource;                        // where the stored bytes are, when the item let them go
 };

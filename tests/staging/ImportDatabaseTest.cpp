@@ -1,4 +1,4 @@
-// The import session database on a real database in memory: value lists,
+// The import session database on a real (temporary) database: value lists,
 // items and their reviews, the literal search, emptying.
 #include "staging/AppImportDatabase.h"
 
@@ -181,4 +181,70 @@ TEST_F(ImportDatabase, RemovedItemsTakeTheirReviews)
         SCOPED_TRACE(found->title().toStdString());
         EXPECT_EQ(found->reviews().size(), found->title() == QLatin1String("Kept") ? 1 : 0);
     }
+}
+
+// An item the session stored may let its cover's bytes go: it reads them
+// back from its row (so does a copy of it), an edit stored later leaves the
+// row's cover alone, a cover set or taken away again is the item's own and
+// reaches the row.
+TEST_F(ImportDatabase, AnItemThatLetItsCoverGoReadsItFromItsRow)
+{
+    const QByteArray cover("\xff\xd8 the cover's bytes", 21);
+    const auto staged = item(QStringLiteral("Staged"));
+    staged->setImage(cover);
+    ASSERT_TRUE(db->updateResource(staged));
+    staged->letCoverStayIn(db->coverSource());
+    EXPECT_FALSE(staged->valueForKey(QStringLiteral("picture")).isValid()); // the item holds them no more
+    EXPECT_EQ(staged->storedImage(), cover);
+    EXPECT_EQ(staged->image(), cover);
+    const auto copy = std::static_pointer_cast<DBResourceForImport>(staged->clone());
+    EXPECT_EQ(copy->image(), cover);
+    EXPECT_EQ(copy->toAppBook()->book()->cover(), cover);
+    EXPECT_FALSE(copy->toAppBook(DBResourceForImport::Cover::LeftOut)->book()->cover());
+
+    const auto rowCover = [&] {
+        const auto found = db->resourcesForKey(QString());
+        if (found.size() != 1)
+            return std::optional<QByteArray>();
+        // A fetched row holds no bytes of its own either.
+        EXPECT_TRUE(found.first()->valueForKey(QStringLiteral("picture")).toByteArray().isEmpty());
+        return found.first()->image();
+    };
+    staged->setTitle(QStringLiteral("Edited"));
+    ASSERT_TRUE(db->updateResource(staged));
+    EXPECT_EQ(rowCover(), cover);
+
+    const QByteArray other("\xff\xd8 another cover", 17);
+    staged->setImage(other);
+    ASSERT_TRUE(db->updateResource(staged));
+    EXPECT_EQ(rowCover(), other);
+    staged->letCoverStayIn(db->coverSource());
+    staged->setImage(std::nullopt);
+    ASSERT_TRUE(db->updateResource(staged));
+    EXPECT_FALSE(rowCover());
+    EXPECT_FALSE(staged->image());
+
+    // Without bytes nothing goes: the item keeps its cover file.
+    const auto bare = item(QStringLiteral("Bare"));
+    ASSERT_TRUE(db->updateResource(bare));
+    bare->letCoverStayIn(db->coverSource());
+    EXPECT_FALSE(bare->storedImage());
+}
+
+// The session database is SQLite's temporary one: rows far beyond its page
+// cache (spilled to its file) read back whole, and it names no file.
+TEST_F(ImportDatabase, ManyLargeRowsReadBackWhole)
+{
+    const QByteArray filler(256 * 1024, 'x');
+    QList<DBResourceForImportRef> staged;
+    for (int i = 0; i < 40; ++i) {                   // 10 MB, five times the page cache
+        const auto made = item(QStringLiteral("Book %1").arg(i));
+        made->setImage(filler + QByteArray::number(i));
+        ASSERT_TRUE(db->updateResource(made));
+        made->letCoverStayIn(db->coverSource());
+        staged.append(made);
+    }
+    for (int i = 0; i < staged.size(); ++i)
+        ASSERT_EQ(staged.at(i)->image(), filler + QByteArray::number(i)) << i;
+    EXPECT_TRUE(db->connection()->fileName().isEmpty());
 }

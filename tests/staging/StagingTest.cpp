@@ -162,3 +162,18 @@ TEST_F(Staging, AHundredBooksStageQuickly)
     RecordProperty("stage_100_ms", int(elapsed));
     EXPECT_LT(elapsed, 100) << "staging 100 books took " << elapsed << " ms";
 }
+
+// A staged item's cover stays in the session once its batch is committed:
+// the item (a row of the pane) reads it back from there.
+TEST_F(Staging, AStagedItemsCoverStaysInTheSession)
+{
+    const QByteArray cover("\xff\xd8 staged cover", 16);
+    auto handed = std::make_shared<DBResourceForImport>(QStringLiteral("Handed Over"));
+    handed->setImage(cover);
+    ASSERT_EQ(staging.stageItems({handed}).size(), 1);
+    EXPECT_FALSE(handed->valueForKey(QStringLiteral("picture")).isValid());
+    EXPECT_EQ(handed->image(), cover);
+    const auto rows = db->resourcesForKey(QString());
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.first()->image(), cover);
+}

@@ -274,9 +274,10 @@ bool SQLiteConnection::createFile(const QString& path, qint64 pageSize, const QS
     return openFile(path, false);
 }
 
-bool SQLiteConnection::openMemory(qint64 pageSize, const QString& script)
+bool SQLiteConnection::openMemory(qint64 pageSize, const QString& script, bool spillsToDisk)
 {
-    if (!p_open(QStringLiteral(":memory:"), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE))
+    // The empty name is SQLite's private temporary database.
+    if (!p_open(spillsToDisk ? QString() : QStringLiteral(":memory:"), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE))
         return false;
     mFileName.clear();
     if (pageSize <= 0 && script.isEmpty())

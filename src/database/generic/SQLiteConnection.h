@@ -77,7 +77,11 @@ public:
     bool createFile(const QString& path, qint64 pageSize, const QString& script);
     // A new, empty database in memory, prepared like createFile() but
     // without files: a failed script leaves the connection in error.
-    bool openMemory(qint64 pageSize = 0, const QString& script = QString());
+    // spillsToDisk: SQLite's private temporary database instead, held in
+    // memory up to its page cache and beyond it in a file that is deleted
+    // as it is made (nothing is left behind, a kill included), so that a
+    // database of many large rows does not live in the process's memory.
+    bool openMemory(qint64 pageSize = 0, const QString& script = QString(), bool spillsToDisk = false);
     void close();
     bool isOpen() const;
     bool isReadOnly() const;

@@ -12,6 +12,7 @@ const QString kFileKey = QStringLiteral("fileUrl");
 const QString kEncryptionKey = QStringLiteral("encryptionKey");
 const QString kPageSizeKey = QStringLiteral("pagesize");
 const QString kReadOnlyKey = QStringLiteral("readOnly");
+const QString kSpillsKey = QStringLiteral("spillsToDisk");
 constexpr qint64 kDefaultPageSize = 1024;
 } // namespace
 
@@ -100,6 +101,16 @@ void ZNTSQLiteDBConnector::setReadOnly(bool readOnly)
     setValueForKey(kReadOnlyKey, readOnly);
 }
 
+bool ZNTSQLiteDBConnector::spillsToDisk() const
+{
+    return valueForKey(kSpillsKey).toBool();
+}
+
+void ZNTSQLiteDBConnector::setSpillsToDisk(bool spills)
+{
+    setValueForKey(kSpillsKey, spills);
+}
+
 QStringList ZNTSQLiteDBConnector::p_secretKeys() const
 {
     return ZNTDBOpener::p_secretKeys() << kEncryptionKey;
@@ -161,7 +172,7 @@ void ZNTSQLiteDBConnector::p_initializeDB(SQLiteConnection& db, const QString& n
     // better than forcing 1024 on every new database.
     const qint64 size = valueForKey(kPageSizeKey).toLongLong() >= kDefaultPageSize ? pageSize() : 0;
     if (newFile.isEmpty())
-        db.openMemory(size, script);
+        db.openMemory(size, script, spillsToDisk());
     else
         db.createFile(newFile, size, script);
 }

@@ -5,7 +5,7 @@
 // transaction to a private file that takes the database's name only when
 // everything succeeded, so a failed script leaves no file behind. A host
 // source opens a new database in memory, built the same way, on every
-// connect. File databases are opened in WAL mode.
+// connect (or a temporary one that spills to disk: setSpillsToDisk). File databases are opened in WAL mode.
 //
 // A read-only file source (setReadOnly) opens its existing file without
 // writing anything beside it (SQLiteConnection::openFileReadOnly, taken as
@@ -48,6 +48,12 @@ public:
     void setPageSize(qint64 size);
     bool readOnly() const;                           // "readOnly"; false when not set
     void setReadOnly(bool readOnly);
+    // A host source whose database may outgrow memory ("spillsToDisk";
+    // false when not set): SQLite's private temporary database, in memory up
+    // to its page cache, beyond it in a file deleted as it is made
+    // (SQLiteConnection::openMemory).
+    bool spillsToDisk() const;
+    void setSpillsToDisk(bool spills);
 
 protected:
     QStringList p_secretKeys() const override;       // the password and the encryption key

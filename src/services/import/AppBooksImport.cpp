@@ -608,6 +608,8 @@ private:
         importStep(AppBooksImport::Step::Committed, run.batch);
         run.pending->commit();                       // the notes go, then the sources are released
         for (const auto& [position, book] : std::as_const(mKept)) {
+            if (mOptions.fillCover && book->book())
+                book->book()->setCover(std::nullopt);    // given late, let go early: the library holds it
             mCall.stored[position] = book;
             ++mCall.done;
             if (mProgress)
@@ -687,6 +689,8 @@ AppBooksImportResult AppBooksImport::importBooks(const QList<AppBookRef>& books,
             auto task = std::make_shared<std::promise<AppBookRef>>();
             call.covers[size_t(submitted)] = task->get_future().share();
             const AppBookRef book = books.at(submitted);
+            if (mOptions.fillCover && book && book->book())
+                mOptions.fillCover(book);
             readPool.start(ThreadHandOver::task([task, book, writer = AppDatabaseRef(call.writer)] {
                 try {
                     // The stored cover made here, in parallel, rather than by the writer.

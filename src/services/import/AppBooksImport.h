@@ -75,6 +75,13 @@ struct AppBooksImportOptions {
     // goes whole) and of at most 64 (or copyRun, when larger). Each run
     // costs a note and a flush of its own.
     int copyRun = 32;
+    // Books given without their covers' bytes get them here, on the call's
+    // own copy thread, one at a time in their order, a window ahead of the
+    // copies (before anything of the call reads the book): a call of
+    // thousands of books holds only the window's covers. With it, a stored
+    // book's cover bytes go again once its batch is committed (the library
+    // holds the stored cover and asks for the file's when it wants it).
+    std::function<void(const AppBookRef& book)> fillCover;
 };
 
 struct AppBooksImportFailure {

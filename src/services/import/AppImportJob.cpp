@@ -50,19 +50,20 @@ QString nameOfItem(const DBResourceForImportRef& item)
 }
 
 // The staged items as books, by position (none where no book could be
-// made), on a pool: an item never read is read first.
-QList<AppBookRef> booksOfItems(const QList<DBResourceForImportRef>& items)
+// made), on a pool: an item never read is read first. Cover::LeftOut: the
+// books without their covers' bytes (given later, from their items).
+QList<AppBookRef> booksOfItems(const QList<DBResourceForImportRef>& items, DBResourceForImport::Cover cover)
 {
     std::vector<AppBookRef> books(size_t(items.size()), nullptr);
     QThreadPool pool;
     pool.setMaxThreadCount(qMax(1, QThread::idealThreadCount()));
     for (qsizetype i = 0; i < items.size(); ++i) {
-        pool.start(ThreadHandOver::task([&items, &books, i] {
+        pool.start(ThreadHandOver::task([&items, &books, i, cover] {
             const DBResourceForImportRef& item = items.at(i);
             try {
                 if (item && !item->loaded())
                     item->loadBook();
-                const AppBookRef book = item ? item->toAppBook() : nullptr;
+                const AppBookRef book = item ? item->toAppBook(cover) : nullptr;
                 if (book && book->isValid())
                     books[size_t(i)] = book;
             } catch (const std::exception&) {
@@ -152,6 +153,10 @@ struct AppImportJob::Run {
     Request request;
     FolderItem libraryFolder;                        // read on the owning thread: the library's connection is its
     Store store;
+    // The road's own store: books made from items leave their covers out
+    // and get them from their items as the road reaches them, so that an
+    // import of thousands of items holds a window's covers, not every one.
+    bool coversLate = false;
     quint64 threadRun = 0;                           // the worker's run number
     std::atomic_bool stop{false};
     Outcome outcome;                                 // written by the worker, read after its end
@@ -195,6 +200,7 @@ bool AppImportJob::start(Request request)
     auto run = std::make_shared<Run>();
     run->libraryFolder = request.library->rootFolder();
     run->store = mStore;
+    run->coversLate = !mStore;
     if (!run->store) {
         run->store = [folder = run->libraryFolder](const AppDatabaseRef&, const AppBooksImportOptions& options,
                                                    const QList<AppBookRef>& books,
@@ -224,9 +230,11 @@ void AppImportJob::p_run(Run& run)
     const Request& request = run.request;
     Outcome& outcome = run.outcome;
     const bool fromItems = !request.items.isEmpty();
+    const bool coversLate = fromItems && run.coversLate;
     QList<AppBookRef> books;
     if (fromItems)
-        books = booksOfItems(request.items);
+        books = booksOfItems(request.items, coversLate ? DBResourceForImport::Cover::LeftOut
+                                                       : DBResourceForImport::Cover::Included);
     else if (!request.books.isEmpty())
         books = request.books;
     else if (request.read)
@@ -244,13 +252,24 @@ void AppImportJob::p_run(Run& run)
 
     QList<AppBookRef> toStore;
     QHash<const AppBook*, qsizetype> positionOf;
+    // A book's cover from its item (the books left their covers out).
+    const auto fillCover = [&request, &positionOf](const AppBookRef& book) {
+        const qsizetype position = positionOf.value(book.get(), -1);
+        const DBResourceForImportRef item = position >= 0 ? request.items.value(position) : nullptr;
+        if (const auto cover = item ? item->image() : std::nullopt)
+            book->book()->setCover(cover);
+    };
     for (qsizetype i = 0; i < books.size(); ++i) {
         const AppBookRef& book = books.at(i);
         if (fromItems && !book) {
             outcome.failures.append({nameOfItem(request.items.at(i)), localized("No book could be made from it")});
             continue;
         }
+        if (book && coversLate && !positionOf.contains(book.get()))
+            positionOf.insert(book.get(), i);
         if (size_t(i) < like.size() && !like[size_t(i)].isEmpty()) {
+            if (coversLate && book && book->book())
+                fillCover(book);                     // the duplicates manager shows it whole
             QVariantList stored;
             for (const AppBookRef& other : like[size_t(i)])
                 stored.append(objectVariant(other));
@@ -269,7 +288,10 @@ void AppImportJob::p_run(Run& run)
     const AppBooksImport::Progress progress = [this](int done, int total, const QString& title) {
         mThread->updateUI(BookDone{title, done, total});
     };
-    AppBooksImportResult result = run.store(request.library, request.options, toStore, progress, &run.stop);
+    AppBooksImportOptions options = request.options;
+    if (coversLate)
+        options.fillCover = fillCover;               // on the road's copy thread, before it reads the book
+    AppBooksImportResult result = run.store(request.library, options, toStore, progress, &run.stop);
     outcome.stored = result.stored;
     // The library takes its books here, not on the event loop: a thousand
     // books are a thousand walks over their records.

@@ -59,8 +59,6 @@ const L::Locks kLeftTopRight = L::left | L::top | L::right;
 // monograph's label.
 constexpr QLatin1String kElectronicBook{"Electronic Book"};
 constexpr QLatin1String kMonograph{"monogrph"};
-// The cover's bytes in an item's row ("picture"); the cover file is apart.
-constexpr QLatin1String kPictureKey{"picture"};
 // A picture file larger than this is not read at all.
 constexpr qint64 kMaxPictureFileBytes = 256LL * 1024 * 1024;
 
@@ -82,8 +80,7 @@ const AppLocalizedLists& localizedLists()
 // Stored bytes, without reading the cover file.
 QByteArray storedCover(const DBResourceForImport& item)
 {
-    const QVariant stored = item.valueForKey(QString(kPictureKey));
-    return stored.metaType().id() == QMetaType::QByteArray ? stored.toByteArray() : QByteArray();
+    return item.storedImage().value_or(QByteArray());
 }
 
 bool hasCover(const DBResourceForImport& item)
