@@ -190,29 +190,6 @@ inline QString benchCacheFolder()
         : named;
 }
 
-// The mix of the standard library at every size, as at 100,000 books:
-// authors about 30 % of the books, series 3 %, publishers 0.3 %, 400
-// keywords (the generator's genres and languages are fixed).
-inline LibraryGenerator::Options standardLibraryOptions(int books)
-{
-    LibraryGenerator::Options options;
-    options.authors = std::max(100, books * 3 / 10);
-    options.series = std::max(30, books * 3 / 100);
-    options.publishers = std::max(10, books * 3 / 1000);
-    return options;
-}
-
-// What the standard library's books carry beyond the generator's: a review
-// on every tenth book, a second on every thirtieth.
-inline void standardReviews(int n, const AppBookRef& book)
-{
-    if (n % 10 != 0)
-        return;
-    book->addReview(std::make_shared<DBReviews>(QStringLiteral("A review of book %1: worth reading.").arg(n)));
-    if (n % 30 == 0)
-        book->addReview(std::make_shared<DBReviews>(QStringLiteral("Another view of book %1.").arg(n)));
-}
-
 // The standard library of books books (the mix above; with covers, a JPEG
 // of its own for every book), made once in the benchmarks' cache folder
 // and reused by every benchmark and run; none, with a message, when it

@@ -1,60 +1,104 @@
 #!/usr/bin/env bash
-# Start-up time of Folvane: from exec to its first library window in front
-# ("windfront"), offscreen. The program quits there when FOLVANE_STARTUP_PROBE
-# holds the exec time and prints "windfront <ms> ms" (and, where it has
-# them, the processor time of its interface thread and of the whole process
-# until then).
+# Start-up time of Folvane on a virtual X display (Xvfb), from exec to:
+#   windfront    its first library window in front (before anything is drawn)
+#   firstpixels  the window's first frame on the display (painted, flushed,
+#                and a round trip to the server come back)
+#   firstbooks   the books view drawn with the first books of its list
+# beside a bare Qt window (bench/bare_window: one QWidget of the window's
+# size, the same first-pixels mark) on the same display. The program prints
+# the marks when FOLVANE_STARTUP_PROBE holds the exec time, and quits after
+# firstbooks with FOLVANE_STARTUP_PROBE_BOOKS set (its value: how many ms it
+# stays after, then prints its memory peak, VmHWM: the "settled" start).
 #
-# Prints the median and best of 10 starts on a fresh home (each start on a
-# new one: the library is made), and of 10 starts on a 100,000-book library
-# (made once by startup_library), quiet and busy. Busy is the same library
-# while the bench keeps twice as many busy loops as there are processors it
-# may use running (a load of about twice the cores); they are stopped after,
-# and the load average is printed beside the figures.
-# Goal: the 100,000-book library < 300 ms busy.
-# Usage: bench/startup_bench.sh [build-dir]
+# For each library size (100,000 and 1,000,000 books unless given), on a
+# library made by startup_library: 10 starts quiet and 10 busy, each beside a
+# bare window's start; busy is while twice as many busy loops as the
+# processors this bench may use run (a load of about twice the cores); the
+# load average is printed beside. Then one start that stays 8 s for the
+# memory, and, as an extra line, 10 quiet starts offscreen
+# (QT_QPA_PLATFORM=offscreen). First, 10 starts on a fresh home.
+#
+# Goals: first pixels < 300 ms busy and within 1.5x the bare window's; books
+# < 500 ms busy at 100,000; at 1,000,000 books < 0.5 s quiet and < 1 s busy,
+# the process < 200 MB.
+#
+# Usage: bench/startup_bench.sh [build-dir] [books ...]
+# STARTUP_BENCH_LIBRARIES=<folder>: the libraries are made there once and
+# kept for later runs (a 1,000,000-book library takes minutes to make).
+# Run it on the processors it may use: taskset -c 0-10 bench/startup_bench.sh
 set -euo pipefail
 
 build=${1:-build}
+shift || true
+sizes=("$@")
+[ ${#sizes[@]} -gt 0 ] || sizes=(100000 1000000)
 program="$build/bin/Folvane"
-maker="$build/bench/startup_library"
-[ -x "$maker" ] || maker="$build/bin/startup_library"
+bare="$build/bin/bare_window"
+maker="$build/bin/startup_library"
 runs=10
-if [ ! -x "$program" ] || [ ! -x "$maker" ]; then
-    echo "startup_bench: build Folvane and startup_library first" >&2
-    exit 1
-fi
+for tool in "$program" "$bare" "$maker"; do
+    if [ ! -x "$tool" ]; then
+        echo "startup_bench: build Folvane, bare_window and startup_library first (FOLVANE_BENCH=ON): $tool" >&2
+        exit 1
+    fi
+done
+command -v Xvfb > /dev/null || { echo "startup_bench: Xvfb is not installed" >&2; exit 1; }
 resources=$(cd "$(dirname "$0")/.." && pwd)/resources
 work=$(mktemp -d)
 chmod 700 "$work"
+libraries=${STARTUP_BENCH_LIBRARIES:-$work/libraries}
+mkdir -p "$libraries"
 loops=()
+xvfb=""
 stop_loops() {
     local pid
     for pid in "${loops[@]}"; do kill "$pid" 2>/dev/null || true; done
     for pid in "${loops[@]}"; do wait "$pid" 2>/dev/null || true; done
     loops=()
 }
-trap 'stop_loops; rm -rf "$work"' EXIT
+finish() {
+    stop_loops
+    [ -z "$xvfb" ] || { kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; }
+    rm -rf "$work"
+}
+trap finish EXIT
 
-# One start on home $1; prints "<wall ms> <interface thread ms> <process ms>
-# <main ms>": the processor times until the window, and the time from exec
-# to main (the loading of the program and its libraries); "-" where the
-# program does not give them.
+# A display of our own: the first free number from 57 on.
+display=57
+while [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ]; do display=$((display + 1)); done
+Xvfb ":$display" -screen 0 1920x1200x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
+xvfb=$!
+for i in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+[ -e "/tmp/.X11-unix/X$display" ] || { echo "startup_bench: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+
+# One start of Folvane on home $1, platform $2 ("xcb" or "offscreen"), staying
+# $3 ms after its books ("front": quitting at its window in front, for a
+# fresh home, whose new library shows no list); prints "<windfront> <firstpixels> <firstbooks>
+# <peak kB>" ("-" for a mark not reached; the peak is the settled one when
+# it stayed, else the one at firstbooks).
 start_once() {
-    local home=$1
+    local home=$1 platform=$2 stay=${3:-0} until=()
+    [ "$stay" = front ] || until=(FOLVANE_STARTUP_PROBE_BOOKS="$stay")
     env -i PATH=/usr/bin:/bin HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_RUNTIME_DIR="$work" \
-        QT_QPA_PLATFORM=offscreen FOLVANE_RESOURCES="$resources" \
-        FOLVANE_STARTUP_PROBE="$(date +%s%N)" "$program" 2>/dev/null |
-        awk '/^windfront/ { t = "-"; p = "-"; m = "-"
-                            for (i = 3; i < NF; ++i) {
-                                if ($i == "thread") t = $(i + 1)
-                                if ($i == "process") p = $(i + 1)
-                                if ($i ~ /main$/ && $(i + 1) == "at") m = $(i + 2)
-                            }
-                            print $2, t, p, m }'
+        DISPLAY=":$display" QT_QPA_PLATFORM="$platform" FOLVANE_RESOURCES="$resources" \
+        "${until[@]}" FOLVANE_STARTUP_PROBE="$(date +%s%N)" \
+        timeout 120 "$program" 2>/dev/null |
+        awk 'BEGIN { w = "-"; p = "-"; b = "-"; m = "-" }
+             /^windfront/ { w = $2 }
+             /^firstpixels/ { p = $2 }
+             /^firstbooks/ { b = $2; m = $6 }
+             /^settled/ { m = $6 }
+             END { print w, p, b, m }'
 }
 
-# Reads lines of start_once; prints "median best" of column $1 ("-" if none).
+# One start of the bare window; prints its first pixels.
+bare_once() {
+    env -i PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$work" DISPLAY=":$display" QT_QPA_PLATFORM=xcb \
+        FOLVANE_STARTUP_PROBE="$(date +%s%N)" timeout 30 "$bare" 2>/dev/null |
+        awk 'BEGIN { p = "-" } /^firstpixels/ { p = $2 } END { print p }'
+}
+
+# Reads lines; prints "median best" of column $1 ("- -" if none).
 column_figures() {
     awk -v c="$1" '$c != "-" { v[++n] = $c + 0 }
         END {
@@ -64,52 +108,97 @@ column_figures() {
             printf "%.1f %.1f\n", m, v[1]
         }'
 }
+median_of() { column_figures "$1" < "$2" | cut -d' ' -f1; }
 
-# Prints one row: label, then the starts' figures read from file $2.
+# $1 label, $2 the program's starts, $3 the bare window's (or none).
 report() {
-    local label=$1 file=$2 wall_median wall_best thread_median process_median main_median
-    read -r wall_median wall_best < <(column_figures 1 < "$file")
-    read -r thread_median _ < <(column_figures 2 < "$file")
-    read -r process_median _ < <(column_figures 3 < "$file")
-    read -r main_median _ < <(column_figures 4 < "$file")
-    printf "%-24s median %s ms, best %s ms over %d starts; medians: main reached at %s ms, processor %s ms interface thread, %s ms process\n" \
-        "$label" "$wall_median" "$wall_best" "$(wc -l < "$file")" "$main_median" "$thread_median" "$process_median"
+    local label=$1 file=$2 bares=${3:-} wm pm pb bm bb xm
+    read -r wm _ < <(column_figures 1 < "$file")
+    read -r pm pb < <(column_figures 2 < "$file")
+    read -r bm bb < <(column_figures 3 < "$file")
+    printf "%-34s first pixels %7s ms (best %s), first books %7s ms (best %s), window in front %s ms; %d starts\n" \
+        "$label" "$pm" "$pb" "$bm" "$bb" "$wm" "$(wc -l < "$file")"
+    if [ -n "$bares" ]; then
+        read -r xm _ < <(column_figures 1 < "$bares")
+        awk -v p="$pm" -v x="$xm" -v l="$label" 'BEGIN {
+            r = (p != "-" && x != "-" && x > 0) ? sprintf("%.2fx", p / x) : "-"
+            printf "%-34s bare Qt window first pixels %7s ms; the program at %s of it\n", "", x, r }'
+    fi
 }
 
-# The median wall time of file $1.
-wall_median() {
-    column_figures 1 < "$1" | cut -d' ' -f1
+# $1 platform, $2 home, $3 output file, $4 the bare window's file (or none).
+starts() {
+    local home=$2 platform=$1 out=$3 bares=${4:-} i
+    : > "$out"
+    [ -z "$bares" ] || : > "$bares"
+    for i in $(seq $runs); do
+        start_once "$home" "$platform" >> "$out"
+        [ -z "$bares" ] || bare_once >> "$bares"
+    done
 }
 
-fresh_file="$work/fresh.txt"
-for i in $(seq $runs); do mkdir -p "$work/fresh$i"; start_once "$work/fresh$i"; done > "$fresh_file"
-report "fresh home, quiet:" "$fresh_file"
-fresh=$(wall_median "$fresh_file")
+loadavg() { cut -d' ' -f1-3 /proc/loadavg; }
+met() { awk -v v="$1" -v g="$2" 'BEGIN { print (v != "-" && v + 0 < g + 0) ? "met" : "NOT MET" }'; }
+start_loops() {
+    local i
+    for i in $(seq $((2 * $(nproc)))); do
+        ( while :; do :; done ) &
+        loops+=($!)
+    done
+    sleep 5   # the load average follows slowly; the loops are running from here on
+}
 
-big="$work/big"
-"$maker" "$big/Documents/Folvane Library" 100000 > /dev/null
-start_once "$big" > /dev/null   # the preferences are written once, as on any second start
-quiet_file="$work/quiet.txt"
-echo "load average before the quiet starts: $(cut -d' ' -f1-3 /proc/loadavg)"
-for i in $(seq $runs); do start_once "$big"; done > "$quiet_file"
-report "100,000 books, quiet:" "$quiet_file"
-quiet=$(wall_median "$quiet_file")
+echo "display :$display (Xvfb), $(nproc) processors for this bench"
+fresh="$work/fresh.txt"
+: > "$fresh"
+for i in $(seq $runs); do mkdir -p "$work/fresh$i"; start_once "$work/fresh$i" xcb front >> "$fresh"; done
+read -r fm fb < <(column_figures 1 < "$fresh")
+printf "%-34s window in front %s ms (best %s); %d starts\n" "fresh home, quiet:" "$fm" "$fb" "$(wc -l < "$fresh")"
 
-# Busy: twice as many loops as the processors this bench may use.
-cores=$(nproc)
-for i in $(seq $((2 * cores))); do
-    ( while :; do :; done ) &
-    loops+=($!)
+summary=()
+for books in "${sizes[@]}"; do
+    home="$libraries/home-$books"
+    if [ ! -e "$home/Documents/Folvane Library/Folvane.fvl" ] || [ -e "$home/.making" ]; then
+        rm -rf "$home"
+        mkdir -p "$home"
+        touch "$home/.making"
+        echo "making a library of $books books (not measured)..."
+        "$maker" "$home/Documents/Folvane Library" "$books" > /dev/null
+        rm -f "$home/.making"
+    fi
+    start_once "$home" xcb > /dev/null   # the preferences are written once, as on any second start
+    label=$(printf "%'d books" "$books")
+
+    echo "load average before the quiet starts: $(loadavg)"
+    starts xcb "$home" "$work/quiet-$books.txt" "$work/bare-quiet-$books.txt"
+    report "$label, quiet:" "$work/quiet-$books.txt" "$work/bare-quiet-$books.txt"
+
+    start_loops
+    echo "busy: $((2 * $(nproc))) busy loops on $(nproc) processors; load average $(loadavg)"
+    starts xcb "$home" "$work/busy-$books.txt" "$work/bare-busy-$books.txt"
+    echo "load average after the busy starts: $(loadavg)"
+    stop_loops
+    report "$label, busy:" "$work/busy-$books.txt" "$work/bare-busy-$books.txt"
+
+    settled=$(start_once "$home" xcb 8000 | cut -d' ' -f4)
+    peak=$(awk -v k="$settled" 'BEGIN { print k == "-" ? "-" : sprintf("%.0f", k / 1024) }')
+    printf "%-34s memory peak of the process %s MB (8 s after its first books)\n" "$label:" "$peak"
+
+    starts offscreen "$home" "$work/offscreen-$books.txt"
+    report "$label, offscreen, quiet:" "$work/offscreen-$books.txt"
+
+    qp=$(median_of 2 "$work/quiet-$books.txt"); qb=$(median_of 3 "$work/quiet-$books.txt")
+    bp=$(median_of 2 "$work/busy-$books.txt"); bb=$(median_of 3 "$work/busy-$books.txt")
+    xb=$(median_of 1 "$work/bare-busy-$books.txt")
+    bound=$(awk -v x="$xb" 'BEGIN { print x == "-" ? "-" : 1.5 * x }')
+    summary+=("$(printf "%-60s %s (%s ms)" "$label: first pixels < 300 ms busy" "$(met "$bp" 300)" "$bp")")
+    summary+=("$(printf "%-60s %s (%s ms; bare %s ms)" "$label: first pixels within 1.5x the bare window busy" "$(met "$bp" "$bound")" "$bp" "$xb")")
+    if [ "$books" -ge 1000000 ]; then
+        summary+=("$(printf "%-60s %s (%s ms)" "$label: books < 500 ms quiet" "$(met "$qb" 500)" "$qb")")
+        summary+=("$(printf "%-60s %s (%s ms)" "$label: books < 1000 ms busy" "$(met "$bb" 1000)" "$bb")")
+        summary+=("$(printf "%-60s %s (%s MB)" "$label: process < 200 MB" "$(met "$peak" 200)" "$peak")")
+    else
+        summary+=("$(printf "%-60s %s (%s ms)" "$label: books < 500 ms busy" "$(met "$bb" 500)" "$bb")")
+    fi
 done
-sleep 5   # the load average follows slowly; the loops are running from here on
-busy_file="$work/busy.txt"
-echo "busy: $((2 * cores)) busy loops on $cores processors; load average $(cut -d' ' -f1-3 /proc/loadavg)"
-for i in $(seq $runs); do start_once "$big"; done > "$busy_file"
-echo "load average after the busy starts: $(cut -d' ' -f1-3 /proc/loadavg)"
-stop_loops
-report "100,000 books, busy:" "$busy_file"
-busy=$(wall_median "$busy_file")
-
-awk -v b="$busy" 'BEGIN { exit !(b != "-" && b < 300) }' && met="met" || met="NOT MET"
-printf "%-52s %s  (busy median %s ms; quiet %s ms; fresh home %s ms)\n" \
-    "100,000-book library to the first window < 300 ms busy" "$met" "$busy" "$quiet" "$fresh"
+printf "%s\n" "${summary[@]}"

@@ -1,9 +1,13 @@
 // Makes a library of generated books for the start-up benchmark:
 //   startup_library <library folder> [books]   (100,000 by default)
 // The folder gets "Folvane.fvl" and "info.plist" as the program makes them.
+// The books have the standard library's mix (authors, series, publishers
+// and reviews in the same proportions as the window benchmarks' library),
+// and the sort keys are made here, so that no start measured makes them.
 #include "LibraryGenerator.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
 #include "library/AppDatabase.h"
+#include "library/LibrarySortKeys.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -26,11 +30,16 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "startup_library: cannot make a library in %s\n", argv[1]);
         return 1;
     }
-    LibraryGenerator generator;
+    const LibraryGenerator generator(standardLibraryOptions(total));
     for (int done = 0; done < total; done += 1000) {
         QList<AppBookRef> batch = generator.books(done, qMin(1000, total - done));
+        for (int i = 0; i < batch.size(); ++i)
+            standardReviews(done + i, batch[i]);
         library->updateBooks(batch);
     }
+    LibrarySortKeys keys(*library->connection().connection());
+    if (!keys.areCurrent() && !keys.rebuild())
+        std::fprintf(stderr, "startup_library: the sort keys could not be made\n");
     std::printf("%d books in %s\n", library->countBooks(), argv[1]);
     return 0;
 }

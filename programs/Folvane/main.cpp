@@ -9,6 +9,7 @@
 #include "ui/reader/BookWebEngine.h"
 #include "ui/shared/GuardedCall.h"
 #include "ui/shared/MainMenuBar.h"
+#include "ui/shared/WebEngineModule.h"
 
 #include <QApplication>
 #include <QDir>
@@ -35,6 +36,11 @@ int main(int argc, char** argv)
     // reads it meanwhile (after the switches above: it reads the environment).
     ZNTCoreLib::zntReadFontConfigurationAhead();
     QApplication qapp(argc, argv);
+    // The web engine's shared drawing context is asked for now, after the
+    // application object (made with it, the context would load the system's
+    // OpenGL before the first window) and before its loop runs; the engine's
+    // module makes it when it loads.
+    WebEngineModule::askSharedContexts();
     QApplication::setApplicationName(QStringLiteral("Folvane"));
     QApplication::setApplicationVersion(QStringLiteral(FOLVANE_VERSION));
     // The style's menu bar arrow read by name: building the first window's

@@ -186,8 +186,12 @@ bool AppDatabase::connect(const ZNTDBConnectorRef& connector)
     // Every write runs in savepoints, which journal the pages they change:
     // in memory, not in a temporary file written page by page.
     mConnection->connection()->execute(QStringLiteral("PRAGMA temp_store = MEMORY"));
-    // Lists read the whole book table: mapped pages spare a read call per page.
-    mConnection->connection()->execute(QStringLiteral("PRAGMA mmap_size = 268435456"));
+    // No mapping of the file: every page a connection reads through a
+    // mapping stays in the process's resident memory, once per connection
+    // (a list of a million books, the damage check's pass over the file:
+    // hundreds of megabytes), where SQLite's own page cache stays small and
+    // the system's file cache serves the reads as fast.
+    mConnection->connection()->execute(QStringLiteral("PRAGMA mmap_size = 0"));
     LibrarySchema schema(*mConnection->connection());
     if (schema.bringUpToDate())
         mConnection->p_dbSchemaUpdate();

@@ -305,6 +305,39 @@ std::optional<qint64> readOnlyDataVersion(SQLiteConnection& connection)
 
 } // namespace
 
+QList<CollectionListEntry> AppLibraryReaders::collectionEntries(AppDatabase& db, const QString& filter)
+{
+    QList<CollectionListEntry> entries;
+    const SQLiteConnectionRef connection = db.connection().connection();
+    if (!connection)
+        return entries;
+    // The order and the filter of LibraryCollections::listOfCollections.
+    QString sql = QStringLiteral("SELECT id,title,sort,uid,pictureID FROM collection");
+    QVariantList values;
+    if (!filter.isEmpty()) {
+        sql += QStringLiteral(" WHERE title LIKE ?");
+        values.append(QString(QLatin1Char('%') + filter + QLatin1Char('%')));
+    }
+    sql += QStringLiteral(" ORDER BY ") + TextCollation::sqlOrder(QStringLiteral("COALESCE(NULLIF(sort, ''), title)"));
+    const SQLiteRecordSetRef found = connection->select(sql, values);
+    for (; found && !found->atEnd(); found->moveNext()) {
+        SQLiteRecordSet::Raw row[5];
+        if (!found->rawRow(row, 5) || row[0].integer == 0)
+            continue;
+        CollectionListEntry entry;
+        entry.id = row[0].integer;
+        entry.title = QString::fromUtf8(row[1].bytes);
+        if (row[2].bytes != row[1].bytes)
+            entry.sort = QString::fromUtf8(row[2].bytes);
+        entry.uid = QString::fromUtf8(row[3].bytes);
+        entry.pictureID = row[4].integer;
+        entries.append(std::move(entry));
+    }
+    if (!found || found->errorCode() != 0)
+        return {};
+    return entries;
+}
+
 QList<ContributorListEntry> AppLibraryReaders::contributorEntries(AppDatabase& db, const QString& role,
                                                                   const QString& filter)
 {

@@ -68,6 +68,20 @@ struct ContributorListEntry {
     qint64 pictureID = 0;
 };
 
+// One collection as the side bar and the Add To Collection submenu list it:
+// its row's own columns, none of its notes, reviews or location (a library
+// may hold tens of thousands; the whole record is read when one is used).
+struct CollectionListEntry {
+    qint64 id = 0;
+    QString title;
+    QString sort;                                    // as stored; empty: the title sorts
+    QString uid;
+    qint64 pictureID = 0;
+
+    // What the list sorts by: the sort text where there is one, else the title.
+    const QString& sortKey() const { return sort.isEmpty() ? title : sort; }
+};
+
 class AppLibraryReaders {
 public:
     AppLibraryReaders(const FolderItem& libraryFolder, int threads);
@@ -103,6 +117,10 @@ public:
     // listOfContributors orders them; raw values, no row object per
     // contributor. Empty on a failed read.
     static QList<ContributorListEntry> contributorEntries(AppDatabase& db, const QString& role, const QString& filter);
+    // Every collection whose title is LIKE filter (none: all), in the order
+    // of AppDatabase's listOfCollections, read in one statement. Empty on a
+    // failed read.
+    static QList<CollectionListEntry> collectionEntries(AppDatabase& db, const QString& filter);
     // The shelf picture of a stored book: its stored cover with its status
     // ribbon (AppBook::withStatusRibbon), else its generated cover drawn by
     // AppBook::image on the book. None when nothing can be drawn.

@@ -28,6 +28,7 @@
 #include "ui/shared/GuardedCall.h"
 #include "ui/shared/MainMenuBar.h"
 #include "ui/shared/MetadataExport.h"
+#include "ui/shared/StartupProbe.h"
 #include "ui/shared/UrlOpener.h"
 #include "ui/forms/PreferencesWind.h"
 
@@ -509,7 +510,9 @@ void App::p_startupProbe()
     std::printf("windfront %.1f ms (main at %.1f ms; processor: interface thread %.1f ms, process %.1f ms)\n", ms,
                 toMain, clockMs(CLOCK_THREAD_CPUTIME_ID), clockMs(CLOCK_PROCESS_CPUTIME_ID));
     std::fflush(stdout);
-    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    // Asked to go on to the first books, the window's marks quit.
+    if (!StartupProbe::untilBooks())
+        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
 QList<LibraryViewerWind*> App::p_libraryWindows() const

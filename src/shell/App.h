@@ -59,6 +59,7 @@
 #include "ui/shared/BookReading.h"
 #include "ui/shared/CloudStorage.h"
 #include "ui/shared/MenuCommands.h"
+#include "ui/shared/StartupProbe.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -261,7 +262,11 @@ public:
     // since the epoch), with the time main was reached (from exec) and the
     // processor time of the interface thread and of the process until then,
     // and quits the application (the start-up benchmark).
-    void setStartupClock(const QElapsedTimer& clock) { mStartupClock = clock; }
+    void setStartupClock(const QElapsedTimer& clock)
+    {
+        mStartupClock = clock;
+        StartupProbe::setMainClock(clock);
+    }
     // The web engine of book pages starts ahead of the first book: a moment
     // after the first library window in front has been painted (never on the
     // way to that window), or once a book first read is open, whichever is first

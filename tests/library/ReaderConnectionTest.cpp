@@ -6,6 +6,8 @@
 
 #include "database/records/DBResource.h"
 #include "library/AppLibraryReaders.h"
+#include "library/LibraryCollections.h"
+#include "model/book/AppBookCollection.h"
 
 #include <QDir>
 #include <functional>
@@ -152,4 +154,45 @@ TEST_F(LibraryFolderTest, AnAuthorListKeptByOneReaderServesAnotherOnlyWhileNothi
     EXPECT_EQ(names(authors(*late)), now) << "a reader that first read after the change";
     EXPECT_EQ(names(authors(*b)), now) << "a reader that saw the change";
     EXPECT_EQ(names(authors(*a)), now) << "the reader that kept the list";
+}
+
+// The collections the side bar and the submenu list, read as entries in one
+// statement: the same collections, order and filter as the list of whole
+// collections, with their own columns; a sort text only where it differs
+// from the title.
+TEST_F(LibraryFolderTest, CollectionEntriesAreTheCollectionListsRowsInItsOrder)
+{
+    struct Stored {
+        const char* title;
+        const char* sort;
+    };
+    for (const Stored& s : {Stored{"Zeta", ""}, Stored{"The Alpha", "Alpha, The"}, Stored{"beta", "beta"},
+                            Stored{"100% Saga", ""}, Stored{"Gamma", "Zzz"}}) {
+        auto collection = std::make_shared<AppBookCollection>(QString::fromUtf8(s.title));
+        collection->collection()->setSort(QString::fromUtf8(s.sort));
+        ASSERT_TRUE(LibraryCollections(*db).updateCollections(collection));
+    }
+    const std::shared_ptr<AppDatabase> reader = AppLibraryReaders::openReader(FolderItem(folder()));
+    ASSERT_TRUE(reader);
+    for (const char* filter : {"", "a", "ALP", "%", "0%", "none"}) {
+        SCOPED_TRACE(filter);
+        const QString f = QString::fromUtf8(filter);
+        const QList<AppBookCollectionRef> whole = LibraryCollections(*db).listOfCollections(f, BookDetail::Basic);
+        const QList<CollectionListEntry> entries = AppLibraryReaders::collectionEntries(*reader, f);
+        ASSERT_EQ(entries.size(), whole.size());
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            const DBCollection& record = *whole.at(i)->collection();
+            EXPECT_EQ(entries.at(i).id, record.id());
+            EXPECT_EQ(entries.at(i).title, record.title());
+            EXPECT_EQ(entries.at(i).uid, record.uid());
+            EXPECT_EQ(entries.at(i).sortKey(), record.sort().isEmpty() ? record.title() : record.sort());
+        }
+    }
+    const QList<CollectionListEntry> all = AppLibraryReaders::collectionEntries(*reader, QString());
+    QStringList order;
+    for (const CollectionListEntry& entry : all)
+        order << entry.title;
+    EXPECT_EQ(order, (QStringList{QStringLiteral("100% Saga"), QStringLiteral("The Alpha"), QStringLiteral("beta"),
+                                  QStringLiteral("Zeta"), QStringLiteral("Gamma")}));
+    EXPECT_TRUE(all.at(2).sort.isEmpty()) << "a sort text equal to the title is not kept twice";
 }

@@ -161,11 +161,27 @@ bool isIntegerData(const QVariant& v)
     return id == QMetaType::Int || id == QMetaType::LongLong || id == QMetaType::UInt || id == QMetaType::ULongLong;
 }
 
+bool isCollectionEntry(const QVariant& data)
+{
+    return data.metaType() == QMetaType::fromType<CollectionListEntry>();
+}
+
+// Whether a row holds a collection: its entry as read, or the object made of it.
+bool isCollectionData(const QVariant& data)
+{
+    if (isCollectionEntry(data))
+        return true;
+    const auto c = variantObject<AppBookCollection>(data);
+    return c && c->collection();
+}
+
 // The record id of a collection or contributor held in a row; 0 for anything else.
 template <class T>
 qint64 sideBarRecordIdOf(const QVariant& data)
 {
     if constexpr (std::is_same_v<T, AppBookCollection>) {
+        if (isCollectionEntry(data))
+            return data.value<CollectionListEntry>().id;
         const auto c = variantObject<AppBookCollection>(data);
         return c && c->collection() ? c->collection()->id() : 0;
     } else {
@@ -204,6 +220,27 @@ QString collectionSortKey(const AppBookCollectionRef& c)
 {
     const QString sort = c->collection()->sort();
     return sort.isEmpty() ? c->collection()->title() : sort;
+}
+
+// What a collection row sorts by; none for another row.
+std::optional<QString> collectionSortKeyOf(const QVariant& data, const QString& rowText)
+{
+    if (isCollectionEntry(data)) {
+        const CollectionListEntry entry = data.value<CollectionListEntry>();
+        return entry.sort.isEmpty() ? rowText : entry.sort;
+    }
+    const auto c = variantObject<AppBookCollection>(data);
+    if (!c || !c->collection())
+        return std::nullopt;
+    return collectionSortKey(c);
+}
+
+// The submenu's entry for a collection (the one saved or removed elsewhere).
+CollectionListEntry collectionEntryOf(const AppBookCollection& collection)
+{
+    const DBCollection& record = *collection.collection();
+    const QString sort = record.sort();
+    return {record.id(), record.title(), sort == record.title() ? QString() : sort, record.uid(), record.pictureID()};
 }
 
 // The row commands, in menu order; a null text is a separator.
@@ -303,6 +340,8 @@ QImage LibrarySideBar::pp_pictureRequired(qint64 row)
     const qint64 id = sideBarRecordId(data);
     if (data.metaType() == QMetaType::fromType<ContributorRow>())
         pictureID = data.value<ContributorRow>().pictureID;
+    else if (isCollectionEntry(data))
+        pictureID = data.value<CollectionListEntry>().pictureID;
     else if (auto contributor = variantObject<AppBookContributor>(data); contributor && contributor->contributor())
         pictureID = contributor->contributor()->pictureID();
     else if (auto collection = variantObject<AppBookCollection>(data); collection && collection->collection()) {
@@ -419,23 +458,27 @@ void LibrarySideBar::pp_clearSlice(quint64 generation, const QString& type, cons
         return;
     mFilling = true;
     mRowToSelect = row;
-    const AppDatabaseRef library = mLibrary;
+    // A fixed row (My Library, a shelf) is there already: selected now, its
+    // books are asked before the section is read, not after.
+    if (row >= 0 && row < list->rowCount() && !list->rowRemovable(row) && !list->isSeparator(row)) {
+        mRowToSelect = -1;
+        list->setListIndex(row);
+        if (generation != mGeneration || mClosed)
+            return;                                  // the selection's handlers refilled or closed
+    }
     const QString kind = type.toLower();
-    readers->start([this, readers, generation, library, kind, filter](AppDatabase* db) {
-        // Collections are made as they go in: here only what was read.
+    readers->start([this, readers, generation, kind, filter](AppDatabase* db) {
+        // The rows are made as they go in: here only what was read.
         PendingRows rows;
         QList<ContributorListEntry> entries;
         QString role;
-        QList<AppBookCollectionRef> collections;
+        QList<CollectionListEntry> collections;
         if (db && kind == QLatin1String("collection")) {
-            collections = db->listOfCollections(filter, BookDetail::Basic);
-            adoptSideBarCollections(library, collections);
-            QList<AppBookCollectionRef> shown = collections;
-            shown.removeIf([](const AppBookCollectionRef& c) { return !c || !c->isValid(); });
-            rows.count = shown.size();
-            rows.rowAt = [shown](qsizetype at) {
-                const AppBookCollectionRef& c = shown.at(at);
-                return QPair<QString, QVariant>(c->collection()->title(), objectVariant(c));
+            collections = AppLibraryReaders::collectionEntries(*db, filter);
+            rows.count = collections.size();
+            rows.rowAt = [collections](qsizetype at) {
+                const CollectionListEntry& c = collections.at(at);
+                return QPair<QString, QVariant>(c.title, QVariant::fromValue(c));
             };
         } else if (db && (kind == QLatin1String("author") || kind == QLatin1String("publisher"))) {
             role = kind == QLatin1String("author") ? QString(AppBookContributor::kRoleAuthor)
@@ -490,13 +533,13 @@ void LibrarySideBar::pp_clearSlice(quint64 generation, const QString& type, cons
 }
 
 void LibrarySideBar::pp_arrived(quint64 generation, const QString& type, PendingRows rows,
-                                const QList<AppBookCollectionRef>& allCollections, bool wholeList)
+                                const QList<CollectionListEntry>& allCollections, bool wholeList)
 {
     if (generation != mGeneration)
         return;
     // The submenu lists every collection: only an unfiltered refill replaces it.
     if (type == QLatin1String("collection") && wholeList) {
-        mMenuCollections = allCollections;
+        mMenuEntries = allCollections;
         ++mMenuGeneration;
         pp_rebuildCollectionsMenu();
     }
@@ -519,7 +562,9 @@ void LibrarySideBar::pp_appendSlice(quint64 generation)
     const qsizetype end = std::min<qsizetype>(pending.next + slice, rows);
     list->setUpdatesEnabled(false);
     // Authors, publishers and genres go in as one insertion per slice,
-    // moved from the rows the worker made.
+    // moved from the rows the worker made; collections too, one insertion
+    // per slice (a collection row of any title: a stored collection always
+    // has its row).
     if (!pending.rowAt) {
         list->AddRowsMoved(std::span(pending.plain.data() + pending.next, size_t(end - pending.next)), true);
         pending.next = end;
@@ -527,9 +572,7 @@ void LibrarySideBar::pp_appendSlice(quint64 generation)
     QList<std::pair<QString, QVariant>> plain;
     for (; pending.next < end; ++pending.next) {
         auto [title, data] = pending.rowAt(pending.next);
-        if (auto c = variantObject<AppBookCollection>(data))
-            pp_putCollectionRow(c, -1);
-        else if (!title.isEmpty())
+        if (!title.isEmpty() || isCollectionEntry(data))
             plain.append({std::move(title), std::move(data)});
     }
     list->AddRows(plain, true);
@@ -574,9 +617,10 @@ void LibrarySideBar::pp_insertCollectionInOrder(const AppBookCollectionRef& coll
     // Before the first collection row that sorts after it, as the list was read.
     const QString key = collectionSortKey(collection);
     for (qint64 row = 0; row < mW.list->rowCount(); ++row) {
-        const auto shown = variantObject<AppBookCollection>(mW.list->rowUserData(row));
-        if (shown && shown->collection() && mW.list->rowRemovable(row)
-            && TextCollation::compare(collectionSortKey(shown), key) > 0) {
+        if (!mW.list->rowRemovable(row))
+            continue;
+        const std::optional<QString> shown = collectionSortKeyOf(mW.list->rowUserData(row), mW.list->rowText(row));
+        if (shown && TextCollation::compare(*shown, key) > 0) {
             pp_putCollectionRow(collection, row);
             return;
         }
@@ -641,6 +685,49 @@ AppBookContributorRef LibrarySideBar::contributorAt(qint64 row)
     return contributor;
 }
 
+AppBookCollectionRef LibrarySideBar::collectionAt(qint64 row)
+{
+    ZNTSideBarList* list = mW.list;
+    if (row < 0 || row >= list->rowCount())
+        return nullptr;
+    const QVariant data = list->rowUserData(row);
+    if (auto collection = variantObject<AppBookCollection>(data))
+        return collection;
+    if (!isCollectionEntry(data) || !mLibrary)
+        return nullptr;
+    auto collection = pp_collectionOf(data.value<CollectionListEntry>(), list->rowText(row));
+    list->setRowUserData(row, objectVariant(collection));
+    return collection;
+}
+
+AppBookCollectionRef LibrarySideBar::pp_collectionOf(const CollectionListEntry& entry, const QString& title) const
+{
+    // What the list read: enough to ask for the collection's books, to name
+    // it, to link books to it and to remove it (its cover file is named by
+    // its uid); its card and forms read the whole record on a reader.
+    Dictionary row = Dictionary::create();
+    row.setValue(QStringLiteral("id"), entry.id);
+    row.setValue(QString(DBCollection::kColumnTitle), title);
+    if (!entry.sort.isEmpty())
+        row.setValue(QString(DBCollection::kColumnSort), entry.sort);
+    row.setValue(QString(DBCollection::kColumnUid), entry.uid);
+    row.setValue(QString(DBCollection::kColumnPictureID), entry.pictureID);
+    auto record = std::make_shared<DBCollection>(row);
+    record->setOwner(mLibrary);
+    return std::make_shared<AppBookCollection>(record);
+}
+
+QList<AppBookCollectionRef> LibrarySideBar::collectionsForMenu() const
+{
+    QList<AppBookCollectionRef> collections;
+    if (!mLibrary)
+        return collections;
+    collections.reserve(mMenuEntries.size());
+    for (const CollectionListEntry& entry : mMenuEntries)
+        collections.append(pp_collectionOf(entry, entry.title));
+    return collections;
+}
+
 // ---- Selection and list requests
 
 void LibrarySideBar::showRowBooks()
@@ -654,6 +741,7 @@ void LibrarySideBar::showRowBooks()
     if (index != -1) {
         using T = AppDatabaseTask;
         contributorAt(index);
+        collectionAt(index);
         const QVariant data = list->rowUserData(index);
         if (auto collection = variantObject<AppBookCollection>(data)) {
             mRequests->ask(T::BooksInCollection{collection->collection() ? collection->collection()->title() : QString()},
@@ -837,8 +925,7 @@ void LibrarySideBar::rowCommand(const QString& tag)
 {
     ZNTSideBarList* list = mW.list;
     const qint64 index = list->listIndex();
-    const QVariant data = index >= 0 ? list->rowUserData(index) : QVariant();
-    const auto collection = variantObject<AppBookCollection>(data);
+    const auto collection = collectionAt(index);
     const auto contributor = collection ? nullptr : contributorAt(index);
     if (!collection && !contributor)
         return;
@@ -852,7 +939,12 @@ void LibrarySideBar::rowCommand(const QString& tag)
         if (!cardHandler)
             return;
         if (collection) {
-            cardHandler(list->rowUserData(index), QPoint(x, y));
+            // The row holds the collection's own columns: its summary shows
+            // its notes and reviews too.
+            pp_readWholeCollection(collection, [this, x, y](const AppBookCollectionRef& whole) {
+                if (cardHandler)
+                    cardHandler(objectVariant(whole), QPoint(x, y));
+            });
             return;
         }
         // The row knows the contributor's name only: its summary needs the
@@ -868,7 +960,11 @@ void LibrarySideBar::rowCommand(const QString& tag)
         else
             removeContributor(contributor);
     } else if (collection) {
-        pp_recordCommand(tag, collection, nullptr);
+        // A form and a form file hold the whole record: it is read first.
+        if (tag == QLatin1String("edit") || tag == QLatin1String("export") || tag == QLatin1String("import"))
+            pp_readWholeCollection(collection, [this, tag](const AppBookCollectionRef& whole) {
+                pp_recordCommand(tag, whole, nullptr);
+            });
     } else if (tag == QLatin1String("edit") || tag == QLatin1String("export") || tag == QLatin1String("import")) {
         // A form and a form file hold the whole record: it is read first.
         pp_readWholeContributor(contributor, [this, tag](const AppBookContributorRef& whole) {
@@ -916,7 +1012,7 @@ bool LibrarySideBar::buildContextMenu(const MenuItemRef& base)
     const qint64 index = list->listIndex();
     if (!base || index < 0 || !list->rowRemovable(index))
         return false;
-    if (!variantObject<AppBookCollection>(list->rowUserData(index)) && !contributorAt(index))
+    if (!isCollectionData(list->rowUserData(index)) && !contributorAt(index))
         return false;
     for (const SideBarRowCommand& command : sideBarRowCommands()) {
         if (command.text.isNull()) {
@@ -940,8 +1036,7 @@ void LibrarySideBar::keyDown(const QKeyEvent* event)
     const qint64 index = mW.list->listIndex();
     if (index < 0 || !mW.list->rowRemovable(index))
         return;
-    const QVariant data = mW.list->rowUserData(index);
-    if (const auto collection = variantObject<AppBookCollection>(data))
+    if (const auto collection = collectionAt(index))
         removeCollection(collection);
     else if (const auto contributor = contributorAt(index))
         removeContributor(contributor);
@@ -1122,9 +1217,8 @@ void LibrarySideBar::showCollection(const QString& title)
 {
     const auto shown = [this](const QString& title) {
         for (qint64 row = 0; row < mW.list->rowCount(); ++row) {
-            const auto c = variantObject<AppBookCollection>(mW.list->rowUserData(row));
-            if (c && c->collection() && mW.list->rowRemovable(row)
-                && c->collection()->title().compare(title, Qt::CaseInsensitive) == 0)
+            if (mW.list->rowRemovable(row) && isCollectionData(mW.list->rowUserData(row))
+                && mW.list->rowText(row).compare(title, Qt::CaseInsensitive) == 0)
                 return true;
         }
         return false;
@@ -1167,6 +1261,10 @@ void LibrarySideBar::collectionsChanged(const QVariant& data)
         const qint64 row = sideBarRowStandingFor<AppBookCollection>(mW.list, collection->collection()->id());
         if (row >= 0) {
             const bool renamed = mW.list->rowText(row) != collection->collection()->title();
+            // The row holds the saved collection from now on (its entry as
+            // read would give the old sort text).
+            if (isCollectionEntry(mW.list->rowUserData(row)))
+                mW.list->setRowUserData(row, objectVariant(collection));
             mW.list->setRowText(row, collection->collection()->title());
             if (!collection->image().isNull())
                 mW.list->setRowPicture(row, collection->image());
@@ -1222,6 +1320,33 @@ void LibrarySideBar::pp_readWholeContributor(const AppBookContributorRef& contri
     });
 }
 
+void LibrarySideBar::pp_readWholeCollection(const AppBookCollectionRef& collection,
+                                            std::function<void(const AppBookCollectionRef&)> then)
+{
+    AppLibraryReaders* readers = mReaders;
+    if (!collection || !collection->existsInDB() || !readers || !mLibrary) {
+        if (collection)
+            then(collection);
+        return;
+    }
+    const qint64 id = collection->collection()->id();
+    const AppDatabaseRef library = mLibrary;
+    readers->start([this, readers, library, id, then = std::move(then)](AppDatabase* db) {
+        const AppBookCollectionRef whole = db ? db->collectionByID(id) : nullptr;
+        if (!whole || !whole->collection())
+            return;                                  // removed meanwhile: nothing to show
+        adoptSideBarCollections(library, {whole});
+        ThreadHandOver::invoke(
+            this,
+            [this, readers, whole, then] {
+                if (!pp_alive(readers))
+                    return;
+                runGuarded(QStringLiteral("side bar command"), [&] { then(whole); });
+            },
+            Qt::QueuedConnection);
+    });
+}
+
 // ---- The Add To Collection submenu
 
 void LibrarySideBar::pp_rebuildCollectionsMenu()
@@ -1234,12 +1359,11 @@ void LibrarySideBar::pp_rebuildCollectionsMenu()
         return;
     head->removeAll();
     mMenuFirstEntry.reset();
-    for (const AppBookCollectionRef& c : mMenuCollections) {
-        if (!c || !c->collection())
-            continue;
-        MenuItemRef entry = MenuItem::create(c->collection()->title(), objectVariant(c));
-        entry->actionHandler = [this](MenuItem& chosen) {
-            linkSelectedBooks(variantObject<AppBookCollection>(chosen.tag));
+    for (const CollectionListEntry& c : std::as_const(mMenuEntries)) {
+        // The entry's collection is made when it is chosen.
+        MenuItemRef entry = MenuItem::create(c.title, c.id);
+        entry->actionHandler = [this, c](MenuItem&) {
+            linkSelectedBooks(pp_collectionOf(c, c.title));
             return true;
         };
         head->append(entry);
@@ -1254,7 +1378,7 @@ void LibrarySideBar::pp_rebuildCollectionsMenu()
 void LibrarySideBar::forgetCollectionsMenu()
 {
     ++mMenuGeneration;                               // a read still running is dropped
-    mMenuCollections.clear();
+    mMenuEntries.clear();
     const MenuItemRef first = std::exchange(mMenuFirstEntry, {}).lock();
     const MenuItemRef head = MainMenuBar::shared().find(QStringLiteral("FileAddBooksToCollection"));
     if (!first || !head || head->count() == 0 || head->child(0) != first)
@@ -1271,18 +1395,16 @@ void LibrarySideBar::fillCollectionsMenu()
     if (!readers || !mLibrary)
         return;
     const quint64 generation = ++mMenuGeneration;
-    const AppDatabaseRef library = mLibrary;
-    readers->start([this, readers, library, generation](AppDatabase* db) {
+    readers->start([this, readers, generation](AppDatabase* db) {
         if (!db)
             return;
-        QList<AppBookCollectionRef> collections = db->listOfCollections(QString(), BookDetail::Basic);
-        adoptSideBarCollections(library, collections);
+        const QList<CollectionListEntry> collections = AppLibraryReaders::collectionEntries(*db, QString());
         ThreadHandOver::invoke(
             this,
             [this, readers, generation, collections] {
                 if (!pp_alive(readers) || generation != mMenuGeneration)
                     return;
-                mMenuCollections = collections;
+                mMenuEntries = collections;
                 pp_rebuildCollectionsMenu();
             },
             Qt::QueuedConnection);
@@ -1294,14 +1416,14 @@ void LibrarySideBar::pp_collectionMenuChanged(const AppBookCollectionRef& collec
     if (!collection || !collection->collection())
         return;
     const qint64 id = collection->collection()->id();
-    QList<AppBookCollectionRef>& list = mMenuCollections;
-    list.removeIf([id](const AppBookCollectionRef& c) { return c && c->collection() && c->collection()->id() == id; });
+    QList<CollectionListEntry>& list = mMenuEntries;
+    list.removeIf([id](const CollectionListEntry& c) { return c.id == id; });
     if (!removed && id != 0) {
         const QString key = collectionSortKey(collection);
-        const auto at = std::find_if(list.begin(), list.end(), [&key](const AppBookCollectionRef& c) {
-            return c && c->collection() && TextCollation::compare(collectionSortKey(c), key) > 0;
+        const auto at = std::find_if(list.begin(), list.end(), [&key](const CollectionListEntry& c) {
+            return TextCollation::compare(c.sortKey(), key) > 0;
         });
-        list.insert(at, collection);
+        list.insert(at, collectionEntryOf(*collection));
     }
     // A read of the whole list still going would bring the old names back.
     ++mMenuGeneration;

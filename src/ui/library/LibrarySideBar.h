@@ -18,10 +18,14 @@
 // pictures, the submenu's collections and whole records are read on the
 // library's readers, their records handed to the window's library before
 // they come back, and every answer carries the generation it was asked for,
-// so a newer refill wins. Authors and publishers are read as names and ids
-// (a library may hold tens of thousands); a row's contributor object is made
-// when the row is used. Writes go through writeHandler (the library's
-// writer); a failure is reported and changes nothing.
+// so a newer refill wins. Collections, authors and publishers are read as
+// names and ids (a library may hold tens of thousands), and so is the
+// submenu's list; a row's collection or contributor object is made when the
+// row is used, and the whole record (notes, reviews, description) is read
+// on a reader for the commands that show or write it. A refill that selects
+// a fixed row selects it at once: the books are asked before the section
+// is read. Writes go through writeHandler (the library's writer); a failure
+// is reported and changes nothing.
 //
 // States: unbound (no library) -> bound (bind) -> closed (close: nothing
 // that reports later reaches the rows). Event-loop thread only; a child of
@@ -29,6 +33,7 @@
 
 #include "core/FolderItem.h"
 #include "library/AppDatabase.h"
+#include "library/AppLibraryReaders.h"
 #include "ui/shared/MenuItem.h"
 
 #include <QImage>
@@ -42,7 +47,6 @@
 #include <functional>
 #include <memory>
 
-class AppLibraryReaders;
 class LibraryListRequests;
 class QAction;
 class QKeyEvent;
@@ -112,6 +116,9 @@ public:
     // A contributor row's record as held by the row, or made from its
     // ContributorRow (and kept in the row); none for another row.
     AppBookContributorRef contributorAt(qint64 row);
+    // The same for a collection row: made from the CollectionListEntry the
+    // row holds (its own columns only), then kept in the row.
+    AppBookCollectionRef collectionAt(qint64 row);
 
     // --- The filter field and the options button
     void toggleFilterField();                        // the toggle button's action
@@ -153,8 +160,10 @@ public:
     void fillCollectionsMenu();
     // Empties it when it still holds this side bar's entries.
     void forgetCollectionsMenu();
-    // The collections it lists for this window, in sort order.
-    QList<AppBookCollectionRef> collectionsForMenu() const { return mMenuCollections; }
+    // The collections it lists for this window, in sort order (made from
+    // the entries held, their own columns only).
+    QList<AppBookCollectionRef> collectionsForMenu() const;
+    bool hasCollectionsForMenu() const { return !mMenuEntries.isEmpty(); }
 
     // --- Hooks (the window's)
     // The books shown go before a row's list is asked; rowSelected: a row
@@ -194,7 +203,7 @@ private:
     QImage pp_pictureRequired(qint64 row);
     void pp_clearSlice(quint64 generation, const QString& type, const QString& filter, qint64 row);
     void pp_arrived(quint64 generation, const QString& type, PendingRows rows,
-                    const QList<AppBookCollectionRef>& allCollections, bool wholeList);
+                    const QList<CollectionListEntry>& allCollections, bool wholeList);
     void pp_appendSlice(quint64 generation);
     void pp_moreArrived(quint64 generation, QList<std::pair<QString, QVariant>> rows);
     void pp_putCollectionRow(const AppBookCollectionRef& collection, qint64 row);
@@ -208,6 +217,10 @@ private:
                           const AppBookContributorRef& contributor);
     void pp_readWholeContributor(const AppBookContributorRef& contributor,
                                  std::function<void(const AppBookContributorRef&)> then);
+    void pp_readWholeCollection(const AppBookCollectionRef& collection,
+                                std::function<void(const AppBookCollectionRef&)> then);
+    // A collection of the library made from entry, without reading it.
+    AppBookCollectionRef pp_collectionOf(const CollectionListEntry& entry, const QString& title) const;
     // Runs write through writeHandler; done runs on success; a failure is reported as what.
     void pp_write(const QString& what, std::function<bool(AppDatabase& db)> write, std::function<void()> done);
     void pp_removedRow(qint64 collectionID, qint64 contributorID);
@@ -228,7 +241,7 @@ private:
     PendingRows mPending;
     qint64 mRowToSelect = -1;
     QSet<qint64> mPictureLookups;                    // record ids asked since the last refill (found or not)
-    QList<AppBookCollectionRef> mMenuCollections;
+    QList<CollectionListEntry> mMenuEntries;         // the submenu's, in sort order
     quint64 mMenuGeneration = 0;
     std::weak_ptr<MenuItem> mMenuFirstEntry;         // of the shared submenu, as this side bar last filled it
     MenuItemRef mContextMenu;                        // the last contextual menu: its entries live while shown
@@ -236,3 +249,4 @@ private:
 };
 
 Q_DECLARE_METATYPE(LibrarySideBar::ContributorRow)
+Q_DECLARE_METATYPE(CollectionListEntry)

@@ -35,6 +35,7 @@
 #include "ui/shared/GuardedCall.h"
 #include "ui/shared/HostingWindow.h"
 #include "ui/shared/MainMenuBar.h"
+#include "ui/shared/StartupProbe.h"
 
 #include <QCloseEvent>
 #include <cmath>
@@ -375,7 +376,6 @@ void LibraryViewerWind::pp_initWithDB(const AppDatabaseRef& database)
         mBookRows.reset();
         mCoverLoader.reset();
         mReaders = std::make_unique<AppLibraryReaders>(mFolder, 2);
-        mAuthorsReadAhead = false;
         mCoverLoader = std::make_unique<LibraryCoverLoader>(mReaders.get());
         mLibraryTeque->setItemSource(mCoverLoader.get());
         mListResources->setLibraryReaders(mReaders.get());
@@ -393,6 +393,7 @@ void LibraryViewerWind::pp_initWithDB(const AppDatabaseRef& database)
     mActions->setLibrary(database);
     mEvents->setLibrary(database);
     show();
+    StartupProbe::windowShown(this);
 
     const std::shared_ptr<AppDatabaseSettings> settings = database->dbSettings();
     const SavedFrame frame = pp_savedFrame(settings);
@@ -449,27 +450,9 @@ void LibraryViewerWind::pp_countBooks()
                     return;
                 mTotalBooksCount = count;
                 runGuarded(QStringLiteral("library placard"), [&] { mCards->placardFollows(mTotalBooksCount); });
-                pp_readAuthorsAhead();
             },
             Qt::QueuedConnection);
     });
-}
-
-void LibraryViewerWind::pp_readAuthorsAhead()
-{
-    // In a large library the side bar's author list takes a second to read:
-    // it is read once ahead, after what is shown, and kept, so organising by
-    // authors shows it at once while the library is unchanged.
-    constexpr quint64 kBooksWorthReadingAhead = 20000;
-    if (!mReaders || mTotalBooksCount < kBooksWorthReadingAhead || mAuthorsReadAhead)
-        return;
-    mAuthorsReadAhead = true;                        // once for each library opened
-    mReaders->start(
-        [](AppDatabase* db) {
-            if (db)
-                AppLibraryReaders::contributorEntries(*db, QString(AppBookContributor::kRoleAuthor), QString());
-        },
-        -1);
 }
 
 // ---- Activation

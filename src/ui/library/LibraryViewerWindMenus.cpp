@@ -73,7 +73,7 @@ void LibraryViewerWind::enableMenuItems()
     else if (view)
         facts.firstSelected = view->activeItem();
     facts.hasLibrary = mLibraryDB != nullptr;
-    facts.collectionsListed = !mSideBar->collectionsForMenu().isEmpty();
+    facts.collectionsListed = mSideBar->hasCollectionsForMenu();
     facts.organizeType = mSideBar->type();
     LibraryMenuState::enable(facts);
 }

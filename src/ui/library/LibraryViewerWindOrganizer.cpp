@@ -18,6 +18,7 @@
 #include "ui/controls/BottomHeaderView.h"
 #include "ui/controls/TopHeaderView.h"
 #include "ui/controls/ZNTSearchField.h"
+#include "ui/shared/StartupProbe.h"
 #include "ui/controls/ZNTShelfView.h"
 #include "ui/controls/ZNTSideBarList.h"
 #include "ui/library/ListBooks.h"
@@ -141,6 +142,12 @@ void LibraryViewerWind::pp_showListBooks(const AppDatabaseTask::Outcome& outcome
             mCurBooksContainer->addItem(items);
         mCurBooksContainer->firstItem();
     }
+    // Books handed over whole are drawn as they are; none found, the window
+    // is drawn without them (a placard may cover the view).
+    if (!outcome.answeredAsIDs && !outcome.books.isEmpty())
+        StartupProbe::booksShown(dynamic_cast<QWidget*>(mCurBooksContainer));
+    else if (outcome.answeredAsIDs ? outcome.ids.empty() : outcome.books.isEmpty())
+        StartupProbe::booksShown(this);
     p_guiHandleReportDisplay(mListOrganizer->listIndex() == -1 && !mZNTSearchLibrary->text().isEmpty());
 }
 
@@ -164,6 +171,7 @@ void LibraryViewerWind::pp_bookRowsArrived()
     if (!view || !mBookRows || view->rows() != mBookRows.get())
         return;
     view->rowsArrived();
+    StartupProbe::booksShown(dynamic_cast<QWidget*>(view));
     // The active row's book may be the one that came: what follows the
     // selection (the drawer, the menus) looks again.
     const qint64 active = view->activeItemIndex();

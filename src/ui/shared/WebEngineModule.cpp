@@ -4,9 +4,12 @@
 #include "core/LoadedModule.h"
 #include "core/WorkerCall.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QLibrary>
 #include <QTimer>
+#include <cstdio>
+#include <utility>
 
 namespace WebEngineModule {
 
@@ -24,7 +27,34 @@ Loaded& moduleState()
     return state;
 }
 
+QtMessageHandler gPreviousHandler = nullptr;
+
+// Qt's warning that the attribute belongs before the application object
+// goes: here it is set after it on purpose (see askSharedContexts).
+void withoutAttributeWarning(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtWarningMsg && message.contains(QLatin1String("must be set before QCoreApplication is created")))
+        return;
+    if (gPreviousHandler)
+        gPreviousHandler(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+
 } // namespace
+
+void askSharedContexts()
+{
+    // Set before the engine's libraries load: they look for it then, and
+    // the module's entry makes the shared context the views draw with.
+    // Set once; Qt warns that it belongs before the application object,
+    // where it would make the context at once: that warning is dropped.
+    if (QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts))
+        return;
+    gPreviousHandler = qInstallMessageHandler(withoutAttributeWarning);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    qInstallMessageHandler(std::exchange(gPreviousHandler, nullptr));
+}
 
 QStringList searchFolders()
 {
@@ -33,6 +63,7 @@ QStringList searchFolders()
 
 Engine* loadFrom(const QStringList& folders, QString* error)
 {
+    askSharedContexts();
     return LoadedModule::make<Engine>(folders, kModuleName, kEntryName, kInterfaceVersion,
                                       QStringLiteral("web engine"), error);
 }
@@ -61,6 +92,7 @@ void loadAhead(QObject* context, std::function<void(Engine* engine)> then)
     }
     // The libraries stay loaded once loaded: engine() then finds them so.
     // What fails here fails again there, which says why.
+    askSharedContexts();
     runOnWorker(
         context, [file] { return !file.isEmpty() && QLibrary(file).load(); },
         [then](bool) { then(engine()); });

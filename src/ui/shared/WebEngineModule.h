@@ -125,6 +125,12 @@ QString loadError();
 // Reports through the error-report service that web pages cannot be shown,
 // with loadError() as the explanation.
 void reportMissing(const QString& sender);
+// Asks the application for the drawing context the engine shares with its
+// views (Qt::AA_ShareOpenGLContexts) before the engine's libraries load;
+// the module's entry makes the context. engine(), loadAhead() and
+// loadFrom() ask for it themselves; a program asks once its application
+// object is made. Event-loop thread.
+void askSharedContexts();
 // The folders searched, in order: the program's, then the installed one.
 QStringList searchFolders();
 // Loads the module from the first of folders that holds it, without

@@ -57,10 +57,12 @@ void prepare()
     const QByteArray flags = engineFlags(given, ::geteuid() == 0, offscreen);
     if (flags != given)
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
-    // The engine, loaded later from its module, draws with the contexts the
-    // application shares; only an attribute set before the application
-    // object makes them (the engine would otherwise set it as it loads).
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The drawing context the engine shares with its views is not asked
+    // for here: an application made with Qt::AA_ShareOpenGLContexts makes
+    // it at once, which loads the system's OpenGL (on a display without a
+    // GPU, its software renderer and its compiler: 80-190 ms before the
+    // first window is drawn, and 50 MB). The module makes it as it is first
+    // asked for the engine (WebEngineModule::askSharedContexts).
 }
 
 } // namespace WebEngineProcess

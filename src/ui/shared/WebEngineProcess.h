@@ -20,8 +20,7 @@ namespace WebEngineProcess {
 // world.
 // A switch already given is kept as given.
 QByteArray engineFlags(const QByteArray& given, bool root, bool offscreen);
-// engineFlags() for this process into the environment, and the shared
-// drawing contexts the engine needs asked for (Qt::AA_ShareOpenGLContexts).
+// engineFlags() for this process into the environment.
 void prepare();
 
 } // namespace WebEngineProcess

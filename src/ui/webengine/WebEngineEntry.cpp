@@ -6,8 +6,15 @@
 #include "ui/webengine/BrowserEngineView.h"
 
 #include <QCoreApplication>
+#include <QOpenGLContext>
 #include <QTimer>
 #include <QWebEnginePage>
+
+// Qt's setter of the drawing context that contexts made with
+// Qt::AA_ShareOpenGLContexts share (exported by Qt Gui, declared in its
+// private headers only): what the application object does at its start
+// when the attribute is set then, and the engine's own set-up does.
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
 
 namespace {
 
@@ -48,6 +55,17 @@ public:
 
 extern "C" Q_DECL_EXPORT WebEngineModule::Engine* folvaneWebEngine()
 {
-    static ModuleEngine* engine = new ModuleEngine;   // for the process's life
+    static ModuleEngine* engine = [] {
+        // The program does not make the shared context at its start (it
+        // would load the system's OpenGL before its first window): it is
+        // made here, on the event-loop thread, before anything of the engine.
+        if (!QOpenGLContext::globalShareContext()) {
+            auto* shared = new QOpenGLContext(QCoreApplication::instance());
+            shared->setFormat(QSurfaceFormat::defaultFormat());
+            shared->create();
+            qt_gl_set_global_share_context(shared);
+        }
+        return new ModuleEngine;                     // for the process's life
+    }();
     return engine;
 }

@@ -1311,10 +1311,11 @@ TEST_F(LibraryOrganizerTest, LinkingTheSelectedBooksWritesOnTheWriterAndNumbersT
     ASSERT_EQ(before.size(), 2);
     const qint64 highest = before.last().section(u' ', -1).toLongLong();
 
-    // The collection as the window holds it (its row among collections).
+    // The collection as the window holds it (its row among collections,
+    // made from the row's entry when it is used).
     window->sideBar()->organizeBy(QStringLiteral("collection"), QString(), -1);
     ASSERT_TRUE(waitFor([&] { return settled(window); }));
-    const auto collection = variantObject<AppBookCollection>(list->rowUserData(rowTitled(window, QStringLiteral("Fiction"))));
+    const auto collection = window->sideBar()->collectionAt(rowTitled(window, QStringLiteral("Fiction")));
     ASSERT_TRUE(collection);
 
     // No selection (no comics, no books): nothing is written or shown.

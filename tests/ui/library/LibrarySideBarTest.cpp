@@ -4,7 +4,9 @@
 #include "support/TestSupport.h"
 #include "ui/library/LibraryWindowSupport.h"
 
+#include "database/records/DBReviews.h"
 #include "library/AppLibraryReaders.h"
+#include "library/LibraryCollections.h"
 #include "model/book/AppBookCollection.h"
 #include "ui/controls/ZNTButtonIconView.h"
 #include "ui/controls/ZNTSearchField.h"
@@ -174,6 +176,74 @@ TEST_F(LibrarySideBarTest, ASelectionAsksForItsBooksAndADeselectionForNone)
     EXPECT_EQ(list->rowText(list->listIndex()), QStringLiteral("Last Import"));
     EXPECT_TRUE(asked.isEmpty());
     ASSERT_TRUE(waitFor([&] { return !sideBar->filling(); }));
+}
+
+// At start the window refills the side bar selecting My Library: a fixed row
+// is there before the section is read, so its books are asked at once and
+// not again when the section has come; a row of the section waits for it.
+TEST_F(LibrarySideBarTest, AFixedRowToSelectAsksForItsBooksBeforeTheSectionIsRead)
+{
+    struct Row {
+        const char* why;
+        QString type;
+        QString title;                               // the row to select
+        QList<qint64> askedAtOnce;
+        QList<qint64> askedInAll;
+    };
+    const Row rows[] = {
+        {"My Library among collections", QStringLiteral("collection"), QStringLiteral("My Library"),
+         {AppDatabaseTask::allBooks}, {AppDatabaseTask::allBooks}},
+        {"a collection's row", QStringLiteral("collection"), QStringLiteral("Saga"), {},
+         {AppDatabaseTask::booksInCollection}},
+        {"a smart row among authors", QStringLiteral("author"), QStringLiteral("Favorite"),
+         {AppDatabaseTask::favoriteBooks}, {AppDatabaseTask::favoriteBooks}},
+    };
+    refill(QStringLiteral("collection"), QString());
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        const qint64 row = rowTitled(r.title);
+        ASSERT_GE(row, 0);
+        list->setListIndex(-1);
+        asked.clear();
+        sideBar->organizeBy(r.type, QString(), row);
+        EXPECT_EQ(asked, r.askedAtOnce);
+        EXPECT_TRUE(organised().isEmpty()) << "the section is read on a reader";
+        ASSERT_TRUE(waitFor([&] { return !sideBar->filling(); }));
+        EXPECT_FALSE(organised().isEmpty());
+        EXPECT_EQ(asked, r.askedInAll);
+        EXPECT_EQ(list->rowText(list->listIndex()), r.title);
+        ASSERT_TRUE(waitFor([&] { return task.activeTask() == AppDatabaseTask::none; }));
+    }
+}
+
+// A collection's row holds what the list read of it (no notes, reviews or
+// location for each of tens of thousands); its summary reads the whole
+// record on a reader, for the window's library.
+TEST_F(LibrarySideBarTest, ACollectionsRowIsReadAsItsEntryAndItsSummaryAsTheWholeRecord)
+{
+    {
+        const AppBookCollectionRef saga = LibraryCollections(*library).collection(QStringLiteral("Saga"), BookDetail::Basic);
+        ASSERT_TRUE(saga);
+        saga->addReviews(std::make_shared<DBReviews>(QStringLiteral("Worth the wait")));
+        ASSERT_TRUE(LibraryCollections(*library).updateCollectionReviews(saga, false));
+    }
+    refill(QStringLiteral("collection"), QString());
+    const qint64 row = rowTitled(QStringLiteral("Saga"));
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(list->rowUserData(row).metaType(), QMetaType::fromType<CollectionListEntry>());
+    QVariantList cards;
+    sideBar->cardHandler = [&cards](const QVariant& item, const QPoint&) { cards << item; };
+    list->setListIndex(row);
+    sideBar->rowCommand(QStringLiteral("info"));
+    EXPECT_TRUE(cards.isEmpty()) << "not read on the interface thread";
+    ASSERT_TRUE(waitFor([&] { return !cards.isEmpty(); }));
+    const auto shown = variantObject<AppBookCollection>(cards.first());
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->collection()->title(), QStringLiteral("Saga"));
+    ASSERT_EQ(shown->availableReviews().size(), 1);
+    EXPECT_EQ(shown->availableReviews().first()->content(), QStringLiteral("Worth the wait"));
+    EXPECT_EQ(shown->collection()->owner(), library);
+    ASSERT_TRUE(waitFor([&] { return task.activeTask() == AppDatabaseTask::none; }));
 }
 
 } // namespace

@@ -1,0 +1,137 @@
+#include "ui/shared/StartupProbe.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QEvent>
+#include <QFile>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <utility>
+
+namespace {
+
+QElapsedTimer gMainClock;
+bool gPixelsWatched = false;
+bool gBooksWatched = false;
+
+// Runs then once the next paint of widget is through (and flushed: the
+// flush follows the paint in the same step of the event loop).
+class PaintWatcher final : public QObject {
+public:
+    PaintWatcher(QWidget* widget, std::function<void()> then) : QObject(widget), mThen(std::move(then))
+    {
+        widget->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == parent() && event->type() == QEvent::Paint && mThen) {
+            QTimer::singleShot(0, QCoreApplication::instance(), std::exchange(mThen, nullptr));
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> mThen;
+};
+
+// A line of /proc/self/status in kB ("VmHWM", "VmRSS"); -1 when unread.
+qint64 statusKB(const char* key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray prefix = QByteArray(key) + ':';
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+void mark(const char* name)
+{
+    // A round trip to the display server (the pointer's position is asked
+    // and waited for): what was flushed before has been drawn.
+    (void)QCursor::pos();
+    std::printf("%s %.1f ms (memory peak %lld kB)\n", name, StartupProbe::elapsedMs(),
+                static_cast<long long>(statusKB("VmHWM")));
+    std::fflush(stdout);
+}
+
+void quitAfterBooks()
+{
+    // The variable's value: how long the program stays after its first books
+    // (ms), for what it reads and makes then; the memory follows.
+    const int stayMs = qMax(0, qEnvironmentVariableIntValue("FOLVANE_STARTUP_PROBE_BOOKS"));
+    QTimer::singleShot(stayMs, QCoreApplication::instance(), [stayMs] {
+        if (stayMs > 0) {
+            std::printf("settled %.1f ms (memory peak %lld kB, now %lld kB: %lld kB anonymous, %lld kB of files)\n",
+                        StartupProbe::elapsedMs(), static_cast<long long>(statusKB("VmHWM")),
+                        static_cast<long long>(statusKB("VmRSS")), static_cast<long long>(statusKB("RssAnon")),
+                        static_cast<long long>(statusKB("RssFile") + statusKB("RssShmem")));
+            std::fflush(stdout);
+        }
+        QCoreApplication::quit();
+    });
+}
+
+} // namespace
+
+namespace StartupProbe {
+
+bool enabled()
+{
+    static const bool set = qEnvironmentVariableIsSet("FOLVANE_STARTUP_PROBE");
+    return set;
+}
+
+bool untilBooks()
+{
+    static const bool set = enabled() && qEnvironmentVariableIsSet("FOLVANE_STARTUP_PROBE_BOOKS");
+    return set;
+}
+
+void setMainClock(const QElapsedTimer& clock)
+{
+    gMainClock = clock;
+}
+
+double elapsedMs()
+{
+    bool stamped = false;
+    const qint64 execNs = qEnvironmentVariable("FOLVANE_STARTUP_PROBE").toLongLong(&stamped);
+    if (stamped && execNs > 0) {
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6 - double(execNs) / 1e6;
+    }
+    return gMainClock.isValid() ? double(gMainClock.nsecsElapsed()) / 1e6 : -1.0;
+}
+
+void windowShown(QWidget* window)
+{
+    if (!enabled() || !window || std::exchange(gPixelsWatched, true))
+        return;
+    new PaintWatcher(window, [] { mark("firstpixels"); });
+}
+
+void booksShown(QWidget* view)
+{
+    if (!enabled() || !view || std::exchange(gBooksWatched, true))
+        return;
+    // A view that is not shown is never painted: the window's next paint
+    // stands for it.
+    QWidget* painted = view->isVisible() ? view : view->window();
+    new PaintWatcher(painted, [] {
+        mark("firstbooks");
+        if (untilBooks())
+            quitAfterBooks();
+    });
+    painted->update();
+}
+
+} // namespace StartupProbe
