@@ -22,6 +22,8 @@
 #include "database/generic/SQLiteConnection.h"
 #include "database/generic/SQLiteRecordSet.h"
 #include "library/AppDatabase.h"
+#include "library/LibraryBookLists.h"
+#include "library/LibrarySelectionSummary.h"
 #include "platform/gui/ZNTCoreList.h"
 #include "support/QuietShell.h"
 #include "ui/controls/ZNTComboTextField.h"
@@ -139,6 +141,26 @@ int main(int argc, char** argv)
     if (!copyLibrary(cached, folder)) {
         std::fprintf(stderr, "selection_form_bench: the library could not be copied\n");
         return 1;
+    }
+    {
+        // The summary alone, on a connection of its own: the part of the
+        // open that reads the library.
+        AppDatabase alone;
+        if (alone.connect(AppDatabase::libraryConnector(FolderItem(folder)))) {
+            const std::vector<qint64> all = LibraryBookLists(alone).listOfBookIDs();
+            const QList<qint64> ids(all.cbegin(), all.cend());
+            QElapsedTimer clock;
+            clock.start();
+            const double cpu0 = threadCpuMs();
+            const auto summary = LibrarySelectionSummary(alone).read(ids);
+            std::printf("summary of %lld books read alone: %.1f ms (processor %.0f ms), %lld keywords\n",
+                        static_cast<long long>(ids.size()), msSince(clock), threadCpuMs() - cpu0,
+                        summary ? static_cast<long long>(summary->keywords.size()) : -1LL);
+            clock.restart();
+            const auto formats = alone.formatsOfBooks(ids);
+            std::printf("format records of %lld books read alone: %.1f ms (%lld books with formats)\n",
+                        static_cast<long long>(ids.size()), msSince(clock), static_cast<long long>(formats.size()));
+        }
     }
     SheetShell shell;
     InstalledForms forms;

@@ -3,6 +3,7 @@
 // table is read once per few hundred books, through statements the
 // connection keeps prepared.
 #include "library/AppDatabase.h"
+#include "library/GrownPageCache.h"
 #include "library/LibraryCollections.h"
 
 #include "database/generic/SQLiteRecordSet.h"
@@ -185,6 +186,11 @@ QHash<qint64, QList<DBResourceFormatRef>> AppDatabase::formatsOfBooks(const QLis
 {
     mConnection->setStatus(0);
     QHash<qint64, QList<DBResourceFormatRef>> formats;
+    if (!isValid()) {
+        mConnection->setStatus(kStatusNotOpen);
+        return formats;
+    }
+    const GrownPageCache cache(*mConnection->connection(), bookIDs.size() > kBooksPerRead);
     // A few hundred books at a time: their locations are read with them.
     const QVariantList ids = distinctIDs(bookIDs);
     for (qsizetype first = 0; first < ids.size(); first += kBooksPerRead)

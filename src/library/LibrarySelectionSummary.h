@@ -18,8 +18,12 @@
 //     met: book by book in the selection's order, each book's in stored order.
 //  4. Formats: each type of format record once ("???" left out), with the
 //     number of records of that type, in the order met.
-//  5. stop is read between slices: a stop, or a library that cannot answer,
-//     gives none. progress gets the number of ids looked at after each slice.
+//  5. stop is read as it goes: a stop, or a library that cannot answer,
+//     gives none. progress gets the share of the ids looked at so far, in
+//     ids (the last report: all of them).
+//  6. Two roads, one answer: a selection of much of the library reads each
+//     table once, row after row (a seek per book would cost more); a
+//     smaller one reads the rows of its ids, a slice of them at a time.
 //
 // Runs on the thread of the library's connection; nothing here writes.
 
@@ -48,11 +52,20 @@ class LibrarySelectionSummary {
 public:
     static constexpr qsizetype kIDsPerSlice = 500;
 
-    explicit LibrarySelectionSummary(AppDatabase& library) : mLibrary(library) {}
+    // Rule 6: fastest chooses by the selection's share of the library.
+    enum class Road { fastest, byIDs, wholeTables };
+
+    explicit LibrarySelectionSummary(AppDatabase& library, Road road = Road::fastest) : mLibrary(library), mRoad(road) {}
 
     std::optional<BookSelectionSummary> read(const QList<qint64>& ids, const std::atomic<bool>* stop = nullptr,
                                              const std::function<void(qint64 done)>& progress = {});
 
 private:
+    struct Reading;
+    // Each fills reading's books and texts; false when stopped or failed.
+    bool pp_readTables(Reading& reading, qint64 total, const std::function<void(qint64 done)>& progress);
+    bool pp_readSlices(Reading& reading, qint64 total, const std::function<void(qint64 done)>& progress);
+
     AppDatabase& mLibrary;
+    const Road mRoad;
 };

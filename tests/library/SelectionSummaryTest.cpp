@@ -57,10 +57,13 @@ TEST_F(SelectionSummaryTest, TheBooksShowWhatTheyShareInTheSelectionsOrder)
         {"ids without a book and repeated ids left out, across slices", QList<qint64>{c, 0, -1} + gap + QList<qint64>{c, a},
          {c, a}, std::nullopt, std::nullopt, {"a", "b"}, {"N1", "n2"}, {{"epub", 1}, {"pdf", 1}}},
     };
+    using Road = LibrarySelectionSummary::Road;
+    for (const auto& [road, name] : {std::pair{Road::byIDs, "by ids"}, std::pair{Road::wholeTables, "whole tables"},
+                                     std::pair{Road::fastest, "the fastest"}})
     for (const Row& r : rows) {
-        SCOPED_TRACE(r.why);
+        SCOPED_TRACE(std::string(name) + ": " + r.why);
         QList<qint64> seen;
-        const auto summary = LibrarySelectionSummary(*db).read(r.ids, nullptr, [&](qint64 done) { seen << done; });
+        const auto summary = LibrarySelectionSummary(*db, road).read(r.ids, nullptr, [&](qint64 done) { seen << done; });
         ASSERT_TRUE(summary);
         EXPECT_EQ(summary->ids, r.books);
         EXPECT_EQ(summary->type, r.type);
@@ -79,20 +82,24 @@ TEST_F(SelectionSummaryTest, AStopOrALibraryThatCannotAnswerGivesNone)
 {
     const qint64 a = add(BookBuilder("A"), QString());
     const qint64 b = add(BookBuilder("B"), QString());
-    std::atomic<bool> stop{true};
-    EXPECT_FALSE(LibrarySelectionSummary(*db).read({a, b}, &stop));
-    stop = false;
-    EXPECT_TRUE(LibrarySelectionSummary(*db).read({a, b}, &stop));
-    // Stopped while it reads: between two slices.
     QList<qint64> many;
     for (qint64 id = 1; id <= 3 * LibrarySelectionSummary::kIDsPerSlice; ++id)
         many << id;
-    qint64 slices = 0;
-    EXPECT_FALSE(LibrarySelectionSummary(*db).read(many, &stop, [&](qint64) {
-        ++slices;
-        stop = true;
-    }));
-    EXPECT_EQ(slices, 1);
-    AppDatabase closed;
-    EXPECT_FALSE(LibrarySelectionSummary(closed).read({a, b}));
+    using Road = LibrarySelectionSummary::Road;
+    for (const Road road : {Road::byIDs, Road::wholeTables}) {
+        SCOPED_TRACE(road == Road::byIDs ? "by ids" : "whole tables");
+        std::atomic<bool> stop{true};
+        EXPECT_FALSE(LibrarySelectionSummary(*db, road).read({a, b}, &stop));
+        stop = false;
+        EXPECT_TRUE(LibrarySelectionSummary(*db, road).read({a, b}, &stop));
+        // Stopped while it reads: nothing more is reported.
+        qint64 reports = 0;
+        EXPECT_FALSE(LibrarySelectionSummary(*db, road).read(many, &stop, [&](qint64) {
+            ++reports;
+            stop = true;
+        }));
+        EXPECT_EQ(reports, 1);
+        AppDatabase closed;
+        EXPECT_FALSE(LibrarySelectionSummary(closed, road).read({a, b}));
+    }
 }
