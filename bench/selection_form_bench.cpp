@@ -1,4 +1,4 @@
-// selection_form_bench [--books N] [--keep-copy]: Edit Metadata for
+// selection_form_bench [--books N] [--save-wait-s S]: Edit Metadata for
 // Selection in a real library window, offscreen, over a copy of the
 // standard library of N plain books (100,000 unless given; made once in the
 // benchmarks' cache folder and copied into a temporary folder, so that the
@@ -11,14 +11,20 @@
 //            the processor time of the process and of the interface thread;
 //   stop     the same command, stopped as soon as its progress shows: the
 //            time from Stop to the progress gone, and that no form opened;
+//   end      the end of a save of the whole selection as the window sees
+//            it: the saved books posted ("changedBooks") and taken, the
+//            longest gap meanwhile;
 //   save     a keyword added in the form of the whole selection and saved:
-//            Save to the form gone and every book holding the keyword, with
-//            the longest gap meanwhile.
+//            Save to the form gone (given up after S seconds, 1,800 unless
+//            given, 0 for no save: each book's folder and files are
+//            written) and every book holding the keyword, with the longest
+//            gap and the processor time meanwhile.
 // Goals: the form shown < 1 s, the longest gap < 50 ms throughout (open,
-// stop and save).
+// stop, end and save).
 #include "BenchSupport.h"
 #include "GeneratedLibrary.h"
 
+#include "core/Variant.h"
 #include "database/generic/SQLiteConnection.h"
 #include "database/generic/SQLiteRecordSet.h"
 #include "library/AppDatabase.h"
@@ -42,6 +48,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -69,21 +76,34 @@ struct InstalledForms {
     MetadataForms* previous;
 };
 
-BookFormView* shownForm(LibraryViewerWind* window)
-{
-    for (BookFormView* form : window->findChildren<BookFormView*>())
-        if (form->isVisible())
-            return form;
-    return nullptr;
-}
+// The book form and the progress view shown last, caught as they show:
+// looking for them among the
+// window's children on every turn of the loop would cost the interface
+// thread more than the work measured.
+class FormWatch : public QObject {
+public:
+    FormWatch() { qApp->installEventFilter(this); }
+    ~FormWatch() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            if (auto* form = qobject_cast<BookFormView*>(watched))
+                mForm = form;
+            else if (auto* progress = qobject_cast<ZNTProgressOpView*>(watched))
+                mProgress = progress;
+        }
+        return false;
+    }
+    BookFormView* shown() const { return mForm && mForm->isVisible() ? mForm.data() : nullptr; }
+    ZNTProgressOpView* progress() const
+    {
+        return mProgress && mProgress->isVisible() && !mProgress->isClosed() ? mProgress.data() : nullptr;
+    }
 
-ZNTProgressOpView* shownProgress(LibraryViewerWind* window)
-{
-    for (ZNTProgressOpView* view : window->findChildren<ZNTProgressOpView*>())
-        if (view->isVisible() && !view->isClosed())
-            return view;
-    return nullptr;
-}
+private:
+    QPointer<BookFormView> mForm;
+    QPointer<ZNTProgressOpView> mProgress;
+};
 
 // The library of folder into a new folder at copy (its database file, with
 // what WAL mode keeps beside it).
@@ -132,6 +152,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     installPictureService(std::make_shared<QtPictureService>());
     const int total = booksOption(argc, argv);
+    // How long the save may take before the run gives up on it (its files are many).
+    const int saveWaitS = benchOption(argc, argv, "--save-wait-s", QStringLiteral("1800")).toInt();
+    // --save-wait-s 0: no save (the open and the stop alone).
     std::printf("load %s", loadAverageLine().constData());
     QString cached;
     if (!openStandardLibrary("selection_form_bench", total, false, &cached))
@@ -164,6 +187,9 @@ int main(int argc, char** argv)
     }
     SheetShell shell;
     InstalledForms forms;
+    FormWatch watch;
+    const auto shownForm = [&watch](LibraryViewerWind*) { return watch.shown(); };
+    const auto shownProgress = [&watch](LibraryViewerWind*) { return watch.progress(); };
 
     auto* window = new LibraryViewerWind(FolderItem(folder), QString());
     window->show();
@@ -266,6 +292,37 @@ int main(int argc, char** argv)
                                                               .arg(stopGap)));
     }
 
+    // ---- The end of a save, as the window sees it: the form posts the
+    // saved books ("changedBooks"), the window reads again what it shows.
+    // The books are made beforehand, as the writer made them.
+    double endMs = -1;
+    qint64 endGap = 0;
+    {
+        QList<AppBookRef> saved;
+        AppDatabase reader;
+        if (reader.connect(AppDatabase::libraryConnector(FolderItem(folder)))) {
+            const std::vector<qint64> all = LibraryBookLists(reader).listOfBookIDs();
+            saved = LibraryBookLists(reader).basicBooksWithIDs(all);
+            window->currentLibrary()->adoptBooks(saved);
+        }
+        LoopGapMeter gaps;
+        gaps.start();
+        QElapsedTimer clock;
+        clock.start();
+        QVariantList posted;
+        for (const AppBookRef& book : std::as_const(saved))
+            posted.append(objectVariant(book));
+        shell.notificationCenter()->notify(QStringLiteral("changedBooks"), objectVariant(window->currentLibrary()),
+                                           posted);
+        endMs = msSince(clock);
+        QElapsedTimer after;
+        after.start();
+        runEventsUntil([&] { return after.elapsed() > 300; }, 1000);
+        endGap = gaps.stop();
+        std::printf("end of a save: %lld saved books posted and taken in %.1f ms, longest gap %lld ms\n",
+                    static_cast<long long>(saved.size()), endMs, static_cast<long long>(endGap));
+    }
+
     // ---- Save
     double saveMs = -1;
     qint64 saveGap = 0;
@@ -273,7 +330,7 @@ int main(int argc, char** argv)
     double saveUiCpu = 0;
     qint64 keyworded = -1;
     const QString keyword = QStringLiteral("selection-bench");
-    {
+    if (saveWaitS > 0) {
         edit();
         runEventsUntil([&] { return shownForm(window) != nullptr; }, 600000);
         BookFormView* form = shownForm(window);
@@ -286,7 +343,7 @@ int main(int argc, char** argv)
             QElapsedTimer clock;
             clock.start();
             form->p_doUpdate(true);
-            const bool gone = runEventsUntil([&] { return !shownForm(window); }, 1200000);
+            const bool gone = runEventsUntil([&] { return !shownForm(window); }, saveWaitS * 1000);
             saveMs = gone ? msSince(clock) : -1;
             QElapsedTimer after;
             after.start();
@@ -313,6 +370,8 @@ int main(int argc, char** argv)
     printGoal("Edit Metadata for Selection: progress shown, Stop leaves no form, no gap over 50 ms",
               open.progressSeen && stopMs >= 0 && stoppedWithoutForm && stopGap < 50,
               QStringLiteral("Stop to gone %1 ms, longest gap %2 ms").arg(stopMs, 0, 'f', 1).arg(stopGap));
+    printGoal("The end of a save of the selection: the window takes the saved books (< 50 ms)", endMs >= 0 && endGap < 50,
+              QStringLiteral("%1 ms, longest gap %2 ms").arg(endMs, 0, 'f', 1).arg(endGap));
     printGoal("Saving the selection: every book written, longest event-loop gap (< 50 ms)",
               keyworded == selected && saveGap < 50,
               QStringLiteral("%1 ms to the form gone, %2 ms gap, %3 of %4 books")

@@ -271,13 +271,15 @@ void BookFormView::pp_removeFormats(const QString& type)
             QList<DBResourceFormatRef> formats;
             QList<AppBookRef> touched;
             for (const AppBookRef& book : books) {
+                bool has = false;
                 for (const DBResourceFormatRef& format : book->availableFormats()) {
                     if (format && format->format().compare(type, Qt::CaseInsensitive) == 0) {
                         formats.append(format);
-                        if (!touched.contains(book))
-                            touched.append(book);
+                        has = true;
                     }
                 }
+                if (has)
+                    touched.append(book);                // once: a selection may hold the library
             }
             if (formats.isEmpty())
                 return false;

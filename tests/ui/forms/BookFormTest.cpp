@@ -1143,6 +1143,7 @@ TEST_F(BookFormTest, CommittingStepsOnUnlessAltOrTheLastBook)
 
 // ---- Lists and the options menu
 
+// Several books and a selection (shown from its summary) alike.
 TEST_F(BookFormTest, OptionsMenuListsFormatsAndRemovesAType)
 {
     const auto withFormats = [&](const QString& title, const QStringList& types) {
@@ -1153,39 +1154,58 @@ TEST_F(BookFormTest, OptionsMenuListsFormatsAndRemovesAType)
         EXPECT_TRUE(library.db->updateBookFormats(book));
         return book;
     };
-    const AppBookRef a = withFormats(QStringLiteral("A"), {QStringLiteral("epub"), QStringLiteral("???")});
-    const AppBookRef b = withFormats(QStringLiteral("B"), {QStringLiteral("epub"), QStringLiteral("pdf")});
-    open(full({a, b}));
-    QStringList removal;
-    for (QAction* action : form->optionsMenu()->actions())
-        if (action->menu())
-            for (QAction* entry : action->menu()->actions())
-                removal.append(entry->text());
-    EXPECT_EQ(removal, (QStringList{QStringLiteral("EPUB(2)"), QStringLiteral("PDF(1)")}));
-    for (QAction* action : form->optionsMenu()->actions())
-        EXPECT_FALSE(action->text().contains(QStringLiteral("???")));
+    for (const bool selection : {false, true}) {
+        SCOPED_TRACE(selection ? "a selection" : "several books");
+        const QString round = selection ? QStringLiteral(" 2") : QString();
+        const AppBookRef a = withFormats(QStringLiteral("A") + round, {QStringLiteral("epub"), QStringLiteral("???")});
+        const AppBookRef b = withFormats(QStringLiteral("B") + round, {QStringLiteral("epub"), QStringLiteral("pdf")});
+        if (selection)
+            openSelection({a, b});
+        else
+            open(full({a, b}));
+        QStringList removal;
+        for (QAction* action : form->optionsMenu()->actions())
+            if (action->menu())
+                for (QAction* entry : action->menu()->actions())
+                    removal.append(entry->text());
+        EXPECT_EQ(removal, (QStringList{QStringLiteral("EPUB(2)"), QStringLiteral("PDF(1)")}));
+        for (QAction* action : form->optionsMenu()->actions())
+            EXPECT_FALSE(action->text().contains(QStringLiteral("???")));
 
-    QAction* epub = nullptr;
-    for (QAction* action : form->optionsMenu()->actions())
-        if (action->menu())
-            epub = action->menu()->actions().value(0);
-    ASSERT_TRUE(epub);
-    QString asked;
-    form->testOnlyConfirm = [&](const QString& question) {
-        asked = question;
-        return false;
-    };
-    const QStringList before = library.rows(QStringLiteral("SELECT * FROM resourceFormat ORDER BY id"));
-    form->optionsAction(epub);
-    EXPECT_TRUE(asked.contains(QStringLiteral("EPUB")) && asked.contains(u'2')) << qPrintable(asked);
-    EXPECT_EQ(library.rows(QStringLiteral("SELECT * FROM resourceFormat ORDER BY id")), before);
+        QAction* epub = nullptr;
+        for (QAction* action : form->optionsMenu()->actions())
+            if (action->menu())
+                epub = action->menu()->actions().value(0);
+        ASSERT_TRUE(epub);
+        QString asked;
+        form->testOnlyConfirm = [&](const QString& question) {
+            asked = question;
+            return false;
+        };
+        const auto formatsOf = [&](const AppBookRef& book) {
+            return library.rows(QStringLiteral("SELECT format FROM resourceFormat WHERE resourceID = %1 ORDER BY id")
+                                    .arg(book->storedID()))
+                .join(u',');
+        };
+        const QString before = formatsOf(a) + u'|' + formatsOf(b);
+        form->optionsAction(epub);
+        EXPECT_TRUE(asked.contains(QStringLiteral("EPUB")) && asked.contains(u'2')) << qPrintable(asked);
+        EXPECT_EQ(formatsOf(a) + u'|' + formatsOf(b), before);
 
-    form->testOnlyConfirm = [](const QString&) { return true; };
-    form->optionsAction(epub);
-    EXPECT_TRUE(settle([&] { return !form->workPending(); }));
-    const QStringList after = library.rows(QStringLiteral("SELECT format FROM resourceFormat ORDER BY id"));
-    EXPECT_FALSE(after.join(u',').contains(QStringLiteral("epub"))) << qPrintable(after.join(u','));
-    EXPECT_TRUE(after.join(u',').contains(QStringLiteral("pdf")));
+        form->testOnlyConfirm = [](const QString&) { return true; };
+        form->optionsAction(epub);
+        EXPECT_TRUE(settle([&] { return !form->workPending(); }));
+        for (const AppBookRef& book : {a, b})
+            EXPECT_FALSE(formatsOf(book).contains(QStringLiteral("epub"))) << qPrintable(formatsOf(book));
+        EXPECT_TRUE(formatsOf(b).contains(QStringLiteral("pdf")));
+        // The menu offers what is left.
+        removal.clear();
+        for (QAction* action : form->optionsMenu()->actions())
+            if (action->menu())
+                for (QAction* entry : action->menu()->actions())
+                    removal.append(entry->text());
+        EXPECT_EQ(removal, QStringList{QStringLiteral("PDF(1)")});
+    }
 }
 
 TEST_F(BookFormTest, SingleBookMenuWithoutCitationData)
