@@ -320,6 +320,10 @@ public:
     // time with one statement per table, kept prepared on the connection.
     static constexpr qsizetype kBooksPerRead = 500;
     QList<AppBookRef> fullBooksByIDs(const QList<qint64>& bookIDs);
+    // The format records of those books (each with its location, as a full
+    // book holds them), by book id in stored order; a book without formats
+    // has no entry. No book is made.
+    QHash<qint64, QList<DBResourceFormatRef>> formatsOfBooks(const QList<qint64>& bookIDs);
     // Makes this library the owner of every record of the books that another
     // library read (the resource row, its history, and for full books the
     // formats, localised copies, reviews and annotations), so that what the
@@ -561,6 +565,9 @@ protected:
                                                        QHash<qint64, ZNTDatabaseLib::ZNTDBStorableRef>& collections);
     // The full books of rows of "resource" read together, by id.
     QHash<qint64, AppBookRef> pp_fullBooksOfRows(const ZNTDatabaseLib::ZNTDBStorableList& rows);
+    // The format records of the books of bookIDs (one read of each table), each handed to each.
+    void pp_formatsOfBooks(const QVariantList& bookIDs,
+                           const std::function<void(qint64 book, const DBResourceFormatRef& format)>& each);
     // The rows of those ids (ids of 0 or less dropped; none left, no query)
     // with the given columns (all for an empty list), in the database's order,
     // one per id found. Empty for a table or a column the schema does not have.

@@ -10,6 +10,7 @@
 // and link rows and look-ups by value run as statements compiled once per
 // connection: table and column names are fixed here, values always bound.
 #include "library/AppDatabase.h"
+#include "library/GrownPageCache.h"
 #include "library/LibraryAnnotations.h"
 #include "library/LibraryBookIDs.h"
 #include "library/LibraryCollections.h"
@@ -48,9 +49,6 @@ const QString kSetCollectionIndex =
 // instead of one per book (each a sync of the file and often a checkpoint),
 // and a failed commit loses one group at most.
 constexpr qsizetype kBooksPerCommit = 5000;
-// The page cache of an array call, in KiB: the books' rows touch index pages
-// all over the file, which a small cache writes out and reads back again.
-constexpr qint64 kArrayCacheKiB = 65536;
 
 // The order in which a new book's annotation rows are written (and linked).
 const QLatin1String kAddedRoles[] = {DBAnnotations::kRoleDescription, DBAnnotations::kRoleSource,
@@ -156,40 +154,6 @@ struct AppDatabase::StoringGroup {
     bool oneFrame = false;                           // the group's frame is the books' only one
 };
 
-namespace {
-
-// The connection's page cache, grown for a call that writes many books and
-// put back when it ends.
-class GrownPageCache {
-public:
-    GrownPageCache(SQLiteConnection& connection, qsizetype books)
-        : mConnection(connection)
-    {
-        // The connection's own cache size comes back when the call ends.
-        const SQLiteRecordSetRef cache = connection.select(QStringLiteral("PRAGMA cache_size"));
-        mSize = cache && !cache->atEnd() ? cache->value(0).toLongLong() : 0;
-        if (cache)
-            cache->close();
-        mGrown = books > 1 && mSize != 0 && mSize > -kArrayCacheKiB;
-        if (mGrown)
-            connection.execute(QStringLiteral("PRAGMA cache_size = %1").arg(-kArrayCacheKiB));
-    }
-    ~GrownPageCache()
-    {
-        if (mGrown)
-            mConnection.execute(QStringLiteral("PRAGMA cache_size = %1").arg(mSize));
-    }
-    GrownPageCache(const GrownPageCache&) = delete;
-    GrownPageCache& operator=(const GrownPageCache&) = delete;
-
-private:
-    SQLiteConnection& mConnection;
-    qint64 mSize = 0;
-    bool mGrown = false;
-};
-
-} // namespace
-
 // ---- Storing books
 
 QList<AppBookRef> AppDatabase::updateBooks(QList<AppBookRef>& books)
@@ -199,7 +163,7 @@ QList<AppBookRef> AppDatabase::updateBooks(QList<AppBookRef>& books)
         books.clear();
         return stored;
     }
-    const GrownPageCache cache(*mConnection->connection(), books.size());
+    const GrownPageCache cache(*mConnection->connection(), books.size() > 1);
 
     StoringGroup group;
     QList<AppBookRef> groupBooks;
@@ -244,7 +208,7 @@ bool AppDatabase::updateBooksAsOne(const QList<AppBookRef>& books)
 {
     if (!isValid() || books.isEmpty())
         return false;
-    const GrownPageCache cache(*mConnection->connection(), books.size());
+    const GrownPageCache cache(*mConnection->connection(), books.size() > 1);
     SQLiteConnection::Savepoint frame(*mConnection->connection());
     if (!frame.isActive()) {
         mConnection->setStatus(mConnection->connection()->errorCode());

@@ -3,6 +3,7 @@
 // table is read once per few hundred books, through statements the
 // connection keeps prepared.
 #include "library/AppDatabase.h"
+#include "library/GrownPageCache.h"
 #include "library/LibraryCollections.h"
 
 #include "database/generic/SQLiteRecordSet.h"
@@ -161,6 +162,43 @@ QHash<qint64, QList<AppDatabase::Membership>> AppDatabase::pp_membershipsOf(cons
     return memberships;
 }
 
+void AppDatabase::pp_formatsOfBooks(const QVariantList& bookIDs,
+                                    const std::function<void(qint64 book, const DBResourceFormatRef& format)>& each)
+{
+    const ZNTDBStorableList formats = pp_entitiesWhereIn(QStringLiteral("SELECT * from resourceFormat WHERE resourceID"),
+                                                         bookIDs, QStringLiteral(" ORDER BY resourceID,id"));
+    QList<qint64> locationIDs;
+    for (const ZNTDBStorableRef& row : formats)
+        locationIDs.append(DBResourceFormat(row->data()).locationID());
+    const QHash<qint64, ZNTDBStorableRef> locations = pp_rowsByID(QString(DBLocation::kTable), locationIDs);
+    for (const ZNTDBStorableRef& row : formats) {
+        const ZNTDBStorableRef stored = locations.value(DBResourceFormat(row->data()).locationID());
+        DBLocationRef location;
+        if (stored) {
+            location = std::make_shared<DBLocation>(stored->data());
+            location->setOwner(pp_ownerRef());
+        }
+        each(RecordValues::integer(row->data().value(QStringLiteral("resourceID"))), pp_formatOf(row, location));
+    }
+}
+
+QHash<qint64, QList<DBResourceFormatRef>> AppDatabase::formatsOfBooks(const QList<qint64>& bookIDs)
+{
+    mConnection->setStatus(0);
+    QHash<qint64, QList<DBResourceFormatRef>> formats;
+    if (!isValid()) {
+        mConnection->setStatus(kStatusNotOpen);
+        return formats;
+    }
+    const GrownPageCache cache(*mConnection->connection(), bookIDs.size() > kBooksPerRead);
+    // A few hundred books at a time: their locations are read with them.
+    const QVariantList ids = distinctIDs(bookIDs);
+    for (qsizetype first = 0; first < ids.size(); first += kBooksPerRead)
+        pp_formatsOfBooks(ids.mid(first, kBooksPerRead),
+                          [&](qint64 book, const DBResourceFormatRef& format) { formats[book].append(format); });
+    return formats;
+}
+
 QHash<qint64, AppBookRef> AppDatabase::pp_fullBooksOfRows(const ZNTDBStorableList& rows)
 {
     QHash<qint64, AppBookRef> books;
@@ -202,22 +240,7 @@ QHash<qint64, AppBookRef> AppDatabase::pp_fullBooksOfRows(const ZNTDBStorableLis
                              }
                          });
 
-        const ZNTDBStorableList formats = pp_entitiesWhereIn(
-            QStringLiteral("SELECT * from resourceFormat WHERE resourceID"), ids, QStringLiteral(" ORDER BY resourceID,id"));
-        QList<qint64> locationIDs;
-        for (const ZNTDBStorableRef& row : formats)
-            locationIDs.append(DBResourceFormat(row->data()).locationID());
-        const QHash<qint64, ZNTDBStorableRef> locations = pp_rowsByID(QString(DBLocation::kTable), locationIDs);
-        for (const ZNTDBStorableRef& row : formats) {
-            const ZNTDBStorableRef stored = locations.value(DBResourceFormat(row->data()).locationID());
-            DBLocationRef location;
-            if (stored) {
-                location = std::make_shared<DBLocation>(stored->data());
-                location->setOwner(pp_ownerRef());
-            }
-            parts[RecordValues::integer(row->data().value(QStringLiteral("resourceID")))].formats.append(
-                pp_formatOf(row, location));
-        }
+        pp_formatsOfBooks(ids, [&](qint64 book, const DBResourceFormatRef& format) { parts[book].formats.append(format); });
 
         QHash<qint64, ZNTDBStorableRef> collections;
         const QHash<qint64, QList<Membership>> memberships = pp_membershipsOf(ids, collections);

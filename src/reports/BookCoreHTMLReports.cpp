@@ -10,6 +10,7 @@
 #include "reports/BookCoreHTMLBlocks.h"
 
 #include <QLocale>
+#include <QSet>
 
 namespace {
 
@@ -74,6 +75,7 @@ QString BookCoreHTMLReports::reportForImportCandidates(const QList<ImportCandida
     double totalKB = 0;
     qint64 totalPages = 0;
     QStringList entries;
+    QSet<QString> listed;                            // the plain names listed, folded
     for (const ImportCandidate& candidate : candidates) {
         for (const DBResourceFormatRef& format : candidate.formats) {
             if (!format)
@@ -82,10 +84,15 @@ QString BookCoreHTMLReports::reportForImportCandidates(const QList<ImportCandida
             const QString name = format->format();
             // A link never equals a format's name, so each viewable record
             // adds its own link; a plain name is listed once.
-            if (entries.contains(name, Qt::CaseInsensitive))
+            if (AppBook::isBookFormatViewable(name)) {
+                if (!listed.contains(name.toCaseFolded()))
+                    entries.append(AppBook::htmlLinkForFormat(format, FolderItem()));
                 continue;
-            entries.append(AppBook::isBookFormatViewable(name) ? AppBook::htmlLinkForFormat(format, FolderItem())
-                                                               : name.toUpper());
+            }
+            if (listed.contains(name.toCaseFolded()))
+                continue;
+            listed.insert(name.toCaseFolded());
+            entries.append(name.toUpper());
         }
         totalPages += candidate.pages;
     }

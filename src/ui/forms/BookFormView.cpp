@@ -377,13 +377,36 @@ void BookFormView::editBooks(const QList<AppBookRef>& books)
     if (books.isEmpty())
         return;
     mBooks = books;
+    mSelection.reset();
     mCitationData.reset();
     p_bookChanged();
+}
+
+void BookFormView::editSelection(const AppBookRef& first, std::shared_ptr<const BookSelectionSummary> summary)
+{
+    if (!first || !summary || summary->count() < 2)
+        return;
+    mBooks = {first};
+    mSelection = std::move(summary);
+    mCitationData.reset();
+    p_bookChanged();
+}
+
+QList<qint64> BookFormView::pp_storedIDs() const
+{
+    if (mSelection)
+        return mSelection->ids;
+    QList<qint64> ids;
+    for (const AppBookRef& book : mBooks)
+        if (book && book->existsInDB())
+            ids.append(book->storedID());
+    return ids;
 }
 
 void BookFormView::setCurrentBook(const AppBookRef& book)
 {
     mBooks.clear();
+    mSelection.reset();
     mCitationData.reset();
     if (book)
         mBooks.append(book);

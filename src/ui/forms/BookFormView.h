@@ -11,7 +11,11 @@
 // notification centre while shown and the closing are the record forms'.
 //
 // Lifecycle: made with the library and the browsing view it steps through
-// (may be none). editBooks() with books already read in full. Closing also
+// (may be none). editBooks() with books already read in full; or
+// editSelection() with a selection's summary (read from the library's rows
+// on a worker: no book of it is made but the first, read in full), which
+// the form shows in combined mode as it shows several books: saving reads
+// the selection's books afresh on the writer. Closing also
 // stops its searches and closes the drawn popup. The form takes no drops
 // itself (its cover well takes pictures).
 //
@@ -67,6 +71,7 @@
 //
 // Event-loop thread only; Qt owns the form through its window.
 
+#include "library/LibrarySelectionSummary.h"
 #include "services/AppWikipediaLookup.h"
 #include "ui/forms/BookFormEdits.h"
 #include "ui/forms/RecordFormView.h"
@@ -109,7 +114,14 @@ public:
     ~BookFormView() override;
 
     void editBooks(const QList<AppBookRef>& books);  // empty: nothing changes
-    bool isComboMode() const { return mBooks.size() > 1; }
+    // The stored books of summary (two or more; fewer: nothing changes),
+    // first the first of them read in full.
+    void editSelection(const AppBookRef& first, std::shared_ptr<const BookSelectionSummary> summary);
+    bool isComboMode() const { return mBooks.size() > 1 || mSelection; }
+    // The number of books shown.
+    qsizetype booksCount() const { return mSelection ? mSelection->count() : mBooks.size(); }
+    // The selection shown (none: the books).
+    const std::shared_ptr<const BookSelectionSummary>& selection() const { return mSelection; }
     AppBookRef currentBook() const { return mBooks.isEmpty() ? nullptr : mBooks.first(); }
     void setCurrentBook(const AppBookRef& book);     // none: no book
     void reset() { setCurrentBook(nullptr); }
@@ -223,6 +235,9 @@ private:
     void p_initLists();
     void pp_fillSingle(const AppBook& book);
     void pp_fillCombined();
+    void pp_showCommon(const BookFormCommon& common);
+    // The stored ids of the books shown, in their order.
+    QList<qint64> pp_storedIDs() const;
     void pp_headerIcon();
     void pp_arrows();
     void p_reportInfo();
@@ -261,6 +276,8 @@ private:
 
     ZNTViewableItemCollector* mDataCollector = nullptr;
     QList<AppBookRef> mBooks;
+    // A selection shown in combined mode: mBooks holds its first book alone.
+    std::shared_ptr<const BookSelectionSummary> mSelection;
     BookFormValues mShown;
     QImage mShownCover;                              // the cover as the reader gave it
     bool mCoverChanged = false;

@@ -109,7 +109,15 @@ void BookFormView::p_initOptionsMenu()
     mFormatTypes.clear();
     mFormatCounts.clear();
     bool anyFormat = false;
-    for (const AppBookRef& book : std::as_const(mBooks)) {
+    if (mSelection) {
+        // Counted from the library's rows with the selection.
+        for (const auto& [type, count] : mSelection->formats) {
+            mFormatTypes.append(type);
+            mFormatCounts.insert(type, int(count));
+            anyFormat = true;
+        }
+    }
+    for (const AppBookRef& book : mSelection ? QList<AppBookRef>() : mBooks) {
         for (const DBResourceFormatRef& format : book->availableFormats()) {
             if (!format)
                 continue;
@@ -188,15 +196,24 @@ void BookFormView::pp_showOnDisk()
     // Copies of the format records travel to the reader, which looks for
     // their files; the reveal follows its answer.
     QList<DBResourceFormatRef> formats;
-    for (const AppBookRef& book : std::as_const(mBooks))
+    for (const AppBookRef& book : mSelection ? QList<AppBookRef>() : mBooks)
         for (const DBResourceFormatRef& format : book->availableFormats())
             if (format && format->format() != QLatin1String("???"))
                 if (auto copy = std::dynamic_pointer_cast<DBResourceFormat>(format->clone()))
                     formats.append(copy);
-    if (formats.isEmpty() || !hasLibrary())
+    if ((formats.isEmpty() && !mSelection) || !hasLibrary())
         return;
     const FolderItem library = dataSource() ? dataSource()->rootFolder() : FolderItem();
-    pp_read([this, formats, library](AppDatabase*) -> std::function<void()> {
+    // A selection's format records are read on the reader.
+    const QList<qint64> selected = mSelection ? mSelection->ids : QList<qint64>();
+    pp_read([this, formats, library, selected](AppDatabase* db) mutable -> std::function<void()> {
+        if (db && !selected.isEmpty()) {
+            const QHash<qint64, QList<DBResourceFormatRef>> read = db->formatsOfBooks(selected);
+            for (const qint64 id : selected)
+                for (const DBResourceFormatRef& format : read.value(id))
+                    if (format && format->format() != QLatin1String("???"))
+                        formats.append(format);
+        }
         QList<FolderItem> files;
         QStringList paths;
         for (const DBResourceFormatRef& format : formats) {
@@ -236,8 +253,9 @@ void BookFormView::pp_removeFormats(const QString& type)
     }
     if (!yes)
         return;
-    QList<qint64> ids;
-    for (const AppBookRef& book : std::as_const(mBooks))
+    // A selection's books are looked at on the writer, which keeps those that have the type.
+    QList<qint64> ids = mSelection ? mSelection->ids : QList<qint64>();
+    for (const AppBookRef& book : mSelection ? QList<AppBookRef>() : mBooks)
         if (book->existsInDB() && book->hasFormat(type))
             ids.append(book->storedID());
     if (ids.isEmpty())
@@ -253,13 +271,15 @@ void BookFormView::pp_removeFormats(const QString& type)
             QList<DBResourceFormatRef> formats;
             QList<AppBookRef> touched;
             for (const AppBookRef& book : books) {
+                bool has = false;
                 for (const DBResourceFormatRef& format : book->availableFormats()) {
                     if (format && format->format().compare(type, Qt::CaseInsensitive) == 0) {
                         formats.append(format);
-                        if (!touched.contains(book))
-                            touched.append(book);
+                        has = true;
                     }
                 }
+                if (has)
+                    touched.append(book);                // once: a selection may hold the library
             }
             if (formats.isEmpty())
                 return false;
@@ -287,10 +307,17 @@ void BookFormView::pp_removeFormats(const QString& type)
             *removedFrom = touched;
             return true;
         },
-        [this, removedFrom](bool ok) {
+        [this, removedFrom, type](bool ok) {
             if (!ok)
                 return;
             // The shown books lose the same formats.
+            if (mSelection && !removedFrom->isEmpty()) {
+                auto summary = std::make_shared<BookSelectionSummary>(*mSelection);
+                summary->formats.removeIf([&](const std::pair<QString, qint64>& entry) {
+                    return entry.first.compare(type, Qt::CaseInsensitive) == 0;
+                });
+                mSelection = std::move(summary);
+            }
             for (const AppBookRef& changed : std::as_const(*removedFrom))
                 for (int i = 0; i < mBooks.size(); ++i)
                     if (mBooks[i]->storedID() == changed->storedID()) {

@@ -106,7 +106,7 @@ void BookFormView::p_bookChanged()
     }
     p_reportInfo();
     pp_arrows();
-    setFormTitle(this, mBooks.size(), book && book->book() ? book->book()->title() : QString());
+    setFormTitle(this, booksCount(), book && book->book() ? book->book()->title() : QString());
     --mFilling;
     pp_takeShown();
     if (book && !isComboMode())
@@ -215,32 +215,41 @@ void BookFormView::pp_fillSingle(const AppBook& book)
 
 void BookFormView::pp_fillCombined()
 {
-    // Gathered on a worker: a selection may hold the whole library. Until
-    // it answers (and where the books differ) the type and the rating show
-    // nothing, so that saving writes neither.
+    // Until the values are in (and where the books differ) the type and the
+    // rating show nothing, so that saving writes neither.
     mBookRating->showNoValue();
+    if (mSelection) {
+        // Gathered from the library's rows before the form opened.
+        pp_showCommon(BookFormCommon{mSelection->type, mSelection->rating, mSelection->keywords, mSelection->notes});
+        return;
+    }
+    // Gathered on a worker: several books may be many.
     const QList<AppBookRef> books = mBooks;
     const quint64 generation = mGeneration;
     pp_work([this, books, generation]() -> std::function<void()> {
         auto common = std::make_shared<BookFormCommon>(BookFormCommon::of(books));
         return [this, common, generation] {
-            if (generation != mGeneration)
-                return;
-            ++mFilling;
-            if (common->type && !common->type->isEmpty())
-                setBoxText(mComboType, shownType(*common->type));
-            if (common->rating)
-                mBookRating->setValue(*common->rating);
-            setRows(mListKeywords, common->keywords);
-            setRows(mListNotes, common->notes);
-            --mFilling;
-            const BookFormValues now = currentValues();
-            mShown.type = now.type;
-            mShown.rating = now.rating;
-            mShown.keywords = now.keywords;
-            mShown.notes = now.notes;
+            if (generation == mGeneration)
+                pp_showCommon(*common);
         };
     });
+}
+
+void BookFormView::pp_showCommon(const BookFormCommon& common)
+{
+    ++mFilling;
+    if (common.type && !common.type->isEmpty())
+        setBoxText(mComboType, shownType(*common.type));
+    if (common.rating)
+        mBookRating->setValue(*common.rating);
+    setRows(mListKeywords, common.keywords);
+    setRows(mListNotes, common.notes);
+    --mFilling;
+    const BookFormValues now = currentValues();
+    mShown.type = now.type;
+    mShown.rating = now.rating;
+    mShown.keywords = now.keywords;
+    mShown.notes = now.notes;
 }
 
 void BookFormView::pp_arrows()
@@ -275,6 +284,32 @@ void BookFormView::p_reportInfo()
         show(itemsOf(mBooks, FolderItem()));         // no library: no files of one to look at
         return;
     }
+    const quint64 report = ++mReportGeneration;
+    if (mSelection) {
+        // Only the formats of a selection are read (no book is made), and
+        // their files looked at, on the reader.
+        const QList<qint64> ids = mSelection->ids;
+        pp_read([this, ids, report](AppDatabase* db) -> std::function<void()> {
+            auto facts = std::make_shared<QList<BookCoreHTMLReports::ImportCandidate>>();
+            if (db) {
+                const FolderItem library = db->rootFolder();
+                const QHash<qint64, QList<DBResourceFormatRef>> formats = db->formatsOfBooks(ids);
+                for (const qint64 id : ids) {
+                    QList<FolderItem> files;
+                    for (const DBResourceFormatRef& format : formats.value(id))
+                        files.append(AppBook::fileForFormat(format, library));
+                    const auto item = std::make_shared<DBResourceForImport>(QString());
+                    item->setFilesList(files);
+                    facts->append({item->formatsList(false), item->pagesCount()});
+                }
+            }
+            return [this, facts, report] {
+                if (report == mReportGeneration)
+                    mReportViewer->displayCandidatesReport(QStringLiteral("Mixed"), *facts);
+            };
+        });
+        return;
+    }
     // The report's records list the books' files: made on the reader, the
     // stored books read afresh there (copying a thousand books here would
     // hold the event loop), a new book from a copy; shown when it answers.
@@ -288,7 +323,6 @@ void BookFormView::p_reportInfo()
         else if (auto copy = std::dynamic_pointer_cast<AppBook>(book->clone()))
             unstored.append(copy);
     }
-    const quint64 report = ++mReportGeneration;
     pp_read([this, ids, unstored, report, show, itemsOf](AppDatabase* db) -> std::function<void()> {
         QList<AppBookRef> books = unstored;
         if (db && !ids.isEmpty())

@@ -67,11 +67,7 @@ void BookFormView::p_doUpdate(bool closeAfterSaving)
         for (const DBReviewsRef& review : book->availableReviews())
             if (review && !review->exists())
                 newReviews.append(review);
-    QList<qint64> ids;
-    if (!newBook)
-        for (const AppBookRef& shown : std::as_const(mBooks))
-            if (shown->existsInDB())
-                ids.append(shown->storedID());
+    const QList<qint64> ids = newBook ? QList<qint64>() : pp_storedIDs();
 
     mSaving = true;
     auto stored = std::make_shared<QList<AppBookRef>>();

@@ -12,6 +12,14 @@ QWidget* FormsMetadataForms::newBookForm(const AppDatabaseRef& library, ZNTViewa
     return form;
 }
 
+QWidget* FormsMetadataForms::newSelectionForm(const AppDatabaseRef& library, ZNTViewableItemCollector* collector,
+                                              const AppBookRef& first, std::shared_ptr<const BookSelectionSummary> summary)
+{
+    auto* form = new BookFormView(library, collector);
+    form->editSelection(first, std::move(summary));
+    return form;
+}
+
 QWidget* FormsMetadataForms::newContributorForm(const AppDatabaseRef& library, const AppBookContributorRef& contributor)
 {
     auto* form = new BookContributorView(library);

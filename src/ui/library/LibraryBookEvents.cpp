@@ -343,8 +343,7 @@ void LibraryBookEvents::booksChanged(const QVariantList& values)
             else if (view == static_cast<ZNTViewableItemCollector*>(mShelf))
                 mShelf->invalidateItem(row);
         }
-        for (const qint64 id : std::as_const(ids))
-            rows->bookChanged(id);
+        rows->booksChanged(ids);
         return;
     }
     const QList<ZNTViewableItemRef> items = view->items();

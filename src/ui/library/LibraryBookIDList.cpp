@@ -169,11 +169,20 @@ void LibraryBookIDList::booksOfView(const ZNTViewableItemCollector* view, bool s
 
 void LibraryBookIDList::bookChanged(qint64 id)
 {
+    booksChanged({id});
+}
+
+void LibraryBookIDList::booksChanged(const QSet<qint64>& ids)
+{
+    if (ids.isEmpty())
+        return;
     ++mChanges;
-    mCache.remove(id);
-    mPending.remove(id);
+    for (const qint64 id : ids) {
+        mCache.remove(id);
+        mPending.remove(id);
+    }
     for (qint64 row = mFirstShown; row <= mLastShown && row < count(); ++row) {
-        if (mIDs[size_t(row)] == id) {
+        if (ids.contains(mIDs[size_t(row)])) {
             showRows(mFirstShown, mLastShown);
             return;
         }

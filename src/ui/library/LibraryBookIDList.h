@@ -79,6 +79,8 @@ public:
 
     // A book was written (its status, its record): rule 3.
     void bookChanged(qint64 id);
+    // The same for many at once (a selection saved): the rows in view read once.
+    void booksChanged(const QSet<qint64>& ids);
     // Books were removed from the library: their rows go (rule 2).
     void removeIDs(const QList<qint64>& ids);
 

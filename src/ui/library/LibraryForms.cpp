@@ -6,6 +6,7 @@
 #include "database/records/DBCollection.h"
 #include "database/records/DBContributor.h"
 #include "library/AppLibraryReaders.h"
+#include "ui/controls/ZNTProgressOpView.h"
 #include "ui/controls/ZNTViewableItemCollector.h"
 #include "ui/library/AdvancedSearchWind.h"
 #include "ui/library/LibraryBookReads.h"
@@ -17,6 +18,7 @@
 
 #include <QColor>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QPointer>
 
 namespace {
@@ -37,6 +39,8 @@ LibraryForms::~LibraryForms() = default;
 
 void LibraryForms::setLibrary(const AppDatabaseRef& library, AppLibraryReaders* readers)
 {
+    if (readers != mReaders)
+        stopSelection();
     mLibrary = library;
     mReaders = readers;
 }
@@ -44,6 +48,7 @@ void LibraryForms::setLibrary(const AppDatabaseRef& library, AppLibraryReaders* 
 void LibraryForms::release()
 {
     mReleased = true;
+    stopSelection();
 }
 
 bool LibraryForms::pp_readersStill(AppLibraryReaders* readers) const
@@ -70,6 +75,103 @@ void LibraryForms::showBookForm(const QList<AppBookRef>& books)
     };
     AppLibraryReaders* readers = mReaders;
     LibraryBookReads::readInFull(readers, this, books, [this, readers] { return pp_readersStill(readers); }, show);
+}
+
+// ---- The form of a selection
+
+// One gathering of a selection's values: the worker reads stop between
+// slices; the view shows its progress until it ends or is stopped.
+struct LibraryForms::Gathering {
+    std::atomic<bool> stop{false};
+    QPointer<ZNTProgressOpView> view;
+    ZNTViewableItemCollector* collector = nullptr;
+    AppLibraryReaders* readers = nullptr;
+    qint64 total = 0;
+};
+
+void LibraryForms::showSelectionForm(const QList<qint64>& ids)
+{
+    mViews.cleanup();
+    if (!MetadataForms::instance() || ids.isEmpty() || !mLibrary || !mReaders || mReleased || mGathering)
+        return;
+    auto gathering = std::make_shared<Gathering>();
+    gathering->collector = booksInFront ? booksInFront() : nullptr;
+    gathering->readers = mReaders;
+    gathering->total = ids.size();
+    auto* view = new ZNTProgressOpView(ids.size(), formsLocalized("Reading the metadata of the selection…"));
+    view->setStopHandler([this] { stopSelection(); }, formsLocalized("Stop"));
+    view->displayCenteredWithin(mWindow);
+    gathering->view = view;
+    mGathering = gathering;
+
+    const QPointer<LibraryForms> self(this);
+    const std::weak_ptr<AppDatabase> library = mLibrary;
+    mReaders->start([self, gathering, ids, library](AppDatabase* db) {
+        // Progress a few times a second: every slice would flood the loop.
+        QElapsedTimer since;
+        since.start();
+        const auto progress = [&](qint64 done) {
+            if (since.elapsed() < 40)
+                return;
+            since.restart();
+            ThreadHandOver::invoke(self.data(), [gathering, done] {
+                if (!gathering->view || gathering->view->isClosed())
+                    return;
+                gathering->view->updateProgress(done);
+                gathering->view->updateInfo(ZNTApplicationLib::ZNTBundledApp::shared().localizedFormat(
+                    QStringLiteral("Read ^0 of ^1 books…"), {QString::number(done), QString::number(gathering->total)}));
+            });
+        };
+        std::optional<BookSelectionSummary> summary;
+        AppBookRef first;
+        if (db)
+            summary = LibrarySelectionSummary(*db).read(ids, &gathering->stop, progress);
+        if (summary && !summary->ids.isEmpty() && !gathering->stop.load()) {
+            first = db->bookByID(summary->ids.first());
+            // It belongs to the window's library from here on.
+            if (const std::shared_ptr<AppDatabase> owner = library.lock(); owner && first)
+                owner->adoptBooks({first});
+        }
+        ThreadHandOver::invoke(self.data(), [self, gathering, summary = std::move(summary), first] {
+            if (self)
+                runGuarded(QStringLiteral("selection form"), [&] { self->pp_selectionGathered(gathering, summary, first); });
+        });
+    });
+}
+
+void LibraryForms::pp_selectionGathered(const std::shared_ptr<Gathering>& gathering,
+                                        const std::optional<BookSelectionSummary>& summary, const AppBookRef& first)
+{
+    if (mGathering == gathering)
+        mGathering.reset();
+    if (gathering->view && !gathering->view->isClosed())
+        gathering->view->close();
+    MetadataForms* forms = MetadataForms::instance();
+    // Stopped, or the window moved on meanwhile: nothing opens.
+    if (gathering->stop.load() || !summary || !first || !forms || !mLibrary || !pp_readersStill(gathering->readers)
+        || (booksInFront ? booksInFront() : nullptr) != gathering->collector)
+        return;
+    QWidget* form = summary->count() > 1
+        ? forms->newSelectionForm(mLibrary, gathering->collector, first,
+                                  std::make_shared<const BookSelectionSummary>(*summary))
+        : forms->newBookForm(mLibrary, gathering->collector, {first});
+    pp_showFormSheet(form, formsLocalized("Edit Metadata for Selection"));
+}
+
+ZNTProgressOpView* LibraryForms::selectionProgress() const
+{
+    return mGathering ? mGathering->view.data() : nullptr;
+}
+
+void LibraryForms::stopSelection()
+{
+    if (!mGathering)
+        return;
+    // The worker ends at its next slice; its answer opens nothing.
+    mGathering->stop = true;
+    if (mGathering->view && !mGathering->view->isClosed())
+        mGathering->view->close();
+    mGathering.reset();
 }
 
 void LibraryForms::showCollectionForm(const QList<AppBookCollectionRef>& collections, const QList<AppBookRef>& books)

@@ -7,7 +7,10 @@
 // query, a collection's or a contributor's books).
 //
 // A form's books are read in full on a reader of the library, never on the
-// event-loop thread; the form is dropped when the books view in front
+// event-loop thread; a selection's values are gathered there from the
+// library's rows (LibrarySelectionSummary: no book made but the first)
+// under a progress view over the window with Stop (stopped, nothing opens
+// and nothing is changed); the form is dropped when the books view in front
 // changed meanwhile, the readers changed or the forms were released. A
 // link's collection or contributor is looked up by id on a reader too.
 //
@@ -20,16 +23,20 @@
 
 #include "library/AppDatabase.h"
 #include "library/AppDatabaseTask.h"
+#include "library/LibrarySelectionSummary.h"
 #include "model/book/AppBookCollection.h"
 #include "model/book/AppBookContributor.h"
 
 #include <QObject>
 #include <QVariant>
 #include <functional>
+#include <memory>
+#include <optional>
 
 class AppLibraryReaders;
 class FloatingViews;
 class QWidget;
+class ZNTProgressOpView;
 class ZNTViewableItemCollector;
 
 class LibraryForms : public QObject {
@@ -53,6 +60,15 @@ public:
     // The floating views close, then the form of books opens, the books read
     // in full first (of the view in front; none, or no form service, shows nothing).
     virtual void showBookForm(const QList<AppBookRef>& books);
+    // The form of the books of ids (the library's, in the order of the
+    // selection) in combined mode, once their values are gathered; one
+    // stored book opens the form of that book, none nothing. A request while
+    // a selection is gathered is ignored.
+    virtual void showSelectionForm(const QList<qint64>& ids);
+    // The gathering under way: its progress view (none when none runs).
+    ZNTProgressOpView* selectionProgress() const;
+    // Stops the gathering under way (its Stop button does the same).
+    void stopSelection();
     // The form of collections (the books they are to hold, for a new one)
     // and of a contributor, the floating views closed first.
     virtual void showCollectionForm(const QList<AppBookCollectionRef>& collections, const QList<AppBookRef>& books);
@@ -75,10 +91,14 @@ private:
     // form that gets no sheet goes.
     void pp_showFormSheet(QWidget* form, const QString& title);
     bool pp_readersStill(AppLibraryReaders* readers) const;
+    struct Gathering;
+    void pp_selectionGathered(const std::shared_ptr<Gathering>& gathering,
+                              const std::optional<BookSelectionSummary>& summary, const AppBookRef& first);
 
     QWidget* const mWindow;
     FloatingViews& mViews;
     AppDatabaseRef mLibrary;
     AppLibraryReaders* mReaders = nullptr;           // the window's
     bool mReleased = false;
+    std::shared_ptr<Gathering> mGathering;           // the selection's values being read
 };

@@ -566,8 +566,7 @@ bool LibraryViewerWind::pp_guiHandleKeyPressedWithModifiers(const QString& key, 
     if (key == QLatin1String("2")) {
         if (!mCurBooksContainer || mCurBooksContainer->selectedCount() < 1)
             return false;
-        LibraryBookIDList::booksOfView(mCurBooksContainer, true,
-                                       [this](const QList<AppBookRef>& books) { mForms->showBookForm(books); });
+        pp_editSelectedBooks();
         return true;
     }
     if (key == QLatin1String("3")) {

@@ -280,6 +280,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void pp_clearFocus();
+    // Edit Metadata for Selection: several stored books in the form of a
+    // selection (their values gathered on a worker), one in its own form.
+    void pp_editSelectedBooks();
 
     // --- The toolbar's handlers
     void ZNTSearchLibrary_Search();

@@ -66,6 +66,20 @@ bool isOtherLibrary(const FolderItem& folder, const FolderItem& folderInUse)
 
 } // namespace
 
+void LibraryViewerWind::pp_editSelectedBooks()
+{
+    ZNTViewableItemCollector* view = mCurBooksContainer;
+    if (!view)
+        return;
+    // Many books are never made for the form: their ids go, their values
+    // are read from the library's rows.
+    if (const QList<qint64> ids = selectedBookIDs(); ids.size() > 1) {
+        mForms->showSelectionForm(ids);
+        return;
+    }
+    LibraryBookIDList::booksOfView(view, true, [this](const QList<AppBookRef>& books) { mForms->showBookForm(books); });
+}
+
 bool LibraryViewerWind::p_handleMenuAction(MenuItem& item)
 {
     const QVariant tag = item.tag;
@@ -131,9 +145,7 @@ bool LibraryViewerWind::p_handleMenuAction(MenuItem& item)
             }
             mOpenings->beginImport(QVariant::fromValue(folder), 4);
         } else if (same(key, "editmulti")) {
-            if (view)
-                LibraryBookIDList::booksOfView(view, true,
-                                               [this](const QList<AppBookRef>& books) { mForms->showBookForm(books); });
+            pp_editSelectedBooks();
         } else if (same(key, "delete")) {
             if (view)
                 LibraryBookIDList::booksOfView(view, true,

@@ -165,10 +165,7 @@ void LibraryViewerWind::BtnDBInfo_Action(qint64)
 
 void LibraryViewerWind::BtnBookEditMetadata_Action(qint64)
 {
-    if (!mCurBooksContainer)
-        return;
-    LibraryBookIDList::booksOfView(mCurBooksContainer, true,
-                                   [this](const QList<AppBookRef>& books) { mForms->showBookForm(books); });
+    pp_editSelectedBooks();
 }
 
 void LibraryViewerWind::SliderSize_ValueChanged()

@@ -254,6 +254,19 @@ void BookCoreHTMLViewer::displayReport(const QList<DBResourceForImportRef>& cand
     });
 }
 
+void BookCoreHTMLViewer::displayCandidatesReport(const QString& title,
+                                                 const QList<BookCoreHTMLReports::ImportCandidate>& facts)
+{
+    if (facts.isEmpty()) {
+        defaultStatus();
+        return;
+    }
+    p_htmlDisplayReport(title, QString());           // at once; the summary follows
+    pp_buildOnWorker([title, facts] {
+        return BookCoreHTMLReports::htmlDocument(title, BookCoreHTMLReports::reportForImportCandidates(facts));
+    });
+}
+
 void BookCoreHTMLViewer::pp_buildOnWorker(std::function<QString()> build)
 {
     const auto latest = mGeneration;

@@ -23,7 +23,9 @@
 // taken when the display was asked for. The import candidates' report
 // measures their files from copies of the candidates: the page (titled with
 // the one candidate's title, "Mixed" for several) shows its empty section
-// at once and its summary when it is ready. A later display drops what an
+// at once and its summary when it is ready; facts gathered elsewhere (on a
+// worker that read a selection's formats) are summed up the same way. A
+// later display drops what an
 // earlier one still builds (a build not yet started is skipped).
 //
 // Links: the control never navigates. A click asks ReportLinks what the
@@ -74,6 +76,8 @@ public:
     virtual void displayReport(const AppDatabaseRef& database, bool brief, bool showImage);
     virtual void displayReport(const DBResourceForImportRef& candidate);
     virtual void displayReport(const QList<DBResourceForImportRef>& candidates);
+    // The candidates' summary from their facts, titled title (none: the default report).
+    void displayCandidatesReport(const QString& title, const QList<BookCoreHTMLReports::ImportCandidate>& facts);
     virtual void defaultStatus();
 
     const MenuHandlers& menuHandlers() const override { return mHandlers; }

@@ -9,6 +9,11 @@
 // caller puts it in a form window (AppShell::windowFormCreate) and shows
 // it; the form closes that window when it is done.
 //
+// newSelectionForm: the book form of library for the stored books of a
+// selection, from their summary (read from the library's rows on a worker)
+// and the first of them read in full; it shows them as several books. None
+// where the forms make no such form.
+//
 // newContributorForm: the contributor form of library showing contributor
 // (an author or a publisher, read in full), filled at once; a portrait the
 // contributor does not hold yet is read on a worker and shown when it comes.
@@ -21,6 +26,7 @@
 // Event-loop thread only. The form has no parent: its window owns it.
 
 #include "library/AppDatabase.h"
+#include "library/LibrarySelectionSummary.h"
 #include "ui/shared/InstalledInterface.h"
 
 #include <QList>
@@ -34,6 +40,12 @@ public:
 
     virtual QWidget* newBookForm(const AppDatabaseRef& library, ZNTViewableItemCollector* collector,
                                  const QList<AppBookRef>& books) = 0;
+    virtual QWidget* newSelectionForm(const AppDatabaseRef& library, ZNTViewableItemCollector* collector,
+                                      const AppBookRef& first, std::shared_ptr<const BookSelectionSummary> summary)
+    {
+        Q_UNUSED(library) Q_UNUSED(collector) Q_UNUSED(first) Q_UNUSED(summary)
+        return nullptr;
+    }
     virtual QWidget* newContributorForm(const AppDatabaseRef& library, const AppBookContributorRef& contributor) = 0;
     virtual QWidget* newCollectionForm(const AppDatabaseRef& library, const QList<AppBookCollectionRef>& collections,
                                        const QList<AppBookRef>& books) = 0;

@@ -18,6 +18,7 @@
 #include "database/records/DBReviews.h"
 #include "ebook/record/ZNTEBook.h"
 #include "base/AppLocalizedLists.h"
+#include "library/LibrarySelectionSummary.h"
 #include "model/book/AppBookCollection.h"
 #include "model/book/AppModelEnvironment.h"
 #include "platform/gui/ZNTCoreList.h"
@@ -113,6 +114,27 @@ protected:
         host->resize(BookFormView::kDesignSize);
         form = new BookFormView(library.db, collector, host.get());
         form->editBooks(books);
+        host->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+        EXPECT_TRUE(settle([&] { return !form->workPending(); }));
+        return form;
+    }
+    // The summary of books as the library window gathers it for a selection.
+    std::shared_ptr<const BookSelectionSummary> selectionOf(const QList<AppBookRef>& books)
+    {
+        QList<qint64> ids;
+        for (const AppBookRef& book : books)
+            ids.append(book->storedID());
+        const auto summary = LibrarySelectionSummary(*library.db).read(ids);
+        EXPECT_TRUE(summary);
+        return summary ? std::make_shared<const BookSelectionSummary>(*summary) : nullptr;
+    }
+    BookFormView* openSelection(const QList<AppBookRef>& books)
+    {
+        host = std::make_unique<QWidget>();
+        host->resize(BookFormView::kDesignSize);
+        form = new BookFormView(library.db, nullptr, host.get());
+        form->editSelection(full({books.first()}).first(), selectionOf(books));
         host->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(host.get()));
         EXPECT_TRUE(settle([&] { return !form->workPending(); }));
@@ -722,6 +744,70 @@ TEST_F(BookFormTest, CombinedSavingMergesListsAndLeavesTheRest)
     }
 }
 
+// A selection shows its summary as several books show theirs (no book of it
+// in memory but the first), and saving writes what was changed to every
+// book of it, read afresh on the writer.
+TEST_F(BookFormTest, ASelectionShowsItsSummaryAndSavesEveryBookOfIt)
+{
+    const auto rated = [](const QStringList& keywords) {
+        return [keywords](ZNTEBookLib::ZNTEBook& r) {
+            r.setRating(4);
+            r.setKeywords(keywords);
+            r.setType(QStringLiteral("monogrph"));
+        };
+    };
+    const AppBookRef a = addBook(QStringLiteral("A"), rated({QStringLiteral("a"), QStringLiteral("b")}));
+    a->addFormat(fileFormat("a.epub"));
+    ASSERT_TRUE(library.db->updateBookFormats(a));
+    const AppBookRef b = addBook(QStringLiteral("B"), rated({QStringLiteral("B"), QStringLiteral("c")}));
+    b->addFormat(fileFormat("b.epub"), fileFormat("b.pdf"));
+    ASSERT_TRUE(library.db->updateBookFormats(b));
+    const AppBookRef c = addBook(QStringLiteral("C"), rated({}));
+    openSelection({a, b, c});
+    EXPECT_TRUE(form->isComboMode());
+    EXPECT_EQ(form->booksCount(), 3);
+    EXPECT_EQ(form->books().size(), 1) << "the first book alone is in memory";
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Edit Metadata for Selection"));
+    EXPECT_FALSE(form->TextTitle()->isEnabled());
+    EXPECT_TRUE(form->TextTitle()->text().isEmpty());
+    ASSERT_TRUE(form->BookRating()->showsValue()) << "every book rates 4";
+    EXPECT_EQ(form->BookRating()->value(), 4);
+    EXPECT_FALSE(form->ComboType()->currentText().isEmpty());
+    EXPECT_EQ(listRows(form->ListKeywords()), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+    EXPECT_EQ(form->HeaderIcon()->property("iconName").toString(), QStringLiteral("mycollection"));
+    // The removal entries count the selection's format records.
+    QStringList removals;
+    for (QAction* action : form->optionsMenu()->actions())
+        if (QMenu* sub = action->menu())
+            for (QAction* entry : sub->actions())
+                removals << entry->text();
+    EXPECT_EQ(removals, (QStringList{QStringLiteral("EPUB(2)"), QStringLiteral("PDF(1)")}));
+
+    // "b" goes, "new" comes, a genre for all; the rating and type as shown stay.
+    form->ListKeywords()->rows()->removeRows(1, 1);
+    form->ListKeywords()->rows()->addRow({QStringLiteral("new")});
+    form->ComboGenre()->setEditText(QStringLiteral("Poetry"));
+    save(true);
+    struct Row {
+        const char* why;
+        AppBookRef book;
+        QStringList keywords;
+    };
+    const Row expected[] = {
+        {"first", a, {QStringLiteral("a"), QStringLiteral("new")}},
+        {"second: B was b", b, {QStringLiteral("c"), QStringLiteral("new")}},
+        {"third had none", c, {QStringLiteral("new")}},
+    };
+    for (const Row& row : expected) {
+        SCOPED_TRACE(row.why);
+        const AppBookRef back = reread(row.book);
+        EXPECT_EQ(back->book()->keywords(), row.keywords);
+        EXPECT_EQ(back->book()->rating(), 4);
+        EXPECT_EQ(back->book()->type(), QStringLiteral("monogrph"));
+        EXPECT_EQ(back->book()->category(), QStringLiteral("Poetry"));
+    }
+}
+
 // Many books saved at once: the first save gives each its own folder, the
 // next rewrites every book's metadata.opf (several at a time): each file
 // holds its own book's title and the keyword added, none is missed.
@@ -1057,6 +1143,7 @@ TEST_F(BookFormTest, CommittingStepsOnUnlessAltOrTheLastBook)
 
 // ---- Lists and the options menu
 
+// Several books and a selection (shown from its summary) alike.
 TEST_F(BookFormTest, OptionsMenuListsFormatsAndRemovesAType)
 {
     const auto withFormats = [&](const QString& title, const QStringList& types) {
@@ -1067,39 +1154,58 @@ TEST_F(BookFormTest, OptionsMenuListsFormatsAndRemovesAType)
         EXPECT_TRUE(library.db->updateBookFormats(book));
         return book;
     };
-    const AppBookRef a = withFormats(QStringLiteral("A"), {QStringLiteral("epub"), QStringLiteral("???")});
-    const AppBookRef b = withFormats(QStringLiteral("B"), {QStringLiteral("epub"), QStringLiteral("pdf")});
-    open(full({a, b}));
-    QStringList removal;
-    for (QAction* action : form->optionsMenu()->actions())
-        if (action->menu())
-            for (QAction* entry : action->menu()->actions())
-                removal.append(entry->text());
-    EXPECT_EQ(removal, (QStringList{QStringLiteral("EPUB(2)"), QStringLiteral("PDF(1)")}));
-    for (QAction* action : form->optionsMenu()->actions())
-        EXPECT_FALSE(action->text().contains(QStringLiteral("???")));
+    for (const bool selection : {false, true}) {
+        SCOPED_TRACE(selection ? "a selection" : "several books");
+        const QString round = selection ? QStringLiteral(" 2") : QString();
+        const AppBookRef a = withFormats(QStringLiteral("A") + round, {QStringLiteral("epub"), QStringLiteral("???")});
+        const AppBookRef b = withFormats(QStringLiteral("B") + round, {QStringLiteral("epub"), QStringLiteral("pdf")});
+        if (selection)
+            openSelection({a, b});
+        else
+            open(full({a, b}));
+        QStringList removal;
+        for (QAction* action : form->optionsMenu()->actions())
+            if (action->menu())
+                for (QAction* entry : action->menu()->actions())
+                    removal.append(entry->text());
+        EXPECT_EQ(removal, (QStringList{QStringLiteral("EPUB(2)"), QStringLiteral("PDF(1)")}));
+        for (QAction* action : form->optionsMenu()->actions())
+            EXPECT_FALSE(action->text().contains(QStringLiteral("???")));
 
-    QAction* epub = nullptr;
-    for (QAction* action : form->optionsMenu()->actions())
-        if (action->menu())
-            epub = action->menu()->actions().value(0);
-    ASSERT_TRUE(epub);
-    QString asked;
-    form->testOnlyConfirm = [&](const QString& question) {
-        asked = question;
-        return false;
-    };
-    const QStringList before = library.rows(QStringLiteral("SELECT * FROM resourceFormat ORDER BY id"));
-    form->optionsAction(epub);
-    EXPECT_TRUE(asked.contains(QStringLiteral("EPUB")) && asked.contains(u'2')) << qPrintable(asked);
-    EXPECT_EQ(library.rows(QStringLiteral("SELECT * FROM resourceFormat ORDER BY id")), before);
+        QAction* epub = nullptr;
+        for (QAction* action : form->optionsMenu()->actions())
+            if (action->menu())
+                epub = action->menu()->actions().value(0);
+        ASSERT_TRUE(epub);
+        QString asked;
+        form->testOnlyConfirm = [&](const QString& question) {
+            asked = question;
+            return false;
+        };
+        const auto formatsOf = [&](const AppBookRef& book) {
+            return library.rows(QStringLiteral("SELECT format FROM resourceFormat WHERE resourceID = %1 ORDER BY id")
+                                    .arg(book->storedID()))
+                .join(u',');
+        };
+        const QString before = formatsOf(a) + u'|' + formatsOf(b);
+        form->optionsAction(epub);
+        EXPECT_TRUE(asked.contains(QStringLiteral("EPUB")) && asked.contains(u'2')) << qPrintable(asked);
+        EXPECT_EQ(formatsOf(a) + u'|' + formatsOf(b), before);
 
-    form->testOnlyConfirm = [](const QString&) { return true; };
-    form->optionsAction(epub);
-    EXPECT_TRUE(settle([&] { return !form->workPending(); }));
-    const QStringList after = library.rows(QStringLiteral("SELECT format FROM resourceFormat ORDER BY id"));
-    EXPECT_FALSE(after.join(u',').contains(QStringLiteral("epub"))) << qPrintable(after.join(u','));
-    EXPECT_TRUE(after.join(u',').contains(QStringLiteral("pdf")));
+        form->testOnlyConfirm = [](const QString&) { return true; };
+        form->optionsAction(epub);
+        EXPECT_TRUE(settle([&] { return !form->workPending(); }));
+        for (const AppBookRef& book : {a, b})
+            EXPECT_FALSE(formatsOf(book).contains(QStringLiteral("epub"))) << qPrintable(formatsOf(book));
+        EXPECT_TRUE(formatsOf(b).contains(QStringLiteral("pdf")));
+        // The menu offers what is left.
+        removal.clear();
+        for (QAction* action : form->optionsMenu()->actions())
+            if (action->menu())
+                for (QAction* entry : action->menu()->actions())
+                    removal.append(entry->text());
+        EXPECT_EQ(removal, QStringList{QStringLiteral("PDF(1)")});
+    }
 }
 
 TEST_F(BookFormTest, SingleBookMenuWithoutCitationData)
@@ -1256,15 +1362,18 @@ TEST_F(BookFormTest, ReportAndShowOnDiskFindTheFilesOnTheReader)
     const struct {
         const char* name;
         QList<AppBookRef> books;
+        bool selection;                              // shown from its summary
         int files;
         QStringList reported;
     } cases[] = {
-        {"one book", {a}, 1, {QStringLiteral("EPUB")}},
-        {"two books", {a, b}, 2, {QStringLiteral("EPUB"), QStringLiteral("PDF")}},
+        {"one book", {a}, false, 1, {QStringLiteral("EPUB")}},
+        {"two books", {a, b}, false, 2, {QStringLiteral("EPUB"), QStringLiteral("PDF")}},
+        {"a selection of two", {b, a}, true, 2, {QStringLiteral("EPUB"), QStringLiteral("PDF")}},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
         const QList<AppBookRef> books = full(row.books);
+        const auto summary = selectionOf(row.books);
         host = std::make_unique<QWidget>();
         host->resize(BookFormView::kDesignSize);
         form = new BookFormView(library.db, nullptr, host.get());
@@ -1272,7 +1381,10 @@ TEST_F(BookFormTest, ReportAndShowOnDiskFindTheFilesOnTheReader)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
         bool filled = false;
         QMetaObject::invokeMethod(form, [&] {
-            form->editBooks(books);
+            if (row.selection)
+                form->editSelection(books.first(), summary);
+            else
+                form->editBooks(books);
             filled = true;
         }, Qt::QueuedConnection);
         ASSERT_TRUE(settle([&] {

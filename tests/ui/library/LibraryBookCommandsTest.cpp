@@ -29,6 +29,7 @@
 #include "ui/shared/BookCoreHTMLViewer.h"
 #include "ui/shared/BookReading.h"
 #include "ui/shared/MainMenuBar.h"
+#include "ui/controls/ZNTProgressOpView.h"
 #include "ui/shared/MetadataForms.h"
 #include "ui/shared/MenuCommands.h"
 #include "ui/shared/UrlOpener.h"
@@ -38,6 +39,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPushButton>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QRegularExpression>
@@ -60,6 +62,7 @@ struct Noted {
     // How a request to the task shows in calls.
     static QString taskCall(qint64 task) { return QStringLiteral("task:%1").arg(task); }
     QList<QList<AppBookRef>> forms;
+    QList<QList<qint64>> selections;                 // the ids a form of a selection was asked for
     QSize importSize;
 };
 
@@ -90,6 +93,10 @@ void recordRequestsCardsAndForms(Noted& noted)
         window->floatingViews().cleanup();
         noted.forms << books;
         noted.calls << QStringLiteral("form:%1").arg(books.size());
+    };
+    bookForms->selectionForm = [&noted](const QList<qint64>& ids) {
+        noted.selections << ids;
+        noted.calls << QStringLiteral("selection:%1").arg(ids.size());
     };
     bookForms->collectionForm = [&noted](const QList<AppBookCollectionRef>&, const QList<AppBookRef>& books) {
         noted.calls << QStringLiteral("collectionForm:%1").arg(books.size());
@@ -531,7 +538,7 @@ TEST_F(LibraryBookCommandsTest, EveryKindOfTagReachesItsCommand)
         {"disk search, books", text("search_ebook"), true, {"import:5::1"}},
         {"disk search, pdfs", text("search_pdf"), true, {"import:6::1"}},
         {"disk search, comics", text("search_comics"), true, {"import:7::1"}},
-        {"edit several", text("editmulti"), true, {"form:2"}},
+        {"edit several", text("editmulti"), true, {"selection:2"}},
         {"mail the book", text("send_mail"), true, {"mail:send_mail"}},
         {"mail the metadata", text("sendmetadata_mail"), true, {"mail:sendmetadata_mail"}},
         {"copy to the library", text("copyToAppLib"), true, {"copy:1"}},
@@ -565,13 +572,12 @@ TEST_F(LibraryBookCommandsTest, EveryKindOfTagReachesItsCommand)
     }
     EXPECT_TRUE(dialogs->alerts.isEmpty());
 
-    // "editmulti" passes the books in the view's selection order.
+    // "editmulti" passes the ids of the books in the view's selection order.
     noted.calls.clear();
-    noted.forms.clear();
+    noted.selections.clear();
     window->p_handleMenuAction(*MenuItem::create(QStringLiteral("x"), text("editmulti")));
-    ASSERT_EQ(noted.forms.size(), 1);
-    EXPECT_EQ(noted.forms.first().at(0)->label(), QStringLiteral("Kim"));
-    EXPECT_EQ(noted.forms.first().at(1)->label(), QStringLiteral("Dune"));
+    ASSERT_EQ(noted.selections.size(), 1);
+    EXPECT_EQ(noted.selections.first(), (QList<qint64>{bookNamed(window, "Kim")->storedID(), dune->storedID()}));
 
     // A collection: the selected books join it.
     const AppBookCollectionRef sagas = window->sideBar()->collectionsForMenu().value(0);
@@ -1122,6 +1128,14 @@ public:
         given << books;
         return new QWidget;
     }
+    QWidget* newSelectionForm(const AppDatabaseRef& library, ZNTViewableItemCollector*, const AppBookRef& first,
+                              std::shared_ptr<const BookSelectionSummary> summary) override
+    {
+        libraries << library;
+        firsts << first;
+        summaries << summary;
+        return new QWidget;
+    }
     QWidget* newContributorForm(const AppDatabaseRef&, const AppBookContributorRef&) override { return nullptr; }
     QWidget* newCollectionForm(const AppDatabaseRef&, const QList<AppBookCollectionRef>& collections,
                                const QList<AppBookRef>& books) override
@@ -1135,6 +1149,8 @@ public:
     QList<AppDatabaseRef> libraries;
     QList<ZNTViewableItemCollector*> collectors;
     QList<QList<AppBookRef>> given;
+    QList<AppBookRef> firsts;                        // of the forms of a selection
+    QList<std::shared_ptr<const BookSelectionSummary>> summaries;
 
 private:
     MetadataForms* mPrevious;
@@ -1152,6 +1168,48 @@ TEST_F(LibraryBookCommandsTest, AddBookOpensTheBookFormOnANewBook)
     EXPECT_FALSE(forms.given.first().first()->existsInDB()) << "a new, empty book, as it is";
     EXPECT_EQ(forms.libraries.first(), window->currentLibrary());
     EXPECT_EQ(forms.collectors.first(), window->currentBooksContainer());
+}
+
+// Several books: their values are read from the library's rows under a
+// progress view with Stop; the form opens once they are in, with the first
+// book read in full. Stopped, nothing opens.
+TEST_F(LibraryBookCommandsTest, EditingSeveralBooksReadsTheirValuesUnderAProgressThatStops)
+{
+    RecordedForms forms;
+    LibraryViewerWind* window = openWindow<LibraryViewerWind>(standardLibrary());
+    selectOnShelf(window, {"Kim", "Dune", "Emma"});
+    const QList<qint64> ids{bookNamed(window, "Kim")->storedID(), bookNamed(window, "Dune")->storedID(),
+                            bookNamed(window, "Emma")->storedID()};
+    const auto edit = [&] { window->p_handleMenuAction(*MenuItem::create(QStringLiteral("x"), QStringLiteral("editmulti"))); };
+
+    edit();
+    ZNTProgressOpView* progress = window->forms().selectionProgress();
+    ASSERT_TRUE(progress) << "the values are read under a progress view";
+    EXPECT_TRUE(progress->isVisible());
+    ASSERT_TRUE(progress->stopButton());
+    ASSERT_TRUE(waitFor([&] { return !forms.summaries.isEmpty(); }));
+    EXPECT_FALSE(window->forms().selectionProgress());
+    EXPECT_TRUE(forms.given.isEmpty()) << "no book is read for the form but the first";
+    EXPECT_EQ(forms.summaries.first()->ids, ids);
+    ASSERT_TRUE(forms.firsts.first());
+    EXPECT_EQ(forms.firsts.first()->label(), QStringLiteral("Kim"));
+    EXPECT_FALSE(forms.firsts.first()->availableFormats().isEmpty()) << "read in full";
+    EXPECT_EQ(forms.libraries.first(), window->currentLibrary());
+
+    // Stopped at once: the progress goes, nothing opens; the next request is served.
+    forms.summaries.clear();
+    edit();
+    progress = window->forms().selectionProgress();
+    ASSERT_TRUE(progress && progress->stopButton());
+    progress->stopButton()->click();
+    EXPECT_FALSE(window->forms().selectionProgress());
+    EXPECT_TRUE(progress->isClosed());
+    selectOnShelf(window, {"Emma", "Dune"});
+    edit();
+    ASSERT_TRUE(waitFor([&] { return !forms.summaries.isEmpty() && !window->forms().selectionProgress(); }));
+    ASSERT_EQ(forms.summaries.size(), 1) << "the stopped request opened a form";
+    EXPECT_EQ(forms.summaries.first()->ids, (QList<qint64>{ids.at(2), ids.at(1)}));
+    EXPECT_TRUE(dialogs->alerts.isEmpty());
 }
 
 TEST_F(LibraryBookCommandsTest, ANewCollectionForTheSelectionOpensTheCollectionForm)

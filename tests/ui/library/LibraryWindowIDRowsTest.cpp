@@ -177,6 +177,8 @@ TEST_F(LibraryWindowIDRowsTest, CommandsGetTheBooksOfTheSelectedRows)
             titles << (book && book->book() ? book->book()->title() : QString());
         formTitles << titles;
     };
+    QList<QList<qint64>> selections;
+    forms->selectionForm = [&](const QList<qint64>& ids) { selections << ids; };
     LibraryBookIDList* rows = window->bookRows();
     ZNTShelfView* shelf = window->LibraryTeque();
     const auto edit = [&] {
@@ -189,28 +191,34 @@ TEST_F(LibraryWindowIDRowsTest, CommandsGetTheBooksOfTheSelectedRows)
         QList<qint64> selected;                      // in the order chosen
     };
     const Row cases[] = {
-        {"rows in view", {2, 0, 1}},
+        {"one row in view: its book", {2}},
+        {"one row never shown: its book", {kBooks / 2 + 1}},
+        {"rows in view: their ids", {2, 0, 1}},
         {"rows never shown, in the order chosen", {kBooks - 1, kBooks / 2, 7}},
     };
     for (const Row& c : cases) {
         SCOPED_TRACE(c.why);
         formTitles.clear();
+        selections.clear();
         shelf->redraw(c.selected);
         ASSERT_TRUE(edit());
-        ASSERT_TRUE(waitFor([&] { return !formTitles.isEmpty(); }));
-        QStringList expected;
-        for (const qint64 row : c.selected)
-            expected << titleOf(int(row));
-        EXPECT_EQ(formTitles.value(0), expected);
-        EXPECT_EQ(formTitles.size(), 1);
         // The ids of a selection need no book.
         QList<qint64> ids;
         for (const qint64 row : c.selected)
             ids << rows->idAt(row);
         EXPECT_EQ(window->selectedBookIDs(), ids);
+        if (c.selected.size() > 1) {
+            // Several go as their ids, in the order chosen: no book is made.
+            EXPECT_EQ(selections, QList<QList<qint64>>{ids});
+            EXPECT_TRUE(formTitles.isEmpty());
+            continue;
+        }
+        ASSERT_TRUE(waitFor([&] { return !formTitles.isEmpty(); }));
+        EXPECT_EQ(formTitles, QList<QStringList>{QStringList{titleOf(int(c.selected.first()))}});
+        EXPECT_TRUE(selections.isEmpty());
     }
     // Books a command asked for are not kept for the rows.
-    EXPECT_EQ(rows->bookAt(kBooks / 2), nullptr);
+    EXPECT_EQ(rows->bookAt(kBooks / 2 + 1), nullptr);
 
     // Select All, then a mark on the book clicked: every row's book is
     // written, the books of the rows in view show it at once.

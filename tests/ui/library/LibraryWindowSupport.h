@@ -210,6 +210,7 @@ class FormsStandIn final : public LibraryForms {
 public:
     explicit FormsStandIn(LibraryViewerWind& window) : LibraryForms(&window, window.floatingViews()) {}
     std::function<void(const QList<AppBookRef>& books)> bookForm;
+    std::function<void(const QList<qint64>& ids)> selectionForm;
     std::function<void(const QList<AppBookCollectionRef>& collections, const QList<AppBookRef>& books)> collectionForm;
     std::function<void(const AppBookContributorRef& contributor)> contributorForm;
     std::function<bool(const QVariant& sender, const QVariant& data)> byQuery;
@@ -218,6 +219,10 @@ public:
     void showBookForm(const QList<AppBookRef>& books) override
     {
         bookForm ? bookForm(books) : LibraryForms::showBookForm(books);
+    }
+    void showSelectionForm(const QList<qint64>& ids) override
+    {
+        selectionForm ? selectionForm(ids) : LibraryForms::showSelectionForm(ids);
     }
     void showCollectionForm(const QList<AppBookCollectionRef>& collections, const QList<AppBookRef>& books) override
     {

@@ -1,0 +1,382 @@
+// selection_form_bench [--books N] [--save-wait-s S]: Edit Metadata for
+// Selection in a real library window, offscreen, over a copy of the
+// standard library of N plain books (100,000 unless given; made once in the
+// benchmarks' cache folder and copied into a temporary folder, so that the
+// saves below leave the cached library as it was).
+//
+// The whole library is listed on the shelf and Select All chosen; then:
+//   open     Edit Metadata for Selection to the form shown (its sheet
+//            visible) and to its values in place (every read of the form
+//            answered), with the longest gap of a 5 ms timer meanwhile and
+//            the processor time of the process and of the interface thread;
+//   stop     the same command, stopped as soon as its progress shows: the
+//            time from Stop to the progress gone, and that no form opened;
+//   end      the end of a save of the whole selection as the window sees
+//            it: the saved books posted ("changedBooks") and taken, the
+//            longest gap meanwhile;
+//   save     a keyword added in the form of the whole selection and saved:
+//            Save to the form gone (given up after S seconds, 1,800 unless
+//            given, 0 for no save: each book's folder and files are
+//            written) and every book holding the keyword, with the longest
+//            gap and the processor time meanwhile.
+// Goals: the form shown < 1 s, the longest gap < 50 ms throughout (open,
+// stop, end and save).
+#include "BenchSupport.h"
+#include "GeneratedLibrary.h"
+
+#include "core/Variant.h"
+#include "database/generic/SQLiteConnection.h"
+#include "database/generic/SQLiteRecordSet.h"
+#include "library/AppDatabase.h"
+#include "library/LibraryBookLists.h"
+#include "library/LibrarySelectionSummary.h"
+#include "platform/gui/ZNTCoreList.h"
+#include "support/QuietShell.h"
+#include "ui/controls/ZNTComboTextField.h"
+#include "ui/controls/ZNTProgressOpView.h"
+#include "ui/controls/ZNTShelfView.h"
+#include "ui/controls/ZNTSideBarList.h"
+#include "ui/forms/BookFormView.h"
+#include "ui/forms/FormsMetadataForms.h"
+#include "ui/library/LibraryViewerWind.h"
+#include "ui/library/LibrarySideBar.h"
+#include "ui/shared/PanelUtilsSheetWind.h"
+#include "ui/shared/MetadataForms.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <cstdio>
+
+namespace {
+
+// The shell's sheets, as the application makes them.
+class SheetShell final : public QuietShell {
+public:
+    SheetShell() : QuietShell(QStringLiteral("(none)")) {}
+    QDialog* windowFormCreate(const QString&, QWidget* view, const QColor&, QWidget* parent) override
+    {
+        auto* sheet = new PanelUtilsSheetWind(parent);
+        if (view)
+            sheet->embedView(view);
+        return sheet;
+    }
+};
+
+// The forms area's makers, installed for its life.
+struct InstalledForms {
+    InstalledForms() : previous(MetadataForms::install(&forms)) {}
+    ~InstalledForms() { MetadataForms::install(previous); }
+    FormsMetadataForms forms;
+    MetadataForms* previous;
+};
+
+// The book form and the progress view shown last, caught as they show:
+// looking for them among the
+// window's children on every turn of the loop would cost the interface
+// thread more than the work measured.
+class FormWatch : public QObject {
+public:
+    FormWatch() { qApp->installEventFilter(this); }
+    ~FormWatch() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            if (auto* form = qobject_cast<BookFormView*>(watched))
+                mForm = form;
+            else if (auto* progress = qobject_cast<ZNTProgressOpView*>(watched))
+                mProgress = progress;
+        }
+        return false;
+    }
+    BookFormView* shown() const { return mForm && mForm->isVisible() ? mForm.data() : nullptr; }
+    ZNTProgressOpView* progress() const
+    {
+        return mProgress && mProgress->isVisible() && !mProgress->isClosed() ? mProgress.data() : nullptr;
+    }
+
+private:
+    QPointer<BookFormView> mForm;
+    QPointer<ZNTProgressOpView> mProgress;
+};
+
+// The library of folder into a new folder at copy (its database file, with
+// what WAL mode keeps beside it).
+bool copyLibrary(const QString& folder, const QString& copy)
+{
+    QDir().mkpath(copy + QStringLiteral("/Books"));
+    const QString name = QString(AppDatabase::kDatabaseFileName);
+    {
+        // A checkpoint first: the copy holds every row in its main file.
+        AppDatabase library;
+        if (!library.connect(AppDatabase::libraryConnector(FolderItem(folder))))
+            return false;
+        library.connection().connection()->select(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    }
+    return QFile::copy(folder + u'/' + name, copy + u'/' + name);
+}
+
+qint64 booksWithKeyword(const QString& folder, const QString& keyword)
+{
+    AppDatabase check;
+    if (!check.connect(AppDatabase::libraryConnector(FolderItem(folder))))
+        return -1;
+    const auto rows = check.connection().connection()->select(
+        QStringLiteral("SELECT count(DISTINCT l.resourceID) FROM resource_annotations_link l JOIN annotations a "
+                       "ON a.id = l.annotationsID WHERE a.role = 'kwd' AND a.content = ?"),
+        {keyword});
+    return rows && !rows->atEnd() ? rows->value(0).toLongLong() : -1;
+}
+
+struct Run {
+    double shownMs = -1;                             // to the form's sheet visible
+    double filledMs = -1;                            // to every read of the form answered
+    qint64 gap = 0;
+    double gapOwn = 0;
+    double processCpu = 0;
+    double interfaceCpu = 0;
+    bool progressSeen = false;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    useSourceResourcesOffscreen(FV_SOURCE_RESOURCES);
+    QApplication app(argc, argv);
+    installPictureService(std::make_shared<QtPictureService>());
+    const int total = booksOption(argc, argv);
+    // How long the save may take before the run gives up on it (its files are many).
+    const int saveWaitS = benchOption(argc, argv, "--save-wait-s", QStringLiteral("1800")).toInt();
+    // --save-wait-s 0: no save (the open and the stop alone).
+    std::printf("load %s", loadAverageLine().constData());
+    QString cached;
+    if (!openStandardLibrary("selection_form_bench", total, false, &cached))
+        return 1;
+    QTemporaryDir temporary;
+    const QString folder = temporary.path() + QStringLiteral("/library");
+    if (!copyLibrary(cached, folder)) {
+        std::fprintf(stderr, "selection_form_bench: the library could not be copied\n");
+        return 1;
+    }
+    {
+        // The summary alone, on a connection of its own: the part of the
+        // open that reads the library.
+        AppDatabase alone;
+        if (alone.connect(AppDatabase::libraryConnector(FolderItem(folder)))) {
+            const std::vector<qint64> all = LibraryBookLists(alone).listOfBookIDs();
+            const QList<qint64> ids(all.cbegin(), all.cend());
+            QElapsedTimer clock;
+            clock.start();
+            const double cpu0 = threadCpuMs();
+            const auto summary = LibrarySelectionSummary(alone).read(ids);
+            std::printf("summary of %lld books read alone: %.1f ms (processor %.0f ms), %lld keywords\n",
+                        static_cast<long long>(ids.size()), msSince(clock), threadCpuMs() - cpu0,
+                        summary ? static_cast<long long>(summary->keywords.size()) : -1LL);
+            clock.restart();
+            const auto formats = alone.formatsOfBooks(ids);
+            std::printf("format records of %lld books read alone: %.1f ms (%lld books with formats)\n",
+                        static_cast<long long>(ids.size()), msSince(clock), static_cast<long long>(formats.size()));
+        }
+    }
+    SheetShell shell;
+    InstalledForms forms;
+    FormWatch watch;
+    const auto shownForm = [&watch](LibraryViewerWind*) { return watch.shown(); };
+    const auto shownProgress = [&watch](LibraryViewerWind*) { return watch.progress(); };
+
+    auto* window = new LibraryViewerWind(FolderItem(folder), QString());
+    window->show();
+    const auto idle = [&] {
+        return window->currentLibrary() && !window->sideBar()->filling() && window->databaseTask()->activeTask() == 0;
+    };
+    if (!runEventsUntil(idle, 600000)) {
+        std::fprintf(stderr, "selection_form_bench: the library did not open\n");
+        return 1;
+    }
+    // The whole library on the shelf, every book selected.
+    window->p_guiHandleViewChange(0);
+    ZNTSideBarList* side = window->ListOrganizer();
+    side->setListIndex(-1);
+    side->setListIndex(0);
+    runEventsUntil([&] { return window->databaseTask()->activeTask() == 0 && window->totalBooksCount() > 0; }, 600000);
+    runEventsUntil(idle, 600000);
+    window->menuHandlers().run(QStringLiteral("EditSelectAll"));
+    ZNTShelfView* shelf = window->LibraryTeque();
+    const qint64 selected = shelf->selectedCount();
+    QCoreApplication::processEvents();
+    std::printf("window on %llu books, %lld selected\n", static_cast<unsigned long long>(window->totalBooksCount()),
+                static_cast<long long>(selected));
+
+    const auto edit = [&] {
+        const MenuItemRef entry = MenuItem::create(QString(), QStringLiteral("editmulti"));
+        window->p_handleMenuAction(*entry);
+    };
+
+    // ---- Open
+    Run open;
+    {
+        LoopGapMeter gaps;
+        const double cpu0 = processCpuMs();
+        const double ui0 = threadCpuMs();
+        gaps.start();
+        QElapsedTimer clock;
+        clock.start();
+        edit();
+        const bool shown = runEventsUntil([&] {
+            open.progressSeen = open.progressSeen || shownProgress(window);
+            return shownForm(window) != nullptr;
+        }, 600000);
+        open.shownMs = shown ? msSince(clock) : -1;
+        BookFormView* form = shownForm(window);
+        const bool filled = form && runEventsUntil([&] { return !form->workPending(); }, 600000);
+        open.filledMs = filled ? msSince(clock) : -1;
+        QCoreApplication::processEvents();
+        open.gap = gaps.stop();
+        open.gapOwn = gaps.longestOwn();
+        open.processCpu = processCpuMs() - cpu0;
+        open.interfaceCpu = threadCpuMs() - ui0;
+        std::printf("open: form shown %.1f ms, values in place %.1f ms, longest gap %lld ms (%.0f ms its own), "
+                    "processor %.0f ms (interface thread %.0f ms), progress %s\n",
+                    open.shownMs, open.filledMs, static_cast<long long>(open.gap), open.gapOwn, open.processCpu,
+                    open.interfaceCpu, open.progressSeen ? "shown" : "never shown");
+        if (form)
+            std::printf("open: %d keywords, %d notes, type \"%s\", rating %s\n",
+                        int(form->ListKeywords()->rows()->rowCount()), int(form->ListNotes()->rows()->rowCount()),
+                        qPrintable(form->ComboType()->currentText()),
+                        form->BookRating()->showsValue() ? qPrintable(QString::number(form->BookRating()->value()))
+                                                         : "differs");
+        if (form)
+            form->p_dismiss();
+        runEventsUntil([&] { return !shownForm(window); }, 60000);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // ---- Stop
+    double stopMs = -1;
+    qint64 stopGap = 0;
+    bool stoppedWithoutForm = false;
+    {
+        LoopGapMeter gaps;
+        gaps.start();
+        edit();
+        ZNTProgressOpView* progress = nullptr;
+        runEventsUntil([&] { return (progress = shownProgress(window)) != nullptr || shownForm(window); }, 60000);
+        if (progress && progress->stopButton()) {
+            QElapsedTimer clock;
+            clock.start();
+            progress->stopButton()->click();
+            runEventsUntil([&] { return !shownProgress(window); }, 60000);
+            stopMs = msSince(clock);
+            // Whatever was under way has answered by now.
+            QElapsedTimer settle;
+            settle.start();
+            runEventsUntil([&] { return settle.elapsed() > 500; }, 1000);
+            stoppedWithoutForm = !shownForm(window);
+        }
+        stopGap = gaps.stop();
+        if (BookFormView* form = shownForm(window)) {
+            form->p_dismiss();
+            runEventsUntil([&] { return !shownForm(window); }, 60000);
+        }
+        std::printf("stop: %s\n", stopMs < 0 ? "no progress with a Stop button was shown"
+                                             : qPrintable(QStringLiteral("progress gone %1 ms after Stop, %2, longest gap %3 ms")
+                                                              .arg(stopMs, 0, 'f', 1)
+                                                              .arg(stoppedWithoutForm ? "no form" : "a form opened")
+                                                              .arg(stopGap)));
+    }
+
+    // ---- The end of a save, as the window sees it: the form posts the
+    // saved books ("changedBooks"), the window reads again what it shows.
+    // The books are made beforehand, as the writer made them.
+    double endMs = -1;
+    qint64 endGap = 0;
+    {
+        QList<AppBookRef> saved;
+        AppDatabase reader;
+        if (reader.connect(AppDatabase::libraryConnector(FolderItem(folder)))) {
+            const std::vector<qint64> all = LibraryBookLists(reader).listOfBookIDs();
+            saved = LibraryBookLists(reader).basicBooksWithIDs(all);
+            window->currentLibrary()->adoptBooks(saved);
+        }
+        LoopGapMeter gaps;
+        gaps.start();
+        QElapsedTimer clock;
+        clock.start();
+        QVariantList posted;
+        for (const AppBookRef& book : std::as_const(saved))
+            posted.append(objectVariant(book));
+        shell.notificationCenter()->notify(QStringLiteral("changedBooks"), objectVariant(window->currentLibrary()),
+                                           posted);
+        endMs = msSince(clock);
+        QElapsedTimer after;
+        after.start();
+        runEventsUntil([&] { return after.elapsed() > 300; }, 1000);
+        endGap = gaps.stop();
+        std::printf("end of a save: %lld saved books posted and taken in %.1f ms, longest gap %lld ms\n",
+                    static_cast<long long>(saved.size()), endMs, static_cast<long long>(endGap));
+    }
+
+    // ---- Save
+    double saveMs = -1;
+    qint64 saveGap = 0;
+    double saveCpu = 0;
+    double saveUiCpu = 0;
+    qint64 keyworded = -1;
+    const QString keyword = QStringLiteral("selection-bench");
+    if (saveWaitS > 0) {
+        edit();
+        runEventsUntil([&] { return shownForm(window) != nullptr; }, 600000);
+        BookFormView* form = shownForm(window);
+        if (form && runEventsUntil([&] { return !form->workPending(); }, 600000)) {
+            form->ListKeywords()->rows()->addRow({keyword});
+            LoopGapMeter gaps;
+            const double cpu0 = processCpuMs();
+            const double ui0 = threadCpuMs();
+            gaps.start();
+            QElapsedTimer clock;
+            clock.start();
+            form->p_doUpdate(true);
+            const bool gone = runEventsUntil([&] { return !shownForm(window); }, saveWaitS * 1000);
+            saveMs = gone ? msSince(clock) : -1;
+            QElapsedTimer after;
+            after.start();
+            runEventsUntil([&] { return after.elapsed() > 300; }, 1000);  // the window's refresh after the save
+            saveGap = gaps.stop();
+            saveCpu = processCpuMs() - cpu0;
+            saveUiCpu = threadCpuMs() - ui0;
+            keyworded = booksWithKeyword(folder, keyword);
+        }
+        std::printf("save: a keyword for the selection, form gone %.1f ms, longest gap %lld ms, processor %.0f ms "
+                    "(interface thread %.0f ms), %lld books hold the keyword\n",
+                    saveMs, static_cast<long long>(saveGap), saveCpu, saveUiCpu, static_cast<long long>(keyworded));
+    }
+
+    printFigure("selection_form_shown_ms", open.shownMs);
+    printFigure("selection_form_gap_ms", double(open.gap));
+    printGoal("Edit Metadata for Selection: the form shown (< 1 s)", open.shownMs >= 0 && open.shownMs < 1000,
+              QStringLiteral("%1 ms for %2 books (values in place %3 ms)")
+                  .arg(open.shownMs, 0, 'f', 1).arg(selected).arg(open.filledMs, 0, 'f', 1));
+    printGoal("Edit Metadata for Selection: longest event-loop gap (< 50 ms)", open.gap < 50,
+              QStringLiteral("%1 ms (%2 ms its own); processor %3 ms, interface thread %4 ms")
+                  .arg(open.gap).arg(open.gapOwn, 0, 'f', 0).arg(open.processCpu, 0, 'f', 0)
+                  .arg(open.interfaceCpu, 0, 'f', 0));
+    printGoal("Edit Metadata for Selection: progress shown, Stop leaves no form, no gap over 50 ms",
+              open.progressSeen && stopMs >= 0 && stoppedWithoutForm && stopGap < 50,
+              QStringLiteral("Stop to gone %1 ms, longest gap %2 ms").arg(stopMs, 0, 'f', 1).arg(stopGap));
+    printGoal("The end of a save of the selection: the window takes the saved books (< 50 ms)", endMs >= 0 && endGap < 50,
+              QStringLiteral("%1 ms, longest gap %2 ms").arg(endMs, 0, 'f', 1).arg(endGap));
+    printGoal("Saving the selection: every book written, longest event-loop gap (< 50 ms)",
+              keyworded == selected && saveGap < 50,
+              QStringLiteral("%1 ms to the form gone, %2 ms gap, %3 of %4 books")
+                  .arg(saveMs, 0, 'f', 0).arg(saveGap).arg(keyworded).arg(selected));
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return 0;
+}

@@ -1,0 +1,281 @@
+#include "library/LibrarySelectionSummary.h"
+
+#include "database/generic/SQLiteConnection.h"
+#include "database/generic/SQLiteRecordSet.h"
+#include "database/records/RecordValues.h"
+#include "library/AppDatabase.h"
+#include "library/GrownPageCache.h"
+
+#include <QHash>
+#include <QSet>
+
+using ZNTDatabaseLib::SQLiteRecordSet;
+using ZNTDatabaseLib::SQLiteStatement;
+
+namespace {
+
+// Each entry once, letter case ignored, in the order met.
+struct OnceEach {
+    QStringList entries;
+    QSet<qint64> met;                                // the rows met: most books share them
+    QSet<QString> seen;                              // folded
+    void add(qint64 row, const QString& entry)
+    {
+        if (met.contains(row))
+            return;
+        met.insert(row);
+        const QString folded = entry.toCaseFolded();
+        if (!seen.contains(folded)) {
+            seen.insert(folded);
+            entries.append(entry);
+        }
+    }
+};
+
+// One statement text per query: a slice is padded with NULLs (which match
+// nothing), so that the connection keeps it prepared.
+QString sliceStatement(const QString& head, const char* tail = "")
+{
+    QString marks;
+    marks.reserve(LibrarySelectionSummary::kIDsPerSlice * 2);
+    for (qsizetype i = 0; i < LibrarySelectionSummary::kIDsPerSlice; ++i)
+        marks += i == 0 ? QLatin1String("?") : QLatin1String(",?");
+    return head + QStringLiteral(" IN (") + marks + QLatin1Char(')') + QLatin1String(tail);
+}
+
+QVariantList paddedSlice(const QList<qint64>& ids)
+{
+    QVariantList values;
+    values.reserve(LibrarySelectionSummary::kIDsPerSlice);
+    for (const qint64 id : ids)
+        values.append(id);
+    while (values.size() < LibrarySelectionSummary::kIDsPerSlice)
+        values.append(QVariant());
+    return values;
+}
+
+// The columns read of the rows, and what is made of them.
+constexpr const char* kBookColumns = "SELECT id,type,rating FROM resource WHERE coalesce(title,'')<>''";
+constexpr const char* kLinkColumns = "SELECT resourceID,annotationsID FROM resource_annotations_link";
+constexpr const char* kTextColumns = "SELECT id,role,content FROM annotations";
+constexpr const char* kTextRoles = "lower(role) IN ('kwd','note')";
+constexpr const char* kFormatColumns = "SELECT resourceID,format FROM resourceFormat";
+
+} // namespace
+
+// What one book of the selection holds, and the annotation rows read.
+struct LibrarySelectionSummary::Reading {
+    struct Book {
+        bool found = false;                          // a row with a title
+        QString type;
+        double rating = 0;
+        QList<qint64> annotations;                   // in stored order
+        QStringList formats;
+    };
+    struct Text {
+        bool keyword = false;                        // else a note
+        QString content;
+    };
+    QList<qint64> order;                             // the selection's ids, each once
+    QHash<qint64, Book> books;                       // by id: every id of order
+    QHash<qint64, Text> texts;                       // the keyword and note rows, by id
+    std::shared_ptr<ZNTDatabaseLib::SQLiteConnection> connection;
+    const std::atomic<bool>* stop = nullptr;
+
+    bool stopped() const { return stop && stop->load(); }
+
+    // Every row of sql (values bound) handed to each; false when it failed.
+    bool walk(const QString& sql, const QVariantList& values, const std::function<void(const SQLiteRecordSet& row)>& each)
+    {
+        SQLiteStatement statement = connection->cachedStatement(sql);
+        const std::shared_ptr<SQLiteRecordSet> rows = statement.isNull() ? nullptr : statement.select(values);
+        if (!rows)
+            return false;
+        qint64 walked = 0;
+        for (; !rows->atEnd(); rows->moveNext()) {
+            // A whole table is long: a stop is looked at as it goes.
+            if (++walked % 8192 == 0 && stopped())
+                break;
+            each(*rows);
+        }
+        const bool whole = rows->errorCode() == 0 && !stopped();
+        rows->close();                               // the cached statement is free for the next use
+        return whole;
+    }
+    void takeBook(const SQLiteRecordSet& row)
+    {
+        const auto found = books.find(RecordValues::integer(row.value(0)));
+        if (found == books.end())
+            return;
+        found->found = true;
+        found->type = RecordValues::text(row.value(1));
+        found->rating = RecordValues::real(row.value(2));
+    }
+    // A link to a row that is no keyword or note (or is gone) links nothing.
+    void takeLink(const SQLiteRecordSet& row)
+    {
+        const qint64 text = RecordValues::integer(row.value(1));
+        if (!texts.contains(text))
+            return;
+        if (const auto found = books.find(RecordValues::integer(row.value(0))); found != books.end())
+            found->annotations.append(text);
+    }
+    void takeText(const SQLiteRecordSet& row)
+    {
+        const bool keyword = RecordValues::text(row.value(1)).compare(QLatin1String("kwd"), Qt::CaseInsensitive) == 0;
+        texts.insert(RecordValues::integer(row.value(0)), {keyword, RecordValues::text(row.value(2))});
+    }
+    void takeFormat(const SQLiteRecordSet& row)
+    {
+        if (const auto found = books.find(RecordValues::integer(row.value(0))); found != books.end())
+            found->formats.append(RecordValues::text(row.value(1)));
+    }
+};
+
+std::optional<BookSelectionSummary> LibrarySelectionSummary::read(const QList<qint64>& ids,
+                                                                  const std::atomic<bool>* stop,
+                                                                  const std::function<void(qint64 done)>& progress)
+{
+    if (!mLibrary.isValid() || !mLibrary.connection().connection())
+        return std::nullopt;
+    Reading reading;
+    reading.connection = mLibrary.connection().connection();
+    reading.stop = stop;
+    for (const qint64 id : ids) {
+        if (id > 0 && !reading.books.contains(id)) {
+            reading.books.insert(id, {});
+            reading.order.append(id);
+        }
+    }
+    if (reading.stopped())
+        return std::nullopt;
+    // Both roads touch pages all over the file, each a few times.
+    const GrownPageCache cache(*reading.connection, reading.order.size() > kIDsPerSlice);
+    bool whole = false;
+    Road road = mRoad;
+    if (road == Road::fastest) {
+        // A seek per book and table costs more than reading every row of
+        // the tables once, when the selection holds much of the library.
+        qint64 stored = 0;
+        reading.walk(QStringLiteral("SELECT count(*) FROM resource"), {},
+                     [&](const SQLiteRecordSet& row) { stored = RecordValues::integer(row.value(0)); });
+        road = reading.order.size() > kIDsPerSlice && reading.order.size() * 2 >= stored ? Road::wholeTables
+                                                                                          : Road::byIDs;
+    }
+    whole = road == Road::wholeTables ? pp_readTables(reading, ids.size(), progress)
+                                      : pp_readSlices(reading, ids.size(), progress);
+    if (!whole || reading.stopped())
+        return std::nullopt;
+
+    // The books in the selection's order.
+    BookSelectionSummary summary;
+    OnceEach keywords;
+    OnceEach notes;
+    QHash<QString, qsizetype> formatAt;              // a type's place in summary.formats
+    bool typeShared = true;
+    bool ratingShared = true;
+    for (const qint64 id : std::as_const(reading.order)) {
+        const Reading::Book& book = reading.books[id];
+        if (!book.found)
+            continue;                                // rule 1
+        if (summary.ids.isEmpty()) {
+            summary.type = book.type;
+            summary.rating = book.rating;
+        } else {
+            typeShared = typeShared && book.type.compare(*summary.type, Qt::CaseInsensitive) == 0;
+            ratingShared = ratingShared && book.rating == *summary.rating;
+        }
+        summary.ids.append(id);
+        for (const qint64 annotation : book.annotations) {
+            const Reading::Text& text = reading.texts[annotation];
+            (text.keyword ? keywords : notes).add(annotation, text.content);
+        }
+        for (const QString& type : book.formats) {
+            if (type == QLatin1String("???"))
+                continue;
+            const auto at = formatAt.constFind(type);
+            if (at == formatAt.cend()) {
+                formatAt.insert(type, summary.formats.size());
+                summary.formats.append({type, 1});
+            } else {
+                ++summary.formats[*at].second;
+            }
+        }
+    }
+    if (!typeShared)
+        summary.type.reset();
+    if (!ratingShared)
+        summary.rating.reset();
+    summary.keywords = std::move(keywords.entries);
+    summary.notes = std::move(notes.entries);
+    return summary;
+}
+
+bool LibrarySelectionSummary::pp_readTables(Reading& reading, qint64 total,
+                                            const std::function<void(qint64 done)>& progress)
+{
+    // Each table read once in the order of its rows (a link's and a
+    // format's order is the order of their ids), a third of the way each.
+    const auto third = [&](int part) {
+        if (progress)
+            progress(total * part / 3);
+    };
+    if (!reading.walk(QLatin1String(kBookColumns), {}, [&](const SQLiteRecordSet& row) { reading.takeBook(row); }))
+        return false;
+    third(1);
+    if (!reading.walk(QLatin1String(kTextColumns) + QStringLiteral(" WHERE ") + QLatin1String(kTextRoles), {},
+                      [&](const SQLiteRecordSet& row) { reading.takeText(row); })
+        || !reading.walk(QLatin1String(kLinkColumns) + QStringLiteral(" ORDER BY id"), {},
+                         [&](const SQLiteRecordSet& row) { reading.takeLink(row); }))
+        return false;
+    third(2);
+    if (!reading.walk(QLatin1String(kFormatColumns) + QStringLiteral(" ORDER BY id"), {},
+                      [&](const SQLiteRecordSet& row) { reading.takeFormat(row); }))
+        return false;
+    third(3);
+    return true;
+}
+
+bool LibrarySelectionSummary::pp_readSlices(Reading& reading, qint64 total,
+                                            const std::function<void(qint64 done)>& progress)
+{
+    static const QString books = sliceStatement(QLatin1String(kBookColumns) + QStringLiteral(" AND id"));
+    static const QString links = sliceStatement(
+        QStringLiteral("SELECT l.resourceID,l.annotationsID FROM resource_annotations_link l JOIN annotations a "
+                       "ON a.id=l.annotationsID WHERE lower(a.role) IN ('kwd','note') AND l.resourceID"),
+        " ORDER BY l.resourceID,l.id");
+    static const QString texts = sliceStatement(QLatin1String(kTextColumns) + QStringLiteral(" WHERE id"));
+    static const QString formats =
+        sliceStatement(QLatin1String(kFormatColumns) + QStringLiteral(" WHERE resourceID"), " ORDER BY resourceID,id");
+    for (qsizetype first = 0; first < reading.order.size(); first += kIDsPerSlice) {
+        if (reading.stopped())
+            return false;
+        const QList<qint64> slice = reading.order.mid(first, kIDsPerSlice);
+        const QVariantList values = paddedSlice(slice);
+        bool ok = reading.walk(books, values, [&](const SQLiteRecordSet& row) { reading.takeBook(row); });
+        // The links first; the texts of the rows not met before, then.
+        QList<std::pair<qint64, qint64>> linked;
+        QList<qint64> unread;
+        QSet<qint64> unreadOnce;
+        ok = ok && reading.walk(links, values, [&](const SQLiteRecordSet& row) {
+            const qint64 text = RecordValues::integer(row.value(1));
+            linked.append({RecordValues::integer(row.value(0)), text});
+            if (!reading.texts.contains(text) && !unreadOnce.contains(text)) {
+                unreadOnce.insert(text);
+                unread.append(text);
+            }
+        });
+        for (qsizetype at = 0; ok && at < unread.size(); at += kIDsPerSlice)
+            ok = reading.walk(texts, paddedSlice(unread.mid(at, kIDsPerSlice)),
+                              [&](const SQLiteRecordSet& row) { reading.takeText(row); });
+        for (const auto& [book, text] : std::as_const(linked))
+            if (reading.texts.contains(text))
+                reading.books[book].annotations.append(text);
+        ok = ok && reading.walk(formats, values, [&](const SQLiteRecordSet& row) { reading.takeFormat(row); });
+        if (!ok)
+            return false;
+        if (progress)
+            progress(total * (first + slice.size()) / reading.order.size());
+    }
+    return true;
+}
