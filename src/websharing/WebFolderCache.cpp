@@ -132,7 +132,9 @@ std::shared_ptr<HTTP::Response> WebFolderCache::find(const QByteArray& path)
 
 bool WebFolderCache::p_stands(const Entry& entry) const
 {
-    return mVersions.holds(entry.version) && stampOf(entry.file) == entry.stamp;
+    if (!mVersions.holds(entry.version))
+        return false;
+    return entry.watched ? WebFolderWatch::holds(*entry.watched) : stampOf(entry.file) == entry.stamp;
 }
 
 std::shared_ptr<const HTTP::Response> WebFolderCache::p_dated(const Entry& entry, qint64 second)
@@ -163,6 +165,9 @@ void WebFolderCache::store(const QByteArray& path, const QString& file, const Fi
         return;
     auto entry = std::make_shared<Entry>();
     entry->file = QFile::encodeName(file);
+    // Watched from before its stamp is looked at again: a change after
+    // that look is reported.
+    entry->watched = mWatch.watch(entry->file);
     // The bytes read are the stamped file's only when it stayed as it was.
     if (stampOf(entry->file) != before)
         return;

@@ -8,9 +8,11 @@
 //     worker moves it with every file it writes or removes, so a worker
 //     writing the pages of a large genre leaves the answers for the files
 //     it does not touch in place);
-//  2. the file at its resolved path is the one that was read: the same
-//     device, inode, size, modification and change times (one stat(), so a
-//     file changed by anyone else is noticed too).
+//  2. the file at its resolved path is the one that was read, whoever
+//     changed it: no change of the file, nor move of a folder above it,
+//     was reported since it was read (WebFolderWatch); a file that cannot
+//     be watched so is looked at instead, and must have the same device,
+//     inode, size, modification and change times (one stat()).
 // Otherwise the answer is dropped and the request goes the long way, whose
 // answer is then stored. Only whole 200 answers with their body in memory
 // are kept (a streamed file never), within a byte budget; when it is spent,
@@ -22,6 +24,7 @@
 // that cannot be looked at is simply not kept.
 
 #include "http/Response.h"
+#include "websharing/WebFolderWatch.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -126,6 +129,7 @@ private:
         mutable std::atomic<std::shared_ptr<const Dated>> dated;
         QByteArray file;               // encoded for stat()
         FileStamp stamp;
+        std::shared_ptr<const WebFolderWatch::Watched> watched; // null: the file is stat()ed
         WebFolderVersions::Version version;
         qint64 bytes = 0;
         bool holdsFile = false;
@@ -160,6 +164,7 @@ private:
     const WebFolderVersions& mVersions;
     const qint64 mBudgetBytes;
     const quint64 mSerial;             // no other cache of the process has it
+    WebFolderWatch mWatch;
     mutable QReadWriteLock mLock;
     QHash<QByteArray, std::shared_ptr<const Entry>> mEntries; // guarded by mLock
     qint64 mHeldBytes = 0;             // guarded by mLock

@@ -10,6 +10,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <unistd.h>
+
 namespace {
 
 class WebFolderCacheTest : public ::testing::Test {
@@ -74,6 +77,7 @@ TEST_F(WebFolderCacheTest, AChangedFileOrFolderIsNeverAnsweredFromMemory)
     struct Row {
         const char* why;
         std::function<void(const QString& path)> change;
+        std::function<void(const QString& path)> before = {}; // before it is read
     };
     const Row rows[] = {
         {"the worker wrote it since", [this](const QString& path) { mVersions.moved(path); }},
@@ -98,10 +102,25 @@ TEST_F(WebFolderCacheTest, AChangedFileOrFolderIsNeverAnsweredFromMemory)
              ASSERT_TRUE(QFile::rename(path + ".new", path));
          }},
         {"removed", [](const QString& path) { ASSERT_TRUE(QFile::remove(path)); }},
+        {"given another name since, and rewritten through it",
+         [](const QString& path) {
+             ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(path + ".also").constData()), 0);
+             write(path + ".also", "<p>other</p>");
+         }},
+        {"rewritten through another name it had when it was read",
+         [](const QString& path) { write(path + ".also", "<p>other</p>"); },
+         [](const QString& path) {
+             ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(path + ".also").constData()), 0);
+         }},
+        {"made unreadable", [](const QString& path) { ASSERT_TRUE(QFile::setPermissions(path, {})); }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.why);
+        QFile::remove(pathOf("page.html.also"));
+        QFile::remove(pathOf("page.html"));
         write(pathOf("page.html"), "<p>first</p>");
+        if (row.before)
+            row.before(pathOf("page.html"));
         WebFolderCache cache(mVersions);
         readAndStore(cache, "page.html");
         ASSERT_TRUE(cache.find("/page.html"));
@@ -111,6 +130,72 @@ TEST_F(WebFolderCacheTest, AChangedFileOrFolderIsNeverAnsweredFromMemory)
         // Stale once, stale for good.
         EXPECT_FALSE(cache.find("/page.html"));
     }
+}
+
+TEST_F(WebFolderCacheTest, AFolderAboveAKeptFileThatIsMovedOrReplacedIsNoticedEveryTime)
+{
+    // A folder put in another's place, holding a file of the same name,
+    // bytes and time: what the path leads to now was never read.
+    const auto replace = [this](const QString& folder) {
+        ASSERT_TRUE(QDir().rename(pathOf(folder), pathOf(folder + ".old")));
+        ASSERT_TRUE(QDir().mkpath(pathOf("a/shelf")));
+        const QString old = pathOf(folder + ".old") + pathOf("a/shelf/page.html").mid(pathOf(folder).size());
+        ASSERT_TRUE(QFile::copy(old, pathOf("a/shelf/page.html")));
+        QFile copy(pathOf("a/shelf/page.html"));
+        ASSERT_TRUE(copy.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(copy.setFileTime(QFileInfo(old).lastModified(), QFileDevice::FileModificationTime));
+        copy.close();
+        ASSERT_TRUE(QDir(pathOf(folder + ".old")).removeRecursively());
+    };
+    struct Row {
+        const char* why;
+        std::function<void()> change;
+    };
+    const Row rows[] = {
+        {"its folder moved away",
+         [&, moves = 0]() mutable {
+             ASSERT_TRUE(QDir().rename(pathOf("a/shelf"), pathOf("a/moved") + QString::number(++moves)));
+         }},
+        {"its folder replaced", [&] { replace(QStringLiteral("a/shelf")); }},
+        {"the folder above its own replaced", [&] { replace(QStringLiteral("a")); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        ASSERT_TRUE(QDir(pathOf("a")).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(pathOf("a/shelf")));
+        write(pathOf("a/shelf/page.html"), "<p>first</p>");
+        WebFolderCache cache(mVersions);
+        // Twice: the folder now at the path is the one watched afterwards.
+        for (int time = 0; time < 2; ++time) {
+            SCOPED_TRACE(time);
+            if (!QFileInfo::exists(pathOf("a/shelf/page.html"))) {
+                ASSERT_TRUE(QDir().mkpath(pathOf("a/shelf")));
+                write(pathOf("a/shelf/page.html"), "<p>first</p>");
+            }
+            readAndStore(cache, QStringLiteral("a/shelf/page.html"));
+            ASSERT_TRUE(cache.find("/a/shelf/page.html"));
+            row.change();
+            EXPECT_FALSE(cache.find("/a/shelf/page.html"));
+        }
+    }
+}
+
+TEST_F(WebFolderCacheTest, AChangedFileIsNoticedByEveryThreadThatHandedItOut)
+{
+    write(pathOf("page.html"), "<p>first</p>");
+    WebFolderCache cache(mVersions);
+    readAndStore(cache, "page.html");
+    // Each thread holds its own copy of the answer once it handed it out.
+    const auto findOnAnotherThread = [&cache] {
+        bool found = false;
+        std::thread([&] { found = bool(cache.find("/page.html")); }).join();
+        return found;
+    };
+    ASSERT_TRUE(cache.find("/page.html"));
+    ASSERT_TRUE(findOnAnotherThread());
+    write(pathOf("page.html"), "<p>other</p>");
+    EXPECT_FALSE(findOnAnotherThread());
+    EXPECT_FALSE(cache.find("/page.html"));
 }
 
 TEST_F(WebFolderCacheTest, AFileWrittenWhileServingIsReadAgainAndTheOthersStayKept)
