@@ -365,11 +365,16 @@ std::shared_ptr<HTTP::Response> AppWebServerSession::p_webFolderResponse(const s
         if (auto kept = mWebFiles->find(path))
             return kept;
     }
+    const QString folder = QString::fromUtf8(path.mid(1, path.indexOf('/', 1) - 1));
+    // A file found missing before, where nothing appeared since.
+    if (mWebFiles->knownMissing(path) && !mCreator->isWriting(folder))
+        return nullptr;
+    const QString file = mWebFolder.path() + QString::fromUtf8(path);
+    const WebFolderVersions::Version looked = mCreator->folderVersions().of(file);
     FolderItem item = HTTP::BaseServer::fileInFolder(mWebFolder.path(), *request);
     if (item.isNull()) {
         // A later page of a genre still being written: answered once the
         // worker has written it, or has ended the genre without it.
-        const QString folder = QString::fromUtf8(path.mid(1, path.indexOf('/', 1) - 1));
         if (mCreator->isWriting(folder)) {
             auto later = HTTP::LaterResponse::create();
             if (mCreator->whenPageWritten(folder, [this, request, path, later] {
@@ -380,7 +385,11 @@ std::shared_ptr<HTTP::Response> AppWebServerSession::p_webFolderResponse(const s
             item = HTTP::BaseServer::fileInFolder(mWebFolder.path(), *request);
         }
     }
-    if (item.isNull() || item.isFolder() || item.name() == QLatin1String(AppDBWebPagesCreator::kMarkerName))
+    if (item.isNull()) {
+        mWebFiles->storeMissing(path, file, looked);
+        return nullptr;
+    }
+    if (item.isFolder() || item.name() == QLatin1String(AppDBWebPagesCreator::kMarkerName))
         return nullptr;
     // The file's version is taken before it is looked at, so a file the
     // worker changes meanwhile is never kept under the new one.

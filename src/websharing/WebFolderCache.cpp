@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTimeZone>
 
+#include <cerrno>
 #include <sys/stat.h>
 
 namespace {
@@ -150,6 +151,7 @@ WebFolderCache::Local& WebFolderCache::p_local() const
     thread_local Local local;
     if (local.cache != mSerial) {
         local.answers.clear();
+        local.missing.clear();
         local.cache = mSerial;
     }
     return local;
@@ -216,6 +218,33 @@ qint64 WebFolderCache::heldBytes() const
 {
     QReadLocker lock(&mLock);
     return mHeldBytes;
+}
+
+bool WebFolderCache::knownMissing(const QByteArray& path)
+{
+    Local& local = p_local();
+    const auto it = local.missing.find(path);
+    if (it == local.missing.end())
+        return false;
+    if (mVersions.holds(it->version) && WebFolderWatch::holds(*it->watched))
+        return true;
+    local.missing.erase(it);
+    return false;
+}
+
+void WebFolderCache::storeMissing(const QByteArray& path, const QString& file, const WebFolderVersions::Version& version)
+{
+    const QByteArray encoded = QFile::encodeName(file);
+    auto watched = mWatch.watchAbsence(encoded);
+    // Watched from before it is looked for again: what appears after that
+    // look is reported.
+    struct stat info {};
+    if (!watched || ::lstat(encoded.constData(), &info) == 0 || errno != ENOENT || !mVersions.holds(version))
+        return;
+    Local& local = p_local();
+    if (local.missing.size() >= kLocalAnswers)
+        local.missing.clear();
+    local.missing.insert(path, Missing{version, std::move(watched)});
 }
 
 void WebFolderCache::p_drop(const QByteArray& path, const std::shared_ptr<const Entry>& entry)

@@ -117,6 +117,16 @@ public:
     // The bytes the kept answers hold, as the budget counts them.
     qint64 heldBytes() const;
 
+    // Whether the file of a request path (decoded) was found missing on
+    // this thread before, and stays so: nothing appeared where it would be,
+    // and its version is the one it was looked for at.
+    bool knownMissing(const QByteArray& path);
+    // Remembers, on this thread, that the file `file` (where the request
+    // path leads inside the web folder) was missing when looked for at
+    // `version` (taken before the look). Not kept when its absence cannot
+    // be watched, or the file is there now.
+    void storeMissing(const QByteArray& path, const QString& file, const WebFolderVersions::Version& version);
+
 private:
     // An answer as handed out in one second: its expiry set.
     struct Dated {
@@ -143,9 +153,15 @@ private:
         qint64 second = -1;
         std::shared_ptr<const HTTP::Response> dated;
     };
+    // A thread's knowledge of a file that is not there.
+    struct Missing {
+        WebFolderVersions::Version version;
+        std::shared_ptr<const WebFolderWatch::Watched> watched;
+    };
     struct Local {
         quint64 cache = 0;             // the serial of the cache they are from
         QHash<QByteArray, LocalAnswer> answers;
+        QHash<QByteArray, Missing> missing;
     };
     static constexpr qsizetype kLocalAnswers = 256;
     static quint64 p_nextSerial();

@@ -20,6 +20,8 @@ namespace {
 constexpr quint32 kFileEvents = IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_MOVE_SELF | IN_DELETE_SELF;
 // Of a folder on its path: moved or removed.
 constexpr quint32 kFolderEvents = IN_MOVE_SELF | IN_DELETE_SELF | IN_ONLYDIR;
+// Of the folder where a missing file would appear: anything made or moved into it.
+constexpr quint32 kArrivals = IN_CREATE | IN_MOVED_TO;
 // Bounds on the watches of one cache (the kernel's are shared by all the
 // user's programs).
 constexpr qsizetype kMaxFiles = 4096;
@@ -41,6 +43,13 @@ bool reportsEveryChange(const QByteArray& path)
     default:
         return false; // network, FUSE, overlays: changes made elsewhere go unreported
     }
+}
+
+// A folder's path that goes through no link.
+bool freeOfLinks(const QByteArray& folder)
+{
+    char real[PATH_MAX];
+    return ::realpath(folder.constData(), real) && folder == QByteArray(real);
 }
 
 } // namespace
@@ -108,6 +117,10 @@ public:
             return;
         }
         if (const auto folder = folderOf.find(event.wd); folder != folderOf.end()) {
+            if ((event.mask & kArrivals) && !(event.mask & (IN_MOVE_SELF | IN_DELETE_SELF | IN_IGNORED))) {
+                slots[slotOf(event.wd)].fetch_add(1); // something appeared in it
+                return;
+            }
             // Moved or removed: whatever is found under its path now was never watched.
             all.fetch_add(1);
             folders.remove(*folder);
@@ -115,6 +128,32 @@ public:
             if (!(event.mask & IN_IGNORED))
                 ::inotify_rm_watch(fd, event.wd);
         }
+    }
+
+    // Watches every folder from `folder` (a path free of links) up to the
+    // root; false when one cannot be. Under the mutex.
+    bool watchFolders(const QByteArray& folder)
+    {
+        for (QByteArray at = folder;;) {
+            if (!folders.contains(at)) {
+                if (folders.size() >= kMaxFolders)
+                    return false;
+                const int descriptor = ::inotify_add_watch(fd, at.constData(), kFolderEvents | IN_DONT_FOLLOW | IN_MASK_ADD);
+                if (descriptor < 0)
+                    return false;
+                folders.insert(at, descriptor);
+                folderOf.insert(descriptor, at);
+            }
+            if (at == "/")
+                return true;
+            at = parentOf(at);
+        }
+    }
+
+    static QByteArray parentOf(const QByteArray& path)
+    {
+        const qsizetype cut = path.lastIndexOf('/');
+        return cut <= 0 ? QByteArray("/") : path.left(cut);
     }
 
     const int fd;
@@ -156,35 +195,51 @@ std::shared_ptr<const WebFolderWatch::Watched> WebFolderWatch::watch(const QByte
     if (!reportsEveryChange(encodedPath))
         return nullptr;
     // ...on a path free of links.
-    const qsizetype cut = encodedPath.lastIndexOf('/');
-    const QByteArray folder = cut == 0 ? QByteArray("/") : encodedPath.left(cut);
-    char real[PATH_MAX];
-    if (!::realpath(folder.constData(), real) || folder != QByteArray(real))
+    const QByteArray folder = State::parentOf(encodedPath);
+    if (!freeOfLinks(folder))
         return nullptr;
 
     std::lock_guard lock(state.mutex);
     state.drain();                       // a folder moved before now is watched again below
-    for (QByteArray at = folder;;) {
-        if (!state.folders.contains(at)) {
-            if (state.folders.size() >= kMaxFolders)
-                return nullptr;
-            const int descriptor = ::inotify_add_watch(state.fd, at.constData(), kFolderEvents | IN_DONT_FOLLOW);
-            if (descriptor < 0)
-                return nullptr;
-            state.folders.insert(at, descriptor);
-            state.folderOf.insert(descriptor, at);
-        }
-        if (at == "/")
-            break;
-        const qsizetype up = at.lastIndexOf('/');
-        at = up == 0 ? QByteArray("/") : at.left(up);
-    }
+    if (!state.watchFolders(folder))
+        return nullptr;
     if (state.files.size() >= kMaxFiles)
         return nullptr;
     const int descriptor = ::inotify_add_watch(state.fd, encodedPath.constData(), kFileEvents | IN_DONT_FOLLOW);
     if (descriptor < 0)
         return nullptr;
     state.files[descriptor] += 1;        // one watch for every Watched of the same file
+    const quint32 slot = State::slotOf(descriptor);
+    return std::shared_ptr<const Watched>(
+        new Watched(mState, descriptor, slot, state.slots[slot].load(), state.all.load()));
+}
+
+std::shared_ptr<const WebFolderWatch::Watched> WebFolderWatch::watchAbsence(const QByteArray& encodedPath)
+{
+    State& state = *mState;
+    if (state.fd < 0 || !encodedPath.startsWith('/'))
+        return nullptr;
+    // The deepest folder of the path that is there, a folder itself (no link).
+    struct stat info {};
+    QByteArray folder = encodedPath;
+    for (;;) {
+        if (::lstat(folder.constData(), &info) == 0)
+            break;
+        if (errno != ENOENT || folder == "/")
+            return nullptr;
+        folder = State::parentOf(folder);
+    }
+    if (folder == encodedPath || !S_ISDIR(info.st_mode) || !freeOfLinks(folder) || !reportsEveryChange(folder))
+        return nullptr;
+
+    std::lock_guard lock(state.mutex);
+    state.drain();
+    if (!state.watchFolders(folder))
+        return nullptr;
+    const int descriptor = state.folders.value(folder);
+    if (::inotify_add_watch(state.fd, folder.constData(), kFolderEvents | kArrivals | IN_DONT_FOLLOW | IN_MASK_ADD)
+        != descriptor)
+        return nullptr;
     const quint32 slot = State::slotOf(descriptor);
     return std::shared_ptr<const Watched>(
         new Watched(mState, descriptor, slot, state.slots[slot].load(), state.all.load()));

@@ -18,6 +18,9 @@
 // answers: a change made before a check began is always seen by it, even
 // while another thread is reading the queue (it waits for that one).
 //
+// A file that is not there can be watched too, for it to appear (an
+// answer that it is missing kept).
+//
 // Threads: every call from any thread, concurrently. Nothing fails: a file
 // that cannot be watched (no room for more watches, the kernel refuses) is
 // simply not watched. A watch is given up when the last Watched of its file
@@ -59,6 +62,13 @@ public:
     // seen. The caller checks afterwards that the file is still the one it
     // read: a change after this call is reported, one before it is not.
     std::shared_ptr<const Watched> watch(const QByteArray& encodedPath);
+    // Starts watching for the file at `encodedPath` (absolute), which is not
+    // there, to appear: the deepest folder of its path that is there is
+    // watched for anything made or moved into it, and the folders above it
+    // as for watch(). Null when the file is there, or that folder cannot be
+    // watched so. As for watch(), the caller checks afterwards that the file
+    // is still missing.
+    std::shared_ptr<const Watched> watchAbsence(const QByteArray& encodedPath);
     // Whether no change of the file was reported since its watch began.
     static bool holds(const Watched& watched);
 

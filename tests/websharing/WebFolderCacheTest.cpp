@@ -198,6 +198,70 @@ TEST_F(WebFolderCacheTest, AChangedFileIsNoticedByEveryThreadThatHandedItOut)
     EXPECT_FALSE(cache.find("/page.html"));
 }
 
+TEST_F(WebFolderCacheTest, AMissingFileIsKnownMissingUntilSomethingAppearsWhereItWouldBe)
+{
+    struct Row {
+        const char* why;
+        const char* name;                            // under the folder "shelf"
+        std::function<void(const QString& path)> change;
+    };
+    const Row rows[] = {
+        {"written", "page.html", [](const QString& path) { write(path, "<p>new</p>"); }},
+        {"moved in",
+         "page.html",
+         [this](const QString& path) {
+             write(pathOf("elsewhere.html"), "<p>new</p>");
+             ASSERT_TRUE(QFile::rename(pathOf("elsewhere.html"), path));
+         }},
+        {"made with its missing folder",
+         "deeper/page.html",
+         [](const QString& path) {
+             ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+             write(path, "<p>new</p>");
+         }},
+        {"the worker wrote it", "page.html", [this](const QString& path) { mVersions.moved(path); }},
+        {"the worker emptied the folder", "page.html", [this](const QString&) { mVersions.movedAll(); }},
+        {"its folder replaced by one that holds it",
+         "page.html",
+         [this](const QString& path) {
+             ASSERT_TRUE(QDir().mkpath(pathOf("other")));
+             write(pathOf("other/page.html"), "<p>new</p>");
+             ASSERT_TRUE(QDir().rename(pathOf("shelf"), pathOf("shelf.old")));
+             ASSERT_TRUE(QDir().rename(pathOf("other"), pathOf("shelf")));
+             ASSERT_TRUE(QFileInfo::exists(path));
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        for (const char* folder : {"shelf", "shelf.old", "other"})
+            ASSERT_TRUE(QDir(pathOf(QLatin1String(folder))).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(pathOf("shelf")));
+        write(pathOf("shelf/other.html"), "<p>beside</p>");
+        const QString path = pathOf(QStringLiteral("shelf/") + QLatin1String(row.name));
+        const QByteArray request = "/shelf/" + QByteArray(row.name);
+        WebFolderCache cache(mVersions);
+        EXPECT_FALSE(cache.knownMissing(request));
+        cache.storeMissing(request, path, mVersions.of(path));
+        ASSERT_TRUE(cache.knownMissing(request));
+        // Other files changing beside it leave it missing.
+        write(pathOf("shelf/other.html"), "<p>changed</p>");
+        ASSERT_TRUE(QFile::remove(pathOf("shelf/other.html")));
+        ASSERT_TRUE(cache.knownMissing(request));
+        row.change(path);
+        EXPECT_FALSE(cache.knownMissing(request));
+        EXPECT_FALSE(cache.knownMissing(request));
+    }
+    // A file that is there, or that appeared since it was looked for, is never known missing.
+    write(pathOf("shelf/here.html"), "<p>here</p>");
+    WebFolderCache cache(mVersions);
+    cache.storeMissing("/shelf/here.html", pathOf("shelf/here.html"), mVersions.of(pathOf("shelf/here.html")));
+    EXPECT_FALSE(cache.knownMissing("/shelf/here.html"));
+    const WebFolderVersions::Version looked = mVersions.of(pathOf("shelf/late.html"));
+    mVersions.moved(pathOf("shelf/late.html"));
+    cache.storeMissing("/shelf/late.html", pathOf("shelf/late.html"), looked);
+    EXPECT_FALSE(cache.knownMissing("/shelf/late.html"));
+}
+
 TEST_F(WebFolderCacheTest, AFileWrittenWhileServingIsReadAgainAndTheOthersStayKept)
 {
     // Pages of two genres, as the worker writes them.
