@@ -359,16 +359,19 @@ std::shared_ptr<HTTP::Response> AppWebServerSession::p_preparedResponse(const st
 std::shared_ptr<HTTP::Response> AppWebServerSession::p_webFolderResponse(const std::shared_ptr<HTTP::Request>& request,
                                                                          const QByteArray& path)
 {
+    // The folder under the web folder that the path goes into.
+    const auto folderOf = [&path] { return QString::fromUtf8(path.mid(1, path.indexOf('/', 1) - 1)); };
+    // A file found missing before, where nothing appeared since (nor can a
+    // genre being written bring it meanwhile).
+    if (mWebFiles->knownMissing(path) && !mCreator->isWriting(folderOf()))
+        return nullptr;
     // A whole file that was read before and still stands comes from memory.
     const bool whole = !request->hasHeader("Range") && !request->hasHeader("If-Range");
     if (whole) {
         if (auto kept = mWebFiles->find(path))
             return kept;
     }
-    const QString folder = QString::fromUtf8(path.mid(1, path.indexOf('/', 1) - 1));
-    // A file found missing before, where nothing appeared since.
-    if (mWebFiles->knownMissing(path) && !mCreator->isWriting(folder))
-        return nullptr;
+    const QString folder = folderOf();
     const QString file = mWebFolder.path() + QString::fromUtf8(path);
     const WebFolderVersions::Version looked = mCreator->folderVersions().of(file);
     FolderItem item = HTTP::BaseServer::fileInFolder(mWebFolder.path(), *request);

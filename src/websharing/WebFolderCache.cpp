@@ -93,13 +93,14 @@ std::shared_ptr<HTTP::Response> WebFolderCache::find(const QByteArray& path)
     // other threads is touched.
     Local& local = p_local();
     if (const auto it = local.answers.find(path); it != local.answers.end()) {
-        if (p_stands(*it->entry)) {
+        if (!it->entry->dropped.load(std::memory_order_acquire) && p_stands(*it->entry)) {
             if (it->second != now) {
                 it->second = now;
                 it->dated = p_dated(*it->entry, now);
             }
             return std::make_shared<HTTP::Response>(*it->dated);
         }
+        local.heldFiles -= it->entry->holdsFile ? 1 : 0;
         local.answers.erase(it);                     // and the shared one goes below
     }
 
@@ -114,20 +115,13 @@ std::shared_ptr<HTTP::Response> WebFolderCache::find(const QByteArray& path)
         p_drop(path, entry);
         return nullptr;
     }
-    // An answer that holds its file open is not held by the threads as
-    // well: its dated answer is made once a second for all of them.
-    if (entry->holdsFile) {
-        std::shared_ptr<const Dated> dated = entry->dated.load(std::memory_order_acquire);
-        if (!dated || dated->second != now) {
-            dated = std::make_shared<const Dated>(Dated{now, p_dated(*entry, now)});
-            entry->dated.store(dated, std::memory_order_release);
-        }
-        return std::make_shared<HTTP::Response>(*dated->answer);
-    }
     auto dated = p_dated(*entry, now);
-    if (local.answers.size() >= kLocalAnswers)
+    if (local.answers.size() >= kLocalAnswers || (entry->holdsFile && local.heldFiles >= kLocalHeldFiles)) {
         local.answers.clear();
+        local.heldFiles = 0;
+    }
     local.answers.insert(path, LocalAnswer{entry, now, dated});
+    local.heldFiles += entry->holdsFile ? 1 : 0;
     return std::make_shared<HTTP::Response>(*dated);
 }
 
@@ -151,6 +145,7 @@ WebFolderCache::Local& WebFolderCache::p_local() const
     thread_local Local local;
     if (local.cache != mSerial) {
         local.answers.clear();
+        local.heldFiles = 0;
         local.missing.clear();
         local.cache = mSerial;
     }
@@ -259,6 +254,7 @@ void WebFolderCache::p_drop(const QByteArray& path, const std::shared_ptr<const 
 
 void WebFolderCache::p_erase(QHash<QByteArray, std::shared_ptr<const Entry>>::iterator it)
 {
+    (*it)->dropped.store(true, std::memory_order_release);
     mHeldBytes -= (*it)->bytes;
     mHeldFiles -= (*it)->holdsFile ? 1 : 0;
     mEntries.erase(it);
@@ -277,6 +273,7 @@ void WebFolderCache::p_dropMoved()
             ++it;
             continue;
         }
+        (*it)->dropped.store(true, std::memory_order_release);
         mHeldBytes -= (*it)->bytes;
         mHeldFiles -= (*it)->holdsFile ? 1 : 0;
         it = mEntries.erase(it);

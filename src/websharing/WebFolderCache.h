@@ -128,15 +128,11 @@ public:
     void storeMissing(const QByteArray& path, const QString& file, const WebFolderVersions::Version& version);
 
 private:
-    // An answer as handed out in one second: its expiry set.
-    struct Dated {
-        qint64 second = 0;
-        std::shared_ptr<const HTTP::Response> answer;
-    };
     struct Entry {
         std::shared_ptr<const HTTP::Response> answer;
-        // For an answer that holds its file: the last second's, shared by the threads.
-        mutable std::atomic<std::shared_ptr<const Dated>> dated;
+        // Taken out of the cache (its file moved, or its room needed): the
+        // threads' copies of it go too.
+        mutable std::atomic<bool> dropped{false};
         QByteArray file;               // encoded for stat()
         FileStamp stamp;
         std::shared_ptr<const WebFolderWatch::Watched> watched; // null: the file is stat()ed
@@ -144,10 +140,11 @@ private:
         qint64 bytes = 0;
         bool holdsFile = false;
     };
-    // A thread's own copies of the answers it handed out (those that hold
-    // no file), each dated for the second it was last handed out in, with
-    // the heads of its copies: checked as the shared entries are, and
-    // emptied when full or when the thread serves another cache.
+    // A thread's own copies of the answers it handed out, each dated for
+    // the second it was last handed out in, with the heads of its copies:
+    // checked as the shared entries are, gone with them, and emptied when
+    // full (or holding kLocalHeldFiles answers that hold their file, which
+    // the copies keep open) or when the thread serves another cache.
     struct LocalAnswer {
         std::shared_ptr<const Entry> entry;
         qint64 second = -1;
@@ -161,9 +158,11 @@ private:
     struct Local {
         quint64 cache = 0;             // the serial of the cache they are from
         QHash<QByteArray, LocalAnswer> answers;
+        int heldFiles = 0;             // of the answers, those that hold their file
         QHash<QByteArray, Missing> missing;
     };
     static constexpr qsizetype kLocalAnswers = 256;
+    static constexpr int kLocalHeldFiles = 16;
     static quint64 p_nextSerial();
     Local& p_local() const;
     // Whether the entry's file is still the one read, at its version.

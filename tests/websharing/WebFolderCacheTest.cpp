@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <future>
 #include <thread>
 #include <unistd.h>
 
@@ -182,20 +183,36 @@ TEST_F(WebFolderCacheTest, AFolderAboveAKeptFileThatIsMovedOrReplacedIsNoticedEv
 
 TEST_F(WebFolderCacheTest, AChangedFileIsNoticedByEveryThreadThatHandedItOut)
 {
-    write(pathOf("page.html"), "<p>first</p>");
-    WebFolderCache cache(mVersions);
-    readAndStore(cache, "page.html");
-    // Each thread holds its own copy of the answer once it handed it out.
-    const auto findOnAnotherThread = [&cache] {
-        bool found = false;
-        std::thread([&] { found = bool(cache.find("/page.html")); }).join();
-        return found;
-    };
-    ASSERT_TRUE(cache.find("/page.html"));
-    ASSERT_TRUE(findOnAnotherThread());
-    write(pathOf("page.html"), "<p>other</p>");
-    EXPECT_FALSE(findOnAnotherThread());
-    EXPECT_FALSE(cache.find("/page.html"));
+    // A short page, and a long one whose answer keeps its file open to send from.
+    for (const qint64 size : {qint64(12), 2 * WebFolderCache::kSendFromFileBytes}) {
+        SCOPED_TRACE(size);
+        write(pathOf("page.html"), QByteArray(size, 'a'));
+        WebFolderCache cache(mVersions);
+        readAndStore(cache, "page.html");
+        const auto bodyFound = [&cache] {
+            const auto answer = cache.find("/page.html");
+            return answer ? answer->MessageBody : QByteArray();
+        };
+        // Each thread holds its own copy of the answer once it handed it
+        // out: this one, and another that asks before and after the change.
+        std::promise<QByteArray> before, after;
+        std::promise<void> changed;
+        auto beforeFound = before.get_future();
+        auto afterFound = after.get_future();
+        auto changeMade = changed.get_future();
+        std::thread other([&] {
+            before.set_value(bodyFound());
+            changeMade.wait();
+            after.set_value(bodyFound());
+        });
+        EXPECT_EQ(bodyFound(), QByteArray(size, 'a'));
+        EXPECT_EQ(beforeFound.get(), QByteArray(size, 'a'));
+        write(pathOf("page.html"), QByteArray(size, 'b'));
+        changed.set_value();
+        EXPECT_TRUE(afterFound.get().isEmpty());
+        other.join();
+        EXPECT_TRUE(bodyFound().isEmpty());
+    }
 }
 
 TEST_F(WebFolderCacheTest, AMissingFileIsKnownMissingUntilSomethingAppearsWhereItWouldBe)
