@@ -11,10 +11,12 @@
 # (ours alone). The servers run on cores of their own and wrk on others,
 # so that the load generator takes no processor time from the server it
 # measures.
-# Prints requests per second and the 99th percentile of the latency of
-# each, and the goal lines: each kind at least 1.0x nginx (the median of
-# the rounds' ratios), its p99 no longer than nginx's (the median of the
-# rounds).
+# Prints requests per second, the 99th percentile of the latency and the
+# processor time each server spent per request (all its threads, or all
+# nginx's processes, user and system, from /proc) of each, the machine's
+# load average before and after, and the goal lines: each kind at least
+# 1.0x nginx (the median of the rounds' ratios), its p99 no longer than
+# nginx's (the median of the rounds).
 #
 # Usage: bench/websharing_bench.sh [build-dir] [--books N]
 # Needs: the websharing_serve program of the build, nginx, wrk, python3,
@@ -48,24 +50,44 @@ client_pin=(taskset -c "$client_cores")
 bench_name=websharing_bench
 . "$(dirname "$0")/nginx_peer.sh"
 
-# "requests/s p99-in-ms" that wrk measured for one path on a port.
+# Clock ticks of processor time (user and system) the processes have used.
+ticks() {
+    local pid total=0
+    for pid in "$@"; do
+        # The fields after the name, which is in parentheses and may hold blanks.
+        read -r -a fields < <(sed 's/^.*) //' "/proc/$pid/stat")
+        total=$((total + fields[11] + fields[12]))
+    done
+    echo "$total"
+}
+tick_us=$((1000000 / $(getconf CLK_TCK)))
+
+# "requests/s p99-in-ms processor-us-per-request" that wrk measured for one
+# path on a port, the server being the processes given after the expected
+# status.
 measure() {
-    local out
-    out=$("${client_pin[@]}" wrk -t "$threads" -c "$connections" -d "$duration" --latency "http://127.0.0.1:$1$2")
-    if [ "${3:-}" != 404 ] && grep -q "Non-2xx" <<<"$out"; then
-        echo "$bench_name: errors for $2 on port $1:" >&2
+    local port=$1 where=$2 expect=$3 out before after
+    shift 3
+    before=$(ticks "$@")
+    out=$("${client_pin[@]}" wrk -t "$threads" -c "$connections" -d "$duration" --latency "http://127.0.0.1:$port$where")
+    after=$(ticks "$@")
+    if [ "$expect" != 404 ] && grep -q "Non-2xx" <<<"$out"; then
+        echo "$bench_name: errors for $where on port $port:" >&2
         echo "$out" >&2
     fi
-    awk '/^Requests\/sec:/ { rate = $2 }
+    awk -v ticks=$((after - before)) -v tick_us="$tick_us" '
+         /requests in/ { requests = $1 }
+         /^Requests\/sec:/ { rate = $2 }
          $1 == "99%" { v = $2; u = v; sub(/[0-9.]+/, "", u); sub(/[a-z]+$/, "", v)
                        p99 = (u == "us" ? v / 1000 : (u == "s" ? v * 1000 : v)) }
-         END { printf "%s %.3f\n", rate, p99 }' <<<"$out"
+         END { printf "%s %.3f %.1f\n", rate, p99, (requests > 0 ? ticks * tick_us / requests : 0) }' <<<"$out"
 }
 
 # Our server: makes the library, generates the pages, then serves.
 ours_port=$(free_port)
 "${server_pin[@]}" "$serve" "$work/library" "$ours_port" "$threads" "${books[@]}" >"$work/serve.log" 2>"$work/serve.err" &
 pids+=($!)
+ours_pid=$!
 for _ in $(seq 1 7200); do
     grep -q '^READY ' "$work/serve.log" && break
     sleep 0.5
@@ -80,12 +102,19 @@ read -r _ web genre cover genre_link < <(grep '^READY ' "$work/serve.log")
 
 # nginx over the same web folder.
 start_nginx "$web" "text/html html; image/jpeg jpg; text/css css; image/png png;" "$work/library" "$web" "$web/$genre"
+nginx_master=${pids[-1]}
+for _ in $(seq 1 50); do
+    [ "$(pgrep -c -P "$nginx_master")" -ge "$threads" ] && break
+    sleep 0.1
+done
+mapfile -t nginx_pids < <(echo "$nginx_master"; pgrep -P "$nginx_master")
 
 echo "servers on cores $server_cores ($threads I/O threads, nginx $threads workers); wrk on cores $client_cores:" \
     "$threads threads, $connections connections, $duration a run, $rounds rounds"
+echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg) ($(nproc) processors)"
 kinds=(page cover missing)
 declare -A path=([page]="/$genre/page_1.html" [cover]="/$cover" [missing]="/$genre/no_such_page.html")
-declare -A ratios ours_p99s nginx_p99s
+declare -A ratios ours_p99s nginx_p99s ours_cpus nginx_cpus
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 # The two servers take turns within each round, the one that goes first
 # alternating, so that a change of the machine's load between runs weighs
@@ -96,28 +125,35 @@ for round in $(seq 1 "$rounds"); do
         expect=""
         [ "$kind" = missing ] && expect=404
         if [ $((round % 2)) -eq 1 ]; then
-            read -r ours ours_p99 < <(measure "$ours_port" "${path[$kind]}" "$expect")
-            read -r theirs theirs_p99 < <(measure "$nginx_port" "${path[$kind]}" "$expect")
+            read -r ours ours_p99 ours_cpu < <(measure "$ours_port" "${path[$kind]}" "$expect" "$ours_pid")
+            read -r theirs theirs_p99 theirs_cpu < <(measure "$nginx_port" "${path[$kind]}" "$expect" "${nginx_pids[@]}")
         else
-            read -r theirs theirs_p99 < <(measure "$nginx_port" "${path[$kind]}" "$expect")
-            read -r ours ours_p99 < <(measure "$ours_port" "${path[$kind]}" "$expect")
+            read -r theirs theirs_p99 theirs_cpu < <(measure "$nginx_port" "${path[$kind]}" "$expect" "${nginx_pids[@]}")
+            read -r ours ours_p99 ours_cpu < <(measure "$ours_port" "${path[$kind]}" "$expect" "$ours_pid")
         fi
         ratios[$kind]+="$(ratio "$ours" "$theirs") "
         ours_p99s[$kind]+="$ours_p99 "
         nginx_p99s[$kind]+="$theirs_p99 "
-        line+=" $kind ${path[$kind]}: ours $ours/s p99 ${ours_p99} ms, nginx $theirs/s p99 ${theirs_p99} ms ($(ratio "$ours" "$theirs")x);"
+        ours_cpus[$kind]+="$ours_cpu "
+        nginx_cpus[$kind]+="$theirs_cpu "
+        line+=" $kind ${path[$kind]}: ours $ours/s p99 ${ours_p99} ms ${ours_cpu} us/request,"
+        line+=" nginx $theirs/s p99 ${theirs_p99} ms ${theirs_cpu} us/request ($(ratio "$ours" "$theirs")x);"
     done
     echo "$line"
 done
-read -r ours_genre _ < <(measure "$ours_port" "$genre_link")
+read -r ours_genre _ < <(measure "$ours_port" "$genre_link" 200 "$ours_pid")
+echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "genre link $genre_link: ours $ours_genre requests/s"
 median() { printf '%s\n' $@ | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
 for kind in "${kinds[@]}"; do
     r=$(median ${ratios[$kind]})
     op=$(median ${ours_p99s[$kind]})
     np=$(median ${nginx_p99s[$kind]})
-    awk -v what="$kind" -v r="$r" -v all="${ratios[$kind]}" -v op="$op" -v np="$np" 'BEGIN {
+    oc=$(median ${ours_cpus[$kind]})
+    nc=$(median ${nginx_cpus[$kind]})
+    awk -v what="$kind" -v r="$r" -v all="${ratios[$kind]}" -v op="$op" -v np="$np" -v oc="$oc" -v nc="$nc" 'BEGIN {
         printf "goal %s against nginx: %s (median ratio %.2f of %s; goal at least 1.00)\n", what, (r >= 1.0 ? "met" : "NOT MET"), r, all
-        printf "goal %s p99: %s (median ours %.3f ms, nginx %.3f ms; goal no longer than nginx)\n", what, (op <= np ? "met" : "NOT MET"), op, np }'
+        printf "goal %s p99: %s (median ours %.3f ms, nginx %.3f ms; goal no longer than nginx)\n", what, (op <= np ? "met" : "NOT MET"), op, np
+        printf "%s processor time per request (median): ours %.1f us, nginx %.1f us\n", what, oc, nc }'
 done
 awk -v a="$ours_genre" 'BEGIN { printf "goal genre link: %s (%.0f requests/s, goal at least 10000)\n", (a >= 10000 ? "met" : "NOT MET"), a }'

@@ -13,7 +13,7 @@
 // and a copy of its settings, and the web folder goes there. It measures
 // how long the default genre's first page takes (its order read) and the
 // rate of the generation over its first kSampleBooks books, from the start
-// and from the first page on.
+// and from the first page on, then waits until that genre is written whole.
 // Then it prints "READY <web folder> <genre folder> <cover path in the web
 // folder> <genre link path>" and serves on.
 #include "GeneratedLibrary.h"
@@ -183,6 +183,15 @@ int main(int argc, char** argv)
             const QString page = first.page;
             genreFolder = QUrl::fromPercentEncoding(page.left(page.indexOf(u'/')).toLatin1());
             link = genreLink(first.genre.value_or(QString(AppDBWebPagesCreator::kUncataloguedLabel)));
+            // The rest of the genre is written before the servers are
+            // measured: the worker would otherwise take the servers' cores
+            // from ours alone.
+            QElapsedTimer rest;
+            rest.start();
+            while (creator->isWriting(genreFolder) && rest.elapsed() < 3'600'000)
+                QThread::msleep(20);
+            std::printf("the default genre written whole (%lld books written) %.1f s later, before the runs\n",
+                        static_cast<long long>(creator->booksWritten()), rest.nsecsElapsed() / 1e9);
         } else {
             creator->waitUntilPrepared(120'000);
             // The first genre is built by the start; wait until it is whole.

@@ -359,17 +359,25 @@ std::shared_ptr<HTTP::Response> AppWebServerSession::p_preparedResponse(const st
 std::shared_ptr<HTTP::Response> AppWebServerSession::p_webFolderResponse(const std::shared_ptr<HTTP::Request>& request,
                                                                          const QByteArray& path)
 {
+    // The folder under the web folder that the path goes into.
+    const auto folderOf = [&path] { return QString::fromUtf8(path.mid(1, path.indexOf('/', 1) - 1)); };
+    // A file found missing before, where nothing appeared since (nor can a
+    // genre being written bring it meanwhile).
+    if (mWebFiles->knownMissing(path) && !mCreator->isWriting(folderOf()))
+        return nullptr;
     // A whole file that was read before and still stands comes from memory.
     const bool whole = !request->hasHeader("Range") && !request->hasHeader("If-Range");
     if (whole) {
         if (auto kept = mWebFiles->find(path))
             return kept;
     }
+    const QString folder = folderOf();
+    const QString file = mWebFolder.path() + QString::fromUtf8(path);
+    const WebFolderVersions::Version looked = mCreator->folderVersions().of(file);
     FolderItem item = HTTP::BaseServer::fileInFolder(mWebFolder.path(), *request);
     if (item.isNull()) {
         // A later page of a genre still being written: answered once the
         // worker has written it, or has ended the genre without it.
-        const QString folder = QString::fromUtf8(path.mid(1, path.indexOf('/', 1) - 1));
         if (mCreator->isWriting(folder)) {
             auto later = HTTP::LaterResponse::create();
             if (mCreator->whenPageWritten(folder, [this, request, path, later] {
@@ -380,7 +388,11 @@ std::shared_ptr<HTTP::Response> AppWebServerSession::p_webFolderResponse(const s
             item = HTTP::BaseServer::fileInFolder(mWebFolder.path(), *request);
         }
     }
-    if (item.isNull() || item.isFolder() || item.name() == QLatin1String(AppDBWebPagesCreator::kMarkerName))
+    if (item.isNull()) {
+        mWebFiles->storeMissing(path, file, looked);
+        return nullptr;
+    }
+    if (item.isFolder() || item.name() == QLatin1String(AppDBWebPagesCreator::kMarkerName))
         return nullptr;
     // The file's version is taken before it is looked at, so a file the
     // worker changes meanwhile is never kept under the new one.

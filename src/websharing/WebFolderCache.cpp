@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTimeZone>
 
+#include <cerrno>
 #include <sys/stat.h>
 
 namespace {
@@ -92,13 +93,14 @@ std::shared_ptr<HTTP::Response> WebFolderCache::find(const QByteArray& path)
     // other threads is touched.
     Local& local = p_local();
     if (const auto it = local.answers.find(path); it != local.answers.end()) {
-        if (p_stands(*it->entry)) {
+        if (!it->entry->dropped.load(std::memory_order_acquire) && p_stands(*it->entry)) {
             if (it->second != now) {
                 it->second = now;
                 it->dated = p_dated(*it->entry, now);
             }
             return std::make_shared<HTTP::Response>(*it->dated);
         }
+        local.heldFiles -= it->entry->holdsFile ? 1 : 0;
         local.answers.erase(it);                     // and the shared one goes below
     }
 
@@ -113,26 +115,21 @@ std::shared_ptr<HTTP::Response> WebFolderCache::find(const QByteArray& path)
         p_drop(path, entry);
         return nullptr;
     }
-    // An answer that holds its file open is not held by the threads as
-    // well: its dated answer is made once a second for all of them.
-    if (entry->holdsFile) {
-        std::shared_ptr<const Dated> dated = entry->dated.load(std::memory_order_acquire);
-        if (!dated || dated->second != now) {
-            dated = std::make_shared<const Dated>(Dated{now, p_dated(*entry, now)});
-            entry->dated.store(dated, std::memory_order_release);
-        }
-        return std::make_shared<HTTP::Response>(*dated->answer);
-    }
     auto dated = p_dated(*entry, now);
-    if (local.answers.size() >= kLocalAnswers)
+    if (local.answers.size() >= kLocalAnswers || (entry->holdsFile && local.heldFiles >= kLocalHeldFiles)) {
         local.answers.clear();
+        local.heldFiles = 0;
+    }
     local.answers.insert(path, LocalAnswer{entry, now, dated});
+    local.heldFiles += entry->holdsFile ? 1 : 0;
     return std::make_shared<HTTP::Response>(*dated);
 }
 
 bool WebFolderCache::p_stands(const Entry& entry) const
 {
-    return mVersions.holds(entry.version) && stampOf(entry.file) == entry.stamp;
+    if (!mVersions.holds(entry.version))
+        return false;
+    return entry.watched ? WebFolderWatch::holds(*entry.watched) : stampOf(entry.file) == entry.stamp;
 }
 
 std::shared_ptr<const HTTP::Response> WebFolderCache::p_dated(const Entry& entry, qint64 second)
@@ -148,6 +145,8 @@ WebFolderCache::Local& WebFolderCache::p_local() const
     thread_local Local local;
     if (local.cache != mSerial) {
         local.answers.clear();
+        local.heldFiles = 0;
+        local.missing.clear();
         local.cache = mSerial;
     }
     return local;
@@ -163,6 +162,9 @@ void WebFolderCache::store(const QByteArray& path, const QString& file, const Fi
         return;
     auto entry = std::make_shared<Entry>();
     entry->file = QFile::encodeName(file);
+    // Watched from before its stamp is looked at again: a change after
+    // that look is reported.
+    entry->watched = mWatch.watch(entry->file);
     // The bytes read are the stamped file's only when it stayed as it was.
     if (stampOf(entry->file) != before)
         return;
@@ -213,6 +215,33 @@ qint64 WebFolderCache::heldBytes() const
     return mHeldBytes;
 }
 
+bool WebFolderCache::knownMissing(const QByteArray& path)
+{
+    Local& local = p_local();
+    const auto it = local.missing.find(path);
+    if (it == local.missing.end())
+        return false;
+    if (mVersions.holds(it->version) && WebFolderWatch::holds(*it->watched))
+        return true;
+    local.missing.erase(it);
+    return false;
+}
+
+void WebFolderCache::storeMissing(const QByteArray& path, const QString& file, const WebFolderVersions::Version& version)
+{
+    const QByteArray encoded = QFile::encodeName(file);
+    auto watched = mWatch.watchAbsence(encoded);
+    // Watched from before it is looked for again: what appears after that
+    // look is reported.
+    struct stat info {};
+    if (!watched || ::lstat(encoded.constData(), &info) == 0 || errno != ENOENT || !mVersions.holds(version))
+        return;
+    Local& local = p_local();
+    if (local.missing.size() >= kLocalAnswers)
+        local.missing.clear();
+    local.missing.insert(path, Missing{version, std::move(watched)});
+}
+
 void WebFolderCache::p_drop(const QByteArray& path, const std::shared_ptr<const Entry>& entry)
 {
     QWriteLocker lock(&mLock);
@@ -225,6 +254,7 @@ void WebFolderCache::p_drop(const QByteArray& path, const std::shared_ptr<const 
 
 void WebFolderCache::p_erase(QHash<QByteArray, std::shared_ptr<const Entry>>::iterator it)
 {
+    (*it)->dropped.store(true, std::memory_order_release);
     mHeldBytes -= (*it)->bytes;
     mHeldFiles -= (*it)->holdsFile ? 1 : 0;
     mEntries.erase(it);
@@ -243,6 +273,7 @@ void WebFolderCache::p_dropMoved()
             ++it;
             continue;
         }
+        (*it)->dropped.store(true, std::memory_order_release);
         mHeldBytes -= (*it)->bytes;
         mHeldFiles -= (*it)->holdsFile ? 1 : 0;
         it = mEntries.erase(it);

@@ -8,9 +8,11 @@
 //     worker moves it with every file it writes or removes, so a worker
 //     writing the pages of a large genre leaves the answers for the files
 //     it does not touch in place);
-//  2. the file at its resolved path is the one that was read: the same
-//     device, inode, size, modification and change times (one stat(), so a
-//     file changed by anyone else is noticed too).
+//  2. the file at its resolved path is the one that was read, whoever
+//     changed it: no change of the file, nor move of a folder above it,
+//     was reported since it was read (WebFolderWatch); a file that cannot
+//     be watched so is looked at instead, and must have the same device,
+//     inode, size, modification and change times (one stat()).
 // Otherwise the answer is dropped and the request goes the long way, whose
 // answer is then stored. Only whole 200 answers with their body in memory
 // are kept (a streamed file never), within a byte budget; when it is spent,
@@ -22,6 +24,7 @@
 // that cannot be looked at is simply not kept.
 
 #include "http/Response.h"
+#include "websharing/WebFolderWatch.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -114,36 +117,52 @@ public:
     // The bytes the kept answers hold, as the budget counts them.
     qint64 heldBytes() const;
 
+    // Whether the file of a request path (decoded) was found missing on
+    // this thread before, and stays so: nothing appeared where it would be,
+    // and its version is the one it was looked for at.
+    bool knownMissing(const QByteArray& path);
+    // Remembers, on this thread, that the file `file` (where the request
+    // path leads inside the web folder) was missing when looked for at
+    // `version` (taken before the look). Not kept when its absence cannot
+    // be watched, or the file is there now.
+    void storeMissing(const QByteArray& path, const QString& file, const WebFolderVersions::Version& version);
+
 private:
-    // An answer as handed out in one second: its expiry set.
-    struct Dated {
-        qint64 second = 0;
-        std::shared_ptr<const HTTP::Response> answer;
-    };
     struct Entry {
         std::shared_ptr<const HTTP::Response> answer;
-        // For an answer that holds its file: the last second's, shared by the threads.
-        mutable std::atomic<std::shared_ptr<const Dated>> dated;
+        // Taken out of the cache (its file moved, or its room needed): the
+        // threads' copies of it go too.
+        mutable std::atomic<bool> dropped{false};
         QByteArray file;               // encoded for stat()
         FileStamp stamp;
+        std::shared_ptr<const WebFolderWatch::Watched> watched; // null: the file is stat()ed
         WebFolderVersions::Version version;
         qint64 bytes = 0;
         bool holdsFile = false;
     };
-    // A thread's own copies of the answers it handed out (those that hold
-    // no file), each dated for the second it was last handed out in, with
-    // the heads of its copies: checked as the shared entries are, and
-    // emptied when full or when the thread serves another cache.
+    // A thread's own copies of the answers it handed out, each dated for
+    // the second it was last handed out in, with the heads of its copies:
+    // checked as the shared entries are, gone with them, and emptied when
+    // full (or holding kLocalHeldFiles answers that hold their file, which
+    // the copies keep open) or when the thread serves another cache.
     struct LocalAnswer {
         std::shared_ptr<const Entry> entry;
         qint64 second = -1;
         std::shared_ptr<const HTTP::Response> dated;
     };
+    // A thread's knowledge of a file that is not there.
+    struct Missing {
+        WebFolderVersions::Version version;
+        std::shared_ptr<const WebFolderWatch::Watched> watched;
+    };
     struct Local {
         quint64 cache = 0;             // the serial of the cache they are from
         QHash<QByteArray, LocalAnswer> answers;
+        int heldFiles = 0;             // of the answers, those that hold their file
+        QHash<QByteArray, Missing> missing;
     };
     static constexpr qsizetype kLocalAnswers = 256;
+    static constexpr int kLocalHeldFiles = 16;
     static quint64 p_nextSerial();
     Local& p_local() const;
     // Whether the entry's file is still the one read, at its version.
@@ -160,6 +179,7 @@ private:
     const WebFolderVersions& mVersions;
     const qint64 mBudgetBytes;
     const quint64 mSerial;             // no other cache of the process has it
+    WebFolderWatch mWatch;
     mutable QReadWriteLock mLock;
     QHash<QByteArray, std::shared_ptr<const Entry>> mEntries; // guarded by mLock
     qint64 mHeldBytes = 0;             // guarded by mLock

@@ -10,6 +10,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <future>
+#include <thread>
+#include <unistd.h>
+
 namespace {
 
 class WebFolderCacheTest : public ::testing::Test {
@@ -74,6 +78,7 @@ TEST_F(WebFolderCacheTest, AChangedFileOrFolderIsNeverAnsweredFromMemory)
     struct Row {
         const char* why;
         std::function<void(const QString& path)> change;
+        std::function<void(const QString& path)> before = {}; // before it is read
     };
     const Row rows[] = {
         {"the worker wrote it since", [this](const QString& path) { mVersions.moved(path); }},
@@ -98,10 +103,25 @@ TEST_F(WebFolderCacheTest, AChangedFileOrFolderIsNeverAnsweredFromMemory)
              ASSERT_TRUE(QFile::rename(path + ".new", path));
          }},
         {"removed", [](const QString& path) { ASSERT_TRUE(QFile::remove(path)); }},
+        {"given another name since, and rewritten through it",
+         [](const QString& path) {
+             ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(path + ".also").constData()), 0);
+             write(path + ".also", "<p>other</p>");
+         }},
+        {"rewritten through another name it had when it was read",
+         [](const QString& path) { write(path + ".also", "<p>other</p>"); },
+         [](const QString& path) {
+             ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(path + ".also").constData()), 0);
+         }},
+        {"made unreadable", [](const QString& path) { ASSERT_TRUE(QFile::setPermissions(path, {})); }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.why);
+        QFile::remove(pathOf("page.html.also"));
+        QFile::remove(pathOf("page.html"));
         write(pathOf("page.html"), "<p>first</p>");
+        if (row.before)
+            row.before(pathOf("page.html"));
         WebFolderCache cache(mVersions);
         readAndStore(cache, "page.html");
         ASSERT_TRUE(cache.find("/page.html"));
@@ -111,6 +131,152 @@ TEST_F(WebFolderCacheTest, AChangedFileOrFolderIsNeverAnsweredFromMemory)
         // Stale once, stale for good.
         EXPECT_FALSE(cache.find("/page.html"));
     }
+}
+
+TEST_F(WebFolderCacheTest, AFolderAboveAKeptFileThatIsMovedOrReplacedIsNoticedEveryTime)
+{
+    // A folder put in another's place, holding a file of the same name,
+    // bytes and time: what the path leads to now was never read.
+    const auto replace = [this](const QString& folder) {
+        ASSERT_TRUE(QDir().rename(pathOf(folder), pathOf(folder + ".old")));
+        ASSERT_TRUE(QDir().mkpath(pathOf("a/shelf")));
+        const QString old = pathOf(folder + ".old") + pathOf("a/shelf/page.html").mid(pathOf(folder).size());
+        ASSERT_TRUE(QFile::copy(old, pathOf("a/shelf/page.html")));
+        QFile copy(pathOf("a/shelf/page.html"));
+        ASSERT_TRUE(copy.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(copy.setFileTime(QFileInfo(old).lastModified(), QFileDevice::FileModificationTime));
+        copy.close();
+        ASSERT_TRUE(QDir(pathOf(folder + ".old")).removeRecursively());
+    };
+    struct Row {
+        const char* why;
+        std::function<void()> change;
+    };
+    const Row rows[] = {
+        {"its folder moved away",
+         [&, moves = 0]() mutable {
+             ASSERT_TRUE(QDir().rename(pathOf("a/shelf"), pathOf("a/moved") + QString::number(++moves)));
+         }},
+        {"its folder replaced", [&] { replace(QStringLiteral("a/shelf")); }},
+        {"the folder above its own replaced", [&] { replace(QStringLiteral("a")); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        ASSERT_TRUE(QDir(pathOf("a")).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(pathOf("a/shelf")));
+        write(pathOf("a/shelf/page.html"), "<p>first</p>");
+        WebFolderCache cache(mVersions);
+        // Twice: the folder now at the path is the one watched afterwards.
+        for (int time = 0; time < 2; ++time) {
+            SCOPED_TRACE(time);
+            if (!QFileInfo::exists(pathOf("a/shelf/page.html"))) {
+                ASSERT_TRUE(QDir().mkpath(pathOf("a/shelf")));
+                write(pathOf("a/shelf/page.html"), "<p>first</p>");
+            }
+            readAndStore(cache, QStringLiteral("a/shelf/page.html"));
+            ASSERT_TRUE(cache.find("/a/shelf/page.html"));
+            row.change();
+            EXPECT_FALSE(cache.find("/a/shelf/page.html"));
+        }
+    }
+}
+
+TEST_F(WebFolderCacheTest, AChangedFileIsNoticedByEveryThreadThatHandedItOut)
+{
+    // A short page, and a long one whose answer keeps its file open to send from.
+    for (const qint64 size : {qint64(12), 2 * WebFolderCache::kSendFromFileBytes}) {
+        SCOPED_TRACE(size);
+        write(pathOf("page.html"), QByteArray(size, 'a'));
+        WebFolderCache cache(mVersions);
+        readAndStore(cache, "page.html");
+        const auto bodyFound = [&cache] {
+            const auto answer = cache.find("/page.html");
+            return answer ? answer->MessageBody : QByteArray();
+        };
+        // Each thread holds its own copy of the answer once it handed it
+        // out: this one, and another that asks before and after the change.
+        std::promise<QByteArray> before, after;
+        std::promise<void> changed;
+        auto beforeFound = before.get_future();
+        auto afterFound = after.get_future();
+        auto changeMade = changed.get_future();
+        std::thread other([&] {
+            before.set_value(bodyFound());
+            changeMade.wait();
+            after.set_value(bodyFound());
+        });
+        EXPECT_EQ(bodyFound(), QByteArray(size, 'a'));
+        EXPECT_EQ(beforeFound.get(), QByteArray(size, 'a'));
+        write(pathOf("page.html"), QByteArray(size, 'b'));
+        changed.set_value();
+        EXPECT_TRUE(afterFound.get().isEmpty());
+        other.join();
+        EXPECT_TRUE(bodyFound().isEmpty());
+    }
+}
+
+TEST_F(WebFolderCacheTest, AMissingFileIsKnownMissingUntilSomethingAppearsWhereItWouldBe)
+{
+    struct Row {
+        const char* why;
+        const char* name;                            // under the folder "shelf"
+        std::function<void(const QString& path)> change;
+    };
+    const Row rows[] = {
+        {"written", "page.html", [](const QString& path) { write(path, "<p>new</p>"); }},
+        {"moved in",
+         "page.html",
+         [this](const QString& path) {
+             write(pathOf("elsewhere.html"), "<p>new</p>");
+             ASSERT_TRUE(QFile::rename(pathOf("elsewhere.html"), path));
+         }},
+        {"made with its missing folder",
+         "deeper/page.html",
+         [](const QString& path) {
+             ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+             write(path, "<p>new</p>");
+         }},
+        {"the worker wrote it", "page.html", [this](const QString& path) { mVersions.moved(path); }},
+        {"the worker emptied the folder", "page.html", [this](const QString&) { mVersions.movedAll(); }},
+        {"its folder replaced by one that holds it",
+         "page.html",
+         [this](const QString& path) {
+             ASSERT_TRUE(QDir().mkpath(pathOf("other")));
+             write(pathOf("other/page.html"), "<p>new</p>");
+             ASSERT_TRUE(QDir().rename(pathOf("shelf"), pathOf("shelf.old")));
+             ASSERT_TRUE(QDir().rename(pathOf("other"), pathOf("shelf")));
+             ASSERT_TRUE(QFileInfo::exists(path));
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        for (const char* folder : {"shelf", "shelf.old", "other"})
+            ASSERT_TRUE(QDir(pathOf(QLatin1String(folder))).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(pathOf("shelf")));
+        write(pathOf("shelf/other.html"), "<p>beside</p>");
+        const QString path = pathOf(QStringLiteral("shelf/") + QLatin1String(row.name));
+        const QByteArray request = "/shelf/" + QByteArray(row.name);
+        WebFolderCache cache(mVersions);
+        EXPECT_FALSE(cache.knownMissing(request));
+        cache.storeMissing(request, path, mVersions.of(path));
+        ASSERT_TRUE(cache.knownMissing(request));
+        // Other files changing beside it leave it missing.
+        write(pathOf("shelf/other.html"), "<p>changed</p>");
+        ASSERT_TRUE(QFile::remove(pathOf("shelf/other.html")));
+        ASSERT_TRUE(cache.knownMissing(request));
+        row.change(path);
+        EXPECT_FALSE(cache.knownMissing(request));
+        EXPECT_FALSE(cache.knownMissing(request));
+    }
+    // A file that is there, or that appeared since it was looked for, is never known missing.
+    write(pathOf("shelf/here.html"), "<p>here</p>");
+    WebFolderCache cache(mVersions);
+    cache.storeMissing("/shelf/here.html", pathOf("shelf/here.html"), mVersions.of(pathOf("shelf/here.html")));
+    EXPECT_FALSE(cache.knownMissing("/shelf/here.html"));
+    const WebFolderVersions::Version looked = mVersions.of(pathOf("shelf/late.html"));
+    mVersions.moved(pathOf("shelf/late.html"));
+    cache.storeMissing("/shelf/late.html", pathOf("shelf/late.html"), looked);
+    EXPECT_FALSE(cache.knownMissing("/shelf/late.html"));
 }
 
 TEST_F(WebFolderCacheTest, AFileWrittenWhileServingIsReadAgainAndTheOthersStayKept)

@@ -422,6 +422,23 @@ TEST_F(HomeLibraryTest, AFileOfTheWebFolderChangedBehindTheServerIsServedAsItIsN
     EXPECT_EQ(browser.exchange(get("/webpage.css"))->status, 404);
     ASSERT_TRUE(QFile::remove(css));
     EXPECT_EQ(browser.exchange(get("/webpage.css"))->status, 404);
+    EXPECT_EQ(browser.exchange(get("/webpage.css"))->status, 404);
+
+    // Put back, and a page added in a folder made for it: served at once
+    // where nothing was found.
+    EXPECT_EQ(browser.exchange(get("/extras/extra.html"))->status, 404);
+    EXPECT_EQ(browser.exchange(get("/extras/extra.html"))->status, 404);
+    const QString extra = webPath() + QStringLiteral("/extras/extra.html");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(extra).path()));
+    for (const auto& [path, bytes] : {std::pair{css, original}, std::pair{extra, QByteArray("<p>extra</p>")}}) {
+        QFile file(path + QStringLiteral(".new"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+        file.close();
+        ASSERT_TRUE(QFile::rename(file.fileName(), path));
+    }
+    EXPECT_EQ(browser.exchange(get("/webpage.css"))->body, original);
+    EXPECT_EQ(browser.exchange(get("/extras/extra.html"))->body, QByteArray("<p>extra</p>"));
 }
 
 TEST_F(HomeLibraryTest, AFileAnsweredFromMemoryGoesOutAsItsFirstAnswerDid)
