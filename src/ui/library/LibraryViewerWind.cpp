@@ -376,6 +376,8 @@ void LibraryViewerWind::pp_initWithDB(const AppDatabaseRef& database)
         mBookRows.reset();
         mCoverLoader.reset();
         mReaders = std::make_unique<AppLibraryReaders>(mFolder, 2);
+        mAuthorsReadAhead = false;
+        mBooksDrawn = false;
         mCoverLoader = std::make_unique<LibraryCoverLoader>(mReaders.get());
         mLibraryTeque->setItemSource(mCoverLoader.get());
         mListResources->setLibraryReaders(mReaders.get());
@@ -450,9 +452,28 @@ void LibraryViewerWind::pp_countBooks()
                     return;
                 mTotalBooksCount = count;
                 runGuarded(QStringLiteral("library placard"), [&] { mCards->placardFollows(mTotalBooksCount); });
+                pp_readAuthorsAhead();
             },
             Qt::QueuedConnection);
     });
+}
+
+void LibraryViewerWind::pp_readAuthorsAhead()
+{
+    // In a large library the side bar's author list takes a second to read:
+    // it is read once ahead and kept, so that organising by authors shows it
+    // at once while the library is unchanged. Only once the first books are
+    // drawn and the count is in: the list never waits behind it.
+    constexpr quint64 kBooksWorthReadingAhead = 20000;
+    if (!mReaders || !mBooksDrawn || mTotalBooksCount < kBooksWorthReadingAhead || mAuthorsReadAhead)
+        return;
+    mAuthorsReadAhead = true;                        // once for each library opened
+    mReaders->start(
+        [](AppDatabase* db) {
+            if (db)
+                AppLibraryReaders::contributorEntries(*db, QString(AppBookContributor::kRoleAuthor), QString());
+        },
+        -1);
 }
 
 // ---- Activation

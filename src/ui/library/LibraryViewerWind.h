@@ -372,6 +372,8 @@ private:
     void pp_buildMembers();
     void p_loadFinished(const AppDatabaseTask::Outcome& outcome);
     void pp_countBooks();
+    void pp_readAuthorsAhead();
+    void pp_booksDrawn();
     // The saved bounds and scale: from the preferences with Alt held or when
     // the library has no bounds; otherwise the library's.
     struct SavedFrame {
@@ -419,6 +421,8 @@ private:
 
     // The library's own connections for the views (covers, list rows, count).
     std::unique_ptr<AppLibraryReaders> mReaders;
+    bool mAuthorsReadAhead = false;                  // these readers have read the author list ahead
+    bool mBooksDrawn = false;                        // the first books of these readers are drawn
     std::unique_ptr<LibraryCoverLoader> mCoverLoader; // reads through mReaders: goes first
     // The books' pieces (children, made with the members); the writer of
     // the side bar's writes and the book actions' is LibraryBookActions'.

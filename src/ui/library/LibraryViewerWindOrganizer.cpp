@@ -144,10 +144,13 @@ void LibraryViewerWind::pp_showListBooks(const AppDatabaseTask::Outcome& outcome
     }
     // Books handed over whole are drawn as they are; none found, the window
     // is drawn without them (a placard may cover the view).
-    if (!outcome.answeredAsIDs && !outcome.books.isEmpty())
+    if (!outcome.answeredAsIDs && !outcome.books.isEmpty()) {
         StartupProbe::booksShown(dynamic_cast<QWidget*>(mCurBooksContainer));
-    else if (outcome.answeredAsIDs ? outcome.ids.empty() : outcome.books.isEmpty())
+        pp_booksDrawn();
+    } else if (outcome.answeredAsIDs ? outcome.ids.empty() : outcome.books.isEmpty()) {
         StartupProbe::booksShown(this);
+        pp_booksDrawn();
+    }
     p_guiHandleReportDisplay(mListOrganizer->listIndex() == -1 && !mZNTSearchLibrary->text().isEmpty());
 }
 
@@ -172,11 +175,20 @@ void LibraryViewerWind::pp_bookRowsArrived()
         return;
     view->rowsArrived();
     StartupProbe::booksShown(dynamic_cast<QWidget*>(view));
+    pp_booksDrawn();
     // The active row's book may be the one that came: what follows the
     // selection (the drawer, the menus) looks again.
     const qint64 active = view->activeItemIndex();
     if (active >= 0 && mmBookDetails && mBookRows->bookAt(active))
         mCards->showInDrawer(mmBookDetails, mBookRows->bookAt(active));
+}
+
+void LibraryViewerWind::pp_booksDrawn()
+{
+    if (mBooksDrawn)
+        return;
+    mBooksDrawn = true;
+    pp_readAuthorsAhead();
 }
 
 void LibraryViewerWind::pp_forgetBookRows()
