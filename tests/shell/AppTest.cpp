@@ -367,7 +367,10 @@ TEST_F(AppFixture, WithoutAFolderTheCurrentLibraryFolderIsOpenedThroughAConnecto
     EXPECT_FALSE(libraryWindows().first()->currentLibrary());
     ASSERT_TRUE(waitForLibraryWindows(1));
     LibraryViewerWind* window = libraryWindows().first();
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("Named")) << "the custom name becomes the library's";
+    // The title is the library's name, then (once My Library is selected,
+    // which may already be so) what is shown.
+    EXPECT_EQ(window->windowTitle().section(QStringLiteral(" - "), 0, 0), QStringLiteral("Named"))
+        << "the custom name becomes the library's";
     EXPECT_EQ(window->libraryFolder().path(), library());
     EXPECT_TRUE(QFileInfo::exists(library() + QStringLiteral("/Folvane.fvl")));
 }
