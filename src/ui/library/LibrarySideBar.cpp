@@ -1295,53 +1295,53 @@ void LibrarySideBar::contributorChanged(const QVariant& data)
 void LibrarySideBar::pp_readWholeContributor(const AppBookContributorRef& contributor,
                                              std::function<void(const AppBookContributorRef&)> then)
 {
-    AppLibraryReaders* readers = mReaders;
-    if (!contributor || !contributor->existsInDB() || !readers || !mLibrary) {
+    if (!contributor || !contributor->existsInDB() || !mReaders || !mLibrary) {
         if (contributor)
             then(contributor);
         return;
     }
     const qint64 id = contributor->contributor()->id();
     const QString role = contributor->role;
-    const AppDatabaseRef library = mLibrary;
-    readers->start([this, readers, library, id, role, then = std::move(then)](AppDatabase* db) {
+    pp_readThenShow([library = mLibrary, id, role, then = std::move(then)](AppDatabase* db) -> std::function<void()> {
         const AppBookContributorRef whole = db ? db->contributorByID(id, role) : nullptr;
         if (!whole)
-            return;                                  // removed meanwhile: nothing to show
+            return {};                               // removed meanwhile: nothing to show
         adoptSideBarContributors(library, {whole});
-        ThreadHandOver::invoke(
-            this,
-            [this, readers, whole, then] {
-                if (!pp_alive(readers))
-                    return;
-                runGuarded(QStringLiteral("side bar command"), [&] { then(whole); });
-            },
-            Qt::QueuedConnection);
+        return [whole, then] { then(whole); };
     });
 }
 
 void LibrarySideBar::pp_readWholeCollection(const AppBookCollectionRef& collection,
                                             std::function<void(const AppBookCollectionRef&)> then)
 {
-    AppLibraryReaders* readers = mReaders;
-    if (!collection || !collection->existsInDB() || !readers || !mLibrary) {
+    if (!collection || !collection->existsInDB() || !mReaders || !mLibrary) {
         if (collection)
             then(collection);
         return;
     }
     const qint64 id = collection->collection()->id();
-    const AppDatabaseRef library = mLibrary;
-    readers->start([this, readers, library, id, then = std::move(then)](AppDatabase* db) {
+    pp_readThenShow([library = mLibrary, id, then = std::move(then)](AppDatabase* db) -> std::function<void()> {
         const AppBookCollectionRef whole = db ? db->collectionByID(id) : nullptr;
         if (!whole || !whole->collection())
-            return;                                  // removed meanwhile: nothing to show
+            return {};                               // removed meanwhile: nothing to show
         adoptSideBarCollections(library, {whole});
+        return [whole, then] { then(whole); };
+    });
+}
+
+void LibrarySideBar::pp_readThenShow(std::function<std::function<void()>(AppDatabase*)> read)
+{
+    AppLibraryReaders* readers = mReaders;
+    readers->start([this, readers, read = std::move(read)](AppDatabase* db) {
+        std::function<void()> show = read(db);
+        if (!show)
+            return;
         ThreadHandOver::invoke(
             this,
-            [this, readers, whole, then] {
+            [this, readers, show = std::move(show)] {
                 if (!pp_alive(readers))
                     return;
-                runGuarded(QStringLiteral("side bar command"), [&] { then(whole); });
+                runGuarded(QStringLiteral("side bar command"), show);
             },
             Qt::QueuedConnection);
     });

@@ -219,6 +219,9 @@ private:
                                  std::function<void(const AppBookContributorRef&)> then);
     void pp_readWholeCollection(const AppBookCollectionRef& collection,
                                 std::function<void(const AppBookCollectionRef&)> then);
+    // read runs on a reader; what it gives back (nothing: nothing to show)
+    // runs on the window's thread while the side bar still has its readers.
+    void pp_readThenShow(std::function<std::function<void()>(AppDatabase*)> read);
     // A collection of the library made from entry, without reading it.
     AppBookCollectionRef pp_collectionOf(const CollectionListEntry& entry, const QString& title) const;
     // Runs write through writeHandler; done runs on success; a failure is reported as what.
