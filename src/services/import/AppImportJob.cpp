@@ -3,6 +3,7 @@
 
 #include "base/ZNTBundledApp.h"
 #include "core/ErrorReport.h"
+#include "core/ProcessMemory.h"
 #include "core/ThreadHandOver.h"
 #include "core/Variant.h"
 #include "database/records/AppDatabaseSettings.h"
@@ -321,6 +322,9 @@ void AppImportJob::p_runEnded()
         return;
     mRun.reset();
     mState = State::Idle;
+    // The run's books, covers and pools are let go: what they held goes
+    // back to the system rather than staying resident until the next import.
+    ZNTCoreLib::zntReturnFreeHeapToSystemInBackground();
     if (mReleased)
         deleteLater();
 }
@@ -376,7 +380,14 @@ void AppImportJob::finishNow()
     mState = State::Ending;
     p_record(*run);
     // From the event loop: the owner may be going inside a close or a destructor.
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [run] { p_reportFailures(*run); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [held = std::shared_ptr<Run>(run)]() mutable {
+            p_reportFailures(*held);
+            held.reset();
+            ZNTCoreLib::zntReturnFreeHeapToSystemInBackground();
+        },
+        Qt::QueuedConnection);
     mState = State::Idle;
 }
 
