@@ -293,12 +293,13 @@ void AppImportJob::p_run(Run& run)
     if (coversLate)
         options.fillCover = fillCover;               // on the road's copy thread, before it reads the book
     AppBooksImportResult result = run.store(request.library, options, toStore, progress, &run.stop);
-    outcome.stored = result.stored;
-    // The library takes its books here, not on the event loop: a thousand
-    // books are a thousand walks over their records.
-    request.library->adoptBooks(outcome.stored);
-    for (const AppBookRef& book : std::as_const(outcome.stored))
+    // Only their ids leave the run: the books themselves go with it.
+    outcome.stored.reserve(result.stored.size());
+    outcome.storedAt.reserve(result.stored.size());
+    for (const AppBookRef& book : std::as_const(result.stored)) {
+        outcome.stored.append(book->storedID());
         outcome.storedAt.append(positionOf.value(book.get(), -1));
+    }
     outcome.failures += result.failures;
     outcome.importStarted = result.importStarted;
     outcome.stopped = result.cancelled;
@@ -343,11 +344,11 @@ void AppImportJob::p_record(const Run& run)
     }
     if (!run.request.notices)
         return;
-    QVariantList books;
-    books.reserve(outcome.stored.size());
-    for (const AppBookRef& book : outcome.stored)
-        books.append(objectVariant(book));
-    run.request.notices->notify(QStringLiteral("importBooks"), objectVariant(library), books);
+    QVariantList ids;
+    ids.reserve(outcome.stored.size());
+    for (const qint64 id : outcome.stored)
+        ids.append(id);
+    run.request.notices->notify(QStringLiteral("importBooks"), objectVariant(library), ids);
 }
 
 void AppImportJob::p_reportFailures(const Run& run)
