@@ -39,25 +39,17 @@ qint64 residentKiB()
     return 0;
 }
 
-// Every book of the library removed, its files with it; the number removed.
+// Every book of the library removed, its files with it, as the window's
+// Delete runs it (then the heap's free pages go back, as after the window's
+// removal); the number removed.
 qsizetype removeAll(const AppDatabaseRef& library)
 {
     QList<qint64> ids;
     for (const AppBookRef& book : library->listOfBooks(BookDetail::Basic))
         ids.append(book->storedID());
-    const QList<AppBookRef> full = library->bookByIDs(ids);
-    for (const AppBookRef& book : full)
-        book->ownerDBRootFolder();
-    QList<AppBookRef> removed;
-    if (!AppLibraryWriter::inOneTransaction(*library, [&] {
-            removed = LibraryRemoval(*library).removeBooks(full);
-            return true;
-        }))
-        return 0;
-    const AppBookFiles files;
-    for (const AppBookRef& book : removed)
-        files.bookRemoveFromLibrary(book);
-    return removed.size();
+    const bool removed = AppBookFiles().removeBooksFromLibrary(*library, ids);
+    ZNTCoreLib::zntReturnFreeHeapToSystem();
+    return removed ? ids.size() : 0;
 }
 
 // The heap in use, as the allocator counts it (not what it keeps free).

@@ -1,5 +1,7 @@
 #include "core/ProcessMemory.h"
 
+#include <QThreadPool>
+
 #include <cstdlib>                                     // defines __GLIBC__ on glibc
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -15,6 +17,20 @@ void zntReturnLargeBlocksToSystem()
     mallopt(M_TOP_PAD, 4 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 16 * 1024 * 1024);
     mallopt(M_ARENA_MAX, kHeapArenas);
+#endif
+}
+
+void zntReturnFreeHeapToSystem()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
+void zntReturnFreeHeapToSystemInBackground()
+{
+#if defined(__GLIBC__)
+    QThreadPool::globalInstance()->start([] { zntReturnFreeHeapToSystem(); });
 #endif
 }
 

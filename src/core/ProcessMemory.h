@@ -24,4 +24,14 @@ namespace ZNTCoreLib {
 inline constexpr int kHeapArenas = 4;
 void zntReturnLargeBlocksToSystem();
 
+// The heaps' free pages given back to the system at once (glibc's
+// malloc_trim): after a long import or a removal of many books, what they
+// freed otherwise stays resident, bit by bit below each heap's threshold.
+// It walks every heap and holds each one's lock meanwhile, so it runs on a
+// worker, never on the interface thread, and only after such a job. Nothing
+// happens on other C libraries.
+void zntReturnFreeHeapToSystem();
+// The same, run on a thread of Qt's global pool; returns at once.
+void zntReturnFreeHeapToSystemInBackground();
+
 } // namespace ZNTCoreLib

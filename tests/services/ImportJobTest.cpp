@@ -26,23 +26,29 @@ namespace {
 
 using ZNTCoreNotificationLib::ZNTNotificationCenter;
 
-// The "importBooks" notices posted: the titles of each one's books.
+// The "importBooks" notices posted: the titles of each one's books, read
+// from the library by the ids the notice names (titleOf).
 class ImportNotices : public ZNTCoreNotificationLib::ZNTNotificationListener {
 public:
-    explicit ImportNotices(ZNTNotificationCenter& centre) { centre.add(this); }
+    ImportNotices(ZNTNotificationCenter& centre, std::function<QString(qint64 id)> titleOf)
+        : mTitleOf(std::move(titleOf))
+    {
+        centre.add(this);
+    }
     bool handleNotification(const QString& name, const QVariant&, const QVariant& data) override
     {
         if (name != QLatin1String("importBooks"))
             return false;
         QStringList titles;
-        for (const QVariant& value : data.toList()) {
-            const auto book = variantObject<AppBook>(value);
-            titles.append(book && book->book() ? book->book()->title() : QString());
-        }
+        for (const QVariant& value : data.toList())
+            titles.append(value.typeId() == QMetaType::LongLong ? mTitleOf(value.toLongLong()) : QString());
         posts.append(titles);
         return true;
     }
     QList<QStringList> posts;
+
+private:
+    std::function<QString(qint64 id)> mTitleOf;
 };
 
 QStringList titlesOf(const QList<AppBookRef>& books)
@@ -89,6 +95,19 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([&] { return job.isIdle(); }, 20000));
         return outcome.value_or(AppImportJob::Outcome());
     }
+    // The titles of the stored books of those ids, as the library holds them.
+    QStringList titlesOfIDs(const QList<qint64>& ids)
+    {
+        QStringList titles;
+        for (const qint64 id : ids)
+            titles.append(titleOf(id));
+        return titles;
+    }
+    QString titleOf(qint64 id)
+    {
+        const AppBookRef book = db->bookByID(id);
+        return book && book->book() ? book->book()->title() : QString();
+    }
     void TearDown() override
     {
         AppBooksImport::testOnlySetStepHook(nullptr);
@@ -97,14 +116,14 @@ protected:
     }
 
     ZNTNotificationCenter centre;
-    ImportNotices notices{centre};
+    ImportNotices notices{centre, [this](qint64 id) { return titleOf(id); }};
 };
 
 TEST_F(ImportJob, BooksTheLibraryMayHoldAreSetAsideAndTheOthersStored)
 {
     ASSERT_EQ(run(requestFor(newBooks(1, 3))).stored.size(), 3);
     const AppImportJob::Outcome again = run(requestFor(newBooks(1, 4)));
-    EXPECT_EQ(titlesOf(again.stored), QStringList{QStringLiteral("Imported 004")});
+    EXPECT_EQ(titlesOfIDs(again.stored), QStringList{QStringLiteral("Imported 004")});
     EXPECT_EQ(again.storedAt, QList<qsizetype>{3});
     ASSERT_EQ(again.setAside.size(), 3);
     EXPECT_EQ(again.setAsideAt, (QList<qsizetype>{0, 1, 2}));
@@ -197,12 +216,15 @@ TEST_F(ImportJob, APlaceholderCoverIsTakenAsNone)
     const AppImportJob::Outcome outcome = run(requestFor(books));
     ASSERT_EQ(outcome.stored.size(), qsizetype(std::size(rows)));
     const AppDatabaseRef library = openLibraryIn(libraryPath());
-    for (const AppBookRef& imported : outcome.stored) {
+    for (const qint64 id : outcome.stored) {
+        // The book handed in, which the import gave its id.
+        const AppBookRef imported = *std::find_if(books.cbegin(), books.cend(),
+                                                  [id](const AppBookRef& book) { return book->storedID() == id; });
         const QString title = imported->book()->title();
         SCOPED_TRACE(title.toStdString());
         const Row& r = *std::find_if(std::begin(rows), std::end(rows),
                                      [&](const Row& row) { return title == QLatin1String(row.title); });
-        const AppBookRef stored = library->bookByID(imported->resource()->id());
+        const AppBookRef stored = library->bookByID(id);
         ASSERT_TRUE(stored);
         EXPECT_EQ(stored->resource()->pictureID() != 0, r.kept);
         if (r.kept) {
@@ -232,8 +254,8 @@ TEST_F(ImportJob, SetAsideBooksArePairedWithTheStoredBooksTheCheckFoundAndTheChe
     const AppImportJob::Outcome stored = run(first);
     ASSERT_EQ(stored.stored.size(), 4);
     QHash<QString, QStringList> idsByTitle;                   // the stored books' ids, by title
-    for (const AppBookRef& b : stored.stored)
-        idsByTitle[b->book()->title()].append(QString::number(b->resource()->id()));
+    for (const qint64 id : stored.stored)
+        idsByTitle[titleOf(id)].append(QString::number(id));
 
     AppImportJob job;
     QStringList reports;
@@ -265,7 +287,7 @@ TEST_F(ImportJob, SetAsideBooksArePairedWithTheStoredBooksTheCheckFoundAndTheChe
     EXPECT_EQ(pairs, (QStringList{QStringLiteral("Quick Start Guide: ") + idsByTitle.value(QStringLiteral("Quick Start Guide")).join(u','),
                                   QStringLiteral("eng: ") + engIds.join(u',')}));
     EXPECT_EQ(outcome->setAsideAt, (QList<qsizetype>{0, 2}));
-    EXPECT_EQ(titlesOf(outcome->stored), QStringList{QStringLiteral("Fresh")});
+    EXPECT_EQ(titlesOfIDs(outcome->stored), QStringList{QStringLiteral("Fresh")});
     ASSERT_GE(reports.size(), 3);
     EXPECT_EQ(reports.first(), QStringLiteral("checking 0/3"));
     EXPECT_EQ(reports.at(reports.size() - 2), QStringLiteral("checking 3/3"));
@@ -287,7 +309,7 @@ TEST_F(ImportJob, StagedItemsBecomeBooksAndAnItemWithoutOneIsAFailure)
     EXPECT_EQ(outcome.storedAt, QList<qsizetype>{0});
     ASSERT_EQ(outcome.failures.size(), 2);
     EXPECT_EQ(outcome.failures.first().reason, QStringLiteral("No book could be made from it"));
-    const AppBookRef stored = openLibraryIn(libraryPath())->bookByID(outcome.stored.first()->resource()->id());
+    const AppBookRef stored = openLibraryIn(libraryPath())->bookByID(outcome.stored.first());
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->book()->title(), QStringLiteral("Edited Title"));
     EXPECT_EQ(stored->book()->authors(), QStringList{QStringLiteral("Smith; J.")});
@@ -322,9 +344,9 @@ TEST_F(ImportJob, TheEndRecordsAnnouncesThenHandsOverThenReportsFailures)
     ASSERT_TRUE(QTest::qWaitFor([&] { return job.isIdle(); }, 20000));
     ASSERT_TRUE(outcome);
     EXPECT_EQ(seen, (QStringList{"storing 4 1", "done 1/4", "done 2/4", "done 3/4", "done 4/4", "ended: notices 1, reports 0"}));
-    EXPECT_EQ(titlesOf(outcome->stored), (QStringList{"Imported 001", "Imported 003", "Imported 004"}));
+    EXPECT_EQ(titlesOfIDs(outcome->stored), (QStringList{"Imported 001", "Imported 003", "Imported 004"}));
     ASSERT_EQ(notices.posts.size(), 1);
-    EXPECT_EQ(notices.posts.first(), titlesOf(outcome->stored));
+    EXPECT_EQ(notices.posts.first(), titlesOfIDs(outcome->stored));
     ASSERT_EQ(recorder.reports().size(), 1);
     EXPECT_EQ(recorder.reports().first().message, QStringLiteral("Some books could not be imported."));
     EXPECT_TRUE(recorder.reports().first().explanation.contains(QStringLiteral("import-2.epub")));

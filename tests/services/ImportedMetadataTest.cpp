@@ -289,8 +289,8 @@ protected:
         AppBookReaders::setConsumerMaker({});
         BookFilesTest::TearDown();
     }
-    // Imports what the walk from start finds in style: the books stored.
-    QList<AppBookRef> import(const QString& start, ImportSource style = ImportSource::Folder)
+    // Imports what the walk from start finds in style: the stored books' ids.
+    QList<qint64> import(const QString& start, ImportSource style = ImportSource::Folder)
     {
         const AppImportDatabaseRef session = AppImportDatabase::create();
         AppImportStaging staging(session, QString());
@@ -322,7 +322,7 @@ protected:
         EXPECT_TRUE(job.start(std::move(request)));
         EXPECT_TRUE(QTest::qWaitFor([&] { return job.isIdle(); }, 60'000));
         EXPECT_TRUE(outcome && outcome->failures.isEmpty());
-        return outcome ? outcome->stored : QList<AppBookRef>();
+        return outcome ? outcome->stored : QList<qint64>();
     }
     // The id of the one book imported from file, walked in a folder of its own.
     qint64 importFile(const QString& file)
@@ -330,9 +330,9 @@ protected:
         const QString folder = rootPath() + QStringLiteral("/walked/") + QFileInfo(file).completeBaseName();
         QDir().mkpath(folder);
         EXPECT_TRUE(QFile::copy(file, folder + u'/' + QFileInfo(file).fileName())) << file.toStdString();
-        const QList<AppBookRef> stored = import(folder);
+        const QList<qint64> stored = import(folder);
         EXPECT_EQ(stored.size(), 1) << file.toStdString();
-        return stored.isEmpty() ? 0 : stored.first()->resource()->id();
+        return stored.isEmpty() ? 0 : stored.first();
     }
     // The rows of a query on the library as stored (a new connection), each
     // row's columns joined by "|".
@@ -400,7 +400,7 @@ TEST_F(ImportedMetadata, AnEpub3BooksRefinementsReachTheLibrary)
 // author: the book is stored without one, and no author is listed.
 TEST_F(ImportedMetadata, AnotherLibrarysBookWithoutAnAuthorGetsNone)
 {
-    const QList<AppBookRef> stored = import(fixture(QStringLiteral("Other Library")), ImportSource::CalibreFolder);
+    const QList<qint64> stored = import(fixture(QStringLiteral("Other Library")), ImportSource::CalibreFolder);
     ASSERT_EQ(stored.size(), 1);
     EXPECT_EQ(rows(QStringLiteral("SELECT title FROM resource")), QStringList{"Nobody Wrote This"});
     EXPECT_TRUE(rows(QStringLiteral("SELECT contributorID FROM resource_contributor_link WHERE role = 'aut'")).isEmpty());

@@ -433,7 +433,8 @@ TEST_F(ReadingTest, EveryStoredBookReadFromTheLibraryWindowOpensOrGetsTheNote)
     ZNTViewableItemCollector* container = nullptr;
     ASSERT_TRUE(spinUntil([&] {
         container = window->currentBooksContainer();
-        return container && container->count() == made.size();
+        // The Last Import rows' books, read from the library.
+        return container && container->count() == made.size() && container->items().size() == made.size();
     }));
     auto* shown = dynamic_cast<QWidget*>(container);
     ASSERT_TRUE(shown);

@@ -5,6 +5,7 @@
 // in the library's "info.plist" (the Last Import list read from the file
 // holds exactly them), the window showing them, the failures reported
 // once; and a stop after the first batch leaves that batch stored whole.
+#include "ui/library/LibraryBookIDList.h"
 #include "ui/library/LibraryWindowSupport.h"
 
 #include "platform/gui/ZNTCoreList.h"
@@ -204,16 +205,19 @@ protected:
             titles.append(titleOf(book));
         return sorted(titles);
     }
-    // The titles of each "importBooks" posted, in the order of its books.
+    // The titles of each "importBooks" posted, in the order of its books
+    // (the ids it names, read from the library).
     QList<QStringList> notices() const
     {
         QList<QStringList> posted;
+        const AppDatabaseRef library = direct(mTarget);
         for (qsizetype i = 0; i < shell->names.size(); ++i) {
             if (shell->names.at(i) != QLatin1String("importBooks"))
                 continue;
             QStringList titles;
             for (const QVariant& value : shell->data.at(i).toList())
-                titles.append(titleOf(variantObject<AppBook>(value)));
+                titles.append(value.typeId() == QMetaType::LongLong ? titleOf(library->bookByID(value.toLongLong()))
+                                                                    : QString());
             posted.append(titles);
         }
         return posted;
@@ -255,10 +259,14 @@ TEST_F(ImportStarters, EachStarterEndsTheImportTheSameWay)
         EXPECT_EQ(notices().first(), expected) << "exactly the books stored, in their order";
         EXPECT_TRUE(waitFor([&] { return lastImportTitles() == sorted(expected); }))
             << "the import date in the file: " << lastImportTitles().join(u',').toStdString();
+        // Rows of the ids handed over (their books read from the library as they come in view).
         QStringList shown;
-        for (const ZNTViewableItemRef& item : window->currentBooksContainer()->items())
-            shown.append(titleOf(std::dynamic_pointer_cast<AppBook>(item)));
-        EXPECT_EQ(sorted(shown), sorted(expected)) << "the window shows the books handed over";
+        const auto* rows = dynamic_cast<const LibraryBookIDList*>(window->currentBooksContainer()->rows());
+        ASSERT_TRUE(rows) << "the Last Import rows are ids";
+        const AppDatabaseRef library = direct(mTarget);
+        for (const qint64 id : rows->ids())
+            shown.append(titleOf(library->bookByID(id)));
+        EXPECT_EQ(shown, expected) << "the window shows the books handed over, in their order";
         ASSERT_EQ(recorder.reports().size(), 1);
         const QStringList lines = recorder.reports().first().explanation.split(u'\n');
         ASSERT_EQ(lines.size(), 1);

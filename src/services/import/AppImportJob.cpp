@@ -3,6 +3,7 @@
 
 #include "base/ZNTBundledApp.h"
 #include "core/ErrorReport.h"
+#include "core/ProcessMemory.h"
 #include "core/ThreadHandOver.h"
 #include "core/Variant.h"
 #include "database/records/AppDatabaseSettings.h"
@@ -292,12 +293,13 @@ void AppImportJob::p_run(Run& run)
     if (coversLate)
         options.fillCover = fillCover;               // on the road's copy thread, before it reads the book
     AppBooksImportResult result = run.store(request.library, options, toStore, progress, &run.stop);
-    outcome.stored = result.stored;
-    // The library takes its books here, not on the event loop: a thousand
-    // books are a thousand walks over their records.
-    request.library->adoptBooks(outcome.stored);
-    for (const AppBookRef& book : std::as_const(outcome.stored))
+    // Only their ids leave the run: the books themselves go with it.
+    outcome.stored.reserve(result.stored.size());
+    outcome.storedAt.reserve(result.stored.size());
+    for (const AppBookRef& book : std::as_const(result.stored)) {
+        outcome.stored.append(book->storedID());
         outcome.storedAt.append(positionOf.value(book.get(), -1));
+    }
     outcome.failures += result.failures;
     outcome.importStarted = result.importStarted;
     outcome.stopped = result.cancelled;
@@ -321,6 +323,9 @@ void AppImportJob::p_runEnded()
         return;
     mRun.reset();
     mState = State::Idle;
+    // The run's books, covers and pools are let go: what they held goes
+    // back to the system rather than staying resident until the next import.
+    ZNTCoreLib::zntReturnFreeHeapToSystemInBackground();
     if (mReleased)
         deleteLater();
 }
@@ -339,11 +344,11 @@ void AppImportJob::p_record(const Run& run)
     }
     if (!run.request.notices)
         return;
-    QVariantList books;
-    books.reserve(outcome.stored.size());
-    for (const AppBookRef& book : outcome.stored)
-        books.append(objectVariant(book));
-    run.request.notices->notify(QStringLiteral("importBooks"), objectVariant(library), books);
+    QVariantList ids;
+    ids.reserve(outcome.stored.size());
+    for (const qint64 id : outcome.stored)
+        ids.append(id);
+    run.request.notices->notify(QStringLiteral("importBooks"), objectVariant(library), ids);
 }
 
 void AppImportJob::p_reportFailures(const Run& run)
@@ -376,7 +381,14 @@ void AppImportJob::finishNow()
     mState = State::Ending;
     p_record(*run);
     // From the event loop: the owner may be going inside a close or a destructor.
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [run] { p_reportFailures(*run); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [held = std::shared_ptr<Run>(run)]() mutable {
+            p_reportFailures(*held);
+            held.reset();
+            ZNTCoreLib::zntReturnFreeHeapToSystemInBackground();
+        },
+        Qt::QueuedConnection);
     mState = State::Idle;
 }
 

@@ -27,8 +27,9 @@
 //  a. when a book was stored: the library's import date becomes the time
 //     before the first store (set on the library's own settings, so every
 //     holder sees it; the file "info.plist" written on a worker), and
-//     "importBooks" is posted once (sender the library, data exactly the
-//     stored books, in their order, which the library adopted on the worker);
+//     "importBooks" is posted once (sender the library, data the stored
+//     books' ids, qint64, in their order: whoever shows them reads them from
+//     the library, as for any list);
 //  b. endedHandler gets the outcome: the starter's own presentation (its
 //     progress, the duplicates manager for setAside, its rows);
 //  c. the failures, when there are any, are reported once (failureMessage,
@@ -42,8 +43,9 @@
 //
 // Threads: everything here on the owning (event-loop) thread; the reading,
 // the checks and the storing on the worker and its pools. The request's
-// books and items belong to the job from start() until its end. Qt owns the
-// job through its parent.
+// books and items belong to the job from start() until its end; the books
+// it made and stored are let go when the run returns (the outcome names the
+// stored ones by id). Qt owns the job through its parent.
 
 #include "core/Pair.h"
 #include "core/ZNTNotificationCenter.h"
@@ -111,7 +113,7 @@ public:
     };
 
     struct Outcome {
-        QList<AppBookRef> stored;                    // in the order given
+        QList<qint64> stored;                        // the stored books' ids, in the order given
         QList<qsizetype> storedAt;                   // each stored book's position in the input
         QList<Pair> setAside;                        // (book, QVariantList of the stored books like it), in input order
         QList<qsizetype> setAsideAt;

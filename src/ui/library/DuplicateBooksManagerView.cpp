@@ -400,17 +400,17 @@ void DuplicateBooksManagerView::pp_importBooksAsync()
 {
     if (isCopying())
         return;
-    mmImportedBooks.clear();
+    QList<AppBookRef> ticked;
     for (int row = 0; row < mListDuplicates->count(); ++row) {
         if (!mListDuplicates->rows()->cellCheck(row, 0))
             continue;
         const QVariant tag = mListDuplicates->rows()->rowTag(row);
         if (const auto book = Pair::isPair(tag) ? variantObject<AppBook>(tag.value<Pair>().left) : nullptr) {
             pp_look(mListDuplicates, row);           // taken now: the run changes the book
-            mmImportedBooks.append(book);
+            ticked.append(book);
         }
     }
-    if (mmImportedBooks.isEmpty()) {
+    if (ticked.isEmpty()) {
         // Rows start unticked and a click on a row only selects it: an Import
         // that would store nothing says so, and the choice stays open.
         DialogService::Alert alert;
@@ -423,10 +423,10 @@ void DuplicateBooksManagerView::pp_importBooksAsync()
         return;
     }
     // The last ticked row first, as the library stores a list.
-    std::reverse(mmImportedBooks.begin(), mmImportedBooks.end());
+    std::reverse(ticked.begin(), ticked.end());
     AppImportJob::Request request;
     request.library = mSourceDB;
-    request.books = mmImportedBooks;
+    request.books = ticked;
     request.checkDuplicates = false;                 // the person chose these books
     if (AppShell* shell = AppShell::instance()) {
         if (shell->preferences()) {
@@ -461,7 +461,7 @@ void DuplicateBooksManagerView::pp_importReport(const AppImportJob::Report& repo
 void DuplicateBooksManagerView::pp_importBooksPostProc(const AppImportJob::Outcome& outcome)
 {
     p_handleProgressGUI(false);
-    mmImportedBooks = outcome.stored;
+    mmImportedIDs = outcome.stored;
     ++mRunsEnded;
     pp_dismiss();
 }

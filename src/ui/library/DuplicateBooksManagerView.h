@@ -25,7 +25,7 @@
 // pressed. The label shows "Importing Metadata for N books into
 // database...", then "Copying T…" per book. When the run has ended the job
 // records the library's import date, posts "importBooks" once with the
-// books stored and reports the failures once; the pane is dismissed. Import
+// stored books' ids and reports the failures once; the pane is dismissed. Import
 // and Cancel do nothing while the run goes on; a manager that goes during
 // the run stops it after the book being stored, and what went in is
 // recorded and announced all the same.
@@ -85,7 +85,8 @@ public:
 
     AppDatabaseRef sourceDB() const { return mSourceDB; }
     bool forcedCopy() const { return mmForcedCopy; }
-    const QList<AppBookRef>& importedBooks() const { return mmImportedBooks; }
+    // The ids of the books the last run stored, in their order.
+    const QList<qint64>& importedIDs() const { return mmImportedIDs; }
     bool isCopying() const;
     // How many runs have ended (their post-processing done).
     int runsEnded() const { return mRunsEnded; }
@@ -126,7 +127,7 @@ private:
 
     AppDatabaseRef mSourceDB;
     bool mmForcedCopy = false;
-    QList<AppBookRef> mmImportedBooks;
+    QList<qint64> mmImportedIDs;
     int mRunsEnded = 0;
 
     mutable QList<RowLookRef> mLeftLooks;            // by row of ListDuplicates; none until first needed

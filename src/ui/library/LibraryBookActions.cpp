@@ -7,6 +7,7 @@
 #include "base/ZNTBundledApp.h"
 #include "core/ErrorReport.h"
 #include "core/Pair.h"
+#include "core/ProcessMemory.h"
 #include "core/Variant.h"
 #include "library/AppLibraryStatus.h"
 #include "library/AppLibraryWriter.h"
@@ -432,5 +433,8 @@ void LibraryBookActions::removeBooks(const QList<AppBookRef>& books)
         [this](bool) {
             if (booksRemoved)
                 booksRemoved();
+            // The removed books' records and the window's rows of them are
+            // gone by now: their pages go back to the system.
+            ZNTCoreLib::zntReturnFreeHeapToSystemInBackground();
         });
 }

@@ -33,6 +33,23 @@ QList<AppBookRef> eventBooksOf(const QVariantList& values)
     return books;
 }
 
+// The ids an "importBooks" names: ids, or books stored (their ids).
+QList<qint64> eventIDsOf(const QVariantList& values)
+{
+    QList<qint64> ids;
+    ids.reserve(values.size());
+    for (const QVariant& value : values) {
+        if (auto book = variantObject<AppBook>(value)) {
+            if (book->existsInDB())
+                ids.append(book->storedID());
+        } else if ((value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int)
+                   && value.toLongLong() > 0) {
+            ids.append(value.toLongLong());
+        }
+    }
+    return ids;
+}
+
 // The Backspace and Delete keys of the shelf; the shelf keeps its keys.
 class ShelfKeys : public QObject {
 public:
@@ -313,15 +330,15 @@ void LibraryBookEvents::booksAdded(const QVariantList& values)
 
 void LibraryBookEvents::booksImported(const QVariantList& values)
 {
-    const QList<AppBookRef> books = eventBooksOf(values);
-    if (books.isEmpty())
+    const QList<qint64> ids = eventIDsOf(values);
+    if (ids.isEmpty())
         return;
     if (QWidget* placard = mViews.active(FloatingViews::Kind::startPlacard))
         mViews.handle(placard, true);
     if (countBooks)
         countBooks();                                // the search field and the slider follow
     if (mSideBar)
-        mSideBar->showImported(books);
+        mSideBar->showImported(ids);
 }
 
 void LibraryBookEvents::booksChanged(const QVariantList& values)

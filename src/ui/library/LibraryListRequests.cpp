@@ -63,7 +63,7 @@ void LibraryListRequests::supersede()
     ++mRequestSerial;
 }
 
-QList<AppBookRef> LibraryListRequests::takeHandedImport()
+QList<qint64> LibraryListRequests::takeHandedImport()
 {
     return std::exchange(mHandedImport, {});
 }

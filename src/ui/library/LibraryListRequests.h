@@ -55,11 +55,11 @@ public:
     // Whether the Finished being handled is stale (rule 2).
     bool reportStale() const { return mReportStale; }
 
-    // The books of an import, handed over with "importBooks": the Last
-    // Import row shows them, once, instead of asking the library.
-    void handImport(const QList<AppBookRef>& books) { mHandedImport = books; }
-    // The books handed over (none when nothing waits); they wait no more.
-    QList<AppBookRef> takeHandedImport();
+    // The ids of an import's books, handed over with "importBooks": the Last
+    // Import row shows them, once, instead of asking the library for its list.
+    void handImport(const QList<qint64>& ids) { mHandedImport = ids; }
+    // The ids handed over (none when nothing waits); they wait no more.
+    QList<qint64> takeHandedImport();
     void dropHandedImport() { mHandedImport.clear(); }
 
     // Closing: the hooks are silenced; a running backup or optimisation is
@@ -87,7 +87,7 @@ private:
     AppDatabaseTask* mTask = nullptr;
     AppDatabaseRef mLibrary;
     QString mFilter;
-    QList<AppBookRef> mHandedImport;
+    QList<qint64> mHandedImport;
     quint64 mRequestSerial = 0;                      // of the newest request
     quint64 mRunningSerial = 0;                      // of the request whose run reports next
     quint64 mKeptSerial = 0;                         // of the request the task keeps for later

@@ -754,12 +754,12 @@ void LibrarySideBar::showRowBooks()
             mRequests->ask(T::BooksWithStatus{data.toLongLong()}, QString());
         } else if (variantIsText(data)) {
             const QString key = data.toString();
-            const QList<AppBookRef> handed =
-                key == QLatin1String("lastimport") ? mRequests->takeHandedImport() : QList<AppBookRef>();
+            const QList<qint64> handed =
+                key == QLatin1String("lastimport") ? mRequests->takeHandedImport() : QList<qint64>();
             if (!handed.isEmpty()) {
                 mRequests->supersede();              // a list request under way reports stale
-                if (showBooksHandler)
-                    showBooksHandler(handed);
+                if (showBookIDsHandler)
+                    showBookIDsHandler(handed);
             } else if (const std::optional<SideBarShelf> shelf = shelfOfSideBarRow(key)) {
                 mRequests->ask(T::ShelfBooks{*shelf}, QString());
             } else if (sideBarSameText(mType, "genre")) {
@@ -786,7 +786,7 @@ void LibrarySideBar::deselect()
         clearBooksHandler(false);
 }
 
-void LibrarySideBar::showImported(const QList<AppBookRef>& books)
+void LibrarySideBar::showImported(const QList<qint64>& ids)
 {
     qint64 row = -1;
     for (qint64 i = 0; i < mW.list->rowCount(); ++i) {
@@ -798,7 +798,7 @@ void LibrarySideBar::showImported(const QList<AppBookRef>& books)
     // The books just stored are the Last Import list (the import date is the
     // time before their first store): its selection shows them as handed
     // over, without asking the library again.
-    mRequests->handImport(books);
+    mRequests->handImport(ids);
     if (row != -1 && row == mW.list->listIndex())
         showRowBooks();
     else

@@ -108,9 +108,10 @@ public:
     void showRowBooks();
     // No row stays selected and no books are shown; nothing is asked.
     void deselect();
-    // Selects the Last Import row for books just imported (shown as they are,
-    // without asking the library), then refills the organised section.
-    void showImported(const QList<AppBookRef>& books);
+    // Selects the Last Import row for books just imported (their ids, in
+    // their order: shown as those rows, without asking the library for the
+    // list), then refills the organised section.
+    void showImported(const QList<qint64>& ids);
     // Refills, selecting the Last Import row; false when there is none.
     bool refillOnLastImport();
     // A contributor row's record as held by the row, or made from its
@@ -169,7 +170,7 @@ public:
     // The books shown go before a row's list is asked; rowSelected: a row
     // is selected (the search field empties). False: no books view, nothing is asked.
     std::function<bool(bool rowSelected)> clearBooksHandler;
-    std::function<void(const QList<AppBookRef>& books)> showBooksHandler;    // handed-over books
+    std::function<void(const QList<qint64>& ids)> showBookIDsHandler;        // handed-over books' ids
     // The books selected in the view, handed to done (at once, or once they are read).
     std::function<void(std::function<void(const QList<AppBookRef>& books)> done)> selectedBooksHandler;
     std::function<void(const QString& type)> typeChangedHandler;

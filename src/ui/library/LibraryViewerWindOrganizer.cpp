@@ -53,14 +53,10 @@ void LibraryViewerWind::pp_bindSideBar()
             mZNTSearchLibrary->setText(QString());
         return true;
     };
-    mSideBar->showBooksHandler = [this](const QList<AppBookRef>& books) {
+    mSideBar->showBookIDsHandler = [this](const QList<qint64>& ids) {
         mRequests->supersede();                      // a list request under way reports stale
-        QList<ZNTViewableItemRef> items;
-        items.reserve(books.size());
-        for (const AppBookRef& book : books)
-            items.append(book);
-        mCurBooksContainer->addItem(items);
-        mCurBooksContainer->firstItem();
+        // Rows of ids: the books in view are read from the library.
+        pp_showBookRows(std::span<const qint64>(ids.constData(), size_t(ids.size())));
         p_guiHandleReportDisplay(false);
     };
     mSideBar->selectedBooksHandler = [this](std::function<void(const QList<AppBookRef>& books)> done) {

@@ -557,11 +557,12 @@ protected:
         choose(QStringLiteral("import"));
         return waitForTasks(2);
     }
+    // The books a notice names by id, as the library holds them (none for an id it has not).
     QList<AppBookRef> announced(int post) const
     {
         QList<AppBookRef> books;
         for (const QVariant& value : shell->posts.at(post).data.toList())
-            books.append(variantObject<AppBook>(value));
+            books.append(value.typeId() == QMetaType::LongLong ? db->bookByID(value.toLongLong()) : nullptr);
         return books;
     }
 };

@@ -79,12 +79,6 @@ private:
     FolderItem mFolder;
 };
 
-QString titleOf(const QVariant& item)
-{
-    const auto book = variantObject<AppBook>(item);
-    return book && book->book() ? book->book()->title() : QString();
-}
-
 class DuplicatesManager : public ::testing::Test {
 protected:
     void SetUp() override
@@ -304,6 +298,7 @@ TEST_F(DuplicatesManager, ImportShowsItsProgressAndAnnouncesTheStoredBooksOnce)
     view.show();
     QSemaphore step;
     QStringList given;
+    QHash<qint64, QString> titleByID;                // the ids the stand-in gave, as a store does
     view.setImportRun([&](const AppDatabaseRef&, const AppBooksImportOptions&, const QList<AppBookRef>& books,
                           const AppBooksImport::Progress& progress, const std::atomic_bool*) {
         AppBooksImportResult result;
@@ -311,6 +306,8 @@ TEST_F(DuplicatesManager, ImportShowsItsProgressAndAnnouncesTheStoredBooksOnce)
         for (const AppBookRef& book : books) {
             step.acquire();
             given << book->book()->title();
+            book->resource()->setId(900 + given.size());
+            titleByID.insert(book->storedID(), book->book()->title());
             progress(int(given.size()), int(books.size()), book->book()->title());
             result.stored.append(book);
         }
@@ -334,9 +331,11 @@ TEST_F(DuplicatesManager, ImportShowsItsProgressAndAnnouncesTheStoredBooksOnce)
     const QuietShell::Post& post = shell.posts.first();
     EXPECT_EQ(post.name, QStringLiteral("importBooks"));
     EXPECT_EQ(variantObject<AppDatabase>(post.sender), mLibrary);
-    const QVariantList books = post.data.toList();
-    ASSERT_EQ(books.size(), 2);
-    EXPECT_EQ(titleOf(books[0]), QStringLiteral("Tides Two"));
+    const QVariantList ids = post.data.toList();
+    ASSERT_EQ(ids.size(), 2);
+    EXPECT_EQ(titleByID.value(ids[0].toLongLong()), QStringLiteral("Tides Two")) << "the stored books' ids, in order";
+    EXPECT_EQ(titleByID.value(ids[1].toLongLong()), QStringLiteral("Tides"));
+    EXPECT_EQ(view.importedIDs(), (QList<qint64>{ids[0].toLongLong(), ids[1].toLongLong()}));
     EXPECT_EQ(mLibrary->dbSettings()->lastImportDate(), QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)));
     EXPECT_EQ(recorder.reports().size(), 1) << "the failures, once";
     EXPECT_TRUE(recorder.reports().value(0).explanation.contains(QStringLiteral("/x/broken.epub: unreadable")));
@@ -423,9 +422,10 @@ TEST_F(DuplicatesManager, ABookThatCannotBeCopiedFailsAloneAndIsReportedOnce)
     QTest::mouseClick(view.BtnImport(), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(view.runsEnded(), 1, 20000);
     ASSERT_EQ(shell.posts.size(), 1);
-    const QVariantList books = shell.posts.first().data.toList();
-    ASSERT_EQ(books.size(), 1);
-    EXPECT_EQ(titleOf(books.first()), QStringLiteral("Tides Two"));
+    const QVariantList ids = shell.posts.first().data.toList();
+    ASSERT_EQ(ids.size(), 1);
+    const AppBookRef stored = mLibrary->bookByID(ids.first().toLongLong());
+    EXPECT_EQ(stored ? stored->book()->title() : QString(), QStringLiteral("Tides Two"));
     EXPECT_EQ(recorder.reports().size(), 1);
     EXPECT_TRUE(recorder.reports().value(0).explanation.startsWith(QStringLiteral("Harbor: ")))
         << "the book's title when its file is gone";
@@ -462,7 +462,7 @@ TEST_F(DuplicatesManager, MoreThanAThousandTickedRowsAreAllStoredOrListedOnce)
 
     ASSERT_EQ(shell.posts.size(), 1);
     EXPECT_EQ(shell.posts.first().data.toList().size(), kRows - 2);
-    EXPECT_EQ(view.importedBooks().size(), kRows - 2);
+    EXPECT_EQ(view.importedIDs().size(), kRows - 2);
     const QMultiMap<QString, QStringList> inFile = booksInFile();
     EXPECT_EQ(inFile.size(), 3 + kRows - 2);
     EXPECT_FALSE(inFile.contains(QStringLiteral("Many 0007")));

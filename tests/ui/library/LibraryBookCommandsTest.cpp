@@ -1338,8 +1338,8 @@ TEST_F(LibraryBookCommandsTest, ImportsOpenAtTheirSizesAndImportedBooksSelectLas
         EXPECT_EQ(noted.importSize, r.expected) << r.kind;
     }
 
-    // Imported books: the Last Import row is selected and shows the books
-    // handed over, also when it is selected already; the library is not
+    // Imported books: the Last Import row is selected and shows the rows of
+    // the ids handed over, also when it is selected already; the library is not
     // asked for them again.
     ZNTSideBarList* list = window->ListOrganizer();
     qint64 lastImport = -1;
@@ -1347,7 +1347,8 @@ TEST_F(LibraryBookCommandsTest, ImportsOpenAtTheirSizesAndImportedBooksSelectLas
         if (list->rowUserData(row).toString() == QLatin1String("lastimport"))
             lastImport = row;
     ASSERT_GE(lastImport, 0);
-    const QVariantList dune{objectVariant(bookNamed(window, "Dune"))};
+    const qint64 duneID = bookNamed(window, "Dune")->storedID();
+    const QVariantList dune{QVariant::fromValue(duneID)};      // as the import job names its books
     const auto queried = [&] { return noted.calls.contains(Noted::taskCall(AppDatabaseTask::lastImport)); };
     list->setListIndex(0);
     ASSERT_TRUE(waitFor([&] { return settled(window); }));
@@ -1362,9 +1363,12 @@ TEST_F(LibraryBookCommandsTest, ImportsOpenAtTheirSizesAndImportedBooksSelectLas
         ASSERT_TRUE(waitFor([&] { return settled(window); }));
         EXPECT_EQ(list->listIndex(), lastImport);
         EXPECT_FALSE(queried()) << noted.calls.join(u' ').toStdString();
-        const QList<ZNTViewableItemRef> shown = window->currentBooksContainer()->items();
-        ASSERT_EQ(shown.size(), 1);
-        EXPECT_EQ(std::dynamic_pointer_cast<AppBook>(shown.first()), variantObject<AppBook>(dune.first()));
+        ASSERT_EQ(window->currentBooksContainer()->items().size(), 1);
+        // The row's book, read from the library.
+        ASSERT_TRUE(waitFor([&] { return window->currentBooksContainer()->items().value(0) != nullptr; }));
+        const auto book = std::dynamic_pointer_cast<AppBook>(window->currentBooksContainer()->items().first());
+        ASSERT_TRUE(book);
+        EXPECT_EQ(book->storedID(), duneID);
     }
 
     // Added books: Last Import is selected after the rebuild and queried
@@ -1374,7 +1378,7 @@ TEST_F(LibraryBookCommandsTest, ImportsOpenAtTheirSizesAndImportedBooksSelectLas
     for (const bool changes : {true, false}) {
         SCOPED_TRACE(changes);
         noted.calls.clear();
-        window->bookEvents().booksAdded(dune);
+        window->bookEvents().booksAdded({objectVariant(bookNamed(window, "Dune"))});
         ASSERT_TRUE(waitFor([&] { return settled(window) && list->listIndex() == lastImport; }));
         EXPECT_EQ(queried(), changes);
         EXPECT_EQ(window->totalBooksCount(), 4u);

@@ -106,11 +106,10 @@ TEST_F(LibraryListRequestsTest, AFailedBackupIsReportedOnceAndShowsNoBooks)
 
 TEST_F(LibraryListRequestsTest, ImportedBooksAreHandedOverOnce)
 {
-    const AppBookRef book = memoryBook(QStringLiteral("Handed"));
-    requests->handImport({book});
-    EXPECT_EQ(requests->takeHandedImport(), QList<AppBookRef>{book});
+    requests->handImport({7, 3});
+    EXPECT_EQ(requests->takeHandedImport(), (QList<qint64>{7, 3})) << "the ids, in their order";
     EXPECT_TRUE(requests->takeHandedImport().isEmpty()) << "taken once";
-    requests->handImport({book});
+    requests->handImport({7});
     requests->dropHandedImport();
     EXPECT_TRUE(requests->takeHandedImport().isEmpty());
 }

@@ -166,13 +166,12 @@ TEST_F(LibrarySideBarTest, ASelectionAsksForItsBooksAndADeselectionForNone)
         ASSERT_TRUE(waitFor([&] { return task.activeTask() == AppDatabaseTask::none; }));
     }
 
-    // Books handed over by an import show on the Last Import row without a request.
-    QList<AppBookRef> shown;
-    sideBar->showBooksHandler = [&shown](const QList<AppBookRef>& books) { shown = books; };
+    // The ids of the books an import stored show on the Last Import row without a request.
+    QList<qint64> shown;
+    sideBar->showBookIDsHandler = [&shown](const QList<qint64>& ids) { shown = ids; };
     asked.clear();
-    const AppBookRef handed = memoryBook(QStringLiteral("Handed"));
-    sideBar->showImported({handed});
-    EXPECT_EQ(shown, QList<AppBookRef>{handed});
+    sideBar->showImported({12, 5});
+    EXPECT_EQ(shown, (QList<qint64>{12, 5}));
     EXPECT_EQ(list->rowText(list->listIndex()), QStringLiteral("Last Import"));
     EXPECT_TRUE(asked.isEmpty());
     ASSERT_TRUE(waitFor([&] { return !sideBar->filling(); }));
