@@ -446,17 +446,6 @@ TEST(FetcherStream, AFileThatCannotBeReadSendsNothing)
     EXPECT_TRUE(server.requests().isEmpty());
 }
 
-namespace {
-
-Answer codedAnswer(const QByteArray& body, const QByteArray& coding)
-{
-    Answer answer = Answer::ok(body, "text/plain");
-    answer.headers.append(qMakePair(QByteArray("Content-Encoding"), coding));
-    return answer;
-}
-
-} // namespace
-
 TEST(FetcherDecoding, ACodedBodyIsDecodedWholeOrTheRequestFails)
 {
     // Over plain http and TLS, kept in memory and streamed into a device:
@@ -470,20 +459,20 @@ TEST(FetcherDecoding, ACodedBodyIsDecodedWholeOrTheRequestFails)
         corrupt[at] = char(corrupt[at] ^ 0x5A);
     struct Row { const char* why; Answer answer; qint64 status; QByteArray body; bool streamedToo; };
     const Row rows[] = {
-        {"gzip whole", codedAnswer(gzipped, "gzip"), 200, text, true},
-        {"x-gzip, any letter case", codedAnswer(gzipped, "X-GZip"), 200, text, true},
-        {"deflate whole", codedAnswer(codedOf(text, 15), "deflate"), 200, text, true},
-        {"identity is no coding", codedAnswer(text, "identity"), 200, text, true},
-        {"an empty coded body", codedAnswer(QByteArray(), "gzip"), 200, QByteArray(), true},
-        {"gzip cut in half", codedAnswer(gzipped.left(gzipped.size() / 2), "gzip"), Fetcher::kStatusUndecodable, {}, true},
-        {"gzip corrupt", codedAnswer(corrupt, "gzip"), Fetcher::kStatusUndecodable, {}, true},
-        {"not gzip at all", codedAnswer(text, "gzip"), Fetcher::kStatusUndecodable, {}, true},
-        {"bytes after the end", codedAnswer(gzipped + "garbage", "gzip"), Fetcher::kStatusUndecodable, {}, true},
-        {"a coding not asked for", codedAnswer(gzipped, "br"), Fetcher::kStatusUndecodable, {}, true},
-        {"codings upon codings", codedAnswer(gzipOf(gzipped), "gzip, gzip"), Fetcher::kStatusUndecodable, {}, true},
-        {"an error answer's body is decoded too", [&] { Answer a = codedAnswer(gzipped, "gzip"); a.status = 404; return a; }(),
+        {"gzip whole", Answer::coded(gzipped, "gzip"), 200, text, true},
+        {"x-gzip, any letter case", Answer::coded(gzipped, "X-GZip"), 200, text, true},
+        {"deflate whole", Answer::coded(codedOf(text, 15), "deflate"), 200, text, true},
+        {"identity is no coding", Answer::coded(text, "identity"), 200, text, true},
+        {"an empty coded body", Answer::coded(QByteArray(), "gzip"), 200, QByteArray(), true},
+        {"gzip cut in half", Answer::coded(gzipped.left(gzipped.size() / 2), "gzip"), Fetcher::kStatusUndecodable, {}, true},
+        {"gzip corrupt", Answer::coded(corrupt, "gzip"), Fetcher::kStatusUndecodable, {}, true},
+        {"not gzip at all", Answer::coded(text, "gzip"), Fetcher::kStatusUndecodable, {}, true},
+        {"bytes after the end", Answer::coded(gzipped + "garbage", "gzip"), Fetcher::kStatusUndecodable, {}, true},
+        {"a coding not asked for", Answer::coded(gzipped, "br"), Fetcher::kStatusUndecodable, {}, true},
+        {"codings upon codings", Answer::coded(gzipOf(gzipped), "gzip, gzip"), Fetcher::kStatusUndecodable, {}, true},
+        {"an error answer's body is decoded too", [&] { Answer a = Answer::coded(gzipped, "gzip"); a.status = 404; return a; }(),
          404, text, false},
-        {"a 400 MiB bomb is held to the cap", codedAnswer(gzipBomb(), "gzip"), Fetcher::kStatusTooLarge, {}, false},
+        {"a 400 MiB bomb is held to the cap", Answer::coded(gzipBomb(), "gzip"), Fetcher::kStatusTooLarge, {}, false},
     };
     for (StandInServer* server : servers.all()) {
         SCOPED_TRACE(server->url(QString()).toStdString());
@@ -574,18 +563,18 @@ TEST(FetcherDecoding, AStreamedCodedBodyIsHeldToItsTransfersBound)
     const QByteArray text = distinctBytes(300 * 1024 + 11);
     const QByteArray gzipped = gzipOf(text);
     const QByteArray& bomb = gzipBomb(); // 400 MiB from some 400 KiB
-    Answer bombWithoutLength = codedAnswer(bomb, "gzip");
+    Answer bombWithoutLength = Answer::coded(bomb, "gzip");
     bombWithoutLength.noLength = true;
     struct Row { const char* why; Answer answer; qint64 expected; qint64 status; qint64 most; };
     const Row rows[] = {
-        {"the size expected", codedAnswer(gzipped, "gzip"), text.size(), 200, text.size()},
-        {"past the size expected", codedAnswer(gzipped, "gzip"), 100 * 1024, Fetcher::kStatusTooLarge, 100 * 1024},
-        {"unknown: within the ratio", codedAnswer(gzipped, "gzip"), -1, 200, text.size()},
-        {"a bomb past the ratio of its length", codedAnswer(bomb, "gzip"), -1, Fetcher::kStatusTooLarge,
+        {"the size expected", Answer::coded(gzipped, "gzip"), text.size(), 200, text.size()},
+        {"past the size expected", Answer::coded(gzipped, "gzip"), 100 * 1024, Fetcher::kStatusTooLarge, 100 * 1024},
+        {"unknown: within the ratio", Answer::coded(gzipped, "gzip"), -1, 200, text.size()},
+        {"a bomb past the ratio of its length", Answer::coded(bomb, "gzip"), -1, Fetcher::kStatusTooLarge,
          bomb.size() * FetchRequest::kMaxDecodeRatio},
         {"a bomb without a length: the ratio of what came", bombWithoutLength, -1, Fetcher::kStatusTooLarge,
          bomb.size() * FetchRequest::kMaxDecodeRatio},
-        {"a bomb past the size expected", codedAnswer(bomb, "gzip"), 2 * 1024 * 1024, Fetcher::kStatusTooLarge,
+        {"a bomb past the size expected", Answer::coded(bomb, "gzip"), 2 * 1024 * 1024, Fetcher::kStatusTooLarge,
          2 * 1024 * 1024},
     };
     int run = 0;
@@ -635,7 +624,7 @@ TEST(FetcherDecoding, ACodingTheRequestDidNotAskForIsNotRead)
     for (StandInServer* server : servers.all()) {
         SCOPED_TRACE(server->url(QString()).toStdString());
         const bool secure = server != &servers.plain;
-        server->route("GET", "/asked", codedAnswer(gzipOf(text), "gzip"));
+        server->route("GET", "/asked", Answer::coded(gzipOf(text), "gzip"));
         struct Row { const char* why; QByteArray acceptEncoding; bool streamed; qint64 status; };
         const Row rows[] = {
             {"kept, identity asked", "identity", false, Fetcher::kStatusUndecodable},

@@ -6,9 +6,7 @@
 #include "core/TextCollation.h"
 #include "database/generic/SQLiteRecordSet.h"
 #include "database/records/DBLocation.h"
-
-#include <QBuffer>
-#include <QImage>
+#include "support/PictureBytes.h"
 
 using namespace ZNTDatabaseLib;
 
@@ -19,17 +17,6 @@ const QStringList kTables = {
     "resource", "dbobject_history", "pictures", "location", "resourceFormat", "reviews",
     "resource_reviews_link", "annotations", "resource_annotations_link", "contributor", "collection",
     "resource_collection_link", "resource_contributor_link", "collection_annotations_link"};
-
-QByteArray pngCover()
-{
-    QImage image(60, 80, QImage::Format_RGB32);
-    image.fill(Qt::blue);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 AppBookRef fullBook()
 {
@@ -441,7 +428,7 @@ TEST_F(BookWritesTest, AFailingStepInAnAddLeavesEveryTableAsItWas)
                                     .identifier("isbn", "9780441013593")
                                     .description("Text")
                                     .review("Fine")
-                                    .cover(pngCover())
+                                    .cover(pngOf(60, 80, Qt::blue))
                                     .format("epub")
                                     .build();
         const QMap<QString, QStringList> before = allRows();
@@ -473,7 +460,7 @@ TEST_F(BookWritesTest, AFailingStepInAnUpdateLeavesEveryTableAsItWas)
                                 .keywords({"desert", "politics"})
                                 .description("A desert planet.")
                                 .review("Great")
-                                .cover(pngCover())
+                                .cover(pngOf(60, 80, Qt::blue))
                                 .format("epub")
                                 .build();
     ASSERT_TRUE(storeBooks(*db, {book, sampleBook(2)}));
@@ -508,7 +495,7 @@ TEST_F(BookWritesTest, AFailingStepInAnUpdateLeavesEveryTableAsItWas)
         book->book()->setIndexInOwnerCollection(book->book()->indexInOwnerCollection() + 1);
         book->book()->setKeywords({"keyword " + n});
         book->book()->setSynopsis(description + " More.");
-        book->book()->setCover(pngCover());
+        book->book()->setCover(pngOf(60, 80, Qt::blue));
         book->setAvailableReviews({std::make_shared<DBReviews>("Review " + n)});
         book->addFormat(BookBuilder("x").format("pdf" + n).build()->availableFormats());
         const QVariantList historyBefore = column("SELECT modificationDate FROM dbobject_history WHERE objID = 'resource|1'");

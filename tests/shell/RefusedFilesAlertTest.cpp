@@ -9,26 +9,19 @@
 #include "core/gui/ErrorReportPresenter.h"
 #include "staging/AppImportReasons.h"
 #include "staging/ImportFixtures.h"
+#include "support/PictureBytes.h"
 #include "support/StoredZipWriter.h"
 #include "ui/controls/ZNTShelfView.h"
 #include "ui/import/BooksImportView.h"
 
-#include <QBuffer>
 #include <QDropEvent>
-#include <QImage>
 #include <QMimeData>
 
 namespace {
 
 QByteArray jpegPage()
 {
-    QImage page(60, 90, QImage::Format_RGB32);
-    page.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    page.save(&buffer, "JPEG");
-    return bytes;
+    return encodedAs(filledPicture(60, 90, Qt::darkCyan), "JPEG");
 }
 
 class RefusedFilesAlert : public RunningAppFixture {
@@ -139,7 +132,7 @@ TEST_F(RefusedFilesAlert, AssociateFileRefusesAHostileFileInOneAlert)
         answerer->alerts.clear();
         answerer->files = r.chosen;
         ASSERT_TRUE(window->p_handleMenuAction(*MenuItem::create(QStringLiteral("x"), QStringLiteral("addbookFormatFile"))));
-            ASSERT_TRUE(settledAlerts(window, 1));
+        ASSERT_TRUE(settledAlerts(window, 1));
         QTest::qWait(50);
         ASSERT_EQ(answerer->alerts.size(), 1) << answerer->alertMessages().join(u'\n').toStdString();
         const DialogService::Alert& alert = answerer->alerts.first();

@@ -409,6 +409,13 @@ StandInServer::Answer StandInServer::Answer::ok(const QByteArray& body, const QB
     return answer;
 }
 
+StandInServer::Answer StandInServer::Answer::coded(const QByteArray& body, const QByteArray& coding, const QByteArray& contentType)
+{
+    Answer answer = ok(body, contentType);
+    answer.headers.append({QByteArrayLiteral("Content-Encoding"), coding});
+    return answer;
+}
+
 StandInServer::Answer StandInServer::Answer::redirect(int status, const QByteArray& location)
 {
     Answer answer;

@@ -50,6 +50,9 @@ public:
         bool validators = true;    // a file answer: ETag and Last-Modified
 
         static Answer ok(const QByteArray& body, const QByteArray& contentType = QByteArrayLiteral("text/plain"));
+        // A body already in a content coding, with the Content-Encoding that names it.
+        static Answer coded(const QByteArray& body, const QByteArray& coding,
+                            const QByteArray& contentType = QByteArrayLiteral("text/plain"));
         static Answer redirect(int status, const QByteArray& location); // no Location when empty
         static Answer withStatus(int status, const QByteArray& body = QByteArray());
         static Answer silence();

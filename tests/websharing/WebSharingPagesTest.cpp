@@ -6,8 +6,8 @@
 #include "model/book/AppModelEnvironment.h"
 #include "core/HtmlEscape.h"
 #include "reports/BookCoreHTMLBlocks.h"
+#include "support/PictureBytes.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -23,17 +23,6 @@ namespace {
 QString label(const char* key)
 {
     return AppModelEnvironment::shared()->localizedString(QLatin1String(key));
-}
-
-QByteArray coverBytes()
-{
-    QImage picture(300, 400, QImage::Format_RGB32);
-    picture.fill(Qt::darkRed);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    return bytes;
 }
 
 } // namespace
@@ -52,7 +41,7 @@ protected:
         dragons.rating = 3.5;
         dragons.synopsis = QStringLiteral("x");
         dragons.language = QStringLiteral("en");
-        dragons.cover = coverBytes();
+        dragons.cover = pngOf(300, 400, Qt::darkRed);
         dragons.files = {{QStringLiteral("epub"), QStringLiteral("Books/Dragons of Ash/Dragons of Ash.epub"),
                           QByteArray("EPUB bytes of the dragons")},
                          {QStringLiteral("pdf"), QStringLiteral("Books/Dragons of Ash/Dragons of Ash.pdf"), {}, true},

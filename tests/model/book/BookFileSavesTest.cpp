@@ -4,9 +4,8 @@
 // file and why.
 #include "BookTestSupport.h"
 
+#include "core/gui/PictureUtilities.h"
 #include "support/DiskFaults.h"
-
-#include <QBuffer>
 
 namespace {
 
@@ -19,11 +18,7 @@ protected:
     {
         auto book = bookWith(title, "en", {"Ann Lee"});
         book->addReview(std::make_shared<DBReviews>(QStringLiteral("A classic")));
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        picture().save(&buffer, "PNG");
-        book->book()->setCover(bytes);
+        book->book()->setCover(ZNTCoreLib::zntPictureEncoded(picture(), "PNG"));
         return book;
     }
     static QImage picture()

@@ -118,10 +118,8 @@ TEST(CloudTransferCoding, ACodedAnswerPastWhatTheFileMayBeLeavesNothing)
     // record gives, or else to a ratio of its coded size; past it the
     // download fails and nothing of it stays.
     const QByteArray text = distinctBytes(600 * 1024 + 3);
-    StandInAnswer coded = StandInAnswer::ok(gzipOf(text), "application/octet-stream");
-    coded.headers.append(qMakePair(QByteArray("Content-Encoding"), QByteArray("gzip")));
-    StandInAnswer bomb = StandInAnswer::ok(gzipBomb(), "application/octet-stream");
-    bomb.headers.append(qMakePair(QByteArray("Content-Encoding"), QByteArray("gzip")));
+    const StandInAnswer coded = StandInAnswer::coded(gzipOf(text), "gzip", "application/octet-stream");
+    const StandInAnswer bomb = StandInAnswer::coded(gzipBomb(), "gzip", "application/octet-stream");
     struct Row { const char* why; StandInAnswer answer; quint64 length; qint64 status; };
     const Row rows[] = {
         {"the size the record gives", coded, quint64(text.size()), 0},

@@ -302,8 +302,7 @@ TEST_F(HTTPDownloads, WhatFailsLeavesNothing)
     server().route("GET", "/dl/silent.bin", Answer::silence());
     server().route("GET", "/dl/cut.bin", cutAlways);
     const QByteArray gzipped = gzipOf(distinctBytes(300 * 1024));
-    Answer codedCut = Answer::ok(gzipped.left(gzipped.size() / 2), "application/octet-stream");
-    codedCut.headers.append(qMakePair(QByteArray("Content-Encoding"), QByteArray("gzip")));
+    const Answer codedCut = Answer::coded(gzipped.left(gzipped.size() / 2), "gzip", "application/octet-stream");
     server().route("GET", "/dl/coded-cut.bin", codedCut);
     StandInServer plain;
     ASSERT_TRUE(plain.isListening());
@@ -537,10 +536,8 @@ TEST(HTTPDownloader, ACodedAnswerPastItsBoundOrNotAskedForLeavesNothing)
     // ratio of its coded size; over TLS the downloader asks for the bytes
     // as they are, so a coded answer is one it did not ask for.
     const QByteArray text = distinctBytes(300 * 1024 + 1);
-    Answer coded = Answer::ok(gzipOf(text), "application/octet-stream");
-    coded.headers.append(qMakePair(QByteArray("Content-Encoding"), QByteArray("gzip")));
-    Answer bomb = Answer::ok(gzipBomb(), "application/octet-stream");
-    bomb.headers.append(qMakePair(QByteArray("Content-Encoding"), QByteArray("gzip")));
+    const Answer coded = Answer::coded(gzipOf(text), "gzip", "application/octet-stream");
+    const Answer bomb = Answer::coded(gzipBomb(), "gzip", "application/octet-stream");
     TlsStandIn secure;
     StandInServer plain;
     struct Row { const char* why; StandInServer* server; Answer answer; qint64 status; };
