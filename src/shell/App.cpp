@@ -487,7 +487,7 @@ void App::pp_eventLibraryLoaded(const AppDatabaseRef& library)
 
 void App::p_startupProbe()
 {
-    if (mProbeDone || !qEnvironmentVariableIsSet("FOLVANE_STARTUP_PROBE"))
+    if (mProbeDone || !StartupProbe::enabled())
         return;
     mProbeDone = true;
     // The probe's value may be the exec time (ns since the epoch): then
@@ -500,8 +500,7 @@ void App::p_startupProbe()
         timespec spent{};
         return clock_gettime(clock, &spent) == 0 ? double(spent.tv_sec) * 1e3 + double(spent.tv_nsec) / 1e6 : -1.0;
     };
-    const double ms = stamped && execNs > 0 ? clockMs(CLOCK_REALTIME) - double(execNs) / 1e6
-                                            : double(mStartupClock.isValid() ? mStartupClock.elapsed() : -1);
+    const double ms = StartupProbe::elapsedMs();
     // From exec, the part before main: the loading of the program and its
     // libraries.
     const double toMain = stamped && execNs > 0 && mStartupClock.isValid()

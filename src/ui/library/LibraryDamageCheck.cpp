@@ -28,22 +28,27 @@ void start(QWidget* window, const AppDatabaseRef& library)
     if (!window || !library || library->rootFolder().isNull())
         return;
     const FolderItem folder = library->rootFolder();
+    const auto settings = library->dbSettings();
+    const FolderItem recorded = settings ? settings->lastBackupFolder() : FolderItem();
     QPointer<QWidget> shown(window);
-    // The check reads the whole file: never on the way to the window. It
-    // keeps neither the window nor the library.
+    // The check reads the whole file: never on the way to the window; where
+    // the backups are is looked at there too. It keeps neither the window
+    // nor the library.
     const std::weak_ptr<AppDatabase> checked = library;
-    QThreadPool::globalInstance()->start(ThreadHandOver::task([folder, shown, checked] {
+    QThreadPool::globalInstance()->start(ThreadHandOver::task([folder, recorded, shown, checked] {
         const QString problems = LibraryFileCheck::problems(folder);
         if (problems.isEmpty())
             return;
-        ThreadHandOver::invoke(QCoreApplication::instance(), [shown, checked, problems] {
+        const FolderItem backups = backupFolder(recorded);
+        ThreadHandOver::invoke(QCoreApplication::instance(), [shown, checked, problems, backups] {
             if (const AppDatabaseRef library = checked.lock(); library && shown)
-                tell(*library, problems, shown);
+                tell(*library, problems, backups, shown);
         });
     }));
 }
 
-DialogService::Alert alertFor(const AppDatabase& library, const QString& problems, QWidget* window)
+DialogService::Alert alertFor(const AppDatabase& library, const QString& problems, const FolderItem& backups,
+                              QWidget* window)
 {
     const auto settings = library.dbSettings();
     const QString name = settings && !settings->customName().isEmpty() ? settings->customName()
@@ -60,7 +65,7 @@ DialogService::Alert alertFor(const AppDatabase& library, const QString& problem
         explanation += u' '
                        + app().localizedFormat(QStringLiteral("The last backup was made on ^0."),
                                                {QLocale().toString(*last, QLocale::LongFormat)});
-    if (const FolderItem backups = backupFolder(library); !backups.isNull())
+    if (!backups.isNull())
         explanation += u' ' + app().localizedFormat(QStringLiteral("The backups are kept in “^0”."), {backups.path()});
     alert.explanation = explanation;
     alert.actionCaption = app().localizedString(QStringLiteral("Open a Backup…"));
@@ -71,22 +76,20 @@ DialogService::Alert alertFor(const AppDatabase& library, const QString& problem
     return alert;
 }
 
-void tell(const AppDatabase& library, const QString& problems, QWidget* window)
+void tell(const AppDatabase& library, const QString& problems, const FolderItem& backups, QWidget* window)
 {
     const auto dialogs = DialogService::installed();
-    if (!dialogs || !dialogs->confirm(alertFor(library, problems, window)))
+    if (!dialogs || !dialogs->confirm(alertFor(library, problems, backups, window)))
         return;
     // The chooser opens where the backups are, ready to pick one's library file.
-    const FolderItem chosen = AppShell::chooseLibraryFile(backupFolder(library), window);
+    const FolderItem chosen = AppShell::chooseLibraryFile(backups, window);
     if (AppShell* shell = AppShell::instance(); shell && !chosen.isNull())
         shell->libraryOpen(chosen);
 }
 
-FolderItem backupFolder(const AppDatabase& library)
+FolderItem backupFolder(const FolderItem& recorded)
 {
-    const auto settings = library.dbSettings();
-    const FolderItem folder = settings ? settings->lastBackupFolder() : FolderItem();
-    return !folder.isNull() && folder.isFolder() ? folder : FolderItem();
+    return !recorded.isNull() && recorded.isFolder() ? recorded : FolderItem();
 }
 
 } // namespace LibraryDamageCheck

@@ -18,14 +18,14 @@ namespace LibraryDamageCheck {
 // Starts the check of library's file for window.
 void start(QWidget* window, const AppDatabaseRef& library);
 // The alert for the problems found in library's file (SQLite's words, in
-// its details), within window.
-DialogService::Alert alertFor(const AppDatabase& library, const QString& problems, QWidget* window);
+// its details), within window; backups: where they are kept (none: not told).
+DialogService::Alert alertFor(const AppDatabase& library, const QString& problems, const FolderItem& backups,
+                              QWidget* window);
 // Tells the damage (alertFor) and, when the person asks for it, opens the
-// chooser of a library to open in its place, in the folder where the
-// library's backups are kept (backupFolder) when there is one.
-void tell(const AppDatabase& library, const QString& problems, QWidget* window);
-// The folder the library's last backup was made in, while it exists; none
-// before the first backup.
-FolderItem backupFolder(const AppDatabase& library);
+// chooser of a library to open in its place, in backups when there are any.
+void tell(const AppDatabase& library, const QString& problems, const FolderItem& backups, QWidget* window);
+// recorded (the folder the library's last backup was made in, none before
+// the first) while it exists. It looks at the disk: a worker's.
+FolderItem backupFolder(const FolderItem& recorded);
 
 } // namespace LibraryDamageCheck

@@ -1223,27 +1223,20 @@ void LibrarySideBar::showCollection(const QString& title)
         }
         return false;
     };
-    if (title.isEmpty() || shown(title))
+    if (title.isEmpty() || shown(title) || !mReaders || !mLibrary)
         return;
-    AppLibraryReaders* readers = mReaders;
-    if (!readers || !mLibrary)
-        return;
-    const AppDatabaseRef library = mLibrary;
-    readers->start([this, readers, library, title, shown](AppDatabase* db) {
+    pp_readThenShow([this, library = mLibrary, title, shown](AppDatabase* db) -> std::function<void()> {
         AppBookCollectionRef found = db ? db->collection(title, BookDetail::Cover) : nullptr;
         if (!found || !found->collection())
-            return;
+            return {};
         adoptSideBarCollections(library, {found});
-        ThreadHandOver::invoke(
-            this,
-            [this, readers, found, shown, title] {
-                // Asked twice, or added meanwhile: one row.
-                if (!pp_alive(readers) || shown(title))
-                    return;
-                pp_insertCollectionInOrder(found);
-                pp_collectionMenuChanged(found, false);
-            },
-            Qt::QueuedConnection);
+        return [this, found, shown, title] {
+            // Asked twice, or added meanwhile: one row.
+            if (shown(title))
+                return;
+            pp_insertCollectionInOrder(found);
+            pp_collectionMenuChanged(found, false);
+        };
     });
 }
 
