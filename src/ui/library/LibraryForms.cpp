@@ -35,7 +35,11 @@ LibraryForms::LibraryForms(QWidget* window, FloatingViews& views)
 {
 }
 
-LibraryForms::~LibraryForms() = default;
+LibraryForms::~LibraryForms()
+{
+    // The progress view is not ours: closed here, its Stop never reaches us.
+    stopSelection();
+}
 
 void LibraryForms::setLibrary(const AppDatabaseRef& library, AppLibraryReaders* readers)
 {
