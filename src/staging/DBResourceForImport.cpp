@@ -600,7 +600,9 @@ void DBResourceForImport::merge(const DBResourceForImport& other)
     fill(kLanguage);
     setAuthors(united(authors(), other.authors()));
     if (const Dictionary theirs = other.authorSortForms(); !theirs.isNull()) {
-        Dictionary forms = authorSortForms().isNull() ? Dictionary::create() : authorSortForms();
+        Dictionary forms = authorSortForms();        // unpacked afresh: ours to change
+        if (forms.isNull())
+            forms = Dictionary::create();
         for (const QVariant& name : theirs.keys()) {
             if (!forms.hasKey(name))
                 forms.setValue(name, theirs.value(name));

@@ -78,8 +78,7 @@ void ZNTEBookODT::p_parseMetaInfo()
             pp_readPeople(metadata->elements());
             for (const ZNTMetadataLib::ZNTMetadataElementRef& element : metadata->elements()) {
                 // Written "meta:document-statistic"; the item may keep the local name.
-                if (!element || element->name().section(QLatin1Char(':'), -1).compare(
-                                    QLatin1String("document-statistic"), Qt::CaseInsensitive) != 0)
+                if (!isOdtElement(element, QLatin1String("document-statistic")))
                     continue;
                 const auto count = [&](const char* attribute) {
                     return PackageReading::attributeText(element, QString::fromLatin1(attribute)).trimmed().toLongLong();

@@ -644,7 +644,8 @@ void ZNTEBook::merge(const ZNTEBook& other)
         setSource(other.source());
     setAuthors(unionOf(authors(), other.authors()));
     if (const Dictionary theirs = other.authorSortForms(); !theirs.isNull()) {
-        Dictionary forms = authorSortForms().isNull() ? Dictionary::create() : authorSortForms().clone();
+        const Dictionary ours = authorSortForms();   // the stored dictionary: changed only through a copy
+        Dictionary forms = ours.isNull() ? Dictionary::create() : ours.clone();
         for (const QVariant& name : theirs.keys()) {
             if (!authorSortForm(name.toString()))
                 forms.setValue(name, theirs.value(name));

@@ -208,3 +208,32 @@ TEST(EBookMerge, DatesFillOnlyAMissingDate)
     EXPECT_FALSE(neither.data().hasKey(QString(kKeyDate)));
     EXPECT_FALSE(neither.pubblicationDate());
 }
+
+TEST(EBookMerge, AuthorSortFormsJoinOursFirst)
+{
+    const auto forms = [](std::initializer_list<std::pair<const char*, const char*>> entries) {
+        Dictionary made = Dictionary::create();
+        for (const auto& [name, form] : entries)
+            made.setValue(QString::fromUtf8(name), QString::fromUtf8(form));
+        return made;
+    };
+    ZNTEBook book;
+    book.setAuthors({QStringLiteral("Ann Painter")});
+    book.setAuthorSortForms(forms({{"Ann Painter", "Painter, Ann"}}));
+    ZNTEBook other;
+    other.setAuthors({QStringLiteral("ann painter"), QStringLiteral("Bo Field")});
+    other.setAuthorSortForms(forms({{"ann painter", "Theirs, Ann"}, {"Bo Field", "Field, Bo"}}));
+    const Dictionary ours = book.authorSortForms();
+
+    book.merge(other);
+    EXPECT_EQ(book.authorSortForm(QStringLiteral("Ann Painter")), QStringLiteral("Painter, Ann"));
+    EXPECT_EQ(book.authorSortForm(QStringLiteral("Bo Field")), QStringLiteral("Field, Bo"));
+    // Neither the other record nor a dictionary read from ours before is changed.
+    EXPECT_EQ(other.authorSortForm(QStringLiteral("ann painter")), QStringLiteral("Theirs, Ann"));
+    EXPECT_EQ(ours.count(), 1);
+
+    // A record without forms takes the other's.
+    ZNTEBook bare;
+    bare.merge(other);
+    EXPECT_EQ(bare.authorSortForm(QStringLiteral("Bo Field")), QStringLiteral("Field, Bo"));
+}
