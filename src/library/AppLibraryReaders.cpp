@@ -7,6 +7,7 @@
 #include "database/records/DBResource.h"
 #include "library/BookAuthorSortNames.h"
 #include "library/ContributorStatements.h"
+#include "library/LibraryCollections.h"
 
 #include <QHash>
 #include <QMutexLocker>
@@ -311,15 +312,9 @@ QList<CollectionListEntry> AppLibraryReaders::collectionEntries(AppDatabase& db,
     const SQLiteConnectionRef connection = db.connection().connection();
     if (!connection)
         return entries;
-    // The order and the filter of LibraryCollections::listOfCollections.
-    QString sql = QStringLiteral("SELECT id,title,sort,uid,pictureID FROM collection");
-    QVariantList values;
-    if (!filter.isEmpty()) {
-        sql += QStringLiteral(" WHERE title LIKE ?");
-        values.append(QString(QLatin1Char('%') + filter + QLatin1Char('%')));
-    }
-    sql += QStringLiteral(" ORDER BY ") + TextCollation::sqlOrder(QStringLiteral("COALESCE(NULLIF(sort, ''), title)"));
-    const SQLiteRecordSetRef found = connection->select(sql, values);
+    const SQLiteRecordSetRef found = connection->select(
+        LibraryCollections::listStatement(QStringLiteral("id,title,sort,uid,pictureID"), filter),
+        LibraryCollections::listValues(filter));
     for (; found && !found->atEnd(); found->moveNext()) {
         SQLiteRecordSet::Raw row[5];
         if (!found->rawRow(row, 5) || row[0].integer == 0)

@@ -46,19 +46,24 @@ QStringList textsOf(const QVariantList& values)
 
 } // namespace
 
+QString LibraryCollections::listStatement(const QString& columns, const QString& filter)
+{
+    return QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM collection")
+        + (filter.isEmpty() ? QString() : QStringLiteral(" WHERE title LIKE ?")) + QStringLiteral(" ORDER BY ")
+        + TextCollation::sqlOrder(QStringLiteral("COALESCE(NULLIF(sort, ''), title)"));
+}
+
+QVariantList LibraryCollections::listValues(const QString& filter)
+{
+    if (filter.isEmpty())
+        return {};
+    return {QString(QLatin1Char('%') + filter + QLatin1Char('%'))};
+}
+
 QList<AppBookCollectionRef> LibraryCollections::listOfCollections(const QString& filter, BookDetails details)
 {
-    ZNTDBStorableList rows;
-    // By the sort text where a collection has one, else its title.
-    const QString order = QStringLiteral(" ORDER BY ")
-        + TextCollation::sqlOrder(QStringLiteral("COALESCE(NULLIF(sort, ''), title)"));
-    if (filter.isEmpty()) {
-        rows = mLibrary.connection().fetch(QStringLiteral("SELECT * from collection") + order);
-    } else {
-        // "%" and "_" in the filter keep their LIKE meaning; the value is bound.
-        rows = mLibrary.connection().fetch(QStringLiteral("SELECT * from collection WHERE title LIKE ?") + order,
-                     {QString(QLatin1Char('%') + filter + QLatin1Char('%'))});
-    }
+    const ZNTDBStorableList rows =
+        mLibrary.connection().fetch(listStatement(QStringLiteral("*"), filter), listValues(filter));
     QList<AppBookCollectionRef> collections;
     for (const ZNTDBStorableRef& row : rows) {
         if (AppBookCollectionRef collection = p_getBookCollection(row, details))

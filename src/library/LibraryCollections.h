@@ -54,6 +54,12 @@ public:
     // with notes, reviews, location and, with BookDetail::Cover, its cover.
     // indexOfAssociatedBook is -1 on collections not read for a book.
     QList<AppBookCollectionRef> listOfCollections(const QString& filter, BookDetails details);
+    // The statement of every list of collections: columns of the collections
+    // whose title is LIKE the value of listValues(filter) ("%" and "_" keep
+    // their LIKE meaning; every collection for an empty filter), by the sort
+    // text where a collection has one, else its title.
+    static QString listStatement(const QString& columns, const QString& filter);
+    static QVariantList listValues(const QString& filter);
     // The first collection whose title equals title exactly; none when none does.
     AppBookCollectionRef collection(const QString& title, BookDetails details);
     // The collection of that id, with its cover; none for no row.

@@ -156,9 +156,12 @@ std::optional<BookSelectionSummary> LibrarySelectionSummary::read(const QList<qi
     if (road == Road::fastest) {
         // A seek per book and table costs more than reading every row of
         // the tables once, when the selection holds much of the library.
+        // A selection of one slice or less reads by ids whatever the
+        // library holds: the books are not counted for it.
         qint64 stored = 0;
-        reading.walk(QStringLiteral("SELECT count(*) FROM resource"), {},
-                     [&](const SQLiteRecordSet& row) { stored = RecordValues::integer(row.value(0)); });
+        if (reading.order.size() > kIDsPerSlice)
+            reading.walk(QStringLiteral("SELECT count(*) FROM resource"), {},
+                         [&](const SQLiteRecordSet& row) { stored = RecordValues::integer(row.value(0)); });
         road = reading.order.size() > kIDsPerSlice && reading.order.size() * 2 >= stored ? Road::wholeTables
                                                                                           : Road::byIDs;
     }

@@ -5,8 +5,6 @@
 #include "library/LibrarySortKeys.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
 
-#include "database/generic/ZNTSQLiteDBConnector.h"
-
 LibrarySortKeyJob::LibrarySortKeyJob(const FolderItem& folder, QObject* parent)
     : ZNTTypedGUIThread<LibrarySortKeyReport>(parent), mFolder(folder)
 {
