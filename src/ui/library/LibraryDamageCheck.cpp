@@ -50,9 +50,8 @@ void start(QWidget* window, const AppDatabaseRef& library)
 DialogService::Alert alertFor(const AppDatabase& library, const QString& problems, const FolderItem& backups,
                               QWidget* window)
 {
+    const QString name = library.libraryName();
     const auto settings = library.dbSettings();
-    const QString name = settings && !settings->customName().isEmpty() ? settings->customName()
-                                                                       : library.rootFolder().name();
     DialogService::Alert alert;
     alert.icon = DialogService::AlertIcon::Stop;
     alert.message = app().localizedFormat(QStringLiteral("The library “^0” is damaged."), {name});
