@@ -273,7 +273,7 @@ void FileSaver::cancel()
 const FileSaver::Failure& FileSaver::abandon()
 {
     if (mOpen)
-        pp_fail(pp_codeOf(mOut->errorString()), mOut->errorString());
+        pp_fail(pp_codeOf(device().errorString()), device().errorString());
     return mFailure;
 }
 
