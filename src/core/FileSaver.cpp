@@ -30,20 +30,23 @@ void FileSaver::Failure::report(const QString& sender) const
     reportError(ErrorReport{code, message, sender, explanation, QString()});
 }
 
+namespace {
+
 // The system may take only the start of a large write (a disk that fills
 // midway): Qt answers the short count without an error, and a writer that
 // does not look (an image encoder) would leave the file cut. Here a write
 // goes on with the rest, whose refusal the device then remembers.
-class FileSaver::WholeWrites : public QSaveFile {
+template <class Device>
+class WritesWhole : public Device {
 public:
-    using QSaveFile::QSaveFile;
+    using Device::Device;
 
 protected:
     qint64 writeData(const char* data, qint64 size) override
     {
         qint64 done = 0;
         while (done < size) {
-            const qint64 written = QSaveFile::writeData(data + done, size - done);
+            const qint64 written = Device::writeData(data + done, size - done);
             if (written <= 0)
                 return -1;
             done += written;
@@ -52,24 +55,19 @@ protected:
     }
 };
 
-// A staged save's file: made without a name in the target's folder, its
-// writes whole as WholeWrites makes them; it takes its name at the commit.
-class FileSaver::StagedWrites : public QFile {
-public:
-    using QFile::QFile;
+} // namespace
 
-protected:
-    qint64 writeData(const char* data, qint64 size) override
-    {
-        qint64 done = 0;
-        while (done < size) {
-            const qint64 written = QFile::writeData(data + done, size - done);
-            if (written <= 0)
-                return -1;
-            done += written;
-        }
-        return done;
-    }
+// The QSaveFile written into.
+class FileSaver::WholeWrites : public WritesWhole<QSaveFile> {
+public:
+    using WritesWhole::WritesWhole;
+};
+
+// A staged save's file: made without a name in the target's folder; it
+// takes its name at the commit.
+class FileSaver::StagedWrites : public WritesWhole<QFile> {
+public:
+    using WritesWhole::WritesWhole;
 };
 
 FileSaver::FileSaver(const FolderItem& file, Durability durability)
@@ -195,17 +193,10 @@ bool FileSaver::write(const QByteArray& bytes)
 
 bool FileSaver::commit()
 {
-    if (!mOpen)
+    if (!mOpen || !pp_flushed())
         return false;
     if (mStaged)
         return pp_commitStaged();
-    // A write that failed earlier is remembered; the rest fails only here.
-    if (mOut->error() == QFileDevice::NoError)
-        mOut->flush();
-    if (mOut->error() != QFileDevice::NoError) {
-        pp_fail(pp_codeOf(mOut->errorString()), mOut->errorString());
-        return false;
-    }
     // Some disks only answer at the sync (a quota, a network file system).
     // A file that cannot be synced at all (EINVAL) is no failure.
     if (::fdatasync(mOut->handle()) != 0 && errno != EINVAL) {
@@ -221,16 +212,22 @@ bool FileSaver::commit()
     return true;
 }
 
-// Flushed and named: linked under the target's name when it is free, else
+// A write that failed earlier is remembered; the rest fails only here.
+bool FileSaver::pp_flushed()
+{
+    QFileDevice& out = device();
+    if (out.error() == QFileDevice::NoError)
+        out.flush();
+    if (out.error() == QFileDevice::NoError)
+        return true;
+    pp_fail(pp_codeOf(out.errorString()), out.errorString());
+    return false;
+}
+
+// Once flushed, named: linked under the target's name when it is free, else
 // under a name of its own beside it and renamed over the target.
 bool FileSaver::pp_commitStaged()
 {
-    if (mStaged->error() == QFileDevice::NoError)
-        mStaged->flush();
-    if (mStaged->error() != QFileDevice::NoError) {
-        pp_fail(pp_codeOf(mStaged->errorString()), mStaged->errorString());
-        return false;
-    }
     const QByteArray handle = "/proc/self/fd/" + QByteArray::number(mStaged->handle());
     const QByteArray target = QFile::encodeName(mFile.path());
     int code = 0;
@@ -276,7 +273,7 @@ void FileSaver::cancel()
 const FileSaver::Failure& FileSaver::abandon()
 {
     if (mOpen)
-        pp_fail(pp_codeOf(mOut->errorString()), mOut->errorString());
+        pp_fail(pp_codeOf(device().errorString()), device().errorString());
     return mFailure;
 }
 

@@ -90,6 +90,8 @@ private:
     int pp_codeOf(const QString& systemText) const;
     int pp_openFailureCode() const;
 
+    bool pp_flushed();
+
     enum class StagedOpen { Opened, Unsupported, Failed };
     StagedOpen pp_openStaged();
     bool pp_commitStaged();

@@ -1,5 +1,6 @@
 // htmlSanitized: one pass over the fragment, a tag at a time, keeping a
 // stack of the elements it let through so that every one is closed.
+#include "core/HtmlEntities.h"
 #include "core/HtmlEscape.h"
 #include "core/WebAddress.h"
 
@@ -99,8 +100,7 @@ qsizetype entityLength(const QString& text, qsizetype at)
 }
 
 // An attribute value with its character references decoded, as a browser
-// hands it to the URL parser. Named references beyond these few stay as
-// written, and so reach the browser escaped, as the same text.
+// hands it to the URL parser: only a reference closed by its ";" counts.
 QString decodedAttribute(const QString& value)
 {
     QString out;
@@ -110,30 +110,7 @@ QString decodedAttribute(const QString& value)
             out += value.at(i++);
             continue;
         }
-        const QString body = value.mid(i + 1, length - 2);
-        if (body.startsWith(u'#')) {
-            const bool hex = body.size() > 1 && (body.at(1) == u'x' || body.at(1) == u'X');
-            bool ok = false;
-            const char32_t code = body.mid(hex ? 2 : 1).toUInt(&ok, hex ? 16 : 10);
-            const bool valid = ok && code > 0 && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
-            out += valid ? QString::fromUcs4(&code, 1) : QString(QChar(0xFFFD));
-        } else {
-            static const struct {
-                const char* name;
-                char16_t character;
-            } kNamed[] = {{"amp", u'&'},  {"lt", u'<'},       {"gt", u'>'},  {"quot", u'"'}, {"apos", u'\''},
-                          {"colon", u':'}, {"Tab", u'\t'},    {"NewLine", u'\n'}, {"sol", u'/'}, {"nbsp", 0xA0}};
-            bool found = false;
-            for (const auto& named : kNamed) {
-                if (body == QLatin1String(named.name)) {
-                    out += QChar(named.character);
-                    found = true;
-                    break;
-                }
-            }
-            if (!found)
-                out += value.mid(i, length);
-        }
+        out += ZNTCoreLib::htmlEntitiesDecoded(value.mid(i, length));
         i += length;
     }
     return out;

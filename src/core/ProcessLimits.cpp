@@ -18,12 +18,4 @@ qint64 zntRaiseDescriptorLimit()
     return limit.rlim_cur == RLIM_INFINITY ? qint64(1) << 30 : qint64(limit.rlim_cur);
 }
 
-qint64 zntDescriptorLimit()
-{
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
-        return -1;
-    return limit.rlim_cur == RLIM_INFINITY ? qint64(1) << 30 : qint64(limit.rlim_cur);
-}
-
 } // namespace ZNTCoreLib

@@ -11,7 +11,4 @@ namespace ZNTCoreLib {
 // call again and from any thread: a limit already raised stays.
 qint64 zntRaiseDescriptorLimit();
 
-// The soft limit of open descriptors now; -1 when the system does not say.
-qint64 zntDescriptorLimit();
-
 } // namespace ZNTCoreLib

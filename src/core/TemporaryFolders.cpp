@@ -67,11 +67,17 @@ bool isLeftOver(qint64 pid, const QDateTime& changed)
     return start && *start > changed.addMSecs(kStartSlackMs);
 }
 
+// The folder the work's folders go in: parent, or the temporary folder.
+QDir folderOfFolders(const QString& parent)
+{
+    return parent.isEmpty() ? QDir::temp() : QDir(parent);
+}
+
 } // namespace
 
 QString folderTemplate(const QString& prefix, const QString& parent)
 {
-    return (parent.isEmpty() ? QDir::temp() : QDir(parent)).filePath(prefix + QStringLiteral("-%1-XXXXXX").arg(QCoreApplication::applicationPid()));
+    return folderOfFolders(parent).filePath(prefix + QStringLiteral("-%1-XXXXXX").arg(QCoreApplication::applicationPid()));
 }
 
 qint64 processOfFolder(const QString& folderName, const QString& prefix)
@@ -91,7 +97,7 @@ qint64 removeLeftovers(const QString& prefix, const QString& parent)
 {
     if (prefix.isEmpty())
         return 0;
-    const QDir temp = parent.isEmpty() ? QDir::temp() : QDir(parent);
+    const QDir temp = folderOfFolders(parent);
     const QFileInfoList folders =
         temp.entryInfoList({prefix + QStringLiteral("-*")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
     qint64 removed = 0;

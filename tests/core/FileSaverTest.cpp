@@ -207,6 +207,28 @@ TEST_F(FileSaverTest, AStagedSaveLeavesOutTheSyncAndNothingElse)
     }
 }
 
+TEST_F(FileSaverTest, AbandonAfterARefusedWriteSaysWhyForEitherDurability)
+{
+    // A writer that sees its write into the device refused gives up: the
+    // failure names the device's error, whichever file the save writes.
+    using Durability = FileSaver::Durability;
+    for (const Durability durability : {Durability::Synced, Durability::Staged}) {
+        SCOPED_TRACE(durability == Durability::Staged ? "staged" : "synced");
+        const FolderItem file = earlierFile(QStringLiteral("export.csv"));
+        FileSaver saver(file, durability);
+        {
+            const ScopedDiskFault fault(mDir.path(), ENOSPC, ScopedDiskFault::At::Write);
+            ASSERT_TRUE(saver.open());
+            EXPECT_EQ(saver.device().write(distinctBytes(300000)), -1);
+            const FileSaver::Failure& failure = saver.abandon();
+            EXPECT_EQ(failure.code, ENOSPC);
+            EXPECT_TRUE(failure.explanation.startsWith(QStringLiteral("The disk is full"))) << failure.explanation.toStdString();
+        }
+        EXPECT_EQ(readFile(file.path()), kEarlier);
+        EXPECT_EQ(entries(), QStringList{QStringLiteral("export.csv")}) << "no temporary file stays";
+    }
+}
+
 TEST_F(FileSaverTest, AStagedSaveTakesAFreeNameOrReplacesKeepingThePermissions)
 {
     const FolderItem fresh(pathOf(QStringLiteral("new.epub")));
