@@ -154,9 +154,9 @@ bool PasswordGate::p_underAttack(qint64 now) const
         && now - mRecentFailures.first() <= mPolicy.serverWindowMs;
 }
 
-bool PasswordGate::p_networkRotates(const QHostAddress& peer) const
+bool PasswordGate::p_networkRotates(const QByteArray& network) const
 {
-    const auto it = mNetworks.constFind(p_network(peer));
+    const auto it = mNetworks.constFind(network);
     return it != mNetworks.cend() && it->addresses >= kRotatingAddresses;
 }
 
@@ -192,7 +192,7 @@ PasswordGate::Verdict PasswordGate::submit(const QHostAddress& peer, const QByte
         const bool passed = mPassed.contains(peer);
         attempt.notBefore = now;
         attempt.clean = address.failures == 0 && address.underWay == 0
-            && !(attack && !passed && p_networkRotates(peer));
+            && !(attack && !passed && p_networkRotates(p_network(peer)));
         if (!mVerified.isEmpty() && (!attack || attempt.clean || passed)
             && BaseServer::credentialsMatch(p_digest(user, password), mVerified)) {
             address.failures = 0;
@@ -278,7 +278,7 @@ qsizetype PasswordGate::p_next(bool cleanOnly, qint64 now, qint64* wakeAt)
             continue;
         }
         if (attack && attempt.clean && !mPassed.contains(attempt.peer)) {
-            if (cleanNetworks.contains(attempt.network) || p_networkRotates(attempt.peer)) {
+            if (cleanNetworks.contains(attempt.network) || p_networkRotates(attempt.network)) {
                 // It waits its turn with the others.
                 attempt.clean = false;
                 p_pace(attempt, mAddresses[attempt.peer], now);
@@ -314,7 +314,7 @@ void PasswordGate::p_settle(const Attempt& attempt, std::optional<bool> accepted
         const qint64 now = clock();
         if (now - it->lastFailure > mPolicy.streakMs)
             it->failures = 0;                        // the streak had ended
-        Network& network = mNetworks[p_network(attempt.peer)];
+        Network& network = mNetworks[attempt.network];
         if (it->failures == 0)
             ++network.addresses;
         network.lastFailure = now;

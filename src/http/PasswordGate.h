@@ -135,7 +135,7 @@ private:
     void p_forgetStale(qint64 now);
     // Whether the server is guessed at (4); mMutex held.
     bool p_underAttack(qint64 now) const;
-    bool p_networkRotates(const QHostAddress& peer) const;
+    bool p_networkRotates(const QByteArray& network) const;
     void p_passed(const QHostAddress& peer, qint64 now);
 
 public:

@@ -109,11 +109,7 @@ RequestFraming RequestFraming::read(const QByteArray& head, const ServerLimits& 
         if (colon <= 0 || !TextScan::isToken(line.first(colon)))
             return fail(400);
         const QByteArrayView name = line.first(colon);
-        QByteArrayView value = line.sliced(colon + 1);
-        while (!value.isEmpty() && (value.front() == ' ' || value.front() == '\t'))
-            value = value.sliced(1);
-        while (!value.isEmpty() && (value.back() == ' ' || value.back() == '\t'))
-            value.chop(1);
+        const QByteArrayView value = TextScan::trimmedBlanksView(line.sliced(colon + 1));
         if (TextScan::equalsIgnoringCase(name, "Content-Length")) {
             ++lengthLines;
             lengthValue = value.toByteArray();

@@ -115,13 +115,18 @@ bool leadingNumber(QByteArrayView text, double* value)
 
 QByteArray trimmedBlanks(QByteArrayView text)
 {
+    return trimmedBlanksView(text).toByteArray();
+}
+
+QByteArrayView trimmedBlanksView(QByteArrayView text)
+{
     qsizetype start = 0;
     qsizetype end = text.size();
     while (start < end && (text[start] == ' ' || text[start] == '\t'))
         ++start;
     while (end > start && (text[end - 1] == ' ' || text[end - 1] == '\t'))
         --end;
-    return text.sliced(start, end - start).toByteArray();
+    return text.sliced(start, end - start);
 }
 
 qsizetype indexOfCrLf(QByteArrayView text, qsizetype from)

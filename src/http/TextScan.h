@@ -31,8 +31,10 @@ bool leadingNumber(QByteArrayView text, double* value);
 // The text without the optional white space (blanks and tabs only) at
 // either end: a header value as both the client's header reader and the
 // server's request framing see it. A CR, LF or NUL is never trimmed, so it
-// stays visible to the checks that refuse it.
+// stays visible to the checks that refuse it. The view: the same bytes, not
+// copied (it lives as long as `text` does).
 QByteArray trimmedBlanks(QByteArrayView text);
+QByteArrayView trimmedBlanksView(QByteArrayView text);
 
 // Where the first CR LF at or after `from` (0 or more) starts; -1 when none.
 // What every line of a head ends with, found by a byte search.

@@ -221,29 +221,6 @@ void AppDBWebPagesCreator::firstPageLater(const std::optional<QString>& requeste
     done(FirstPage());                               // Stopped
 }
 
-AppDBWebPagesCreator::FirstPage AppDBWebPagesCreator::firstPage(const std::optional<QString>& requested, int timeoutMs)
-{
-    if (std::optional<FirstPage> now = firstPageNow(requested))
-        return *now;
-    auto ticket = std::make_shared<Ticket>();
-    ticket->requested = requested;
-    std::unique_lock lock(mMutex);
-    if (mEnded || !mThread || mStop)
-        return FirstPage();
-    ticket->fromQueue = true;
-    mQueue.append(ticket);
-    ++mUnanswered;
-    mWake.notify_all();
-    waitFor(mAnswered, lock, timeoutMs, [&] { return ticket->done || mEnded; });
-    if (ticket->done)
-        return ticket->answer;
-    if (mQueue.removeOne(ticket))
-        --mUnanswered;
-    FirstPage answer;
-    answer.status = mEnded ? FirstPage::Status::Stopped : FirstPage::Status::TimedOut;
-    return answer;
-}
-
 void AppDBWebPagesCreator::p_tell(const QList<TicketRef>& answered)
 {
     for (const TicketRef& ticket : answered) {
@@ -584,7 +561,6 @@ void AppDBWebPagesCreator::p_answer(const TicketRef& ticket, FirstPage answer)
         ticket->done = true;
         if (ticket->fromQueue)
             --mUnanswered;
-        mAnswered.notify_all();
     }
     p_tell({ticket});
 }

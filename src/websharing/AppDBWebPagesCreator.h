@@ -76,7 +76,7 @@ public:
         QStringList genres;    // the library's genres ascending; "" (first) for books without one
     };
     struct FirstPage {
-        enum class Status { Ready, NoPages, UnknownGenre, Stopped, TimedOut };
+        enum class Status { Ready, NoPages, UnknownGenre, Stopped };
         Status status = Status::Stopped;
         std::optional<QString> genre; // the genre answered; none: the books without a genre
         QString page;                 // relative to the web folder, URL-encoded: "History/page_1.html"
@@ -107,8 +107,8 @@ public:
     // Ends the worker at its next book and waits for it. Safe to repeat.
     void stop();
     bool isRunning() const;
-    // Waits until the web folder is prepared (true) or the worker ended, up
-    // to timeoutMs. Once prepared, answers at once without a lock.
+    // Tests: waits until the web folder is prepared (true) or the worker
+    // ended, up to timeoutMs. Once prepared, answers at once without a lock.
     bool waitUntilPrepared(int timeoutMs);
     bool isPrepared() const { return mPrepared.load(std::memory_order_acquire); }
     // f runs once the folder is prepared or the worker ended: here and now
@@ -122,10 +122,8 @@ public:
     // matched exactly against the library's genres ("Uncatalougued" names
     // the books without a genre when no genre has that name); none: the
     // default selection (the first genre, else the books without one).
-    // Waits up to timeoutMs, less when the worker ends.
-    FirstPage firstPage(const std::optional<QString>& requested, int timeoutMs);
-    // The same without waiting: the answer when it needs no build (a genre
-    // built, an unknown one, in a library unchanged since the worker looked).
+    // Answered here when it needs no build (a genre built, an unknown one,
+    // in a library unchanged since the worker looked); none otherwise.
     std::optional<FirstPage> firstPageNow(const std::optional<QString>& requested);
     // The same, its answer to `done` once the worker has it (on the worker),
     // or here and now when the worker has ended.
@@ -140,14 +138,14 @@ public:
     // it writes none.
     bool isWriting(const QString& folderName) const;
 
-    // Tests: called on the worker before each list page is written, with the
-    // genre folder's name and the page's number.
     // Tests: requests for a first page that the worker has not answered yet.
     int testOnlyUnanswered() const
     {
         const std::lock_guard lock(mMutex);
         return mUnanswered;
     }
+    // Tests: called on the worker before each list page is written, with the
+    // genre folder's name and the page's number.
     void testOnlySetBeforePage(std::function<void(const QString& folder, int page)> hook) { mBeforePage = std::move(hook); }
 
     // The published file of a book's format; none when no page names it.
@@ -166,7 +164,7 @@ private:
         FirstPage answer;
         bool done = false;             // guarded by mMutex
         bool fromQueue = false;        // guarded by mMutex; a request's (counted in mUnanswered)
-        std::function<void(const FirstPage&)> then; // called with the answer, outside mMutex; none: a waiter
+        std::function<void(const FirstPage&)> then; // called with the answer, outside mMutex; none: the worker's own
     };
     using TicketRef = std::shared_ptr<Ticket>;
     // Calls the `then` of tickets answered; mMutex not held.
@@ -262,7 +260,7 @@ private:
     // sanitizer sees (a QWaitCondition unlocks its QMutex out of its sight).
     mutable std::mutex mMutex;
     std::condition_variable mWake;     // the worker: a ticket or the stop
-    std::condition_variable mAnswered; // the callers: an answer, the preparation or the end
+    std::condition_variable mAnswered; // waitUntilPrepared(): the preparation or the end
     QList<TicketRef> mQueue;           // guarded by mMutex
     int mUnanswered = 0;               // guarded by mMutex; requests' tickets queued or taken, not yet answered
     std::atomic<bool> mPrepared{false}; // set under mMutex (for the waiters), read by anyone; never unset

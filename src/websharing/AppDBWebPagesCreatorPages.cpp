@@ -217,7 +217,6 @@ void AppDBWebPagesCreator::p_endBuild(Build& build)
         const std::lock_guard lock(mMutex);
         mBuilding.remove(build.folderName);
         mBuildingCount.store(int(mBuilding.size()), std::memory_order_release);
-        mAnswered.notify_all();
     }
     p_pageWritten();                                 // those who wait for a page of it look once more
     if (mStop) {

@@ -423,8 +423,7 @@ std::shared_ptr<HTTP::Response> AppWebServerSession::p_indexAnswer(const HTTP::R
     using Status = AppDBWebPagesCreator::FirstPage::Status;
     switch (first.status) {
     case Status::UnknownGenre: return nullptr;       // 404, and nothing written
-    case Status::Stopped:
-    case Status::TimedOut: return HTTP::BaseServer::getErrorResponse(503, *request.checkedPath());
+    case Status::Stopped: return HTTP::BaseServer::getErrorResponse(503, *request.checkedPath());
     case Status::Ready:
     case Status::NoPages: break;
     }

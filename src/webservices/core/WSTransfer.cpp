@@ -1,6 +1,7 @@
 #include "webservices/core/WSTransfer.h"
 
 #include "http/ContentDecoder.h"
+#include "http/TextScan.h"
 
 #include <QFileDevice>
 #include <QFileInfo>
@@ -30,12 +31,8 @@ struct ContentRange {
 
 std::optional<qint64> digitsValue(QByteArrayView text)
 {
-    if (text.isEmpty() || text.size() > 18)
+    if (text.size() > 18 || !HTTP::TextScan::isDigits(text))
         return std::nullopt;
-    for (const char c : text) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-    }
     return QByteArray(text.data(), text.size()).toLongLong();
 }
 
