@@ -96,41 +96,76 @@ QByteArray PasswordGate::p_network(const QHostAddress& peer)
 
 void PasswordGate::p_forgetStale(qint64 now)
 {
+    p_bound();
     // Once a second at most: the tables may hold thousands of addresses.
     if (now - mForgotAt < 1000 && mForgotAt != 0)
         return;
     mForgotAt = now;
-    if (!p_underAttack(now)) {
+    // While the server is guessed at, what failed is remembered, within the bound.
+    if (p_underAttack(now))
+        return;
+    for (auto it = mAddresses.begin(); it != mAddresses.end();) {
+        if (it->underWay == 0 && now - it->lastFailure > mPolicy.streakMs)
+            it = mAddresses.erase(it);
+        else
+            ++it;
+    }
+    for (auto it = mNetworks.begin(); it != mNetworks.end();) {
+        if (now - it->lastFailure > mPolicy.streakMs)
+            it = mNetworks.erase(it);
+        else
+            ++it;
+    }
+}
+
+namespace {
+
+// The lastFailure below which about a quarter of `records` lie; those kept
+// whatever their age are left out of the count.
+template<typename Records, typename Kept>
+qint64 stalestQuarter(const Records& records, Kept kept)
+{
+    std::vector<qint64> failures;
+    failures.reserve(size_t(records.size()));
+    for (const auto& record : records) {
+        if (!kept(record))
+            failures.push_back(record.lastFailure);
+    }
+    if (failures.empty())
+        return 0;
+    const auto cut = failures.begin() + qsizetype(failures.size()) / 4;
+    std::nth_element(failures.begin(), cut, failures.end());
+    return *cut + 1;
+}
+
+} // namespace
+
+void PasswordGate::p_bound()
+{
+    if (mAddresses.size() > mPolicy.maxRemembered) {
+        const auto underWay = [](const Address& address) { return address.underWay > 0; };
+        const qint64 before = stalestQuarter(mAddresses, underWay);
         for (auto it = mAddresses.begin(); it != mAddresses.end();) {
-            if (it->underWay == 0 && now - it->lastFailure > mPolicy.streakMs)
+            if (!underWay(*it) && it->lastFailure < before)
                 it = mAddresses.erase(it);
             else
                 ++it;
         }
+    }
+    if (mNetworks.size() > mPolicy.maxRemembered) {
+        // A guesser taking the next of its networks fills the table with
+        // networks that failed once or twice; those that rotate stay while
+        // they fill no more than half of it.
+        const auto rotates = [](const Network& network) { return network.addresses >= kRotatingAddresses; };
+        const bool keepRotating = std::count_if(mNetworks.cbegin(), mNetworks.cend(), rotates) <= mPolicy.maxRemembered / 2;
+        const auto kept = [&](const Network& network) { return keepRotating && rotates(network); };
+        const qint64 before = stalestQuarter(mNetworks, kept);
         for (auto it = mNetworks.begin(); it != mNetworks.end();) {
-            if (now - it->lastFailure > mPolicy.streakMs)
+            if (!kept(*it) && it->lastFailure < before)
                 it = mNetworks.erase(it);
             else
                 ++it;
         }
-        return;
-    }
-    // While the server is guessed at, what failed is remembered; past the
-    // bound, the quarter that failed longest ago goes.
-    if (mAddresses.size() <= kMaxAddresses)
-        return;
-    std::vector<qint64> failures;
-    failures.reserve(size_t(mAddresses.size()));
-    for (const Address& address : std::as_const(mAddresses))
-        failures.push_back(address.lastFailure);
-    const auto cut = failures.begin() + qsizetype(failures.size()) / 4;
-    std::nth_element(failures.begin(), cut, failures.end());
-    const qint64 before = *cut;
-    for (auto it = mAddresses.begin(); it != mAddresses.end();) {
-        if (it->underWay == 0 && it->lastFailure < before)
-            it = mAddresses.erase(it);
-        else
-            ++it;
     }
 }
 
@@ -257,6 +292,18 @@ qint64 PasswordGate::checksRun() const
     return mChecksRun;
 }
 
+PasswordGate::Remembered PasswordGate::remembered() const
+{
+    const std::lock_guard lock(mMutex);
+    return {mAddresses.size(), mNetworks.size()};
+}
+
+bool PasswordGate::networkRotates(const QHostAddress& peer) const
+{
+    const std::lock_guard lock(mMutex);
+    return p_networkRotates(p_network(peer));
+}
+
 qsizetype PasswordGate::p_next(bool cleanOnly, qint64 now, qint64* wakeAt)
 {
     *wakeAt = 0;
@@ -326,6 +373,7 @@ void PasswordGate::p_settle(const Attempt& attempt, std::optional<bool> accepted
     }
     if (it->failures == 0 && it->underWay == 0)
         mAddresses.erase(it);
+    p_bound();
 }
 
 void PasswordGate::p_work(bool cleanOnly)

@@ -82,6 +82,9 @@ public:
         int serverFreeFailures = 20;  // wrong guesses of all addresses within serverWindowMs before 4 holds
         qint64 serverWindowMs = 60'000;
         qint64 serverSpacingMs = 1'000; // while 4 holds: the turns of attempts that failed before
+        // Addresses, and networks, remembered while the server is guessed
+        // at: past this, the quarter that failed longest ago goes.
+        qsizetype maxRemembered = 65'536;
     };
 
     enum class Verdict {
@@ -107,6 +110,15 @@ public:
 
     // How many checks of a password have run (tests, the benchmark).
     qint64 checksRun() const;
+    // What the gate holds about failed addresses and their networks (tests).
+    struct Remembered {
+        qsizetype addresses = 0;
+        qsizetype networks = 0;
+    };
+    Remembered remembered() const;
+    // Whether the network of an address counts as one guesser taking the
+    // next of its addresses (tests).
+    bool networkRotates(const QHostAddress& peer) const;
 
 private:
     struct Attempt {
@@ -145,9 +157,9 @@ public:
 
 private:
     static constexpr qsizetype kMaxPassedAddresses = 64;
-    // Addresses remembered while the server is guessed at: past this, the
-    // stalest go.
-    static constexpr qsizetype kMaxAddresses = 65'536;
+    // Keeps both tables within maxRemembered, however fast new addresses
+    // and networks come. mMutex held.
+    void p_bound();
     // An attempt that is not checked at once while 4 holds: its turn in the
     // queue of all addresses, or refused unchecked. mMutex held.
     void p_pace(Attempt& attempt, Address& address, qint64 now);

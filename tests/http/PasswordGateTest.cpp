@@ -367,3 +367,40 @@ TEST(PasswordGate, GuessesFromTheNextOfManyAddressesAreBoundedForAllAndHoldNoFir
     // Logged in, the person's further requests pass at once.
     EXPECT_EQ(person.submit(2, "192.0.2.10", kUser, kPassword), Verdict::Accepted);
 }
+
+TEST(PasswordGate, WhatIsRememberedOfGuessersStaysBoundedWhateverNetworksTheyRotateOver)
+{
+    // One guesser taking the next of its addresses within one /48 (a
+    // rotating network), then the next of a thousand /48s, each failing once,
+    // while the server counts as guessed at: the tables keep within their
+    // bound and the rotating network is still known.
+    FakeCheck fake;
+    PasswordGate::Policy policy = quickPolicy();
+    policy.serverFreeFailures = 2;
+    policy.maxRemembered = 64;
+    PasswordGate gate(kUser, fake.check(), policy);
+    Attempts attempts(gate);
+    int id = 0;
+    const QHostAddress rotating(QStringLiteral("2001:db8:aaaa::1"));
+    for (int i = 0; i < PasswordGate::kRotatingAddresses; ++i)
+        attempts.fail(++id, qPrintable(QStringLiteral("2001:db8:aaaa::%1").arg(i + 1, 0, 16)));
+    ASSERT_TRUE(gate.networkRotates(rotating));
+
+    struct Case {
+        const char* what;
+        QString (*address)(int n);
+    };
+    const Case cases[] = {
+        {"IPv6 /48s", [](int n) { return QStringLiteral("2001:%1:%2::7").arg(n / 256 + 1, 0, 16).arg(n % 256, 0, 16); }},
+        {"IPv4 /24s", [](int n) { return QStringLiteral("10.%1.%2.9").arg(n / 256).arg(n % 256); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int n = 0; n < 1000; ++n)
+            attempts.fail(++id, qPrintable(c.address(n)));
+        const PasswordGate::Remembered held = gate.remembered();
+        EXPECT_LE(held.networks, policy.maxRemembered);
+        EXPECT_LE(held.addresses, policy.maxRemembered);
+        EXPECT_TRUE(gate.networkRotates(rotating));
+    }
+}
