@@ -23,6 +23,15 @@ constexpr QLatin1String kRewriteID{"id"};
 constexpr QLatin1String kRewriteUID{"uid"};
 constexpr QLatin1String kRewriteCover{"cover"};
 
+// A book's cover file; a failure is told, naming the book and its folder.
+void writeCoverFile(const AppBookRef& book, const FolderItem& file, const QImage& cover)
+{
+    QString why;
+    if (!AppBook::saveCoverJPEG(cover, file, &why))
+        bookfiles::reportFailure(
+            QStringLiteral("Could not write the cover of “%1” in %2").arg(book->book()->title(), file.parent().path()), why);
+}
+
 // One book's files, in its folder (none: a folder made for it).
 void writeBookFiles(const AppBookRef& book, const FolderItem& folder, const std::optional<QImage>& cover)
 {
@@ -42,11 +51,8 @@ void writeBookFiles(const AppBookRef& book, const FolderItem& folder, const std:
     const FolderItem reviews = folder.child(QString(AppBook::kFolderReviewsFile));
     if (book->availableReviews().isEmpty() && reviews.isFile())
         bookfiles::removeFile(reviews.path());
-    QString coverWhy;
-    if (cover && !cover->isNull()
-        && !AppBook::saveCoverJPEG(*cover, folder.child(QString(AppBook::kFolderCoverFile)), &coverWhy))
-        bookfiles::reportFailure(QStringLiteral("Could not write the cover of “%1” in %2").arg(book->book()->title(), folder.path()),
-                                 coverWhy);
+    if (cover && !cover->isNull())
+        writeCoverFile(book, folder.child(QString(AppBook::kFolderCoverFile)), *cover);
 }
 
 // The stored cover of a book that has no folder yet, as its cover file's
@@ -212,7 +218,7 @@ void rewriteStaleFiles(const AppBookRef& book, bool coverChanged)
     }
     const std::optional<QByteArray> bytes = book->coverFileBytes();
     if (bytes && !cover.isNull() && bytesOf(cover) != *bytes)
-        AppBook::saveCoverJPEG(QImage::fromData(*bytes), cover);
+        writeCoverFile(book, cover, QImage::fromData(*bytes));
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include "model/book/AppBookContributor.h"
 #include "library/LibraryCollections.h"
 #include "library/LibraryPictures.h"
+#include "library/LibraryPendingNotes.h"
+#include "core/Dictionary.h"
 
 #include <QDir>
 #include <QBuffer>
@@ -202,4 +204,54 @@ TEST_F(BookFilesTest, ACoverSavedOntoADiskThatRefusesKeepsTheEarlierOneAndSaysWh
             EXPECT_TRUE(reports.reports().first().explanation.contains(QLatin1String(disk.words)));
         }
     }
+}
+
+TEST_F(BookFilesTest, ACoverRewrittenAtTheNextStartOntoARefusingDiskKeepsTheOldFileAndSaysWhy)
+{
+    // A save killed after its commit left its note: the next start writes
+    // the cover the library holds over the stale one, or says why it could not.
+    BookSpec spec{"Dune", {"Ann"}};
+    spec.cover = jpegOf(30, 40);
+    const AppBookRef book = store(spec);
+    const FolderItem folder = files.bookStoreMetadataToLibrary(book, true);
+    ASSERT_FALSE(folder.isNull());
+    const QString cover = folder.path() + QStringLiteral("/cover.jpg");
+    const QByteArray stale = jpegOf(90, 20);
+    // The note a killed save leaves (its owner gone): the book's cover changed.
+    const auto noteCoverRewrite = [&] {
+        LibraryPendingNote note(db->rootFolder(), LibraryPendingNotes::kRewrites);
+        Dictionary entry = Dictionary::create();
+        entry.setValue(QStringLiteral("id"), book->storedID());
+        entry.setValue(QStringLiteral("uid"), book->resource()->uid());
+        entry.setValue(QStringLiteral("cover"), true);
+        EXPECT_TRUE(note.write({entry.toVariant()}));
+    };
+
+    for (const RefusingDisk& disk : refusingDisks()) {
+        SCOPED_TRACE(disk.why);
+        writeFile(cover, stale);
+        noteCoverRewrite();
+        ScopedErrorRecorder reports;
+        {
+            const std::shared_ptr<void> refusing = disk.make(folder.path());
+            if (!refusing)
+                continue;                            // not to be had on this file system
+            AppBookFiles::recoverInterruptedCopies(db);
+        }
+        EXPECT_EQ(readFile(cover), stale);
+        bool coverTold = false;
+        for (const ErrorReport& report : reports.reports()) {
+            EXPECT_TRUE(report.message.contains(QStringLiteral("“Dune”")));
+            EXPECT_TRUE(report.explanation.contains(QLatin1String(disk.words))) << report.explanation.toStdString();
+            coverTold = coverTold || report.explanation.contains(cover);
+        }
+        EXPECT_TRUE(coverTold) << "the cover that could not be written is not told";
+    }
+    // With room again, the next start mends it.
+    writeFile(cover, stale);
+    noteCoverRewrite();
+    ScopedErrorRecorder reports;
+    AppBookFiles::recoverInterruptedCopies(db);
+    EXPECT_TRUE(reports.reports().isEmpty());
+    EXPECT_NE(readFile(cover), stale);
 }
