@@ -122,21 +122,11 @@ const QHash<QByteArray, WordInfo>& words()
 bool isLetter(QChar c);
 bool isDigit(QChar c);
 
-// A control word: its letters (real words have at most 32; a longer one is
-// cut and so matches none), its parameter and whether it has one.
-struct ControlWord {
-    char letters[32];
-    qsizetype length = 0;
-    bool hasParam = false;
-    int param = 0;
-    QByteArray name() const { return QByteArray::fromRawData(letters, length); }
-};
+using ControlWord = RtfReader::ControlWord;
 
-// Reads the control word whose letters start at pos, and the blank that
-// ends it; pos moves past them. The one lexer of control words, so that the
-// reader and the byte conversion agree on where \bin's data starts.
+// RtfReader::lexControlWord over bytes or text.
 template <typename Unit>
-ControlWord lexControlWord(const Unit* in, qsizetype size, qsizetype& pos)
+ControlWord controlWordAt(const Unit* in, qsizetype size, qsizetype& pos)
 {
     const auto at = [in](qsizetype i) { return QChar(char16_t(in[i])); };
     ControlWord word;
@@ -432,7 +422,7 @@ template <typename Unit>
 void RtfParser<Unit>::p_controlWord()
 {
     const qsizetype size = mSize;
-    const ControlWord word = lexControlWord(mIn, mSize, mPos);
+    const ControlWord word = controlWordAt(mIn, mSize, mPos);
     const QByteArray name = word.name();
     const bool hasParam = word.hasParam;
     const int param = word.param;
@@ -823,7 +813,7 @@ QString RtfReader::textFromBytes(const QByteArray& rtf)
         if (b == '\\' && pos + 1 < size && isLetter(QChar(char16_t(in[pos + 1])))) {
             const qsizetype start = pos;
             ++pos;
-            const ControlWord word = lexControlWord(in, size, pos);
+            const ControlWord word = controlWordAt(in, size, pos);
             out += QLatin1String(reinterpret_cast<const char*>(in + start), pos - start);
             if (word.name() == "bin" && word.hasParam && word.param > 0) {
                 // Binary data: byte for byte, as the reader skips it.
@@ -867,4 +857,9 @@ bool RtfReader::isRtf(const QByteArray& bytes)
 QString RtfReader::textToPlainText(const QString& text)
 {
     return isRtf(text) ? toPlainText(text) : text;
+}
+
+RtfReader::ControlWord RtfReader::lexControlWord(const char* in, qsizetype size, qsizetype& pos)
+{
+    return controlWordAt(reinterpret_cast<const uchar*>(in), size, pos);
 }

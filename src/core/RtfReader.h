@@ -27,6 +27,7 @@
 
 #include "core/StyleRun.h"
 
+#include <QByteArray>
 #include <QString>
 #include <optional>
 
@@ -51,4 +52,19 @@ public:
     // text comes back unchanged. For callers below the GUI layer; the
     // rich-text value's textToPlainText gives the same.
     static QString textToPlainText(const QString& text);
+
+    // A control word: its letters (real words have at most 32; a longer one
+    // is cut and so matches none), its parameter and whether it has one.
+    struct ControlWord {
+        char letters[32];
+        qsizetype length = 0;
+        bool hasParam = false;
+        int param = 0;
+        QByteArray name() const { return QByteArray::fromRawData(letters, length); }
+    };
+    // Reads the control word of bytes whose letters start at pos (just past
+    // its backslash), and the blank that ends it; pos moves past them. The
+    // one lexer of control words: whoever walks RTF agrees with the reader
+    // on where a word ends and where \bin's data starts.
+    static ControlWord lexControlWord(const char* in, qsizetype size, qsizetype& pos);
 };

@@ -102,11 +102,6 @@ bool isAsciiLetter(char c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-bool isAsciiDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
 // What the header of an RTF document holds for us: the information group
 // and the user properties group, each from its "{" to its "}" (empty when
 // absent), and the header's bytes (for its code page). Both are groups of
@@ -135,21 +130,12 @@ HeaderGroups headerGroups(const QByteArray& bytes)
                 at += 2;                             // an escaped or control symbol
                 continue;
             }
-            qsizetype end = at + 1;
-            while (end < size && isAsciiLetter(bytes.at(end)))
-                ++end;
-            const QByteArray word = bytes.mid(at + 1, end - at - 1);
-            qsizetype parameter = end;
-            if (parameter < size && bytes.at(parameter) == '-')
-                ++parameter;
-            while (parameter < size && isAsciiDigit(bytes.at(parameter)))
-                ++parameter;
-            const qint64 value = bytes.mid(end, parameter - end).toLongLong();
-            if (parameter < size && bytes.at(parameter) == ' ')
-                ++parameter;                         // the delimiter belongs to the word
+            qsizetype parameter = at + 1;
+            const RtfReader::ControlWord control = RtfReader::lexControlWord(bytes.constData(), size, parameter);
+            const QByteArray word = control.name();
             if (depth == 1 && (word == "par" || word == "pard"))
                 break;                               // the body begins
-            at = word == "bin" && value > 0 ? parameter + value : parameter;
+            at = word == "bin" && control.param > 0 ? parameter + control.param : parameter;
             continue;
         }
         if (c == '{') {
