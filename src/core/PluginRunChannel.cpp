@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <arpa/inet.h>
 #include <unistd.h>
 
 namespace PluginRunChannel {
@@ -168,45 +169,12 @@ std::optional<quint32> dottedQuad(const QString& host)
 
 // The 16 bytes of an IPv6 address as QUrl writes it ("::1",
 // "::ffff:127.0.0.1", "fe80::1%eth0"); none when it does not read.
-std::optional<std::array<quint8, 16>> ipv6Bytes(QString host)
+std::optional<std::array<quint8, 16>> ipv6Bytes(const QString& host)
 {
-    host = host.section(QLatin1Char('%'), 0, 0);                  // the zone names no other host
-    QList<quint16> words;
-    QList<quint16> tail;
-    const qsizetype gap = host.indexOf(QLatin1String("::"));
-    const auto read = [](const QString& text, QList<quint16>& into) {
-        if (text.isEmpty())
-            return true;
-        const QStringList pieces = text.split(QLatin1Char(':'));
-        for (qsizetype i = 0; i < pieces.size(); ++i) {
-            const QString& piece = pieces.at(i);
-            if (i == pieces.size() - 1 && piece.contains(QLatin1Char('.'))) {
-                const std::optional<quint32> v4 = dottedQuad(piece);
-                if (!v4)
-                    return false;
-                into << quint16(*v4 >> 16) << quint16(*v4 & 0xffff);
-                continue;
-            }
-            bool ok = false;
-            const uint value = piece.toUInt(&ok, 16);
-            if (!ok || piece.size() > 4 || value > 0xffff)
-                return false;
-            into << quint16(value);
-        }
-        return true;
-    };
-    if (gap >= 0 ? !read(host.left(gap), words) || !read(host.mid(gap + 2), tail) : !read(host, words))
-        return std::nullopt;
-    if (gap < 0 ? words.size() != 8 : words.size() + tail.size() > 7)
-        return std::nullopt;
-    while (words.size() + tail.size() < 8)
-        words << 0;
-    words += tail;
+    const QByteArray text = host.section(QLatin1Char('%'), 0, 0).toLatin1(); // the zone names no other host
     std::array<quint8, 16> bytes{};
-    for (int i = 0; i < 8; ++i) {
-        bytes[size_t(2 * i)] = quint8(words.at(i) >> 8);
-        bytes[size_t(2 * i + 1)] = quint8(words.at(i));
-    }
+    if (inet_pton(AF_INET6, text.constData(), bytes.data()) != 1)
+        return std::nullopt;
     return bytes;
 }
 

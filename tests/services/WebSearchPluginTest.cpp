@@ -487,6 +487,8 @@ TEST_F(WebSearchPlugin, PrintedAddressesOfThisMachineItsNetworksOrLookAlikeHosts
         {"loopback as one number", QStringLiteral("https://2130706433/"), false},
         {"loopback in octal", QStringLiteral("https://0177.0.0.1/"), false},
         {"loopback inside IPv6", QStringLiteral("https://[::ffff:7f00:1]/"), false},
+        {"loopback inside IPv6, written dotted", QStringLiteral("https://[::ffff:127.0.0.1]/"), false},
+        {"loopback through NAT64", QStringLiteral("https://[64:ff9b::7f00:1]/"), false},
         {"this network", QStringLiteral("http://0.0.0.0:8080/"), false},
         {"private, 10/8", QStringLiteral("https://10.1.2.3/"), false},
         {"private, 172.16/12", QStringLiteral("https://172.31.255.1/"), false},
