@@ -8,7 +8,9 @@
 #include "database/generic/SQLiteConnection.h"
 #include "database/generic/SQLiteRecordSet.h"
 #include "database/records/DBLocation.h"
+#include "library/AppLibraryWriter.h"
 #include "library/LibraryMaintenance.h"
+#include "library/LibraryPendingNotes.h"
 #include "model/book/AppFileNames.h"
 #include "model/book/AppModelEnvironment.h"
 
@@ -71,6 +73,32 @@ void bookfiles::step(AppBookFiles::CopyStep step, const FolderItem& item)
     }
     if (hook)
         hook(step, item);
+}
+
+bool bookfiles::commitNotedThen(AppDatabase& db, const QString& kind,
+                                const std::function<std::optional<QVariantList>()>& writeRows,
+                                const std::function<void()>& files)
+{
+    LibraryPendingNote note(db.rootFolder(), kind);
+    const bool committed = AppLibraryWriter::inOneTransaction(db, [&] {
+        const std::optional<QVariantList> entries = writeRows();
+        if (!entries)
+            return false;
+        if (entries->isEmpty())
+            return true;
+        if (!note.write(*entries))
+            return false;
+        step(AppBookFiles::CopyStep::Noted, note.file());
+        return true;
+    });
+    if (!committed) {
+        note.remove();
+        return false;
+    }
+    step(AppBookFiles::CopyStep::Committed);
+    files();
+    note.remove();
+    return true;
 }
 
 namespace {

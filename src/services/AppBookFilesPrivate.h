@@ -9,6 +9,9 @@
 #include <QHash>
 #include <QMutex>
 #include <QString>
+#include <QVariantList>
+#include <functional>
+#include <optional>
 
 namespace bookfiles {
 
@@ -50,6 +53,15 @@ private:
 FolderItem itemBelow(const FolderItem& root, const QString& relative);
 // Announces a step to the test seam's hook (AppBookFiles::testOnlySetStepHook).
 void step(AppBookFiles::CopyStep step, const FolderItem& item = {});
+// Rows whose commit leaves files to write or delete, with the note of those
+// files (LibraryPendingNotes, of kind): writeRows runs in one transaction
+// and answers the note's entries (none: the rows failed and roll back; an
+// empty list: nothing to note); the note is written with the commit, so a
+// kill after it leaves the note to the next start. Once committed, files()
+// does the files and the note goes. False, no note left, when nothing was
+// committed.
+bool commitNotedThen(AppDatabase& db, const QString& kind, const std::function<std::optional<QVariantList>()>& writeRows,
+                     const std::function<void()>& files);
 // Forgets that a book folder (canonical path) was made for a book: it is gone.
 void releaseFolderClaim(const QString& canonicalFolder);
 // Deletes a file (or link); one gone already is no failure, another failure

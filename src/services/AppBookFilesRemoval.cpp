@@ -211,33 +211,26 @@ bool AppBookFiles::removeBooksFromLibrary(AppDatabase& db, const QList<qint64>& 
     for (const AppBookRef& book : full)
         removals.append(pp_removalOf(book));
     const FolderItem library = db.rootFolder();
-    LibraryPendingNote note(library, LibraryPendingNotes::kRemovals);
     QList<BookRemoval> removed;
-    const bool committed = AppLibraryWriter::inOneTransaction(db, [&] {
-        const QList<AppBookRef> gone = LibraryRemoval(db).removeBooks(full);
-        QVariantList entries;
-        for (qsizetype i = 0; i < full.size(); ++i) {
-            if (gone.contains(full.at(i))) {
-                removed.append(removals.at(i));
-                entries.append(removals.at(i).toNote());
+    const bool committed = bookfiles::commitNotedThen(
+        db, LibraryPendingNotes::kRemovals,
+        [&]() -> std::optional<QVariantList> {
+            const QList<AppBookRef> gone = LibraryRemoval(db).removeBooks(full);
+            QVariantList entries;
+            for (qsizetype i = 0; i < full.size(); ++i) {
+                if (gone.contains(full.at(i))) {
+                    removed.append(removals.at(i));
+                    entries.append(removals.at(i).toNote());
+                }
             }
-        }
-        // With the rows' commit: a kill after it leaves the note to the next start.
-        if (entries.isEmpty())
-            return true;
-        if (!note.write(entries))
-            return false;
-        bookfiles::step(CopyStep::Noted, note.file());
-        return true;
-    });
-    if (!committed) {
-        note.remove();
+            return entries;
+        },
+        [&] {
+            for (const BookRemoval& removal : std::as_const(removed))
+                pp_remove(library, removal);
+        });
+    if (!committed)
         return false;                                // every row stays, and every file
-    }
-    bookfiles::step(CopyStep::Committed);
-    for (const BookRemoval& removal : std::as_const(removed))
-        pp_remove(library, removal);
-    note.remove();
     return removed.size() == full.size();
 }
 

@@ -226,37 +226,25 @@ void rewriteStaleFiles(const AppBookRef& book, bool coverChanged)
 bool storeBooksThenFiles(AppDatabase& db, const QList<AppBookRef>& books, const std::function<bool()>& writeRows,
                          const std::optional<QImage>& cover)
 {
-    LibraryPendingNote note(db.rootFolder(), LibraryPendingNotes::kRewrites);
-    const bool committed = AppLibraryWriter::inOneTransaction(db, [&] {
-        if (!writeRows())
-            return false;
-        // Noted with the rows' commit (a new book has its id only now): a
-        // kill after it leaves the note to the next start.
-        QVariantList entries;
-        for (const AppBookRef& book : books) {
-            if (!book || !book->existsInDB())
-                continue;
-            Dictionary entry = Dictionary::create();
-            entry.setValue(QString(kRewriteID), book->storedID());
-            entry.setValue(QString(kRewriteUID), book->resource() ? book->resource()->uid() : QString());
-            entry.setValue(QString(kRewriteCover), cover.has_value());
-            entries.append(entry.toVariant());
-        }
-        if (entries.isEmpty())
-            return true;
-        if (!note.write(entries))
-            return false;
-        bookfiles::step(AppBookFiles::CopyStep::Noted, note.file());
-        return true;
-    });
-    if (!committed) {
-        note.remove();
-        return false;
-    }
-    bookfiles::step(AppBookFiles::CopyStep::Committed);
-    writeSavedBooksFiles(books, cover);
-    note.remove();
-    return true;
+    return bookfiles::commitNotedThen(
+        db, LibraryPendingNotes::kRewrites,
+        [&]() -> std::optional<QVariantList> {
+            if (!writeRows())
+                return std::nullopt;
+            // Noted with the rows' commit: a new book has its id only now.
+            QVariantList entries;
+            for (const AppBookRef& book : books) {
+                if (!book || !book->existsInDB())
+                    continue;
+                Dictionary entry = Dictionary::create();
+                entry.setValue(QString(kRewriteID), book->storedID());
+                entry.setValue(QString(kRewriteUID), book->resource() ? book->resource()->uid() : QString());
+                entry.setValue(QString(kRewriteCover), cover.has_value());
+                entries.append(entry.toVariant());
+            }
+            return entries;
+        },
+        [&] { writeSavedBooksFiles(books, cover); });
 }
 
 bool recoverSavedBooksFiles(const AppDatabaseRef& library, const LibraryPendingNotes::Note& note)
