@@ -12,6 +12,7 @@
 #include "model/book/AppFileNames.h"
 
 #include <QDir>
+#include <QMutex>
 #include <QFile>
 #include <QRegularExpression>
 #include <QThreadPool>
@@ -107,18 +108,27 @@ bool writeFolderlessOnLane(const FolderlessBook& item)
     return true;
 }
 
-// Runs work(i) for i in [0, count) on a few threads side by side.
+// Runs work(i) for i in [0, count) on a few threads side by side. What
+// the lanes report is reported again here, once they are done, so that it
+// reaches the calling thread's own capture (a save sums up its failures).
 void onLanes(qsizetype count, const std::function<void(qsizetype i)>& work)
 {
     QThreadPool pool;
     const int lanes = 4;
     pool.setMaxThreadCount(lanes);
+    QMutex reportsLock;
+    QList<ErrorReport> reports;                      // guarded by reportsLock
     for (int lane = 0; lane < lanes; ++lane)
-        pool.start(ThreadHandOver::task([&work, count, lane, lanes] {
+        pool.start(ThreadHandOver::task([&work, &reportsLock, &reports, count, lane, lanes] {
+            ScopedErrorCapture capture;
             for (qsizetype i = lane; i < count; i += lanes)
                 work(i);
+            QMutexLocker held(&reportsLock);
+            reports += capture.reports();
         }));
     pool.waitForDone();
+    for (const ErrorReport& report : std::as_const(reports))
+        reportError(report);
 }
 
 } // namespace
