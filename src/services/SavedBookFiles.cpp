@@ -145,8 +145,15 @@ void writeSavedBooksFiles(const QList<AppBookRef>& books, const std::optional<QI
     QList<std::pair<AppBookRef, FolderItem>> placed;
     QList<FolderlessBook> folderless;
     for (const AppBookRef& book : books) {
+        // A folder found by its names alone (no file of the book's in it:
+        // the folder of a book with a file there is its file's)
+        // may be another book's of the same names: the first book to claim
+        // it keeps it; one that finds it claimed gets a folder of its own,
+        // so that two books never write one folder's files.
         const FolderItem folder = AppBookFiles().bookRootInLibrary(book, false);
-        if (!folder.isNull()) {
+        if (!folder.isNull()
+            && (book->isStoredInLibrary() || !book->existsInDB()
+                || bookfiles::claimFolderForBook(folder.path(), book->storedID()))) {
             placed.append({book, folder});
             continue;
         }

@@ -1089,6 +1089,35 @@ TEST_F(BookFormSliceTest, AFailingDiskUnderAManyBookSaveIsToldInAFewReports)
     EXPECT_EQ(said.last(), QStringLiteral("7 more files of the books saved could not be written"));
 }
 
+// Two books of the same names, neither with a file of its own: the folder of
+// their names that an earlier run left (claimed by no book of this run) goes
+// to one of them, the other gets a folder of its own; without that both
+// would write their files into one folder, each over the other's.
+TEST_F(BookFormSliceTest, TwoBooksOfOneNameNeverShareTheFolderAnEarlierRunLeft)
+{
+    const AppBookRef first = addBook(QStringLiteral("Twin"), [](ZNTEBookLib::ZNTEBook& r) { r.setSource("twin-first"); });
+    const AppBookRef second = addBook(QStringLiteral("Twin"), [](ZNTEBookLib::ZNTEBook& r) { r.setSource("twin-second"); });
+    const QString left = library.folder + QStringLiteral("/Books/Book/NoAuthor/Twin");
+    ASSERT_TRUE(QDir().mkpath(left));
+    {
+        QFile opf(left + QStringLiteral("/metadata.opf"));
+        ASSERT_TRUE(opf.open(QIODevice::WriteOnly));
+        opf.write("<package>an earlier run's</package>");
+    }
+    ASSERT_EQ(folderOf(first).path(), QFileInfo(left).canonicalFilePath()) << "the names lead elsewhere";
+    ASSERT_EQ(folderOf(second).path(), QFileInfo(left).canonicalFilePath());
+    BookFormSave::Request request;
+    request.ids = idsOf({first, second});
+    request.edits = keywordAdded(QStringLiteral("twins"));
+    ASSERT_EQ(BookFormSave::run(*library.db, request).end, BookFormSave::End::Saved);
+    EXPECT_NE(folderOf(first).path(), folderOf(second).path()) << "two books share a folder";
+    for (const auto& [book, source] : {std::pair{first, "twin-first<"}, std::pair{second, "twin-second<"}}) {
+        const QByteArray opf = opfOf(book);
+        EXPECT_TRUE(opf.contains(source)) << source << opf.constData();
+        EXPECT_TRUE(opf.contains("twins")) << source;
+    }
+}
+
 // Many books saved at once: the first save gives each its own folder, the
 // next rewrites every book's metadata.opf (several at a time): each file
 // holds its own book's title and the keyword added, none is missed.
