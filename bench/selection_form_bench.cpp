@@ -381,12 +381,14 @@ int main(int argc, char** argv)
     double saveUiCpu = 0;
     qint64 keyworded = -1;
     bool saveProgressSeen = false;
+    double saveGapOwn = 0;
     if (saveWaitS > 0) {
         if (BookFormView* form = openFilled()) {
             // The halt left the keyword on some books: the form shows it; a
             // second keyword goes to every book.
             form->ListKeywords()->rows()->addRow({keyword + QStringLiteral("-all")});
             LoopGapMeter gaps;
+            gaps.noteHoldsOver(30);
             const double cpu0 = processCpuMs();
             const double ui0 = threadCpuMs();
             gaps.start();
@@ -402,13 +404,19 @@ int main(int argc, char** argv)
             after.start();
             runEventsUntil([&] { return after.elapsed() > 300; }, 1000);  // the window's refresh after the save
             saveGap = gaps.stop();
+            saveGapOwn = gaps.longestOwn();
+            // The holds over 30 ms: when (from Save), how long, how much of it the thread's own.
+            for (const LoopGapMeter::Hold& hold : gaps.holds())
+                std::printf("save: a hold of %lld ms (%.0f ms its own) %lld ms after Save\n",
+                            static_cast<long long>(hold.ms), hold.ownMs, static_cast<long long>(hold.startMs));
             saveCpu = processCpuMs() - cpu0;
             saveUiCpu = threadCpuMs() - ui0;
             keyworded = booksWithKeyword(folder, keyword + QStringLiteral("-all"));
         }
-        std::printf("save: a keyword for the selection, form gone %.1f ms, longest gap %lld ms, processor %.0f ms "
-                    "(interface thread %.0f ms), progress %s, %lld books hold the keyword\n",
-                    saveMs, static_cast<long long>(saveGap), saveCpu, saveUiCpu,
+        std::printf("save: a keyword for the selection, form gone %.1f ms, longest gap %lld ms (%.0f ms its own), "
+                    "processor %.0f ms (interface thread %.0f ms, the 5 ms timer's own reads included), progress %s, "
+                    "%lld books hold the keyword\n",
+                    saveMs, static_cast<long long>(saveGap), saveGapOwn, saveCpu, saveUiCpu,
                     saveProgressSeen ? "shown" : "never shown", static_cast<long long>(keyworded));
     }
 
@@ -432,8 +440,8 @@ int main(int argc, char** argv)
                   .arg(haltMs, 0, 'f', 1).arg(haltSaved).arg(haltGap));
     printGoal("Saving the selection: every book written, progress shown, longest event-loop gap (< 50 ms)",
               keyworded == selected && saveProgressSeen && saveGap < 50,
-              QStringLiteral("%1 ms to the form gone, %2 ms gap, %3 of %4 books")
-                  .arg(saveMs, 0, 'f', 0).arg(saveGap).arg(keyworded).arg(selected));
+              QStringLiteral("%1 ms to the form gone, %2 ms gap (%3 ms its own), %4 of %5 books")
+                  .arg(saveMs, 0, 'f', 0).arg(saveGap).arg(saveGapOwn, 0, 'f', 0).arg(keyworded).arg(selected));
     window->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return 0;

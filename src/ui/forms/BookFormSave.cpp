@@ -11,7 +11,7 @@ namespace {
 // One slice: read, edited, stored with its files. False when the library
 // refused it (nothing of it stays); failures of its files are held in
 // failures.
-bool saveSlice(AppDatabase& db, const QList<qint64>& ids, const BookFormSave::Request& request, bool withReviews,
+bool saveSlice(AppDatabase& db, const QList<qint64>& ids, const BookFormSave::Request& request,
                QList<ErrorReport>& failures, QList<qint64>& saved)
 {
     QList<AppBookRef> books;
@@ -24,7 +24,8 @@ bool saveSlice(AppDatabase& db, const QList<qint64>& ids, const BookFormSave::Re
     const BookFormEdits& edits = request.edits;
     for (const AppBookRef& target : books)
         edits.applyTo(*target);
-    if (withReviews && !request.newReviews.isEmpty() && books.first()->storedID() == request.ids.first())
+    // The reviews added in the form are the form's first book's.
+    if (!request.newReviews.isEmpty() && books.first()->storedID() == request.ids.first())
         books.first()->addReview(request.newReviews);
     const bool coverEmptied = edits.cover && edits.cover->isNull();
     bool stored = false;
@@ -69,8 +70,7 @@ BookFormSave::Outcome BookFormSave::run(AppDatabase& db, const Request& request,
         }
         const qsizetype begin = std::max<qsizetype>(0, end - slice);
         QList<ErrorReport> held;
-        const bool stored = saveSlice(db, request.ids.mid(begin, end - begin), request, begin == 0, held,
-                                      outcome.savedIDs);
+        const bool stored = saveSlice(db, request.ids.mid(begin, end - begin), request, held, outcome.savedIDs);
         if (!stored) {
             // The slice's rows went back: what it reported is the refusal's.
             refusal = held;
@@ -81,6 +81,9 @@ BookFormSave::Outcome BookFormSave::run(AppDatabase& db, const Request& request,
         if (progress)
             progress(outcome.savedIDs.size());
     }
+    // None of the books was there any more: nothing was saved.
+    if (outcome.end == End::Saved && outcome.savedIDs.isEmpty() && outcome.total > 0)
+        outcome.end = End::Refused;
     outcome.fileFailures = failures.size();
     for (qsizetype i = 0; i < std::min(failures.size(), kReportedFailures); ++i)
         reportError(failures.at(i));

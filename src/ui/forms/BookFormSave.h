@@ -13,7 +13,8 @@
 //  3. Stop is looked at before each slice: a stopped save ends with the
 //     slices done so far stored and their files written, and every other
 //     book as it was. A slice the library refuses ends the save the same
-//     way (Refused; nothing of that slice stays).
+//     way (Refused; nothing of that slice stays), as does a save none of
+//     whose books is in the library any more.
 //  4. A book file that cannot be written (the disk refuses it) leaves that
 //     book's rows stored and its old files whole, as a save of one book
 //     does; the save goes on. The failures are reported once the save ends
@@ -35,9 +36,10 @@
 
 class BookFormSave {
 public:
-    // Books a slice holds: a commit and its files every few hundred books
-    // cost little beside the books' own writes.
-    static constexpr qsizetype kSlice = 500;
+    // Books a slice holds: a commit every hundred books costs little beside
+    // the books' own files, and a stop waits for no more than a hundred
+    // books' files (about a second on a busy disk).
+    static constexpr qsizetype kSlice = 100;
     // File failures reported one by one at the end of a save.
     static constexpr qsizetype kReportedFailures = 5;
 

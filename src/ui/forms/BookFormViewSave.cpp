@@ -147,7 +147,10 @@ void BookFormView::pp_saveStored(BookFormEdits edits, QList<DBReviewsRef> newRev
                 if (since.elapsed() < 40)
                     return;
                 since.restart();
-                ThreadHandOver::invoke(self.data(), [saving, saved] {
+                QObject* form = self.data();
+                if (!form)
+                    return;
+                ThreadHandOver::invoke(form, [saving, saved] {
                     if (!saving->view || saving->view->isClosed())
                         return;
                     saving->view->updateProgress(saved);
