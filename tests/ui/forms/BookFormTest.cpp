@@ -1006,6 +1006,34 @@ TEST_F(BookFormSliceTest, StopInTheFormSaysWhatWasSavedAndKeepsTheForm)
         EXPECT_EQ(window.told.first().size(), saved);
 }
 
+// The form closed while it saves: the save ends after the slice under way
+// (whole slices saved, the others left alone) and the windows still hear of
+// the books it saved.
+TEST_F(BookFormSliceTest, ClosingTheFormStopsTheSaveAndTheWindowsStillHearOfWhatWasSaved)
+{
+    const QList<AppBookRef> books = addBooksWithFolders(20);  // ten slices: the close comes long before the last
+    ChangedBooksWindow window;
+    shell.notificationCenter()->add(&window);
+    const auto leave = qScopeGuard([&] { shell.notificationCenter()->remove(&window); });
+    openSelection(books);
+    form->testOnlySaveSlice = 2;
+    form->ListKeywords()->rows()->addRow({QStringLiteral("closed")});
+    form->p_doUpdate(true);
+    form->p_dismiss();
+    ASSERT_TRUE(settle([&] { return !form || !form->workPending(); }));
+    QList<qint64> saved;
+    for (const AppBookRef& book : books)
+        if (savedWith(book, "closed"))
+            saved.append(book->storedID());
+    EXPECT_EQ(saved.size() % 2, 0) << "a slice saved in part";
+    EXPECT_LT(saved.size(), books.size()) << "the save ran on after the form closed";
+    std::sort(saved.begin(), saved.end());
+    if (saved.isEmpty())
+        EXPECT_TRUE(window.told.isEmpty());
+    else
+        EXPECT_EQ(window.told, QList<QList<qint64>>{saved});
+}
+
 // A slice the library refuses goes back whole and ends the save; the slices
 // stored before it stay, and the form says how many books were saved.
 TEST_F(BookFormSliceTest, ASliceRefusedPartWayEndsTheSaveWithTheSlicesBeforeIt)
