@@ -12,15 +12,19 @@
 //   stop     the same command, stopped as soon as its progress shows: the
 //            time from Stop to the progress gone, and that no form opened;
 //   end      the end of a save of the whole selection as the window sees
-//            it: the saved books posted ("changedBooks") and taken, the
-//            longest gap meanwhile;
-//   save     a keyword added in the form of the whole selection and saved:
-//            Save to the form gone (given up after S seconds, 1,800 unless
-//            given, 0 for no save: each book's folder and files are
-//            written) and every book holding the keyword, with the longest
-//            gap and the processor time meanwhile.
+//            it: the saved books' ids posted ("changedBooks") and taken,
+//            the longest gap meanwhile;
+//   halt     a keyword added in the form and saved, Stop pressed once the
+//            save's progress shows books saved: Stop to the end, the books
+//            saved (whole slices of the save: each holds the keyword) and
+//            the longest gap;
+//   save     the same keyword saved for the whole selection: Save to the
+//            form gone (given up after S seconds, 1,800 unless given, 0 for
+//            no save: each book's folder and files are written) and every
+//            book holding the keyword, with the longest gap, the progress
+//            seen and the processor time meanwhile.
 // Goals: the form shown < 1 s, the longest gap < 50 ms throughout (open,
-// stop, end and save).
+// stop, end, halt and save).
 #include "BenchSupport.h"
 #include "GeneratedLibrary.h"
 
@@ -36,6 +40,7 @@
 #include "ui/controls/ZNTProgressOpView.h"
 #include "ui/controls/ZNTShelfView.h"
 #include "ui/controls/ZNTSideBarList.h"
+#include "ui/forms/BookFormSave.h"
 #include "ui/forms/BookFormView.h"
 #include "ui/forms/FormsMetadataForms.h"
 #include "ui/library/LibraryViewerWind.h"
@@ -298,20 +303,18 @@ int main(int argc, char** argv)
     double endMs = -1;
     qint64 endGap = 0;
     {
-        QList<AppBookRef> saved;
+        std::vector<qint64> saved;
         AppDatabase reader;
-        if (reader.connect(AppDatabase::libraryConnector(FolderItem(folder)))) {
-            const std::vector<qint64> all = LibraryBookLists(reader).listOfBookIDs();
-            saved = LibraryBookLists(reader).basicBooksWithIDs(all);
-            window->currentLibrary()->adoptBooks(saved);
-        }
+        if (reader.connect(AppDatabase::libraryConnector(FolderItem(folder))))
+            saved = LibraryBookLists(reader).listOfBookIDs();
         LoopGapMeter gaps;
         gaps.start();
         QElapsedTimer clock;
         clock.start();
         QVariantList posted;
-        for (const AppBookRef& book : std::as_const(saved))
-            posted.append(objectVariant(book));
+        posted.reserve(qsizetype(saved.size()));
+        for (const qint64 id : saved)
+            posted.append(QVariant::fromValue(id));
         shell.notificationCenter()->notify(QStringLiteral("changedBooks"), objectVariant(window->currentLibrary()),
                                            posted);
         endMs = msSince(clock);
@@ -323,39 +326,98 @@ int main(int argc, char** argv)
                     static_cast<long long>(saved.size()), endMs, static_cast<long long>(endGap));
     }
 
+    const QString keyword = QStringLiteral("selection-bench");
+    const auto openFilled = [&]() -> BookFormView* {
+        edit();
+        runEventsUntil([&] { return shownForm(window) != nullptr; }, 600000);
+        BookFormView* form = shownForm(window);
+        return form && runEventsUntil([&] { return !form->workPending(); }, 600000) ? form : nullptr;
+    };
+
+    // ---- Halt: a save stopped as soon as its progress shows.
+    double haltMs = -1;
+    qint64 haltGap = 0;
+    qint64 haltSaved = -1;
+    QString haltSaid;
+    bool haltWhole = false;
+    if (saveWaitS > 0) {
+        if (BookFormView* form = openFilled()) {
+            form->ListKeywords()->rows()->addRow({keyword});
+            LoopGapMeter gaps;
+            gaps.start();
+            form->p_doUpdate(true);
+            ZNTProgressOpView* progress = nullptr;
+            // Stopped once the first slice is in, so that the stop meets a save under way.
+            runEventsUntil([&] {
+                progress = form->saveProgress();
+                return (progress && progress->progressValue() > 0) || !form->workPending();
+            }, 600000);
+            if (progress && progress->stopButton()) {
+                QElapsedTimer clock;
+                clock.start();
+                progress->stopButton()->click();
+                runEventsUntil([&] { return !form->workPending(); }, saveWaitS * 1000);
+                haltMs = msSince(clock);
+                haltSaid = form->testOnlyLastMessage();
+            }
+            haltGap = gaps.stop();
+            haltSaved = booksWithKeyword(folder, keyword);
+            haltWhole = haltSaved >= 0 && haltSaved % BookFormSave::kSlice == 0 && haltSaved < selected;
+            form->p_dismiss();
+            runEventsUntil([&] { return !shownForm(window); }, 60000);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        std::printf("halt: %s\n", haltMs < 0 ? "no save progress with a Stop button was shown"
+                                              : qPrintable(QStringLiteral("saving gone %1 ms after Stop, %2 books saved "
+                                                                          "(\"%3\"), longest gap %4 ms")
+                                                               .arg(haltMs, 0, 'f', 1).arg(haltSaved).arg(haltSaid)
+                                                               .arg(haltGap)));
+    }
+
     // ---- Save
     double saveMs = -1;
     qint64 saveGap = 0;
     double saveCpu = 0;
     double saveUiCpu = 0;
     qint64 keyworded = -1;
-    const QString keyword = QStringLiteral("selection-bench");
+    bool saveProgressSeen = false;
+    double saveGapOwn = 0;
     if (saveWaitS > 0) {
-        edit();
-        runEventsUntil([&] { return shownForm(window) != nullptr; }, 600000);
-        BookFormView* form = shownForm(window);
-        if (form && runEventsUntil([&] { return !form->workPending(); }, 600000)) {
-            form->ListKeywords()->rows()->addRow({keyword});
+        if (BookFormView* form = openFilled()) {
+            // The halt left the keyword on some books: the form shows it; a
+            // second keyword goes to every book.
+            form->ListKeywords()->rows()->addRow({keyword + QStringLiteral("-all")});
             LoopGapMeter gaps;
+            gaps.noteHoldsOver(30);
             const double cpu0 = processCpuMs();
             const double ui0 = threadCpuMs();
             gaps.start();
             QElapsedTimer clock;
             clock.start();
             form->p_doUpdate(true);
-            const bool gone = runEventsUntil([&] { return !shownForm(window); }, saveWaitS * 1000);
+            const bool gone = runEventsUntil([&] {
+                saveProgressSeen = saveProgressSeen || form->saveProgress();
+                return !shownForm(window);
+            }, saveWaitS * 1000);
             saveMs = gone ? msSince(clock) : -1;
             QElapsedTimer after;
             after.start();
             runEventsUntil([&] { return after.elapsed() > 300; }, 1000);  // the window's refresh after the save
             saveGap = gaps.stop();
+            saveGapOwn = gaps.longestOwn();
+            // The holds over 30 ms: when (from Save), how long, how much of it the thread's own.
+            for (const LoopGapMeter::Hold& hold : gaps.holds())
+                std::printf("save: a hold of %lld ms (%.0f ms its own) %lld ms after Save\n",
+                            static_cast<long long>(hold.ms), hold.ownMs, static_cast<long long>(hold.startMs));
             saveCpu = processCpuMs() - cpu0;
             saveUiCpu = threadCpuMs() - ui0;
-            keyworded = booksWithKeyword(folder, keyword);
+            keyworded = booksWithKeyword(folder, keyword + QStringLiteral("-all"));
         }
-        std::printf("save: a keyword for the selection, form gone %.1f ms, longest gap %lld ms, processor %.0f ms "
-                    "(interface thread %.0f ms), %lld books hold the keyword\n",
-                    saveMs, static_cast<long long>(saveGap), saveCpu, saveUiCpu, static_cast<long long>(keyworded));
+        std::printf("save: a keyword for the selection, form gone %.1f ms, longest gap %lld ms (%.0f ms its own), "
+                    "processor %.0f ms (interface thread %.0f ms, the 5 ms timer's own reads included), progress %s, "
+                    "%lld books hold the keyword\n",
+                    saveMs, static_cast<long long>(saveGap), saveGapOwn, saveCpu, saveUiCpu,
+                    saveProgressSeen ? "shown" : "never shown", static_cast<long long>(keyworded));
     }
 
     printFigure("selection_form_shown_ms", open.shownMs);
@@ -372,10 +434,14 @@ int main(int argc, char** argv)
               QStringLiteral("Stop to gone %1 ms, longest gap %2 ms").arg(stopMs, 0, 'f', 1).arg(stopGap));
     printGoal("The end of a save of the selection: the window takes the saved books (< 50 ms)", endMs >= 0 && endGap < 50,
               QStringLiteral("%1 ms, longest gap %2 ms").arg(endMs, 0, 'f', 1).arg(endGap));
-    printGoal("Saving the selection: every book written, longest event-loop gap (< 50 ms)",
-              keyworded == selected && saveGap < 50,
-              QStringLiteral("%1 ms to the form gone, %2 ms gap, %3 of %4 books")
-                  .arg(saveMs, 0, 'f', 0).arg(saveGap).arg(keyworded).arg(selected));
+    printGoal("Saving the selection stopped: whole slices saved, no gap over 50 ms",
+              haltMs >= 0 && haltWhole && haltGap < 50,
+              QStringLiteral("Stop to gone %1 ms, %2 books saved, longest gap %3 ms")
+                  .arg(haltMs, 0, 'f', 1).arg(haltSaved).arg(haltGap));
+    printGoal("Saving the selection: every book written, progress shown, longest event-loop gap (< 50 ms)",
+              keyworded == selected && saveProgressSeen && saveGap < 50,
+              QStringLiteral("%1 ms to the form gone, %2 ms gap (%3 ms its own), %4 of %5 books")
+                  .arg(saveMs, 0, 'f', 0).arg(saveGap).arg(saveGapOwn, 0, 'f', 0).arg(keyworded).arg(selected));
     window->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return 0;

@@ -278,6 +278,11 @@ bool PathResolver::isOwnedByALibrary(const FolderItem& item)
     return owned;
 }
 
+bool claimFolderForBook(const QString& canonicalFolder, qint64 id)
+{
+    return id > 0 && claimFolder(canonicalFolder, id) != Claim::Taken;
+}
+
 void releaseFolderClaim(const QString& canonicalFolder)
 {
     QMutexLocker claims(&gClaimsLock);

@@ -64,6 +64,9 @@ bool commitNotedThen(AppDatabase& db, const QString& kind, const std::function<s
                      const std::function<void()>& files);
 // Forgets that a book folder (canonical path) was made for a book: it is gone.
 void releaseFolderClaim(const QString& canonicalFolder);
+// Claims an existing book folder (canonical path) for the book id unless
+// another book of this process holds it: true when the book holds it now.
+bool claimFolderForBook(const QString& canonicalFolder, qint64 id);
 // Deletes a file (or link); one gone already is no failure, another failure
 // is reported with the system's words for it.
 bool removeFile(const QString& path);

@@ -12,6 +12,7 @@
 #include "model/book/AppFileNames.h"
 
 #include <QDir>
+#include <QMutex>
 #include <QFile>
 #include <QRegularExpression>
 #include <QThreadPool>
@@ -107,18 +108,27 @@ bool writeFolderlessOnLane(const FolderlessBook& item)
     return true;
 }
 
-// Runs work(i) for i in [0, count) on a few threads side by side.
+// Runs work(i) for i in [0, count) on a few threads side by side. What
+// the lanes report is reported again here, once they are done, so that it
+// reaches the calling thread's own capture (a save sums up its failures).
 void onLanes(qsizetype count, const std::function<void(qsizetype i)>& work)
 {
     QThreadPool pool;
     const int lanes = 4;
     pool.setMaxThreadCount(lanes);
+    QMutex reportsLock;
+    QList<ErrorReport> reports;                      // guarded by reportsLock
     for (int lane = 0; lane < lanes; ++lane)
-        pool.start(ThreadHandOver::task([&work, count, lane, lanes] {
+        pool.start(ThreadHandOver::task([&work, &reportsLock, &reports, count, lane, lanes] {
+            ScopedErrorCapture capture;
             for (qsizetype i = lane; i < count; i += lanes)
                 work(i);
+            QMutexLocker held(&reportsLock);
+            reports += capture.reports();
         }));
     pool.waitForDone();
+    for (const ErrorReport& report : std::as_const(reports))
+        reportError(report);
 }
 
 } // namespace
@@ -135,8 +145,15 @@ void writeSavedBooksFiles(const QList<AppBookRef>& books, const std::optional<QI
     QList<std::pair<AppBookRef, FolderItem>> placed;
     QList<FolderlessBook> folderless;
     for (const AppBookRef& book : books) {
+        // A folder found by its names alone (no file of the book's in it:
+        // the folder of a book with a file there is its file's)
+        // may be another book's of the same names: the first book to claim
+        // it keeps it; one that finds it claimed gets a folder of its own,
+        // so that two books never write one folder's files.
         const FolderItem folder = AppBookFiles().bookRootInLibrary(book, false);
-        if (!folder.isNull()) {
+        if (!folder.isNull()
+            && (book->isStoredInLibrary() || !book->existsInDB()
+                || bookfiles::claimFolderForBook(folder.path(), book->storedID()))) {
             placed.append({book, folder});
             continue;
         }

@@ -39,10 +39,17 @@
 //     start (storeBooksThenFiles); then each book's metadata.opf and
 //     reviews.plist (removed when no review is left) are rewritten, and
 //     cover.jpg only after a changed cover (a new book: its folder with all
-//     of them). A failure is reported and the form stays open, the database
-//     unchanged. A new book then posts "addedBooks" (sender the library,
-//     data the stored book) and the form closes; otherwise Alt held closes
-//     it, else it steps to the next book (closing at the last).
+//     of them). Stored books go by their ids a slice at a time
+//     (BookFormSave: each slice whole, no book of it made before); over
+//     more than a slice the progress shows over the form with Stop, and a
+//     stop (or the form closing) ends the save after the slice being saved.
+//     A failure is reported and the form stays open, the database
+//     unchanged; a stop, or a refusal after some slices, says how many
+//     books were saved and leaves the others as they were. The saved books
+//     are posted as "changedBooks" (sender the library, data their ids),
+//     the form open or not. A new book then posts "addedBooks" (sender the
+//     library, data the stored book) and the form closes; otherwise Alt
+//     held closes it, else it steps to the next book (closing at the last).
 //  4. Stepping and refills drop unsaved edits (a refill of the same books
 //     keeps the citation data committed in its form).
 //  5. The small editors never write the book: they post their result, which
@@ -74,6 +81,7 @@
 #include "library/LibrarySelectionSummary.h"
 #include "services/AppWikipediaLookup.h"
 #include "ui/forms/BookFormEdits.h"
+#include "ui/forms/BookFormSave.h"
 #include "ui/forms/RecordFormView.h"
 
 #include <QImage>
@@ -101,6 +109,7 @@ class ZNTButtonIconView;
 class ZNTComboTextField;
 class ZNTCoreList;
 class ZNTPopupView;
+class ZNTProgressOpView;
 class ZNTProgressWheel;
 class ZNTViewableItemCollector;
 
@@ -152,7 +161,16 @@ public:
     BookFormValues currentValues() const;
     const BookFormValues& shownValues() const { return mShown; }
 
+    // The save of stored books under way: its progress view (none when
+    // none runs, or when it holds no more than a slice of books).
+    ZNTProgressOpView* saveProgress() const;
+    // Stops the save under way after the slice being saved (its Stop button
+    // does the same); the form then says how many books were saved.
+    void stopSave();
+
     // ---- Test seams
+    // Books a slice of a save holds (0: BookFormSave::kSlice).
+    qsizetype testOnlySaveSlice = 0;
     // Answers the format removal's question (none: the dialog service asks).
     std::function<bool(const QString& message)> testOnlyConfirm;
     // Called with the file list Show On Disk reveals (none: the system does).
@@ -246,7 +264,12 @@ private:
     void p_initOptionsMenu();
 
     // Saving (BookFormViewSave.cpp)
-    void pp_saved(const QList<AppBookRef>& stored, bool newBook, bool closeAfterSaving);
+    struct Saving;
+    void pp_added(const QList<AppBookRef>& stored);
+    void pp_saveStored(BookFormEdits edits, QList<DBReviewsRef> newReviews, bool closeAfterSaving);
+    void pp_savedStored(const BookFormSave::Outcome& outcome, bool closeAfterSaving);
+    // "changedBooks" for the books of ids (sender library), on the event-loop thread.
+    static void pp_tellChanged(const AppDatabaseRef& library, const QList<qint64>& ids);
 
     // Actions (BookFormViewActions.cpp)
     void pp_listSelectionChanged(ZNTCoreList* list);
@@ -286,6 +309,7 @@ private:
     std::optional<QString> mCitationData;
     bool mListsInited = false;
     bool mSaving = false;
+    std::shared_ptr<Saving> mSaveRun;                // the save of stored books under way
     int mFilling = 0;                                // >0 while the form sets its controls
     quint64 mGeneration = 0;                         // the refill an answer must match
     QMenu* mOptionsMenu = nullptr;

@@ -15,9 +15,13 @@
 #include "ui/controls/ZNTViewableItemCollector.h"
 #include "ui/forms/FormControls.h"
 #include "services/SavedBookFiles.h"
+#include "ui/controls/ZNTProgressOpView.h"
+#include "ui/forms/BookFormSave.h"
+#include "core/ThreadHandOver.h"
 #include "ui/shared/AppShell.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPointer>
 
@@ -67,77 +71,176 @@ void BookFormView::p_doUpdate(bool closeAfterSaving)
         for (const DBReviewsRef& review : book->availableReviews())
             if (review && !review->exists())
                 newReviews.append(review);
-    const QList<qint64> ids = newBook ? QList<qint64>() : pp_storedIDs();
+    if (!newBook) {
+        pp_saveStored(std::move(edits), std::move(newReviews), closeAfterSaving);
+        return;
+    }
 
     mSaving = true;
     auto stored = std::make_shared<QList<AppBookRef>>();
-    const AppBookRef handedOver = newBook ? book : nullptr;
     pp_write(
-        [edits, ids, handedOver, newReviews, stored](AppDatabase& db) {
-            QList<AppBookRef> books;
-            if (handedOver)
-                books.append(handedOver);
-            else
-                for (const AppBookRef& read : db.fullBooksByIDs(ids))
-                    if (read)
-                        books.append(read);
-            if (books.isEmpty())
-                return false;
-            for (const AppBookRef& target : books)
-                edits.applyTo(*target);
-            if (!newReviews.isEmpty())
-                books.first()->addReview(newReviews);
+        [edits, book, stored](AppDatabase& db) {
+            edits.applyTo(*book);
             const bool coverEmptied = edits.cover && edits.cover->isNull();
             const bool ok = storeBooksThenFiles(
-                db, books,
+                db, {book},
                 [&] {
-                    // An emptied well takes the shelf's picture of the cover too.
-                    if (coverEmptied)
-                        for (const AppBookRef& target : books)
-                            if (!LibraryPictures(db).bookCoverRemove(target))
-                                return false;
-                    // Last first, the order in which the books were always written.
-                    QList<AppBookRef> lastFirst(books.crbegin(), books.crend());
-                    return db.updateBooksAsOne(lastFirst);
+                    if (coverEmptied && !LibraryPictures(db).bookCoverRemove(book))
+                        return false;
+                    return db.updateBooksAsOne({book});
                 },
                 edits.cover);
             if (!ok)
                 return false;
-            *stored = books;
+            stored->append(book);
             return true;
         },
-        [this, stored, newBook, closeAfterSaving](bool ok) {
+        [this, stored](bool ok) {
             mSaving = false;
             if (!ok) {
                 pp_tell(localizedText("The book could not be saved: nothing was changed in the library."));
                 return;
             }
-            pp_saved(*stored, newBook, closeAfterSaving);
+            pp_added(*stored);
         });
 }
 
-void BookFormView::pp_saved(const QList<AppBookRef>& stored, bool newBook, bool closeAfterSaving)
+// One save of stored books under way: the writer reads stop before each
+// slice; the view shows its progress until it ends or is stopped.
+struct BookFormView::Saving {
+    std::atomic<bool> stop{false};
+    QPointer<ZNTProgressOpView> view;
+    qint64 total = 0;
+};
+
+void BookFormView::pp_saveStored(BookFormEdits edits, QList<DBReviewsRef> newReviews, bool closeAfterSaving)
 {
-    if (newBook) {
-        if (!stored.isEmpty()) {
-            dataSource()->adoptBooks(stored);
-            pp_post(QStringLiteral("addedBooks"), QVariantList{objectVariant(stored.first())});
-        }
+    BookFormSave::Request request;
+    request.ids = pp_storedIDs();
+    request.edits = std::move(edits);
+    request.newReviews = std::move(newReviews);
+    request.slice = testOnlySaveSlice > 0 ? testOnlySaveSlice : BookFormSave::kSlice;
+    if (request.ids.isEmpty()) {
         p_dismiss();
         return;
     }
-    // The library's windows show the saved books again.
-    if (!stored.isEmpty()) {
-        QVariantList books;
-        for (const AppBookRef& book : stored)
-            books.append(objectVariant(book));
-        pp_post(QStringLiteral("changedBooks"), books);
+    auto saving = std::make_shared<Saving>();
+    saving->total = request.ids.size();
+    // More than a slice: the progress shows over the form, with Stop.
+    if (request.ids.size() > request.slice) {
+        auto* view = new ZNTProgressOpView(request.ids.size(), localizedText("Saving the metadata of the selection…"));
+        view->setStopHandler([this] { stopSave(); }, localizedText("Stop"));
+        view->displayCenteredWithin(this);
+        saving->view = view;
+    }
+    mSaving = true;
+    mSaveRun = saving;
+    const QPointer<BookFormView> self(this);
+    const std::weak_ptr<AppDatabase> library = dataSource();
+    auto outcome = std::make_shared<BookFormSave::Outcome>();
+    pp_write(
+        [self, saving, library, request = std::move(request), outcome](AppDatabase& db) {
+            // Progress a few times a second: every slice would flood the loop.
+            QElapsedTimer since;
+            since.start();
+            const auto progress = [&](qsizetype saved) {
+                if (since.elapsed() < 40)
+                    return;
+                since.restart();
+                QObject* form = self.data();
+                if (!form)
+                    return;
+                ThreadHandOver::invoke(form, [saving, saved] {
+                    if (!saving->view || saving->view->isClosed())
+                        return;
+                    saving->view->updateProgress(saved);
+                    saving->view->updateInfo(ZNTApplicationLib::ZNTBundledApp::shared().localizedFormat(
+                        QStringLiteral("Saved ^0 of ^1 books…"),
+                        {QString::number(saved), QString::number(saving->total)}));
+                });
+            };
+            *outcome = BookFormSave::run(db, request, &saving->stop, progress);
+            // The library's windows show the saved books again, whether or
+            // not the form is still open: told by ids, no book handed over.
+            if (outcome->savedAny())
+                ThreadHandOver::invoke(QCoreApplication::instance(), [library, ids = outcome->savedIDs] {
+                    pp_tellChanged(library.lock(), ids);
+                });
+            return outcome->end == BookFormSave::End::Saved;
+        },
+        [this, saving, outcome, closeAfterSaving](bool) {
+            if (mSaveRun == saving)
+                mSaveRun.reset();
+            if (saving->view && !saving->view->isClosed())
+                saving->view->close();
+            mSaving = false;
+            pp_savedStored(*outcome, closeAfterSaving);
+        });
+}
+
+void BookFormView::pp_tellChanged(const AppDatabaseRef& library, const QList<qint64>& ids)
+{
+    AppShell* shell = AppShell::instance();
+    if (!library || !shell || !shell->notificationCenter() || ids.isEmpty())
+        return;
+    QVariantList told;
+    told.reserve(ids.size());
+    for (const qint64 id : ids)
+        told.append(QVariant::fromValue(id));
+    shell->notificationCenter()->notify(QStringLiteral("changedBooks"), objectVariant(library), told);
+}
+
+void BookFormView::pp_savedStored(const BookFormSave::Outcome& outcome, bool closeAfterSaving)
+{
+    const auto& texts = ZNTApplicationLib::ZNTBundledApp::shared();
+    const QString saved = QString::number(outcome.savedIDs.size());
+    const QString total = QString::number(outcome.total);
+    switch (outcome.end) {
+    case BookFormSave::End::Saved:
+        break;
+    case BookFormSave::End::Stopped:
+        pp_tell(texts.localizedFormat(QStringLiteral("The save was stopped: ^0 of ^1 books were saved, the others "
+                                                     "were not changed."),
+                                      {saved, total}));
+        return;
+    case BookFormSave::End::Refused:
+        pp_tell(outcome.savedAny()
+                    ? texts.localizedFormat(QStringLiteral("The save could not go on: ^0 of ^1 books were saved, "
+                                                           "the others were not changed."),
+                                            {saved, total})
+                    : localizedText("The book could not be saved: nothing was changed in the library."));
+        return;
     }
     if (closeAfterSaving || !mDataCollector || !mDataCollector->canGoNextItem()) {
         p_dismiss();
         return;
     }
     stepTo(true);
+}
+
+ZNTProgressOpView* BookFormView::saveProgress() const
+{
+    return mSaveRun ? mSaveRun->view.data() : nullptr;
+}
+
+void BookFormView::stopSave()
+{
+    if (!mSaveRun)
+        return;
+    // The writer ends before its next slice; its answer says what was saved.
+    mSaveRun->stop = true;
+    if (mSaveRun->view && !mSaveRun->view->isClosed())
+        mSaveRun->view->updateInfo(localizedText("Stopping after the books being saved…"));
+}
+
+void BookFormView::pp_added(const QList<AppBookRef>& stored)
+{
+    // A new book always closes the form once announced.
+    if (!stored.isEmpty()) {
+        dataSource()->adoptBooks(stored);
+        pp_post(QStringLiteral("addedBooks"), QVariantList{objectVariant(stored.first())});
+    }
+    p_dismiss();
 }
 
 void BookFormView::stepTo(bool next)

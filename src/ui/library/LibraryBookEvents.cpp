@@ -33,7 +33,7 @@ QList<AppBookRef> eventBooksOf(const QVariantList& values)
     return books;
 }
 
-// The ids an "importBooks" names: ids, or books stored (their ids).
+// The ids an "importBooks" or "changedBooks" names: ids, or books stored (their ids).
 QList<qint64> eventIDsOf(const QVariantList& values)
 {
     QList<qint64> ids;
@@ -343,10 +343,8 @@ void LibraryBookEvents::booksImported(const QVariantList& values)
 
 void LibraryBookEvents::booksChanged(const QVariantList& values)
 {
-    QSet<qint64> ids;
-    for (const AppBookRef& book : eventBooksOf(values))
-        if (book->existsInDB())
-            ids.insert(book->storedID());
+    const QList<qint64> named = eventIDsOf(values);
+    const QSet<qint64> ids(named.cbegin(), named.cend());
     ZNTViewableItemCollector* view = pp_inFront();
     if (ids.isEmpty() || !view)
         return;

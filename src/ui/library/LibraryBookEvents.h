@@ -79,8 +79,8 @@ public:
     virtual void booksAdded(const QVariantList& books);
     // Books imported: the start placard goes, the count follows, the side bar shows them.
     virtual void booksImported(const QVariantList& books);
-    // Books of this library saved elsewhere (the book form): the rows and
-    // cells shown for them are read and drawn again.
+    // Books of this library saved elsewhere (the book form), as books or
+    // their ids: the rows and cells shown for them are read and drawn again.
     virtual void booksChanged(const QVariantList& books);
 
 private:

@@ -37,6 +37,9 @@
 #include "ui/controls/ZNTProgressWheel.h"
 #include "ui/controls/ZNTViewableItemCollector.h"
 #include "ui/forms/BookFormEdits.h"
+#include "ui/forms/BookFormSave.h"
+#include "ui/controls/ZNTProgressOpView.h"
+#include "support/TestSupport.h"
 #include "ui/forms/BookFormView.h"
 #include "ui/forms/CitationDataFormView.h"
 #include "ebook/record/BookCitationData.h"
@@ -60,6 +63,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QSet>
@@ -808,6 +812,340 @@ TEST_F(BookFormTest, ASelectionShowsItsSummaryAndSavesEveryBookOfIt)
     }
 }
 
+// ---- Saving a selection in slices
+
+namespace {
+
+// The windows' side of "changedBooks": the ids each post names.
+struct ChangedBooksWindow : ZNTCoreNotificationLib::ZNTNotificationListener {
+    bool handleNotification(const QString& name, const QVariant&, const QVariant& data) override
+    {
+        if (name != QLatin1String("changedBooks"))
+            return false;
+        QList<qint64> ids;
+        for (const QVariant& entry : data.toList())
+            ids.append(entry.toLongLong());
+        std::sort(ids.begin(), ids.end());
+        told.append(ids);
+        return true;
+    }
+    QList<QList<qint64>> told;
+};
+
+// A keyword added in combined mode, as the form makes the edits.
+BookFormEdits keywordAdded(const QString& keyword)
+{
+    BookFormValues shown;
+    BookFormValues now;
+    now.keywords = QStringList{keyword};
+    return BookFormEdits::between(shown, now, true, AppModelEnvironment::shared()->localizedLists());
+}
+
+} // namespace
+
+class BookFormSliceTest : public BookFormTest {
+protected:
+    // count stored books, each with its folder and files as a save makes them.
+    QList<AppBookRef> addBooksWithFolders(int count)
+    {
+        QList<AppBookRef> books;
+        for (int i = 0; i < count; ++i)
+            books.append(addBook(QStringLiteral("Sliced %1").arg(i)));
+        BookFormSave::Request request;
+        request.ids = idsOf(books);
+        EXPECT_EQ(BookFormSave::run(*library.db, request).end, BookFormSave::End::Saved);
+        return books;
+    }
+    static QList<qint64> idsOf(const QList<AppBookRef>& books)
+    {
+        QList<qint64> ids;
+        for (const AppBookRef& book : books)
+            ids.append(book->storedID());
+        return ids;
+    }
+    FolderItem folderOf(const AppBookRef& book) { return AppBookFiles().bookRootInLibrary(reread(book), false); }
+    QByteArray opfOf(const AppBookRef& book)
+    {
+        const FolderItem folder = folderOf(book);
+        return folder.isNull() ? QByteArray() : readFile(folder.child(QStringLiteral("metadata.opf")).path());
+    }
+    // The rows of the book's own (its resource row and its links).
+    QStringList ownRows(const AppBookRef& book) const
+    {
+        const QString n = QString::number(book->storedID());
+        QStringList rows = library.rows(QStringLiteral("SELECT * FROM resource WHERE id = ") + n);
+        for (const char* link : {"resource_contributor_link", "resource_annotations_link", "resource_reviews_link",
+                                 "resource_collection_link", "resourceFormat"})
+            rows += library.rows(QStringLiteral("SELECT * FROM %1 WHERE resourceID = %2").arg(QLatin1String(link), n));
+        return rows;
+    }
+    // Whether book was saved whole with keyword: its row and its metadata.opf.
+    bool savedWith(const AppBookRef& book, const char* keyword)
+    {
+        return reread(book)->book()->keywords().contains(QLatin1String(keyword))
+               && opfOf(book).contains(keyword);
+    }
+};
+
+// Over more than a slice the form shows the save's progress with Stop; every
+// book is saved whole, the windows are told every id once, the form closes.
+TEST_F(BookFormSliceTest, ASelectionSavedInSlicesShowsProgressAndSavesEveryBookWhole)
+{
+    const QList<AppBookRef> books = addBooksWithFolders(5);
+    ChangedBooksWindow window;
+    shell.notificationCenter()->add(&window);
+    const auto leave = qScopeGuard([&] { shell.notificationCenter()->remove(&window); });
+    openSelection(books);
+    form->testOnlySaveSlice = 2;
+    form->ListKeywords()->rows()->addRow({QStringLiteral("sliced")});
+    form->p_doUpdate(true);
+    ZNTProgressOpView* progress = form->saveProgress();
+    ASSERT_TRUE(progress) << "no progress over the form";
+    EXPECT_TRUE(progress->isVisible());
+    ASSERT_TRUE(progress->stopButton());
+    EXPECT_EQ(progress->progressMaximum(), books.size());
+    ASSERT_TRUE(settle([&] { return !form || !form->workPending(); }));
+    EXPECT_TRUE(!form || !host->isVisible()) << "the form closes after the save";
+    for (const AppBookRef& book : books)
+        EXPECT_TRUE(savedWith(book, "sliced")) << book->storedID();
+    ASSERT_EQ(window.told.size(), 1);
+    QList<qint64> all = idsOf(books);
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(window.told.first(), all);
+
+    // A save of no more than a slice shows no progress.
+    openSelection(books);
+    form->testOnlySaveSlice = 5;
+    form->ListKeywords()->rows()->addRow({QStringLiteral("one slice")});
+    form->p_doUpdate(true);
+    EXPECT_FALSE(form->saveProgress());
+    ASSERT_TRUE(settle([&] { return !form || !form->workPending(); }));
+    for (const AppBookRef& book : books)
+        EXPECT_TRUE(savedWith(book, "one slice")) << book->storedID();
+}
+
+// A stop is taken between slices: the slices saved before it are whole
+// (rows and files), every other book is left exactly as it was, and the
+// slices go from the last books to the first.
+TEST_F(BookFormSliceTest, AStoppedSaveLeavesWholeSlicesAndEveryOtherBookAsItWas)
+{
+    const QList<AppBookRef> books = addBooksWithFolders(5);
+    struct Row {
+        const char* why;
+        int stopAfter;                               // slices saved before the stop
+        QList<int> saved;                            // the books (by place) saved
+    };
+    const Row rows[] = {
+        {"stopped before it began", 0, {}},
+        {"after one slice: the last two books", 1, {3, 4}},
+        {"after two slices", 2, {1, 2, 3, 4}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        const QByteArray keyword = QByteArray("halted-") + QByteArray::number(row.stopAfter);
+        QList<QStringList> before;
+        QList<QByteArray> opfBefore;
+        for (const AppBookRef& book : books) {
+            before.append(ownRows(book));
+            opfBefore.append(opfOf(book));
+        }
+        BookFormSave::Request request;
+        request.ids = idsOf(books);
+        request.edits = keywordAdded(QString::fromLatin1(keyword));
+        request.slice = 2;
+        std::atomic<bool> stop{row.stopAfter == 0};
+        int slices = 0;
+        QList<qsizetype> progress;
+        const BookFormSave::Outcome outcome = BookFormSave::run(*library.db, request, &stop, [&](qsizetype saved) {
+            progress.append(saved);
+            if (++slices == row.stopAfter)
+                stop = true;
+        });
+        EXPECT_EQ(outcome.end, BookFormSave::End::Stopped);
+        EXPECT_EQ(outcome.total, books.size());
+        EXPECT_EQ(outcome.savedIDs.size(), row.saved.size());
+        EXPECT_EQ(progress.size(), row.stopAfter);
+        for (int i = 0; i < books.size(); ++i) {
+            if (row.saved.contains(i)) {
+                EXPECT_TRUE(savedWith(books.at(i), keyword.constData())) << i;
+                EXPECT_TRUE(outcome.savedIDs.contains(books.at(i)->storedID())) << i;
+                continue;
+            }
+            EXPECT_EQ(ownRows(books.at(i)), before.at(i)) << i;
+            EXPECT_EQ(opfOf(books.at(i)), opfBefore.at(i)) << i;
+        }
+    }
+}
+
+// Stop pressed in the form: the save ends after the slice under way, the
+// form stays open and says how many books were saved, the windows are told
+// those, and whatever the timing the books saved are whole slices.
+TEST_F(BookFormSliceTest, StopInTheFormSaysWhatWasSavedAndKeepsTheForm)
+{
+    const QList<AppBookRef> books = addBooksWithFolders(6);
+    ChangedBooksWindow window;
+    shell.notificationCenter()->add(&window);
+    const auto leave = qScopeGuard([&] { shell.notificationCenter()->remove(&window); });
+    openSelection(books);
+    form->testOnlySaveSlice = 2;
+    form->ListKeywords()->rows()->addRow({QStringLiteral("stopped")});
+    form->p_doUpdate(true);
+    ASSERT_TRUE(form->saveProgress());
+    form->saveProgress()->stopButton()->click();
+    ASSERT_TRUE(settle([&] { return !form->workPending(); }));
+    EXPECT_FALSE(form->saveProgress());
+    EXPECT_TRUE(host->isVisible()) << "a stopped save leaves the form open";
+    int saved = 0;
+    for (const AppBookRef& book : books)
+        saved += savedWith(book, "stopped") ? 1 : 0;
+    EXPECT_EQ(saved % 2, 0) << "a slice saved in part";
+    EXPECT_EQ(form->testOnlyLastMessage(),
+              QStringLiteral("The save was stopped: %1 of 6 books were saved, the others were not changed.").arg(saved));
+    EXPECT_EQ(window.told.size(), saved > 0 ? 1 : 0);
+    if (saved > 0)
+        EXPECT_EQ(window.told.first().size(), saved);
+}
+
+// The form closed while it saves: the save ends after the slice under way
+// (whole slices saved, the others left alone) and the windows still hear of
+// the books it saved.
+TEST_F(BookFormSliceTest, ClosingTheFormStopsTheSaveAndTheWindowsStillHearOfWhatWasSaved)
+{
+    const QList<AppBookRef> books = addBooksWithFolders(20);  // ten slices: the close comes long before the last
+    ChangedBooksWindow window;
+    shell.notificationCenter()->add(&window);
+    const auto leave = qScopeGuard([&] { shell.notificationCenter()->remove(&window); });
+    openSelection(books);
+    form->testOnlySaveSlice = 2;
+    form->ListKeywords()->rows()->addRow({QStringLiteral("closed")});
+    form->p_doUpdate(true);
+    form->p_dismiss();
+    ASSERT_TRUE(settle([&] { return !form || !form->workPending(); }));
+    QList<qint64> saved;
+    for (const AppBookRef& book : books)
+        if (savedWith(book, "closed"))
+            saved.append(book->storedID());
+    EXPECT_EQ(saved.size() % 2, 0) << "a slice saved in part";
+    EXPECT_LT(saved.size(), books.size()) << "the save ran on after the form closed";
+    std::sort(saved.begin(), saved.end());
+    if (saved.isEmpty())
+        EXPECT_TRUE(window.told.isEmpty());
+    else
+        EXPECT_EQ(window.told, QList<QList<qint64>>{saved});
+}
+
+// A slice the library refuses goes back whole and ends the save; the slices
+// stored before it stay, and the form says how many books were saved.
+TEST_F(BookFormSliceTest, ASliceRefusedPartWayEndsTheSaveWithTheSlicesBeforeIt)
+{
+    struct Row {
+        const char* why;
+        int refused;                                 // the book (by place) the library refuses
+        int saved;
+        const char* message;
+    };
+    const Row rows[] = {
+        {"in the last slice saved", 0, 4,
+         "The save could not go on: 4 of 5 books were saved, the others were not changed."},
+        {"in the second slice", 2, 2, "The save could not go on: 2 of 5 books were saved, the others were not changed."},
+        {"in the first slice", 4, 0, "The book could not be saved: nothing was changed in the library."},
+    };
+    int round = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        const QList<AppBookRef> books = addBooksWithFolders(5);
+        const QString keyword = QStringLiteral("refused-%1").arg(++round);
+        QList<QByteArray> opfBefore;
+        for (const AppBookRef& book : books)
+            opfBefore.append(opfOf(book));
+        ASSERT_TRUE(library.db->connection().connection()->execute(
+            QStringLiteral("CREATE TRIGGER fail BEFORE INSERT ON resource_annotations_link WHEN NEW.resourceID = %1 "
+                           "BEGIN SELECT RAISE(ABORT, 'injected'); END")
+                .arg(books.at(row.refused)->storedID())));
+        openSelection(books);
+        form->testOnlySaveSlice = 2;
+        form->ListKeywords()->rows()->addRow({keyword});
+        save(true);
+        ASSERT_TRUE(library.db->connection().connection()->execute(QStringLiteral("DROP TRIGGER fail")));
+        EXPECT_EQ(form->testOnlyLastMessage(), QLatin1String(row.message));
+        EXPECT_TRUE(host->isVisible()) << "the form stays open";
+        int saved = 0;
+        for (int i = 0; i < books.size(); ++i) {
+            const bool stored = reread(books.at(i))->book()->keywords().contains(keyword);
+            saved += stored ? 1 : 0;
+            EXPECT_EQ(stored, i >= books.size() - row.saved) << i;
+            if (!stored)
+                EXPECT_EQ(opfOf(books.at(i)), opfBefore.at(i)) << i;
+        }
+        EXPECT_EQ(saved, row.saved);
+    }
+}
+
+// A disk that refuses the books' files under a save of many: every book's
+// rows are stored, no file is emptied, and the person hears of the first few
+// failures and of how many more there were, not of every one.
+TEST_F(BookFormSliceTest, AFailingDiskUnderAManyBookSaveIsToldInAFewReports)
+{
+    const QList<AppBookRef> books = addBooksWithFolders(12);
+    QList<QByteArray> opfBefore;
+    for (const AppBookRef& book : books)
+        opfBefore.append(opfOf(book));
+    ScopedErrorRecorder reports;
+    BookFormSave::Outcome outcome;
+    {
+        ScopedDiskFault full(library.folder + QStringLiteral("/Books"), ENOSPC);
+        BookFormSave::Request request;
+        request.ids = idsOf(books);
+        request.edits = keywordAdded(QStringLiteral("on a full disk"));
+        request.slice = 8;                           // one slice written on several threads, one alone
+        outcome = BookFormSave::run(*library.db, request);
+        ASSERT_GT(full.failedCalls(), 0);
+    }
+    EXPECT_EQ(outcome.end, BookFormSave::End::Saved);
+    EXPECT_EQ(outcome.savedIDs.size(), books.size());
+    EXPECT_EQ(outcome.fileFailures, books.size());
+    for (int i = 0; i < books.size(); ++i) {
+        EXPECT_TRUE(reread(books.at(i))->book()->keywords().contains(QStringLiteral("on a full disk"))) << i;
+        EXPECT_EQ(opfOf(books.at(i)), opfBefore.at(i)) << i;
+    }
+    QStringList said;
+    for (const ErrorReport& report : reports.reports())
+        said.append(report.message);
+    ASSERT_EQ(said.size(), BookFormSave::kReportedFailures + 1) << said.join(u'\n').toStdString();
+    EXPECT_EQ(said.filter(QStringLiteral("Could not write the metadata of")).size(), BookFormSave::kReportedFailures)
+        << said.join(u'\n').toStdString();
+    EXPECT_EQ(said.last(), QStringLiteral("7 more files of the books saved could not be written"));
+}
+
+// Two books of the same names, neither with a file of its own: the folder of
+// their names that an earlier run left (claimed by no book of this run) goes
+// to one of them, the other gets a folder of its own; without that both
+// would write their files into one folder, each over the other's.
+TEST_F(BookFormSliceTest, TwoBooksOfOneNameNeverShareTheFolderAnEarlierRunLeft)
+{
+    const AppBookRef first = addBook(QStringLiteral("Twin"), [](ZNTEBookLib::ZNTEBook& r) { r.setSource("twin-first"); });
+    const AppBookRef second = addBook(QStringLiteral("Twin"), [](ZNTEBookLib::ZNTEBook& r) { r.setSource("twin-second"); });
+    const QString left = library.folder + QStringLiteral("/Books/Book/NoAuthor/Twin");
+    ASSERT_TRUE(QDir().mkpath(left));
+    {
+        QFile opf(left + QStringLiteral("/metadata.opf"));
+        ASSERT_TRUE(opf.open(QIODevice::WriteOnly));
+        opf.write("<package>an earlier run's</package>");
+    }
+    ASSERT_EQ(folderOf(first).path(), QFileInfo(left).canonicalFilePath()) << "the names lead elsewhere";
+    ASSERT_EQ(folderOf(second).path(), QFileInfo(left).canonicalFilePath());
+    BookFormSave::Request request;
+    request.ids = idsOf({first, second});
+    request.edits = keywordAdded(QStringLiteral("twins"));
+    ASSERT_EQ(BookFormSave::run(*library.db, request).end, BookFormSave::End::Saved);
+    EXPECT_NE(folderOf(first).path(), folderOf(second).path()) << "two books share a folder";
+    for (const auto& [book, source] : {std::pair{first, "twin-first<"}, std::pair{second, "twin-second<"}}) {
+        const QByteArray opf = opfOf(book);
+        EXPECT_TRUE(opf.contains(source)) << source << opf.constData();
+        EXPECT_TRUE(opf.contains("twins")) << source;
+    }
+}
+
 // Many books saved at once: the first save gives each its own folder, the
 // next rewrites every book's metadata.opf (several at a time): each file
 // holds its own book's title and the keyword added, none is missed.
@@ -843,7 +1181,7 @@ TEST_F(BookFormTest, ManyBooksSavedAtOnceEachWriteTheirOwnFiles)
 
 // Many books with stored covers and no folder yet, saved at once: each gets
 // a folder of its own and the cover file the library's picture makes (as
-// one book saved alone gets), and the saved books keep no picture in memory.
+// one book saved alone gets), and the windows are told their ids.
 TEST_F(BookFormTest, ManyBooksWithStoredCoversGetTheirOwnCoverFiles)
 {
     QList<AppBookRef> books;
@@ -877,9 +1215,10 @@ TEST_F(BookFormTest, ManyBooksWithStoredCoversGetTheirOwnCoverFiles)
     ASSERT_EQ(window.told.first().size(), books.size());
     QSet<QString> folders;
     for (const QVariant& entry : window.told.first()) {
-        const AppBookRef saved = variantObject<AppBook>(entry);
-        ASSERT_TRUE(saved);
-        EXPECT_FALSE(saved->book()->cover()) << saved->storedID();
+        // The windows are told the books' ids: no book, nor its picture, is handed over.
+        ASSERT_EQ(entry.typeId(), QMetaType::LongLong);
+        const AppBookRef saved = library.db->bookByID(entry.toLongLong());
+        ASSERT_TRUE(saved) << entry.toLongLong();
         const FolderItem folder = AppBookFiles().bookRootInLibrary(saved, false);
         ASSERT_FALSE(folder.isNull()) << saved->storedID();
         folders.insert(folder.path());
@@ -1083,8 +1422,8 @@ TEST_F(BookFormTest, SavingStoredBooksTellsTheLibrarysWindows)
             senders.append(variantObject<AppDatabase>(sender));
             QList<qint64> ids;
             for (const QVariant& entry : data.toList())
-                if (const auto book = variantObject<AppBook>(entry))
-                    ids.append(book->storedID());
+                if (entry.typeId() == QMetaType::LongLong)
+                    ids.append(entry.toLongLong());
             std::sort(ids.begin(), ids.end());
             told.append(ids);
             return true;
