@@ -63,7 +63,7 @@ TEST_F(LibraryFolderTest, AReadersAuthorListFollowsEveryChangeBetweenTwoReads)
             .value(0).toLongLong();
     };
     // What the list shows: names in order, with their picture ids.
-    const auto shown = [](const QList<ContributorListEntry>& entries) {
+    const auto shown = [](const ContributorEntries& entries) {
         QStringList rows;
         for (const ContributorListEntry& e : entries)
             rows << QStringLiteral("%1#%2").arg(e.name).arg(e.pictureID);
@@ -120,7 +120,7 @@ TEST_F(LibraryFolderTest, AReadersAuthorListFollowsEveryChangeBetweenTwoReads)
 TEST_F(LibraryFolderTest, AnAuthorListKeptByOneReaderServesAnotherOnlyWhileNothingChanged)
 {
     ASSERT_TRUE(db->updateBooks(BookBuilder("One").authors({"Carol Ames"}).publisher("Orbit").build()));
-    const auto names = [](const QList<ContributorListEntry>& entries) {
+    const auto names = [](const ContributorEntries& entries) {
         QStringList rows;
         for (const ContributorListEntry& e : entries)
             rows << e.name;
@@ -139,9 +139,9 @@ TEST_F(LibraryFolderTest, AnAuthorListKeptByOneReaderServesAnotherOnlyWhileNothi
 
     // b has read before a's list was read, and nothing changed since: a's list serves it.
     ASSERT_EQ(names(publishers(*b)), QStringList({"Orbit"}));
-    const QList<ContributorListEntry> first = authors(*a);
+    const ContributorEntries first = authors(*a);
     ASSERT_EQ(names(first), QStringList({"Carol Ames"}));
-    const QList<ContributorListEntry> fromKept = authors(*b);
+    const ContributorEntries fromKept = authors(*b);
     EXPECT_EQ(fromKept.constData(), first.constData()) << "b is served the list a keeps, not a list of its own";
 
     // A change after a's read: b saw it, and a reader opened after it comes
