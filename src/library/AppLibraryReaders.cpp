@@ -11,7 +11,6 @@
 
 #include <QHash>
 #include <QMutexLocker>
-#include <QStringDecoder>
 #include <algorithm>
 #include <limits>
 #include <optional>
@@ -276,25 +275,11 @@ struct TextBlock {
 
 // The indexes of sortNames in the order shown: by their collation ranks
 // (each text's key made once, on several threads), texts that compare
-// equal in the order read. The texts are decoded into one block of their
-// own for the ranks, and it goes with them.
+// equal by their bytes, then in the order read.
 std::vector<quint32> shownOrder(const TextBlock& sortNames)
 {
     const size_t count = sortNames.size();
-    std::vector<quint32> rank;
-    {
-        // A UTF-8 byte never makes more than one UTF-16 unit.
-        QString decoded(sortNames.bytes.size(), Qt::Uninitialized);
-        std::vector<QStringView> views(count);
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        QChar* out = decoded.data();
-        for (size_t at = 0; at < count; ++at) {
-            QChar* const start = out;
-            out = decoder.appendToBuffer(out, sortNames.at(at));
-            views[at] = QStringView(start, out - start);
-        }
-        rank = TextCollation::ranks(std::span<const QStringView>(views));
-    }
+    const std::vector<quint32> rank = TextCollation::ranksOfUtf8(sortNames.bytes, sortNames.ends);
     // A counting sort by rank: stable, and linear in the names.
     std::vector<quint32> first(count + 1, 0);
     for (const quint32 r : rank)
@@ -304,6 +289,17 @@ std::vector<quint32> shownOrder(const TextBlock& sortNames)
     std::vector<quint32> order(count);
     for (size_t at = 0; at < rank.size(); ++at)
         order[first[rank[at]]++] = quint32(at);
+    // Equal for the collation (rare: texts that differ only in what it
+    // ignores): the order of their bytes, whatever order the rows came in.
+    for (size_t run = 0; run < count;) {
+        size_t runEnd = run + 1;
+        while (runEnd < count && rank[order[runEnd]] == rank[order[run]])
+            ++runEnd;
+        if (runEnd - run > 1)
+            std::stable_sort(order.begin() + qsizetype(run), order.begin() + qsizetype(runEnd),
+                             [&](quint32 a, quint32 b) { return sortNames.at(a) < sortNames.at(b); });
+        run = runEnd;
+    }
     return order;
 }
 
@@ -418,12 +414,12 @@ ContributorEntries AppLibraryReaders::contributorEntries(AppDatabase& db, const 
         }
         madeAt = ++gTicks;
     }
-    // Hundreds of thousands of authors: read by bytes into blocks, then put
-    // in the order shown, which costs little from there.
+    // Hundreds of thousands of authors: read as they are stored, by bytes
+    // into blocks, then put in the order shown here.
     const SQLiteRecordSetRef found = connection->select(
         ContributorStatements::eachLinkedInRole(QStringLiteral("c.id,c.name,c.pictureID,")
                                                     + ContributorStatements::sortName(),
-                                                !filter.isEmpty(), ContributorStatements::Order::NearlyShown),
+                                                !filter.isEmpty(), ContributorStatements::Order::None),
         ContributorStatements::byRoleValues(role, filter));
     ContributorEntries::Block read;
     TextBlock sortNames;
@@ -449,6 +445,9 @@ ContributorEntries AppLibraryReaders::contributorEntries(AppDatabase& db, const 
     for (const quint32 at : order)
         shownBlock->append(read.ids[at], read.nameAt(at), read.pictureAt(at));
     read = {};
+    // Kept as long as the library is unchanged: no room to spare.
+    sortNames.bytes.squeeze();
+    sortNames.ends.shrink_to_fit();
     ContributorEntries shown(std::move(shownBlock));
     if (version) {
         auto made = std::make_shared<KeptList>();
