@@ -9,6 +9,7 @@
 #include "library/ContributorStatements.h"
 #include "library/LibraryCollections.h"
 
+#include <QCryptographicHash>
 #include <QHash>
 #include <QMutexLocker>
 #include <algorithm>
@@ -264,8 +265,16 @@ struct TextBlock {
     QByteArray bytes;
     std::vector<quint32> ends;
 
-    bool operator==(const TextBlock&) const = default;
     size_t size() const { return ends.size(); }
+    // What tells these texts from any others (their SHA-256), in place of
+    // the texts themselves: 300,000 sort names held 7 MB.
+    QByteArray digest() const
+    {
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        hash.addData(bytes);
+        hash.addData(QByteArrayView(reinterpret_cast<const char*>(ends.data()), qsizetype(ends.size() * sizeof(quint32))));
+        return hash.result();
+    }
     QByteArrayView at(size_t i) const
     {
         const quint32 start = i == 0 ? 0 : ends[i - 1];
@@ -311,8 +320,8 @@ std::vector<quint32> shownOrder(const TextBlock& sortNames)
 // (query_only) are trusted: their own commits would not show.
 struct KeptList {
     quint64 madeAt = 0;                              // the tick taken before its rows were read
-    TextBlock sortNames;                             // as read, for a reader that has to read anew
-    std::vector<quint32> order;                      // shownOrder(sortNames)
+    QByteArray sortDigest;                           // of the sort names as read, for a reader that reads anew
+    std::vector<quint32> order;                      // shownOrder() of those sort names
     ContributorEntries shown;
     struct Seen {
         std::weak_ptr<SQLiteConnection> connection;
@@ -437,7 +446,9 @@ ContributorEntries AppLibraryReaders::contributorEntries(AppDatabase& db, const 
         return {};
     // The same names as the kept list's (organised again after a change
     // elsewhere, a picture say): its order holds.
-    std::vector<quint32> order = kept && kept->sortNames == sortNames ? kept->order : shownOrder(sortNames);
+    QByteArray sortDigest = sortNames.digest();
+    std::vector<quint32> order = kept && kept->sortDigest == sortDigest ? kept->order : shownOrder(sortNames);
+    sortNames = {};
     auto shownBlock = std::make_shared<ContributorEntries::Block>();
     shownBlock->names.reserve(read.names.size());
     shownBlock->nameEnds.reserve(order.size());
@@ -445,20 +456,17 @@ ContributorEntries AppLibraryReaders::contributorEntries(AppDatabase& db, const 
     for (const quint32 at : order)
         shownBlock->append(read.ids[at], read.nameAt(at), read.pictureAt(at));
     read = {};
-    // Kept as long as the library is unchanged: no room to spare.
-    sortNames.bytes.squeeze();
-    sortNames.ends.shrink_to_fit();
     ContributorEntries shown(std::move(shownBlock));
     if (version) {
         auto made = std::make_shared<KeptList>();
         made->madeAt = madeAt;
-        made->sortNames = std::move(sortNames);
+        made->sortDigest = std::move(sortDigest);
         made->order = std::move(order);
         made->shown = shown;
         const QMutexLocker lock(&gKeptGuard);
         const std::shared_ptr<KeptList> now = gKept.value(keptKey);
         // Entries equal to the kept ones: this connection joins those that know them.
-        if (now && now->sortNames == made->sortNames && *now->shown.block() == *shown.block())
+        if (now && now->sortDigest == made->sortDigest && *now->shown.block() == *shown.block())
             made = now;
         auto& seen = made->seen;
         seen.erase(std::remove_if(seen.begin(), seen.end(),

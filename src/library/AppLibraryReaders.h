@@ -73,7 +73,7 @@ struct ContributorListEntry {
 // compactly: a million books have some 300,000 authors, and an entry each
 // (a string of its own per name) held about 200 bytes an author. Here the
 // names are one UTF-8 block with where each ends, beside the ids and the
-// few picture ids there are: some 25 bytes an author. An entry is made only
+// few picture ids there are: some 30 bytes an author. An entry is made only
 // when asked for (at(): a row made to be shown). Copies share one block,
 // never changed once made: any thread may read it.
 class ContributorEntries {
