@@ -299,9 +299,10 @@ namespace {
 
 // ranks() of count texts, each given by textAt(index, buffer): a view of
 // the text, which may be decoded into buffer (one per thread, reused);
-// byComparison() answers when no key can be made.
+// totalUnits is about how many UTF-16 units they hold in all (no more than a
+// few times too many). byComparison() answers when no key can be made.
 template <class TextAt, class ByComparison>
-std::vector<quint32> ranksOf(size_t count, const TextAt& textAt, const ByComparison& byComparison)
+std::vector<quint32> ranksOf(size_t count, size_t totalUnits, const TextAt& textAt, const ByComparison& byComparison)
 {
     // Each text's collation key is made once, and keys compare as bytes in
     // the collator's order (equal keys for texts it finds equal): slices of
@@ -342,7 +343,10 @@ std::vector<quint32> ranksOf(size_t count, const TextAt& textAt, const ByCompari
         LargeArray<size_t> offsets(end - start);
         QString buffer;
         size_t used = 0;
-        bytes.resize(48 * (end - start) + 64);
+        // A key of a Latin text takes about a byte a letter and a few more
+        // (300,000 authors' sort names: 18.5 letters, keys of 21.5 bytes);
+        // room for a little more, grown for texts that need more.
+        bytes.resize(size_t(double(totalUnits) * double(end - start) / double(count)) + 8 * (end - start) + 64);
         for (size_t at = start; at < end; ++at) {
             const QStringView text = textAt(at, buffer);
             if (text.isEmpty()) {
@@ -439,8 +443,12 @@ std::vector<quint32> ranksOf(size_t count, const TextAt& textAt, const ByCompari
 
 std::vector<quint32> TextCollation::ranks(std::span<const QStringView> texts)
 {
+    size_t units = 0;
+    for (const QStringView text : texts)
+        units += size_t(text.size());
     return ranksOf(
-        texts.size(), [&texts](size_t at, QString&) { return texts[at]; }, [&texts] { return ranksByComparison(texts); });
+        texts.size(), units, [&texts](size_t at, QString&) { return texts[at]; },
+        [&texts] { return ranksByComparison(texts); });
 }
 
 std::vector<quint32> TextCollation::ranksOfUtf8(QByteArrayView bytes, std::span<const quint32> ends)
@@ -449,8 +457,9 @@ std::vector<quint32> TextCollation::ranksOfUtf8(QByteArrayView bytes, std::span<
         const quint32 start = at == 0 ? 0 : ends[at - 1];
         return bytes.sliced(start, ends[at] - start);
     };
+    // UTF-8 takes one to three bytes a unit: about the units for Latin texts.
     return ranksOf(
-        ends.size(),
+        ends.size(), size_t(bytes.size()),
         [&textAt](size_t at, QString& buffer) {
             // A UTF-8 byte never makes more than one UTF-16 unit.
             const QByteArrayView text = textAt(at);
