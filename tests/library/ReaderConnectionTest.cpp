@@ -114,6 +114,23 @@ TEST_F(LibraryFolderTest, AReadersAuthorListFollowsEveryChangeBetweenTwoReads)
     EXPECT_EQ(authors(*reader), authors(*db)) << "and the reader sees it too";
 }
 
+// Authors whose sort names the collation finds equal (letter case aside)
+// go in the order of those names' bytes, whatever order they were stored in,
+// as when the list was read in that order: the same order on every read.
+TEST_F(LibraryFolderTest, AuthorsThatSortAlikeGoInTheOrderOfTheirSortNamesBytes)
+{
+    ASSERT_TRUE(db->updateBooks(BookBuilder("One").authors({"Ann First", "Bo Second", "Cy Third"}).build()));
+    exec(QStringLiteral("UPDATE contributor SET sort = 'same, name' WHERE name = 'Ann First'"));
+    exec(QStringLiteral("UPDATE contributor SET sort = 'Same, Name' WHERE name = 'Bo Second'"));
+    exec(QStringLiteral("UPDATE contributor SET sort = 'Aaa' WHERE name = 'Cy Third'"));
+    const std::shared_ptr<AppDatabase> reader = AppLibraryReaders::openReader(FolderItem(folder()));
+    ASSERT_TRUE(reader);
+    QStringList names;
+    for (const ContributorListEntry& e : AppLibraryReaders::contributorEntries(*reader, QStringLiteral("aut"), QString()))
+        names << e.name;
+    EXPECT_EQ(names, QStringList({"Cy Third", "Bo Second", "Ann First"}));
+}
+
 // The author list kept from one reader serves another reader only while no
 // connection committed since before the list was read: a reader that came
 // to the library after a change, or saw one since, reads anew.
