@@ -260,7 +260,7 @@ LibraryAuthors AppLibraryReaders::libraryAuthors(AppDatabase& db)
 namespace {
 
 // Texts as read, one UTF-8 block with where each ends: what a list is
-// sorted by, kept to tell whether a list read anew sorts as the last one.
+// sorted by, while it is put in order.
 struct TextBlock {
     QByteArray bytes;
     std::vector<quint32> ends;
