@@ -295,7 +295,14 @@ std::vector<qsizetype> TextCollation::order(std::span<const QString> texts, Qt::
     return order(std::span<const QStringView>(views), direction);
 }
 
-std::vector<quint32> TextCollation::ranks(std::span<const QStringView> texts)
+namespace {
+
+// ranks() of count texts, each given by textAt(index, buffer): a view of
+// the text, which may be decoded into buffer (one per thread, reused);
+// totalUnits is about how many UTF-16 units they hold in all (no more than a
+// few times too many). byComparison() answers when no key can be made.
+template <class TextAt, class ByComparison>
+std::vector<quint32> ranksOf(size_t count, size_t totalUnits, const TextAt& textAt, const ByComparison& byComparison)
 {
     // Each text's collation key is made once, and keys compare as bytes in
     // the collator's order (equal keys for texts it finds equal): slices of
@@ -304,7 +311,6 @@ std::vector<quint32> TextCollation::ranks(std::span<const QStringView> texts)
     // word as one number kept beside its text's index: sorted by their first
     // words, then each run of equal words by the next ones, and so on, so
     // no comparison reads a key.
-    const size_t count = texts.size();
     std::vector<quint32> rank(count);
     if (count == 0)
         return rank;
@@ -335,10 +341,14 @@ std::vector<quint32> TextCollation::ranks(std::span<const QStringView> texts)
         const size_t end = sliceStart(slice + 1);
         LargeArray<char>& bytes = keyBytes[slice];
         LargeArray<size_t> offsets(end - start);
+        QString buffer;
         size_t used = 0;
-        bytes.resize(48 * (end - start) + 64);
+        // A key of a Latin text takes about a byte a letter and a few more
+        // (300,000 authors' sort names: 18.5 letters, keys of 21.5 bytes);
+        // room for a little more, grown for texts that need more.
+        bytes.resize(size_t(double(totalUnits) * double(end - start) / double(count)) + 8 * (end - start) + 64);
         for (size_t at = start; at < end; ++at) {
-            const QStringView text = texts[at];
+            const QStringView text = textAt(at, buffer);
             if (text.isEmpty()) {
                 offsets[at - start] = ~size_t(0);
                 continue;
@@ -365,7 +375,7 @@ std::vector<quint32> TextCollation::ranks(std::span<const QStringView> texts)
         std::sort(sorted.begin() + qsizetype(start), sorted.begin() + qsizetype(end), byHead);
     });
     if (!keyed)
-        return ranksByComparison(texts);
+        return byComparison();
     // Sorted slices merged pairwise, the pairs of one round side by side.
     LargeArray<Keyed> merged(count);
     for (size_t width = 1; width < slices; width *= 2) {
@@ -427,6 +437,46 @@ std::vector<quint32> TextCollation::ranks(std::span<const QStringView> texts)
         rank[sorted[i].at] = next;
     }
     return rank;
+}
+
+} // namespace
+
+std::vector<quint32> TextCollation::ranks(std::span<const QStringView> texts)
+{
+    size_t units = 0;
+    for (const QStringView text : texts)
+        units += size_t(text.size());
+    return ranksOf(
+        texts.size(), units, [&texts](size_t at, QString&) { return texts[at]; },
+        [&texts] { return ranksByComparison(texts); });
+}
+
+std::vector<quint32> TextCollation::ranksOfUtf8(QByteArrayView bytes, std::span<const quint32> ends)
+{
+    const auto textAt = [&](size_t at) {
+        const quint32 start = at == 0 ? 0 : ends[at - 1];
+        return bytes.sliced(start, ends[at] - start);
+    };
+    // UTF-8 takes one to three bytes a unit: about the units for Latin texts.
+    return ranksOf(
+        ends.size(), size_t(bytes.size()),
+        [&textAt](size_t at, QString& buffer) {
+            // A UTF-8 byte never makes more than one UTF-16 unit.
+            const QByteArrayView text = textAt(at);
+            if (buffer.size() < text.size())
+                buffer.resize(text.size());
+            QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            QChar* const first = buffer.data();
+            return QStringView(first, decoder.appendToBuffer(first, text) - first);
+        },
+        [&] {
+            QStringList decoded;
+            decoded.reserve(qsizetype(ends.size()));
+            for (size_t at = 0; at < ends.size(); ++at)
+                decoded.append(QString::fromUtf8(textAt(at)));
+            const std::vector<QStringView> views(decoded.cbegin(), decoded.cend());
+            return ranksByComparison(views);
+        });
 }
 
 std::vector<quint32> TextCollation::ranks(std::span<const QString> texts)

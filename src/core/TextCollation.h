@@ -56,6 +56,10 @@ public:
     // that compare equal, one more for each next distinct text.
     static std::vector<quint32> ranks(std::span<const QStringView> texts);
     static std::vector<quint32> ranks(std::span<const QString> texts);
+    // The same for texts in UTF-8, one after another in bytes, ends[i]
+    // where text i ends: each decoded only while its key is made, so a
+    // long list needs no second copy of itself.
+    static std::vector<quint32> ranksOfUtf8(QByteArrayView bytes, std::span<const quint32> ends);
 
     // A text's stored sort key: bytes whose order (memcmp, the shorter
     // first on a common prefix; SQLite's order of BLOBs) is compare()'s

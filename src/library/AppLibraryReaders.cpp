@@ -9,6 +9,7 @@
 #include "library/ContributorStatements.h"
 #include "library/LibraryCollections.h"
 
+#include <QCryptographicHash>
 #include <QHash>
 #include <QMutexLocker>
 #include <algorithm>
@@ -55,6 +56,36 @@ QString fieldsSelect(AppLibraryReaders::Parts parts)
 constexpr int kIdsPerStatement = 500;                // below SQLite's bound-parameter limit
 
 } // namespace
+
+bool ContributorEntries::Block::append(qint64 id, QByteArrayView name, qint64 pictureID)
+{
+    if (qsizetype(names.size()) + name.size() > qsizetype(std::numeric_limits<quint32>::max()))
+        return false;
+    if (pictureID != 0)
+        pictures.emplace_back(quint32(ids.size()), pictureID);
+    names.append(name);
+    nameEnds.push_back(quint32(names.size()));
+    ids.push_back(id);
+    return true;
+}
+
+QByteArrayView ContributorEntries::Block::nameAt(qsizetype i) const
+{
+    const quint32 start = i == 0 ? 0 : nameEnds[size_t(i) - 1];
+    return QByteArrayView(names.constData() + start, nameEnds[size_t(i)] - start);
+}
+
+qint64 ContributorEntries::Block::pictureAt(qsizetype i) const
+{
+    const auto found = std::lower_bound(pictures.cbegin(), pictures.cend(), quint32(i),
+                                        [](const std::pair<quint32, qint64>& p, quint32 at) { return p.first < at; });
+    return found != pictures.cend() && found->first == quint32(i) ? found->second : 0;
+}
+
+ContributorListEntry ContributorEntries::at(qsizetype i) const
+{
+    return {mBlock->ids[size_t(i)], QString::fromUtf8(mBlock->nameAt(i)), mBlock->pictureAt(i)};
+}
 
 AppLibraryReaders::AppLibraryReaders(const FolderItem& libraryFolder, int threads)
     : mFolder(libraryFolder)
@@ -228,21 +259,56 @@ LibraryAuthors AppLibraryReaders::libraryAuthors(AppDatabase& db)
 
 namespace {
 
+// Texts as read, one UTF-8 block with where each ends: what a list is
+// sorted by, while it is put in order.
+struct TextBlock {
+    QByteArray bytes;
+    std::vector<quint32> ends;
+
+    size_t size() const { return ends.size(); }
+    // What tells these texts from any others (their SHA-256), in place of
+    // the texts themselves: 300,000 sort names held 7 MB.
+    QByteArray digest() const
+    {
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        hash.addData(bytes);
+        hash.addData(QByteArrayView(reinterpret_cast<const char*>(ends.data()), qsizetype(ends.size() * sizeof(quint32))));
+        return hash.result();
+    }
+    QByteArrayView at(size_t i) const
+    {
+        const quint32 start = i == 0 ? 0 : ends[i - 1];
+        return QByteArrayView(bytes.constData() + start, ends[i] - start);
+    }
+};
+
 // The indexes of sortNames in the order shown: by their collation ranks
 // (each text's key made once, on several threads), texts that compare
-// equal in the order read.
-std::vector<qsizetype> shownOrder(const std::vector<QString>& sortNames)
+// equal by their bytes, then in the order read.
+std::vector<quint32> shownOrder(const TextBlock& sortNames)
 {
-    const std::vector<quint32> rank = TextCollation::ranks(std::span<const QString>(sortNames));
+    const size_t count = sortNames.size();
+    const std::vector<quint32> rank = TextCollation::ranksOfUtf8(sortNames.bytes, sortNames.ends);
     // A counting sort by rank: stable, and linear in the names.
-    std::vector<qsizetype> first(sortNames.size() + 1, 0);
+    std::vector<quint32> first(count + 1, 0);
     for (const quint32 r : rank)
         ++first[size_t(r) + 1];
     for (size_t r = 1; r < first.size(); ++r)
         first[r] += first[r - 1];
-    std::vector<qsizetype> order(sortNames.size());
+    std::vector<quint32> order(count);
     for (size_t at = 0; at < rank.size(); ++at)
-        order[size_t(first[rank[at]]++)] = qsizetype(at);
+        order[first[rank[at]]++] = quint32(at);
+    // Equal for the collation (rare: texts that differ only in what it
+    // ignores): the order of their bytes, whatever order the rows came in.
+    for (size_t run = 0; run < count;) {
+        size_t runEnd = run + 1;
+        while (runEnd < count && rank[order[runEnd]] == rank[order[run]])
+            ++runEnd;
+        if (runEnd - run > 1)
+            std::stable_sort(order.begin() + qsizetype(run), order.begin() + qsizetype(runEnd),
+                             [&](quint32 a, quint32 b) { return sortNames.at(a) < sortNames.at(b); });
+        run = runEnd;
+    }
     return order;
 }
 
@@ -254,9 +320,9 @@ std::vector<qsizetype> shownOrder(const std::vector<QString>& sortNames)
 // (query_only) are trusted: their own commits would not show.
 struct KeptList {
     quint64 madeAt = 0;                              // the tick taken before its rows were read
-    std::vector<QString> sortNames;                  // as read, for a reader that has to read anew
-    std::vector<qsizetype> order;                    // shownOrder(sortNames)
-    QList<ContributorListEntry> shown;
+    QByteArray sortDigest;                           // of the sort names as read, for a reader that reads anew
+    std::vector<quint32> order;                      // shownOrder() of those sort names
+    ContributorEntries shown;
     struct Seen {
         std::weak_ptr<SQLiteConnection> connection;
         qint64 dataVersion = 0;
@@ -333,13 +399,11 @@ QList<CollectionListEntry> AppLibraryReaders::collectionEntries(AppDatabase& db,
     return entries;
 }
 
-QList<ContributorListEntry> AppLibraryReaders::contributorEntries(AppDatabase& db, const QString& role,
-                                                                  const QString& filter)
+ContributorEntries AppLibraryReaders::contributorEntries(AppDatabase& db, const QString& role, const QString& filter)
 {
-    QList<ContributorListEntry> entries;
     const SQLiteConnectionRef connection = db.connection().connection();
     if (!connection)
-        return entries;
+        return {};
     const QString keptKey = connection->fileName() + u'|' + role + u'|' + TextCollation::locale().name();
     // The version before the rows: a commit in between reads anew next time.
     const std::optional<qint64> version = filter.isEmpty() ? readOnlyDataVersion(*connection) : std::nullopt;
@@ -359,45 +423,50 @@ QList<ContributorListEntry> AppLibraryReaders::contributorEntries(AppDatabase& d
         }
         madeAt = ++gTicks;
     }
-    // Tens of thousands of authors: read by bytes, then put in the order
-    // shown, which costs little from there.
+    // Hundreds of thousands of authors: read as they are stored, by bytes
+    // into blocks, then put in the order shown here.
     const SQLiteRecordSetRef found = connection->select(
         ContributorStatements::eachLinkedInRole(QStringLiteral("c.id,c.name,c.pictureID,")
                                                     + ContributorStatements::sortName(),
-                                                !filter.isEmpty(), ContributorStatements::Order::NearlyShown),
+                                                !filter.isEmpty(), ContributorStatements::Order::None),
         ContributorStatements::byRoleValues(role, filter));
-    std::vector<QString> sortNames;
+    ContributorEntries::Block read;
+    TextBlock sortNames;
     for (; found && !found->atEnd(); found->moveNext()) {
         SQLiteRecordSet::Raw values[4];
         if (!found->rawRow(values, 4) || values[0].integer == 0 || values[1].bytes.isEmpty())
             continue;
-        entries.append({values[0].integer, QString::fromUtf8(values[1].bytes), values[2].integer});
-        sortNames.push_back(values[3].bytes == values[1].bytes ? entries.last().name
-                                                               : QString::fromUtf8(values[3].bytes));
+        if (qsizetype(sortNames.bytes.size()) + values[3].bytes.size() > qsizetype(std::numeric_limits<quint32>::max())
+            || !read.append(values[0].integer, values[1].bytes, values[2].integer))
+            return {};
+        sortNames.bytes.append(values[3].bytes);
+        sortNames.ends.push_back(quint32(sortNames.bytes.size()));
     }
     if (!found || found->errorCode() != 0)
         return {};
     // The same names as the kept list's (organised again after a change
     // elsewhere, a picture say): its order holds.
-    std::vector<qsizetype> order =
-        kept && kept->sortNames == sortNames ? kept->order : shownOrder(sortNames);
-    QList<ContributorListEntry> shown;
-    shown.reserve(entries.size());
-    for (const qsizetype at : order)
-        shown.append(std::move(entries[at]));
+    QByteArray sortDigest = sortNames.digest();
+    std::vector<quint32> order = kept && kept->sortDigest == sortDigest ? kept->order : shownOrder(sortNames);
+    sortNames = {};
+    auto shownBlock = std::make_shared<ContributorEntries::Block>();
+    shownBlock->names.reserve(read.names.size());
+    shownBlock->nameEnds.reserve(order.size());
+    shownBlock->ids.reserve(order.size());
+    for (const quint32 at : order)
+        shownBlock->append(read.ids[at], read.nameAt(at), read.pictureAt(at));
+    read = {};
+    ContributorEntries shown(std::move(shownBlock));
     if (version) {
         auto made = std::make_shared<KeptList>();
         made->madeAt = madeAt;
-        made->sortNames = std::move(sortNames);
+        made->sortDigest = std::move(sortDigest);
         made->order = std::move(order);
         made->shown = shown;
         const QMutexLocker lock(&gKeptGuard);
         const std::shared_ptr<KeptList> now = gKept.value(keptKey);
         // Entries equal to the kept ones: this connection joins those that know them.
-        if (now && now->shown.size() == shown.size() && now->sortNames == made->sortNames
-            && std::equal(now->shown.cbegin(), now->shown.cend(), shown.cbegin(), [](const auto& a, const auto& b) {
-                   return a.id == b.id && a.pictureID == b.pictureID && a.name == b.name;
-               }))
+        if (now && now->sortDigest == made->sortDigest && *now->shown.block() == *shown.block())
             made = now;
         auto& seen = made->seen;
         seen.erase(std::remove_if(seen.begin(), seen.end(),
@@ -410,6 +479,7 @@ QList<ContributorListEntry> AppLibraryReaders::contributorEntries(AppDatabase& d
             seen.erase(seen.begin());
         seen.push_back({connection, *version});
         gKept.insert(keptKey, made);
+        return made->shown;
     }
     return shown;
 }

@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 // What the book list shows of one book, read in one statement for many
@@ -66,6 +67,64 @@ struct ContributorListEntry {
     qint64 id = 0;
     QString name;
     qint64 pictureID = 0;
+};
+
+// The contributors of a long side-bar list, in the order shown, held
+// compactly: a million books have some 300,000 authors, and an entry each
+// (a string of its own per name) held about 200 bytes an author. Here the
+// names are one UTF-8 block with where each ends, beside the ids and the
+// few picture ids there are: some 30 bytes an author. An entry is made only
+// when asked for (at(): a row made to be shown). Copies share one block,
+// never changed once made: any thread may read it.
+class ContributorEntries {
+public:
+    // What the entries are made of, appended in their order.
+    struct Block {
+        QByteArray names;                            // UTF-8, one after another
+        std::vector<quint32> nameEnds;               // where each name ends in names
+        std::vector<qint64> ids;
+        std::vector<std::pair<quint32, qint64>> pictures; // (entry, picture id) where it has one, by entry
+
+        // False, and nothing appended, once the names would pass 4 GB.
+        bool append(qint64 id, QByteArrayView name, qint64 pictureID);
+        qsizetype size() const { return qsizetype(ids.size()); }
+        QByteArrayView nameAt(qsizetype i) const;
+        qint64 pictureAt(qsizetype i) const;
+        bool operator==(const Block&) const = default;
+    };
+
+    ContributorEntries() = default;
+    explicit ContributorEntries(std::shared_ptr<const Block> block) : mBlock(std::move(block)) {}
+
+    qsizetype size() const { return mBlock ? mBlock->size() : 0; }
+    bool isEmpty() const { return size() == 0; }
+    ContributorListEntry at(qsizetype i) const;      // requires 0 <= i < size()
+    // The block held: two lists that share one are one list.
+    const void* constData() const { return mBlock.get(); }
+    const Block* block() const { return mBlock.get(); }
+
+    class const_iterator {
+    public:
+        using value_type = ContributorListEntry;
+        using difference_type = qsizetype;
+        const_iterator(const ContributorEntries* entries, qsizetype at) : mEntries(entries), mAt(at) {}
+        ContributorListEntry operator*() const { return mEntries->at(mAt); }
+        const_iterator& operator++()
+        {
+            ++mAt;
+            return *this;
+        }
+        bool operator==(const const_iterator& other) const { return mAt == other.mAt; }
+
+    private:
+        const ContributorEntries* mEntries;
+        qsizetype mAt;
+    };
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+
+private:
+    std::shared_ptr<const Block> mBlock;
 };
 
 // One collection as the side bar and the Add To Collection submenu list it:
@@ -114,9 +173,9 @@ public:
     static LibraryAuthors libraryAuthors(AppDatabase& db);
     // Each contributor linked to a book in role ("aut", "pbl") whose name is
     // LIKE filter (none: all), once, by sort name, as AppDatabase's
-    // listOfContributors orders them; raw values, no row object per
+    // listOfContributors orders them; held compactly, no row object per
     // contributor. Empty on a failed read.
-    static QList<ContributorListEntry> contributorEntries(AppDatabase& db, const QString& role, const QString& filter);
+    static ContributorEntries contributorEntries(AppDatabase& db, const QString& role, const QString& filter);
     // Every collection whose title is LIKE filter (none: all), in the order
     // of AppDatabase's listOfCollections, read in one statement. Empty on a
     // failed read.

@@ -20,11 +20,15 @@ inline QString sortName()
 // How a statement orders the contributors by sortName(): as every list shows
 // them, or by bytes, nearly so, for a caller that finishes the order in
 // memory (TextCollation::order costs little from there, where SQLite's
-// sorter calls the collation for every pair it compares).
-enum class Order { Shown, NearlyShown };
+// sorter calls the collation for every pair it compares); or not at all,
+// for a caller that puts every row in order itself (SQLite's sorter held
+// some 24 MB and took a quarter of a second for 300,000 authors).
+enum class Order { Shown, NearlyShown, None };
 
 inline QString orderBySortName(Order order)
 {
+    if (order == Order::None)
+        return {};
     return QStringLiteral(" ORDER BY ")
         + (order == Order::Shown ? TextCollation::sqlOrder(sortName()) : sortName() + QStringLiteral(" ASC"));
 }

@@ -256,6 +256,13 @@ TEST(TextCollation, RanksAgreeWithTheCollatorOnTrickyTexts)
     std::vector<QStringView> texts;
     for (const qsizetype at : copies)
         texts.push_back(tricky.at(at));
+    // The same texts as one UTF-8 block, each decoded only as it is keyed.
+    QByteArray utf8;
+    std::vector<quint32> ends;
+    for (const QStringView text : texts) {
+        utf8 += text.toUtf8();
+        ends.push_back(quint32(utf8.size()));
+    }
     for (const QLocale& language : {QLocale(QLocale::English), QLocale(QLocale::German), QLocale(QLocale::Swedish),
                                     QLocale(QLocale::Japanese)}) {
         SCOPED_TRACE(language.name().toStdString());
@@ -265,6 +272,7 @@ TEST(TextCollation, RanksAgreeWithTheCollatorOnTrickyTexts)
         collator.setNumericMode(true);
         collator.setIgnorePunctuation(false);
         const std::vector<quint32> ranks = TextCollation::ranks(std::span<const QStringView>(texts));
+        EXPECT_EQ(TextCollation::ranksOfUtf8(utf8, ends), ranks) << "the same texts in UTF-8";
         std::vector<quint32> rankOf(size_t(tricky.size()));
         for (size_t i = 0; i < copies.size(); ++i)
             rankOf[size_t(copies[i])] = ranks[i];

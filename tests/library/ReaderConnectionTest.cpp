@@ -63,7 +63,7 @@ TEST_F(LibraryFolderTest, AReadersAuthorListFollowsEveryChangeBetweenTwoReads)
             .value(0).toLongLong();
     };
     // What the list shows: names in order, with their picture ids.
-    const auto shown = [](const QList<ContributorListEntry>& entries) {
+    const auto shown = [](const ContributorEntries& entries) {
         QStringList rows;
         for (const ContributorListEntry& e : entries)
             rows << QStringLiteral("%1#%2").arg(e.name).arg(e.pictureID);
@@ -114,13 +114,30 @@ TEST_F(LibraryFolderTest, AReadersAuthorListFollowsEveryChangeBetweenTwoReads)
     EXPECT_EQ(authors(*reader), authors(*db)) << "and the reader sees it too";
 }
 
+// Authors whose sort names the collation finds equal (letter case aside)
+// go in the order of those names' bytes, whatever order they were stored in,
+// as when the list was read in that order: the same order on every read.
+TEST_F(LibraryFolderTest, AuthorsThatSortAlikeGoInTheOrderOfTheirSortNamesBytes)
+{
+    ASSERT_TRUE(db->updateBooks(BookBuilder("One").authors({"Ann First", "Bo Second", "Cy Third"}).build()));
+    exec(QStringLiteral("UPDATE contributor SET sort = 'same, name' WHERE name = 'Ann First'"));
+    exec(QStringLiteral("UPDATE contributor SET sort = 'Same, Name' WHERE name = 'Bo Second'"));
+    exec(QStringLiteral("UPDATE contributor SET sort = 'Aaa' WHERE name = 'Cy Third'"));
+    const std::shared_ptr<AppDatabase> reader = AppLibraryReaders::openReader(FolderItem(folder()));
+    ASSERT_TRUE(reader);
+    QStringList names;
+    for (const ContributorListEntry& e : AppLibraryReaders::contributorEntries(*reader, QStringLiteral("aut"), QString()))
+        names << e.name;
+    EXPECT_EQ(names, QStringList({"Cy Third", "Bo Second", "Ann First"}));
+}
+
 // The author list kept from one reader serves another reader only while no
 // connection committed since before the list was read: a reader that came
 // to the library after a change, or saw one since, reads anew.
 TEST_F(LibraryFolderTest, AnAuthorListKeptByOneReaderServesAnotherOnlyWhileNothingChanged)
 {
     ASSERT_TRUE(db->updateBooks(BookBuilder("One").authors({"Carol Ames"}).publisher("Orbit").build()));
-    const auto names = [](const QList<ContributorListEntry>& entries) {
+    const auto names = [](const ContributorEntries& entries) {
         QStringList rows;
         for (const ContributorListEntry& e : entries)
             rows << e.name;
@@ -139,9 +156,9 @@ TEST_F(LibraryFolderTest, AnAuthorListKeptByOneReaderServesAnotherOnlyWhileNothi
 
     // b has read before a's list was read, and nothing changed since: a's list serves it.
     ASSERT_EQ(names(publishers(*b)), QStringList({"Orbit"}));
-    const QList<ContributorListEntry> first = authors(*a);
+    const ContributorEntries first = authors(*a);
     ASSERT_EQ(names(first), QStringList({"Carol Ames"}));
-    const QList<ContributorListEntry> fromKept = authors(*b);
+    const ContributorEntries fromKept = authors(*b);
     EXPECT_EQ(fromKept.constData(), first.constData()) << "b is served the list a keeps, not a list of its own";
 
     // A change after a's read: b saw it, and a reader opened after it comes

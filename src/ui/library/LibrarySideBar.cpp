@@ -470,7 +470,7 @@ void LibrarySideBar::pp_clearSlice(quint64 generation, const QString& type, cons
     readers->start([this, readers, generation, kind, filter](AppDatabase* db) {
         // The rows are made as they go in: here only what was read.
         PendingRows rows;
-        QList<ContributorListEntry> entries;
+        ContributorEntries entries;
         QString role;
         QList<CollectionListEntry> collections;
         if (db && kind == QLatin1String("collection")) {
@@ -498,9 +498,9 @@ void LibrarySideBar::pp_clearSlice(quint64 generation, const QString& type, cons
             QList<std::pair<QString, QVariant>> made;
             made.reserve(to - from);
             for (qsizetype at = from; at < to; ++at) {
-                const ContributorListEntry& e = entries.at(at);
+                ContributorListEntry e = entries.at(at);
                 if (!e.name.isEmpty())
-                    made.append({e.name, QVariant::fromValue(ContributorRow{e.id, e.pictureID, role})});
+                    made.append({std::move(e.name), QVariant::fromValue(ContributorRow{e.id, e.pictureID, role})});
             }
             return made;
         };

@@ -17,6 +17,7 @@
 #include "base/AppPreference.h"
 #include "base/ZNTBundledApp.h"
 #include "core/ErrorReport.h"
+#include "core/ProcessMemory.h"
 #include "core/Variant.h"
 #include "database/records/AppDatabaseSettings.h"
 #include "library/AppLibraryStatus.h"
@@ -470,8 +471,12 @@ void LibraryViewerWind::pp_readAuthorsAhead()
     mAuthorsReadAhead = true;                        // once for each library opened
     mReaders->start(
         [](AppDatabase* db) {
-            if (db)
-                AppLibraryReaders::contributorEntries(*db, QString(AppBookContributor::kRoleAuthor), QString());
+            if (!db)
+                return;
+            AppLibraryReaders::contributorEntries(*db, QString(AppBookContributor::kRoleAuthor), QString());
+            // What the read and its sort freed (tens of MB at a million
+            // books) goes back now, not bit by bit below each heap's threshold.
+            ZNTCoreLib::zntReturnFreeHeapToSystem();
         },
         -1);
 }

@@ -8,7 +8,11 @@
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
+#include <cstdlib>                                     // defines __GLIBC__ on glibc
 #include <ctime>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <functional>
 #include <utility>
 
@@ -62,6 +66,20 @@ void mark(const char* name)
     std::fflush(stdout);
 }
 
+struct HeapCount {
+    long long inUseKB = -1;
+    long long freeKB = -1;
+};
+HeapCount heapCount()
+{
+#if defined(__GLIBC__)
+    const struct mallinfo2 heap = mallinfo2();
+    return {static_cast<long long>((heap.uordblks + heap.hblkhd) / 1024), static_cast<long long>(heap.fordblks / 1024)};
+#else
+    return {};
+#endif
+}
+
 void quitAfterBooks()
 {
     // The variable's value: how long the program stays after its first books
@@ -69,10 +87,14 @@ void quitAfterBooks()
     const int stayMs = qMax(0, qEnvironmentVariableIntValue("FOLVANE_STARTUP_PROBE_BOOKS"));
     QTimer::singleShot(stayMs, QCoreApplication::instance(), [stayMs] {
         if (stayMs > 0) {
-            std::printf("settled %.1f ms (memory peak %lld kB, now %lld kB: %lld kB anonymous, %lld kB of files)\n",
+            // The heaps' own count beside: what is in use, and what they hold free.
+            const HeapCount heap = heapCount();
+            std::printf("settled %.1f ms (memory peak %lld kB, now %lld kB: %lld kB anonymous, %lld kB of files;"
+                        " heap %lld kB in use, %lld kB free)\n",
                         StartupProbe::elapsedMs(), static_cast<long long>(statusKB("VmHWM")),
                         static_cast<long long>(statusKB("VmRSS")), static_cast<long long>(statusKB("RssAnon")),
-                        static_cast<long long>(statusKB("RssFile") + statusKB("RssShmem")));
+                        static_cast<long long>(statusKB("RssFile") + statusKB("RssShmem")),
+                        heap.inUseKB, heap.freeKB);
             std::fflush(stdout);
         }
         QCoreApplication::quit();
