@@ -61,7 +61,8 @@ Answer fetch(quint16 port, const QByteArray& path)
     clock.start();
     Answer answer;
     QTcpSocket socket;
-    socket.bind(QHostAddress(QStringLiteral("127.0.%1.%2").arg(8 + visitor / 250).arg(1 + visitor % 250)), 0);
+    socket.bind(QHostAddress(QStringLiteral("127.0.%1.%2").arg(8 + visitor / 250).arg(1 + visitor % 250)), 0,
+                QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint);
     socket.connectToHost(QStringLiteral("127.0.0.1"), port);
     if (!socket.waitForConnected(10'000))
         return answer;

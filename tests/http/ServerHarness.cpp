@@ -99,13 +99,13 @@ RawClient::RawClient(quint16 port, bool tls, const QHostAddress& from)
         mSocket.reset(socket);
         socket->setPeerVerifyMode(QSslSocket::VerifyNone);
         if (!from.isNull())
-            socket->bind(from, 0);
+            socket->bind(from, 0, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint);
         socket->connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
         socket->waitForEncrypted(5000);
     } else {
         mSocket = std::make_unique<QTcpSocket>();
         if (!from.isNull())
-            mSocket->bind(from, 0);
+            mSocket->bind(from, 0, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint);
         mSocket->connectToHost(QHostAddress::LocalHost, port);
         mSocket->waitForConnected(5000);
     }
@@ -214,11 +214,10 @@ ConnectionsOfAChild::ConnectionsOfAChild(quint16 port, const QHostAddress& from,
         }
         int made = 0;
         for (int i = 0; i < count; ++i) {
-            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            const int fd = boundClientSocket(source);
             if (fd < 0)
                 break;
-            if (::bind(fd, reinterpret_cast<const sockaddr*>(&source), sizeof source) != 0
-                || ::connect(fd, reinterpret_cast<const sockaddr*>(&target), sizeof target) != 0) {
+            if (::connect(fd, reinterpret_cast<const sockaddr*>(&target), sizeof target) != 0) {
                 ::close(fd);
                 break;
             }
@@ -331,11 +330,10 @@ void ClientFlood::p_run()
         for (Client& client : mClients) {
             const qint64 at = now();
             if (client.fd < 0 && at >= client.nextAt) {
-                client.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+                client.fd = boundClientSocket(client.from, SOCK_STREAM | SOCK_NONBLOCK);
                 if (client.fd >= 0
-                    && (::bind(client.fd, reinterpret_cast<const sockaddr*>(&client.from), sizeof client.from) != 0
-                        || (::connect(client.fd, reinterpret_cast<const sockaddr*>(&target), sizeof target) != 0
-                            && errno != EINPROGRESS))) {
+                    && ::connect(client.fd, reinterpret_cast<const sockaddr*>(&target), sizeof target) != 0
+                    && errno != EINPROGRESS) {
                     drop(client);
                     continue;
                 }

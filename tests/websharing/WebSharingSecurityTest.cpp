@@ -392,13 +392,11 @@ namespace {
 // system's calls (hundreds of them are needed at once); -1 when it fails.
 int rawConnection(const QHostAddress& from, quint16 port)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int fd = boundClientSocket(ipv4SocketAddress(from));
     if (fd < 0)
         return -1;
-    const sockaddr_in source = ipv4SocketAddress(from);
     const sockaddr_in target = ipv4SocketAddress(QHostAddress(QHostAddress::LocalHost), port);
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&source), sizeof source) != 0
-        || ::connect(fd, reinterpret_cast<const sockaddr*>(&target), sizeof target) != 0) {
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&target), sizeof target) != 0) {
         ::close(fd);
         return -1;
     }
