@@ -72,6 +72,12 @@ WebEngineModule::Engine* engineIfReady();
 // are loaded on a worker (WebEngineModule::loadAhead), never before it
 // returns, and only while context lives.
 void whenLoaded(QObject* context, std::function<void(WebEngineModule::Engine* engine)> then);
+// whenLoaded(), asked once the window of context (a widget) has painted
+// next, so that a window opening with a page of a book shows its chrome
+// before the engine's libraries load (their load holds the loader's lock,
+// which the window's first paint may wait for); asked at once when
+// context is no widget or its window is not shown.
+void whenPaintedAndLoaded(QObject* context, std::function<void(WebEngineModule::Engine* engine)> then);
 
 // Starts the engine ahead of the first book, in three steps, so that none
 // holds the event loop long: afterMs later the module's libraries are

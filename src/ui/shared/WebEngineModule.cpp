@@ -5,10 +5,14 @@
 #include "core/WorkerCall.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
+#include <QList>
+#include <QPointer>
 #include <QTimer>
 #include <cstdio>
+#include <dlfcn.h>
 #include <utility>
 
 namespace WebEngineModule {
@@ -26,6 +30,32 @@ Loaded& moduleState()
     static Loaded state;
     return state;
 }
+
+// The callers of loadAhead() while its libraries load: each is called once
+// the one load is done (event-loop thread).
+struct Waiter {
+    QPointer<QObject> context;
+    std::function<void(Engine* engine)> then;
+};
+struct LoadingAhead {
+    bool loading = false;
+    QList<Waiter> waiters;
+};
+
+LoadingAhead& loadingAhead()
+{
+    static LoadingAhead state;
+    return state;
+}
+
+// The engine's Qt libraries the module needs, each after those it needs
+// itself, as file names in the folder of the Qt the program runs with.
+constexpr const char* kEngineLibraries[] = {
+    "libQt6Network.so.6",      "libQt6Qml.so.6",          "libQt6QmlModels.so.6",
+    "libQt6OpenGL.so.6",       "libQt6Quick.so.6",        "libQt6QuickWidgets.so.6",
+    "libQt6PrintSupport.so.6", "libQt6WebChannel.so.6",   "libQt6Positioning.so.6",
+    "libQt6WebEngineCore.so.6", "libQt6WebEngineWidgets.so.6",
+};
 
 QtMessageHandler gPreviousHandler = nullptr;
 
@@ -77,12 +107,34 @@ Engine* engine()
     return state.engine;
 }
 
+QStringList engineLibraries()
+{
+    // The folder of the Qt Core this process runs: its other libraries are
+    // beside it, and no other copy of Qt is ever loaded.
+    Dl_info core{};
+    if (!::dladdr(reinterpret_cast<const void*>(&qVersion), &core) || !core.dli_fname)
+        return {};
+    const QDir folder = QFileInfo(QFile::decodeName(core.dli_fname)).absoluteDir();
+    QStringList files;
+    for (const char* name : kEngineLibraries)
+        if (QFileInfo::exists(folder.filePath(QLatin1String(name))))
+            files << folder.filePath(QLatin1String(name));
+    return files;
+}
+
 void loadAhead(QObject* context, std::function<void(Engine* engine)> then)
 {
     if (moduleState().tried) {
         QTimer::singleShot(0, context, [then] { then(engine()); });
         return;
     }
+    // One load for every caller: a second worker would only wait for the
+    // first's, and the thread started for it would hold the event loop
+    // until the first's end (a thread's start waits for the loader).
+    LoadingAhead& ahead = loadingAhead();
+    ahead.waiters.append({QPointer<QObject>(context), std::move(then)});
+    if (std::exchange(ahead.loading, true))
+        return;
     QString file;
     for (const QString& folder : searchFolders()) {
         if (QFileInfo::exists(LoadedModule::fileIn(folder, kModuleName))) {
@@ -90,12 +142,30 @@ void loadAhead(QObject* context, std::function<void(Engine* engine)> then)
             break;
         }
     }
-    // The libraries stay loaded once loaded: engine() then finds them so.
-    // What fails here fails again there, which says why.
+    // The engine's libraries one by one, then the module: the loader holds
+    // its lock for one library at a time (the engine's own, the largest,
+    // 10-15 ms of a processor; all of them 25 ms), not for all at once, so
+    // that a thread started meanwhile waits less. They stay loaded once
+    // loaded: engine() then finds them so. What fails here fails again
+    // there, which says why; without the module nothing is loaded.
     askSharedContexts();
+    const QStringList files = file.isEmpty() ? QStringList() : engineLibraries() << file;
     runOnWorker(
-        context, [file] { return !file.isEmpty() && QLibrary(file).load(); },
-        [then](bool) { then(engine()); });
+        QCoreApplication::instance(),
+        [files] {
+            for (const QString& each : files)
+                (void)QLibrary(each).load();
+            return true;
+        },
+        [](bool) {
+            LoadingAhead& done = loadingAhead();
+            done.loading = false;
+            const QList<Waiter> waiters = std::exchange(done.waiters, {});
+            Engine* loaded = engine();
+            for (const Waiter& waiter : waiters)
+                if (waiter.context)
+                    waiter.then(loaded);
+        });
 }
 
 Engine* engineIfLoaded()

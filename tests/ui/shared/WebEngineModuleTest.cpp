@@ -6,9 +6,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <utility>
 
 using namespace WebEngineModule;
 
@@ -51,7 +54,8 @@ TEST(WebEngineModule, TheModuleBesideTheProgramIsTheOneEngine)
 }
 
 // Loaded ahead on a worker, the module gives the one engine, on the event
-// loop after the call, and nothing to a context that went first.
+// loop after the call, and nothing to a context that went first; calls
+// that come while it loads are each answered once, in the order they came.
 TEST(WebEngineModule, LoadedAheadItIsTheOneEngineForTheContextsThatStay)
 {
     bool calledForGone = false;
@@ -62,15 +66,65 @@ TEST(WebEngineModule, LoadedAheadItIsTheOneEngineForTheContextsThatStay)
     QObject context;
     Engine* delivered = nullptr;
     bool called = false;
+    QStringList answered;
     loadAhead(&context, [&](Engine* made) {
         delivered = made;
         called = true;
+        answered << QStringLiteral("first");
+    });
+    QObject later;
+    Engine* deliveredLater = nullptr;
+    loadAhead(&later, [&](Engine* made) {
+        deliveredLater = made;
+        answered << QStringLiteral("second");
     });
     EXPECT_FALSE(called) << "on the event loop, not before the call returns";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return called; }, 60'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return called && deliveredLater; }, 60'000));
     ASSERT_NE(delivered, nullptr) << loadError().toStdString();
     EXPECT_EQ(delivered, engine());
+    EXPECT_EQ(deliveredLater, delivered);
     EXPECT_EQ(delivered->interfaceVersion(), kInterfaceVersion);
     QTest::qWait(50);
     EXPECT_FALSE(calledForGone);
+    EXPECT_EQ(answered, QStringList({QStringLiteral("first"), QStringLiteral("second")})) << "each once, in turn";
+}
+
+// The engine's libraries loaded one by one ahead of the module are those
+// of the Qt this process runs (no second copy of Qt is ever loaded), each
+// after the libraries it needs, the engine's own among them.
+TEST(WebEngineModule, TheEnginesLibrariesComeFromTheQtThatRunsEachAfterWhatItNeeds)
+{
+    // The folder the process's Qt Core was mapped from.
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    QString coreFolder;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const int at = line.indexOf('/');
+        if (at >= 0 && line.contains("/libQt6Core.so")) {
+            coreFolder = QFileInfo(QString::fromLocal8Bit(line.mid(at))).canonicalPath();
+            break;
+        }
+    }
+    ASSERT_FALSE(coreFolder.isEmpty());
+
+    const QStringList files = engineLibraries();
+    QStringList names;
+    for (const QString& file : files) {
+        EXPECT_EQ(QFileInfo(file).canonicalPath(), coreFolder) << file.toStdString();
+        EXPECT_TRUE(QFileInfo(file).isFile()) << file.toStdString();
+        names << QFileInfo(file).fileName();
+    }
+    const auto at = [&names](const char* name) { return names.indexOf(QLatin1String(name)); };
+    ASSERT_GE(at("libQt6WebEngineCore.so.6"), 0) << names.join(QLatin1Char(' ')).toStdString();
+    const std::pair<const char*, const char*> needs[] = {
+        {"libQt6Qml.so.6", "libQt6Network.so.6"},
+        {"libQt6Quick.so.6", "libQt6Qml.so.6"},
+        {"libQt6QuickWidgets.so.6", "libQt6Quick.so.6"},
+        {"libQt6WebEngineCore.so.6", "libQt6Quick.so.6"},
+        {"libQt6WebEngineCore.so.6", "libQt6WebChannel.so.6"},
+        {"libQt6WebEngineWidgets.so.6", "libQt6WebEngineCore.so.6"},
+    };
+    for (const auto& [library, needed] : needs)
+        if (at(library) >= 0 && at(needed) >= 0)
+            EXPECT_GT(at(library), at(needed)) << library << " after " << needed;
 }
