@@ -6,6 +6,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
+#include <QOpenGLContext>
+#include <QThread>
 #include <QFileInfo>
 #include <QLibrary>
 #include <QList>
@@ -14,6 +17,11 @@
 #include <cstdio>
 #include <dlfcn.h>
 #include <utility>
+
+// Qt's setter of the drawing context that contexts made with
+// Qt::AA_ShareOpenGLContexts share (exported by Qt Gui, declared in its
+// private headers only); the module's entry calls it too.
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
 
 namespace WebEngineModule {
 
@@ -150,14 +158,39 @@ void loadAhead(QObject* context, std::function<void(Engine* engine)> then)
     // there, which says why; without the module nothing is loaded.
     askSharedContexts();
     const QStringList files = file.isEmpty() ? QStringList() : engineLibraries() << file;
+    // The drawing context the engine shares with its views is made there
+    // too, on an X display: the first drawing context of the process sets
+    // up the system's OpenGL (its driver loaded and started: 50 ms of a
+    // processor with a software renderer), which the module's entry did
+    // on the interface thread. Nothing else of the program draws with
+    // OpenGL, so nothing on the interface thread sets it up meanwhile. The
+    // context goes to the interface thread, where the engine uses it.
+    const bool makeContext = !files.isEmpty() && !QOpenGLContext::globalShareContext()
+                             && QGuiApplication::platformName() == QLatin1String("xcb");
+    QThread* const interfaceThread = QCoreApplication::instance()->thread();
     runOnWorker(
         QCoreApplication::instance(),
-        [files] {
+        [files, makeContext, interfaceThread]() -> QOpenGLContext* {
             for (const QString& each : files)
                 (void)QLibrary(each).load();
-            return true;
+            if (!makeContext)
+                return nullptr;
+            auto* shared = new QOpenGLContext;
+            shared->setFormat(QSurfaceFormat::defaultFormat());
+            shared->create();
+            // Its group is made with it, here; none when it could not be made.
+            if (QOpenGLContextGroup* group = shared->shareGroup())
+                group->moveToThread(interfaceThread);
+            shared->moveToThread(interfaceThread);
+            return shared;
         },
-        [](bool) {
+        [](QOpenGLContext* shared) {
+            if (shared && !QOpenGLContext::globalShareContext()) {
+                shared->setParent(QCoreApplication::instance());
+                qt_gl_set_global_share_context(shared);
+            } else {
+                delete shared;
+            }
             LoadingAhead& done = loadingAhead();
             done.loading = false;
             const QList<Waiter> waiters = std::exchange(done.waiters, {});

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QOpenGLContext>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -87,6 +88,13 @@ TEST(WebEngineModule, LoadedAheadItIsTheOneEngineForTheContextsThatStay)
     QTest::qWait(50);
     EXPECT_FALSE(calledForGone);
     EXPECT_EQ(answered, QStringList({QStringLiteral("first"), QStringLiteral("second")})) << "each once, in turn";
+    // The drawing context the engine shares with its views, wherever it
+    // was made, is the interface thread's (the engine uses it there).
+    if (QOpenGLContext* shared = QOpenGLContext::globalShareContext()) {
+        EXPECT_EQ(shared->thread(), QCoreApplication::instance()->thread());
+        if (shared->shareGroup())                   // none where no context could be made
+            EXPECT_EQ(shared->shareGroup()->thread(), QCoreApplication::instance()->thread());
+    }
 }
 
 // The engine's libraries loaded one by one ahead of the module are those
