@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <dlfcn.h>
+#include <mutex>
 #include <utility>
 
 // Qt's setter of the drawing context that contexts made with
@@ -54,6 +55,36 @@ LoadingAhead& loadingAhead()
 {
     static LoadingAhead state;
     return state;
+}
+
+// The drawing context the loading worker made for the engine, until the
+// interface thread takes it. The lock is held while the worker makes it:
+// the system's OpenGL is set up by the first context made, on one thread
+// at a time, and an engine() called meanwhile (a browser page's) waits for
+// it rather than making a second one beside it.
+struct MadeContext {
+    std::mutex lock;
+    QOpenGLContext* context = nullptr;
+};
+
+MadeContext& madeContext()
+{
+    static MadeContext made;
+    return made;
+}
+
+// The worker's context becomes the one the engine shares (interface thread).
+void takeMadeContext()
+{
+    MadeContext& made = madeContext();
+    const std::lock_guard<std::mutex> held(made.lock);
+    QOpenGLContext* context = std::exchange(made.context, nullptr);
+    if (context && !QOpenGLContext::globalShareContext()) {
+        context->setParent(QCoreApplication::instance());
+        qt_gl_set_global_share_context(context);
+    } else {
+        delete context;
+    }
 }
 
 // The engine's Qt libraries the module needs, each after those it needs
@@ -111,6 +142,7 @@ Engine* engine()
     Loaded& state = moduleState();
     if (std::exchange(state.tried, true))
         return state.engine;
+    takeMadeContext();
     state.engine = loadFrom(searchFolders(), &state.error);
     return state.engine;
 }
@@ -170,11 +202,15 @@ void loadAhead(QObject* context, std::function<void(Engine* engine)> then)
     QThread* const interfaceThread = QCoreApplication::instance()->thread();
     runOnWorker(
         QCoreApplication::instance(),
-        [files, makeContext, interfaceThread]() -> QOpenGLContext* {
+        [files, makeContext, interfaceThread] {
             for (const QString& each : files)
                 (void)QLibrary(each).load();
             if (!makeContext)
-                return nullptr;
+                return true;
+            MadeContext& made = madeContext();
+            const std::lock_guard<std::mutex> held(made.lock);
+            if (QOpenGLContext::globalShareContext())
+                return true;                         // the engine came first and made its own
             auto* shared = new QOpenGLContext;
             shared->setFormat(QSurfaceFormat::defaultFormat());
             shared->create();
@@ -182,15 +218,11 @@ void loadAhead(QObject* context, std::function<void(Engine* engine)> then)
             if (QOpenGLContextGroup* group = shared->shareGroup())
                 group->moveToThread(interfaceThread);
             shared->moveToThread(interfaceThread);
-            return shared;
+            made.context = shared;
+            return true;
         },
-        [](QOpenGLContext* shared) {
-            if (shared && !QOpenGLContext::globalShareContext()) {
-                shared->setParent(QCoreApplication::instance());
-                qt_gl_set_global_share_context(shared);
-            } else {
-                delete shared;
-            }
+        [](bool) {
+            takeMadeContext();
             LoadingAhead& done = loadingAhead();
             done.loading = false;
             const QList<Waiter> waiters = std::exchange(done.waiters, {});
