@@ -3,11 +3,14 @@
 #include "core/ErrorReport.h"
 #include "core/LoadedModule.h"
 #include "core/WorkerCall.h"
+#include "ui/shared/WebEngineProcess.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
+#include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QThread>
 #include <QFileInfo>
 #include <QLibrary>
@@ -65,6 +68,7 @@ LoadingAhead& loadingAhead()
 struct MadeContext {
     std::mutex lock;
     QOpenGLContext* context = nullptr;
+    bool software = false;                           // its renderer draws with the processor
 };
 
 MadeContext& madeContext()
@@ -79,6 +83,12 @@ void takeMadeContext()
     MadeContext& made = madeContext();
     const std::lock_guard<std::mutex> held(made.lock);
     QOpenGLContext* context = std::exchange(made.context, nullptr);
+    // A system whose OpenGL draws with the processor (a virtual display, no
+    // graphics driver): the engine's views and pages draw without it (on
+    // such a display 50 MB less, and no software OpenGL drawing every frame
+    // on the interface thread). Before the engine starts only.
+    if (context && std::exchange(made.software, false) && !moduleState().tried)
+        WebEngineProcess::drawInSoftware();
     if (context && !QOpenGLContext::globalShareContext()) {
         context->setParent(QCoreApplication::instance());
         qt_gl_set_global_share_context(context);
@@ -213,7 +223,18 @@ void loadAhead(QObject* context, std::function<void(Engine* engine)> then)
                 return true;                         // the engine came first and made its own
             auto* shared = new QOpenGLContext;
             shared->setFormat(QSurfaceFormat::defaultFormat());
-            shared->create();
+            if (shared->create()) {
+                // What draws: its renderer's name, read on a surface of the
+                // context's own (a buffer of the display's, made here).
+                QOffscreenSurface surface;
+                surface.setFormat(shared->format());
+                surface.create();
+                if (surface.isValid() && shared->makeCurrent(&surface)) {
+                    made.software = WebEngineProcess::isSoftwareRenderer(
+                        reinterpret_cast<const char*>(shared->functions()->glGetString(GL_RENDERER)));
+                    shared->doneCurrent();
+                }
+            }
             // Its group is made with it, here; none when it could not be made.
             if (QOpenGLContextGroup* group = shared->shareGroup())
                 group->moveToThread(interfaceThread);

@@ -1,8 +1,9 @@
 // The web engine's module as the windows find and load it: beside the
 // program first, the same engine however it is reached, and a clear reason
-// when it is missing or is no module of ours.
+// when it is missing or is no module of ours; the switches it draws with.
 #include "support/TestSupport.h"
 #include "ui/shared/WebEngineModule.h"
+#include "ui/shared/WebEngineProcess.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -135,4 +136,66 @@ TEST(WebEngineModule, TheEnginesLibrariesComeFromTheQtThatRunsEachAfterWhatItNee
     for (const auto& [library, needed] : needs)
         if (at(library) >= 0 && at(needed) >= 0)
             EXPECT_GT(at(library), at(needed)) << library << " after " << needed;
+}
+
+// The renderers that draw with the processor are told from those of a
+// graphics processor by their names as OpenGL gives them.
+TEST(WebEngineProcess, SoftwareRenderersAreToldFromGraphicsProcessors)
+{
+    struct Row {
+        const char* renderer;
+        bool software;
+    };
+    const Row rows[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"Software Rasterizer", true},
+        {"Google SwiftShader", true},
+        {"D3D12 (Microsoft Basic Render Driver)", true},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)", false},
+        {"NVIDIA GeForce GTX 1060 6GB/PCIe/SSE2", false},
+        {"virgl (Mesa)", false},
+        {"", false},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(WebEngineProcess::isSoftwareRenderer(r.renderer), r.software) << r.renderer;
+}
+
+// Drawing without OpenGL: the engine's pages without a GPU and its views
+// with Qt Quick's software renderer, each once, keeping what the user gave.
+TEST(WebEngineProcess, DrawingInSoftwareKeepsWhatTheUserGave)
+{
+    const QByteArray flagsBefore = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    const QByteArray backendBefore = qgetenv("QT_QUICK_BACKEND");
+    struct Row {
+        const char* name;
+        QByteArray flags;
+        QByteArray backend;
+        QByteArray wantedFlags;
+        QByteArray wantedBackend;
+    };
+    const Row rows[] = {
+        {"nothing given", "", "", "--disable-gpu", "software"},
+        {"switches of the user's", "--no-sandbox  --js-flags=--expose-gc", "",
+         "--no-sandbox --js-flags=--expose-gc --disable-gpu", "software"},
+        {"the switch given already", "--disable-gpu --no-sandbox", "", "--disable-gpu --no-sandbox", "software"},
+        {"a renderer of the user's", "", "rhi", "--disable-gpu", "rhi"},
+    };
+    for (const Row& r : rows) {
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", r.flags);
+        if (r.backend.isEmpty())
+            qunsetenv("QT_QUICK_BACKEND");
+        else
+            qputenv("QT_QUICK_BACKEND", r.backend);
+        WebEngineProcess::drawInSoftware();
+        WebEngineProcess::drawInSoftware();
+        EXPECT_EQ(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), r.wantedFlags) << r.name;
+        EXPECT_EQ(qgetenv("QT_QUICK_BACKEND"), r.wantedBackend) << r.name;
+    }
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flagsBefore);
+    if (backendBefore.isNull())
+        qunsetenv("QT_QUICK_BACKEND");
+    else
+        qputenv("QT_QUICK_BACKEND", backendBefore);
 }
