@@ -18,9 +18,12 @@
 #include <QPointer>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <dlfcn.h>
 #include <mutex>
 #include <utility>
+#include <xcb/xcb.h>
 
 // Qt's setter of the drawing context that contexts made with
 // Qt::AA_ShareOpenGLContexts share (exported by Qt Gui, declared in its
@@ -75,6 +78,41 @@ MadeContext& madeContext()
 {
     static MadeContext made;
     return made;
+}
+
+// Whether the X display this process draws on lets OpenGL draw with a
+// graphics processor: it offers direct rendering (DRI3, DRI2) or NVIDIA's
+// own; a display without (a virtual one, a remote one) draws OpenGL with
+// the processor. True where it is not known. The X library's functions are
+// those Qt's X platform loaded (the program does not link them).
+bool displayDrawsWithGraphicsProcessor()
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    using Query = xcb_query_extension_cookie_t (*)(xcb_connection_t*, uint16_t, const char*);
+    using Reply = xcb_query_extension_reply_t* (*)(xcb_connection_t*, xcb_query_extension_cookie_t,
+                                                   xcb_generic_error_t**);
+    // Loaded by the platform for its own use (not for the whole process's).
+    void* const library = connection ? ::dlopen("libxcb.so.1", RTLD_LAZY | RTLD_NOLOAD) : nullptr;
+    const auto query = library ? reinterpret_cast<Query>(::dlsym(library, "xcb_query_extension")) : nullptr;
+    const auto reply = library ? reinterpret_cast<Reply>(::dlsym(library, "xcb_query_extension_reply")) : nullptr;
+    if (!query || !reply) {
+        if (library)
+            ::dlclose(library);
+        return true;
+    }
+    const char* const extensions[] = {"DRI3", "DRI2", "NV-GLX"};
+    xcb_query_extension_cookie_t asked[std::size(extensions)];
+    for (size_t i = 0; i < std::size(extensions); ++i)       // one round trip for all
+        asked[i] = query(connection, uint16_t(std::strlen(extensions[i])), extensions[i]);
+    bool offered = false;
+    for (const xcb_query_extension_cookie_t& cookie : asked) {
+        xcb_query_extension_reply_t* answer = reply(connection, cookie, nullptr);
+        offered = offered || (answer && answer->present);
+        std::free(answer);
+    }
+    ::dlclose(library);                                  // the platform's stays
+    return offered;
 }
 
 // The worker's context becomes the one the engine shares (interface thread).
@@ -207,8 +245,17 @@ void loadAhead(QObject* context, std::function<void(Engine* engine)> then)
     // on the interface thread. Nothing else of the program draws with
     // OpenGL, so nothing on the interface thread sets it up meanwhile. The
     // context goes to the interface thread, where the engine uses it.
-    const bool makeContext = !files.isEmpty() && !QOpenGLContext::globalShareContext()
-                             && QGuiApplication::platformName() == QLatin1String("xcb");
+    // On a display that would draw OpenGL with the processor the engine
+    // draws without it from the start, and OpenGL is never set up (the
+    // system's software OpenGL and its compiler: 50 MB, and 50 ms of a
+    // processor on the thread that sets it up); the module's entry makes
+    // no context either then. Nothing of the program has drawn with OpenGL
+    // before the engine.
+    const bool onX = !files.isEmpty() && QGuiApplication::platformName() == QLatin1String("xcb");
+    if (onX && !moduleState().tried && !QOpenGLContext::globalShareContext() && !displayDrawsWithGraphicsProcessor())
+        WebEngineProcess::drawWithoutOpenGL();
+    const bool makeContext = onX && !QOpenGLContext::globalShareContext()
+                             && qgetenv("QT_QUICK_BACKEND") != QByteArrayLiteral("software");
     QThread* const interfaceThread = QCoreApplication::instance()->thread();
     runOnWorker(
         QCoreApplication::instance(),

@@ -70,6 +70,13 @@ void drawInSoftware()
         qputenv("QT_QUICK_BACKEND", "software");
 }
 
+void drawWithoutOpenGL()
+{
+    drawInSoftware();
+    if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
+}
+
 void prepare()
 {
     const QByteArray given = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");

@@ -32,5 +32,11 @@ bool isSoftwareRenderer(const QByteArray& renderer);
 // software OpenGL on the interface thread. Into the environment, before
 // the engine starts; what the user gave (the renderer, the switch) is kept.
 void drawInSoftware();
+// drawInSoftware(), and the process sets up no OpenGL at all on its X
+// display (Qt's X platform without its OpenGL part), before anything has
+// drawn with OpenGL: on a display whose OpenGL would draw with the
+// processor, the engine then loads neither it nor its compiler (50 MB).
+// What the user gave is kept.
+void drawWithoutOpenGL();
 
 } // namespace WebEngineProcess

@@ -162,40 +162,51 @@ TEST(WebEngineProcess, SoftwareRenderersAreToldFromGraphicsProcessors)
         EXPECT_EQ(WebEngineProcess::isSoftwareRenderer(r.renderer), r.software) << r.renderer;
 }
 
-// Drawing without OpenGL: the engine's pages without a GPU and its views
-// with Qt Quick's software renderer, each once, keeping what the user gave.
+// Drawing in software: the engine's pages without a GPU and its views with
+// Qt Quick's software renderer; without OpenGL, no OpenGL set up on the X
+// display either; each once, keeping what the user gave.
 TEST(WebEngineProcess, DrawingInSoftwareKeepsWhatTheUserGave)
 {
-    const QByteArray flagsBefore = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    const QByteArray backendBefore = qgetenv("QT_QUICK_BACKEND");
+    const char* const variables[] = {"QTWEBENGINE_CHROMIUM_FLAGS", "QT_QUICK_BACKEND", "QT_XCB_GL_INTEGRATION"};
+    QList<QByteArray> before;
+    for (const char* variable : variables)
+        before << qgetenv(variable);
+    const auto set = [](const char* variable, const QByteArray& value) {
+        if (value.isNull())
+            qunsetenv(variable);
+        else
+            qputenv(variable, value);
+    };
     struct Row {
         const char* name;
-        QByteArray flags;
-        QByteArray backend;
-        QByteArray wantedFlags;
-        QByteArray wantedBackend;
+        bool withoutOpenGL;
+        QByteArray flags, backend, integration;
+        QByteArray wantedFlags, wantedBackend, wantedIntegration;
     };
     const Row rows[] = {
-        {"nothing given", "", "", "--disable-gpu", "software"},
-        {"switches of the user's", "--no-sandbox  --js-flags=--expose-gc", "",
-         "--no-sandbox --js-flags=--expose-gc --disable-gpu", "software"},
-        {"the switch given already", "--disable-gpu --no-sandbox", "", "--disable-gpu --no-sandbox", "software"},
-        {"a renderer of the user's", "", "rhi", "--disable-gpu", "rhi"},
+        {"nothing given", false, "", {}, {}, "--disable-gpu", "software", {}},
+        {"switches of the user's", false, "--no-sandbox  --js-flags=--expose-gc", {}, {},
+         "--no-sandbox --js-flags=--expose-gc --disable-gpu", "software", {}},
+        {"the switch given already", false, "--disable-gpu --no-sandbox", {}, {}, "--disable-gpu --no-sandbox",
+         "software", {}},
+        {"a renderer of the user's", false, "", "rhi", {}, "--disable-gpu", "rhi", {}},
+        {"without OpenGL, nothing given", true, "", {}, {}, "--disable-gpu", "software", "none"},
+        {"without OpenGL, the user's OpenGL part", true, "", {}, "glx", "--disable-gpu", "software", "glx"},
     };
     for (const Row& r : rows) {
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", r.flags);
-        if (r.backend.isEmpty())
-            qunsetenv("QT_QUICK_BACKEND");
-        else
-            qputenv("QT_QUICK_BACKEND", r.backend);
-        WebEngineProcess::drawInSoftware();
-        WebEngineProcess::drawInSoftware();
+        set("QTWEBENGINE_CHROMIUM_FLAGS", r.flags);
+        set("QT_QUICK_BACKEND", r.backend);
+        set("QT_XCB_GL_INTEGRATION", r.integration);
+        for (int twice = 0; twice < 2; ++twice) {
+            if (r.withoutOpenGL)
+                WebEngineProcess::drawWithoutOpenGL();
+            else
+                WebEngineProcess::drawInSoftware();
+        }
         EXPECT_EQ(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), r.wantedFlags) << r.name;
         EXPECT_EQ(qgetenv("QT_QUICK_BACKEND"), r.wantedBackend) << r.name;
+        EXPECT_EQ(qgetenv("QT_XCB_GL_INTEGRATION"), r.wantedIntegration) << r.name;
     }
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flagsBefore);
-    if (backendBefore.isNull())
-        qunsetenv("QT_QUICK_BACKEND");
-    else
-        qputenv("QT_QUICK_BACKEND", backendBefore);
+    for (size_t i = 0; i < std::size(variables); ++i)
+        set(variables[i], before.at(int(i)));
 }
