@@ -130,4 +130,27 @@ inline double engineCpuMs()
     return total;
 }
 
+// A field of /proc/<pid>/<file> given in kB ("VmRSS:", "Pss:"), in MB;
+// 0 when it cannot be read.
+inline double procMB(qint64 pid, const char* file, const QByteArray& field)
+{
+    QFile status(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(file)));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+// The memory the engine's processes hold, MB: their proportional share of
+// the pages they map (a library they share with each other counted once).
+inline double engineProcessesMB()
+{
+    double total = 0;
+    for (const qint64 pid : engineProcesses())
+        total += procMB(pid, "smaps_rollup", "Pss:");
+    return total;
+}
+
 } // namespace

@@ -11,12 +11,23 @@
 # With --sandbox, run as root, the program runs as nobody so that the
 # engine keeps its sandbox (and the zygote it needs), as for a user; as
 # root the engine runs without a sandbox.
-# Usage: bench/engine_holds_bench.sh [build-dir or the program] [runs] [--sandbox]
+# With --xvfb the program draws on a virtual X display of its own (Xvfb) as
+# on a user's display (the engine's drawing context and views then use the
+# system's OpenGL, here its software renderer), not offscreen.
+# Usage: bench/engine_holds_bench.sh [build-dir or the program] [runs] [--sandbox] [--xvfb]
 set -euo pipefail
 
 build=${1:-build}
 runs=${2:-5}
-sandbox=${3:-}
+sandbox=""
+xvfb=""
+for option in "${@:3}"; do
+    case "$option" in
+    --sandbox) sandbox=--sandbox ;;
+    --xvfb) xvfb=--xvfb ;;
+    *) echo "engine_holds_bench: unknown option $option" >&2; exit 1 ;;
+    esac
+done
 program="$build/bin/reader_first_read"
 [ -x "$program" ] || program="$build/bench/reader_first_read"
 [ -f "$build" ] && program="$build"
@@ -37,16 +48,32 @@ stopSpinners() {
     for pid in "${spinners[@]}"; do kill "$pid" 2>/dev/null || true; done
     spinners=()
 }
+display=()
+xvfbPid=""
 cleanUp() {
     stopSpinners
+    [ -n "$xvfbPid" ] && kill "$xvfbPid" 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanUp EXIT
+display=(QT_QPA_PLATFORM=offscreen)
+if [ "$xvfb" = --xvfb ]; then
+    command -v Xvfb > /dev/null || { echo "engine_holds_bench: Xvfb is not installed" >&2; exit 1; }
+    # The server picks a free display and writes its number when ready.
+    Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3> "$work/display" 2>/dev/null &
+    xvfbPid=$!
+    for ((i = 0; i < 100; ++i)); do
+        [ -s "$work/display" ] && break
+        sleep 0.1
+    done
+    [ -s "$work/display" ] || { echo "engine_holds_bench: Xvfb did not start" >&2; exit 1; }
+    display=(DISPLAY=":$(head -1 "$work/display")" QT_QPA_PLATFORM=xcb)
+fi
 busyLoops=$((2 * $(nproc)))
 
 sandboxed=off
 if [ ${#runner[@]} -gt 0 ] || [ "$(id -u)" != 0 ]; then sandboxed=on; fi
-echo "engine_holds_bench: $runs runs a case; $(nproc) processors; the engine's sandbox $sandboxed"
+echo "engine_holds_bench: $runs runs a case; $(nproc) processors; the engine's sandbox $sandboxed; drawn ${display[*]}"
 for mode in warm-up first-read; do
     for load in quiet busy; do
         [ "$load" = busy ] && for ((i = 0; i < busyLoops; ++i)); do
@@ -64,7 +91,7 @@ for mode in warm-up first-read; do
             home="$work/home$run-$mode-$load"
             mkdir -p "$home"
             [ ${#runner[@]} -gt 0 ] && chmod 777 "$home"
-            env -i PATH=/usr/bin:/bin HOME="$home" XDG_RUNTIME_DIR="$home" TMPDIR="$home" QT_QPA_PLATFORM=offscreen \
+            env -i PATH=/usr/bin:/bin HOME="$home" XDG_RUNTIME_DIR="$home" TMPDIR="$home" "${display[@]}" \
                 "${runner[@]}" "$program" "${args[@]}" 2>/dev/null > "$work/out" || true
             if [ "$mode" = warm-up ]; then
                 prefix="warm-up"

@@ -21,6 +21,10 @@
 // from the window's paint to the start's end (goal: held < 50 ms).
 // After each summary, every hold over 50 ms of its part:
 //   <warm-up|first Read> hold <ms> ms (<ms> ms its own) at <ms> ms
+// and last the memory: ours (resident) before the engine and at the first
+// page, and the engine's processes' share of what they map:
+//   memory: ours <MB> MB before the engine, <MB> MB at the first page; the
+//   engine's processes <MB> MB (their share of what they map)
 // (engine_holds_bench.sh gathers them, quiet and beside busy loops).
 #include "BenchReaderBook.h"
 
@@ -130,6 +134,7 @@ int main(int argc, char** argv)
     first.resize(800, 600);
     first.show();
     runEventsUntil([] { return false; }, 300);
+    const double residentBefore = procMB(::getpid(), "status", "VmRSS:");
     if (warmUp) {
         LoopGapMeter held;
         held.noteHoldsOver(kHoldGoalMs);
@@ -166,7 +171,8 @@ int main(int argc, char** argv)
         &context, [path] { return ReaderBook::of(AppBook::bookForFile(FolderItem(path), true)->book()); },
         [&window](const ReaderBook& book) {
             window = BookReaderWind::open(book);
-            BookWebEngine::startSoon();
+            if (window)
+                BookWebEngine::afterNextPaint(window, [] { BookWebEngine::startSoon(); });
         });
     QWidget* view = nullptr;
     double windowMs = -1, addressMs = -1;
@@ -204,6 +210,9 @@ int main(int argc, char** argv)
                 "the page's address at %.1f ms, the event loop held at most %lld ms (%.1f ms its own)\n",
                 ms, ours, engineCpuMs(), windowMs, addressMs, static_cast<long long>(longestHold), held.longestOwn());
     printHolds("first Read", held);
+    std::printf("memory: ours %.1f MB before the engine, %.1f MB at the first page; the engine's processes %.1f MB "
+                "(their share of what they map)\n",
+                residentBefore, procMB(::getpid(), "status", "VmRSS:"), engineProcessesMB());
     // The window goes as the application's event loop would let it go: its
     // unpacked book is removed (on the pool the application waits for).
     if (window)

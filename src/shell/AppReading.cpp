@@ -65,9 +65,12 @@ void App::bookRead(const QVariant& item, QWidget* window)
         [this, over, title](const ReaderBook& book) {
             if (book.record && !title.isEmpty())
                 book.record->setTitle(title);        // the reader's own copy
-            if (book.record)
-                BookReaderWind::open(book, over);
-            if (mEarlyWebEngineStart)
+            BookReaderWind* reader = book.record ? BookReaderWind::open(book, over) : nullptr;
+            // The start ahead's next steps once the reader's window is on
+            // the screen (its page asks for the engine then too).
+            if (mEarlyWebEngineStart && reader)
+                BookWebEngine::afterNextPaint(reader, [] { BookWebEngine::startSoon(); });
+            else if (mEarlyWebEngineStart)
                 BookWebEngine::startSoon();
         });
 }

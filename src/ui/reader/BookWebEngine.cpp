@@ -193,6 +193,20 @@ void whenLoaded(QObject* context, std::function<void(WebEngineModule::Engine* en
     WebEngineModule::loadAhead(context, [then = std::move(then)](WebEngineModule::Engine*) { then(engine()); });
 }
 
+void whenPaintedAndLoaded(QObject* context, std::function<void(WebEngineModule::Engine* engine)> then)
+{
+    auto* widget = qobject_cast<QWidget*>(context);
+    QWidget* window = widget ? widget->window() : nullptr;
+    if (!window || !window->isVisible()) {
+        whenLoaded(context, std::move(then));
+        return;
+    }
+    afterNextPaint(window, [context = QPointer<QObject>(context), then = std::move(then)]() mutable {
+        if (context)
+            whenLoaded(context, std::move(then));
+    });
+}
+
 void startSoon(int afterMs)
 {
     // One timer for the first step: a later call may bring it forward.

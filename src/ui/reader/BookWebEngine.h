@@ -25,11 +25,11 @@
 // (prepareProcess(), in main, the test mains and the benchmarks); the
 // module registers the scheme as it loads. The module and the profile are
 // made on first use, or ahead of it by startSoon() (the application asks
-// with startAfterPaint(), once its first window is painted, and once a
-// book read is open). A page view of a book that comes first does not wait
-// for them: the module's libraries load on a worker (whenLoaded) and the
-// view makes the profile on a later turn, its page on the one after
-// (BookWebView.h).
+// with startAfterPaint(), once its first window is painted, and once the
+// window of a book read has painted). A page view of a book that comes
+// first does not wait for them: once its window has painted, the module's
+// libraries load on a worker (whenPaintedAndLoaded) and the view makes the
+// profile on a later turn, its page on the one after (BookWebView.h).
 // Event-loop thread only (the engine calls the handler and the filters
 // there).
 
@@ -72,6 +72,12 @@ WebEngineModule::Engine* engineIfReady();
 // are loaded on a worker (WebEngineModule::loadAhead), never before it
 // returns, and only while context lives.
 void whenLoaded(QObject* context, std::function<void(WebEngineModule::Engine* engine)> then);
+// whenLoaded(), asked once the window of context (a widget) has painted
+// next, so that a window opening with a page of a book shows its chrome
+// before the engine's libraries load (their load holds the loader's lock,
+// which the window's first paint may wait for); asked at once when
+// context is no widget or its window is not shown.
+void whenPaintedAndLoaded(QObject* context, std::function<void(WebEngineModule::Engine* engine)> then);
 
 // Starts the engine ahead of the first book, in three steps, so that none
 // holds the event loop long: afterMs later the module's libraries are

@@ -15,7 +15,7 @@ BookWebView::BookWebView(const QString& token, QWidget* parent) : QWidget(parent
     if (WebEngineModule::Engine* ready = BookWebEngine::engineIfReady())
         pp_makePage(ready);
     else
-        pp_awaitEngine(BookWebEngine::whenLoaded);
+        pp_awaitEngine(BookWebEngine::whenPaintedAndLoaded);
 }
 
 BookWebView::BookWebView(const QString& token, WebEngineModule::Engine* engine, QWidget* parent)

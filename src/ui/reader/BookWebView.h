@@ -16,10 +16,11 @@
 //
 // The engine's page is made once the engine can make it: at once when its
 // module is loaded and the books' profile made; otherwise the control waits
-// for the module's libraries to load on a worker (BookWebEngine::whenLoaded)
-// and makes the profile (the engine's start) on a later turn of the event
-// loop, so that a window holding it shows first, and the page on a turn
-// after that (BookWebEngine::kStepGapMs later). Until then
+// for its window's first paint, then for the module's libraries to load on
+// a worker (BookWebEngine::whenPaintedAndLoaded), and makes the profile (the
+// engine's start) on a later turn of the event loop, so that a window
+// holding it shows first, and the page on a turn after that
+// (BookWebEngine::kStepGapMs later). Until then
 // the control shows its parent's background, takes the focus the page
 // would take (the page gets it once made), and the last load asked of it
 // (loadUrl or loadHtml) is kept and made once the page is there.

@@ -117,7 +117,20 @@ Engine* engine();
 // interface thread does not wait for them to load), then calls then with
 // engine() (quick by then; nullptr when the module cannot be loaded) on the
 // event loop, never before loadAhead returns, and only while context lives.
+// Calls made while the libraries load wait for that one load, and are
+// called in the order they came. The engine's own libraries
+// (engineLibraries()) load one at a time before the module. On an X
+// display the worker also makes the drawing context the engine shares
+// with its views (the system's OpenGL set up there, not on the interface
+// thread); when its renderer draws with the processor, the engine is set
+// to draw without OpenGL (WebEngineProcess::drawInSoftware).
 void loadAhead(QObject* context, std::function<void(Engine* engine)> then);
+// The engine's Qt libraries that the module needs, each after those it
+// needs, as files of the folder of the Qt Core the process runs (those
+// found there only): loadAhead() loads them one by one, so that the
+// loader's lock, which any thread's start waits for, is held for one
+// library at a time.
+QStringList engineLibraries();
 // The engine when engine() has loaded it, else nullptr (loads nothing).
 Engine* engineIfLoaded();
 // Why engine() answered nullptr (empty while it did not).

@@ -50,6 +50,33 @@ QByteArray engineFlags(const QByteArray& given, bool root, bool offscreen)
     return flags;
 }
 
+bool isSoftwareRenderer(const QByteArray& renderer)
+{
+    const QByteArray name = renderer.toLower();
+    for (const char* software : {"llvmpipe", "softpipe", "swrast", "swiftshader", "software rasterizer",
+                                 "basic render driver"})
+        if (name.contains(software))
+            return true;
+    return false;
+}
+
+void drawInSoftware()
+{
+    const QByteArray given = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!hasEngineSwitch(given, "--disable-gpu"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", given.simplified().isEmpty() ? QByteArray("--disable-gpu")
+                                                                           : given.simplified() + " --disable-gpu");
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+        qputenv("QT_QUICK_BACKEND", "software");
+}
+
+void drawWithoutOpenGL()
+{
+    drawInSoftware();
+    if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
+}
+
 void prepare()
 {
     const QByteArray given = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");

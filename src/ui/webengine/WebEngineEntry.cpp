@@ -7,6 +7,8 @@
 
 #include <QCoreApplication>
 #include <QOpenGLContext>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QTimer>
 #include <QWebEnginePage>
 
@@ -59,7 +61,10 @@ extern "C" Q_DECL_EXPORT WebEngineModule::Engine* folvaneWebEngine()
         // The program does not make the shared context at its start (it
         // would load the system's OpenGL before its first window): it is
         // made here, on the event-loop thread, before anything of the engine.
-        if (!QOpenGLContext::globalShareContext()) {
+        // None is needed when Qt Quick, which draws the engine's views,
+        // draws with the processor (the engine then draws without OpenGL).
+        if (!QOpenGLContext::globalShareContext()
+            && QQuickWindow::graphicsApi() != QSGRendererInterface::Software) {
             auto* shared = new QOpenGLContext(QCoreApplication::instance());
             shared->setFormat(QSurfaceFormat::defaultFormat());
             shared->create();

@@ -643,6 +643,61 @@ TEST(BookEngineStart, WaitsForTheNextPaintOfItsWidget)
     EXPECT_FALSE(ranForHidden) << "nor does one that went";
 }
 
+// A page view asks for the engine once its window has painted (the
+// window's chrome first, then the engine's libraries); a view whose window
+// is not shown, or a context that is no widget, is given it all the same;
+// one that went first is not.
+TEST(BookEngineStart, APageViewAsksForTheEngineOnceItsWindowHasPainted)
+{
+    QWidget window;
+    auto* place = new QWidget(&window);
+    window.resize(200, 100);
+    bool painted = false;
+    class PaintSeen final : public QObject {
+    public:
+        explicit PaintSeen(bool& seen) : mSeen(seen) {}
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            mSeen = mSeen || event->type() == QEvent::Paint;
+            return false;
+        }
+
+    private:
+        bool& mSeen;
+    } paints(painted);
+    window.installEventFilter(&paints);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(50);                                    // the first paints are through
+    painted = false;
+
+    bool paintedFirst = false;
+    WebEngineModule::Engine* given = nullptr;
+    BookWebEngine::whenPaintedAndLoaded(place, [&](WebEngineModule::Engine* engine) {
+        paintedFirst = painted;
+        given = engine;
+    });
+    ASSERT_TRUE(spinUntil([&] { return given != nullptr; }, 60'000)) << WebEngineModule::loadError().toStdString();
+    EXPECT_TRUE(paintedFirst) << "the window painted before the engine was asked for";
+    EXPECT_EQ(given, BookWebEngine::engine());
+
+    QWidget hidden;
+    QObject plain;
+    WebEngineModule::Engine* givenHidden = nullptr;
+    WebEngineModule::Engine* givenPlain = nullptr;
+    BookWebEngine::whenPaintedAndLoaded(&hidden, [&](WebEngineModule::Engine* engine) { givenHidden = engine; });
+    BookWebEngine::whenPaintedAndLoaded(&plain, [&](WebEngineModule::Engine* engine) { givenPlain = engine; });
+    EXPECT_TRUE(spinUntil([&] { return givenHidden && givenPlain; }, 5'000)) << "no paint is waited for";
+
+    bool calledForGone = false;
+    auto* gone = new QWidget(&window);
+    BookWebEngine::whenPaintedAndLoaded(gone, [&](WebEngineModule::Engine*) { calledForGone = true; });
+    delete gone;
+    window.update();
+    QTest::qWait(100);
+    EXPECT_FALSE(calledForGone);
+}
+
 // Panes show their books whenever they come: while the start ahead is
 // still waiting (the pane then starts the engine itself, and the start
 // ahead ends with nothing left to do) and once it is done.
