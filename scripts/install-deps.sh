@@ -10,6 +10,8 @@ packages=(
     build-essential cmake ninja-build ccache pkg-config python3
     # Qt 6 (qt6-base-dev brings Qt DBus: Show On Disk asks the file manager)
     qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins
+    # the X protocol's headers: whether a display offers direct rendering
+    libxcb1-dev
     # the web engine that shows the pages of HTML books in the reader and
     # the store pages of the web results views
     qt6-webengine-dev
