@@ -384,6 +384,31 @@ void ZNTCoreList::setDefaultRowHeight(int height)
     pp_applyRowHeight();
 }
 
+void ZNTCoreList::setCellsPaintEveryPixel(bool every)
+{
+    mCellsPaintEveryPixel = every;
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent, every);
+    viewport()->update();
+}
+
+void ZNTCoreList::paintEvent(QPaintEvent* event)
+{
+    if (mCellsPaintEveryPixel) {
+        // Every row laid out, from the first column to the last: what lies
+        // beyond gets the background Qt would have filled.
+        const QRect cells(-horizontalOffset(), -verticalOffset(), horizontalHeader()->length(),
+                          verticalHeader()->length());
+        const QRegion beyond = event->region() - cells;
+        if (!beyond.isEmpty()) {
+            QPainter painter(viewport());
+            const QBrush background = viewport()->palette().brush(viewport()->backgroundRole());
+            for (const QRect& part : beyond)
+                painter.fillRect(part, background);
+        }
+    }
+    QTableView::paintEvent(event);
+}
+
 void ZNTCoreList::pp_applyRowHeight()
 {
     int height = mDefaultRowHeight;

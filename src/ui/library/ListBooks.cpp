@@ -427,6 +427,7 @@ ListBooks::ListBooks(QWidget* parent)
     auto* cells = new ListBooksDelegate(this, itemDelegate());
     for (int column = 0; column < columnCount; ++column)
         setItemDelegateForColumn(column, cells);
+    setCellsPaintEveryPixel(true);                   // every cell goes through the list's own painting first
     mFieldTimer.setSingleShot(true);
     mFieldTimer.setInterval(0);
     connect(&mFieldTimer, &QTimer::timeout, this, [this] { pp_requestFields(); });
