@@ -30,7 +30,8 @@
 //   wait         the longest gap of a 5 ms timer while the views scroll and
 //                covers load: what the interface thread waited (per run
 //                too, with the interface thread's own processor time in
-//                its longest gap, when that gap ended, on the clock of a
+//                its longest gap and the time it stood ready for a
+//                processor others held, when that gap ended, on the clock of a
 //                profile, and the turns of the event loop in it: each
 //                event the loop delivered, its receiver, its time and the
 //                widgets it painted); beside it, the longest gap a bare Qt
@@ -200,22 +201,28 @@ public:
         QObject::connect(&mTimer, &QTimer::timeout, [this] {
             const qint64 now = mClock.nsecsElapsed();
             const double cpu = threadCpuMs();
+            const double ready = runQueueWaitMs();
             std::vector<Turn> turns = recorder()->takeTurns();
             if (mLast >= 0) {
                 if (now - mLast > mLongest) {
                     mLongest = now - mLast;
                     mLongestEnd = monotonicSeconds();
                     mLongestTurns = std::move(turns);
+                    mLongestOwn = cpu - mLastCpu;
+                    mLongestReady = ready >= 0 && mLastReady >= 0 ? ready - mLastReady : -1;
                 }
                 mLongestCpu = std::max(mLongestCpu, cpu - mLastCpu);
             }
             mLast = now;
             mLastCpu = cpu;
+            mLastReady = ready;
         });
     }
     void start()
     {
-        mLongest = mLongestCpu = 0;
+        mLongest = mLongestCpu = mLongestOwn = 0;
+        mLongestReady = -1;
+        mLastReady = runQueueWaitMs();
         mLongestTurns.clear();
         recorder()->takeTurns();
         mLast = -1;
@@ -229,6 +236,11 @@ public:
     }
     double longestCpu() const { return mLongestCpu; }    // of the gaps since start()
     double longestEnd() const { return mLongestEnd; }    // monotonic seconds at the end of the longest gap
+    // In the longest gap: the interface thread's processor time, and the
+    // time it stood ready for a processor others held (-1: not known); the
+    // rest it slept (the timer's own interval) or waited on something.
+    double longestGapOwn() const { return mLongestOwn; }
+    double longestGapReady() const { return mLongestReady; }
     const std::vector<Turn>& longestTurns() const { return mLongestTurns; }  // what the loop did in it
 
 private:
@@ -239,6 +251,9 @@ private:
     qint64 mLongest = 0;
     double mLongestCpu = 0;
     double mLongestEnd = 0;
+    double mLongestOwn = 0;
+    double mLongestReady = -1;
+    double mLastReady = -1;
     std::vector<Turn> mLongestTurns;
 };
 
@@ -355,6 +370,8 @@ struct Frames {
     double gap = 0;                                  // the longest timer gap meanwhile
     double gapCpu = 0;                               // the interface thread's longest share of one
     double gapEnd = 0;                               // monotonic seconds at the end of the longest gap
+    double gapOwn = 0;                               // in the longest gap: the thread's processor time
+    double gapReady = -1;                            // and its time ready for a processor (-1: not known)
     double bareGap = -1;                             // the bare program's longest gap meanwhile (< 0: none)
     double wallMs = 0;                               // the run's
     std::vector<Turn> gapTurns;                      // what the event loop did in it
@@ -417,6 +434,8 @@ Frames runFrames(QWidget* view, int count, const std::function<void(int)>& step,
     frames.bareGap = gBare ? gBare->longestGap(from, to) : -1;
     frames.gapCpu = meter.longestCpu();
     frames.gapEnd = meter.longestEnd();
+    frames.gapOwn = meter.longestGapOwn();
+    frames.gapReady = meter.longestGapReady();
     frames.gapTurns = meter.longestTurns();
     *wait = std::max(*wait, frames.gap);
     return frames;
@@ -428,13 +447,15 @@ void printFrames(const char* what, const Frames& frames)
                 "bare Qt %s\n"
                 "  %-30s own   p50 %6.2f ms  mean %6.2f ms  p99 %6.2f ms  max %6.2f ms; busy %4.1f %% of the run\n"
                 "  %-30s the longest frame: own %6.2f ms, waited %ld, preempted %ld\n"
-                "  %-30s the longest gap ended at monotonic %.6f s\n",
+                "  %-30s the longest gap: own %.2f ms, ready for a processor %.2f ms, asleep or waiting %.2f ms; "
+                "ended at monotonic %.6f s\n",
                 what, static_cast<long long>(frames.ms.size()), frames.at(0.5), frames.at(0.99), frames.max(),
                 frames.gap, frames.gapCpu,
                 frames.bareGap < 0 ? "not measured" : qPrintable(QString::asprintf("%.2f ms", frames.bareGap)), "",
                 quantile(frames.cpu, 0.5), frames.cpuMean(), quantile(frames.cpu, 0.99), frames.cpuMax(),
                 100 * frames.busyShare(), "", frames.worstCpu(), frames.worstSwitches.waited,
-                frames.worstSwitches.preempted, "", frames.gapEnd);
+                frames.worstSwitches.preempted, "", frames.gapOwn, frames.gapReady,
+                frames.gap - frames.gapOwn - std::max(0.0, frames.gapReady), frames.gapEnd);
     // What held the loop in the longest gap: its turns of 0.5 ms or more, in
     // order, the rest summed.
     double restMs = 0;
