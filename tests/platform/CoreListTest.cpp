@@ -778,3 +778,75 @@ TEST(CoreListOpaqueCells, LeaveThePixelsOfAFilledBackground)
         EXPECT_EQ(shown[1], shown[0]);
     }
 }
+
+// A bound on the texts laid out anew in one paint on screen: a page of new
+// texts shows the bound's worth in its first paint, the rest in the turns
+// right after, and then looks as a list without a bound; a grab draws
+// every text at once.
+TEST(CoreListTexts, ABoundOnNewTextsSpreadsAPageOverTheNextTurns)
+{
+    const auto make = [](QWidget* window, int bound) {
+        auto* list = new ZNTCoreList(window);
+        list->setGeometry(0, 0, 400, 300);
+        list->setRowEvenColor(Qt::white);
+        list->setRowOddColor(Qt::white);
+        list->rows()->setColumnCount(3);
+        for (int i = 0; i < 200; ++i)
+            list->rows()->addRow({QStringLiteral("Book %1").arg(i), QStringLiteral("Author %1").arg(i),
+                                  QString::number(1000 + i)});
+        list->setNewTextsPerPaint(bound);
+        return list;
+    };
+    // The cells in view whose text shows in picture (the window's pixels).
+    const auto inkedCells = [](ZNTCoreList* list, const QImage& picture) {
+        int inked = 0;
+        int cells = 0;
+        for (int row = list->rowAt(0); row >= 0 && row <= list->rowAt(list->viewport()->height() - 1); ++row) {
+            for (int column = 0; column < 3; ++column) {
+                const QRect cell = list->visualRect(list->model()->index(row, column));
+                const QPoint at = list->viewport()->mapTo(list->window(), cell.topLeft());
+                bool ink = false;
+                for (int y = 0; y < cell.height() && !ink; ++y)
+                    for (int x = 0; x < cell.width() && !ink; ++x)
+                        ink = QColor(picture.pixel(at.x() + x, at.y() + y)).lightness() < 128;
+                inked += ink ? 1 : 0;
+                ++cells;
+            }
+        }
+        return std::pair(inked, cells);
+    };
+    constexpr int kBound = 10;
+    QWidget window;
+    window.resize(400, 300);
+    ZNTCoreList* list = make(&window, kBound);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents();
+    const int page = list->verticalScrollBar()->pageStep();
+    list->verticalScrollBar()->setValue(2 * page);   // a page of texts never laid out
+    window.repaint();
+    const auto [first, cells] = inkedCells(list, window.screen()->grabWindow(window.winId()).toImage());
+    EXPECT_GT(cells, 3 * kBound);
+    // Each paint the repaint made laid out the bound's worth at most.
+    EXPECT_GE(first, kBound);
+    EXPECT_LE(first, 2 * kBound);
+    EXPECT_LT(first, cells / 2) << "the texts past the bound wait for the turns after this paint";
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return inkedCells(list, window.screen()->grabWindow(window.winId()).toImage()).first == cells;
+    }, 2000)) << "the rest in the turns after it";
+
+    QWidget unbounded;
+    unbounded.resize(400, 300);
+    ZNTCoreList* plain = make(&unbounded, 0);
+    unbounded.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&unbounded));
+    plain->verticalScrollBar()->setValue(2 * page);
+    unbounded.repaint();
+    EXPECT_EQ(window.screen()->grabWindow(window.winId()).toImage(),
+              unbounded.screen()->grabWindow(unbounded.winId()).toImage());
+
+    // Off screen every text is drawn in the one paint.
+    list->verticalScrollBar()->setValue(4 * page);
+    const QImage grabbed = window.grab().toImage();
+    EXPECT_EQ(inkedCells(list, grabbed).first, inkedCells(list, grabbed).second);
+}
