@@ -3,23 +3,19 @@
 
 #include "platform/gui/ZNTBandedScrollBarStyle.h"
 
-#include <QBackingStore>
 #include <QCache>
 #include <QCommonStyle>
 #include <QFontMetricsF>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QPaintEngine>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QGlyphRun>
 #include <QTextLayout>
 #include <QStyledItemDelegate>
-#include <QTimer>
 #include <algorithm>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -123,13 +119,9 @@ public:
         const QRect box = textRect.adjusted(margin, 0, -margin, 0);
         if (box.width() <= 0 || box.height() <= 0)
             return;
-        const CellTextKey key{text, cell.font, box.size(),
-                              int(QStyle::visualAlignment(cell.direction, cell.displayAlignment)),
-                              int(cell.textElideMode)};
-        const CellText* kept = mTexts.object(key);
-        if (!kept && mList->pp_deferNewText(*painter, index))
-            return;                                  // its text in a paint soon
-        const CellText& laid = kept ? *kept : pp_cellText(key);
+        const CellText& laid = pp_cellText(CellTextKey{text, cell.font, box.size(),
+                                                       int(QStyle::visualAlignment(cell.direction, cell.displayAlignment)),
+                                                       int(cell.textElideMode)});
         QPalette::ColorGroup group = cell.state.testFlag(QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
         if (group == QPalette::Normal && !cell.state.testFlag(QStyle::State_Active))
             group = QPalette::Inactive;
@@ -413,37 +405,8 @@ void ZNTCoreList::setCellsPaintEveryPixel(bool every)
     viewport()->update();
 }
 
-void ZNTCoreList::setNewTextsPerPaint(int most)
-{
-    mNewTextsPerPaint = std::max(0, most);
-}
-
-bool ZNTCoreList::pp_deferNewText(QPainter& painter, const QModelIndex& cell)
-{
-    if (mNewTextsPerPaint <= 0)
-        return false;
-    if (mNewTextsThisPaint == 0) {
-        // Only a paint into the window's backing store shows the rest soon.
-        QBackingStore* store = viewport()->window()->backingStore();
-        const QPaintEngine* engine = painter.paintEngine();
-        mPaintOnScreen = store && engine && engine->paintDevice() == store->paintDevice();
-    }
-    if (++mNewTextsThisPaint <= mNewTextsPerPaint || !mPaintOnScreen)
-        return false;
-    mDeferredCells.append(QPersistentModelIndex(cell));
-    if (mDeferredCells.size() == 1) {
-        QTimer::singleShot(0, this, [this] {
-            for (const QPersistentModelIndex& index : std::exchange(mDeferredCells, {}))
-                if (index.isValid())
-                    viewport()->update(visualRect(index));
-        });
-    }
-    return true;
-}
-
 void ZNTCoreList::paintEvent(QPaintEvent* event)
 {
-    mNewTextsThisPaint = 0;
     if (mCellsPaintEveryPixel) {
         // Every row laid out, from the first column to the last: what lies
         // beyond gets the background Qt would have filled.

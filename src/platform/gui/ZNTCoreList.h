@@ -76,14 +76,6 @@ public:
     // last row and column. Off unless set.
     bool cellsPaintEveryPixel() const { return mCellsPaintEveryPixel; }
     void setCellsPaintEveryPixel(bool every);
-    // At most this many cell texts laid out anew in one paint on screen
-    // (0, the default: no bound). A page of rows whose texts are all new
-    // (a jump to rows whose values are known) is then drawn over a few
-    // turns, not in one long frame: a cell past the bound shows its row
-    // without its text in this paint, and is painted again once it is
-    // done. Paints elsewhere (grab(), render()) draw every text.
-    int newTextsPerPaint() const { return mNewTextsPerPaint; }
-    void setNewTextsPerPaint(int most);
     bool checkEnabled() const { return mCheckEnabled; }          // a setting for the owner only
     void setCheckEnabled(bool enabled) { mCheckEnabled = enabled; }
 
@@ -172,9 +164,6 @@ private:
     friend class ZNTCoreListDelegate;
 
     void pp_open();
-    // A cell whose text is not laid out yet, in a paint on painter: true
-    // when this paint's bound is spent (the cell is painted again soon).
-    bool pp_deferNewText(QPainter& painter, const QModelIndex& cell);
     // Every row mDefaultRowHeight high (the style's item height while automatic).
     void pp_applyRowHeight();
     void pp_connectModel();
@@ -193,10 +182,6 @@ private:
     bool mRequiresSelection = false;
     bool mCheckEnabled = false;
     bool mCellsPaintEveryPixel = false;
-    int mNewTextsPerPaint = 0;
-    int mNewTextsThisPaint = 0;              // in the paint under way
-    bool mPaintOnScreen = false;             // the paint under way goes to the window
-    QList<QPersistentModelIndex> mDeferredCells; // to paint again after this paint
     qint64 mmLastSelIndex = -1;              // the index Change last reported
     QPersistentModelIndex mAnchor;           // see anchorIndex(); kept by pp_selectionChanged
     QPersistentModelIndex mPressedCheckBox;  // a check box pressed, not yet released

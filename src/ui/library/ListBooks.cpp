@@ -462,7 +462,6 @@ ListBooks::ListBooks(QWidget* parent)
     for (int column = 0; column < columnCount; ++column)
         setItemDelegateForColumn(column, cells);
     setCellsPaintEveryPixel(true);                   // every cell goes through the list's own painting first
-    setNewTextsPerPaint(kNewTextsPerPaint);
     mFieldTimer.setSingleShot(true);
     mFieldTimer.setInterval(0);
     connect(&mFieldTimer, &QTimer::timeout, this, [this] { pp_requestFields(); });

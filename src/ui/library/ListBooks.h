@@ -217,9 +217,6 @@ private:
     // Rows to paint again for what came, in order, kRowsPaintedPerTurn a
     // paint; mRowsAwaitPaint while the last few asked wait for their paint.
     static constexpr int kRowsPaintedPerTurn = 8;
-    // Texts laid out anew in one paint: a page of rows whose fields are
-    // known shows a few rows' texts a turn, as one that came in does.
-    static constexpr int kNewTextsPerPaint = kRowsPaintedPerTurn * (columnCount - 1);
     QList<qint64> mRowsToPaint;                      // each once: rows that were in view when asked
     QTimer mPaintTimer;
     bool mRowsAwaitPaint = false;
