@@ -4,3 +4,4 @@
 fv_benchmark(browse_bench browse_bench.cpp)
 target_link_libraries(browse_bench PRIVATE fv_ui_library Qt6::Widgets)
 target_compile_definitions(browse_bench PRIVATE FV_SOURCE_RESOURCES="${CMAKE_SOURCE_DIR}/resources")
+add_dependencies(browse_bench bare_timer)

@@ -1,4 +1,4 @@
-// browse_bench [--books N] [--folder F] [--only sort] [--pages P] [--pictures P]: the cover shelf
+// browse_bench [--books N] [--folder F] [--only sort|stored] [--pages P] [--pictures P]: the cover shelf
 // (1006 x 697 at 0.8) and the book list beside it, offscreen, over libraries of generated books
 // (LibraryGenerator, 30,000 authors), twice: once where every book has a
 // small JPEG cover of its own stored in the library (the picture service
@@ -7,7 +7,9 @@
 // libraries are the standard ones of that size, made once in the
 // benchmarks' cache folder and reused; with a folder, made once in its
 // subfolders "stored" and "default" instead. With "--only sort", only the
-// sort figures, over the library of default covers. With "--pages P", the
+// sort figures, over the library of default covers; with "--only stored",
+// only the figures of stored covers (a million books: the one standard
+// library of that size made so far), no sort. With "--pages P", the
 // runs by pages stop after P pages (at a million books the whole range is
 // 80,000 frames: a profile of single frames needs far fewer). With
 // "--pictures P", nothing is timed: the shelf and the list are saved in the
@@ -28,10 +30,15 @@
 //   wait         the longest gap of a 5 ms timer while the views scroll and
 //                covers load: what the interface thread waited (per run
 //                too, with the interface thread's own processor time in
-//                its longest gap, when that gap ended, on the clock of a
+//                its longest gap and the time it stood ready for a
+//                processor others held, when that gap ended, on the clock of a
 //                profile, and the turns of the event loop in it: each
 //                event the loop delivered, its receiver, its time and the
-//                widgets it painted)
+//                widgets it painted); beside it, the longest gap a bare Qt
+//                program (bench/bare_timer, started on the same processors)
+//                saw in the same time, which is what the machine's load
+//                alone makes of a 5 ms timer, and the interface thread's
+//                busy time per frame (p50, mean) and its share of the run
 //   covers       all covers of a screenful drawn after scrolling stops
 //   memory       resident growth after scrolling the whole shelf and list,
 //                against the list loaded; the cover cache against its budget
@@ -67,11 +74,15 @@
 #include <QTimer>
 #include <QWheelEvent>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <cxxabi.h>
+#include <mutex>
+#include <numeric>
 #include <sys/resource.h>
+#include <thread>
 #include <typeinfo>
 #include <utility>
 #include <vector>
@@ -190,22 +201,28 @@ public:
         QObject::connect(&mTimer, &QTimer::timeout, [this] {
             const qint64 now = mClock.nsecsElapsed();
             const double cpu = threadCpuMs();
+            const double ready = runQueueWaitMs();
             std::vector<Turn> turns = recorder()->takeTurns();
             if (mLast >= 0) {
                 if (now - mLast > mLongest) {
                     mLongest = now - mLast;
                     mLongestEnd = monotonicSeconds();
                     mLongestTurns = std::move(turns);
+                    mLongestOwn = cpu - mLastCpu;
+                    mLongestReady = ready >= 0 && mLastReady >= 0 ? ready - mLastReady : -1;
                 }
                 mLongestCpu = std::max(mLongestCpu, cpu - mLastCpu);
             }
             mLast = now;
             mLastCpu = cpu;
+            mLastReady = ready;
         });
     }
     void start()
     {
-        mLongest = mLongestCpu = 0;
+        mLongest = mLongestCpu = mLongestOwn = 0;
+        mLongestReady = -1;
+        mLastReady = runQueueWaitMs();
         mLongestTurns.clear();
         recorder()->takeTurns();
         mLast = -1;
@@ -219,6 +236,11 @@ public:
     }
     double longestCpu() const { return mLongestCpu; }    // of the gaps since start()
     double longestEnd() const { return mLongestEnd; }    // monotonic seconds at the end of the longest gap
+    // In the longest gap: the interface thread's processor time, and the
+    // time it stood ready for a processor others held (-1: not known); the
+    // rest it slept (the timer's own interval) or waited on something.
+    double longestGapOwn() const { return mLongestOwn; }
+    double longestGapReady() const { return mLongestReady; }
     const std::vector<Turn>& longestTurns() const { return mLongestTurns; }  // what the loop did in it
 
 private:
@@ -229,8 +251,96 @@ private:
     qint64 mLongest = 0;
     double mLongestCpu = 0;
     double mLongestEnd = 0;
+    double mLongestOwn = 0;
+    double mLongestReady = -1;
+    double mLastReady = -1;
     std::vector<Turn> mLongestTurns;
 };
+
+// A bare Qt program's 5 ms timer (bench/bare_timer beside this benchmark),
+// run through the whole benchmark on the processors it runs on: the
+// longest gap it saw while a run was timed is what the machine's load made
+// of a timer with no work beside it. Its ticks come as lines on a worker.
+class BareTimer {
+public:
+    BareTimer()
+    {
+        const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/bare_timer");
+        mRunner = std::thread([this, program] {
+            ToolRequest request;
+            request.tool = program;
+            request.timeoutMs = 24 * 3600 * 1000;
+            request.outputCap = 0;
+            request.stopCheck = [this] { return mStop.load(); };
+            request.outputPiece = [this](const QByteArray& piece) { pp_take(piece); };
+            const ToolResult result = ToolRunner().run(request);
+            if (result.status != ToolStatus::Cancelled)
+                std::fprintf(stderr, "browse_bench: %s ended: %s\n", qPrintable(program), qPrintable(result.errorText));
+            std::lock_guard lock(mMutex);
+            mEnded = true;
+        });
+        // Its window shown and its timer running before anything is timed.
+        runEventsUntil([this] {
+            std::lock_guard lock(mMutex);
+            return mReady || mEnded;
+        }, 10000);
+    }
+    ~BareTimer()
+    {
+        mStop = true;
+        mRunner.join();
+    }
+    // The longest gap of the ticks from..to (monotonic seconds), once its
+    // ticks up to `to` have come; negative when the program is not running.
+    double longestGap(double from, double to)
+    {
+        runEventsUntil([&] {
+            std::lock_guard lock(mMutex);
+            return mEnded || (!mTicks.empty() && mTicks.back().first >= to);
+        }, 2000);
+        std::lock_guard lock(mMutex);
+        if (!mReady || mTicks.empty() || mTicks.back().first < to)
+            return -1;
+        double longest = 0;
+        for (const auto& [at, gap] : mTicks) {
+            if (at > from && at - gap / 1e3 < to)
+                longest = std::max(longest, gap);
+        }
+        // Ticks before this run are no longer asked for.
+        mTicks.erase(mTicks.begin(), std::find_if(mTicks.begin(), mTicks.end(),
+                                                  [to](const auto& tick) { return tick.first >= to; }));
+        return longest;
+    }
+
+private:
+    void pp_take(const QByteArray& piece)
+    {
+        std::lock_guard lock(mMutex);
+        mPartial += piece;
+        qsizetype end;
+        while ((end = mPartial.indexOf('\n')) >= 0) {
+            const QByteArray line = mPartial.left(end);
+            mPartial.remove(0, end + 1);
+            if (line == "ready") {
+                mReady = true;
+                continue;
+            }
+            const qsizetype blank = line.indexOf(' ');
+            if (blank > 0)
+                mTicks.emplace_back(line.left(blank).toDouble(), line.mid(blank + 1).toDouble());
+        }
+    }
+
+    std::thread mRunner;
+    std::atomic<bool> mStop{false};
+    std::mutex mMutex;
+    QByteArray mPartial;                             // guarded by mMutex, as the rest below
+    std::vector<std::pair<double, double>> mTicks;   // monotonic seconds, gap ms
+    bool mReady = false;
+    bool mEnded = false;
+};
+
+BareTimer* gBare = nullptr;
 
 // The calling thread's context switches so far: the times it gave the
 // processor up (it waited) and the times it was taken from it.
@@ -260,6 +370,10 @@ struct Frames {
     double gap = 0;                                  // the longest timer gap meanwhile
     double gapCpu = 0;                               // the interface thread's longest share of one
     double gapEnd = 0;                               // monotonic seconds at the end of the longest gap
+    double gapOwn = 0;                               // in the longest gap: the thread's processor time
+    double gapReady = -1;                            // and its time ready for a processor (-1: not known)
+    double bareGap = -1;                             // the bare program's longest gap meanwhile (< 0: none)
+    double wallMs = 0;                               // the run's
     std::vector<Turn> gapTurns;                      // what the event loop did in it
     Switches worstSwitches;                          // of the longest frame
     void add(double value, double own, const Switches& switches, double at)
@@ -271,6 +385,9 @@ struct Frames {
         started.append(at);
     }
     double at(double q) const { return quantile(ms, q); }
+    double cpuMean() const { return cpu.isEmpty() ? 0 : std::accumulate(cpu.cbegin(), cpu.cend(), 0.0) / cpu.size(); }
+    // The interface thread's busy share of the run: its own time over the run's.
+    double busyShare() const { return wallMs > 0 ? std::accumulate(cpu.cbegin(), cpu.cend(), 0.0) / wallMs : 0; }
     double max() const { return ms.isEmpty() ? 0 : *std::max_element(ms.cbegin(), ms.cend()); }
     double cpuMax() const { return cpu.isEmpty() ? 0 : *std::max_element(cpu.cbegin(), cpu.cend()); }
     double worstCpu() const   // the own time of the longest frame
@@ -307,12 +424,18 @@ Frames runFrames(QWidget* view, int count, const std::function<void(int)>& step,
         frames.add(wall, threadCpuMs() - cpu,
                    {after.waited - before.waited, after.preempted - before.preempted}, at);
     });
+    const double from = monotonicSeconds();
     meter.start();
     driver.start();
     loop.exec();
     frames.gap = meter.stop();
+    const double to = monotonicSeconds();
+    frames.wallMs = (to - from) * 1e3;
+    frames.bareGap = gBare ? gBare->longestGap(from, to) : -1;
     frames.gapCpu = meter.longestCpu();
     frames.gapEnd = meter.longestEnd();
+    frames.gapOwn = meter.longestGapOwn();
+    frames.gapReady = meter.longestGapReady();
     frames.gapTurns = meter.longestTurns();
     *wait = std::max(*wait, frames.gap);
     return frames;
@@ -320,12 +443,19 @@ Frames runFrames(QWidget* view, int count, const std::function<void(int)>& step,
 
 void printFrames(const char* what, const Frames& frames)
 {
-    std::printf("  %-30s frames %5lld  p50 %6.2f ms  p99 %6.2f ms  max %6.2f ms  gap %6.2f ms (own %5.2f)\n"
-                "  %-30s own   p99 %6.2f ms  max %6.2f ms; the longest frame: own %6.2f ms, waited %ld, preempted %ld\n"
-                "  %-30s the longest gap ended at monotonic %.6f s\n",
+    std::printf("  %-30s frames %5lld  p50 %6.2f ms  p99 %6.2f ms  max %6.2f ms  gap %6.2f ms (own %5.2f), "
+                "bare Qt %s\n"
+                "  %-30s own   p50 %6.2f ms  mean %6.2f ms  p99 %6.2f ms  max %6.2f ms; busy %4.1f %% of the run\n"
+                "  %-30s the longest frame: own %6.2f ms, waited %ld, preempted %ld\n"
+                "  %-30s the longest gap: own %.2f ms, ready for a processor %.2f ms, asleep or waiting %.2f ms; "
+                "ended at monotonic %.6f s\n",
                 what, static_cast<long long>(frames.ms.size()), frames.at(0.5), frames.at(0.99), frames.max(),
-                frames.gap, frames.gapCpu, "", quantile(frames.cpu, 0.99), frames.cpuMax(), frames.worstCpu(),
-                frames.worstSwitches.waited, frames.worstSwitches.preempted, "", frames.gapEnd);
+                frames.gap, frames.gapCpu,
+                frames.bareGap < 0 ? "not measured" : qPrintable(QString::asprintf("%.2f ms", frames.bareGap)), "",
+                quantile(frames.cpu, 0.5), frames.cpuMean(), quantile(frames.cpu, 0.99), frames.cpuMax(),
+                100 * frames.busyShare(), "", frames.worstCpu(), frames.worstSwitches.waited,
+                frames.worstSwitches.preempted, "", frames.gapOwn, frames.gapReady,
+                frames.gap - frames.gapOwn - std::max(0.0, frames.gapReady), frames.gapEnd);
     // What held the loop in the longest gap: its turns of 0.5 ms or more, in
     // order, the rest summed.
     double restMs = 0;
@@ -562,11 +692,15 @@ void browse(const char* kind, const char* figure, const AppDatabaseRef& library,
     double worstFrame = 0;
     double worstFrameCpu = 0;
     double worstGapCpu = 0;
+    double bareWait = -1;                            // the bare program's longest gap in any run
+    double busiestMean = 0;                          // the interface thread's own time per frame, mean, at most
     const auto report = [&](const char* what, const Frames& frames) {
         printFrames(what, frames);
         worstFrame = std::max(worstFrame, frames.max());
         worstFrameCpu = std::max(worstFrameCpu, frames.cpuMax());
         worstGapCpu = std::max(worstGapCpu, frames.gapCpu);
+        bareWait = std::max(bareWait, frames.bareGap);
+        busiestMean = std::max(busiestMean, frames.cpuMean());
     };
     QScrollBar* shelfBar = shelf->scrollView();
     const int shelfRows = shelfBar->maximum();
@@ -611,11 +745,18 @@ void browse(const char* kind, const char* figure, const AppDatabaseRef& library,
     printFigure(named("frame_max_ms").constData(), worstFrame);
     printFigure(named("frame_own_max_ms").constData(), worstFrameCpu);
     printFigure(named("timer_gap_ms").constData(), wait);
+    if (bareWait >= 0)
+        printFigure(named("bare_timer_gap_ms").constData(), bareWait);
+    printFigure(named("frame_own_mean_ms").constData(), busiestMean);
     printFigure(named("covers_ms").constData(), coversMs);
     goal("every frame (event + paint) < 16 ms: the max", worstFrame < 16,
          QString::asprintf("max %.2f ms; the thread's own time in a frame at most %.2f ms", worstFrame, worstFrameCpu));
     goal("longest wait of the interface thread (5 ms timer gap) < 16 ms", wait < 16,
-         QString::asprintf("%.2f ms; the thread's own share of a gap at most %.2f ms", wait, worstGapCpu));
+         QString::asprintf("%.2f ms; the thread's own share of a gap at most %.2f ms; a bare Qt program's "
+                           "longest gap meanwhile %s; own time per frame at most %.2f ms on average",
+                           wait, worstGapCpu,
+                           bareWait < 0 ? "not measured" : qPrintable(QString::asprintf("%.2f ms", bareWait)),
+                           busiestMean));
     goal("covers of a screenful drawn < 150 ms after scrolling stops", covers && coversMs < 150,
          QString::asprintf("%.1f ms%s", coversMs, covers ? "" : ", not all drawn"));
 
@@ -666,10 +807,17 @@ int main(int argc, char** argv)
     const int total = booksOption(argc, argv);
     const QString given = benchOption(argc, argv, "--folder");
     const bool sortOnly = benchOption(argc, argv, "--only") == QLatin1String("sort");
+    const bool storedOnly = benchOption(argc, argv, "--only") == QLatin1String("stored");
     if (const QString pages = benchOption(argc, argv, "--pages"); !pages.isEmpty())
         gPagesAtMost = std::max(1, pages.toInt());
     gPictures = benchOption(argc, argv, "--pictures");
     std::printf("load %s", loadAverageLine().constData());
+    // The yardstick of the timer gaps, for the runs that scroll.
+    std::optional<BareTimer> bare;
+    if (!sortOnly && gPictures.isEmpty()) {
+        bare.emplace();
+        gBare = &*bare;
+    }
 
     struct Kind { const char* name; const char* figure; const char* subfolder; bool covered; };
     const Kind kinds[] = {
@@ -678,7 +826,7 @@ int main(int argc, char** argv)
     };
     for (const Kind& k : kinds) {
         const bool last = &k == &kinds[std::size(kinds) - 1];
-        if (sortOnly && !last)
+        if ((sortOnly && !last) || (storedOnly && !k.covered))
             continue;
         QString libraryFolder = given + u'/' + QLatin1String(k.subfolder);
         AppDatabaseRef library;
@@ -695,7 +843,7 @@ int main(int argc, char** argv)
                          static_cast<long long>(storedCovers(*library)), total);
             return 1;
         }
-        browse(k.name, k.figure, library, libraryFolder, last, !sortOnly);
+        browse(k.name, k.figure, library, libraryFolder, last && !storedOnly, !sortOnly);
     }
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
@@ -733,4 +734,47 @@ TEST(CoreListLongLists, OnlyTheRowsInViewAreVisited)
     EXPECT_TRUE(std::none_of(seen.cbegin(), seen.cend(), [](int row) { return row > inView && row < kRows - inView - 1; }))
         << "scrolled to the end over the rows between";
     EXPECT_EQ(list.activeItemIndex(), kRows - 1);
+}
+
+// A list whose cells paint every pixel leaves on screen what Qt's own
+// background fill under them left: the rows, the selection, and beyond the
+// last row and column the viewport's background, at rest and scrolled
+// (fresh windows each way, so that nothing painted before shows through).
+TEST(CoreListOpaqueCells, LeaveThePixelsOfAFilledBackground)
+{
+    struct Case { const char* why; int rows; bool stretched; int scrolledRows; };
+    const Case cases[] = {
+        {"fewer rows than fill the view, columns short of its width", 7, false, 0},
+        {"a long list scrolled, the last column stretched", 200, true, 3},
+        {"a long list scrolled to its end, columns short", 40, false, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        QImage shown[2];
+        for (const bool opaque : {false, true}) {
+            QWidget window;
+            window.resize(420, 320);
+            auto* list = new ZNTCoreList(&window);
+            list->setGeometry(10, 10, 400, 300);
+            list->setSelectionType(ZNTCoreList::SelectionType::multiple);
+            list->rows()->setColumnCount(3);
+            list->rows()->setHeadings({QStringLiteral("Title"), QStringLiteral("Author"), QStringLiteral("Year")});
+            for (int i = 0; i < c.rows; ++i)
+                list->rows()->addRow({QStringLiteral("Book %1").arg(i), QStringLiteral("Author %1").arg(i),
+                                      QString::number(1900 + i)});
+            list->setCellsPaintEveryPixel(opaque);
+            EXPECT_EQ(list->viewport()->testAttribute(Qt::WA_OpaquePaintEvent), opaque);
+            list->header()->setStretchLastSection(c.stretched);
+            for (int column = 0; column < 3; ++column)
+                list->header()->resizeSection(column, 90);
+            window.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+            list->setSelected(1, true);
+            list->setSelected(4, true);
+            list->verticalScrollBar()->setValue(c.scrolledRows);
+            window.repaint();
+            shown[opaque] = window.screen()->grabWindow(window.winId()).toImage();
+        }
+        EXPECT_EQ(shown[1], shown[0]);
+    }
 }

@@ -4,11 +4,13 @@
 #include "platform/gui/ZNTBandedPainting.h"
 
 #include <QApplication>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
 #include <QStyleFactory>
 #include <QStyleOptionComplex>
+#include <algorithm>
 
 ZNTBandedScrollBarStyle::ZNTBandedScrollBarStyle(QStyle* base) : QProxyStyle(base) {}
 
@@ -34,10 +36,76 @@ void ZNTBandedScrollBarStyle::install(QScrollBar* bar)
 void ZNTBandedScrollBarStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
                                                  QPainter* painter, const QWidget* widget) const
 {
-    if (control == CC_ScrollBar && option && painter
-        && ZNTBandedPainting::paintInBandsWhateverTheClip(*painter, option->rect, [&] {
-               QProxyStyle::drawComplexControl(control, option, painter, widget);
-           }))
+    if (control != CC_ScrollBar || !option || !painter) {
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
         return;
-    QProxyStyle::drawComplexControl(control, option, painter, widget);
+    }
+    if (const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
+        bar && pp_drawOnKeptGroove(*bar, painter, widget))
+        return;
+    pp_drawBanded(option, option->rect, painter, widget);
+}
+
+void ZNTBandedScrollBarStyle::pp_drawBanded(const QStyleOptionComplex* option, const QRect& area, QPainter* painter,
+                                            const QWidget* widget) const
+{
+    if (!ZNTBandedPainting::paintInBandsWhateverTheClip(*painter, area, [&] {
+            QProxyStyle::drawComplexControl(CC_ScrollBar, option, painter, widget);
+        }))
+        QProxyStyle::drawComplexControl(CC_ScrollBar, option, painter, widget);
+}
+
+bool ZNTBandedScrollBarStyle::pp_drawOnKeptGroove(const QStyleOptionSlider& bar, QPainter* painter,
+                                                  const QWidget* widget) const
+{
+    const qreal ratio = ZNTBandedPainting::paintRatio(*painter);
+    const QPaintEngine* engine = painter->paintEngine();
+    if (bar.rect.isEmpty() || !engine || engine->type() != QPaintEngine::Raster
+        || painter->deviceTransform().type() > QTransform::TxTranslate || ratio != qRound(ratio)
+        || !(bar.subControls & SC_ScrollBarGroove))
+        return false;
+    const GrooveKey key{bar.rect.size(), qRound(ratio), int(bar.state), int(bar.activeSubControls),
+                        int(bar.subControls & ~SC_ScrollBarSlider), int(bar.orientation), int(bar.direction),
+                        bar.upsideDown, bar.sliderPosition <= bar.minimum, bar.sliderPosition >= bar.maximum,
+                        bar.palette.cacheKey()};
+    auto kept = mGrooves.constFind(key);
+    if (kept == mGrooves.cend()) {
+        // Drawn where the bar is, as the style would draw it there, on a
+        // picture that starts transparent: whatever it leaves unpainted or
+        // translucent would show the window through, and is not kept.
+        QImage groove(bar.rect.size() * key.ratio, QImage::Format_ARGB32_Premultiplied);
+        groove.setDevicePixelRatio(key.ratio);
+        groove.fill(Qt::transparent);
+        {
+            QStyleOptionSlider under(bar);
+            under.subControls &= ~SC_ScrollBarSlider;
+            QPainter drawn(&groove);
+            drawn.translate(-bar.rect.topLeft());
+            QProxyStyle::drawComplexControl(CC_ScrollBar, &under, &drawn, widget);
+        }
+        bool opaque = true;
+        for (int y = 0; y < groove.height() && opaque; ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(groove.constScanLine(y));
+            opaque = std::all_of(line, line + groove.width(), [](QRgb pixel) { return qAlpha(pixel) == 255; });
+        }
+        if (mGrooves.size() >= kKeptGrooves)
+            mGrooves.clear();
+        kept = mGrooves.insert(key, opaque ? groove.convertToFormat(QImage::Format_RGB32) : QImage());
+    }
+    if (kept->isNull())
+        return false;
+    const QImage& groove = *kept;
+    ZNTBandedPainting::paintInBands(*painter, QRegion(bar.rect), [&](const QRect&) {
+        painter->drawImage(bar.rect.topLeft(), groove);
+    });
+    // The style draws the whole bar again around the slider, kept to
+    // those rows by the bands' clip: what it draws there (the slider, its
+    // outline beyond its box, an arrow it reaches) is its own, pixel for
+    // pixel, and everything further away is the same at any place of it.
+    if (bar.subControls & SC_ScrollBarSlider) {
+        const QRect handle = subControlRect(CC_ScrollBar, &bar, SC_ScrollBarSlider, widget);
+        const QRect around = handle.adjusted(-kAroundSlider, -kAroundSlider, kAroundSlider, kAroundSlider) & bar.rect;
+        pp_drawBanded(&bar, around.isEmpty() ? bar.rect : around, painter, widget);
+    }
+    return true;
 }

@@ -12,7 +12,8 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QSignalBlocker>
-#include <QStaticText>
+#include <QGlyphRun>
+#include <QTextLayout>
 #include <QStyledItemDelegate>
 #include <algorithm>
 #include <vector>
@@ -45,7 +46,7 @@ size_t qHash(const CellTextKey& key, size_t seed = 0)
 
 struct CellText {
     QPointF topLeft;                                 // from the box's top-left corner
-    QStaticText text;
+    QList<QGlyphRun> glyphs;                         // shaped once, placed from topLeft
 };
 
 // What the style's layout of a cell depends on besides its text, with the
@@ -128,7 +129,8 @@ public:
         painter->setFont(cell.font);
         painter->setPen(cell.palette.color(group, QPalette::Text));
         painter->setClipRect(textRect, Qt::IntersectClip);
-        painter->drawStaticText(box.topLeft() + laid.topLeft, laid.text);
+        for (const QGlyphRun& run : laid.glyphs)
+            painter->drawGlyphRun(box.topLeft() + laid.topLeft, run);
         painter->restore();
     }
 
@@ -251,17 +253,31 @@ private:
         if (const CellText* kept = mTexts.object(key))
             return *kept;
         const QFontMetricsF metrics(key.font);
-        // A text that fits is its own elided text (elidedText measures it
-        // whole first, as here): it is shaped once to be measured, not twice.
-        // A text of several length variants (Qt's separator U+009C between
-        // them) is always elidedText's to choose from.
+        // A text is shaped once, measured and kept from the same layout: a
+        // text that fits is its own elided text (elidedText measures it
+        // whole first, as here). A text of several length variants (Qt's
+        // separator U+009C between them) is always elidedText's to choose
+        // from, and a text too wide is shaped again once elided.
         constexpr QChar kLengthVariants(0x9c);
-        qreal width = metrics.horizontalAdvance(key.text);
-        QString elided = key.text;
-        if (width > key.box.width() || key.text.contains(kLengthVariants)) {
-            elided = metrics.elidedText(key.text, Qt::TextElideMode(key.elide), key.box.width());
-            width = metrics.horizontalAdvance(elided);
-        }
+        const auto laidOut = [&key](const QString& text, qreal* width) {
+            QTextLayout layout(text, key.font);
+            QTextOption option;
+            option.setWrapMode(QTextOption::NoWrap);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            QTextLine line = layout.createLine();
+            if (line.isValid())
+                line.setPosition(QPointF(0, 0));
+            layout.endLayout();
+            *width = line.isValid() ? line.horizontalAdvance() : 0;
+            return layout.glyphRuns();
+        };
+        qreal width = 0;
+        QList<QGlyphRun> glyphs;
+        if (!key.text.contains(kLengthVariants))
+            glyphs = laidOut(key.text, &width);
+        if (key.text.contains(kLengthVariants) || width > key.box.width())
+            glyphs = laidOut(metrics.elidedText(key.text, Qt::TextElideMode(key.elide), key.box.width()), &width);
         const qreal height = metrics.height();
         auto* laid = new CellText;
         const Qt::Alignment alignment = Qt::Alignment(key.alignment);
@@ -276,9 +292,7 @@ private:
         else if (alignment & Qt::AlignBottom)
             y = key.box.height() - int(height);
         laid->topLeft = QPointF(std::max<qreal>(0, x), y);
-        laid->text = QStaticText(elided);
-        laid->text.setTextFormat(Qt::PlainText);
-        laid->text.prepare(QTransform(), key.font);
+        laid->glyphs = std::move(glyphs);
         mTexts.insert(key, laid);
         return *laid;
     }
@@ -382,6 +396,31 @@ void ZNTCoreList::setDefaultRowHeight(int height)
 {
     mDefaultRowHeight = height;
     pp_applyRowHeight();
+}
+
+void ZNTCoreList::setCellsPaintEveryPixel(bool every)
+{
+    mCellsPaintEveryPixel = every;
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent, every);
+    viewport()->update();
+}
+
+void ZNTCoreList::paintEvent(QPaintEvent* event)
+{
+    if (mCellsPaintEveryPixel) {
+        // Every row laid out, from the first column to the last: what lies
+        // beyond gets the background Qt would have filled.
+        const QRect cells(-horizontalOffset(), -verticalOffset(), horizontalHeader()->length(),
+                          verticalHeader()->length());
+        const QRegion beyond = event->region() - cells;
+        if (!beyond.isEmpty()) {
+            QPainter painter(viewport());
+            const QBrush background = viewport()->palette().brush(viewport()->backgroundRole());
+            for (const QRect& part : beyond)
+                painter.fillRect(part, background);
+        }
+    }
+    QTableView::paintEvent(event);
 }
 
 void ZNTCoreList::pp_applyRowHeight()

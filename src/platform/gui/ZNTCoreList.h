@@ -69,6 +69,13 @@ public:
     void setSelectionType(SelectionType type);
     bool requiresSelection() const { return mRequiresSelection; }
     void setRequiresSelection(bool required) { mRequiresSelection = required; }
+    // For an owner whose cells are all drawn through the list's own cell
+    // painting, which lays the row colour under every cell first: the rows
+    // are then opaque, and Qt no longer fills the viewport's background
+    // under them before every paint; the list fills it only beyond the
+    // last row and column. Off unless set.
+    bool cellsPaintEveryPixel() const { return mCellsPaintEveryPixel; }
+    void setCellsPaintEveryPixel(bool every);
     bool checkEnabled() const { return mCheckEnabled; }          // a setting for the owner only
     void setCheckEnabled(bool enabled) { mCheckEnabled = enabled; }
 
@@ -151,6 +158,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     friend class ZNTCoreListDelegate;
@@ -173,6 +181,7 @@ private:
     int mDefaultRowHeight = -1;
     bool mRequiresSelection = false;
     bool mCheckEnabled = false;
+    bool mCellsPaintEveryPixel = false;
     qint64 mmLastSelIndex = -1;              // the index Change last reported
     QPersistentModelIndex mAnchor;           // see anchorIndex(); kept by pp_selectionChanged
     QPersistentModelIndex mPressedCheckBox;  // a check box pressed, not yet released

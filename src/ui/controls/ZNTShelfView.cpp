@@ -42,6 +42,7 @@ ZNTShelfView::ZNTShelfView(QWidget* parent)
     mScrollView->installEventFilter(this);
     connect(mScrollView, &QScrollBar::valueChanged, this, [this] { pp_scrollView(); });
     setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setItemSource(nullptr);
 }
 
@@ -448,6 +449,11 @@ void ZNTShelfView::keyPressEvent(QKeyEvent* event)
 void ZNTShelfView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
+    // What no opaque background covers (the scroll bar's place too, which
+    // its bar paints over) shows the window colour, as a parent would.
+    const QRegion uncovered = event->region() - pp_opaqueBackground(size());
+    for (const QRect& part : uncovered)
+        painter.fillRect(part, palette().brush(backgroundRole()));
     QSize area = size();
     if (!mScrollView->isHidden()) {
         area.setWidth(width() - mScrollView->width());
@@ -459,6 +465,45 @@ void ZNTShelfView::paintEvent(QPaintEvent* event)
     });
     if (paintHandler)
         paintHandler(painter, event->region());
+}
+
+namespace {
+
+// Whether no pixel of picture lets what lies beneath show through.
+bool opaquePixels(const QImage& picture)
+{
+    if (!picture.hasAlphaChannel())
+        return true;
+    const QImage pixels = picture.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < pixels.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
+        if (!std::all_of(line, line + pixels.width(), [](QRgb pixel) { return qAlpha(pixel) == 255; }))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QRegion ZNTShelfView::pp_opaqueBackground(const QSize& size) const
+{
+    if (mBackground.isNull() || !mBackgroundOpaque)
+        return {};
+    const QSize area(mScrollView->isHidden() ? size.width() : size.width() - mScrollView->width(), size.height());
+    if (!drawBackgroundForEveryRow)
+        return QRegion(QRect(QPoint(0, 0), area));   // tiled over the whole area
+    // A band for every row laid out, as pp_drawShelf draws them (once it
+    // has made the band for this background and row height).
+    if (!mBackgroundBandOpaque || mBackgroundBandKey != mBackground.cacheKey()
+        || mBackgroundBand.size() != QSize(area.width(), mRowHeight))
+        return {};
+    QRegion bands;
+    for (int r = 0; r < p_cellsRows(); ++r) {
+        const QList<QRect>& row = mItemCellBounds.at(r);
+        if (!row.isEmpty())
+            bands += QRect(0, row.first().top() - vSpaceBetweenItems, area.width(), mRowHeight);
+    }
+    return bands & QRect(QPoint(0, 0), area);
 }
 
 void ZNTShelfView::pp_drawShelf(QPainter& painter, const QSize& area, const QRegion& region)
@@ -492,6 +537,11 @@ void ZNTShelfView::pp_drawShelf(QPainter& painter, const QSize& area, const QReg
                 QPainter band(&mBackgroundBand);
                 ZNTGUIUtilities::GraphicsContext g{band, bandSize};
                 ZNTGUIUtilities::fillBackground(g, mBackground, ZNTGUIUtilities::fillingMode::stretch);
+                band.end();
+                // An opaque band is copied, not blended, into every row.
+                mBackgroundBandOpaque = mBackgroundOpaque && opaquePixels(mBackgroundBand);
+                if (mBackgroundBandOpaque)
+                    mBackgroundBand = mBackgroundBand.convertToFormat(QImage::Format_RGB32);
                 mBackgroundBandKey = mBackground.cacheKey();
             }
             painter.drawImage(QPoint(0, row.first().top() - vSpaceBetweenItems), mBackgroundBand);
@@ -637,6 +687,7 @@ int ZNTShelfView::testOnlyCachedCells() const
 void ZNTShelfView::setBackground(const QImage& picture)
 {
     mBackground = picture;
+    mBackgroundOpaque = !picture.isNull() && opaquePixels(picture);
     update();
 }
 

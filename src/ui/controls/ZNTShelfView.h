@@ -19,7 +19,10 @@
 // and every cell while the user drags the scroll bar, shows a translucent
 // tile with the item's label; selected cells get a 3-pixel border. Only the
 // visible cells are drawn; nothing here reads a file or a database. When the
-// items of rows arrive, only the cells they change are drawn again.
+// items of rows arrive, only the cells they change are drawn again. The
+// shelf paints every pixel of itself (Qt paints nothing of its parent
+// beneath it, frame after frame): where no opaque background lies, it
+// fills the window colour its parent would have shown.
 //
 // Input: a press selects (Ctrl toggles, Shift extends from the active item),
 // a second press within the double-click time and 5 pixels is a double-click
@@ -179,6 +182,8 @@ protected:
 
 private:
     void pp_open();
+    // The part of area that the background covers with opaque pixels.
+    QRegion pp_opaqueBackground(const QSize& area) const;
     void pp_drawShelf(QPainter& painter, const QSize& area, const QRegion& region);
     // part: the rectangle being painted (a band of the region), the painter clipped to it.
     void pp_drawCover(QPainter& painter, int row, int column, const ZNTViewableItemRef& item, const QRect& part);
@@ -231,6 +236,8 @@ private:
     std::function<qint64()> mTicks;
     QImage mBackgroundBand;                          // the background stretched to one row band
     qint64 mBackgroundBandKey = 0;
+    bool mBackgroundOpaque = false;                  // no pixel of mBackground lets the window through
+    bool mBackgroundBandOpaque = false;              // nor of mBackgroundBand
     QImage mSubstituteTile;                          // the tile at the current size
     // The tiles' labels laid out for the current tile size, by text: each
     // line shaped once, since a label shows frame after frame while its

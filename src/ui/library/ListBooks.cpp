@@ -226,12 +226,46 @@ public:
             return {};
         if (mIDRows)
             mList->pp_rowAsked(index.row());
+        return pp_data(index, role, nullptr);
+    }
+
+    // A cell's roles at once, as a view asks them of a cell it paints: the
+    // row's fields are looked up once for them all.
+    void multiData(const QModelIndex& index, QModelRoleDataSpan roleDataSpan) const override
+    {
+        if (!index.isValid() || index.row() >= total()) {
+            for (QModelRoleData& roleData : roleDataSpan)
+                roleData.clearData();
+            return;
+        }
+        if (mIDRows)
+            mList->pp_rowAsked(index.row());
+        std::optional<const BookListFields*> fields;  // looked up when a role first needs them
+        for (QModelRoleData& roleData : roleDataSpan)
+            roleData.setData(pp_data(index, roleData.role(), &fields));
+    }
+
+    // One role of a valid cell; fields, when given, keeps the row's fields
+    // once looked up.
+    QVariant pp_data(const QModelIndex& index, int role, std::optional<const BookListFields*>* fields) const
+    {
+        const auto rowFields = [&]() -> const BookListFields* {
+            if (!fields)
+                return mList->pp_fields(index.row());
+            if (!fields->has_value())
+                *fields = mList->pp_fields(index.row());
+            return **fields;
+        };
         switch (role) {
         case Qt::DisplayRole:
-            return mList->cellText(index.row(), index.column());
+            if (index.column() == ListBooks::status)
+                return mList->cellText(index.row(), index.column());
+            if (const BookListFields* f = rowFields())
+                return ListBooks::pp_text(*f, index.column());
+            return QString();
         case Qt::DecorationRole:
             if (index.column() == ListBooks::title) {
-                if (const BookListFields* f = mList->pp_fields(index.row())) {
+                if (const BookListFields* f = rowFields()) {
                     const QPixmap icon = mList->pp_formatIcon(*f);
                     if (!icon.isNull())
                         return icon;
@@ -427,6 +461,7 @@ ListBooks::ListBooks(QWidget* parent)
     auto* cells = new ListBooksDelegate(this, itemDelegate());
     for (int column = 0; column < columnCount; ++column)
         setItemDelegateForColumn(column, cells);
+    setCellsPaintEveryPixel(true);                   // every cell goes through the list's own painting first
     mFieldTimer.setSingleShot(true);
     mFieldTimer.setInterval(0);
     connect(&mFieldTimer, &QTimer::timeout, this, [this] { pp_requestFields(); });

@@ -390,6 +390,53 @@ TEST(BandedScrollBarStyle, DrawsTheSamePixelsAsTheApplicationStyle)
     }
 }
 
+// A bar scrolled frame after frame: the style's groove is kept once and
+// copied under the slider, and every frame still has the application
+// style's pixels, the slider anywhere on it, pressed or not, in either
+// direction; a new size or state gets a groove of its own.
+TEST(BandedScrollBarStyle, AKeptGrooveLeavesTheStylesPixelsWhereverTheSliderIs)
+{
+    ZNTBandedScrollBarStyle* banded = ZNTBandedScrollBarStyle::shared();
+    ASSERT_NE(banded, nullptr);
+    QStyle* plain = QApplication::style();
+    struct Bar { const char* why; Qt::Orientation orientation; QSize size; int maximum; QStyle::State add; };
+    const Bar bars[] = {
+        {"a list's bar", Qt::Vertical, {15, 697}, 1000000, {}},
+        {"its slider pressed", Qt::Vertical, {15, 697}, 1000000, QStyle::State_Sunken},
+        {"a short range", Qt::Vertical, {15, 300}, 12, {}},
+        {"sideways", Qt::Horizontal, {640, 15}, 5000, {}},
+    };
+    for (const Bar& b : bars) {
+        SCOPED_TRACE(b.why);
+        OptionScrollBar bar(b.orientation);
+        bar.resize(b.size);
+        bar.setRange(0, b.maximum);
+        bar.setPageStep(28);
+        int drawnBefore = -1;
+        for (const int value : {0, 1, b.maximum / 7, b.maximum / 2, b.maximum - 1, b.maximum, b.maximum / 3}) {
+            SCOPED_TRACE(value);
+            bar.setValue(value);
+            QStyleOptionSlider option = bar.option();
+            option.state |= b.add;
+            if (b.add & QStyle::State_Sunken)
+                option.activeSubControls = QStyle::SC_ScrollBarSlider;
+            QImage pictures[2];
+            for (const bool viaBands : {false, true}) {
+                pictures[viaBands] = QImage(b.size, QImage::Format_ARGB32_Premultiplied);
+                pictures[viaBands].fill(QColor(40, 160, 90, 200));
+                QPainter painter(&pictures[viaBands]);
+                (viaBands ? static_cast<QStyle*>(banded) : plain)->drawComplexControl(QStyle::CC_ScrollBar, &option,
+                                                                                       &painter, &bar);
+            }
+            EXPECT_TRUE(samePixels(pictures[1], pictures[0]));
+            if (value == 1)
+                drawnBefore = banded->testOnlyKeptGrooves();
+        }
+        // The places inside the range drew on the groove kept at the first of them.
+        EXPECT_GE(drawnBefore, 1);
+    }
+}
+
 // Scroll bars given the banded style look as they did on screen, both ways,
 // at rest and with a slider pressed.
 TEST(BandedScrollBarStyle, InstalledBarsLookAsBefore)

@@ -9,6 +9,8 @@
 
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScreen>
+#include <QTest>
 #include <QWheelEvent>
 
 namespace {
@@ -747,4 +749,53 @@ TEST_F(ShelfView, PlankStandsUnderEveryRow)
     shelf.setPlank(false, QImage());
     EXPECT_TRUE(shelf.plank().isNull());
     EXPECT_EQ(shelf.rowHeight(), 232);
+}
+
+// Qt paints nothing of the shelf's parent beneath it: the shelf itself
+// leaves on screen what it showed over its parent's window colour before,
+// whatever its background, as it scrolls too (fresh windows each way, so
+// that nothing painted before shows through).
+TEST(ShelfViewOnScreen, PaintsEveryPixelAsItDidOverItsParent)
+{
+    QImage wood(64, 64, QImage::Format_RGB32);
+    wood.fill(QColor(0x8B, 0x5A, 0x2B));
+    QImage glass(64, 64, QImage::Format_ARGB32_Premultiplied);
+    glass.fill(QColor(0, 0, 120, 90));
+    struct Case { const char* why; QImage background; bool everyRow; };
+    const Case cases[] = {
+        {"an opaque band in every row", wood, true},
+        {"an opaque background tiled", wood, false},
+        {"a translucent band in every row", glass, true},
+        {"a translucent background tiled", glass, false},
+        {"no background", QImage(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        QImage shown[2][2];                          // [as made, or over its parent][at the top, a row down]
+        for (const bool overParent : {false, true}) {
+            QWidget window;
+            window.resize(700, 520);
+            auto* shelf = new ZNTShelfView(&window);
+            shelf->setGeometry(20, 10, 600, 500);
+            if (overParent)
+                shelf->setAttribute(Qt::WA_OpaquePaintEvent, false);
+            shelf->vOffsetInRow = 40;
+            shelf->drawBackgroundForEveryRow = c.everyRow;
+            shelf->setBackground(c.background);
+            shelf->addItem(makeItems(40));
+            window.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+            for (const int step : {0, 1}) {
+                shelf->scrollView()->setValue(step);
+                window.repaint();
+                shown[overParent][step] = window.screen()->grabWindow(window.winId()).toImage();
+            }
+        }
+        EXPECT_EQ(shown[0][0], shown[1][0]);
+        EXPECT_EQ(shown[0][1], shown[1][1]);
+        if (c.background.isNull()) {
+            // Where no background lies, the window colour, as the parent's paint left it.
+            EXPECT_EQ(logicalColour(shown[0][1], 21, 11), QWidget().palette().color(QPalette::Window));
+        }
+    }
 }
