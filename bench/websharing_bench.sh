@@ -14,7 +14,9 @@
 # Prints requests per second, the 99th percentile of the latency and the
 # processor time each server spent per request (all its threads, or all
 # nginx's processes, user and system, from /proc) of each, the machine's
-# load average before and after, and the goal lines: each kind at least
+# load average before and after, how busy the bench's cores were in the
+# second before each round (other programs on them make its figures
+# suspect), and the goal lines: each kind at least
 # 1.0x nginx (the median of the rounds' ratios), its p99 no longer than
 # nginx's (the median of the rounds).
 #
@@ -115,12 +117,38 @@ echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg) ($(nproc) processors
 kinds=(page cover missing)
 declare -A path=([page]="/$genre/page_1.html" [cover]="/$cover" [missing]="/$genre/no_such_page.html")
 declare -A ratios ours_p99s nginx_p99s ours_cpus nginx_cpus
+# The cores of a taskset list ("11-12,14"), one a line.
+expand_cores() {
+    local part
+    for part in ${1//,/ }; do
+        if [[ $part == *-* ]]; then seq "${part%-*}" "${part#*-}"; else echo "$part"; fi
+    done
+}
+mapfile -t bench_cores < <( (expand_cores "$server_cores"; expand_cores "$client_cores") | sort -un)
+# "cpuN:busy% ..." of the bench's cores over a second while the servers are
+# idle (what other programs take of them), and "quiet" or "BUSY" after: a
+# core more than 5% busy then makes the round's figures suspect.
+core_load() {
+    local first second
+    first=$(grep '^cpu[0-9]' /proc/stat)
+    sleep 1
+    second=$(grep '^cpu[0-9]' /proc/stat)
+    awk -v cores="${bench_cores[*]}" '
+        BEGIN { n = split(cores, list, " "); for (i = 1; i <= n; i++) wanted["cpu" list[i]] = 1 }
+        # user nice system idle iowait irq softirq steal: idle and iowait are not busy.
+        { total = 0; for (f = 2; f <= 9; f++) total += $f; idle = $5 + $6
+          if (FNR == NR) { t0[$1] = total; i0[$1] = idle; next }
+          if (!($1 in wanted)) next
+          dt = total - t0[$1]; busy = dt > 0 ? 100 * (dt - (idle - i0[$1])) / dt : 0
+          line = line sprintf("%s:%.0f%% ", $1, busy); if (busy > 5) loud = 1 }
+        END { printf "%s(%s)", line, loud ? "BUSY" : "quiet" }' <(echo "$first") <(echo "$second")
+}
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 # The two servers take turns within each round, the one that goes first
 # alternating, so that a change of the machine's load between runs weighs
 # on both; the goals are held against the medians of the rounds.
 for round in $(seq 1 "$rounds"); do
-    line="round $round:"
+    line="round $round (bench cores before it: $(core_load)):"
     for kind in "${kinds[@]}"; do
         expect=""
         [ "$kind" = missing ] && expect=404

@@ -23,12 +23,13 @@
 #include <QObject>
 #include <memory>
 
-class QTcpSocket;
+class QSslSocket;
 class QTimer;
 
 namespace HTTP {
 
 class BaseServer;
+class PlainSocket;
 class ServerConnection;
 struct ServerPlace;
 
@@ -54,15 +55,24 @@ private:
     void p_sweep();
     void p_bury();
     void p_startSweep();
-    void p_serve(QTcpSocket* socket, std::shared_ptr<ServerPlace> place, bool tls);
+    void p_serve(ServerConnection* connection);
     // Serves the waiting connections whose address has a place again; drops
     // those that waited too long.
     void p_admitWaiting(qint64 now);
 
+    // What a plain connection sent while it waited, and whether it ended.
+    struct Held {
+        QByteArray bytes;
+        bool ended = false;
+    };
     struct Waiting {
-        QTcpSocket* socket;                   // owned
+        QSslSocket* secure;                   // owned; a TLS connection's, else null
+        PlainSocket* plain;                   // owned; a plain connection's, else null
+        std::shared_ptr<Held> held;           // the plain connection's
         QHostAddress peer;
         qint64 since;
+        bool connected() const;
+        void close() const;                   // and deletes the socket
     };
 
     BaseServer* const mServer;
