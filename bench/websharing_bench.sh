@@ -15,10 +15,11 @@
 # processor time each server spent per request (all its threads, or all
 # nginx's processes, user and system, from /proc) of each, the machine's
 # load average before and after, how busy the bench's cores were in the
-# second before each round (other programs on them make its figures
-# suspect), and the goal lines: each kind at least
-# 1.0x nginx (the median of the rounds' ratios), its p99 no longer than
-# nginx's (the median of the rounds).
+# second before each round (it waits a while for them to be quiet: other
+# programs on them make the round's figures suspect), how many rounds began
+# on quiet cores, and the goal lines: each kind at least 1.0x nginx (the
+# median of the rounds' ratios), its p99 no longer than nginx's (the median
+# of the rounds).
 #
 # Usage: bench/websharing_bench.sh [build-dir] [--books N]
 # Needs: the websharing_serve program of the build, nginx, wrk, python3,
@@ -28,7 +29,8 @@
 # of the servers; default 0 to THREADS-1), WEBSHARING_BENCH_CLIENT_CORES
 # (cores of wrk; default the THREADS cores after the servers'),
 # WEBSHARING_BENCH_DURATION (a run; default 5s), WEBSHARING_BENCH_ROUNDS
-# (default 3).
+# (default 3), WEBSHARING_BENCH_QUIET_WAIT (how long a round waits for its
+# cores to be quiet; default 60 s).
 set -euo pipefail
 
 build=build
@@ -128,7 +130,7 @@ mapfile -t bench_cores < <( (expand_cores "$server_cores"; expand_cores "$client
 # "cpuN:busy% ..." of the bench's cores over a second while the servers are
 # idle (what other programs take of them), and "quiet" or "BUSY" after: a
 # core more than 5% busy then makes the round's figures suspect.
-core_load() {
+one_core_load() {
     local first second
     first=$(grep '^cpu[0-9]' /proc/stat)
     sleep 1
@@ -143,12 +145,27 @@ core_load() {
           line = line sprintf("%s:%.0f%% ", $1, busy); if (busy > 5) loud = 1 }
         END { printf "%s(%s)", line, loud ? "BUSY" : "quiet" }' <(echo "$first") <(echo "$second")
 }
+# The same, after waiting (up to WEBSHARING_BENCH_QUIET_WAIT seconds,
+# default 60) for the cores to be quiet; says how long it waited.
+core_load() {
+    local load waited=0
+    load=$(one_core_load)
+    while [[ $load == *BUSY* ]] && [ "$waited" -lt "${WEBSHARING_BENCH_QUIET_WAIT:-60}" ]; do
+        waited=$((waited + 1))
+        load=$(one_core_load)
+    done
+    [ "$waited" -gt 0 ] && load+=", waited ${waited} s for it"
+    echo "$load"
+}
+quiet_rounds=0
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 # The two servers take turns within each round, the one that goes first
 # alternating, so that a change of the machine's load between runs weighs
 # on both; the goals are held against the medians of the rounds.
 for round in $(seq 1 "$rounds"); do
-    line="round $round (bench cores before it: $(core_load)):"
+    cores_then=$(core_load)
+    [[ $cores_then == *quiet* ]] && quiet_rounds=$((quiet_rounds + 1))
+    line="round $round (bench cores before it: $cores_then):"
     for kind in "${kinds[@]}"; do
         expect=""
         [ "$kind" = missing ] && expect=404
@@ -172,6 +189,7 @@ done
 read -r ours_genre _ < <(measure "$ours_port" "$genre_link" 200 "$ours_pid")
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "genre link $genre_link: ours $ours_genre requests/s"
+echo "rounds begun on quiet cores: $quiet_rounds of $rounds"
 median() { printf '%s\n' $@ | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
 for kind in "${kinds[@]}"; do
     r=$(median ${ratios[$kind]})
