@@ -168,6 +168,8 @@ bool ServerConnection::p_readPlain()
     // bound, while it does not (a QTcpSocket's buffer would hold it), so
     // that the client's end is still seen; past the bound it waits in the
     // system, unread, until the connection takes up reading again.
+    if (mClientEnded)
+        return mState != State::Closed;     // nothing more comes
     qint64 room = kReadBuffer;
     switch (mState) {
     case State::Closed:
@@ -190,6 +192,15 @@ bool ServerConnection::p_readPlain()
     if (mPlain->readInto(mIn, room) != PlainSocket::Read::Ended)
         return true;
     const int error = mPlain->error();
+    if (error == 0 && mState != State::Verifying && mState != State::Awaiting) {
+        // The client ended its side: what it sent before is answered, and
+        // what is being sent goes out whole; then the connection ends
+        // (p_endIfClientEnded). An answer not made yet is given up: the
+        // client may well be gone.
+        mClientEnded = true;
+        mPlain->setReading(false);
+        return true;
+    }
     const qint64 code = plainCode(error);
     mServer->p_log(code == 102 ? -3 : 3, [&]() -> QString {
         return QString::fromLatin1(formatSocketError(code))
@@ -226,6 +237,7 @@ void ServerConnection::p_onReadyRead()
             mSocket->readAll();
         else
             mIn.clear();
+        p_endIfClientEnded();
         return;
     default:
         break;
@@ -252,18 +264,23 @@ void ServerConnection::p_onWritten()
     if (mState == State::Closing) {
         if (pending == 0)
             p_shutdownWrite();
+        p_endIfClientEnded();
         return;
     }
     if (mState == State::Streaming) {
         p_pump();
         return;
     }
-    if (mPaused && pending <= kWriteBacklog / 2) {
-        mPaused = false;
-        // From the event loop: what it writes must not be flushed inside
-        // this bytesWritten, which would then not be reported again.
-        QMetaObject::invokeMethod(this, &ServerConnection::p_onReadyRead, Qt::QueuedConnection);
+    if (mPaused) {
+        if (pending <= kWriteBacklog / 2) {
+            mPaused = false;
+            // From the event loop: what it writes must not be flushed inside
+            // this bytesWritten, which would then not be reported again.
+            QMetaObject::invokeMethod(this, &ServerConnection::p_onReadyRead, Qt::QueuedConnection);
+        }
+        return;
     }
+    p_endIfClientEnded();
 }
 
 void ServerConnection::p_process()
@@ -340,6 +357,25 @@ void ServerConnection::p_process()
     }
     if (mTls && mState != State::Closed)
         mSocket->flush();
+    p_endIfClientEnded();
+}
+
+void ServerConnection::p_endIfClientEnded()
+{
+    // Once all that was asked before the client's end is answered and sent.
+    if (!mClientEnded || p_pendingWrite() > 0)
+        return;
+    switch (mState) {
+    case State::Idle:
+    case State::Head:
+    case State::Body:
+    case State::Chunked:
+    case State::Closing:
+        p_drop();
+        return;
+    default:
+        return;                              // a body streams, or an answer is awaited
+    }
 }
 
 bool ServerConnection::p_readHead()

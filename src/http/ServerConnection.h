@@ -106,6 +106,9 @@ private:
     // (see p_onReadyRead); false when the connection ended meanwhile.
     bool p_readPlain();
     void p_plainFailed(int code);
+    // Ends the connection whose client ended its side, once nothing it
+    // asked for is left to answer or send.
+    void p_endIfClientEnded();
     void p_onWritten();
     void p_process();
     bool p_readHead();
@@ -146,6 +149,7 @@ private:
     bool mFresh = true;                      // no request answered yet
     bool mPaused = false;                    // answers wait to be sent: no reading
     bool mShutDown = false;                  // our side of the connection is closed
+    bool mClientEnded = false;               // a plain one's client ended its side: no more reading
     qint64 mDeadline = 0;                    // for the state; 0: none
     qint64 mWriteDeadline = 0;               // while answers wait to be sent; 0: none
     qint64 mRequestDeadline = 0;             // the request being read must be whole by then
