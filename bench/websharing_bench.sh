@@ -11,7 +11,7 @@
 # (ours alone). The servers run on cores of their own and wrk on others,
 # so that the load generator takes no processor time from the server it
 # measures.
-# Prints requests per second, the 99th percentile of the latency and the
+# Prints requests per second, the median and 99th percentile of the latency and the
 # processor time each server spent per request (all its threads, or all
 # nginx's processes, user and system, from /proc) of each, the machine's
 # load average before and after, how busy the bench's cores were in the
@@ -66,7 +66,7 @@ ticks() {
 }
 tick_us=$((1000000 / $(getconf CLK_TCK)))
 
-# "requests/s p99-in-ms processor-us-per-request" that wrk measured for one
+# "requests/s p99-in-ms processor-us-per-request p50-in-ms" that wrk measured for one
 # path on a port, the server being the processes given after the expected
 # status.
 measure() {
@@ -82,9 +82,11 @@ measure() {
     awk -v ticks=$((after - before)) -v tick_us="$tick_us" '
          /requests in/ { requests = $1 }
          /^Requests\/sec:/ { rate = $2 }
-         $1 == "99%" { v = $2; u = v; sub(/[0-9.]+/, "", u); sub(/[a-z]+$/, "", v)
-                       p99 = (u == "us" ? v / 1000 : (u == "s" ? v * 1000 : v)) }
-         END { printf "%s %.3f %.1f\n", rate, p99, (requests > 0 ? ticks * tick_us / requests : 0) }' <<<"$out"
+         function ms(v,    u) { u = v; sub(/[0-9.]+/, "", u); sub(/[a-z]+$/, "", v)
+                                  return u == "us" ? v / 1000 : (u == "s" ? v * 1000 : v) }
+         $1 == "50%" { p50 = ms($2) }
+         $1 == "99%" { p99 = ms($2) }
+         END { printf "%s %.3f %.1f %.3f\n", rate, p99, (requests > 0 ? ticks * tick_us / requests : 0), p50 }' <<<"$out"
 }
 
 # Our server: makes the library, generates the pages, then serves.
@@ -170,19 +172,19 @@ for round in $(seq 1 "$rounds"); do
         expect=""
         [ "$kind" = missing ] && expect=404
         if [ $((round % 2)) -eq 1 ]; then
-            read -r ours ours_p99 ours_cpu < <(measure "$ours_port" "${path[$kind]}" "$expect" "$ours_pid")
-            read -r theirs theirs_p99 theirs_cpu < <(measure "$nginx_port" "${path[$kind]}" "$expect" "${nginx_pids[@]}")
+            read -r ours ours_p99 ours_cpu ours_p50 < <(measure "$ours_port" "${path[$kind]}" "$expect" "$ours_pid")
+            read -r theirs theirs_p99 theirs_cpu theirs_p50 < <(measure "$nginx_port" "${path[$kind]}" "$expect" "${nginx_pids[@]}")
         else
-            read -r theirs theirs_p99 theirs_cpu < <(measure "$nginx_port" "${path[$kind]}" "$expect" "${nginx_pids[@]}")
-            read -r ours ours_p99 ours_cpu < <(measure "$ours_port" "${path[$kind]}" "$expect" "$ours_pid")
+            read -r theirs theirs_p99 theirs_cpu theirs_p50 < <(measure "$nginx_port" "${path[$kind]}" "$expect" "${nginx_pids[@]}")
+            read -r ours ours_p99 ours_cpu ours_p50 < <(measure "$ours_port" "${path[$kind]}" "$expect" "$ours_pid")
         fi
         ratios[$kind]+="$(ratio "$ours" "$theirs") "
         ours_p99s[$kind]+="$ours_p99 "
         nginx_p99s[$kind]+="$theirs_p99 "
         ours_cpus[$kind]+="$ours_cpu "
         nginx_cpus[$kind]+="$theirs_cpu "
-        line+=" $kind ${path[$kind]}: ours $ours/s p99 ${ours_p99} ms ${ours_cpu} us/request,"
-        line+=" nginx $theirs/s p99 ${theirs_p99} ms ${theirs_cpu} us/request ($(ratio "$ours" "$theirs")x);"
+        line+=" $kind ${path[$kind]}: ours $ours/s p50 ${ours_p50} p99 ${ours_p99} ms ${ours_cpu} us/request,"
+        line+=" nginx $theirs/s p50 ${theirs_p50} p99 ${theirs_p99} ms ${theirs_cpu} us/request ($(ratio "$ours" "$theirs")x);"
     done
     echo "$line"
 done

@@ -77,7 +77,7 @@ ServerConnection::ServerConnection(ServerIoThread* owner, BaseServer* server,
 {
     mIn = std::move(alreadyRead);
     mPlain->setParent(this);
-    mPlain->setReadableHandler([this] { p_onReadyRead(); });
+    mPlain->setReadableHandler([this] { mOwner->readyToRead(this); });
     mPlain->setWrittenHandler([this](qint64) { p_onWritten(); });
     mPlain->setFailedHandler([this](int code) { p_plainFailed(code); });
 }

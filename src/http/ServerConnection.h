@@ -99,6 +99,8 @@ public:
 private:
     enum class State { Handshake, Idle, Head, Body, Chunked, Streaming, Verifying, Awaiting, Closing, Closed };
 
+    friend class ServerIoThread;             // its turns to read (mReadQueued, mLastRead; p_onReadyRead)
+
     ServerConnection(ServerIoThread* owner, BaseServer* server, std::shared_ptr<const ServerLimits> limits,
                      QTcpSocket* secure, PlainSocket* plain, std::shared_ptr<ServerPlace> place);
     void p_onReadyRead();
@@ -150,6 +152,8 @@ private:
     bool mPaused = false;                    // answers wait to be sent: no reading
     bool mShutDown = false;                  // our side of the connection is closed
     bool mClientEnded = false;               // a plain one's client ended its side: no more reading
+    bool mReadQueued = false;                // a plain one's: waits in its thread's turn to read
+    quint64 mLastRead = 0;                   // the thread's turn it last read in
     qint64 mDeadline = 0;                    // for the state; 0: none
     qint64 mWriteDeadline = 0;               // while answers wait to be sent; 0: none
     qint64 mRequestDeadline = 0;             // the request being read must be whole by then

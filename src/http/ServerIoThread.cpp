@@ -166,6 +166,9 @@ void ServerIoThread::closeAll()
 {
     if (mSweep)
         mSweep->stop();
+    if (mReadyTimer)
+        mReadyTimer->stop();
+    mReady.clear();
     const QList<ServerConnection*> open = std::exchange(mConnections, {});
     for (ServerConnection* connection : open)
         delete connection;
@@ -176,10 +179,53 @@ void ServerIoThread::closeAll()
     p_bury();
 }
 
+void ServerIoThread::readyToRead(ServerConnection* connection)
+{
+    if (connection->mReadQueued)
+        return;                               // told again by the next round: already queued
+    connection->mReadQueued = true;
+    mReady.append(connection);
+    if (!mReadyTimer) {
+        mReadyTimer = new QTimer(this);
+        mReadyTimer->setSingleShot(true);
+        mReadyTimer->setInterval(0);
+        connect(mReadyTimer, &QTimer::timeout, this, &ServerIoThread::p_readReady);
+    }
+    if (!mReadyTimer->isActive())
+        mReadyTimer->start();
+}
+
+void ServerIoThread::p_readReady()
+{
+    // The event loop hands out the sockets ready in the order their
+    // notifiers were made, the same every round: read as they came, the
+    // first connections were answered first every round, their clients
+    // asked again first and were ready in time for the next round, while
+    // the last ones often missed it, and under load waited twice as long
+    // (the slowest answers were all theirs). Read here instead: those
+    // found in an earlier round first, then the ones read the longest ago,
+    // so that connections are served in turn, as a queue.
+    QList<ServerConnection*> ready = std::exchange(mReady, {});
+    std::stable_sort(ready.begin(), ready.end(), [](const ServerConnection* a, const ServerConnection* b) {
+        return a->mLastRead < b->mLastRead;
+    });
+    for (ServerConnection* connection : std::as_const(ready)) {
+        // One closed meanwhile (given to another client) is retired, not
+        // deleted yet: it reads nothing.
+        connection->mReadQueued = false;
+        connection->mLastRead = ++mReads;
+        connection->p_onReadyRead();
+    }
+}
+
 void ServerIoThread::retire(ServerConnection* connection)
 {
     if (!mConnections.removeOne(connection))
         return;
+    if (connection->mReadQueued) {
+        connection->mReadQueued = false;
+        mReady.removeOne(connection);
+    }
     mRetired.append(connection);
     if (!mBurialQueued) {
         mBurialQueued = true;

@@ -50,9 +50,14 @@ public:
     void retire(ServerConnection* connection);
     // Closes the connection whose place the server gave to another.
     void evict(const std::shared_ptr<ServerPlace>& place);
+    // A plain connection whose socket may be read: read once this round
+    // of the event loop has found every socket ready, with the others,
+    // the one read the longest ago first (see p_readReady).
+    void readyToRead(ServerConnection* connection);
 
 private:
     void p_sweep();
+    void p_readReady();
     void p_bury();
     void p_startSweep();
     void p_serve(ServerConnection* connection);
@@ -80,6 +85,9 @@ private:
     QTimer* mSweep = nullptr;                 // made on this thread by the first adopt()
     QList<ServerConnection*> mConnections;    // served now
     QList<ServerConnection*> mRetired;        // ended, to be deleted
+    QList<ServerConnection*> mReady;          // to be read (readyToRead), not yet read
+    QTimer* mReadyTimer = nullptr;            // at once, after the round that found them
+    quint64 mReads = 0;                       // turns given so far
     QList<Waiting> mWaiting;                  // over their address's share, oldest first
     bool mBurialQueued = false;
 };
