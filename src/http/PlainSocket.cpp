@@ -245,9 +245,14 @@ void PlainSocket::close()
     if (mDescriptor < 0)
         return;
     // The notifiers go before the descriptor, which the system may give to
-    // another socket at once.
-    delete std::exchange(mReadNotifier, nullptr);
-    delete std::exchange(mWriteNotifier, nullptr);
+    // another socket at once; later, as one of them may be reporting now
+    // (a write that failed, a handler that closes).
+    for (QSocketNotifier* notifier : {std::exchange(mReadNotifier, nullptr), std::exchange(mWriteNotifier, nullptr)}) {
+        if (notifier) {
+            notifier->setEnabled(false);
+            notifier->deleteLater();
+        }
+    }
     mQueue.clear();
     mQueueFront = 0;
     mQueued = 0;

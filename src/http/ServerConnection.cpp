@@ -212,6 +212,8 @@ bool ServerConnection::p_readPlain()
 
 void ServerConnection::p_plainFailed(int code)
 {
+    if (mState == State::Closed)
+        return;                              // a read told of it already
     const qint64 logged = plainCode(code);
     mServer->p_log(logged == 102 ? -3 : 3, [&]() -> QString {
         return QString::fromLatin1(formatSocketError(logged)) + QStringLiteral(" (")
