@@ -611,7 +611,7 @@ void ServerConnection::p_finishAfterWriting()
     mChunked.reset();
     if (mTls)
         mSocket->flush();
-    else
+    else if (!mClientEnded)
         mPlain->setReading(true);            // what the client sends is dropped, and its end seen
     if (p_pendingWrite() == 0)
         p_shutdownWrite();

@@ -202,9 +202,9 @@ void ServerIoThread::p_readReady()
     // first connections were answered first every round, their clients
     // asked again first and were ready in time for the next round, while
     // the last ones often missed it, and under load waited twice as long
-    // (the slowest answers were all theirs). Read here instead: those
-    // found in an earlier round first, then the ones read the longest ago,
-    // so that connections are served in turn, as a queue.
+    // (the slowest answers were all theirs). Read here instead, after the
+    // round, the ones read the longest ago first: connections are served
+    // in turn, as from a queue.
     QList<ServerConnection*> ready = std::exchange(mReady, {});
     std::stable_sort(ready.begin(), ready.end(), [](const ServerConnection* a, const ServerConnection* b) {
         return a->mLastRead < b->mLastRead;

@@ -9,6 +9,10 @@
 // A connection is never deleted inside one of its own handlers: a finished
 // connection is retired, and deleted by a queued call or by closeAll().
 //
+// Plain connections read in turn: those whose sockets a round of the event
+// loop found ready are read after it, the one read the longest ago first
+// (readyToRead), not in the fixed order the loop reports them in.
+//
 // A connection from an address that holds its share of places already
 // (or that finds the server full) waits, unread, in the order it came: it is
 // served when a place is free again (a connection ends, here or on another
