@@ -419,6 +419,7 @@ TEST_F(ConformanceTest, AClientThatEndsItsSideGetsWhatItAskedForWholeThenTheClos
         {"a streamed body", get("/big.bin"), {big}},
         {"answers asked for behind a streamed body", get("/big.bin") + get("/a.txt") + get("/data.bin"),
          {big, kText, pattern(1000)}},
+        {"a streamed body that closes the connection", get("/big.bin", "Connection: close\r\n"), {big}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.why);
