@@ -11,12 +11,15 @@
 # (ours alone). The servers run on cores of their own and wrk on others,
 # so that the load generator takes no processor time from the server it
 # measures.
-# Prints requests per second, the 99th percentile of the latency and the
+# Prints requests per second, the median and 99th percentile of the latency and the
 # processor time each server spent per request (all its threads, or all
 # nginx's processes, user and system, from /proc) of each, the machine's
-# load average before and after, and the goal lines: each kind at least
-# 1.0x nginx (the median of the rounds' ratios), its p99 no longer than
-# nginx's (the median of the rounds).
+# load average before and after, how busy the bench's cores were in the
+# second before each round (it waits a while for them to be quiet: other
+# programs on them make the round's figures suspect), how many rounds began
+# on quiet cores, and the goal lines: each kind at least 1.0x nginx (the
+# median of the rounds' ratios), its p99 no longer than nginx's (the median
+# of the rounds).
 #
 # Usage: bench/websharing_bench.sh [build-dir] [--books N]
 # Needs: the websharing_serve program of the build, nginx, wrk, python3,
@@ -26,7 +29,8 @@
 # of the servers; default 0 to THREADS-1), WEBSHARING_BENCH_CLIENT_CORES
 # (cores of wrk; default the THREADS cores after the servers'),
 # WEBSHARING_BENCH_DURATION (a run; default 5s), WEBSHARING_BENCH_ROUNDS
-# (default 3).
+# (default 3), WEBSHARING_BENCH_QUIET_WAIT (how long a round waits for its
+# cores to be quiet; default 60 s).
 set -euo pipefail
 
 build=build
@@ -62,7 +66,7 @@ ticks() {
 }
 tick_us=$((1000000 / $(getconf CLK_TCK)))
 
-# "requests/s p99-in-ms processor-us-per-request" that wrk measured for one
+# "requests/s p99-in-ms processor-us-per-request p50-in-ms" that wrk measured for one
 # path on a port, the server being the processes given after the expected
 # status.
 measure() {
@@ -78,9 +82,11 @@ measure() {
     awk -v ticks=$((after - before)) -v tick_us="$tick_us" '
          /requests in/ { requests = $1 }
          /^Requests\/sec:/ { rate = $2 }
-         $1 == "99%" { v = $2; u = v; sub(/[0-9.]+/, "", u); sub(/[a-z]+$/, "", v)
-                       p99 = (u == "us" ? v / 1000 : (u == "s" ? v * 1000 : v)) }
-         END { printf "%s %.3f %.1f\n", rate, p99, (requests > 0 ? ticks * tick_us / requests : 0) }' <<<"$out"
+         function ms(v,    u) { u = v; sub(/[0-9.]+/, "", u); sub(/[a-z]+$/, "", v)
+                                  return u == "us" ? v / 1000 : (u == "s" ? v * 1000 : v) }
+         $1 == "50%" { p50 = ms($2) }
+         $1 == "99%" { p99 = ms($2) }
+         END { printf "%s %.3f %.1f %.3f\n", rate, p99, (requests > 0 ? ticks * tick_us / requests : 0), p50 }' <<<"$out"
 }
 
 # Our server: makes the library, generates the pages, then serves.
@@ -115,35 +121,77 @@ echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg) ($(nproc) processors
 kinds=(page cover missing)
 declare -A path=([page]="/$genre/page_1.html" [cover]="/$cover" [missing]="/$genre/no_such_page.html")
 declare -A ratios ours_p99s nginx_p99s ours_cpus nginx_cpus
+# The cores of a taskset list ("11-12,14"), one a line.
+expand_cores() {
+    local part
+    for part in ${1//,/ }; do
+        if [[ $part == *-* ]]; then seq "${part%-*}" "${part#*-}"; else echo "$part"; fi
+    done
+}
+mapfile -t bench_cores < <( (expand_cores "$server_cores"; expand_cores "$client_cores") | sort -un)
+# "cpuN:busy% ..." of the bench's cores over a second while the servers are
+# idle (what other programs take of them), and "quiet" or "BUSY" after: a
+# core more than 5% busy then makes the round's figures suspect.
+one_core_load() {
+    local first second
+    first=$(grep '^cpu[0-9]' /proc/stat)
+    sleep 1
+    second=$(grep '^cpu[0-9]' /proc/stat)
+    awk -v cores="${bench_cores[*]}" '
+        BEGIN { n = split(cores, list, " "); for (i = 1; i <= n; i++) wanted["cpu" list[i]] = 1 }
+        # user nice system idle iowait irq softirq steal: idle and iowait are not busy.
+        { total = 0; for (f = 2; f <= 9; f++) total += $f; idle = $5 + $6
+          if (FNR == NR) { t0[$1] = total; i0[$1] = idle; next }
+          if (!($1 in wanted)) next
+          dt = total - t0[$1]; busy = dt > 0 ? 100 * (dt - (idle - i0[$1])) / dt : 0
+          line = line sprintf("%s:%.0f%% ", $1, busy); if (busy > 5) loud = 1 }
+        END { printf "%s(%s)", line, loud ? "BUSY" : "quiet" }' <(echo "$first") <(echo "$second")
+}
+# The same, after waiting (up to WEBSHARING_BENCH_QUIET_WAIT seconds,
+# default 60) for the cores to be quiet; says how long it waited.
+core_load() {
+    local load waited=0
+    load=$(one_core_load)
+    while [[ $load == *BUSY* ]] && [ "$waited" -lt "${WEBSHARING_BENCH_QUIET_WAIT:-60}" ]; do
+        waited=$((waited + 1))
+        load=$(one_core_load)
+    done
+    [ "$waited" -gt 0 ] && load+=", waited ${waited} s for it"
+    echo "$load"
+}
+quiet_rounds=0
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 # The two servers take turns within each round, the one that goes first
 # alternating, so that a change of the machine's load between runs weighs
 # on both; the goals are held against the medians of the rounds.
 for round in $(seq 1 "$rounds"); do
-    line="round $round:"
+    cores_then=$(core_load)
+    [[ $cores_then == *quiet* ]] && quiet_rounds=$((quiet_rounds + 1))
+    line="round $round (bench cores before it: $cores_then):"
     for kind in "${kinds[@]}"; do
         expect=""
         [ "$kind" = missing ] && expect=404
         if [ $((round % 2)) -eq 1 ]; then
-            read -r ours ours_p99 ours_cpu < <(measure "$ours_port" "${path[$kind]}" "$expect" "$ours_pid")
-            read -r theirs theirs_p99 theirs_cpu < <(measure "$nginx_port" "${path[$kind]}" "$expect" "${nginx_pids[@]}")
+            read -r ours ours_p99 ours_cpu ours_p50 < <(measure "$ours_port" "${path[$kind]}" "$expect" "$ours_pid")
+            read -r theirs theirs_p99 theirs_cpu theirs_p50 < <(measure "$nginx_port" "${path[$kind]}" "$expect" "${nginx_pids[@]}")
         else
-            read -r theirs theirs_p99 theirs_cpu < <(measure "$nginx_port" "${path[$kind]}" "$expect" "${nginx_pids[@]}")
-            read -r ours ours_p99 ours_cpu < <(measure "$ours_port" "${path[$kind]}" "$expect" "$ours_pid")
+            read -r theirs theirs_p99 theirs_cpu theirs_p50 < <(measure "$nginx_port" "${path[$kind]}" "$expect" "${nginx_pids[@]}")
+            read -r ours ours_p99 ours_cpu ours_p50 < <(measure "$ours_port" "${path[$kind]}" "$expect" "$ours_pid")
         fi
         ratios[$kind]+="$(ratio "$ours" "$theirs") "
         ours_p99s[$kind]+="$ours_p99 "
         nginx_p99s[$kind]+="$theirs_p99 "
         ours_cpus[$kind]+="$ours_cpu "
         nginx_cpus[$kind]+="$theirs_cpu "
-        line+=" $kind ${path[$kind]}: ours $ours/s p99 ${ours_p99} ms ${ours_cpu} us/request,"
-        line+=" nginx $theirs/s p99 ${theirs_p99} ms ${theirs_cpu} us/request ($(ratio "$ours" "$theirs")x);"
+        line+=" $kind ${path[$kind]}: ours $ours/s p50 ${ours_p50} p99 ${ours_p99} ms ${ours_cpu} us/request,"
+        line+=" nginx $theirs/s p50 ${theirs_p50} p99 ${theirs_p99} ms ${theirs_cpu} us/request ($(ratio "$ours" "$theirs")x);"
     done
     echo "$line"
 done
 read -r ours_genre _ < <(measure "$ours_port" "$genre_link" 200 "$ours_pid")
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "genre link $genre_link: ours $ours_genre requests/s"
+echo "rounds begun on quiet cores: $quiet_rounds of $rounds"
 median() { printf '%s\n' $@ | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
 for kind in "${kinds[@]}"; do
     r=$(median ${ratios[$kind]})

@@ -30,7 +30,10 @@
 #include <QUrl>
 #include <QTextStream>
 #include <QThread>
+#include <chrono>
 #include <cstdio>
+#include <future>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -164,7 +167,15 @@ int main(int argc, char** argv)
             const bool prepared = creator->waitUntilPrepared(600'000);
             const double firstMs = generation.nsecsElapsed() / 1e6;
             const qint64 firstBooks = creator->booksWritten();
-            const AppDBWebPagesCreator::FirstPage first = creator->firstPage(std::nullopt, 60'000);
+            // The default genre's first page, from the worker once it has it.
+            auto answered = std::make_shared<std::promise<AppDBWebPagesCreator::FirstPage>>();
+            std::future<AppDBWebPagesCreator::FirstPage> answer = answered->get_future();
+            creator->firstPageLater(std::nullopt, [answered](const AppDBWebPagesCreator::FirstPage& page) {
+                answered->set_value(page);
+            });
+            const AppDBWebPagesCreator::FirstPage first =
+                answer.wait_for(std::chrono::minutes(1)) == std::future_status::ready ? answer.get()
+                                                                                    : AppDBWebPagesCreator::FirstPage{};
             const qint64 sample = std::min<qint64>(kSampleBooks, cachedBooks / 10);
             while (prepared && creator->booksWritten() < sample)
                 QThread::msleep(5);

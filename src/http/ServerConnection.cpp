@@ -2,6 +2,7 @@
 
 #include "http/BaseServer.h"
 #include "http/HTTP.h"
+#include "http/PlainSocket.h"
 #include "http/RequestFraming.h"
 #include "http/ServerIoThread.h"
 
@@ -10,9 +11,8 @@
 
 #include <cerrno>
 #include <chrono>
-#include <sys/sendfile.h>
+#include <cstring>
 #include <sys/socket.h>
-#include <sys/uio.h>
 
 namespace HTTP {
 
@@ -20,7 +20,8 @@ namespace {
 
 // Answers waiting to be sent past this: no further request is read.
 constexpr qint64 kWriteBacklog = 1024 * 1024;
-// What the socket may hold for us while we do not read.
+// What the socket may hold for us while we do not read; what a plain one
+// reads at a time.
 constexpr qint64 kReadBuffer = 256 * 1024;
 // A piece of a streamed file body: read when less than this waits to be sent.
 constexpr qint64 kStreamPiece = 64 * 1024;
@@ -42,6 +43,25 @@ qint64 platformCode(QAbstractSocket::SocketError error)
     }
 }
 
+// The code logged for a plain socket's failure (the system's code given),
+// as a QTcpSocket's would be.
+qint64 plainCode(int error)
+{
+    switch (error) {
+    case 0:
+    case ECONNRESET:
+    case EPIPE:
+        return 102;
+    case ETIMEDOUT:
+        return 103;
+    case ENOMEM:
+    case ENOBUFS:
+        return 108;
+    default:
+        return 1000 + qint64(QAbstractSocket::NetworkError);
+    }
+}
+
 } // namespace
 
 qint64 ServerConnection::clock()
@@ -51,16 +71,36 @@ qint64 ServerConnection::clock()
 }
 
 ServerConnection::ServerConnection(ServerIoThread* owner, BaseServer* server,
-                                   std::shared_ptr<const ServerLimits> limits, QTcpSocket* socket,
-                                   std::shared_ptr<ServerPlace> place, bool tls)
+                                   std::shared_ptr<const ServerLimits> limits, PlainSocket* socket,
+                                   std::shared_ptr<ServerPlace> place, QByteArray alreadyRead)
+    : ServerConnection(owner, server, std::move(limits), nullptr, socket, std::move(place))
+{
+    mIn = std::move(alreadyRead);
+    mPlain->setParent(this);
+    mPlain->setReadableHandler([this] { mOwner->readyToRead(this); });
+    mPlain->setWrittenHandler([this](qint64) { p_onWritten(); });
+    mPlain->setFailedHandler([this](int code) { p_plainFailed(code); });
+}
+
+ServerConnection::ServerConnection(ServerIoThread* owner, BaseServer* server,
+                                   std::shared_ptr<const ServerLimits> limits, QTcpSocket* secure, PlainSocket* plain,
+                                   std::shared_ptr<ServerPlace> place)
     : QObject(owner)
     , mOwner(owner)
     , mServer(server)
     , mLimits(std::move(limits))
-    , mSocket(socket)
+    , mSocket(secure)
+    , mPlain(plain)
     , mPlace(std::move(place))
     , mPeer(mPlace->peer)
-    , mTls(tls)
+    , mTls(secure != nullptr)
+{
+}
+
+ServerConnection::ServerConnection(ServerIoThread* owner, BaseServer* server,
+                                   std::shared_ptr<const ServerLimits> limits, QSslSocket* socket,
+                                   std::shared_ptr<ServerPlace> place)
+    : ServerConnection(owner, server, std::move(limits), socket, nullptr, std::move(place))
 {
     mSocket->setParent(this);
     mSocket->setReadBufferSize(kReadBuffer);
@@ -77,28 +117,27 @@ ServerConnection::ServerConnection(ServerIoThread* owner, BaseServer* server,
         if (error != QAbstractSocket::RemoteHostClosedError)
             p_drop();
     });
-    if (mTls) {
-        auto* secure = static_cast<QSslSocket*>(mSocket);
-        connect(secure, &QSslSocket::encrypted, this, [this] {
-            mState = State::Idle;
-            mDeadline = clock() + mLimits->headTimeoutMs;
-            if (mSocket->bytesAvailable() > 0)
-                p_onReadyRead();
-        });
-        connect(secure, &QSslSocket::encryptedBytesWritten, this, &ServerConnection::p_onWritten);
-    } else {
-        connect(mSocket, &QTcpSocket::bytesWritten, this, &ServerConnection::p_onWritten);
-    }
+    connect(socket, &QSslSocket::encrypted, this, [this] {
+        mState = State::Idle;
+        mDeadline = clock() + mLimits->headTimeoutMs;
+        if (mSocket->bytesAvailable() > 0)
+            p_onReadyRead();
+    });
+    connect(socket, &QSslSocket::encryptedBytesWritten, this, &ServerConnection::p_onWritten);
 }
 
 ServerConnection::~ServerConnection()
 {
     // The socket goes with this object: let it report nothing more here.
-    QObject::disconnect(mSocket, nullptr, this, nullptr);
+    if (mTls)
+        QObject::disconnect(mSocket, nullptr, this, nullptr);
+    else
+        mPlain->close();
     PasswordGate::cancel(mTicket);
     if (mLater)
         mLater->abandon();
-    mSocket->abort();
+    if (mTls)
+        mSocket->abort();
     mServer->p_release(mPlace);
 }
 
@@ -113,39 +152,106 @@ void ServerConnection::start()
     }
     mState = State::Idle;
     mDeadline = clock() + mLimits->headTimeoutMs;
-    if (mSocket->bytesAvailable() > 0)
-        p_onReadyRead();
+    p_onReadyRead();
 }
 
 qint64 ServerConnection::p_pendingWrite() const
 {
-    qint64 pending = mSocket->bytesToWrite();
-    if (mTls)
-        pending += static_cast<const QSslSocket*>(mSocket)->encryptedBytesToWrite();
-    return pending;
+    if (!mTls)
+        return mPlain->bytesToWrite();
+    return mSocket->bytesToWrite() + static_cast<const QSslSocket*>(mSocket)->encryptedBytesToWrite();
+}
+
+bool ServerConnection::p_readPlain()
+{
+    // Read whole while the connection uses what comes; held, up to the
+    // bound, while it does not (a QTcpSocket's buffer would hold it), so
+    // that the client's end is still seen; past the bound it waits in the
+    // system, unread, until the connection takes up reading again.
+    if (mClientEnded)
+        return mState != State::Closed;     // nothing more comes
+    qint64 room = kReadBuffer;
+    switch (mState) {
+    case State::Closed:
+        return false;
+    case State::Idle:
+    case State::Head:
+    case State::Body:
+    case State::Chunked:
+    case State::Closing:
+        if (!mPaused || mState == State::Closing)
+            break;
+        [[fallthrough]];
+    default:
+        room = kReadBuffer - mIn.size();
+        break;
+    }
+    mPlain->setReading(room > 0);
+    if (room <= 0)
+        return true;
+    if (mPlain->readInto(mIn, room) != PlainSocket::Read::Ended)
+        return true;
+    const int error = mPlain->error();
+    if (error == 0 && mState != State::Verifying && mState != State::Awaiting) {
+        // The client ended its side: what it sent before is answered, and
+        // what is being sent goes out whole; then the connection ends
+        // (p_endIfClientEnded). An answer not made yet is given up: the
+        // client may well be gone.
+        mClientEnded = true;
+        mPlain->setReading(false);
+        return true;
+    }
+    const qint64 code = plainCode(error);
+    mServer->p_log(code == 102 ? -3 : 3, [&]() -> QString {
+        return QString::fromLatin1(formatSocketError(code))
+            + (error != 0 ? QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(error)) + u')' : QString());
+    });
+    p_drop();
+    return false;
+}
+
+void ServerConnection::p_plainFailed(int code)
+{
+    if (mState == State::Closed)
+        return;                              // a read told of it already
+    const qint64 logged = plainCode(code);
+    mServer->p_log(logged == 102 ? -3 : 3, [&]() -> QString {
+        return QString::fromLatin1(formatSocketError(logged)) + QStringLiteral(" (")
+            + QString::fromLocal8Bit(std::strerror(code)) + u')';
+    });
+    p_drop();
 }
 
 void ServerConnection::p_onReadyRead()
 {
+    if (!mTls && !p_readPlain())
+        return;
     switch (mState) {
     case State::Closed:
     case State::Handshake:
     case State::Streaming:
     case State::Verifying:
     case State::Awaiting:
-        return; // left in the socket, whose buffer is bounded
+        return; // left in the socket (or held), within a bound
     case State::Closing:
-        mSocket->readAll(); // after the last answer: read and drop until the client closes
+        // After the last answer: read and drop until the client closes.
+        if (mTls)
+            mSocket->readAll();
+        else
+            mIn.clear();
+        p_endIfClientEnded();
         return;
     default:
         break;
     }
     if (mPaused)
-        return; // left in the socket, whose buffer is bounded
-    if (mIn.isEmpty())
-        mIn = mSocket->readAll();
-    else
-        mIn += mSocket->readAll();
+        return; // left in the socket (or held), within a bound
+    if (mTls) {                              // a plain socket's bytes are in mIn already
+        if (mIn.isEmpty())
+            mIn = mSocket->readAll();
+        else
+            mIn += mSocket->readAll();
+    }
     if (mState == State::Body || mState == State::Chunked)
         mDeadline = p_bodyDeadline();
     p_process();
@@ -160,18 +266,23 @@ void ServerConnection::p_onWritten()
     if (mState == State::Closing) {
         if (pending == 0)
             p_shutdownWrite();
+        p_endIfClientEnded();
         return;
     }
     if (mState == State::Streaming) {
         p_pump();
         return;
     }
-    if (mPaused && pending <= kWriteBacklog / 2) {
-        mPaused = false;
-        // From the event loop: what it writes must not be flushed inside
-        // this bytesWritten, which would then not be reported again.
-        QMetaObject::invokeMethod(this, &ServerConnection::p_onReadyRead, Qt::QueuedConnection);
+    if (mPaused) {
+        if (pending <= kWriteBacklog / 2) {
+            mPaused = false;
+            // From the event loop: what it writes must not be flushed inside
+            // this bytesWritten, which would then not be reported again.
+            QMetaObject::invokeMethod(this, &ServerConnection::p_onReadyRead, Qt::QueuedConnection);
+        }
+        return;
     }
+    p_endIfClientEnded();
 }
 
 void ServerConnection::p_process()
@@ -246,8 +357,27 @@ void ServerConnection::p_process()
             break;
         }
     }
-    if (mState != State::Closed)
+    if (mTls && mState != State::Closed)
         mSocket->flush();
+    p_endIfClientEnded();
+}
+
+void ServerConnection::p_endIfClientEnded()
+{
+    // Once all that was asked before the client's end is answered and sent.
+    if (!mClientEnded || p_pendingWrite() > 0)
+        return;
+    switch (mState) {
+    case State::Idle:
+    case State::Head:
+    case State::Body:
+    case State::Chunked:
+    case State::Closing:
+        p_drop();
+        return;
+    default:
+        return;                              // a body streams, or an answer is awaited
+    }
 }
 
 bool ServerConnection::p_readHead()
@@ -365,7 +495,8 @@ void ServerConnection::p_resumeReading()
     // taken up.
     if (mState == State::Closed)
         return;
-    mSocket->flush();
+    if (mTls)
+        mSocket->flush();
     if (mState == State::Idle)
         p_onReadyRead();
 }
@@ -420,60 +551,15 @@ void ServerConnection::p_answer(const BaseServer::Answer& answer)
 
 void ServerConnection::p_send(const QByteArray& bytes, const QByteArray& more, const HeldFile* moreFile)
 {
-    // A plain socket with nothing queued is written at once, both pieces in
-    // one call: queued bytes arm the socket's write notifier, and arming and
-    // disarming it wakes the thread's event loop, a round of system calls
-    // for every answer. What the socket does not take now is queued behind,
-    // in order, and sent (and reported) by the socket as it drains.
-    qsizetype sent = 0;                // of bytes, then of more
-    const qsizetype total = bytes.size() + more.size();
-    if (!mTls && mSocket->bytesToWrite() == 0) {
-        const int descriptor = int(mSocket->socketDescriptor());
-        if (moreFile) {
-            // The head held back (MSG_MORE) to leave with the body, which
-            // goes from its file without a copy; what the socket does not
-            // take, or a file that came short, goes from memory below.
-            while (sent < bytes.size()) {
-                const ssize_t n = ::send(descriptor, bytes.constData() + sent, size_t(bytes.size() - sent),
-                                         MSG_NOSIGNAL | MSG_DONTWAIT | MSG_MORE);
-                if (n > 0)
-                    sent += n;
-                else if (!(n < 0 && errno == EINTR))
-                    break;
-            }
-            off_t offset = 0;
-            while (sent == bytes.size() && offset < more.size()) {
-                const ssize_t n = ::sendfile(descriptor, moreFile->descriptor(), &offset, size_t(more.size() - offset));
-                if (n <= 0 && !(n < 0 && errno == EINTR))
-                    break;
-            }
-            sent += qsizetype(offset);
-        }
-        while (sent < total) {
-            iovec pieces[2];
-            int count = 0;
-            if (sent < bytes.size())
-                pieces[count++] = {const_cast<char*>(bytes.constData()) + sent, size_t(bytes.size() - sent)};
-            const qsizetype intoMore = std::max<qsizetype>(0, sent - bytes.size());
-            if (intoMore < more.size())
-                pieces[count++] = {const_cast<char*>(more.constData()) + intoMore, size_t(more.size() - intoMore)};
-            msghdr message{};
-            message.msg_iov = pieces;
-            message.msg_iovlen = size_t(count);
-            const ssize_t n = ::sendmsg(descriptor, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
-            if (n > 0)
-                sent += n;
-            else if (n < 0 && errno == EINTR)
-                continue;
-            else
-                break;               // full, or failed: the socket's own write meets and reports it
-        }
+    // A plain socket writes at once what it can, and queues the rest; a TLS
+    // one queues it all, to be encrypted and sent as the socket drains.
+    if (!mTls) {
+        mPlain->write(bytes, more, moreFile);
+    } else {
+        mSocket->write(bytes);
+        if (!more.isEmpty())
+            mSocket->write(more);
     }
-    if (sent < bytes.size())
-        mSocket->write(sent == 0 ? bytes : bytes.sliced(sent));
-    const qsizetype intoMore = std::max<qsizetype>(0, sent - bytes.size());
-    if (intoMore < more.size())
-        mSocket->write(intoMore == 0 ? more : more.sliced(intoMore));
     mWriteDeadline = clock() + mLimits->bodyTimeoutMs;
 }
 
@@ -523,7 +609,10 @@ void ServerConnection::p_finishAfterWriting()
     mState = State::Closing;
     mIn.clear();
     mChunked.reset();
-    mSocket->flush();
+    if (mTls)
+        mSocket->flush();
+    else if (!mClientEnded)
+        mPlain->setReading(true);            // what the client sends is dropped, and its end seen
     if (p_pendingWrite() == 0)
         p_shutdownWrite();
 }
@@ -542,7 +631,7 @@ void ServerConnection::p_shutdownWrite()
     // Closing at once while the client still sends would reset the
     // connection and could destroy the answer in flight: end our side only,
     // and read on until the client closes or the linger time is over.
-    ::shutdown(int(mSocket->socketDescriptor()), SHUT_WR);
+    mPlain->shutdownWrite();
 }
 
 void ServerConnection::p_drop()
@@ -554,7 +643,9 @@ void ServerConnection::p_drop()
     if (const auto later = std::exchange(mLater, nullptr))
         later->abandon();
     mServer->p_log(-2, []() -> QString { return QStringLiteral("Socket destroyed"); });
-    if (mSocket->state() != QAbstractSocket::UnconnectedState)
+    if (!mTls)
+        mPlain->close();
+    else if (mSocket->state() != QAbstractSocket::UnconnectedState)
         mSocket->abort();
     mOwner->retire(this);
 }

@@ -26,6 +26,13 @@
 //   Closing    the client's end, after the   dropped
 //              last answer went out
 //
+// A plain connection's socket is read and written with the system's calls
+// (PlainSocket); a TLS one goes through QSslSocket. Either way, while the
+// connection would not read (a body streams, an answer is awaited, answers
+// wait to be sent), what the client sends is still taken in, up to a bound,
+// so that a client that leaves meanwhile is seen; past the bound it waits
+// in the system.
+//
 // A file body is sent as the socket drains: a piece of it is read only when
 // less than one piece waits to be sent, so a connection never holds more
 // than about two pieces of it, however large the file and slow the client.
@@ -57,20 +64,25 @@
 #include <memory>
 #include <optional>
 
+class QSslSocket;
 class QTcpSocket;
 
 namespace HTTP {
 
+class PlainSocket;
 class ServerIoThread;
 
 class ServerConnection : public QObject {
     Q_OBJECT
 
 public:
-    // Takes the socket (connected; a QSslSocket when `tls`) and its place
-    // with the server.
+    // Takes the socket (connected) and its place with the server: a
+    // QSslSocket for a TLS connection, or a plain one with what was read of
+    // it already (while it waited for its place).
     ServerConnection(ServerIoThread* owner, BaseServer* server, std::shared_ptr<const ServerLimits> limits,
-                     QTcpSocket* socket, std::shared_ptr<ServerPlace> place, bool tls);
+                     QSslSocket* socket, std::shared_ptr<ServerPlace> place);
+    ServerConnection(ServerIoThread* owner, BaseServer* server, std::shared_ptr<const ServerLimits> limits,
+                     PlainSocket* socket, std::shared_ptr<ServerPlace> place, QByteArray alreadyRead);
     ~ServerConnection() override; // releases the connection's place with the server
 
     // Starts the TLS handshake, or reading.
@@ -87,7 +99,18 @@ public:
 private:
     enum class State { Handshake, Idle, Head, Body, Chunked, Streaming, Verifying, Awaiting, Closing, Closed };
 
+    friend class ServerIoThread;             // its turns to read (mReadQueued, mLastRead; p_onReadyRead)
+
+    ServerConnection(ServerIoThread* owner, BaseServer* server, std::shared_ptr<const ServerLimits> limits,
+                     QTcpSocket* secure, PlainSocket* plain, std::shared_ptr<ServerPlace> place);
     void p_onReadyRead();
+    // A plain socket: takes in what the client sent, as the state lets
+    // (see p_onReadyRead); false when the connection ended meanwhile.
+    bool p_readPlain();
+    void p_plainFailed(int code);
+    // Ends the connection whose client ended its side, once nothing it
+    // asked for is left to answer or send.
+    void p_endIfClientEnded();
     void p_onWritten();
     void p_process();
     bool p_readHead();
@@ -118,7 +141,8 @@ private:
     ServerIoThread* const mOwner;
     BaseServer* const mServer;
     const std::shared_ptr<const ServerLimits> mLimits;
-    QTcpSocket* const mSocket;               // owned (a child of this object)
+    QTcpSocket* const mSocket;               // a TLS connection's (a QSslSocket); owned (a child)
+    PlainSocket* const mPlain;               // a plain connection's; owned (a child)
     const std::shared_ptr<ServerPlace> mPlace;
     const QHostAddress mPeer;
     const bool mTls;
@@ -127,6 +151,9 @@ private:
     bool mFresh = true;                      // no request answered yet
     bool mPaused = false;                    // answers wait to be sent: no reading
     bool mShutDown = false;                  // our side of the connection is closed
+    bool mClientEnded = false;               // a plain one's client ended its side: no more reading
+    bool mReadQueued = false;                // a plain one's: waits in its thread's turn to read
+    quint64 mLastRead = 0;                   // the thread's turn it last read in
     qint64 mDeadline = 0;                    // for the state; 0: none
     qint64 mWriteDeadline = 0;               // while answers wait to be sent; 0: none
     qint64 mRequestDeadline = 0;             // the request being read must be whole by then

@@ -1,12 +1,14 @@
 #include "http/ServerIoThread.h"
 
 #include "http/BaseServer.h"
+#include "http/PlainSocket.h"
 #include "http/ServerConnection.h"
 
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTimer>
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace HTTP {
@@ -37,38 +39,83 @@ ServerIoThread::~ServerIoThread()
     closeAll();
 }
 
+bool ServerIoThread::Waiting::connected() const
+{
+    if (secure)
+        return secure->state() == QAbstractSocket::ConnectedState;
+    return plain->isOpen() && !held->ended;
+}
+
+void ServerIoThread::Waiting::close() const
+{
+    if (secure) {
+        secure->abort();
+        delete secure;
+    } else {
+        delete plain;
+    }
+}
+
 void ServerIoThread::adopt(qintptr descriptor)
 {
     const auto tls = mServer->p_tlsConfiguration();
-    QTcpSocket* socket = nullptr;
+    QSslSocket* secure = nullptr;
+    PlainSocket* plain = nullptr;
+    QHostAddress peer;
     if (tls) {
-        auto* secure = new QSslSocket;
+        secure = new QSslSocket;
         secure->setSslConfiguration(*tls);
-        socket = secure;
+        if (!secure->setSocketDescriptor(descriptor)) {
+            delete secure;
+            ::close(int(descriptor));
+            return;
+        }
+        peer = secure->peerAddress();
     } else {
-        socket = new QTcpSocket;
+        sockaddr_storage address{};
+        socklen_t length = sizeof address;
+        if (::getpeername(int(descriptor), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            ::close(int(descriptor));
+            return;
+        }
+        peer = QHostAddress(reinterpret_cast<const sockaddr*>(&address));
+        plain = new PlainSocket(int(descriptor));
     }
-    if (!socket->setSocketDescriptor(descriptor)) {
-        delete socket;
-        ::close(int(descriptor));
-        return;
-    }
-    const QHostAddress peer = socket->peerAddress();
     BaseServer::Admitted admitted = mServer->p_admit(peer, this);
     switch (admitted.admission) {
     case BaseServer::Admission::Admitted:
-        p_serve(socket, std::move(admitted.place), bool(tls));
+        if (secure)
+            p_serve(new ServerConnection(this, mServer, mLimits, secure, std::move(admitted.place)));
+        else
+            p_serve(new ServerConnection(this, mServer, mLimits, plain, std::move(admitted.place), QByteArray()));
         return;
-    case BaseServer::Admission::Waiting:
-        socket->setParent(this);
-        socket->setReadBufferSize(kWaitingReadBuffer);   // unread until served
-        mWaiting.append({socket, peer, ServerConnection::clock()});
+    case BaseServer::Admission::Waiting: {
+        // Unread until served, but for a little: the client's end is seen.
+        Waiting waiting{secure, plain, nullptr, peer, ServerConnection::clock()};
+        if (secure) {
+            secure->setParent(this);
+            secure->setReadBufferSize(kWaitingReadBuffer);
+        } else {
+            plain->setParent(this);
+            waiting.held = std::make_shared<Held>();
+            plain->setReadableHandler([plain, held = waiting.held] {
+                const qint64 room = kWaitingReadBuffer - held->bytes.size();
+                if (room <= 0 || held->ended) {
+                    plain->setReading(false);
+                    return;
+                }
+                held->ended = plain->readInto(held->bytes, room) == PlainSocket::Read::Ended;
+                if (held->ended)
+                    plain->setReading(false);   // an end is reported again and again
+            });
+        }
+        mWaiting.append(waiting);
         p_startSweep();
         return;
+    }
     case BaseServer::Admission::Refused:
         mServer->log(QStringLiteral("Connection refused: too many connections (") + peer.toString() + u')', -1);
-        socket->abort();
-        delete socket;
+        Waiting{secure, plain, nullptr, peer, 0}.close();
         return;
     }
 }
@@ -84,24 +131,20 @@ void ServerIoThread::p_startSweep()
         mSweep->start();
 }
 
-void ServerIoThread::p_serve(QTcpSocket* socket, std::shared_ptr<ServerPlace> place, bool tls)
+void ServerIoThread::p_serve(ServerConnection* connection)
 {
     p_startSweep();
-    auto* connection = new ServerConnection(this, mServer, mLimits, socket, std::move(place), tls);
     mConnections.append(connection);
     connection->start();
 }
 
 void ServerIoThread::p_admitWaiting(qint64 now)
 {
-    const bool tls = bool(mServer->p_tlsConfiguration());
     for (qsizetype i = 0; i < mWaiting.size();) {
         const Waiting waiting = mWaiting.at(i);
-        if (waiting.socket->state() != QAbstractSocket::ConnectedState
-            || now - waiting.since >= mLimits->headTimeoutMs) {
+        if (!waiting.connected() || now - waiting.since >= mLimits->headTimeoutMs) {
             mWaiting.removeAt(i);
-            waiting.socket->abort();
-            delete waiting.socket;
+            waiting.close();
             mServer->p_endWait(waiting.peer);
             continue;
         }
@@ -111,7 +154,11 @@ void ServerIoThread::p_admitWaiting(qint64 now)
             continue;
         }
         mWaiting.removeAt(i);
-        p_serve(waiting.socket, std::move(place), tls);
+        if (waiting.secure)
+            p_serve(new ServerConnection(this, mServer, mLimits, waiting.secure, std::move(place)));
+        else
+            p_serve(new ServerConnection(this, mServer, mLimits, waiting.plain, std::move(place),
+                                         std::move(waiting.held->bytes)));
     }
 }
 
@@ -119,21 +166,66 @@ void ServerIoThread::closeAll()
 {
     if (mSweep)
         mSweep->stop();
+    if (mReadyTimer)
+        mReadyTimer->stop();
+    mReady.clear();
     const QList<ServerConnection*> open = std::exchange(mConnections, {});
     for (ServerConnection* connection : open)
         delete connection;
     for (const Waiting& waiting : std::exchange(mWaiting, {})) {
-        waiting.socket->abort();
-        delete waiting.socket;
+        waiting.close();
         mServer->p_endWait(waiting.peer);
     }
     p_bury();
+}
+
+void ServerIoThread::readyToRead(ServerConnection* connection)
+{
+    if (connection->mReadQueued)
+        return;                               // told again by the next round: already queued
+    connection->mReadQueued = true;
+    mReady.append(connection);
+    if (!mReadyTimer) {
+        mReadyTimer = new QTimer(this);
+        mReadyTimer->setSingleShot(true);
+        mReadyTimer->setInterval(0);
+        connect(mReadyTimer, &QTimer::timeout, this, &ServerIoThread::p_readReady);
+    }
+    if (!mReadyTimer->isActive())
+        mReadyTimer->start();
+}
+
+void ServerIoThread::p_readReady()
+{
+    // The event loop hands out the sockets ready in the order their
+    // notifiers were made, the same every round: read as they came, the
+    // first connections were answered first every round, their clients
+    // asked again first and were ready in time for the next round, while
+    // the last ones often missed it, and under load waited twice as long
+    // (the slowest answers were all theirs). Read here instead, after the
+    // round, the ones read the longest ago first: connections are served
+    // in turn, as from a queue.
+    QList<ServerConnection*> ready = std::exchange(mReady, {});
+    std::stable_sort(ready.begin(), ready.end(), [](const ServerConnection* a, const ServerConnection* b) {
+        return a->mLastRead < b->mLastRead;
+    });
+    for (ServerConnection* connection : std::as_const(ready)) {
+        // One closed meanwhile (given to another client) is retired, not
+        // deleted yet: it reads nothing.
+        connection->mReadQueued = false;
+        connection->mLastRead = ++mReads;
+        connection->p_onReadyRead();
+    }
 }
 
 void ServerIoThread::retire(ServerConnection* connection)
 {
     if (!mConnections.removeOne(connection))
         return;
+    if (connection->mReadQueued) {
+        connection->mReadQueued = false;
+        mReady.removeOne(connection);
+    }
     mRetired.append(connection);
     if (!mBurialQueued) {
         mBurialQueued = true;

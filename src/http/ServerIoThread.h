@@ -9,6 +9,10 @@
 // A connection is never deleted inside one of its own handlers: a finished
 // connection is retired, and deleted by a queued call or by closeAll().
 //
+// Plain connections read in turn: those whose sockets a round of the event
+// loop found ready are read after it, the one read the longest ago first
+// (readyToRead), not in the fixed order the loop reports them in.
+//
 // A connection from an address that holds its share of places already
 // (or that finds the server full) waits, unread, in the order it came: it is
 // served when a place is free again (a connection ends, here or on another
@@ -23,12 +27,13 @@
 #include <QObject>
 #include <memory>
 
-class QTcpSocket;
+class QSslSocket;
 class QTimer;
 
 namespace HTTP {
 
 class BaseServer;
+class PlainSocket;
 class ServerConnection;
 struct ServerPlace;
 
@@ -49,20 +54,34 @@ public:
     void retire(ServerConnection* connection);
     // Closes the connection whose place the server gave to another.
     void evict(const std::shared_ptr<ServerPlace>& place);
+    // A plain connection whose socket may be read: read once this round
+    // of the event loop has found every socket ready, with the others,
+    // the one read the longest ago first (see p_readReady).
+    void readyToRead(ServerConnection* connection);
 
 private:
     void p_sweep();
+    void p_readReady();
     void p_bury();
     void p_startSweep();
-    void p_serve(QTcpSocket* socket, std::shared_ptr<ServerPlace> place, bool tls);
+    void p_serve(ServerConnection* connection);
     // Serves the waiting connections whose address has a place again; drops
     // those that waited too long.
     void p_admitWaiting(qint64 now);
 
+    // What a plain connection sent while it waited, and whether it ended.
+    struct Held {
+        QByteArray bytes;
+        bool ended = false;
+    };
     struct Waiting {
-        QTcpSocket* socket;                   // owned
+        QSslSocket* secure;                   // owned; a TLS connection's, else null
+        PlainSocket* plain;                   // owned; a plain connection's, else null
+        std::shared_ptr<Held> held;           // the plain connection's
         QHostAddress peer;
         qint64 since;
+        bool connected() const;
+        void close() const;                   // and deletes the socket
     };
 
     BaseServer* const mServer;
@@ -70,6 +89,9 @@ private:
     QTimer* mSweep = nullptr;                 // made on this thread by the first adopt()
     QList<ServerConnection*> mConnections;    // served now
     QList<ServerConnection*> mRetired;        // ended, to be deleted
+    QList<ServerConnection*> mReady;          // to be read (readyToRead), not yet read
+    QTimer* mReadyTimer = nullptr;            // at once, after the round that found them
+    quint64 mReads = 0;                       // turns given so far
     QList<Waiting> mWaiting;                  // over their address's share, oldest first
     bool mBurialQueued = false;
 };

@@ -402,6 +402,45 @@ TEST_F(ConformanceTest, LargeFilesAreStreamedInOrderWithTheNextAnswers)
     EXPECT_FALSE(body->hasHeader("Content-Encoding"));
 }
 
+TEST_F(ConformanceTest, AClientThatEndsItsSideGetsWhatItAskedForWholeThenTheClose)
+{
+    start();
+    // Far more than the sockets hold: the client's end is seen while the
+    // body is still being sent.
+    const QByteArray big = pattern(16 * 1024 * 1024 + 5);
+    writeFile(file("big.bin"), big);
+    struct Row {
+        const char* why;
+        QByteArray requests;
+        QList<QByteArray> bodies;
+    };
+    const Row rows[] = {
+        {"a small answer", get("/a.txt"), {kText}},
+        {"a streamed body", get("/big.bin"), {big}},
+        {"answers asked for behind a streamed body", get("/big.bin") + get("/a.txt") + get("/data.bin"),
+         {big, kText, pattern(1000)}},
+        {"a streamed body that closes the connection", get("/big.bin", "Connection: close\r\n"), {big}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        RawClient client(port());
+        ASSERT_TRUE(client.connected());
+        client.send(row.requests);
+        ASSERT_TRUE(client.socket().waitForBytesWritten(5000) || client.socket().bytesToWrite() == 0);
+        ASSERT_EQ(::shutdown(int(client.socket().socketDescriptor()), SHUT_WR), 0);
+        for (const QByteArray& body : row.bodies) {
+            const auto reply = client.read(false, 20000);
+            ASSERT_TRUE(reply);
+            EXPECT_EQ(reply->status, 200);
+            EXPECT_TRUE(reply->body == body) << reply->body.size() << " bytes of " << body.size();
+        }
+        // Nothing more can be asked: the server ends the connection.
+        const auto rest = client.readToClose();
+        ASSERT_TRUE(rest);
+        EXPECT_TRUE(rest->isEmpty());
+    }
+}
+
 TEST_F(ConformanceTest, AFileThatShrinksWhileStreamedEndsTheConnectionShort)
 {
     start();

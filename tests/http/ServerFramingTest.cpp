@@ -13,6 +13,12 @@
 #include <QDeadlineTimer>
 #include <QTcpSocket>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/epoll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 using namespace HTTP;
 
 namespace {
@@ -187,6 +193,88 @@ TEST(ServerFraming, SlowClientsHoldNobodyUp)
     for (int i = 0; i < 20; ++i)
         ASSERT_EQ(other.exchange(get("/quick"))->body, QByteArray("GET:"));
     EXPECT_FALSE(deadline.hasExpired());
+}
+
+TEST(ServerFraming, BusyConnectionsOfOneThreadAreServedInTurn)
+{
+    // Clients that ask again the moment an answer is whole, as a load
+    // generator does, keep the thread busy: each must get its share, not
+    // the ones that happened to connect first (read first every round of
+    // the event loop, they got up to twice what the last ones did under a
+    // load generator, whose slowest answers were all the last ones').
+    ServerLimits limits;
+    limits.ioThreads = 1;
+    limits.maxConnectionsPerAddress = 64;
+    auto host = echoServer(limits);
+    constexpr int kClients = 32;
+    constexpr int kAnswers = 400 * kClients;
+    const QByteArray request = get("/turn");
+
+    struct Client {
+        int fd = -1;
+        QByteArray in;
+        int answers = 0;
+    };
+    std::vector<Client> clients(kClients);
+    const int poller = ::epoll_create1(EPOLL_CLOEXEC);
+    ASSERT_GE(poller, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(host->port());
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (int i = 0; i < kClients; ++i) {
+        clients[i].fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_EQ(::connect(clients[i].fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        const int on = 1;
+        ::setsockopt(clients[i].fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        epoll_event event{};
+        event.events = EPOLLIN;
+        event.data.u32 = quint32(i);
+        ASSERT_EQ(::epoll_ctl(poller, EPOLL_CTL_ADD, clients[i].fd, &event), 0);
+    }
+    for (Client& client : clients)
+        ASSERT_EQ(::send(client.fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL), request.size());
+
+    // Until enough answers came (a whole answer: its head, then its
+    // Content-Length bytes).
+    int total = 0;
+    QDeadlineTimer deadline(60000);
+    char buffer[16384];
+    while (total < kAnswers && !deadline.hasExpired()) {
+        epoll_event events[kClients];
+        const int ready = ::epoll_wait(poller, events, kClients, 1000);
+        for (int e = 0; e < ready; ++e) {
+            Client& client = clients[events[e].data.u32];
+            const ssize_t n = ::recv(client.fd, buffer, sizeof buffer, 0);
+            ASSERT_GT(n, 0);
+            client.in.append(buffer, n);
+            const qsizetype headEnd = client.in.indexOf("\r\n\r\n");
+            if (headEnd < 0)
+                continue;
+            const qsizetype at = client.in.indexOf("Content-Length: ");
+            ASSERT_GE(at, 0);
+            const qsizetype length = client.in.mid(at + 16, client.in.indexOf('\r', at) - at - 16).toLongLong();
+            if (client.in.size() < headEnd + 4 + length)
+                continue;
+            ASSERT_EQ(client.in.size(), headEnd + 4 + length) << "one answer at a time";
+            client.in.clear();
+            client.answers += 1;
+            total += 1;
+            ASSERT_EQ(::send(client.fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL), request.size());
+        }
+    }
+    ::close(poller);
+    int fewest = kAnswers;
+    int most = 0;
+    for (const Client& client : clients) {
+        fewest = std::min(fewest, client.answers);
+        most = std::max(most, client.answers);
+        ::close(client.fd);
+    }
+    ASSERT_GE(total, kAnswers);
+    // In turn, each gets about the same; read in the order they connected,
+    // the last got 10-20% fewer here already, a client that keeps up.
+    EXPECT_GE(fewest * 10, most * 9) << "answers per connection from " << fewest << " to " << most;
 }
 
 TEST(ServerFraming, ConnectionsPerAddressAreLimitedAndTheNextWaitsItsTurn)
