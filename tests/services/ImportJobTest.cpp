@@ -16,6 +16,7 @@
 #include <QBuffer>
 #include <QDeadlineTimer>
 #include <QImage>
+#include <QMutex>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QTest>
@@ -421,16 +422,18 @@ TEST_F(ImportJob, AJobThatGoesDuringItsRunKeepsWhatItStoredAnnounced)
 }
 
 // Staged items named by id are read, checked and stored a slice at a time:
-// no read asks for more than a slice, each call of the road gets at most a
-// slice of books and the books of the calls before are let go by then; the
-// positions, the progress and the failures run on across the slices as for
-// one list; a stop between two slices stores no further slice.
+// no read asks for more than a slice, each call of a stand-in's store gets
+// at most a slice of books and the books of the calls before are let go by
+// then; the positions, the progress and the failures run on across the
+// slices as for one list; a stop between two slices stores no further slice.
 TEST_F(ImportJob, StagedItemsByIdAreReadAndStoredASliceAtATime)
 {
-    constexpr qsizetype kSlice = AppImportJob::kSlice;
+    const qsizetype kSlice = 8;
+    AppImportJob::testOnlySetSliceSize(kSlice);
+    const auto wholeSlices = qScopeGuard([] { AppImportJob::testOnlySetSliceSize(0); });
     const qsizetype count = 2 * kSlice + 3;
     const qint64 unanswered = 7;                     // the session no longer has it
-    const qint64 untitled = kSlice + 10;             // an item that makes no book
+    const qint64 untitled = kSlice + 2;              // an item that makes no book
     struct Row {
         const char* why;
         bool stopAfterFirstSlice;
@@ -524,4 +527,77 @@ TEST_F(ImportJob, StagedItemsByIdAreReadAndStoredASliceAtATime)
             EXPECT_EQ(lastDone, count - 2);
         }
     }
+}
+
+// Into the library, staged items by id go in one call of the road, which
+// asks for each book as it reaches it: the items read for the storing are
+// let go as their books go in (while any book's row is stored, a few
+// slices' items are held, not every one), the books go in in their order,
+// and an item gone from the session between the check and the storing is a
+// book not made.
+TEST_F(ImportJob, StagedItemsByIdGoIntoTheLibraryAsTheRoadReachesThem)
+{
+    const qsizetype kSlice = 4;
+    AppImportJob::testOnlySetSliceSize(kSlice);
+    const auto wholeSlices = qScopeGuard([] { AppImportJob::testOnlySetSliceSize(0); });
+    const int count = 40;
+    const qint64 goneMeanwhile = 13;
+    QHash<qint64, QString> files;
+    QList<qint64> ids;
+    for (qint64 id = 1; id <= count; ++id) {
+        files.insert(id, source(QStringLiteral("staged-%1.epub").arg(id), "staged " + QByteArray::number(id)));
+        ids.append(id);
+    }
+    QMutex lock;
+    QList<std::weak_ptr<DBResourceForImport>> handedOut;  // guarded by lock
+    QHash<qint64, int> reads;                              // guarded by lock
+    int mostAlive = 0;
+    AppBooksImport::testOnlySetStepHook([&](AppBooksImport::Step step, int) {
+        if (step != AppBooksImport::Step::StoringBook)
+            return;
+        const QMutexLocker held(&lock);
+        const int alive = int(std::count_if(handedOut.cbegin(), handedOut.cend(), [](const auto& item) { return !item.expired(); }));
+        mostAlive = qMax(mostAlive, alive);
+    });
+    AppImportJob::Request request = requestFor({});
+    request.options.batchSize = 2;
+    request.options.largestBatch = 2;
+    request.options.workers = 1;
+    request.itemIds = ids;
+    request.readItems = [&](const QList<qint64>& asked) {
+        const QMutexLocker held(&lock);
+        QList<DBResourceForImportRef> items;
+        for (const qint64 id : asked) {
+            if (id == goneMeanwhile && reads.value(id) > 0)
+                continue;
+            ++reads[id];
+            auto item = std::make_shared<DBResourceForImport>(QStringLiteral("Staged %1").arg(id, 2, 10, QLatin1Char('0')));
+            item->setId(id);
+            item->setFilesList({FolderItem(files.value(id))});
+            item->setLoaded(true);
+            handedOut.append(item);
+            items.append(item);
+        }
+        return items;
+    };
+    const AppImportJob::Outcome outcome = run(request);
+
+    QStringList expected;
+    QList<qsizetype> positions;
+    for (qint64 id = 1; id <= count; ++id) {
+        if (id != goneMeanwhile) {
+            expected.append(QStringLiteral("Staged %1").arg(id, 2, 10, QLatin1Char('0')));
+            positions.append(id - 1);
+        }
+    }
+    EXPECT_EQ(titlesOfIDs(outcome.stored), expected);
+    EXPECT_EQ(outcome.storedAt, positions);
+    ASSERT_EQ(outcome.failures.size(), 1);
+    EXPECT_EQ(outcome.failures.first().reason, QStringLiteral("No book could be made from it"));
+    EXPECT_FALSE(outcome.stopped);
+    EXPECT_EQ(openLibraryIn(libraryPath())->countBooks(), quint32(count - 1));
+    EXPECT_GT(mostAlive, 0);
+    EXPECT_LE(mostAlive, 4 * kSlice) << "the items of the books stored are let go";
+    ASSERT_EQ(notices.posts.size(), 1);
+    EXPECT_EQ(notices.posts.first(), expected);
 }

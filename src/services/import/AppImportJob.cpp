@@ -17,6 +17,7 @@
 #include <QMutex>
 #include <QThreadPool>
 
+#include <future>
 #include <vector>
 
 namespace {
@@ -24,6 +25,8 @@ namespace {
 // Read-only connections asking the library about possible duplicates.
 constexpr int kDuplicateReaders = 4;
 constexpr int kCheckReportMs = 100;               // how often a running check reports
+
+std::atomic<qsizetype> gSliceSize{0};             // 0: kSlice
 
 QMutex gCheckHookLock;
 AppImportJob::CheckHook gCheckHook;                  // guarded by gCheckHookLock
@@ -189,6 +192,11 @@ struct AppImportJob::Run {
     Outcome outcome;                                 // written by the worker, read after its end
 };
 
+void AppImportJob::testOnlySetSliceSize(qsizetype size)
+{
+    gSliceSize = size;
+}
+
 void AppImportJob::testOnlySetCheckHook(CheckHook hook)
 {
     const QMutexLocker lock(&gCheckHookLock);
@@ -317,6 +325,7 @@ void AppImportJob::p_runItems(Run& run)
     const Request& request = run.request;
     Outcome& outcome = run.outcome;
     const bool byId = request.items.isEmpty();
+    const qsizetype sliceSize = gSliceSize.load() > 0 ? gSliceSize.load() : kSlice;
     const qsizetype total = byId ? request.itemIds.size() : request.items.size();
     // The road's own store: books made from items leave their covers out
     // and get them from their items as the road reaches them, so that an
@@ -358,13 +367,13 @@ void AppImportJob::p_runItems(Run& run)
     QList<qsizetype> toStore;
     QList<AppBookRef> firstBooks;                    // the first slice going in, kept for the storing
     QList<DBResourceForImportRef> firstItems;
-    for (qsizetype from = 0; from < total; from += kSlice) {
+    for (qsizetype from = 0; from < total; from += sliceSize) {
         if (run.stop) {
             outcome.stopped = true;                  // nothing stored, nothing to report
             return;
         }
         QList<qsizetype> positions;
-        for (qsizetype p = from; p < qMin(total, from + kSlice); ++p)
+        for (qsizetype p = from; p < qMin(total, from + sliceSize); ++p)
             positions.append(p);
         const QList<DBResourceForImportRef> items = itemsAt(positions);
         const QList<AppBookRef> books = booksOfItems(items, cover);
@@ -388,7 +397,7 @@ void AppImportJob::p_runItems(Run& run)
                 outcome.setAsideAt.append(position);
                 continue;
             }
-            if (firstBooks.size() < kSlice && firstBooks.size() == toStore.size()) {
+            if (firstBooks.size() < sliceSize && firstBooks.size() == toStore.size()) {
                 firstBooks.append(book);
                 firstItems.append(items.at(i));
             }
@@ -404,52 +413,115 @@ void AppImportJob::p_runItems(Run& run)
     if (toStore.isEmpty())
         return;
 
-    // 3: the books going in, a slice per call of the road.
+    // 3: the books going in.
     const qsizetype going = toStore.size();
     mThread->updateUI(Storing{going, request.options.copyFiles});
-    for (qsizetype first = 0; first < going; first += kSlice) {
+    const AppBooksImport::Progress progress = [this, going](int done, int, const QString& title) {
+        mThread->updateUI(BookDone{title, done, going});
+    };
+    // The books of the slice of toStore from first, made anew (the first
+    // slice's kept from the reading).
+    struct Slice {
+        qsizetype first = -1;
+        QList<DBResourceForImportRef> items;
+        QList<AppBookRef> books;
+    };
+    const auto sliceFrom = [&](qsizetype first) {
+        Slice slice;
+        slice.first = first;
+        if (first == 0 && !firstBooks.isEmpty()) {
+            slice.items = std::exchange(firstItems, {});
+            slice.books = std::exchange(firstBooks, {});
+        } else {
+            slice.items = itemsAt(toStore.mid(first, sliceSize));
+            slice.books = booksOfItems(slice.items, cover);
+        }
+        return slice;
+    };
+    const auto madeNoBook = [&](const DBResourceForImportRef& item) {
+        outcome.failures.append({nameOfItem(item), localized("No book could be made from it")});
+    };
+
+    if (run.coversLate) {
+        // The road's own store, in one call: it asks for the books as it
+        // reaches them (on its copy thread), a slice read ahead of it, and
+        // hands each one back once stored; nothing of it stays here.
+        Slice current;
+        std::future<Slice> next;
+        QList<DBResourceForImportRef> unmade;        // read again without giving a book (on the copy thread)
+        const auto bookAt = [&](qsizetype k) -> AppBookRef {
+            if (k < current.first || k >= current.first + current.books.size()) {
+                const qsizetype first = k - k % sliceSize;
+                current = next.valid() && first > 0 ? next.get() : sliceFrom(first);
+                if (current.first != first)
+                    current = sliceFrom(first);
+                if (first + sliceSize < going)
+                    next = std::async(std::launch::async, [&sliceFrom, from = first + sliceSize] { return sliceFrom(from); });
+            }
+            const qsizetype i = k - current.first;
+            const AppBookRef book = current.books.value(i);
+            const DBResourceForImportRef item = current.items.value(i);
+            if (!book) {
+                unmade.append(item);
+                return nullptr;
+            }
+            if (cover == DBResourceForImport::Cover::LeftOut)
+                coverOf(book, item);                 // before anything of the road reads the book
+            current.books[i] = nullptr;              // the road holds it from here
+            current.items[i] = nullptr;
+            return book;
+        };
+        AppBooksImport::Source source;
+        source.count = going;
+        source.bookAt = bookAt;
+        source.stored = [&](qsizetype k, const AppBookRef& book) {
+            outcome.stored.append(book->storedID());
+            outcome.storedAt.append(toStore.at(k));
+        };
+        const AppBooksImportResult result
+            = AppBooksImport(run.libraryFolder, request.options).importBooks(source, progress, &run.stop);
+        if (next.valid())
+            next.wait();
+        // A position that gave no book (its item gone from the session
+        // meanwhile) failed there, nameless: it is told as a book not made.
+        qsizetype u = 0;
+        for (const AppBooksImportFailure& failure : result.failures) {
+            if (u < unmade.size() && failure.file.isEmpty()
+                && failure.reason == QLatin1String("Not a book that can be imported"))
+                madeNoBook(unmade.at(u++));
+            else
+                outcome.failures.append(failure);
+        }
+        outcome.importStarted = result.importStarted;
+        outcome.stopped = result.cancelled;
+        return;
+    }
+
+    // A stand-in's store: a slice per call.
+    for (qsizetype first = 0; first < going; first += sliceSize) {
         if (first > 0 && run.stop) {
             outcome.stopped = true;
             break;
         }
-        const QList<qsizetype> positions = toStore.mid(first, kSlice);
-        QList<DBResourceForImportRef> items;
+        Slice read = sliceFrom(first);
+        const QList<qsizetype> positions = toStore.mid(first, sliceSize);
         QList<AppBookRef> books;
-        if (first == 0) {
-            items = std::exchange(firstItems, {});
-            books = std::exchange(firstBooks, {});
-        } else {
-            items = itemsAt(positions);
-            books = booksOfItems(items, cover);
-        }
-        QList<AppBookRef> slice;
         QHash<const AppBook*, qsizetype> positionOf;
-        QHash<const AppBook*, DBResourceForImportRef> itemOf;
-        for (qsizetype i = 0; i < books.size(); ++i) {
-            const AppBookRef& book = books.at(i);
+        for (qsizetype i = 0; i < read.books.size(); ++i) {
+            const AppBookRef& book = read.books.at(i);
             if (!book) {
-                outcome.failures.append({nameOfItem(items.at(i)), localized("No book could be made from it")});
+                madeNoBook(read.items.at(i));
                 continue;
             }
             positionOf.insert(book.get(), positions.at(i));
-            itemOf.insert(book.get(), items.at(i));
-            slice.append(book);
+            books.append(book);
         }
-        items.clear();
-        books.clear();
-        AppBooksImportOptions options = request.options;
-        // The first batch is kept small for the first books' sake only.
-        if (first > 0)
-            options.batchSize = qMax(options.batchSize, options.largestBatch);
-        if (cover == DBResourceForImport::Cover::LeftOut) {
-            // On the road's copy thread, before it reads the book.
-            options.fillCover = [&itemOf, &coverOf](const AppBookRef& book) { coverOf(book, itemOf.value(book.get())); };
-        }
-        const AppBooksImport::Progress progress = [this, first, going](int done, int, const QString& title) {
+        read = Slice();
+        const AppBooksImport::Progress sliceProgress = [this, first, going](int done, int, const QString& title) {
             mThread->updateUI(BookDone{title, first + done, going});
         };
-        const AppBooksImportResult result = run.store(request.library, options, slice, progress, &run.stop);
-        slice.clear();
+        const AppBooksImportResult result = run.store(request.library, request.options, books, sliceProgress, &run.stop);
+        books.clear();
         // Only their ids leave the run: the books themselves go with it.
         for (const AppBookRef& book : std::as_const(result.stored)) {
             outcome.stored.append(book->storedID());

@@ -22,10 +22,12 @@
 // Staged items are taken kSlice at a time (the starter's list, or the
 // session's rows read by id): steps 1 and 2 run slice by slice over every
 // item, keeping only the set-aside books and the positions going in; step
-// 3 reads those again, a slice of books per call of the road (the first
-// slice's books kept from step 1). What a run holds is a slice's books, not
-// every one, whatever the number of items; the check still sees the library
-// as it was before the first store.
+// 3 makes those books again as the road reaches them, in one call of the
+// road (a slice read ahead of it, the first slice's books kept from step
+// 1), and keeps only the ids of those stored. What a run holds is a few
+// slices' books, not every one, whatever the number of items; the check
+// still sees the library as it was before the first store. (A stand-in's
+// store gets a slice of books per call.)
 // A stop (stop()) is taken after the book being stored: the books stored
 // are a first run of those going in, in their order; a stop while reading
 // stores nothing.
@@ -172,6 +174,9 @@ public:
     // (its position among the books read); none: nothing is called.
     using CheckHook = std::function<void(qsizetype book)>;
     static void testOnlySetCheckHook(CheckHook hook);
+    // The slice of staged items for the runs started from here on (tests);
+    // 0: kSlice.
+    static void testOnlySetSliceSize(qsizetype size);
 
     std::function<void(const Report&)> reportHandler;
     std::function<void(const Outcome&)> endedHandler;

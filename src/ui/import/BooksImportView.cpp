@@ -87,6 +87,7 @@ BooksImportView::~BooksImportView()
 void BooksImportView::pp_releaseSession()
 {
     struct Leftovers {
+        QList<DBResourceForImportRef> items;
         QList<DBResourceForImportRef> editing;
         std::unique_ptr<ImportRun> run;
         std::shared_ptr<void> session;
@@ -94,6 +95,7 @@ void BooksImportView::pp_releaseSession()
     auto leftovers = std::make_shared<Leftovers>();
     if (mRows) {
         mListImport->changeHandler = nullptr;        // nothing of the pane runs on the rows' going
+        leftovers->items = mRows->takeHeld();
         leftovers->editing = mRows->editing();
         mRows->setEditing({});
         mRows->clear();

@@ -167,6 +167,8 @@ public:
     static RowLook rowLookFor(const DBResourceForImport& item, int rowHeight, const std::function<QString(const QString&)>& languageName);
     RowLook rowLook(int row) const;
     std::shared_ptr<DBResourceForImport> itemAt(int row) const;
+    // The row of the item of that id in the session; -1 when it is not listed.
+    int rowOfId(qint64 id) const { return mRows->rowOfId(id); }
     void p_booksForKey(const QString& key);
     void p_updateReport();
 

@@ -77,6 +77,14 @@ DBResourceForImportRef ImportRows::itemAt(int row) const
     return read;
 }
 
+QList<DBResourceForImportRef> ImportRows::takeHeld()
+{
+    QList<DBResourceForImportRef> held(mRecent.cbegin(), mRecent.cend());
+    mRecent.clear();
+    mHeld.clear();
+    return held;
+}
+
 int ImportRows::rowOf(const DBResourceForImport* item) const
 {
     return item ? rowOfId(item->id()) : -1;

@@ -56,6 +56,9 @@ public:
     int rowOfId(qint64 id) const;
     // The rows' ids, in row order.
     const QList<qint64>& ids() const { return mIds; }
+    // Hands over the items the rows keep (the last asked for), so that the
+    // caller can let them go elsewhere; the rows read them again when asked.
+    QList<DBResourceForImportRef> takeHeld();
 
     // Items as new rows after the last (stored items: those without an id
     // are passed over).
