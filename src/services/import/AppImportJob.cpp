@@ -412,6 +412,10 @@ void AppImportJob::p_runItems(Run& run)
         mThread->updateUI(Checking{total, total});
     if (toStore.isEmpty())
         return;
+    // The books the reading made and let go (on the pool's threads, each
+    // with its own heap) go back to the system before the storing makes
+    // its own, rather than staying resident beside them.
+    ZNTCoreLib::zntReturnFreeHeapToSystem();
 
     // 3: the books going in.
     const qsizetype going = toStore.size();
