@@ -143,7 +143,7 @@ public:
     // a long import pays for its flushes and commits fewer times.
     static AppBooksImportOptions defaultOptions();
     // Staged items read, checked and stored per this many.
-    static constexpr qsizetype kSlice = 2048;
+    static constexpr qsizetype kSlice = 1024;
 
     explicit AppImportJob(QObject* parent = nullptr);
     ~AppImportJob() override;                        // while Running: as finishNow()
