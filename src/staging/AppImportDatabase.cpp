@@ -65,6 +65,13 @@ bool AppImportDatabase::open()
         for (const QString& label : lists->bookTypes())
             seeds.append(p_newListItem(kRoleBookType, label));
     pp_insertListItems(seeds);
+    QStringList columns;
+    for (const auto& row : fetchRows(QStringLiteral("PRAGMA table_info(resource)"))) {
+        const QString name = row.value(1).toString();
+        if (name != QLatin1String("picture"))
+            columns.append(name);
+    }
+    mColumnsButPicture = columns.join(QLatin1Char(','));
     return true;
 }
 
@@ -248,19 +255,41 @@ DBResourceForImport::CoverSource AppImportDatabase::coverSource()
     };
 }
 
-ZNTDatabaseLib::ZNTDBStorableList AppImportDatabase::p_resourcesForKey(const QString& key)
+std::pair<QString, QVariantList> AppImportDatabase::p_searchForKey(const QString& key, const QString& columns) const
 {
     if (key.isEmpty())
-        return fetch(QStringLiteral("SELECT * FROM resource ORDER BY ") + TextCollation::sqlOrder(QStringLiteral("title")));
+        return {QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM resource ORDER BY ")
+                    + TextCollation::sqlOrder(QStringLiteral("title")),
+                {}};
     const AppLocalizedLists* lists = localizedLists();
     const QString typeKey = lists ? lists->bookTypeForLabel(key) : key;
     // ?1 the key, ?2 the type the key names (or the key itself).
-    static const QString kSql = QStringLiteral(
-        "SELECT * FROM resource WHERE title LIKE ?1 ESCAPE '\\' OR genre LIKE ?1 ESCAPE '\\'"
+    static const QString kWhere = QStringLiteral(
+        " FROM resource WHERE title LIKE ?1 ESCAPE '\\' OR genre LIKE ?1 ESCAPE '\\'"
         " OR publisher LIKE ?1 ESCAPE '\\' OR authors LIKE ?1 ESCAPE '\\' OR language LIKE ?1 ESCAPE '\\'"
         " OR keywords LIKE ?1 ESCAPE '\\' OR notes LIKE ?1 ESCAPE '\\' OR identifiers LIKE ?1 ESCAPE '\\'"
         " OR type LIKE ?2 ESCAPE '\\' OR description LIKE ?1 ESCAPE '\\' ORDER BY id");
-    return fetch(kSql, {likePattern(key), likePattern(typeKey)});
+    return {QStringLiteral("SELECT ") + columns + kWhere, {likePattern(key), likePattern(typeKey)}};
+}
+
+ZNTDatabaseLib::ZNTDBStorableList AppImportDatabase::p_resourcesForKey(const QString& key)
+{
+    const auto [sql, values] = p_searchForKey(key, QStringLiteral("*"));
+    return fetch(sql, values);
+}
+
+QList<qint64> AppImportDatabase::idsForKey(const QString& key)
+{
+    const Lock held = lock();
+    QList<qint64> ids;
+    if (!isValid())
+        return ids;
+    const auto [sql, values] = p_searchForKey(key, QStringLiteral("id"));
+    const auto rows = fetchRows(sql, values);
+    ids.reserve(rows.size());
+    for (const auto& row : rows)
+        ids.append(row.value(0).toLongLong());
+    return ids;
 }
 
 DBResourceForImport::ReviewList AppImportDatabase::pp_reviewsOf(qint64 resourceID)
@@ -290,6 +319,49 @@ QList<DBResourceForImportRef> AppImportDatabase::resourcesForKey(const QString& 
     return items;
 }
 
+QList<DBResourceForImportRef> AppImportDatabase::resourcesWithIds(const QList<qint64>& ids)
+{
+    constexpr qsizetype kChunk = 200;
+    QList<DBResourceForImportRef> items;
+    items.reserve(ids.size());
+    const DBResourceForImport::CoverSource covers = coverSource();
+    for (qsizetype from = 0; from < ids.size(); from += kChunk) {
+        const qsizetype count = qMin(kChunk, ids.size() - from);
+        QVariantList values;
+        values.reserve(count);
+        for (qsizetype k = 0; k < count; ++k)
+            values.append(ids.at(from + k));
+        const QString marks = QStringLiteral("?") + QStringLiteral(",?").repeated(count - 1);
+        QHash<qint64, DBResourceForImportRef> read;
+        {
+            const Lock held = lock();
+            if (!isValid() || mColumnsButPicture.isEmpty())
+                return items;
+            const auto rows = fetch(QStringLiteral("SELECT ") + mColumnsButPicture
+                                        + QStringLiteral(" FROM resource WHERE id IN (") + marks + QLatin1Char(')'),
+                                    values);
+            for (const auto& row : rows) {
+                auto item = std::make_shared<DBResourceForImport>(row->data());
+                item->setOwner(row->owner());
+                item->readCoverFrom(covers);
+                read.insert(item->id(), item);
+            }
+            const auto reviews = fetch(QStringLiteral("SELECT * FROM reviews WHERE resource_id IN (") + marks
+                                           + QStringLiteral(") ORDER BY id"),
+                                       values);
+            for (const auto& row : reviews) {
+                if (const DBResourceForImportRef& item = read.value(row->data().value(QString(kResourceID)).toLongLong()))
+                    item->reviews().append(std::make_shared<DBReviews>(row->data()));
+            }
+        }
+        for (qsizetype k = 0; k < count; ++k) {
+            if (const DBResourceForImportRef item = read.value(ids.at(from + k)))
+                items.append(item);
+        }
+    }
+    return items;
+}
+
 bool AppImportDatabase::removeAllResources()
 {
     const Lock held = lock();
@@ -306,6 +378,36 @@ bool AppImportDatabase::removeAllResources()
         return false;
     }
     return frame.release();
+}
+
+qsizetype AppImportDatabase::removeResourcesWithIds(const QList<qint64>& ids)
+{
+    const Lock held = lock();
+    if (!isValid() || ids.isEmpty())
+        return 0;
+    ZNTDatabaseLib::SQLiteConnection::Savepoint frame(*connection());
+    // kChunk ids to a statement (the last chunk repeats its last id).
+    constexpr qsizetype kChunk = 200;
+    const QString marks = QStringLiteral(" IN (?") + QStringLiteral(",?").repeated(kChunk - 1) + QLatin1Char(')');
+    ZNTDatabaseLib::SQLiteStatement reviews
+        = connection()->cachedStatement(QStringLiteral("DELETE FROM reviews WHERE resource_id") + marks);
+    ZNTDatabaseLib::SQLiteStatement rows = connection()->cachedStatement(QStringLiteral("DELETE FROM resource WHERE id") + marks);
+    QVariantList values(kChunk);
+    qsizetype removed = 0;
+    for (qsizetype from = 0; from < ids.size(); from += kChunk) {
+        for (qsizetype k = 0; k < kChunk; ++k)
+            values[k] = ids.at(qMin(from + k, ids.size() - 1));
+        if (!reviews.execute(values) || !rows.execute(values)) {
+            frame.rollback();
+            return 0;
+        }
+        removed += connection()->changes();
+    }
+    if (removed == 0) {
+        frame.rollback();
+        return 0;
+    }
+    return frame.release() ? removed : 0;
 }
 
 // A review left behind would attach itself to the next item given the

@@ -97,12 +97,22 @@ public:
     // the order stored; every item, by title, for the empty key. Each comes
     // with its stored reviews, its cover left here (letCoverStayIn).
     QList<DBResourceForImportRef> resourcesForKey(const QString& key);
+    // New items of the rows of ids (those stored, in the order of ids), each
+    // with its stored reviews; the covers' bytes are not read: each item
+    // reads its own from here when asked (readCoverFrom). Read some hundred
+    // rows per hold of the lock, so that another thread's call waits at most
+    // for those.
+    QList<DBResourceForImportRef> resourcesWithIds(const QList<qint64>& ids);
+    // The ids of the rows resourcesForKey answers, in its order.
+    QList<qint64> idsForKey(const QString& key);
     // Empties "resource" and "reviews" (so that no old review attaches to a
     // new item whose id is reused); the lists stay. True when an item went.
     bool removeAllResources();
     // Removes the stored items among items with their reviews, all in one
     // transaction (none when nothing was removed); answers how many went.
     qsizetype removeResources(const QList<DBResourceForImportRef>& items);
+    // The same by the items' ids.
+    qsizetype removeResourcesWithIds(const QList<qint64>& ids);
     qint64 lastResourceIndex()
     {
         const Lock held = lock();
@@ -132,6 +142,8 @@ protected:
     DBObjectCoreRef p_newListItem(const QString& role, const QString& value) const;
     bool p_addListItem(const QString& role, const QString& value);
     ZNTDatabaseLib::ZNTDBStorableList p_resourcesForKey(const QString& key);
+    // The search of resourcesForKey: the statement for key, of columns, and its values.
+    std::pair<QString, QVariantList> p_searchForKey(const QString& key, const QString& columns) const;
 
 private:
     mutable std::recursive_mutex mLock;
@@ -144,4 +156,5 @@ private:
     QSet<QString> mListed;                           // guarded by mLock
     static QString pp_listedKey(const QString& role, const QString& value);
     DBResourceForImport::ReviewList pp_reviewsOf(qint64 resourceID);
+    QString mColumnsButPicture;                      // "resource"'s columns but the cover's bytes, for a SELECT
 };

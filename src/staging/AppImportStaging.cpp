@@ -155,10 +155,14 @@ QList<AppImportProblem> AppImportStaging::takeProblems()
 
 void AppImportStaging::forget(const DBResourceForImportRef& item)
 {
-    if (!item)
-        return;
+    if (item)
+        forget(item->id());
+}
+
+void AppImportStaging::forget(qint64 id)
+{
     QMutexLocker held(&mLock);
-    const auto found = mKeyOfItem.constFind(item->id());
+    const auto found = mKeyOfItem.constFind(id);
     if (found == mKeyOfItem.constEnd())
         return;
     mStagedFiles.remove(found.value());

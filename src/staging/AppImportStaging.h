@@ -54,6 +54,7 @@ public:
 
     // An item that left the session (imported, deleted): its files may be staged again.
     void forget(const DBResourceForImportRef& item);
+    void forget(qint64 id);                          // the same, by the stored item's id
 
     // A book made into its import item, its file facts read (readFileFacts);
     // none for a book that is not valid. Thread-safe for books no other

@@ -285,6 +285,14 @@ void DBResourceForImport::letCoverStayIn(CoverSource source)
     mCoverSource = std::move(source);
 }
 
+void DBResourceForImport::readCoverFrom(CoverSource source)
+{
+    const QVariant stored = ZNTObjectWithProperties::valueForKey(QString(kPicture));
+    if (!source || (stored.metaType().id() == QMetaType::QByteArray && !stored.toByteArray().isEmpty()) || !isValid())
+        return;
+    mCoverSource = std::move(source);
+}
+
 void DBResourceForImport::setImage(const std::optional<QByteArray>& picture)
 {
     mCoverSource = nullptr;

@@ -134,6 +134,10 @@ public:
     // copies keep it.
     using CoverSource = std::function<QByteArray(qint64 id)>;
     void letCoverStayIn(CoverSource source);
+    // The same for an item whose row was read without its cover's bytes:
+    // they are read from source when asked (none there: no stored cover).
+    // Nothing for an item holding bytes of its own or that is not stored.
+    void readCoverFrom(CoverSource source);
     // The cover file ("pictureURL"): set only to an existing plain file
     // (which clears the stored bytes), else the empty text is stored.
     FolderItem imageFile() const;

@@ -411,8 +411,11 @@ void ImportScanSession::pp_walkReport(const AppBooksFinder::Report& report)
     };
     std::visit(Overloaded{
                    [&](const AppBooksFinder::ItemFound& found) {
+                       // Read before the item is handed over: the staging
+                       // worker may be writing it as soon as pp_found returns.
+                       const QString title = found.item ? found.item->title() : QString();
                        pp_found(found.item);
-                       bookDone(found.item->title());
+                       bookDone(title);
                    },
                    [&](const AppBooksFinder::ItemRejected& rejected) {
                        mStaging->addProblem(rejected.problem);

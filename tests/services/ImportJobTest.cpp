@@ -14,10 +14,13 @@
 #include "core/gui/PictureUtilities.h"
 
 #include <QBuffer>
+#include <QDeadlineTimer>
 #include <QImage>
+#include <QMutex>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QTest>
+#include <QThread>
 
 #include <atomic>
 #include <optional>
@@ -416,4 +419,185 @@ TEST_F(ImportJob, AJobThatGoesDuringItsRunKeepsWhatItStoredAnnounced)
         }
         EXPECT_TRUE(db->dbSettings()->lastImportDate().has_value());
     }
+}
+
+// Staged items named by id are read, checked and stored a slice at a time:
+// no read asks for more than a slice, each call of a stand-in's store gets
+// at most a slice of books and the books of the calls before are let go by
+// then; the positions, the progress and the failures run on across the
+// slices as for one list; a stop between two slices stores no further slice.
+TEST_F(ImportJob, StagedItemsByIdAreReadAndStoredASliceAtATime)
+{
+    const qsizetype kSlice = 8;
+    AppImportJob::testOnlySetSliceSize(kSlice);
+    const auto wholeSlices = qScopeGuard([] { AppImportJob::testOnlySetSliceSize(0); });
+    const qsizetype count = 2 * kSlice + 3;
+    const qint64 unanswered = 7;                     // the session no longer has it
+    const qint64 untitled = kSlice + 2;              // an item that makes no book
+    struct Row {
+        const char* why;
+        bool stopAfterFirstSlice;
+    };
+    for (const Row& r : {Row{"to the end", false}, Row{"stopped after the first slice", true}}) {
+        SCOPED_TRACE(r.why);
+        AppImportJob job;
+        qsizetype largestRead = 0;
+        std::atomic<int> reads{0};
+        QList<qsizetype> callSizes;
+        bool earlierBooksHeld = false;
+        QList<std::weak_ptr<AppBook>> earlier;
+        job.setStore([&](const AppDatabaseRef&, const AppBooksImportOptions&, const QList<AppBookRef>& books,
+                         const AppBooksImport::Progress& progress, const std::atomic_bool* stop) {
+            for (const std::weak_ptr<AppBook>& book : std::as_const(earlier))
+                earlierBooksHeld = earlierBooksHeld || !book.expired();
+            earlier.clear();
+            for (const AppBookRef& book : books)
+                earlier.append(book);
+            callSizes.append(books.size());
+            AppBooksImportResult result;
+            for (int i = 0; i < books.size(); ++i) {
+                progress(i + 1, int(books.size()), books.at(i)->book()->title());
+                result.stored.append(books.at(i));
+            }
+            if (r.stopAfterFirstSlice && callSizes.size() == 1) {
+                QMetaObject::invokeMethod(&job, [&job] { job.stop(); }, Qt::QueuedConnection);
+                QDeadlineTimer deadline(20000);
+                while (!stop->load() && !deadline.hasExpired())
+                    QThread::msleep(1);
+            }
+            return result;
+        });
+        QStringList reports;
+        qint64 lastDone = 0;
+        bool doneInOrder = true;
+        job.reportHandler = [&](const AppImportJob::Report& report) {
+            if (const auto* storing = std::get_if<AppImportJob::Storing>(&report))
+                reports.append(QStringLiteral("storing %1").arg(storing->books));
+            if (const auto* done = std::get_if<AppImportJob::BookDone>(&report)) {
+                doneInOrder = doneInOrder && done->done == lastDone + 1 && done->total == count - 2;
+                lastDone = done->done;
+            }
+        };
+        std::optional<AppImportJob::Outcome> outcome;
+        job.endedHandler = [&](const AppImportJob::Outcome& ended) { outcome = ended; };
+        AppImportJob::Request request = requestFor({});
+        request.checkDuplicates = false;
+        for (qint64 id = 1; id <= count; ++id)
+            request.itemIds.append(id);
+        request.readItems = [&](const QList<qint64>& ids) {
+            ++reads;
+            largestRead = qMax(largestRead, ids.size());
+            QList<DBResourceForImportRef> items;
+            for (const qint64 id : ids) {
+                if (id == unanswered)
+                    continue;
+                auto item = id == untitled ? std::make_shared<DBResourceForImport>()
+                                           : std::make_shared<DBResourceForImport>(QStringLiteral("Book %1").arg(id));
+                item->setId(id);
+                item->setLoaded(true);
+                items.prepend(item);                 // answered in any order
+            }
+            return items;
+        };
+        ASSERT_TRUE(job.start(std::move(request)));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return job.isIdle(); }, 60000));
+        ASSERT_TRUE(outcome);
+
+        EXPECT_LE(largestRead, kSlice);
+        EXPECT_FALSE(earlierBooksHeld) << "the books of a slice are let go before the next";
+        for (const qsizetype size : std::as_const(callSizes))
+            EXPECT_LE(size, kSlice);
+        ASSERT_EQ(outcome->failures.size(), 2);
+        for (const AppBooksImportFailure& failure : outcome->failures)
+            EXPECT_EQ(failure.reason, QStringLiteral("No book could be made from it"));
+        EXPECT_EQ(reports, QStringList{QStringLiteral("storing %1").arg(count - 2)});
+        EXPECT_TRUE(doneInOrder);
+        QList<qsizetype> going;                      // every position but the two that made no book
+        for (qsizetype position = 0; position < count; ++position) {
+            if (position + 1 != unanswered && position + 1 != untitled)
+                going.append(position);
+        }
+        if (r.stopAfterFirstSlice) {
+            EXPECT_TRUE(outcome->stopped);
+            EXPECT_EQ(callSizes.size(), 1);
+            EXPECT_EQ(outcome->storedAt, going.mid(0, kSlice));
+        } else {
+            EXPECT_FALSE(outcome->stopped);
+            EXPECT_EQ(outcome->storedAt, going);
+            EXPECT_EQ(lastDone, count - 2);
+        }
+    }
+}
+
+// Into the library, staged items by id go in one call of the road, which
+// asks for each book as it reaches it: the items read for the storing are
+// let go as their books go in (while any book's row is stored, a few
+// slices' items are held, not every one), the books go in in their order,
+// and an item gone from the session between the check and the storing is a
+// book not made.
+TEST_F(ImportJob, StagedItemsByIdGoIntoTheLibraryAsTheRoadReachesThem)
+{
+    const qsizetype kSlice = 4;
+    AppImportJob::testOnlySetSliceSize(kSlice);
+    const auto wholeSlices = qScopeGuard([] { AppImportJob::testOnlySetSliceSize(0); });
+    const int count = 40;
+    const qint64 goneMeanwhile = 13;
+    QHash<qint64, QString> files;
+    QList<qint64> ids;
+    for (qint64 id = 1; id <= count; ++id) {
+        files.insert(id, source(QStringLiteral("staged-%1.epub").arg(id), "staged " + QByteArray::number(id)));
+        ids.append(id);
+    }
+    QMutex lock;
+    QList<std::weak_ptr<DBResourceForImport>> handedOut;  // guarded by lock
+    QHash<qint64, int> reads;                              // guarded by lock
+    int mostAlive = 0;
+    AppBooksImport::testOnlySetStepHook([&](AppBooksImport::Step step, int) {
+        if (step != AppBooksImport::Step::StoringBook)
+            return;
+        const QMutexLocker held(&lock);
+        const int alive = int(std::count_if(handedOut.cbegin(), handedOut.cend(), [](const auto& item) { return !item.expired(); }));
+        mostAlive = qMax(mostAlive, alive);
+    });
+    AppImportJob::Request request = requestFor({});
+    request.options.batchSize = 2;
+    request.options.largestBatch = 2;
+    request.options.workers = 1;
+    request.itemIds = ids;
+    request.readItems = [&](const QList<qint64>& asked) {
+        const QMutexLocker held(&lock);
+        QList<DBResourceForImportRef> items;
+        for (const qint64 id : asked) {
+            if (id == goneMeanwhile && reads.value(id) > 0)
+                continue;
+            ++reads[id];
+            auto item = std::make_shared<DBResourceForImport>(QStringLiteral("Staged %1").arg(id, 2, 10, QLatin1Char('0')));
+            item->setId(id);
+            item->setFilesList({FolderItem(files.value(id))});
+            item->setLoaded(true);
+            handedOut.append(item);
+            items.append(item);
+        }
+        return items;
+    };
+    const AppImportJob::Outcome outcome = run(request);
+
+    QStringList expected;
+    QList<qsizetype> positions;
+    for (qint64 id = 1; id <= count; ++id) {
+        if (id != goneMeanwhile) {
+            expected.append(QStringLiteral("Staged %1").arg(id, 2, 10, QLatin1Char('0')));
+            positions.append(id - 1);
+        }
+    }
+    EXPECT_EQ(titlesOfIDs(outcome.stored), expected);
+    EXPECT_EQ(outcome.storedAt, positions);
+    ASSERT_EQ(outcome.failures.size(), 1);
+    EXPECT_EQ(outcome.failures.first().reason, QStringLiteral("No book could be made from it"));
+    EXPECT_FALSE(outcome.stopped);
+    EXPECT_EQ(openLibraryIn(libraryPath())->countBooks(), quint32(count - 1));
+    EXPECT_GT(mostAlive, 0);
+    EXPECT_LE(mostAlive, 4 * kSlice) << "the items of the books stored are let go";
+    ASSERT_EQ(notices.posts.size(), 1);
+    EXPECT_EQ(notices.posts.first(), expected);
 }

@@ -231,6 +231,86 @@ TEST_F(ImportDatabase, AnItemThatLetItsCoverGoReadsItFromItsRow)
     EXPECT_FALSE(bare->storedImage());
 }
 
+// Rows read by id come in the order of the ids asked (more of them than one
+// statement takes), ids not stored passed over, each with its own reviews
+// and none of its cover's bytes: the item reads them from its row when
+// asked, an item without a stored cover has none, and an edit stored from
+// such an item leaves the row's cover alone.
+TEST_F(ImportDatabase, RowsReadByIdComeInTheirOrderWithoutTheirCoversBytes)
+{
+    const QByteArray cover("\xff\xd8 a row's cover", 19);
+    QList<qint64> ids;
+    for (int i = 0; i < 450; ++i) {
+        const auto made = item(QStringLiteral("Book %1").arg(i));
+        if (i % 3 == 0)
+            made->setImage(cover);
+        if (i % 100 == 1)
+            made->reviews().append(std::make_shared<DBReviews>(QStringLiteral("review of %1").arg(i)));
+        ASSERT_TRUE(db->updateResource(made));
+        ids.append(made->id());
+    }
+    QList<qint64> asked;                             // backwards, with an id never stored among them
+    for (qsizetype i = ids.size() - 1; i >= 0; --i) {
+        asked.append(ids.at(i));
+        if (i == 300)
+            asked.append(99999);
+    }
+    const QList<DBResourceForImportRef> read = db->resourcesWithIds(asked);
+    ASSERT_EQ(read.size(), ids.size());
+    for (qsizetype k = 0; k < read.size(); ++k) {
+        const qsizetype i = ids.size() - 1 - k;
+        const DBResourceForImportRef& found = read.at(k);
+        SCOPED_TRACE(i);
+        ASSERT_EQ(found->title(), QStringLiteral("Book %1").arg(i));
+        EXPECT_FALSE(found->valueForKey(QStringLiteral("picture")).isValid());
+        EXPECT_EQ(found->image(), i % 3 == 0 ? std::optional<QByteArray>(cover) : std::nullopt);
+        ASSERT_EQ(found->reviews().size(), i % 100 == 1 ? 1 : 0);
+        if (i % 100 == 1)
+            EXPECT_EQ(found->reviews().first()->valueForKey(QStringLiteral("content")).toString(),
+                      QStringLiteral("review of %1").arg(i));
+    }
+    EXPECT_TRUE(db->resourcesWithIds({}).isEmpty());
+
+    const DBResourceForImportRef edited = db->resourcesWithIds({ids.first()}).value(0);
+    ASSERT_TRUE(edited);
+    edited->setTitle(QStringLiteral("Edited"));
+    ASSERT_TRUE(db->updateResource(edited));
+    const DBResourceForImportRef again = db->resourcesWithIds({ids.first()}).value(0);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->title(), QStringLiteral("Edited"));
+    EXPECT_EQ(again->image(), cover);
+}
+
+// The ids of a search are those of its rows, in its order; removing rows by
+// id takes their reviews (a reused id brings none back) and answers how
+// many went.
+TEST_F(ImportDatabase, IdsOfASearchAndRemovalById)
+{
+    for (const char* title : {"Delta", "alpha", "Charlie", "bravo"}) {
+        const auto made = item(QString::fromLatin1(title), QStringLiteral("Ann"));
+        made->reviews().append(std::make_shared<DBReviews>(QStringLiteral("on ") + QString::fromLatin1(title)));
+        ASSERT_TRUE(db->updateResource(made));
+    }
+    for (const char* key : {"", "a", "ann", "zzz"}) {
+        SCOPED_TRACE(key);
+        QList<qint64> expected;
+        for (const DBResourceForImportRef& found : db->resourcesForKey(QString::fromLatin1(key)))
+            expected.append(found->id());
+        EXPECT_EQ(db->idsForKey(QString::fromLatin1(key)), expected);
+    }
+    const QList<qint64> all = db->idsForKey(QString());
+    ASSERT_EQ(all.size(), 4);
+    EXPECT_EQ(db->removeResourcesWithIds({}), 0);
+    EXPECT_EQ(db->removeResourcesWithIds({99999}), 0);
+    const qint64 last = db->lastResourceIndex();
+    EXPECT_EQ(db->removeResourcesWithIds({last, all.first(), last}), 2);
+    EXPECT_EQ(db->idsForKey(QString()).size(), 2);
+    const auto fresh = item(QStringLiteral("Fresh"));
+    ASSERT_TRUE(db->updateResource(fresh));
+    ASSERT_EQ(fresh->id(), last);                    // the id came back
+    EXPECT_TRUE(db->resourcesWithIds({fresh->id()}).value(0)->reviews().isEmpty());
+}
+
 // The session database is SQLite's temporary one: rows far beyond its page
 // cache (spilled to its file) read back whole, and it names no file.
 TEST_F(ImportDatabase, ManyLargeRowsReadBackWhole)

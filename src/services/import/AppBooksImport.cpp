@@ -226,6 +226,9 @@ struct Call {
     // hands the book's run over.
     std::vector<std::shared_future<AppBookRef>> covers;
     QList<AppBookRef> stored;                        // by position; none for a failure
+    // A source's: each book stored is handed here after its batch's commit
+    // (stored then stays empty and the call keeps no stored book).
+    std::function<void(qsizetype position, const AppBookRef& book)> storedHook;
     QList<std::optional<AppBooksImportFailure>> failed;
     int done = 0;
     int total = 0;
@@ -448,8 +451,10 @@ private:
     void pp_begin(const PreparedRun& run)
     {
         importStep(AppBooksImport::Step::Staged, run.batch);
-        for (const auto& [position, book] : run.invalid)
+        for (const auto& [position, book] : run.invalid) {
+            mCall.covers[size_t(position)] = {};
             fail(mCall, position, book, QStringLiteral("Not a book that can be imported"), mProgress);
+        }
         mKept.clear();
         mRanges.clear();
         mOpen = false;
@@ -522,7 +527,10 @@ private:
                     pp_takeOut(run, book);
                 continue;
             }
-            if (mCall.covers[size_t(position)].get() == nullptr) {
+            // The cover's task is looked at once: what it holds goes.
+            const bool coverRead = mCall.covers[size_t(position)].get() != nullptr;
+            mCall.covers[size_t(position)] = {};
+            if (!coverRead) {
                 pp_takeOut(run, book);               // a book whose cover cannot be read fails alone
                 fail(mCall, position, book, QStringLiteral("Not a book that can be imported"), mProgress);
                 continue;
@@ -608,9 +616,12 @@ private:
         importStep(AppBooksImport::Step::Committed, run.batch);
         run.pending->commit();                       // the notes go, then the sources are released
         for (const auto& [position, book] : std::as_const(mKept)) {
-            if (mOptions.fillCover && book->book())
+            if ((mOptions.fillCover || mCall.storedHook) && book->book())
                 book->book()->setCover(std::nullopt);    // given late, let go early: the library holds it
-            mCall.stored[position] = book;
+            if (mCall.storedHook)
+                mCall.storedHook(position, book);
+            else
+                mCall.stored[position] = book;
             ++mCall.done;
             if (mProgress)
                 mProgress(mCall.done, mCall.total, titleOf(book));
@@ -634,10 +645,18 @@ private:
 AppBooksImportResult AppBooksImport::importBooks(const QList<AppBookRef>& books, const Progress& progress,
                                                  const std::atomic_bool* stop)
 {
-    const qsizetype count = books.size();
+    return importBooks(Source{books.size(), [&books](qsizetype position) { return books.at(position); }, {}},
+                       progress, stop);
+}
+
+AppBooksImportResult AppBooksImport::importBooks(const Source& source, const Progress& progress,
+                                                 const std::atomic_bool* stop)
+{
+    const qsizetype count = source.count;
     AppBooksImportResult result;
     result.importStarted = QDateTime::currentDateTime();
     Call call;
+    call.storedHook = source.stored;
     call.total = int(count);
     call.stored = QList<AppBookRef>(count);
     call.failed = QList<std::optional<AppBooksImportFailure>>(count);
@@ -646,8 +665,8 @@ AppBooksImportResult AppBooksImport::importBooks(const QList<AppBookRef>& books,
     // program at work on the library keeps every book out.
     // Every book fails alone, by its name, when the library takes none.
     const auto failEvery = [&](const QString& reason) {
-        for (const AppBookRef& book : books)
-            result.failures.append({nameOf(book), reason});
+        for (qsizetype position = 0; position < count; ++position)
+            result.failures.append({nameOf(source.bookAt(position)), reason});
         return result;
     };
     LibraryHold::Holder holder;
@@ -682,13 +701,17 @@ AppBooksImportResult AppBooksImport::importBooks(const QList<AppBookRef>& books,
     int batchSize = qMax(1, mOptions.batchSize);
     const int largestBatch = qMax(batchSize, mOptions.largestBatch);
     call.covers.resize(size_t(count));
+    // Each book asked of the source once, as its cover's task is made; the
+    // copy stage takes it from here.
+    std::vector<AppBookRef> given(static_cast<size_t>(count));
     qsizetype submitted = 0;
     const auto submit = [&](qsizetype taken) {
         const qsizetype ahead = qsizetype(batchSize) + qMin(largestBatch, batchSize * 2) + workers;
         for (; submitted < count && submitted < taken + ahead; ++submitted) {
             auto task = std::make_shared<std::promise<AppBookRef>>();
             call.covers[size_t(submitted)] = task->get_future().share();
-            const AppBookRef book = books.at(submitted);
+            const AppBookRef book = source.bookAt(submitted);
+            given[size_t(submitted)] = book;
             if (mOptions.fillCover && book && book->book())
                 mOptions.fillCover(book);
             readPool.start(ThreadHandOver::task([task, book, writer = AppDatabaseRef(call.writer)] {
@@ -717,7 +740,7 @@ AppBooksImportResult AppBooksImport::importBooks(const QList<AppBookRef>& books,
             count,
             [&](qsizetype position) {
                 submit(position + 1);
-                return books.at(position);
+                return std::exchange(given[size_t(position)], nullptr);
             },
             [&] { return std::exchange(batchSize, qMin(largestBatch, batchSize * 2)); });
     });

@@ -112,6 +112,19 @@ public:
     // fails ("Not a book that can be imported").
     AppBooksImportResult importBooks(const QList<AppBookRef>& books, const Progress& progress,
                                      const std::atomic_bool* stop);
+    // The same for count books made as the call reaches them: bookAt is
+    // asked for each position once, in order, on the call's copy thread, a
+    // window ahead of the copies (and again, for every position, only when
+    // the library takes no book); with stored given, each stored book is
+    // handed to it after its batch's commit, on the calling thread, and not
+    // kept (the result's stored stays empty). What the call holds is then
+    // the window's books, not every one.
+    struct Source {
+        qsizetype count = 0;
+        std::function<AppBookRef(qsizetype position)> bookAt;
+        std::function<void(qsizetype position, const AppBookRef& book)> stored;
+    };
+    AppBooksImportResult importBooks(const Source& source, const Progress& progress, const std::atomic_bool* stop);
 
     // ---- Test seam: called at the steps a kill may fall between: a batch
     // read and its transaction about to open, its rows stored but not

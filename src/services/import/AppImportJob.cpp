@@ -17,6 +17,7 @@
 #include <QMutex>
 #include <QThreadPool>
 
+#include <future>
 #include <vector>
 
 namespace {
@@ -24,6 +25,8 @@ namespace {
 // Read-only connections asking the library about possible duplicates.
 constexpr int kDuplicateReaders = 4;
 constexpr int kCheckReportMs = 100;               // how often a running check reports
+
+std::atomic<qsizetype> gSliceSize{0};             // 0: kSlice
 
 QMutex gCheckHookLock;
 AppImportJob::CheckHook gCheckHook;                  // guarded by gCheckHookLock
@@ -79,71 +82,100 @@ QList<AppBookRef> booksOfItems(const QList<DBResourceForImportRef>& items, DBRes
 }
 
 // The library's stored books like each book (AppDatabase's check), by
-// position. The library's check starts from the stored titles that contain
-// the new title, which its text index finds at once. A library without the
-// index has its titles read once instead, and only a book whose title some
-// stored title contains (letter case aside) is asked about. The books are
-// asked about on read-only connections of their own, several at a time;
-// progress hears, on the caller's thread, how many were checked so far (at
-// the start, every tenth of a second, and at the end).
+// position, asked slice after slice. The library's check starts from the
+// stored titles that contain the new title, which its text index finds at
+// once. A library without the index has its titles read once, when this is
+// made, and only a book whose title some stored title contains (letter case
+// aside) is asked about. The books are asked about on read-only connections
+// of their own, several at a time; checked hears, on the caller's thread,
+// how many of the slice were checked so far (every tenth of a second).
+class StoredLikeness {
+public:
+    explicit StoredLikeness(const FolderItem& libraryFolder) : mFolder(libraryFolder)
+    {
+        if (mFolder.isNull())
+            return;
+        mAsks = true;
+        if (const auto reader = AppLibraryReaders::openReader(mFolder)) {
+            // A library that holds no book holds nothing like them.
+            if (reader->connection().fetchRows(QStringLiteral("SELECT 1 FROM resource LIMIT 1")).isEmpty()
+                && reader->error() == 0) {
+                mAsks = false;
+                return;
+            }
+            mIndexed = reader->hasSearchIndex();
+            const QHash<qint64, BookListFields> fields = mIndexed
+                ? QHash<qint64, BookListFields>()
+                : AppLibraryReaders::listFields(*reader, {}, AppLibraryReaders::Parts());
+            for (const BookListFields& field : fields)
+                mTitles += field.title.toCaseFolded() + QLatin1Char('\n');
+        }
+    }
+
+    // False for no library, and for a library without books: nothing is like them.
+    bool asks() const { return mAsks; }
+
+    std::vector<QList<AppBookRef>> check(const QList<AppBookRef>& books, qsizetype firstPosition,
+                                         const std::function<void(qint64 checked)>& checked) const
+    {
+        std::vector<QList<AppBookRef>> like(size_t(books.size()));
+        if (!mAsks || books.isEmpty())
+            return like;
+        const auto mayHaveDuplicates = [this](const QString& title) {
+            if (title.isEmpty())
+                return false;
+            if (mIndexed)
+                return true;
+            const QString folded = title.toCaseFolded();
+            return folded.contains(QLatin1Char('\n')) || mTitles.contains(folded);
+        };
+        QThreadPool pool;
+        const int readers = qBound(1, QThread::idealThreadCount(), kDuplicateReaders);
+        pool.setMaxThreadCount(readers);
+        std::atomic<qsizetype> next{0};
+        std::atomic<qsizetype> done{0};
+        const qsizetype count = books.size();
+        for (int r = 0; r < readers; ++r) {
+            pool.start(ThreadHandOver::task([&] {
+                std::shared_ptr<AppDatabase> reader;
+                for (qsizetype i = next++; i < count; i = next++) {
+                    beforeCheck(firstPosition + i);
+                    const AppBookRef& book = books.at(i);
+                    if (book && book->book() && mayHaveDuplicates(book->book()->title())) {
+                        if (!reader)
+                            reader = AppLibraryReaders::openReader(mFolder);
+                        if (reader)
+                            like[size_t(i)] = LibraryDuplicateCheck(*reader).possibleDuplicates(book->book());
+                    }
+                    ++done;
+                }
+                ThreadHandOver::give(&like);
+            }));
+        }
+        while (!pool.waitForDone(kCheckReportMs))
+            checked(done.load());
+        ThreadHandOver::take(&like);
+        return like;
+    }
+
+private:
+    FolderItem mFolder;
+    bool mAsks = false;
+    bool mIndexed = false;
+    QString mTitles;                                 // folded, one a line (a library without the index)
+};
+
+// The check of books all at once; progress hears how many were checked so
+// far (at the start, every tenth of a second, and at the end).
 std::vector<QList<AppBookRef>> likeStored(const QList<AppBookRef>& books, const FolderItem& libraryFolder,
                                           const std::function<void(qint64 done, qint64 total)>& progress)
 {
-    std::vector<QList<AppBookRef>> like(size_t(books.size()));
     if (libraryFolder.isNull() || books.isEmpty())
-        return like;
-    bool indexed = false;
-    QString titles;                                  // folded, one a line
-    if (const auto reader = AppLibraryReaders::openReader(libraryFolder)) {
-        // A library that holds no book holds nothing like them.
-        if (reader->connection().fetchRows(QStringLiteral("SELECT 1 FROM resource LIMIT 1")).isEmpty()
-            && reader->error() == 0) {
-            progress(0, books.size());
-            progress(books.size(), books.size());
-            return like;
-        }
-        indexed = reader->hasSearchIndex();
-        const QHash<qint64, BookListFields> fields = indexed
-            ? QHash<qint64, BookListFields>()
-            : AppLibraryReaders::listFields(*reader, {}, AppLibraryReaders::Parts());
-        for (const BookListFields& field : fields)
-            titles += field.title.toCaseFolded() + QLatin1Char('\n');
-    }
-    const auto mayHaveDuplicates = [indexed, &titles](const QString& title) {
-        if (title.isEmpty())
-            return false;
-        if (indexed)
-            return true;
-        const QString folded = title.toCaseFolded();
-        return folded.contains(QLatin1Char('\n')) || titles.contains(folded);
-    };
-    QThreadPool pool;
-    const int readers = qBound(1, QThread::idealThreadCount(), kDuplicateReaders);
-    pool.setMaxThreadCount(readers);
-    std::atomic<qsizetype> next{0};
-    std::atomic<qsizetype> checked{0};
-    const qsizetype count = books.size();
+        return std::vector<QList<AppBookRef>>(size_t(books.size()));
+    const StoredLikeness likeness(libraryFolder);
+    const qint64 count = books.size();
     progress(0, count);
-    for (int r = 0; r < readers; ++r) {
-        pool.start(ThreadHandOver::task([&] {
-            std::shared_ptr<AppDatabase> reader;
-            for (qsizetype i = next++; i < count; i = next++) {
-                beforeCheck(i);
-                const AppBookRef& book = books.at(i);
-                if (book && book->book() && mayHaveDuplicates(book->book()->title())) {
-                    if (!reader)
-                        reader = AppLibraryReaders::openReader(libraryFolder);
-                    if (reader)
-                        like[size_t(i)] = LibraryDuplicateCheck(*reader).possibleDuplicates(book->book());
-                }
-                ++checked;
-            }
-            ThreadHandOver::give(&like);
-        }));
-    }
-    while (!pool.waitForDone(kCheckReportMs))
-        progress(checked.load(), count);
-    ThreadHandOver::take(&like);
+    std::vector<QList<AppBookRef>> like = likeness.check(books, 0, [&](qint64 done) { progress(done, count); });
     progress(count, count);
     return like;
 }
@@ -154,14 +186,16 @@ struct AppImportJob::Run {
     Request request;
     FolderItem libraryFolder;                        // read on the owning thread: the library's connection is its
     Store store;
-    // The road's own store: books made from items leave their covers out
-    // and get them from their items as the road reaches them, so that an
-    // import of thousands of items holds a window's covers, not every one.
-    bool coversLate = false;
+    bool coversLate = false;                         // the road's own store (see p_runItems)
     quint64 threadRun = 0;                           // the worker's run number
     std::atomic_bool stop{false};
     Outcome outcome;                                 // written by the worker, read after its end
 };
+
+void AppImportJob::testOnlySetSliceSize(qsizetype size)
+{
+    gSliceSize = size;
+}
 
 void AppImportJob::testOnlySetCheckHook(CheckHook hook)
 {
@@ -229,18 +263,17 @@ void AppImportJob::stop()
 void AppImportJob::p_run(Run& run)
 {
     const Request& request = run.request;
+    if (!request.items.isEmpty() || (!request.itemIds.isEmpty() && request.readItems)) {
+        p_runItems(run);
+        return;
+    }
     Outcome& outcome = run.outcome;
-    const bool fromItems = !request.items.isEmpty();
-    const bool coversLate = fromItems && run.coversLate;
     QList<AppBookRef> books;
-    if (fromItems)
-        books = booksOfItems(request.items, coversLate ? DBResourceForImport::Cover::LeftOut
-                                                       : DBResourceForImport::Cover::Included);
-    else if (!request.books.isEmpty())
+    if (!request.books.isEmpty())
         books = request.books;
     else if (request.read)
         books = request.read();
-    if (!fromItems && request.books.isEmpty() && request.readFailures)
+    if (request.books.isEmpty() && request.readFailures)
         outcome.failures += request.readFailures();
     if (run.stop) {
         outcome.stopped = true;                      // nothing stored, nothing to report
@@ -253,24 +286,9 @@ void AppImportJob::p_run(Run& run)
 
     QList<AppBookRef> toStore;
     QHash<const AppBook*, qsizetype> positionOf;
-    // A book's cover from its item (the books left their covers out).
-    const auto fillCover = [&request, &positionOf](const AppBookRef& book) {
-        const qsizetype position = positionOf.value(book.get(), -1);
-        const DBResourceForImportRef item = position >= 0 ? request.items.value(position) : nullptr;
-        if (const auto cover = item ? item->image() : std::nullopt)
-            book->book()->setCover(cover);
-    };
     for (qsizetype i = 0; i < books.size(); ++i) {
         const AppBookRef& book = books.at(i);
-        if (fromItems && !book) {
-            outcome.failures.append({nameOfItem(request.items.at(i)), localized("No book could be made from it")});
-            continue;
-        }
-        if (book && coversLate && !positionOf.contains(book.get()))
-            positionOf.insert(book.get(), i);
         if (size_t(i) < like.size() && !like[size_t(i)].isEmpty()) {
-            if (coversLate && book && book->book())
-                fillCover(book);                     // the duplicates manager shows it whole
             QVariantList stored;
             for (const AppBookRef& other : like[size_t(i)])
                 stored.append(objectVariant(other));
@@ -289,10 +307,7 @@ void AppImportJob::p_run(Run& run)
     const AppBooksImport::Progress progress = [this](int done, int total, const QString& title) {
         mThread->updateUI(BookDone{title, done, total});
     };
-    AppBooksImportOptions options = request.options;
-    if (coversLate)
-        options.fillCover = fillCover;               // on the road's copy thread, before it reads the book
-    AppBooksImportResult result = run.store(request.library, options, toStore, progress, &run.stop);
+    AppBooksImportResult result = run.store(request.library, request.options, toStore, progress, &run.stop);
     // Only their ids leave the run: the books themselves go with it.
     outcome.stored.reserve(result.stored.size());
     outcome.storedAt.reserve(result.stored.size());
@@ -303,6 +318,227 @@ void AppImportJob::p_run(Run& run)
     outcome.failures += result.failures;
     outcome.importStarted = result.importStarted;
     outcome.stopped = result.cancelled;
+}
+
+void AppImportJob::p_runItems(Run& run)
+{
+    const Request& request = run.request;
+    Outcome& outcome = run.outcome;
+    const bool byId = request.items.isEmpty();
+    const qsizetype sliceSize = gSliceSize.load() > 0 ? gSliceSize.load() : kSlice;
+    const qsizetype total = byId ? request.itemIds.size() : request.items.size();
+    // The road's own store: books made from items leave their covers out
+    // and get them from their items as the road reaches them, so that an
+    // import of thousands of items holds a window's covers, not every one.
+    const DBResourceForImport::Cover cover = run.coversLate ? DBResourceForImport::Cover::LeftOut
+                                                            : DBResourceForImport::Cover::Included;
+    // The items at positions, in their order (none where an id was not answered).
+    const auto itemsAt = [&](const QList<qsizetype>& positions) {
+        QList<DBResourceForImportRef> items;
+        items.reserve(positions.size());
+        if (!byId) {
+            for (const qsizetype position : positions)
+                items.append(request.items.at(position));
+            return items;
+        }
+        QList<qint64> ids;
+        ids.reserve(positions.size());
+        for (const qsizetype position : positions)
+            ids.append(request.itemIds.at(position));
+        QHash<qint64, DBResourceForImportRef> byItsId;
+        for (const DBResourceForImportRef& item : request.readItems(ids)) {
+            if (item)
+                byItsId.insert(item->id(), item);
+        }
+        for (const qint64 id : std::as_const(ids))
+            items.append(byItsId.value(id));
+        return items;
+    };
+    const auto coverOf = [](const AppBookRef& book, const DBResourceForImportRef& item) {
+        if (const auto picture = item && book && book->book() ? item->image() : std::nullopt)
+            book->book()->setCover(picture);
+    };
+
+    // 1 and 2: every item read and checked, a slice at a time.
+    const StoredLikeness likeness(request.checkDuplicates ? run.libraryFolder : FolderItem());
+    const bool reportsCheck = request.checkDuplicates && !run.libraryFolder.isNull() && total > 0;
+    if (reportsCheck)
+        mThread->updateUI(Checking{0, total});
+    QList<qsizetype> toStore;
+    QList<AppBookRef> firstBooks;                    // the first slice going in, kept for the storing
+    QList<DBResourceForImportRef> firstItems;
+    for (qsizetype from = 0; from < total; from += sliceSize) {
+        if (run.stop) {
+            outcome.stopped = true;                  // nothing stored, nothing to report
+            return;
+        }
+        QList<qsizetype> positions;
+        for (qsizetype p = from; p < qMin(total, from + sliceSize); ++p)
+            positions.append(p);
+        const QList<DBResourceForImportRef> items = itemsAt(positions);
+        const QList<AppBookRef> books = booksOfItems(items, cover);
+        const std::vector<QList<AppBookRef>> like = likeness.asks()
+            ? likeness.check(books, from, [&](qint64 checked) { mThread->updateUI(Checking{from + checked, total}); })
+            : std::vector<QList<AppBookRef>>();
+        for (qsizetype i = 0; i < books.size(); ++i) {
+            const AppBookRef& book = books.at(i);
+            const qsizetype position = from + i;
+            if (!book) {
+                outcome.failures.append({nameOfItem(items.at(i)), localized("No book could be made from it")});
+                continue;
+            }
+            if (size_t(i) < like.size() && !like[size_t(i)].isEmpty()) {
+                if (cover == DBResourceForImport::Cover::LeftOut)
+                    coverOf(book, items.at(i));      // the duplicates manager shows it whole
+                QVariantList stored;
+                for (const AppBookRef& other : like[size_t(i)])
+                    stored.append(objectVariant(other));
+                outcome.setAside.append(Pair(objectVariant(book), stored));
+                outcome.setAsideAt.append(position);
+                continue;
+            }
+            if (firstBooks.size() < sliceSize && firstBooks.size() == toStore.size()) {
+                firstBooks.append(book);
+                firstItems.append(items.at(i));
+            }
+            toStore.append(position);
+        }
+    }
+    if (run.stop) {
+        outcome.stopped = true;
+        return;
+    }
+    if (reportsCheck)
+        mThread->updateUI(Checking{total, total});
+    if (toStore.isEmpty())
+        return;
+    // The books the reading made and let go (on the pool's threads, each
+    // with its own heap) go back to the system before the storing makes
+    // its own, rather than staying resident beside them.
+    ZNTCoreLib::zntReturnFreeHeapToSystem();
+
+    // 3: the books going in.
+    const qsizetype going = toStore.size();
+    mThread->updateUI(Storing{going, request.options.copyFiles});
+    const AppBooksImport::Progress progress = [this, going](int done, int, const QString& title) {
+        mThread->updateUI(BookDone{title, done, going});
+    };
+    // The books of the slice of toStore from first, made anew (the first
+    // slice's kept from the reading).
+    struct Slice {
+        qsizetype first = -1;
+        QList<DBResourceForImportRef> items;
+        QList<AppBookRef> books;
+    };
+    const auto sliceFrom = [&](qsizetype first) {
+        Slice slice;
+        slice.first = first;
+        if (first == 0 && !firstBooks.isEmpty()) {
+            slice.items = std::exchange(firstItems, {});
+            slice.books = std::exchange(firstBooks, {});
+        } else {
+            slice.items = itemsAt(toStore.mid(first, sliceSize));
+            slice.books = booksOfItems(slice.items, cover);
+        }
+        return slice;
+    };
+    const auto madeNoBook = [&](const DBResourceForImportRef& item) {
+        outcome.failures.append({nameOfItem(item), localized("No book could be made from it")});
+    };
+
+    if (run.coversLate) {
+        // The road's own store, in one call: it asks for the books as it
+        // reaches them (on its copy thread), a slice read ahead of it, and
+        // hands each one back once stored; nothing of it stays here.
+        Slice current;
+        std::future<Slice> next;
+        QList<DBResourceForImportRef> unmade;        // read again without giving a book (on the copy thread)
+        const auto bookAt = [&](qsizetype k) -> AppBookRef {
+            if (k < current.first || k >= current.first + current.books.size()) {
+                const qsizetype first = k - k % sliceSize;
+                current = next.valid() && first > 0 ? next.get() : sliceFrom(first);
+                if (current.first != first)
+                    current = sliceFrom(first);
+                if (first + sliceSize < going)
+                    next = std::async(std::launch::async, [&sliceFrom, from = first + sliceSize] { return sliceFrom(from); });
+            }
+            const qsizetype i = k - current.first;
+            const AppBookRef book = current.books.value(i);
+            const DBResourceForImportRef item = current.items.value(i);
+            if (!book) {
+                unmade.append(item);
+                return nullptr;
+            }
+            if (cover == DBResourceForImport::Cover::LeftOut)
+                coverOf(book, item);                 // before anything of the road reads the book
+            current.books[i] = nullptr;              // the road holds it from here
+            current.items[i] = nullptr;
+            return book;
+        };
+        AppBooksImport::Source source;
+        source.count = going;
+        source.bookAt = bookAt;
+        source.stored = [&](qsizetype k, const AppBookRef& book) {
+            outcome.stored.append(book->storedID());
+            outcome.storedAt.append(toStore.at(k));
+        };
+        const AppBooksImportResult result
+            = AppBooksImport(run.libraryFolder, request.options).importBooks(source, progress, &run.stop);
+        if (next.valid())
+            next.wait();
+        // A position that gave no book (its item gone from the session
+        // meanwhile) failed there, nameless: it is told as a book not made.
+        qsizetype u = 0;
+        for (const AppBooksImportFailure& failure : result.failures) {
+            if (u < unmade.size() && failure.file.isEmpty()
+                && failure.reason == QLatin1String("Not a book that can be imported"))
+                madeNoBook(unmade.at(u++));
+            else
+                outcome.failures.append(failure);
+        }
+        outcome.importStarted = result.importStarted;
+        outcome.stopped = result.cancelled;
+        return;
+    }
+
+    // A stand-in's store: a slice per call.
+    for (qsizetype first = 0; first < going; first += sliceSize) {
+        if (first > 0 && run.stop) {
+            outcome.stopped = true;
+            break;
+        }
+        Slice read = sliceFrom(first);
+        const QList<qsizetype> positions = toStore.mid(first, sliceSize);
+        QList<AppBookRef> books;
+        QHash<const AppBook*, qsizetype> positionOf;
+        for (qsizetype i = 0; i < read.books.size(); ++i) {
+            const AppBookRef& book = read.books.at(i);
+            if (!book) {
+                madeNoBook(read.items.at(i));
+                continue;
+            }
+            positionOf.insert(book.get(), positions.at(i));
+            books.append(book);
+        }
+        read = Slice();
+        const AppBooksImport::Progress sliceProgress = [this, first, going](int done, int, const QString& title) {
+            mThread->updateUI(BookDone{title, first + done, going});
+        };
+        const AppBooksImportResult result = run.store(request.library, request.options, books, sliceProgress, &run.stop);
+        books.clear();
+        // Only their ids leave the run: the books themselves go with it.
+        for (const AppBookRef& book : std::as_const(result.stored)) {
+            outcome.stored.append(book->storedID());
+            outcome.storedAt.append(positionOf.value(book.get(), -1));
+        }
+        outcome.failures += result.failures;
+        if (!outcome.importStarted.isValid())
+            outcome.importStarted = result.importStarted;
+        if (result.cancelled) {
+            outcome.stopped = true;
+            break;
+        }
+    }
 }
 
 // ---- The end (owning thread)

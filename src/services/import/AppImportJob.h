@@ -19,6 +19,15 @@
 //  3. Storing: the rest go the one import road (AppBooksImport) in the
 //     order given, each book whole or not at all. Reports: Storing once with
 //     the number of books going in, then BookDone per book stored or failed.
+// Staged items are taken kSlice at a time (the starter's list, or the
+// session's rows read by id): steps 1 and 2 run slice by slice over every
+// item, keeping only the set-aside books and the positions going in; step
+// 3 makes those books again as the road reaches them, in one call of the
+// road (a slice read ahead of it, the first slice's books kept from step
+// 1), and keeps only the ids of those stored. What a run holds is a few
+// slices' books, not every one, whatever the number of items; the check
+// still sees the library as it was before the first store. (A stand-in's
+// store gets a slice of books per call.)
 // A stop (stop()) is taken after the book being stored: the books stored
 // are a first run of those going in, in their order; a stop while reading
 // stores nothing.
@@ -96,9 +105,16 @@ public:
     struct Request {
         AppDatabaseRef library;                      // receives the books; the notice's sender
         // What is read, the first that is given: staged items (copies the
-        // job may change), books already built, or the starter's own read
-        // (on the worker; it may open connections of its own).
+        // job may change), staged items by id (read with readItems), books
+        // already built, or the starter's own read (on the worker; it may
+        // open connections of its own).
         QList<DBResourceForImportRef> items;
+        // The ids in the order given; readItems answers items for some of
+        // them, on the worker, fresh ones the job may change (those it does
+        // not answer give no book). Asked a slice at a time, twice for the
+        // books going in (see above).
+        QList<qint64> itemIds;
+        std::function<QList<DBResourceForImportRef>(const QList<qint64>& ids)> readItems;
         QList<AppBookRef> books;
         std::function<QList<AppBookRef>()> read;
         // What read could not make (a download that failed), asked on the
@@ -126,6 +142,8 @@ public:
     // since the progress moves at each commit; the later ones grow, so that
     // a long import pays for its flushes and commits fewer times.
     static AppBooksImportOptions defaultOptions();
+    // Staged items read, checked and stored per this many.
+    static constexpr qsizetype kSlice = 1024;
 
     explicit AppImportJob(QObject* parent = nullptr);
     ~AppImportJob() override;                        // while Running: as finishNow()
@@ -156,6 +174,9 @@ public:
     // (its position among the books read); none: nothing is called.
     using CheckHook = std::function<void(qsizetype book)>;
     static void testOnlySetCheckHook(CheckHook hook);
+    // The slice of staged items for the runs started from here on (tests);
+    // 0: kSlice.
+    static void testOnlySetSliceSize(qsizetype size);
 
     std::function<void(const Report&)> reportHandler;
     std::function<void(const Outcome&)> endedHandler;
@@ -165,6 +186,7 @@ private:
     struct Run;
 
     void p_run(Run& run);                            // worker
+    void p_runItems(Run& run);                       // worker: the staged items, a slice at a time
     void p_runEnded();                               // owning thread: the thread's Finished or Killed
     void p_record(const Run& run);                   // a
     static void p_reportFailures(const Run& run);    // c

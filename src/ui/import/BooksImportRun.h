@@ -1,15 +1,14 @@
 #pragma once
-// One import of the import pane: the chosen items, written on the event
+// One import of the import pane: the chosen rows' ids, written on the event
 // loop before the import job starts and read again when it has ended. The
-// job works on the copies; the rows keep the originals.
+// job reads its own items from the session database by these ids, a slice
+// at a time; the rows keep theirs.
 
-#include "staging/DBResourceForImport.h"
 #include "ui/import/BooksImportView.h"
 
 #include <QList>
 
 struct BooksImportView::ImportRun {
-    QList<DBResourceForImportRef> items;             // copies of the chosen items, in row order
-    QList<DBResourceForImportRef> originals;         // the rows' own items, by the same index
+    QList<qint64> ids;                               // the chosen rows' items, in row order
     bool oneRow = false;                             // the list's context import: the pane stays open
 };

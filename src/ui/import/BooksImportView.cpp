@@ -90,19 +90,17 @@ void BooksImportView::pp_releaseSession()
         QList<DBResourceForImportRef> items;
         QList<DBResourceForImportRef> editing;
         std::unique_ptr<ImportRun> run;
-        std::unique_ptr<ImportRun> preparing;
         std::shared_ptr<void> session;
     };
     auto leftovers = std::make_shared<Leftovers>();
     if (mRows) {
         mListImport->changeHandler = nullptr;        // nothing of the pane runs on the rows' going
-        leftovers->items = mRows->items();
+        leftovers->items = mRows->takeHeld();
         leftovers->editing = mRows->editing();
         mRows->setEditing({});
         mRows->clear();
     }
     leftovers->run = std::move(mRun);
-    leftovers->preparing = std::move(mPreparing);
     leftovers->session = mSession->release();
     QThreadPool::globalInstance()->start(
         ThreadHandOver::task([leftovers = std::move(leftovers)]() mutable { leftovers.reset(); }));
@@ -288,7 +286,6 @@ void BooksImportView::pp_eventClose()
     if (mClosed)
         return;
     mClosed = true;
-    mPreparing.reset();
     mSession->close();
     pp_stopConversion(true);
     mWeb->pp_cancelArticleAnalysis();
@@ -513,10 +510,10 @@ void BooksImportView::pp_removeAllRows()
 }
 
 // The rows of items leave the list, the items the session.
-void BooksImportView::pp_removeRowsOf(const QSet<const DBResourceForImport*>& items)
+void BooksImportView::pp_removeRowsOf(const QSet<qint64>& ids)
 {
     const QScopedValueRollback<bool> removing(mRemovingRows, true);
-    mRows->leave(items);
+    mRows->leaveIds(ids);
 }
 
 void BooksImportView::stopTask()
@@ -526,12 +523,6 @@ void BooksImportView::stopTask()
     mSession->stop();
     mImportJob->stop();                              // after the book being stored
     pp_stopConversion(false);
-    if (mPreparing) {
-        mPreparing.reset();                          // nothing was stored yet
-        mSession->endImport();
-        pp_setBusy(false);
-        p_updateReport();
-    }
 }
 
 // ---- Found books

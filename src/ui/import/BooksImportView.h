@@ -39,7 +39,8 @@
 // closes the pane.
 //
 // Import (the Import button: "Import" takes every row, "Import Selection
-// Only" the selected ones): the chosen items (copies) go to the import job
+// Only" the selected ones): the chosen rows' ids go to the import job, which
+// reads its own copies of their items from the session database
 // (AppImportJob), the last row first, with the duplicate check and the
 // preference copyFiles: items never read are read first, books the library
 // may already hold are set aside, the others stored. The job records the
@@ -166,6 +167,8 @@ public:
     static RowLook rowLookFor(const DBResourceForImport& item, int rowHeight, const std::function<QString(const QString&)>& languageName);
     RowLook rowLook(int row) const;
     std::shared_ptr<DBResourceForImport> itemAt(int row) const;
+    // The row of the item of that id in the session; -1 when it is not listed.
+    int rowOfId(qint64 id) const { return mRows->rowOfId(id); }
     void p_booksForKey(const QString& key);
     void p_updateReport();
 
@@ -297,7 +300,7 @@ private:
     void pp_applyOptionsStates();                    // from the report update
     void pp_showContextMenu(const QPoint& inViewport);
     void pp_importCurrentRow();
-    void pp_moveCurrentRowOff(const DBResourceForImport* imported);
+    void pp_moveCurrentRowOff(qint64 imported);
     MenuItemRef mOptionsItems;
     MenuItemRef mContextItems;
     // ---- end of options and context menus
@@ -385,7 +388,7 @@ private:
     // on a worker when the pane goes; rows that leave an open pane go in
     // one removal per run of rows and one write of the session database.
     void pp_releaseSession();
-    void pp_removeRowsOf(const QSet<const DBResourceForImport*>& items);
+    void pp_removeRowsOf(const QSet<qint64>& ids);
 
     AppDatabaseRef mSourceDB;
     ImportScanSession* mSession = nullptr;           // the pane's child, made first
@@ -397,14 +400,11 @@ private:
     ZNTProgressOpView* mProgView = nullptr;
     qint64 mmLastDragOverRow = -1;
 
-    // The import run: the item copies and their rows, written before the
-    // job starts, read when it has ended.
+    // The import run: the chosen rows' ids, written before the job starts,
+    // read when it has ended.
     struct ImportRun;
     std::unique_ptr<ImportRun> mRun;
-    std::unique_ptr<ImportRun> mPreparing;           // the chosen items being copied, before the thread starts
-    void pp_startImport(std::unique_ptr<ImportRun> run);
     void pp_importBooksAsync(std::unique_ptr<ImportRun> run);
-    void pp_copyChosenItems();
     std::function<void(AppBooksImportOptions&)> mAdjustOptions;
 
     QStringList mLastProblems;

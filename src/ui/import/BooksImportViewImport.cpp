@@ -18,14 +18,6 @@
 
 #include <QPointer>
 #include <QSet>
-#include <QTimer>
-
-namespace {
-
-// Items copied per turn of the event loop before an import.
-constexpr qsizetype kCopySlice = 100;
-
-} // namespace
 
 void BooksImportView::p_doImport(bool selectedOnly)
 {
@@ -35,57 +27,31 @@ void BooksImportView::p_doImport(bool selectedOnly)
         return;                                      // the command needs a selection
     mRows->storeEdits();
     auto run = std::make_unique<ImportRun>();
-    for (int row = 0; row < mListImport->count(); ++row) {
-        if (selectedOnly && !mListImport->isSelected(row))
-            continue;
-        if (const DBResourceForImportRef item = itemAt(row))
-            run->originals.append(item);
+    if (selectedOnly) {
+        for (int row = 0; row < mListImport->count(); ++row) {
+            if (mListImport->isSelected(row))
+                run->ids.append(mRows->idAt(row));
+        }
+    } else {
+        run->ids = mRows->ids();
     }
-    pp_startImport(std::move(run));
+    pp_importBooksAsync(std::move(run));
 }
 
-// Copies of the chosen items are made, then the import job starts.
-void BooksImportView::pp_startImport(std::unique_ptr<ImportRun> run)
+// Starts the import job on the chosen rows' items, the last row first, as
+// the library stores a list. The job reads the items from the session
+// database on its worker (new ones it may change: the rows keep theirs).
+void BooksImportView::pp_importBooksAsync(std::unique_ptr<ImportRun> run)
 {
-    if (run->originals.isEmpty())
+    if (run->ids.isEmpty() || !mSession->database())
         return;
     if (mSession->beginImport() != ImportScanSession::Start::Started)
         return;
-    mPreparing = std::move(run);
-    pp_setBusy(true);
-    pp_copyChosenItems();
-}
-
-// The worker reads copies of the chosen items (the rows keep theirs), made
-// a slice per turn of the event loop.
-void BooksImportView::pp_copyChosenItems()
-{
-    if (!mPreparing || mClosed)
-        return;
-    ImportRun& run = *mPreparing;
-    const qsizetype end = qMin(run.originals.size(), run.items.size() + kCopySlice);
-    for (qsizetype i = run.items.size(); i < end; ++i) {
-        const DBResourceForImportRef& item = run.originals.at(i);
-        auto copy = std::static_pointer_cast<DBResourceForImport>(item->clone());
-        if (copy)
-            copy->setReviews(item->reviews());
-        else
-            copy = std::make_shared<DBResourceForImport>();  // makes no book: listed as a failure
-        run.items.append(copy);
-    }
-    if (run.items.size() < run.originals.size()) {
-        QTimer::singleShot(0, this, [this] { pp_copyChosenItems(); });
-        return;
-    }
-    pp_importBooksAsync(std::exchange(mPreparing, nullptr));
-}
-
-// Starts the import job on the chosen items, the last row first, as the
-// library stores a list.
-void BooksImportView::pp_importBooksAsync(std::unique_ptr<ImportRun> run)
-{
     AppImportJob::Request request = importJobRequest(mSourceDB, mAdjustOptions, QStringLiteral("BooksImportView"));
-    request.items = QList<DBResourceForImportRef>(run->items.crbegin(), run->items.crend());
+    request.itemIds = QList<qint64>(run->ids.crbegin(), run->ids.crend());
+    request.readItems = [database = mSession->database()](const QList<qint64>& ids) {
+        return database->resourcesWithIds(ids);
+    };
     mRun = std::move(run);
     pp_setBusy(true);
     if (!mImportJob->start(std::move(request))) {
@@ -148,12 +114,12 @@ void BooksImportView::pp_importBooksPostProc(const AppImportJob::Outcome& outcom
 
     // The job had the items last row first.
     const ImportRun& run = *mRun;
-    const qsizetype count = run.originals.size();
-    QSet<const DBResourceForImport*> went;
+    const qsizetype count = run.ids.size();
+    QSet<qint64> went;
     for (const QList<qsizetype>* positions : {&outcome.storedAt, &outcome.setAsideAt}) {
         for (const qsizetype position : *positions) {
             if (position >= 0 && position < count)
-                went.insert(run.originals.at(count - 1 - position).get());
+                went.insert(run.ids.at(count - 1 - position));
         }
     }
     pp_setBusy(false);
@@ -161,8 +127,8 @@ void BooksImportView::pp_importBooksPostProc(const AppImportJob::Outcome& outcom
         dismiss();
         return;
     }
-    if (run.oneRow && went.contains(run.originals.first().get()))
-        pp_moveCurrentRowOff(run.originals.first().get());
+    if (run.oneRow && went.contains(run.ids.first()))
+        pp_moveCurrentRowOff(run.ids.first());
     pp_removeRowsOf(went);
     mSelectedCount = mListImport->selectedCount();
     mButtonImport->setEnabled(mListImport->count() > 0);

@@ -234,27 +234,25 @@ void BooksImportView::pp_importCurrentRow()
 {
     if (isTaskRunning() || !mSourceDB)
         return;
-    const DBResourceForImportRef item = itemAt(int(mListImport->activeItemIndex()));
-    if (!item)
+    const qint64 id = mRows->idAt(int(mListImport->activeItemIndex()));
+    if (id <= 0)
         return;
     mRows->storeEdits();
     auto run = std::make_unique<ImportRun>();
-    run->originals.append(item);
+    run->ids.append(id);
     run->oneRow = true;
-    pp_startImport(std::move(run));
+    pp_importBooksAsync(std::move(run));
 }
 
 // With the form shown, the current row moves off the imported one first
 // (back from the last row, else on), and the form follows it.
-void BooksImportView::pp_moveCurrentRowOff(const DBResourceForImport* imported)
+void BooksImportView::pp_moveCurrentRowOff(qint64 imported)
 {
-    if (!mBookForm || !imported)
+    if (!mBookForm || imported <= 0)
         return;
     const int count = int(mListImport->count());
-    int row = 0;
-    while (row < count && itemAt(row).get() != imported)
-        ++row;
-    if (row == count || count < 2)
+    const int row = mRows->rowOfId(imported);
+    if (row < 0 || count < 2)
         return;
     const int next = row == count - 1 ? row - 1 : row + 1;
     for (int selected = 0; selected < count; ++selected) {

@@ -15,12 +15,12 @@ ImportRows::ImportRows(ImportScanSession* session, QObject* parent) : QAbstractL
 
 int ImportRows::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(mItems.size());
+    return parent.isValid() ? 0 : int(mIds.size());
 }
 
 QVariant ImportRows::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.column() != 0 || index.row() >= mItems.size())
+    if (!index.isValid() || index.column() != 0 || index.row() >= mIds.size())
         return {};
     // The pane paints the row from its item: the text stays empty.
     if (role == Qt::DisplayRole || role == Qt::EditRole)
@@ -30,42 +30,86 @@ QVariant ImportRows::data(const QModelIndex& index, int role) const
 
 Qt::ItemFlags ImportRows::flags(const QModelIndex& index) const
 {
-    if (!index.isValid() || index.column() != 0 || index.row() >= mItems.size())
+    if (!index.isValid() || index.column() != 0 || index.row() >= mIds.size())
         return Qt::NoItemFlags;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
 }
 
 bool ImportRows::removeRows(int row, int count, const QModelIndex& parent)
 {
-    if (parent.isValid() || row < 0 || count < 1 || row + count > mItems.size())
+    if (parent.isValid() || row < 0 || count < 1 || row + count > mIds.size())
         return false;
     beginRemoveRows({}, row, row + count - 1);
-    mItems.remove(row, count);
+    mIds.remove(row, count);
     endRemoveRows();
     return true;
 }
 
+void ImportRows::pp_hold(const DBResourceForImportRef& item) const
+{
+    mHeld.insert(item->id(), item);
+    mRecent.push_back(item);
+    if (mRecent.size() <= kRecent)
+        return;
+    mRecent.pop_front();
+    // The ids of items nobody holds any more go now and then, so that the
+    // table grows with what is held, not with every row ever shown.
+    if (size_t(mHeld.size()) > 4 * kRecent) {
+        for (auto it = mHeld.begin(); it != mHeld.end();)
+            it = it.value().expired() ? mHeld.erase(it) : std::next(it);
+    }
+}
+
 DBResourceForImportRef ImportRows::itemAt(int row) const
 {
-    return row >= 0 && row < mItems.size() ? mItems.at(row) : nullptr;
+    const qint64 id = idAt(row);
+    if (id <= 0)
+        return nullptr;
+    if (DBResourceForImportRef held = mHeld.value(id).lock()) {
+        if (mRecent.empty() || mRecent.back() != held)
+            pp_hold(held);
+        return held;
+    }
+    const AppImportDatabaseRef database = mSession->database();
+    const DBResourceForImportRef read = database ? database->resourcesWithIds({id}).value(0) : nullptr;
+    if (read)
+        pp_hold(read);
+    return read;
+}
+
+QList<DBResourceForImportRef> ImportRows::takeHeld()
+{
+    QList<DBResourceForImportRef> held(mRecent.cbegin(), mRecent.cend());
+    mRecent.clear();
+    mHeld.clear();
+    return held;
 }
 
 int ImportRows::rowOf(const DBResourceForImport* item) const
 {
-    for (int row = 0; row < mItems.size(); ++row) {
-        if (mItems.at(row).get() == item)
-            return row;
-    }
-    return -1;
+    return item ? rowOfId(item->id()) : -1;
+}
+
+int ImportRows::rowOfId(qint64 id) const
+{
+    return id > 0 ? int(mIds.indexOf(id)) : -1;
 }
 
 void ImportRows::append(const QList<DBResourceForImportRef>& items)
 {
-    if (items.isEmpty())
+    QList<qint64> ids;
+    ids.reserve(items.size());
+    for (const DBResourceForImportRef& item : items) {
+        if (item && item->id() > 0) {
+            ids.append(item->id());
+            pp_hold(item);
+        }
+    }
+    if (ids.isEmpty())
         return;
-    const int first = int(mItems.size());
-    beginInsertRows({}, first, first + int(items.size()) - 1);
-    mItems.append(items);
+    const int first = int(mIds.size());
+    beginInsertRows({}, first, first + int(ids.size()) - 1);
+    mIds.append(ids);
     endInsertRows();
 }
 
@@ -73,7 +117,7 @@ void ImportRows::removeRows(QList<int> rows)
 {
     // Each row once, in range, the highest first: a removal never moves a
     // row still to be removed.
-    rows.erase(std::remove_if(rows.begin(), rows.end(), [this](int row) { return row < 0 || row >= mItems.size(); }),
+    rows.erase(std::remove_if(rows.begin(), rows.end(), [this](int row) { return row < 0 || row >= mIds.size(); }),
                rows.end());
     std::sort(rows.begin(), rows.end(), std::greater<int>());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
@@ -88,42 +132,49 @@ void ImportRows::removeRows(QList<int> rows)
 
 void ImportRows::clear()
 {
-    if (mItems.isEmpty())
+    if (mIds.isEmpty())
         return;
     beginResetModel();
-    mItems.clear();
+    mIds.clear();
     endResetModel();
+}
+
+void ImportRows::leaveIds(const QSet<qint64>& ids)
+{
+    if (ids.isEmpty())
+        return;
+    QList<int> rows;
+    QList<qint64> leaving;
+    for (int row = 0; row < mIds.size(); ++row) {
+        const qint64 id = mIds.at(row);
+        if (!ids.contains(id))
+            continue;
+        if (mSession->staging())
+            mSession->staging()->forget(id);
+        mEditedIds.remove(id);
+        rows.append(row);
+        leaving.append(id);
+    }
+    removeRows(rows);
+    for (const qint64 id : std::as_const(leaving))
+        mHeld.remove(id);
+    if (const AppImportDatabaseRef database = mSession->database(); database && !leaving.isEmpty())
+        database->removeResourcesWithIds(leaving);
 }
 
 void ImportRows::leave(const QSet<const DBResourceForImport*>& items)
 {
-    if (items.isEmpty())
-        return;
-    QList<int> rows;
-    QList<DBResourceForImportRef> leaving;
-    for (int row = 0; row < mItems.size(); ++row) {
-        const DBResourceForImportRef& item = mItems.at(row);
-        if (!item || !items.contains(item.get()))
-            continue;
-        if (mSession->staging())
-            mSession->staging()->forget(item);
-        mEditedUids.remove(item->uid());
-        rows.append(row);
-        leaving.append(item);
+    QSet<qint64> ids;
+    for (const DBResourceForImport* item : items) {
+        if (item && item->id() > 0)
+            ids.insert(item->id());
     }
-    removeRows(rows);
-    if (const AppImportDatabaseRef database = mSession->database(); database && !leaving.isEmpty())
-        database->removeResources(leaving);
+    leaveIds(ids);
 }
 
 void ImportRows::leaveAll()
 {
-    QSet<const DBResourceForImport*> all;
-    for (const DBResourceForImportRef& item : std::as_const(mItems)) {
-        if (item)
-            all.insert(item.get());
-    }
-    leave(all);
+    leaveIds(QSet<qint64>(mIds.cbegin(), mIds.cend()));
     clear();
 }
 
@@ -131,8 +182,13 @@ void ImportRows::filter(const QString& key)
 {
     storeEdits();
     clear();
-    if (const AppImportDatabaseRef database = mSession->database())
-        append(database->resourcesForKey(key));
+    const AppImportDatabaseRef database = mSession->database();
+    const QList<qint64> ids = database ? database->idsForKey(key) : QList<qint64>();
+    if (ids.isEmpty())
+        return;
+    beginInsertRows({}, 0, int(ids.size()) - 1);
+    mIds = ids;
+    endInsertRows();
 }
 
 bool ImportRows::storeEdits()
@@ -145,7 +201,7 @@ bool ImportRows::storeEdits()
         const DBResourceForImportRef item = mEditing.takeLast();
         if (item->contentsChanged() && database->updateResource(item)) {
             stored = true;
-            mEditedUids.insert(item->uid());
+            mEditedIds.insert(item->id());
         }
         item->exitEditMode();
     }
@@ -208,27 +264,32 @@ bool ImportRows::merge(int receivingRow, const QList<int>& selected)
         database->updateResource(receiving);
     }
     removeRows(rows);
+    for (const DBResourceForImportRef& item : std::as_const(merged))
+        mHeld.remove(item->id());
     return true;
 }
 
 void ImportRows::remove(const QList<int>& rows)
 {
-    QSet<const DBResourceForImport*> removed;
+    QSet<qint64> removed;
     for (const int row : rows) {
-        if (const DBResourceForImportRef item = itemAt(row)) {
-            removed.insert(item.get());
-            dropFromEditing(item);                   // its pending edits go with it
-        }
+        if (const qint64 id = idAt(row); id > 0)
+            removed.insert(id);
     }
-    leave(removed);
+    // Their pending edits go with them.
+    for (const DBResourceForImportRef& item : QList<DBResourceForImportRef>(mEditing)) {
+        if (removed.contains(item->id()))
+            dropFromEditing(item);
+    }
+    leaveIds(removed);
 }
 
 QString ImportRows::totalsLine(qint64 selected) const
 {
-    QSet<QString> edited = mEditedUids;
+    QSet<qint64> edited = mEditedIds;
     for (const DBResourceForImportRef& item : mEditing) {
         if (item->contentsChanged())
-            edited.insert(item->uid());
+            edited.insert(item->id());
     }
     return importText(QStringLiteral("Total Books: ^0, Selected: ^1, Edited: ^2"),
                       {QString::number(count()), QString::number(selected), QString::number(edited.size())});

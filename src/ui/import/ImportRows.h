@@ -1,13 +1,20 @@
 #pragma once
 // ImportRows: the rows of the import pane, and the list's row model: one
-// import item per row, in the list's order, held here only (the list reads
-// its rows from this model; the cells hold no text: the pane paints each
-// row from its item). Besides the order it keeps the items the form edits
-// and the uids of those whose edits were stored, and it does to the items
-// what the rows' commands ask: store the edits, merge items into one, let
-// items leave the session, and count the totals line. Every change reaches
-// the session database at once, so a filter (which rebuilds the rows from
-// the database) keeps it.
+// staged item per row, in the list's order, each row held as its item's id
+// in the session database; the items themselves are read from there as the
+// list asks for them (a row that comes into view, a command on it), so that
+// what a list of tens of thousands of rows holds is its ids and the items
+// last asked for, not every item. An item asked for while another holder
+// still has it (the form, a command under way) is that same item; the last
+// few hundred asked for are kept, so that the rows in view are read once.
+// The cells hold no text: the pane paints each row from its item. Besides
+// the order it keeps the items the form edits and the ids of those whose
+// edits were stored, and it does to the items what the rows' commands ask:
+// store the edits, merge items into one, let items leave the session, and
+// count the totals line. Every change reaches the session database at once,
+// so a filter (which rebuilds the rows from the database) keeps it, and a
+// change made to an item outside the form is stored (storeChanged) or may
+// be lost once the item is let go.
 //
 // Event-loop thread only, like the list and the session it serves. The
 // session (its database and staging) belongs to the pane; the model to its
@@ -17,9 +24,12 @@
 #include "staging/DBResourceForImport.h"
 
 #include <QAbstractListModel>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <deque>
+#include <memory>
 
 class ImportScanSession;
 
@@ -35,14 +45,23 @@ public:
     // session), as removeRows below; false for rows out of range.
     bool removeRows(int row, int count, const QModelIndex& parent = {}) override;
 
-    int count() const { return int(mItems.size()); }
-    // The item of row; none out of range.
+    int count() const { return int(mIds.size()); }
+    // The item of row, read from the session when no one holds it; none out
+    // of range (or when the session no longer has it).
     DBResourceForImportRef itemAt(int row) const;
-    // The row of item; -1 when it is not listed.
+    // The id of row's item; 0 out of range.
+    qint64 idAt(int row) const { return row >= 0 && row < mIds.size() ? mIds.at(row) : 0; }
+    // The row of item (by its id); -1 when it is not listed.
     int rowOf(const DBResourceForImport* item) const;
-    const QList<DBResourceForImportRef>& items() const { return mItems; }
+    int rowOfId(qint64 id) const;
+    // The rows' ids, in row order.
+    const QList<qint64>& ids() const { return mIds; }
+    // Hands over the items the rows keep (the last asked for), so that the
+    // caller can let them go elsewhere; the rows read them again when asked.
+    QList<DBResourceForImportRef> takeHeld();
 
-    // Items as new rows after the last.
+    // Items as new rows after the last (stored items: those without an id
+    // are passed over).
     void append(const QList<DBResourceForImportRef>& items);
     // The rows go from the list (their items stay in the session): any
     // order, each row once, neighbours in one removal; rows out of range
@@ -50,9 +69,11 @@ public:
     void removeRows(QList<int> rows);
     // Every row goes from the list (their items stay in the session).
     void clear();
-    // The rows of items leave the list and their items the session (one
-    // write of the session database for all, their reviews with them; their
-    // files may be staged again).
+    // The rows of the items of ids leave the list and their items the
+    // session (one write of the session database for all, their reviews
+    // with them; their files may be staged again).
+    void leaveIds(const QSet<qint64>& ids);
+    // The same for items the caller holds.
     void leave(const QSet<const DBResourceForImport*>& items);
     // Every row and its item leaves.
     void leaveAll();
@@ -90,8 +111,16 @@ public:
     QString totalsLine(qint64 selected) const;
 
 private:
+    // Keeps item as the one of its id for whoever asks next.
+    void pp_hold(const DBResourceForImportRef& item) const;
+    // Items read or handed in, kept strongly while they are among the last
+    // asked for.
+    static constexpr size_t kRecent = 512;
+
     ImportScanSession* mSession;
-    QList<DBResourceForImportRef> mItems;            // by row
+    QList<qint64> mIds;                              // by row
+    mutable QHash<qint64, std::weak_ptr<DBResourceForImport>> mHeld; // items handed out, by id
+    mutable std::deque<DBResourceForImportRef> mRecent; // the last asked for (a row may be there twice)
     QList<DBResourceForImportRef> mEditing;
-    QSet<QString> mEditedUids;                       // items whose edits were stored
+    QSet<qint64> mEditedIds;                         // items whose edits were stored
 };

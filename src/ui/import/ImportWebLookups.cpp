@@ -447,6 +447,7 @@ void ImportWebLookups::pp_storeChangedItem(const DBResourceForImportRef& item)
 // ---- Article metadata from a PDF page
 
 struct ImportWebLookups::ArticleRun {
+    qint64 id = 0;                                   // the item's row in the session
     QString uid;
     ImportArticleLookup::Cancel cancel;
     ImportArticleLookup::Page page;                  // written by the worker before it reports
@@ -461,6 +462,7 @@ void ImportWebLookups::p_analyzePDFMetadata()
         return;
     const qint64 position = mPane.bookForm() ? mPane.bookForm()->SliderPages()->value() : 1;
     auto run = std::make_shared<ArticleRun>();
+    run->id = item->id();
     run->uid = item->uid();
     mArticleRun = run;
     mPane.ProgressSearch()->show();
@@ -493,13 +495,11 @@ void ImportWebLookups::pp_articleAnalysisEnded(const std::shared_ptr<ArticleRun>
     mArticleRun.reset();
     if (!mTimerMDWebSearch || !mTimerMDWebSearch->isRunning())
         mPane.ProgressSearch()->hide();
-    // The item of that uid, if it is still listed.
-    DBResourceForImportRef item;
-    for (int row = 0; !item && row < int(mPane.ListImport()->count()); ++row) {
-        const DBResourceForImportRef candidate = mPane.itemAt(row);
-        if (candidate && candidate->uid() == run->uid)
-            item = candidate;
-    }
+    // The item of that uid, if it is still listed (its row found by its id:
+    // the other rows are not read).
+    DBResourceForImportRef item = mPane.itemAt(mPane.rowOfId(run->id));
+    if (item && item->uid() != run->uid)
+        item = nullptr;
     const bool applied = item && ImportArticleLookup::apply(*item, run->page);
     if (applied) {
         pp_storeChangedItem(item);

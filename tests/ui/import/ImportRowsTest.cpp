@@ -169,4 +169,47 @@ TEST_F(ImportRowsTest, TheTotalsLineCountsRowsAndSelection)
     EXPECT_TRUE(rows.editing().isEmpty());
 }
 
+// A long list holds its rows' ids, not their items: once no one else holds
+// them, the items of rows asked for long ago are let go and read again from
+// the session when asked, with what was stored of them; an item someone
+// still holds (the form's) is the one the row gives, unstored changes and
+// all, however many rows were asked for since.
+TEST_F(ImportRowsTest, ALongListHoldsItsIdsAndReadsItsItemsAsAsked)
+{
+    rows.leaveAll();
+    QList<DBResourceForImportRef> staged;
+    for (int i = 0; i < 3000; ++i)
+        staged.append(std::make_shared<DBResourceForImport>(QStringLiteral("Book %1").arg(i, 4, 10, QLatin1Char('0'))));
+    rows.append(session.stageNow(staged));
+    ASSERT_EQ(rows.count(), 3000);
+    QList<std::weak_ptr<DBResourceForImport>> handedIn(staged.cbegin(), staged.cend());
+    staged.clear();
+    const auto alive = [](const QList<std::weak_ptr<DBResourceForImport>>& items) {
+        return std::count_if(items.cbegin(), items.cend(), [](const auto& item) { return !item.expired(); });
+    };
+    EXPECT_LT(alive(handedIn), 1000) << "the rows keep the last items, not every one";
+
+    const DBResourceForImportRef shown = rows.itemAt(10);
+    ASSERT_TRUE(shown);
+    shown->setNotes({QStringLiteral("not stored yet")});
+    rows.itemAt(20)->setTitle(QStringLiteral("Changed, never stored"));
+    const DBResourceForImportRef stored = rows.itemAt(30);
+    stored->setTitle(QStringLiteral("Stored"));
+    rows.storeChanged(stored);
+    QList<std::weak_ptr<DBResourceForImport>> asked;
+    for (int row = 0; row < rows.count(); ++row) {
+        ASSERT_EQ(rows.idAt(row) > 0, true);
+        asked.append(rows.itemAt(row));
+    }
+    EXPECT_LT(alive(asked), 1000) << "rows asked for once are let go again";
+    EXPECT_EQ(rows.itemAt(10), shown);
+    EXPECT_EQ(rows.itemAt(10)->notes(), QStringList{QStringLiteral("not stored yet")});
+    EXPECT_EQ(rows.itemAt(20)->title(), QStringLiteral("Book 0020")) << "read again: what was stored";
+    EXPECT_EQ(rows.itemAt(30)->title(), QStringLiteral("Stored"));
+    EXPECT_EQ(rows.rowOf(shown.get()), 10);
+    EXPECT_EQ(rows.rowOfId(rows.idAt(2999)), 2999);
+    EXPECT_FALSE(rows.itemAt(3000));
+    EXPECT_EQ(rows.idAt(-1), 0);
+}
+
 } // namespace
