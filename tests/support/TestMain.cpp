@@ -7,7 +7,10 @@
 #include "support/TestServices.h"
 #include "support/OffscreenScreens.h"
 
+#include <QDir>
 #include <QTemporaryDir>
+
+#include <cstdio>
 
 #include <gtest/gtest.h>
 #ifdef FV_TEST_BOOK_PAGES
@@ -68,6 +71,15 @@ int main(int argc, char** argv)
     TestApplication app(argc, argv);
     installTestServices();
     ::testing::InitGoogleTest(&argc, argv);
+    // Each program works in a scratch folder of its own: a path a test
+    // makes from a temporary folder that could not be made (a full disk
+    // gives an empty path) is then relative to it, never to the build folder.
+    QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/fvtest-cwd-XXXXXX"));
+    if (!scratch.isValid() || !QDir::setCurrent(scratch.path())) {
+        std::fprintf(stderr, "No temporary folder can be made (%s): the tests need one.\n",
+                     qPrintable(scratch.errorString()));
+        return 2;
+    }
 #ifdef FV_TEST_FILE_CHECK
     InterfaceFileCheck::install(QString(AppDatabase::kDatabaseFileName));
 #endif
