@@ -3,14 +3,16 @@
 // 20 ms; a 5 ms timer on the event loop notes its longest gap. Import: 50
 // files of 1 MB chosen and imported into a new library (downloaded, stored,
 // copied), and curl fetching the same 50 files one after another from the
-// same stand-in, taking turns in the same run.
+// same stand-in into new files, taking turns in the same run.
 //   cloud_browser_bench [ROUNDS]
 // Prints each round, the spread, the load average before the listing and
 // around the import, and one line per goal: the first 20 rows within
-// 200 ms; the longest gap at most 50 ms; closing mid-listing ends the
-// worker within 100 ms; the import (downloads and stores, medians) at
-// least 1.0x curl's rate over the same stand-in. The downloads alone (up
-// to the storing) are given beside curl too, for where the time goes.
+// 200 ms; the longest gap at most 50 ms, while listing and while
+// importing; closing mid-listing ends the worker within 100 ms; the import
+// (downloads and stores, medians) at least 1.0x curl's rate over the same
+// stand-in, each round's ratio printed. The downloads alone (up to the
+// last one's end; the books are stored meanwhile) are given beside curl
+// too, for where the time goes.
 #include "BenchSupport.h"
 #include "GeneratedLibrary.h"
 
@@ -200,18 +202,24 @@ int main(int argc, char** argv)
     // ---- Import beside curl
     store.bigFiles = true;
     QTemporaryDir folder;
-    QStringList curlArguments;
-    for (int i = 0; i < kImportedFiles; ++i) {
-        if (i > 0)
-            curlArguments << QStringLiteral("--next");
-        curlArguments << QStringLiteral("-s") << QStringLiteral("-S") << QStringLiteral("-f") << QStringLiteral("-X")
+    // curl writes new files each round, as the import makes a new library:
+    // files written over would first wait for the old ones' blocks.
+    const auto curlArguments = [&](int round) {
+        QStringList arguments;
+        for (int i = 0; i < kImportedFiles; ++i) {
+            if (i > 0)
+                arguments << QStringLiteral("--next");
+            arguments << QStringLiteral("-s") << QStringLiteral("-S") << QStringLiteral("-f") << QStringLiteral("-X")
                       << QStringLiteral("POST") << QStringLiteral("-H")
                       << QStringLiteral("Dropbox-API-Arg: {\"path\":\"/big/book%1.txt\"}").arg(i, 2, 10, QLatin1Char('0'))
-                      << QStringLiteral("-o") << folder.filePath(QStringLiteral("curl/book%1.txt").arg(i, 2, 10, QLatin1Char('0')))
+                      << QStringLiteral("-o")
+                      << folder.filePath(QStringLiteral("curl%1/book%2.txt").arg(round).arg(i, 2, 10, QLatin1Char('0')))
                       << QStringLiteral("--create-dirs") << server.url(QStringLiteral("/2/files/download"));
-    }
+        }
+        return arguments;
+    };
     const QByteArray importLoadBefore = loadAverageLine().trimmed();
-    QList<double> ours, theirs, downloads;
+    QList<double> ours, theirs, downloads, importGaps;
     for (int round = 0; round < rounds; ++round) {
         const AppDatabaseRef library = openEmptyLibrary(folder.filePath(QStringLiteral("library%1").arg(round)));
         if (!library)
@@ -222,34 +230,47 @@ int main(int argc, char** argv)
         spinUntil([&] { return !browser->isListing(); });
         browser->ListBrowser()->selectAll();
         QCoreApplication::processEvents();
+        qint64 longestGap = 0;
+        QElapsedTimer gap;
+        QTimer timer;
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout, [&] { longestGap = std::max(longestGap, gap.restart()); });
         QElapsedTimer clock;
         clock.start();
+        gap.start();
+        timer.start();
+        const double cpuBefore = processCpuMs();
+        const double uiCpuBefore = threadCpuMs();
         browser->p_doImport();
-        bool reading = true;
         double downloaded = 0;
         spinUntil([&] {
-            if (reading && guard && guard->progressView()
-                && guard->progressView()->progInfo()->text().startsWith(QStringLiteral("Importing"))) {
-                reading = false;
+            if (downloaded == 0 && !(guard && guard->isDownloading()))
                 downloaded = clock.nsecsElapsed() / 1e9;
-            }
             return !guard || guard->isClosed();
         });
         ours.append(clock.nsecsElapsed() / 1e9);
+        const double ourCpu = processCpuMs() - cpuBefore;
+        const double uiCpu = threadCpuMs() - uiCpuBefore;
+        timer.stop();
         downloads.append(downloaded);
+        importGaps.append(double(longestGap));
         if (guard && !guard->isClosed()) {
             std::fprintf(stderr, "cloud_browser_bench: the import left rows: %s\n",
                          qPrintable(guard->lastProblems().join(QLatin1Char(' '))));
             return 1;
         }
+        const double curlCpuBefore = processCpuMs() + childrenCpuSeconds() * 1e3;
         clock.restart();
-        if (!runPeerTool(QStringLiteral("curl"), curlArguments, 600'000)) {
+        if (!runPeerTool(QStringLiteral("curl"), curlArguments(round), 600'000)) {
             std::fprintf(stderr, "cloud_browser_bench: curl failed\n");
             return 1;
         }
         theirs.append(clock.nsecsElapsed() / 1e9);
-        std::printf("import %d: ours %.3f s (downloads done at %.3f s), curl %.3f s\n", round + 1, ours.last(),
-                    downloads.last(), theirs.last());
+        const double curlCpu = processCpuMs() + childrenCpuSeconds() * 1e3 - curlCpuBefore;
+        std::printf("import %d: ours %.3f s (downloads done at %.3f s, longest gap %lld ms, processor %.0f ms, the "
+                    "interface thread's %.0f ms), curl %.3f s (processor %.0f ms with the stand-in's): %.2fx curl\n",
+                    round + 1, ours.last(), downloads.last(), static_cast<long long>(longestGap), ourCpu, uiCpu,
+                    theirs.last(), curlCpu, theirs.last() / ours.last());
     }
     const QByteArray importLoadAfter = loadAverageLine().trimmed();
     const double ourRate = kImportedFiles / medianOf(ours);
@@ -262,13 +283,17 @@ int main(int argc, char** argv)
     std::printf("closing: %s\n", qPrintable(spread(closing, "ms")));
     std::printf("import of %d files of 1 MB, medians of %d rounds: ours %.1f MB/s, curl %.1f MB/s: %.2fx curl\n",
                 kImportedFiles, rounds, ourRate, curlRate, ratio);
-    std::printf("downloads alone (up to the storing): %.1f MB/s: %.2fx curl\n", downloadRate, downloadRate / curlRate);
+    std::printf("downloads alone (up to the last one's end): %.1f MB/s: %.2fx curl\n", downloadRate, downloadRate / curlRate);
+    std::printf("longest gap while importing: %s\n", qPrintable(spread(importGaps, "ms")));
     std::printf("load around the import: before %s, after %s\n", importLoadBefore.constData(), importLoadAfter.constData());
     const double worstFirst = *std::max_element(firstScreen.begin(), firstScreen.end());
     const double worstGap = *std::max_element(gaps.begin(), gaps.end());
     const double worstClosing = *std::max_element(closing.begin(), closing.end());
+    const double worstImportGap = *std::max_element(importGaps.begin(), importGaps.end());
     printGoal("first 20 rows drawn within 200 ms of opening", worstFirst <= 200, QStringLiteral("worst %1 ms").arg(worstFirst));
     printGoal("a 5 ms timer's longest gap at most 50 ms", worstGap <= 50, QStringLiteral("worst %1 ms").arg(worstGap));
+    printGoal("a 5 ms timer's longest gap at most 50 ms while importing", worstImportGap <= 50,
+              QStringLiteral("worst %1 ms").arg(worstImportGap));
     printGoal("closing mid-listing ends the worker within 100 ms", worstClosing <= 100,
               QStringLiteral("worst %1 ms").arg(worstClosing, 0, 'f', 1));
     printGoal("import at least 1.0x curl's rate (same stand-in, same run)", ratio >= 1.0,

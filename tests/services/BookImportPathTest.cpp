@@ -811,3 +811,103 @@ TEST_F(BookImportPath, NoLibraryFailsEveryBook)
     AppBooksImport stopped(db, {});
     EXPECT_TRUE(stopped.importBooks(newBooks(1), {}, &stop).cancelled);
 }
+
+// Books given while the call runs are stored as they come: the first one is
+// committed before the second is given (a batch takes what came, it waits
+// only for its first book), and all of them in the order given.
+TEST_F(BookImportPath, AFeedsBooksAreStoredAsTheyComeInTheirOrder)
+{
+    const QList<AppBookRef> books = newBooks(5);
+    std::atomic_bool committed{false};
+    AppBooksImport::testOnlySetStepHook([&](AppBooksImport::Step step, int) {
+        if (step == AppBooksImport::Step::Committed)
+            committed = true;
+    });
+    AppBooksImportFeed feed(books.size());
+    bool firstStoredAlone = false;
+    bool refusedPastItsMost = false;
+    std::thread giving([&] {
+        feed.give(books.first());
+        firstStoredAlone = awaitFlag(committed);
+        for (const AppBookRef& book : books.mid(1))
+            feed.give(book);
+        refusedPastItsMost = !feed.give(books.first());
+        feed.end();
+    });
+    AppBooksImportOptions options;
+    options.workers = 2;
+    const AppBooksImportResult result = AppBooksImport(db, options).importBooks(feed, {}, nullptr);
+    giving.join();
+
+    EXPECT_TRUE(firstStoredAlone);
+    EXPECT_TRUE(refusedPastItsMost);
+    EXPECT_FALSE(result.cancelled);
+    EXPECT_TRUE(result.failures.isEmpty());
+    ASSERT_EQ(result.stored, books);
+    const AppDatabaseRef reopened = openLibraryIn(libraryPath());
+    EXPECT_EQ(reopened->countBooks(), 5u);
+    for (int i = 0; i < books.size(); ++i) {
+        const AppBookRef stored = reopened->bookByID(books.at(i)->resource()->id());
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(readFile(AppBook::fileForFormat(stored->resourceFormat(), FolderItem(libraryPath())).path()),
+                  importBytes(i + 1));
+    }
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
+}
+
+// A feed that ends before its most stores what came; a stop while the call
+// waits for books ends it with the feed; an empty feed stores nothing; a
+// library that cannot be opened fails every book given.
+TEST_F(BookImportPath, AFeedEndsTheCallWithWhatItGave)
+{
+    struct Row {
+        const char* why;
+        int given;
+        bool stopAfterFirst;
+        bool library;
+        int stored;
+        int failures;
+        bool cancelled;
+    };
+    const Row rows[] = {
+        {"ended early", 2, false, true, 2, 0, false},
+        {"stopped while waiting", 3, true, true, 1, 0, true},
+        {"empty", 0, false, true, 0, 0, false},
+        {"no library", 2, false, false, 0, 2, false},
+    };
+    int storedBefore = 0;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        const QList<AppBookRef> books = newBooks(r.given);
+        std::atomic_bool committed{false};
+        AppBooksImport::testOnlySetStepHook([&](AppBooksImport::Step step, int) {
+            if (step == AppBooksImport::Step::Committed)
+                committed = true;
+        });
+        std::atomic_bool stop{false};
+        AppBooksImportFeed feed(4);
+        std::thread giving([&] {
+            for (qsizetype i = 0; i < books.size(); ++i) {
+                feed.give(books.at(i));
+                if (i == 0 && r.stopAfterFirst) {
+                    awaitFlag(committed);
+                    stop = true;
+                    break;
+                }
+            }
+            feed.end();
+        });
+        AppBooksImportOptions options;
+        options.workers = 2;
+        const AppBooksImportResult result =
+            AppBooksImport(r.library ? db : AppDatabaseRef(), options).importBooks(feed, {}, &stop);
+        giving.join();
+        AppBooksImport::testOnlySetStepHook(nullptr);
+        EXPECT_EQ(result.stored, books.mid(0, r.stored));
+        EXPECT_EQ(result.failures.size(), r.failures);
+        EXPECT_EQ(result.cancelled, r.cancelled);
+        storedBefore += r.stored;
+        EXPECT_EQ(openLibraryIn(libraryPath())->countBooks(), quint32(storedBefore));
+        EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
+    }
+}

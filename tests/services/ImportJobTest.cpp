@@ -15,6 +15,7 @@
 
 #include <QBuffer>
 #include <QDeadlineTimer>
+#include <QDirIterator>
 #include <QImage>
 #include <QMutex>
 #include <QPointer>
@@ -105,6 +106,13 @@ protected:
         for (const qint64 id : ids)
             titles.append(titleOf(id));
         return titles;
+    }
+    // Waits (a while at most, off the event loop) until flag holds; whether it did.
+    static bool awaitFlag(const std::atomic_bool& flag)
+    {
+        for (int i = 0; i < 20000 && !flag; ++i)
+            QThread::msleep(1);
+        return flag;
     }
     QString titleOf(qint64 id)
     {
@@ -600,4 +608,100 @@ TEST_F(ImportJob, StagedItemsByIdGoIntoTheLibraryAsTheRoadReachesThem)
     EXPECT_LE(mostAlive, 4 * kSlice) << "the items of the books stored are let go";
     ASSERT_EQ(notices.posts.size(), 1);
     EXPECT_EQ(notices.posts.first(), expected);
+}
+
+// A read in parts (a download's): what it gave is stored while it goes on,
+// in its order. A book like one the library held is set aside; one like a
+// book this run stored is not (two files of one book both go in); what the
+// read could not make is listed first among the failures.
+TEST_F(ImportJob, AReadInPartsIsStoredWhileItReads)
+{
+    ASSERT_EQ(run(requestFor(newBooks(1, 1))).stored.size(), 1);
+    notices.posts.clear();
+    std::atomic_bool committed{false};
+    AppBooksImport::testOnlySetStepHook([&](AppBooksImport::Step step, int) {
+        if (step == AppBooksImport::Step::Committed)
+            committed = true;
+    });
+    const QList<AppBookRef> books = newBooks(1, 3);
+    const QList<AppBookRef> again = newBooks(2, 2);
+    std::atomic_bool storedWhileReading{false};
+    AppImportJob::Request request = requestFor({});
+    request.readInPartsAtMost = 4;
+    request.readInParts = [&](const AppImportJob::Request::Give& give, const std::atomic_bool&) {
+        give(books.at(0));                           // like the stored "Imported 001"
+        give(books.at(1));
+        storedWhileReading = awaitFlag(committed);
+        give(again.first());                         // like "Imported 002", stored by this run
+        give(books.at(2));
+    };
+    request.readFailures = [] {
+        return QList<AppBooksImportFailure>{{QStringLiteral("gone.epub"), QStringLiteral("The download failed (500).")}};
+    };
+    QStringList storing;
+    AppImportJob job;
+    job.reportHandler = [&](const AppImportJob::Report& report) {
+        if (const auto* s = std::get_if<AppImportJob::Storing>(&report))
+            storing.append(QString::number(s->books));
+    };
+    std::optional<AppImportJob::Outcome> outcome;
+    job.endedHandler = [&](const AppImportJob::Outcome& ended) { outcome = ended; };
+    ASSERT_TRUE(job.start(std::move(request)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return job.isIdle(); }, 20000));
+    ASSERT_TRUE(outcome);
+
+    EXPECT_TRUE(storedWhileReading);
+    EXPECT_EQ(outcome->setAsideAt, QList<qsizetype>{0});
+    EXPECT_EQ(outcome->storedAt, (QList<qsizetype>{1, 2, 3}));
+    EXPECT_EQ(titlesOfIDs(outcome->stored), (QStringList{"Imported 002", "Imported 002", "Imported 003"}));
+    ASSERT_EQ(notices.posts.size(), 1);
+    EXPECT_EQ(notices.posts.first(), titlesOfIDs(outcome->stored));
+    ASSERT_EQ(outcome->failures.size(), 1);
+    EXPECT_EQ(outcome->failures.first().file, QStringLiteral("gone.epub"));
+    EXPECT_FALSE(outcome->stopped);
+    EXPECT_FALSE(storing.isEmpty());
+    EXPECT_EQ(openLibraryIn(libraryPath())->countBooks(), 4u);
+    EXPECT_TRUE(db->dbSettings()->lastImportDate().has_value());
+}
+
+// Stopped while it reads: the read hears the stop, the books stored are a
+// first run of those given, each whole, and nothing of the others is left.
+TEST_F(ImportJob, AStopDuringAReadInPartsKeepsAFirstRunAndEndsTheRead)
+{
+    std::atomic_bool committed{false};
+    AppBooksImport::testOnlySetStepHook([&](AppBooksImport::Step step, int) {
+        if (step == AppBooksImport::Step::Committed)
+            committed = true;
+    });
+    const QList<AppBookRef> books = newBooks(1, 3);
+    AppImportJob job;
+    std::atomic_bool heardStop{false};
+    AppImportJob::Request request = requestFor({});
+    request.readInPartsAtMost = books.size();
+    request.readInParts = [&](const AppImportJob::Request::Give& give, const std::atomic_bool& stop) {
+        give(books.at(0));
+        if (!awaitFlag(committed))
+            return;
+        QMetaObject::invokeMethod(&job, [&job] { job.stop(); }, Qt::QueuedConnection);
+        heardStop = awaitFlag(stop);
+        give(books.at(1));                           // given after the stop: not stored
+        give(books.at(2));
+    };
+    std::optional<AppImportJob::Outcome> outcome;
+    job.endedHandler = [&](const AppImportJob::Outcome& ended) { outcome = ended; };
+    ASSERT_TRUE(job.start(std::move(request)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return job.isIdle(); }, 20000));
+    ASSERT_TRUE(outcome);
+
+    EXPECT_TRUE(heardStop);
+    EXPECT_TRUE(outcome->stopped);
+    EXPECT_EQ(titlesOfIDs(outcome->stored), QStringList{"Imported 001"});
+    EXPECT_TRUE(outcome->failures.isEmpty());
+    EXPECT_EQ(openLibraryIn(libraryPath())->countBooks(), 1u);
+    ASSERT_EQ(notices.posts.size(), 1);
+    QDirIterator files(booksPath(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        EXPECT_TRUE(path.contains(QLatin1String("Imported 001"))) << path.toStdString();
+    }
 }

@@ -191,6 +191,12 @@ public:
         mSlots.push_back(std::move(slot));
         mReady.notify_all();
     }
+    // Whether the writer took every run handed over.
+    bool taken()
+    {
+        const std::lock_guard lock(mLock);
+        return mSlots.empty();
+    }
     // The next run, once its copies are made.
     std::shared_ptr<PreparedRun> pop()
     {
@@ -318,20 +324,33 @@ public:
     ~CopyStage() { mLanes.waitForDone(); }
 
     // Batches taken from next(), which answers a book by its position, in
-    // order; nextBatch() says how many books the next batch takes.
+    // order; nextBatch() says how many books the next batch takes. Books
+    // still to come (a feed): waitFor(position) waits for the batch's first
+    // (false: no more come), ready(position) says whether a later one came;
+    // the batch ends at the first that did not once the writer took every
+    // run handed over (it would wait), else waits for it too, so that the
+    // books that come while the writer is busy go in one batch.
     void run(qsizetype count, const std::function<AppBookRef(qsizetype)>& next,
-             const std::function<int()>& nextBatch)
+             const std::function<int()>& nextBatch, const std::function<bool(qsizetype)>& waitFor,
+             const std::function<bool(qsizetype)>& ready)
     {
         // The file's highest id, read anew for each reservation: the rows
         // other writers committed meanwhile are above it.
         mReader = mOptions.copyFiles ? AppLibraryReaders::openReader(mLibraryFolder) : nullptr;
         qsizetype position = 0;
         int batchNumber = 0;
+        bool ended = false;                          // no more books come
         while (position < count && !stopped(mStop)) {
+            if (!waitFor(position)) {
+                ended = true;
+                break;
+            }
             const int size = nextBatch();
             QList<std::pair<qsizetype, AppBookRef>> invalid;
             QList<std::pair<qsizetype, AppBookRef>> books;
             for (; position < count && invalid.size() + books.size() < size && !stopped(mStop); ++position) {
+                if (!ready(position) && (mQueue.taken() || !waitFor(position)))
+                    break;
                 const AppBookRef book = next(position);
                 if (!book || !book->isValid() || book->existsInDB())
                     invalid.append({position, book});
@@ -342,7 +361,7 @@ public:
         }
         auto end = std::make_shared<PreparedRun>();
         end->end = true;
-        end->stopped = position < count || stopped(mStop);
+        end->stopped = (position < count && !ended) || stopped(mStop);
         pp_hand(end);
     }
 
@@ -642,6 +661,46 @@ private:
 
 } // namespace
 
+bool AppBooksImportFeed::give(AppBookRef book)
+{
+    {
+        const std::lock_guard lock(mLock);
+        if (mEnded || mBooks.size() >= mMost)
+            return false;
+        mBooks.append(std::move(book));
+    }
+    mMore.notify_all();
+    return true;
+}
+
+void AppBooksImportFeed::end()
+{
+    {
+        const std::lock_guard lock(mLock);
+        mEnded = true;
+    }
+    mMore.notify_all();
+}
+
+bool AppBooksImportFeed::waitFor(qsizetype position)
+{
+    std::unique_lock lock(mLock);
+    mMore.wait(lock, [&] { return position < mBooks.size() || mEnded; });
+    return position < mBooks.size();
+}
+
+bool AppBooksImportFeed::has(qsizetype position)
+{
+    const std::lock_guard lock(mLock);
+    return position < mBooks.size();
+}
+
+AppBookRef AppBooksImportFeed::at(qsizetype position)
+{
+    const std::lock_guard lock(mLock);
+    return mBooks.value(position);
+}
+
 AppBooksImportResult AppBooksImport::importBooks(const QList<AppBookRef>& books, const Progress& progress,
                                                  const std::atomic_bool* stop)
 {
@@ -649,10 +708,26 @@ AppBooksImportResult AppBooksImport::importBooks(const QList<AppBookRef>& books,
                        progress, stop);
 }
 
+AppBooksImportResult AppBooksImport::importBooks(AppBooksImportFeed& feed, const Progress& progress,
+                                                 const std::atomic_bool* stop)
+{
+    Source fed;
+    fed.count = feed.mMost;
+    fed.bookAt = [&feed](qsizetype position) { return feed.at(position); };
+    fed.waitFor = [&feed](qsizetype position) { return feed.waitFor(position); };
+    fed.ready = [&feed](qsizetype position) { return feed.has(position); };
+    return importBooks(fed, progress, stop);
+}
+
 AppBooksImportResult AppBooksImport::importBooks(const Source& source, const Progress& progress,
                                                  const std::atomic_bool* stop)
 {
     const qsizetype count = source.count;
+    // A source's books all there unless it says when they come.
+    const std::function<bool(qsizetype)> waitFor =
+        source.waitFor ? source.waitFor : [count](qsizetype position) { return position < count; };
+    const std::function<bool(qsizetype)> ready =
+        source.ready ? source.ready : [count](qsizetype position) { return position < count; };
     AppBooksImportResult result;
     result.importStarted = QDateTime::currentDateTime();
     Call call;
@@ -665,7 +740,7 @@ AppBooksImportResult AppBooksImport::importBooks(const Source& source, const Pro
     // program at work on the library keeps every book out.
     // Every book fails alone, by its name, when the library takes none.
     const auto failEvery = [&](const QString& reason) {
-        for (qsizetype position = 0; position < count; ++position)
+        for (qsizetype position = 0; position < count && waitFor(position); ++position)
             result.failures.append({nameOf(source.bookAt(position)), reason});
         return result;
     };
@@ -707,7 +782,7 @@ AppBooksImportResult AppBooksImport::importBooks(const Source& source, const Pro
     qsizetype submitted = 0;
     const auto submit = [&](qsizetype taken) {
         const qsizetype ahead = qsizetype(batchSize) + qMin(largestBatch, batchSize * 2) + workers;
-        for (; submitted < count && submitted < taken + ahead; ++submitted) {
+        for (; submitted < count && submitted < taken + ahead && ready(submitted); ++submitted) {
             auto task = std::make_shared<std::promise<AppBookRef>>();
             call.covers[size_t(submitted)] = task->get_future().share();
             const AppBookRef book = source.bookAt(submitted);
@@ -742,7 +817,8 @@ AppBooksImportResult AppBooksImport::importBooks(const Source& source, const Pro
                 submit(position + 1);
                 return std::exchange(given[size_t(position)], nullptr);
             },
-            [&] { return std::exchange(batchSize, qMin(largestBatch, batchSize * 2)); });
+            [&] { return std::exchange(batchSize, qMin(largestBatch, batchSize * 2)); }, waitFor,
+            ready);
     });
     BatchWriter writer(call, mOptions, progress, stop);
     bool halted = false;

@@ -56,8 +56,10 @@
 #include <QList>
 #include <QString>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 struct AppBooksImportOptions {
     bool copyFiles = true;                           // false: the books keep naming their files where they are
@@ -96,6 +98,33 @@ struct AppBooksImportResult {
     bool cancelled = false;
 };
 
+// Books handed to a call while it runs (each as its download ends): give()
+// them in their order from any thread, then end() (also after a stop). The
+// call gathers each batch from the books given by then (and, while its
+// writer is still busy with the batches before, from those that come
+// meanwhile), waiting for its first, so that what came is stored while
+// more come; it returns once the feed ended and what was given is stored.
+// At most `most` books are taken (the call's tables are made for that
+// many): give() refuses more, and any after end().
+class AppBooksImportFeed {
+public:
+    explicit AppBooksImportFeed(qsizetype most) : mMost(qMax<qsizetype>(0, most)) {}
+    bool give(AppBookRef book);
+    void end();
+
+private:
+    friend class AppBooksImport;
+    bool waitFor(qsizetype position);                // given (true), or the feed ended before it
+    bool has(qsizetype position);                    // given by now
+    AppBookRef at(qsizetype position);
+
+    const qsizetype mMost;
+    std::mutex mLock;
+    std::condition_variable mMore;
+    QList<AppBookRef> mBooks;                        // guarded by mLock
+    bool mEnded = false;                             // guarded by mLock
+};
+
 class AppBooksImport {
 public:
     // Remembers the library's folder; the writing connection is opened by
@@ -119,12 +148,25 @@ public:
     // handed to it after its batch's commit, on the calling thread, and not
     // kept (the result's stored stays empty). What the call holds is then
     // the window's books, not every one.
+    // Books still to come (a feed; count is then the most that may come):
+    // waitFor(position) waits until bookAt may be asked for position (false:
+    // it never will, and no later one either), ready(position) says whether
+    // it may be now. Each batch waits for its first book only and ends at
+    // the first not ready once the writer took every run handed over, so
+    // that what came is stored while more come. Without them every
+    // position below count may be asked at once.
     struct Source {
         qsizetype count = 0;
         std::function<AppBookRef(qsizetype position)> bookAt;
         std::function<void(qsizetype position, const AppBookRef& book)> stored;
+        std::function<bool(qsizetype position)> waitFor;
+        std::function<bool(qsizetype position)> ready;
     };
     AppBooksImportResult importBooks(const Source& source, const Progress& progress, const std::atomic_bool* stop);
+    // The same for books given to feed while it runs, stored in the order
+    // given (result.stored, failures as above; progress's total is feed's
+    // most).
+    AppBooksImportResult importBooks(AppBooksImportFeed& feed, const Progress& progress, const std::atomic_bool* stop);
 
     // ---- Test seam: called at the steps a kill may fall between: a batch
     // read and its transaction about to open, its rows stored but not

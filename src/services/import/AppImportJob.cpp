@@ -8,16 +8,23 @@
 #include "core/Variant.h"
 #include "database/records/AppDatabaseSettings.h"
 #include "library/AppLibraryReaders.h"
+#include "library/LibraryBookIDs.h"
 #include "library/LibraryDuplicateCheck.h"
 #include "staging/DBResourceForImport.h"
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QScopeGuard>
+#include <QSet>
 #include <QThread>
 #include <QMutex>
 #include <QThreadPool>
 
+#include <condition_variable>
+#include <exception>
 #include <future>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -180,6 +187,14 @@ std::vector<QList<AppBookRef>> likeStored(const QList<AppBookRef>& books, const 
     return like;
 }
 
+// The books a read in parts gave that the worker has not taken yet.
+struct GivenBooks {
+    std::mutex mutex;
+    std::condition_variable more;
+    QList<AppBookRef> books;                         // guarded by mutex
+    bool ended = false;                              // guarded by mutex: the read returned
+};
+
 } // namespace
 
 struct AppImportJob::Run {
@@ -262,6 +277,11 @@ void AppImportJob::stop()
 
 void AppImportJob::p_run(Run& run)
 {
+    if (run.request.readInParts && run.request.items.isEmpty() && run.request.itemIds.isEmpty()
+        && run.request.books.isEmpty()) {
+        p_runInParts(run);
+        return;
+    }
     const Request& request = run.request;
     if (!request.items.isEmpty() || (!request.itemIds.isEmpty() && request.readItems)) {
         p_runItems(run);
@@ -539,6 +559,134 @@ void AppImportJob::p_runItems(Run& run)
             break;
         }
     }
+}
+
+// A read in parts: the read on a thread of its own, the road's one call on
+// another, fed here with each part (the books given since the last was
+// taken) once its possible duplicates are set aside.
+void AppImportJob::p_runInParts(Run& run)
+{
+    const Request& request = run.request;
+    Outcome& outcome = run.outcome;
+    GivenBooks given;
+    // What the read or the road threw goes on from here once both ended (the
+    // worker reports it, as for a read of its own).
+    std::exception_ptr readThrew;
+    std::exception_ptr storeThrew;
+    std::thread reading([&] {
+        const auto ended = qScopeGuard([&] {
+            {
+                const std::lock_guard lock(given.mutex);
+                given.ended = true;
+            }
+            given.more.notify_one();
+        });
+        try {
+            request.readInParts(
+                [&](AppBookRef book) {
+                    if (!book)
+                        return;
+                    {
+                        const std::lock_guard lock(given.mutex);
+                        given.books.append(std::move(book));
+                    }
+                    given.more.notify_one();
+                },
+                run.stop);
+        } catch (...) {
+            readThrew = std::current_exception();
+        }
+    });
+
+    // The books stored meanwhile take ids above the highest the library
+    // held at the start: one the check finds up there is this run's own, no
+    // duplicate. A library that held no book holds none like them: nothing
+    // is asked.
+    qint64 highestBefore = 0;
+    bool check = false;
+    if (request.checkDuplicates && !run.libraryFolder.isNull()) {
+        if (const auto reader = AppLibraryReaders::openReader(run.libraryFolder)) {
+            highestBefore = LibraryBookIDs::highestStored(*reader);
+            check = highestBefore > 0 || reader->error() != 0;
+        }
+    }
+    AppBooksImportFeed feed(request.readInPartsAtMost);
+    QHash<const AppBook*, qsizetype> positionOf;     // the fed books' places among those given
+    std::atomic<qint64> fed{0};                      // the books fed so far
+    AppBooksImportResult result;
+    std::thread storing([&] {
+        const AppBooksImport::Progress progress = [this, &fed](int done, int, const QString& title) {
+            mThread->updateUI(BookDone{title, done, qMax<qint64>(done, fed.load())});
+        };
+        try {
+            result = AppBooksImport(run.libraryFolder, request.options).importBooks(feed, progress, &run.stop);
+        } catch (...) {
+            storeThrew = std::current_exception();
+        }
+    });
+    qsizetype position = 0;                          // the part's first book's among those given
+    for (;;) {
+        QList<AppBookRef> part;
+        {
+            std::unique_lock lock(given.mutex);
+            given.more.wait(lock, [&] { return !given.books.isEmpty() || given.ended; });
+            part.swap(given.books);
+        }
+        if (part.isEmpty())
+            break;                                   // the read returned and every book was taken
+        const qsizetype first = std::exchange(position, position + part.size());
+        if (run.stop) {
+            feed.end();                              // no further part goes in; the read is awaited
+            continue;
+        }
+        const auto checking = [this, first, total = first + part.size()](qint64 checked, qint64) {
+            mThread->updateUI(Checking{first + checked, total});
+        };
+        const std::vector<QList<AppBookRef>> like =
+            check ? likeStored(part, run.libraryFolder, checking) : std::vector<QList<AppBookRef>>();
+        qint64 going = 0;
+        for (qsizetype i = 0; i < part.size(); ++i) {
+            const AppBookRef& book = part.at(i);
+            QVariantList stored;
+            if (size_t(i) < like.size()) {
+                for (const AppBookRef& other : like[size_t(i)]) {
+                    if (other && other->storedID() <= highestBefore)
+                        stored.append(objectVariant(other));
+                }
+            }
+            if (!stored.isEmpty()) {
+                outcome.setAside.append(Pair(objectVariant(book), stored));
+                outcome.setAsideAt.append(first + i);
+                continue;
+            }
+            positionOf.insert(book.get(), first + i);
+            if (!feed.give(book)) {
+                outcome.failures.append({book->book() ? book->book()->title() : QString(),
+                                         localized("No book could be made from it")});
+                continue;
+            }
+            ++going;
+        }
+        fed += going;
+        if (going > 0)
+            mThread->updateUI(Storing{going, request.options.copyFiles});
+    }
+    feed.end();
+    storing.join();
+    reading.join();
+    if (readThrew || storeThrew)
+        std::rethrow_exception(readThrew ? readThrew : storeThrew);
+    // Only their ids leave the run: the books themselves go with it.
+    for (const AppBookRef& book : std::as_const(result.stored)) {
+        outcome.stored.append(book->storedID());
+        outcome.storedAt.append(positionOf.value(book.get(), -1));
+    }
+    outcome.failures += result.failures;
+    if (!result.stored.isEmpty())
+        outcome.importStarted = result.importStarted;
+    outcome.stopped = run.stop || result.cancelled;
+    if (request.readFailures)
+        outcome.failures = request.readFailures() + outcome.failures;
 }
 
 // ---- The end (owning thread)

@@ -9,6 +9,13 @@
 //     read first; one that gives no book is a failure "No book could be made
 //     from it"), or books already built are taken as given, or the starter's
 //     own read makes them (a drop).
+//     A read in parts (readInParts: downloads) runs on a thread of its own
+//     and gives its books one by one as they are made; the worker takes
+//     what was given so far as one part, sets aside its possible duplicates
+//     (2) and hands the rest to the road's one call (3), which stores them
+//     while the read goes on, then the next part, in the order given. A
+//     stop then hands nothing more: the books stored are still a first run
+//     of those handed, each whole.
 //  2. Set aside (checkDuplicates): a book the library may already hold
 //     (AppDatabase::checkBookForPossibleDuplicates, asked on read-only
 //     connections of the job's own, only for titles that some stored title
@@ -18,7 +25,8 @@
 //     while it runs, and once more when every book was checked.
 //  3. Storing: the rest go the one import road (AppBooksImport) in the
 //     order given, each book whole or not at all. Reports: Storing once with
-//     the number of books going in, then BookDone per book stored or failed.
+//     the number of books going in, then BookDone per book stored or failed
+//     (a read in parts: Storing per part, BookDone counting from the first).
 // Staged items are taken kSlice at a time (the starter's list, or the
 // session's rows read by id): steps 1 and 2 run slice by slice over every
 // item, keeping only the set-aside books and the positions going in; step
@@ -117,8 +125,17 @@ public:
         std::function<QList<DBResourceForImportRef>(const QList<qint64>& ids)> readItems;
         QList<AppBookRef> books;
         std::function<QList<AppBookRef>()> read;
-        // What read could not make (a download that failed), asked on the
-        // worker after it; listed first among the failures.
+        // Or the starter's read in parts: gives each book, in order, as it
+        // is made, and returns once no more come; stop is the job's (a
+        // read that looks at it ends sooner when the job goes).
+        // It goes the road's way (the store set by setStore serves the
+        // others), in one call fed as the parts come.
+        using Give = std::function<void(AppBookRef book)>;
+        std::function<void(const Give& give, const std::atomic_bool& stop)> readInParts;
+        qsizetype readInPartsAtMost = 0;             // the most books it gives; more fail
+        // What read (or readInParts) could not make (a download that
+        // failed), asked on the worker after it; listed first among the
+        // failures.
         std::function<QList<AppBooksImportFailure>()> readFailures;
         AppBooksImportOptions options = defaultOptions();
         bool checkDuplicates = true;
@@ -187,6 +204,7 @@ private:
 
     void p_run(Run& run);                            // worker
     void p_runItems(Run& run);                       // worker: the staged items, a slice at a time
+    void p_runInParts(Run& run);                     // worker: a read in parts
     void p_runEnded();                               // owning thread: the thread's Finished or Killed
     void p_record(const Run& run);                   // a
     static void p_reportFailures(const Run& run);    // c

@@ -1,6 +1,8 @@
 // The cloud browser's import: the chosen rows' remote files downloaded by
-// the import job's read (on its worker), the books stored by the job, the
-// progress overlay with its Stop, and the end (duplicates, failures, rows).
+// the import job's read in parts (on a thread of its own), each book handed
+// to the job as its files came, so that the job stores the books downloaded
+// so far while the next ones download; the progress overlay with its Stop,
+// and the end (duplicates, failures, rows).
 #include "ui/import/WebServiceBrowserView.h"
 
 #include "base/AppPreference.h"
@@ -43,6 +45,8 @@ QString kilobytes(qint64 bytes)
 struct WebServiceBrowserView::ImportRun {
     QList<DBResourceForImportRef> originals;        // the chosen rows' items, in row order
     bool oneRow = false;
+    qint64 booksGoingIn = 0;                         // handed to the library's road, as the job reported
+    qint64 booksDone = 0;                            // stored or failed there
     struct Shared {
         std::atomic_bool stop{false};
         std::atomic_bool reading{true};
@@ -110,7 +114,9 @@ void WebServiceBrowserView::pp_startImport(QList<DBResourceForImportRef> items, 
     // their files in Downloads get them synced.
     const FileSaver::Durability durability =
         request.options.copyFiles ? FileSaver::Durability::Staged : FileSaver::Durability::Synced;
-    request.read = [shared, session, copies, downloads, self, service, durability]() {
+    request.readInPartsAtMost = copies.size();
+    request.readInParts = [shared, session, copies, downloads, self, service, durability,
+                           files](const AppImportJob::Request::Give& give, const std::atomic_bool& jobStop) {
         const auto post = [](auto work) {
             ThreadHandOver::invoke(QCoreApplication::instance(), std::move(work));
         };
@@ -125,13 +131,14 @@ void WebServiceBrowserView::pp_startImport(QList<DBResourceForImportRef> items, 
         };
         if (cloud)
             cloud->setDownloadDurability(durability);
-        QList<AppBookRef> books;
         QDir().mkpath(downloads);
         const FolderItem folder(downloads);
         auto lastShown = std::make_shared<QElapsedTimer>();
         auto shownMutex = std::make_shared<QMutex>();
         int done = 0;
-        for (qsizetype i = 0; i < copies.size() && !shared->stop; ++i) {
+        QElapsedTimer barShown;
+        const auto stopped = [&] { return shared->stop || jobStop; };
+        for (qsizetype i = 0; i < copies.size() && !stopped(); ++i) {
             const DBResourceForImportRef& copy = copies.at(i);
             QList<FolderItem> downloaded;
             bool whole = true;
@@ -151,14 +158,26 @@ void WebServiceBrowserView::pp_startImport(QList<DBResourceForImportRef> items, 
                                            {name, QString(), kilobytes(bytes), kilobytes(total)}));
                     });
                 });
-                post([self, name] {
-                    if (self && self->mProgView)
-                        self->mProgView->progInfo()->setText(
-                            importText(QStringLiteral("Downloading ^0 (^2 of ^3 KB)..."), {name, QString(), QStringLiteral("0"), QStringLiteral("?")}));
-                });
+                // Its name shown as it begins, unless a text was shown less
+                // than a tenth of a second ago (each repaints the rows too).
+                bool showName = false;
+                {
+                    QMutexLocker locker(shownMutex.get());
+                    if (!lastShown->isValid() || lastShown->elapsed() >= kBytesIntervalMs) {
+                        lastShown->start();
+                        showName = true;
+                    }
+                }
+                if (showName) {
+                    post([self, name] {
+                        if (self && self->mProgView)
+                            self->mProgView->progInfo()->setText(importText(QStringLiteral("Downloading ^0 (^2 of ^3 KB)..."),
+                                                                            {name, QString(), QStringLiteral("0"), QStringLiteral("?")}));
+                    });
+                }
                 const ZNTWSFolderitemRef remote = BrowserWorker::remoteRecord(session, location);
                 const FolderItem file = remote ? session->download(remote, folder, false) : FolderItem();
-                if (shared->stop) {
+                if (stopped()) {
                     whole = false;                   // stopped: no failure, the row stays
                     break;
                 }
@@ -179,10 +198,15 @@ void WebServiceBrowserView::pp_startImport(QList<DBResourceForImportRef> items, 
                 }
                 downloaded.append(file);
                 ++done;
-                post([self, done] {
-                    if (self && self->mProgView)
-                        self->mProgView->updateProgress(done);
-                });
+                // The bar repaints the overlay and the rows under it at once:
+                // it moves every tenth of a second and at the last file.
+                if (!barShown.isValid() || barShown.elapsed() >= kBytesIntervalMs || done == files) {
+                    barShown.start();
+                    post([self, done] {
+                        if (self && self->mProgView)
+                            self->mProgView->updateProgress(done);
+                    });
+                }
             }
             setProgress({});
             if (!whole)
@@ -193,14 +217,19 @@ void WebServiceBrowserView::pp_startImport(QList<DBResourceForImportRef> items, 
                 fail(copy->title(), importText(QStringLiteral("No book could be made from it")));
                 continue;
             }
-            books.append(book);
-            QMutexLocker locker(&shared->mutex);
-            shared->rowOfBook.append(i);
+            {
+                QMutexLocker locker(&shared->mutex);
+                shared->rowOfBook.append(i);
+            }
+            give(book);                              // stored while the next ones download
         }
         if (cloud)
             cloud->setDownloadDurability(FileSaver::Durability::Synced);
         shared->reading = false;
-        return books;
+        post([self] {
+            if (self)
+                self->pp_showStoring();
+        });
     };
 
     pp_setBusy(true);
@@ -210,17 +239,37 @@ void WebServiceBrowserView::pp_startImport(QList<DBResourceForImportRef> items, 
     mProgView->show();
     pp_showProgress(true);
     mImportJob->reportHandler = [this](const AppImportJob::Report& report) {
-        if (!mProgView)
+        if (!mImport)
             return;
-        if (const auto* storing = std::get_if<AppImportJob::Storing>(&report))
-            mProgView->progInfo()->setText(importText(QStringLiteral("Importing Metadata for ^0 books into database..."),
-                                                      {QString::number(storing->books)}));
+        if (const auto* done = std::get_if<AppImportJob::BookDone>(&report))
+            mImport->booksDone = done->done;
+        else if (const auto* storing = std::get_if<AppImportJob::Storing>(&report)) {
+            mImport->booksGoingIn += storing->books;
+            pp_showStoring();
+        }
     };
     if (!mImportJob->start(std::move(request))) {
         pp_showProgress(false);
         mImport.reset();
         pp_setBusy(false);
     }
+}
+
+bool WebServiceBrowserView::isDownloading() const
+{
+    return mImport && mImport->shared->reading;
+}
+
+void WebServiceBrowserView::pp_showStoring()
+{
+    // While the downloads go on, the overlay follows them; once they end,
+    // it tells how many of the books downloaded are still going in.
+    if (!mImport || !mProgView || mImport->shared->reading)
+        return;
+    const qint64 left = mImport->booksGoingIn - mImport->booksDone;
+    if (left > 0)
+        mProgView->progInfo()->setText(importText(QStringLiteral("Importing Metadata for ^0 books into database..."),
+                                                  {QString::number(left)}));
 }
 
 void WebServiceBrowserView::pp_showProgress(bool show)

@@ -27,9 +27,11 @@
 // Import (the Import button: the selected rows; the row menu's Import: one
 // row): the import job reads the rows by downloading each remote file of
 // each row into "<library>/Downloads" (a free name beside a taken one, so
-// two remote files of one name stay two), then sets aside the possible
-// duplicates for the duplicates manager and stores the rest with the
-// preference copyFiles (off: the books name their files in Downloads).
+// two remote files of one name stay two), and hands each row's book over
+// as its files came: the job sets aside the possible duplicates for the
+// duplicates manager and stores the rest with the preference copyFiles
+// (off: the books name their files in Downloads), the books downloaded so
+// far while the next ones download, in the rows' order.
 // The downloads take the session's transfer (resumes, validators, limits);
 // with copyFiles on they are stages of the library's synced copies and are
 // not synced themselves (FileSaver::Durability::Staged), with it off they
@@ -143,6 +145,7 @@ public:
     qint64 selectedCount() const { return mSelectedCount; }
     qint64 editedCount() const { return mEdited.size(); }
     QStringList lastProblems() const { return mLastProblems; }
+    bool isDownloading() const;                      // an import's downloads under way
     int tasksEnded() const { return mTasksEnded; }
     std::shared_ptr<AppImportDatabase> tempDB() const { return mTempDB; }
     BookFormShortView* bookForm() const { return mBookForm; }
@@ -200,6 +203,7 @@ private:
     void pp_remoteSearch(const QString& text);
     void pp_remoteDelete(const QList<DBResourceForImportRef>& items);
     void pp_showProgress(bool show);
+    void pp_showStoring();                           // the overlay's text once the downloads ended
     void pp_setBusy(bool busy);
     void pp_startImport(QList<DBResourceForImportRef> items, bool oneRow);
     void pp_importEnded(const AppImportJob::Outcome& outcome);

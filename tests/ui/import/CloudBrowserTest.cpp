@@ -537,3 +537,33 @@ TEST_F(CloudBrowserTest, StopEndsALargeDownloadAndImportsWhatCameBefore)
     const QString downloads = QDir(folder()).filePath(QStringLiteral("Downloads"));
     EXPECT_EQ(QDir(downloads).entryList(QDir::Files | QDir::Hidden), QStringList{"a.epub"}) << "nothing half-written";
 }
+
+// The books are stored as they come: the first row's book is in the library
+// while the second row's file is still downloading, and a stop then leaves
+// that book stored whole, the stopped row in place and nothing half-written.
+TEST_F(CloudBrowserTest, EachBookIsStoredWhileTheNextOneDownloads)
+{
+    DropboxStandIn standIn;
+    FakeDropbox dropbox(standIn);
+    dropbox.addFile(QStringLiteral("/a.epub"), bytesOf(epub(QStringLiteral("a.epub"), QStringLiteral("Alpha"))));
+    dropbox.addFile(QStringLiteral("/big.epub"), QByteArray(8 * 1024 * 1024, 'z'));
+    dropbox.stallDownloadOf(QStringLiteral("/big.epub"));
+    openBrowser(standIn.signedIn());
+    ASSERT_TRUE(waitListed());
+    select({0, 1});
+    browser->p_doImport();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return storedTitles() == QStringList{"a"}; }, 20000))
+        << "the first book went in during the second download";
+    EXPECT_TRUE(browser->isDownloading());
+    EXPECT_EQ(standIn.requestsTo("/2/files/download").size(), 2);
+    QTest::mouseClick(browser->stopButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitTasks(1));
+    EXPECT_EQ(storedTitles(), QStringList{"a"});
+    ASSERT_EQ(shell->posts.size(), 1) << "one importBooks";
+    EXPECT_EQ(shell->posts.first().data.toList().size(), 1);
+    ASSERT_TRUE(browser && !browser->isClosed());
+    EXPECT_EQ(browserTitles(), QStringList{"big"});
+    EXPECT_TRUE(browser->lastProblems().isEmpty());
+    const QString downloads = QDir(folder()).filePath(QStringLiteral("Downloads"));
+    EXPECT_EQ(QDir(downloads).entryList(QDir::Files | QDir::Hidden), QStringList{"a.epub"}) << "nothing half-written";
+}
