@@ -764,7 +764,7 @@ TEST_F(LibraryKill, AConversionKilledLeavesTheNewFormatWholeAndStoredOrAbsent)
             // The test program's own folders (its screens, Qt's run-time
             // folder, its working folder) aside.
             const QStringList leftInTemp = entriesOf(childTemp).filter(
-                QRegularExpression(QStringLiteral("^(?!qt_temp-|runtime-|fvtest-cwd-)")));
+                QRegularExpression(QStringLiteral("^(?!qt_temp-|runtime-|fvtest-cwd$)")));
             EXPECT_EQ(leftInTemp, QStringList()) << "left in the temporary folder";
             for (const QString& name : leftInTemp)
                 QDir(childTemp + u'/' + name).removeRecursively();

@@ -71,13 +71,14 @@ int main(int argc, char** argv)
     TestApplication app(argc, argv);
     installTestServices();
     ::testing::InitGoogleTest(&argc, argv);
-    // Each program works in a scratch folder of its own: a path a test
-    // makes from a temporary folder that could not be made (a full disk
-    // gives an empty path) is then relative to it, never to the build folder.
-    QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/fvtest-cwd-XXXXXX"));
-    if (!scratch.isValid() || !QDir::setCurrent(scratch.path())) {
-        std::fprintf(stderr, "No temporary folder can be made (%s): the tests need one.\n",
-                     qPrintable(scratch.errorString()));
+    // The programs work in a scratch folder of their own (one for all, kept:
+    // a killed program leaves nothing behind): a path a test makes from a
+    // temporary folder that could not be made (a full disk gives an empty
+    // path) is then relative to it, never to the build folder.
+    const QString scratch = QDir::tempPath() + QStringLiteral("/fvtest-cwd");
+    if (!QDir().mkpath(scratch) || !QDir::setCurrent(scratch)) {
+        std::fprintf(stderr, "The tests' scratch folder “%s” cannot be made: the tests need a writable temporary folder.\n",
+                     qPrintable(scratch));
         return 2;
     }
 #ifdef FV_TEST_FILE_CHECK
