@@ -904,6 +904,7 @@ TEST_F(BookFormSliceTest, ASelectionSavedInSlicesShowsProgressAndSavesEveryBookW
     EXPECT_TRUE(progress->isVisible());
     ASSERT_TRUE(progress->stopButton());
     EXPECT_EQ(progress->progressMaximum(), books.size());
+    saveScreenshot(host.get(), QStringLiteral("book_form_saving_selection"));
     ASSERT_TRUE(settle([&] { return !form || !form->workPending(); }));
     EXPECT_TRUE(!form || !host->isVisible()) << "the form closes after the save";
     for (const AppBookRef& book : books)
