@@ -879,6 +879,20 @@ protected:
             rows += library.rows(QStringLiteral("SELECT * FROM %1 WHERE resourceID = %2").arg(QLatin1String(link), n));
         return rows;
     }
+    // Opens the form on books and starts a save that adds keyword, slice books at a time.
+    void startSave(const QList<AppBookRef>& books, const QString& keyword, int slice)
+    {
+        openSelection(books);
+        form->testOnlySaveSlice = slice;
+        form->ListKeywords()->rows()->addRow({keyword});
+        form->p_doUpdate(true);
+    }
+    // Registers window for the posts until the returned guard goes.
+    auto listen(ChangedBooksWindow& window)
+    {
+        shell.notificationCenter()->add(&window);
+        return qScopeGuard([this, &window] { shell.notificationCenter()->remove(&window); });
+    }
     // Whether book was saved whole with keyword: its row and its metadata.opf.
     bool savedWith(const AppBookRef& book, const char* keyword)
     {
@@ -893,12 +907,8 @@ TEST_F(BookFormSliceTest, ASelectionSavedInSlicesShowsProgressAndSavesEveryBookW
 {
     const QList<AppBookRef> books = addBooksWithFolders(5);
     ChangedBooksWindow window;
-    shell.notificationCenter()->add(&window);
-    const auto leave = qScopeGuard([&] { shell.notificationCenter()->remove(&window); });
-    openSelection(books);
-    form->testOnlySaveSlice = 2;
-    form->ListKeywords()->rows()->addRow({QStringLiteral("sliced")});
-    form->p_doUpdate(true);
+    const auto leave = listen(window);
+    startSave(books, QStringLiteral("sliced"), 2);
     ZNTProgressOpView* progress = form->saveProgress();
     ASSERT_TRUE(progress) << "no progress over the form";
     EXPECT_TRUE(progress->isVisible());
@@ -915,10 +925,7 @@ TEST_F(BookFormSliceTest, ASelectionSavedInSlicesShowsProgressAndSavesEveryBookW
     EXPECT_EQ(window.told.first(), all);
 
     // A save of no more than a slice shows no progress.
-    openSelection(books);
-    form->testOnlySaveSlice = 5;
-    form->ListKeywords()->rows()->addRow({QStringLiteral("one slice")});
-    form->p_doUpdate(true);
+    startSave(books, QStringLiteral("one slice"), 5);
     EXPECT_FALSE(form->saveProgress());
     ASSERT_TRUE(settle([&] { return !form || !form->workPending(); }));
     for (const AppBookRef& book : books)
@@ -985,12 +992,8 @@ TEST_F(BookFormSliceTest, StopInTheFormSaysWhatWasSavedAndKeepsTheForm)
 {
     const QList<AppBookRef> books = addBooksWithFolders(6);
     ChangedBooksWindow window;
-    shell.notificationCenter()->add(&window);
-    const auto leave = qScopeGuard([&] { shell.notificationCenter()->remove(&window); });
-    openSelection(books);
-    form->testOnlySaveSlice = 2;
-    form->ListKeywords()->rows()->addRow({QStringLiteral("stopped")});
-    form->p_doUpdate(true);
+    const auto leave = listen(window);
+    startSave(books, QStringLiteral("stopped"), 2);
     ASSERT_TRUE(form->saveProgress());
     form->saveProgress()->stopButton()->click();
     ASSERT_TRUE(settle([&] { return !form->workPending(); }));
@@ -1014,12 +1017,8 @@ TEST_F(BookFormSliceTest, ClosingTheFormStopsTheSaveAndTheWindowsStillHearOfWhat
 {
     const QList<AppBookRef> books = addBooksWithFolders(20);  // ten slices: the close comes long before the last
     ChangedBooksWindow window;
-    shell.notificationCenter()->add(&window);
-    const auto leave = qScopeGuard([&] { shell.notificationCenter()->remove(&window); });
-    openSelection(books);
-    form->testOnlySaveSlice = 2;
-    form->ListKeywords()->rows()->addRow({QStringLiteral("closed")});
-    form->p_doUpdate(true);
+    const auto leave = listen(window);
+    startSave(books, QStringLiteral("closed"), 2);
     form->p_dismiss();
     ASSERT_TRUE(settle([&] { return !form || !form->workPending(); }));
     QList<qint64> saved;
@@ -1063,10 +1062,8 @@ TEST_F(BookFormSliceTest, ASliceRefusedPartWayEndsTheSaveWithTheSlicesBeforeIt)
             QStringLiteral("CREATE TRIGGER fail BEFORE INSERT ON resource_annotations_link WHEN NEW.resourceID = %1 "
                            "BEGIN SELECT RAISE(ABORT, 'injected'); END")
                 .arg(books.at(row.refused)->storedID())));
-        openSelection(books);
-        form->testOnlySaveSlice = 2;
-        form->ListKeywords()->rows()->addRow({keyword});
-        save(true);
+        startSave(books, keyword, 2);
+        ASSERT_TRUE(settle([&] { return !form || !form->workPending(); }));
         ASSERT_TRUE(library.db->connection().connection()->execute(QStringLiteral("DROP TRIGGER fail")));
         EXPECT_EQ(form->testOnlyLastMessage(), QLatin1String(row.message));
         EXPECT_TRUE(host->isVisible()) << "the form stays open";
