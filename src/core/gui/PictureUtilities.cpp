@@ -1,5 +1,7 @@
 #include "core/gui/PictureUtilities.h"
 
+#include <algorithm>
+
 #include "core/gui/GifWriter.h"
 
 #include <QBuffer>
@@ -103,6 +105,21 @@ QImage zntPictureMasked(const QImage& picture, const QImage& mask, int width, in
             out[x] = qRgba(qRed(c[x]), qGreen(c[x]), qBlue(c[x]), 255 - qGray(m[x]));
     }
     return result.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+bool zntPictureIsOpaque(const QImage& picture)
+{
+    if (!picture.hasAlphaChannel())
+        return true;
+    // Premultiplied or not, an opaque pixel's alpha is 255.
+    const bool direct = picture.format() == QImage::Format_ARGB32 || picture.format() == QImage::Format_ARGB32_Premultiplied;
+    const QImage pixels = direct ? picture : picture.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < pixels.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
+        if (!std::all_of(line, line + pixels.width(), [](QRgb pixel) { return qAlpha(pixel) == 255; }))
+            return false;
+    }
+    return true;
 }
 
 bool zntPictureIsPlaceholder(const QSize& size)

@@ -46,6 +46,9 @@ QImage zntPictureMasked(const QImage& picture, const QImage& mask, int width, in
 // carry one as an empty cover; wherever a cover is kept or shown it is taken
 // as none. A size that is not valid is no size at all: false.
 bool zntPictureIsPlaceholder(const QSize& size);
+// Whether every pixel of the picture is fully opaque (true for a format
+// without alpha): then it can be copied rather than blended.
+bool zntPictureIsOpaque(const QImage& picture);
 
 // The same picture (two nones included), or equal sizes and equal JPEG
 // encodings. Sizes are compared first; only then are both encoded.

@@ -1,5 +1,6 @@
 #include "platform/gui/ZNTBandedScrollBarStyle.h"
 
+#include "core/gui/PictureUtilities.h"
 #include "platform/gui/ZNTApplicationStyle.h"
 #include "platform/gui/ZNTBandedPainting.h"
 
@@ -83,11 +84,7 @@ bool ZNTBandedScrollBarStyle::pp_drawOnKeptGroove(const QStyleOptionSlider& bar,
             drawn.translate(-bar.rect.topLeft());
             QProxyStyle::drawComplexControl(CC_ScrollBar, &under, &drawn, widget);
         }
-        bool opaque = true;
-        for (int y = 0; y < groove.height() && opaque; ++y) {
-            const auto* line = reinterpret_cast<const QRgb*>(groove.constScanLine(y));
-            opaque = std::all_of(line, line + groove.width(), [](QRgb pixel) { return qAlpha(pixel) == 255; });
-        }
+        const bool opaque = ZNTCoreLib::zntPictureIsOpaque(groove);
         if (mGrooves.size() >= kKeptGrooves)
             mGrooves.clear();
         kept = mGrooves.insert(key, opaque ? groove.convertToFormat(QImage::Format_RGB32) : QImage());

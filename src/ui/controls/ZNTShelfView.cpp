@@ -467,24 +467,6 @@ void ZNTShelfView::paintEvent(QPaintEvent* event)
         paintHandler(painter, event->region());
 }
 
-namespace {
-
-// Whether no pixel of picture lets what lies beneath show through.
-bool opaquePixels(const QImage& picture)
-{
-    if (!picture.hasAlphaChannel())
-        return true;
-    const QImage pixels = picture.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < pixels.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
-        if (!std::all_of(line, line + pixels.width(), [](QRgb pixel) { return qAlpha(pixel) == 255; }))
-            return false;
-    }
-    return true;
-}
-
-} // namespace
-
 QRegion ZNTShelfView::pp_opaqueBackground(const QSize& size) const
 {
     if (mBackground.isNull() || !mBackgroundOpaque)
@@ -539,7 +521,7 @@ void ZNTShelfView::pp_drawShelf(QPainter& painter, const QSize& area, const QReg
                 ZNTGUIUtilities::fillBackground(g, mBackground, ZNTGUIUtilities::fillingMode::stretch);
                 band.end();
                 // An opaque band is copied, not blended, into every row.
-                mBackgroundBandOpaque = mBackgroundOpaque && opaquePixels(mBackgroundBand);
+                mBackgroundBandOpaque = mBackgroundOpaque && ZNTCoreLib::zntPictureIsOpaque(mBackgroundBand);
                 if (mBackgroundBandOpaque)
                     mBackgroundBand = mBackgroundBand.convertToFormat(QImage::Format_RGB32);
                 mBackgroundBandKey = mBackground.cacheKey();
@@ -687,7 +669,7 @@ int ZNTShelfView::testOnlyCachedCells() const
 void ZNTShelfView::setBackground(const QImage& picture)
 {
     mBackground = picture;
-    mBackgroundOpaque = !picture.isNull() && opaquePixels(picture);
+    mBackgroundOpaque = !picture.isNull() && ZNTCoreLib::zntPictureIsOpaque(picture);
     update();
 }
 
