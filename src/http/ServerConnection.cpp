@@ -201,12 +201,7 @@ bool ServerConnection::p_readPlain()
         mPlain->setReading(false);
         return true;
     }
-    const qint64 code = plainCode(error);
-    mServer->p_log(code == 102 ? -3 : 3, [&]() -> QString {
-        return QString::fromLatin1(formatSocketError(code))
-            + (error != 0 ? QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(error)) + u')' : QString());
-    });
-    p_drop();
+    p_plainFailed(error);
     return false;
 }
 
@@ -216,8 +211,8 @@ void ServerConnection::p_plainFailed(int code)
         return;                              // a read told of it already
     const qint64 logged = plainCode(code);
     mServer->p_log(logged == 102 ? -3 : 3, [&]() -> QString {
-        return QString::fromLatin1(formatSocketError(logged)) + QStringLiteral(" (")
-            + QString::fromLocal8Bit(std::strerror(code)) + u')';
+        return QString::fromLatin1(formatSocketError(logged))
+            + (code != 0 ? QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(code)) + u')' : QString());
     });
     p_drop();
 }

@@ -107,6 +107,7 @@ private:
     // A plain socket: takes in what the client sent, as the state lets
     // (see p_onReadyRead); false when the connection ended meanwhile.
     bool p_readPlain();
+    // Logs what ended a plain socket (the system's code) and drops the connection.
     void p_plainFailed(int code);
     // Ends the connection whose client ended its side, once nothing it
     // asked for is left to answer or send.

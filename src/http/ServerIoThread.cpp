@@ -84,10 +84,7 @@ void ServerIoThread::adopt(qintptr descriptor)
     BaseServer::Admitted admitted = mServer->p_admit(peer, this);
     switch (admitted.admission) {
     case BaseServer::Admission::Admitted:
-        if (secure)
-            p_serve(new ServerConnection(this, mServer, mLimits, secure, std::move(admitted.place)));
-        else
-            p_serve(new ServerConnection(this, mServer, mLimits, plain, std::move(admitted.place), QByteArray()));
+        p_serve(Waiting{secure, plain, nullptr, peer, 0}, std::move(admitted.place));
         return;
     case BaseServer::Admission::Waiting: {
         // Unread until served, but for a little: the client's end is seen.
@@ -131,9 +128,13 @@ void ServerIoThread::p_startSweep()
         mSweep->start();
 }
 
-void ServerIoThread::p_serve(ServerConnection* connection)
+void ServerIoThread::p_serve(const Waiting& socket, std::shared_ptr<ServerPlace> place)
 {
     p_startSweep();
+    auto* connection = socket.secure
+        ? new ServerConnection(this, mServer, mLimits, socket.secure, std::move(place))
+        : new ServerConnection(this, mServer, mLimits, socket.plain, std::move(place),
+                               socket.held ? std::move(socket.held->bytes) : QByteArray());
     mConnections.append(connection);
     connection->start();
 }
@@ -154,11 +155,7 @@ void ServerIoThread::p_admitWaiting(qint64 now)
             continue;
         }
         mWaiting.removeAt(i);
-        if (waiting.secure)
-            p_serve(new ServerConnection(this, mServer, mLimits, waiting.secure, std::move(place)));
-        else
-            p_serve(new ServerConnection(this, mServer, mLimits, waiting.plain, std::move(place),
-                                         std::move(waiting.held->bytes)));
+        p_serve(waiting, std::move(place));
     }
 }
 

@@ -64,7 +64,10 @@ private:
     void p_readReady();
     void p_bury();
     void p_startSweep();
-    void p_serve(ServerConnection* connection);
+    // Serves the connection of `socket` (a Waiting's, or one just adopted)
+    // in `place`.
+    struct Waiting;
+    void p_serve(const Waiting& socket, std::shared_ptr<ServerPlace> place);
     // Serves the waiting connections whose address has a place again; drops
     // those that waited too long.
     void p_admitWaiting(qint64 now);
