@@ -5,6 +5,7 @@
 // to books on a pool, the duplicate check, one writing connection, batches
 // stored with their copies). For the import and session benches.
 #include "BenchSupport.h"
+#include "GeneratedLibrary.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
 #include "services/import/AppImportJob.h"
 #include "staging/AppBooksBrowserThread.h"
@@ -17,15 +18,11 @@
 #include <cstdio>
 #include <functional>
 
+// The library in folder (made, with its "Books" and "Covers", when missing).
 inline AppDatabaseRef openLibrary(const QString& folder)
 {
-    QDir().mkpath(folder + QStringLiteral("/Books"));
     QDir().mkpath(folder + QStringLiteral("/Covers"));
-    const auto connector = AppDatabase::libraryConnector(FolderItem(folder));
-    auto library = std::make_shared<AppDatabase>();
-    if (!connector || !library->connect(connector))
-        return nullptr;
-    return library;
+    return openEmptyLibrary(folder);
 }
 
 struct RunFigures {

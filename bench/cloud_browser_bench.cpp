@@ -30,7 +30,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <future>
@@ -159,15 +158,10 @@ int main(int argc, char** argv)
     QList<double> firstScreen, total, gaps, closing;
     for (int round = 0; round < rounds; ++round) {
         store.bigFiles = false;
-        qint64 longestGap = 0;
-        QElapsedTimer gap;
-        QTimer timer;
-        timer.setInterval(5);
-        QObject::connect(&timer, &QTimer::timeout, [&] { longestGap = std::max(longestGap, gap.restart()); });
+        LoopGapMeter gapMeter;
         QElapsedTimer clock;
         clock.start();
-        gap.start();
-        timer.start();
+        gapMeter.start();
         auto* browser = new WebServiceBrowserView(nullptr);
         browser->displayInSheet(session, &parent, QSize(1078, 616));
         spinUntil([&] { return browser->ListBrowser()->count() >= 20; });
@@ -175,7 +169,7 @@ int main(int argc, char** argv)
         firstScreen.append(clock.nsecsElapsed() / 1e6);
         spinUntil([&] { return !browser->isListing(); });
         total.append(clock.nsecsElapsed() / 1e6);
-        timer.stop();
+        const qint64 longestGap = gapMeter.stop();
         gaps.append(double(longestGap));
         if (browser->ListBrowser()->count() != kListedFiles) {
             std::fprintf(stderr, "cloud_browser_bench: %lld of %d rows listed\n",
@@ -230,15 +224,10 @@ int main(int argc, char** argv)
         spinUntil([&] { return !browser->isListing(); });
         browser->ListBrowser()->selectAll();
         QCoreApplication::processEvents();
-        qint64 longestGap = 0;
-        QElapsedTimer gap;
-        QTimer timer;
-        timer.setInterval(5);
-        QObject::connect(&timer, &QTimer::timeout, [&] { longestGap = std::max(longestGap, gap.restart()); });
+        LoopGapMeter gapMeter;
         QElapsedTimer clock;
         clock.start();
-        gap.start();
-        timer.start();
+        gapMeter.start();
         const double cpuBefore = processCpuMs();
         const double uiCpuBefore = threadCpuMs();
         browser->p_doImport();
@@ -251,7 +240,7 @@ int main(int argc, char** argv)
         ours.append(clock.nsecsElapsed() / 1e9);
         const double ourCpu = processCpuMs() - cpuBefore;
         const double uiCpu = threadCpuMs() - uiCpuBefore;
-        timer.stop();
+        const qint64 longestGap = gapMeter.stop();
         downloads.append(downloaded);
         importGaps.append(double(longestGap));
         if (guard && !guard->isClosed()) {

@@ -105,6 +105,23 @@ protected:
         EXPECT_TRUE(emptyFolders().isEmpty()) << emptyFolders().join(u' ').toStdString();
         EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
     }
+    // Each of books (newBooks' in order) in the reopened library, no more,
+    // its file holding the bytes of the source it came from; files, when
+    // given, gets those files in the same order.
+    void expectStoredInOrder(const QList<AppBookRef>& books, QList<FolderItem>* files = nullptr)
+    {
+        const AppDatabaseRef reopened = openLibraryIn(libraryPath());
+        EXPECT_EQ(reopened->countBooks(), uint(books.size()));
+        for (int i = 0; i < books.size(); ++i) {
+            const AppBookRef stored = reopened->bookByID(books.at(i)->resource()->id());
+            ASSERT_TRUE(stored) << i;
+            const FolderItem file = AppBook::fileForFormat(stored->resourceFormat(), FolderItem(libraryPath()));
+            ASSERT_FALSE(file.isNull()) << i;
+            EXPECT_EQ(readFile(file.path()), importBytes(i + 1)) << i;
+            if (files)
+                files->append(file);
+        }
+    }
     // Files below "Books" whose names look like copies in flight, and notes.
     QStringList leftovers() const
     {
@@ -141,15 +158,11 @@ TEST_F(BookImportPath, StoresBooksWithTheirFilesInOrder)
     EXPECT_EQ(reports, 5);
     EXPECT_TRUE(result.failures.isEmpty());
     ASSERT_EQ(result.stored, books);
-    const AppDatabaseRef reopened = openLibraryIn(libraryPath());
-    EXPECT_EQ(reopened->countBooks(), 5u);
-    for (int i = 0; i < books.size(); ++i) {
-        const AppBookRef stored = reopened->bookByID(books.at(i)->resource()->id());
-        ASSERT_TRUE(stored);
-        const FolderItem file = AppBook::fileForFormat(stored->resourceFormat(), FolderItem(libraryPath()));
-        ASSERT_FALSE(file.isNull());
+    QList<FolderItem> files;
+    ASSERT_NO_FATAL_FAILURE(expectStoredInOrder(books, &files));
+    for (int i = 0; i < files.size(); ++i) {
+        const FolderItem& file = files.at(i);
         EXPECT_TRUE(file.path().startsWith(booksPath()));
-        EXPECT_EQ(readFile(file.path()), importBytes(i + 1));
         EXPECT_TRUE(file.parent().child(AppBook::kFolderMetadataFile).isFile());
         EXPECT_EQ(readFile(rootPath() + QStringLiteral("/sources/import-%1.epub").arg(i + 1)), importBytes(i + 1)); // kept
     }
@@ -844,14 +857,7 @@ TEST_F(BookImportPath, AFeedsBooksAreStoredAsTheyComeInTheirOrder)
     EXPECT_FALSE(result.cancelled);
     EXPECT_TRUE(result.failures.isEmpty());
     ASSERT_EQ(result.stored, books);
-    const AppDatabaseRef reopened = openLibraryIn(libraryPath());
-    EXPECT_EQ(reopened->countBooks(), 5u);
-    for (int i = 0; i < books.size(); ++i) {
-        const AppBookRef stored = reopened->bookByID(books.at(i)->resource()->id());
-        ASSERT_TRUE(stored);
-        EXPECT_EQ(readFile(AppBook::fileForFormat(stored->resourceFormat(), FolderItem(libraryPath())).path()),
-                  importBytes(i + 1));
-    }
+    ASSERT_NO_FATAL_FAILURE(expectStoredInOrder(books));
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
 }
 

@@ -517,13 +517,7 @@ TEST_F(CloudBrowserTest, StopEndsALargeDownloadAndImportsWhatCameBefore)
 {
     DropboxStandIn standIn;
     FakeDropbox dropbox(standIn);
-    dropbox.addFile(QStringLiteral("/a.epub"), bytesOf(epub(QStringLiteral("a.epub"), QStringLiteral("Alpha"))));
-    dropbox.addFile(QStringLiteral("/big.epub"), QByteArray(100 * 1024 * 1024, 'z'));
-    dropbox.stallDownloadOf(QStringLiteral("/big.epub"));
-    openBrowser(standIn.signedIn());
-    ASSERT_TRUE(waitListed());
-    select({0, 1});
-    browser->p_doImport();
+    ASSERT_NO_FATAL_FAILURE(importASmallThenAStalledBig(standIn, dropbox, 100 * 1024 * 1024));
     ASSERT_TRUE(browser->progressView());
     ASSERT_TRUE(QTest::qWaitFor([&] { return standIn.requestsTo("/2/files/download").size() == 2; }, 20000));
     QTest::qWait(50);
@@ -545,13 +539,7 @@ TEST_F(CloudBrowserTest, EachBookIsStoredWhileTheNextOneDownloads)
 {
     DropboxStandIn standIn;
     FakeDropbox dropbox(standIn);
-    dropbox.addFile(QStringLiteral("/a.epub"), bytesOf(epub(QStringLiteral("a.epub"), QStringLiteral("Alpha"))));
-    dropbox.addFile(QStringLiteral("/big.epub"), QByteArray(8 * 1024 * 1024, 'z'));
-    dropbox.stallDownloadOf(QStringLiteral("/big.epub"));
-    openBrowser(standIn.signedIn());
-    ASSERT_TRUE(waitListed());
-    select({0, 1});
-    browser->p_doImport();
+    ASSERT_NO_FATAL_FAILURE(importASmallThenAStalledBig(standIn, dropbox, 8 * 1024 * 1024));
     ASSERT_TRUE(QTest::qWaitFor([&] { return storedTitles() == QStringList{"a"}; }, 20000))
         << "the first book went in during the second download";
     EXPECT_TRUE(browser->isDownloading());

@@ -203,5 +203,18 @@ protected:
         QApplication::processEvents();
     }
 
+    // Rows "a" (a small book) and "big" (bigBytes, its download held until
+    // stopped) listed, both chosen and their import begun.
+    void importASmallThenAStalledBig(DropboxStandIn& standIn, FakeDropbox& dropbox, qsizetype bigBytes)
+    {
+        dropbox.addFile(QStringLiteral("/a.epub"), bytesOf(epub(QStringLiteral("a.epub"), QStringLiteral("Alpha"))));
+        dropbox.addFile(QStringLiteral("/big.epub"), QByteArray(bigBytes, 'z'));
+        dropbox.stallDownloadOf(QStringLiteral("/big.epub"));
+        openBrowser(standIn.signedIn());
+        ASSERT_TRUE(waitListed());
+        select({0, 1});
+        browser->p_doImport();
+    }
+
     QPointer<WebServiceBrowserView> browser;
 };
