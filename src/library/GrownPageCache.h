@@ -17,11 +17,13 @@ public:
     GrownPageCache(ZNTDatabaseLib::SQLiteConnection& connection, bool grow)
         : mConnection(connection)
     {
+        if (!grow)
+            return;                                  // no query for a call that keeps the cache
         const auto cache = connection.select(QStringLiteral("PRAGMA cache_size"));
         mSize = cache && !cache->atEnd() ? cache->value(0).toLongLong() : 0;
         if (cache)
             cache->close();
-        mGrown = grow && mSize != 0 && mSize > -kCallCacheKiB;
+        mGrown = mSize != 0 && mSize > -kCallCacheKiB;
         if (mGrown)
             connection.execute(QStringLiteral("PRAGMA cache_size = %1").arg(-kCallCacheKiB));
     }

@@ -151,7 +151,6 @@ std::optional<BookSelectionSummary> LibrarySelectionSummary::read(const QList<qi
         return std::nullopt;
     // Both roads touch pages all over the file, each a few times.
     const GrownPageCache cache(*reading.connection, reading.order.size() > kIDsPerSlice);
-    bool whole = false;
     Road road = mRoad;
     if (road == Road::fastest) {
         // A seek per book and table costs more than reading every row of
@@ -165,8 +164,8 @@ std::optional<BookSelectionSummary> LibrarySelectionSummary::read(const QList<qi
         road = reading.order.size() > kIDsPerSlice && reading.order.size() * 2 >= stored ? Road::wholeTables
                                                                                           : Road::byIDs;
     }
-    whole = road == Road::wholeTables ? pp_readTables(reading, ids.size(), progress)
-                                      : pp_readSlices(reading, ids.size(), progress);
+    const bool whole = road == Road::wholeTables ? pp_readTables(reading, ids.size(), progress)
+                                                 : pp_readSlices(reading, ids.size(), progress);
     if (!whole || reading.stopped())
         return std::nullopt;
 

@@ -84,14 +84,15 @@ QString BookCoreHTMLReports::reportForImportCandidates(const QList<ImportCandida
             const QString name = format->format();
             // A link never equals a format's name, so each viewable record
             // adds its own link; a plain name is listed once.
+            const QString folded = name.toCaseFolded();
             if (AppBook::isBookFormatViewable(name)) {
-                if (!listed.contains(name.toCaseFolded()))
+                if (!listed.contains(folded))
                     entries.append(AppBook::htmlLinkForFormat(format, FolderItem()));
                 continue;
             }
-            if (listed.contains(name.toCaseFolded()))
+            if (listed.contains(folded))
                 continue;
-            listed.insert(name.toCaseFolded());
+            listed.insert(folded);
             entries.append(name.toUpper());
         }
         totalPages += candidate.pages;
