@@ -1,6 +1,7 @@
 #include "ui/reader/BookWebEngine.h"
 
 #include "core/FileUtilities.h"
+#include "ui/shared/NextPaint.h"
 #include "ui/shared/WebEngineProcess.h"
 
 #include <QCoreApplication>
@@ -28,29 +29,6 @@ QHash<QString, QString>& servedFolders()
     static QHash<QString, QString> folders;
     return folders;
 }
-
-// Runs its function once, on the turn of the event loop after the first
-// paint of its widget that it sees, and goes; it goes with the widget.
-class NextPaintWatcher final : public QObject {
-public:
-    NextPaintWatcher(QWidget* widget, std::function<void()> then) : QObject(widget), mThen(std::move(then))
-    {
-        widget->installEventFilter(this);
-    }
-
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched == parent() && event->type() == QEvent::Paint && mThen) {
-            // The paint goes on as it would; the function runs once it is through.
-            QTimer::singleShot(0, parent(), std::exchange(mThen, nullptr));
-            deleteLater();
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> mThen;
-};
 
 enum class EngineStart { NotAsked, Asked, Warming, Done };
 EngineStart gEngineStart = EngineStart::NotAsked;
@@ -279,10 +257,7 @@ void startAfterPaint(QWidget* shown, int afterMs)
 
 void afterNextPaint(QWidget* widget, std::function<void()> then)
 {
-    if (!widget || !then)
-        return;
-    new NextPaintWatcher(widget, std::move(then));
-    widget->update();
+    NextPaint::afterNextPaint(widget, std::move(then));
 }
 
 bool isStarted()

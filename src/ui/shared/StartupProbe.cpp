@@ -1,10 +1,10 @@
 #include "ui/shared/StartupProbe.h"
 
+#include "ui/shared/NextPaint.h"
+
 #include <QCoreApplication>
 #include <QCursor>
-#include <QEvent>
 #include <QFile>
-#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
@@ -13,7 +13,6 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
-#include <functional>
 #include <utility>
 
 namespace {
@@ -21,27 +20,6 @@ namespace {
 QElapsedTimer gMainClock;
 bool gPixelsWatched = false;
 bool gBooksWatched = false;
-
-// Runs then once the next paint of widget is through (and flushed: the
-// flush follows the paint in the same step of the event loop).
-class PaintWatcher final : public QObject {
-public:
-    PaintWatcher(QWidget* widget, std::function<void()> then) : QObject(widget), mThen(std::move(then))
-    {
-        widget->installEventFilter(this);
-    }
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched == parent() && event->type() == QEvent::Paint && mThen) {
-            QTimer::singleShot(0, QCoreApplication::instance(), std::exchange(mThen, nullptr));
-            deleteLater();
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> mThen;
-};
 
 // A line of /proc/self/status in kB ("VmHWM", "VmRSS"); -1 when unread.
 qint64 statusKB(const char* key)
@@ -138,7 +116,7 @@ void windowShown(QWidget* window)
 {
     if (!enabled() || !window || std::exchange(gPixelsWatched, true))
         return;
-    new PaintWatcher(window, [] { mark("firstpixels"); });
+    NextPaint::afterNextPaint(window, [] { mark("firstpixels"); });
 }
 
 void booksShown(QWidget* view)
@@ -148,12 +126,11 @@ void booksShown(QWidget* view)
     // A view that is not shown is never painted: the window's next paint
     // stands for it.
     QWidget* painted = view->isVisible() ? view : view->window();
-    new PaintWatcher(painted, [] {
+    NextPaint::afterNextPaint(painted, [] {
         mark("firstbooks");
         if (untilBooks())
             quitAfterBooks();
     });
-    painted->update();
 }
 
 } // namespace StartupProbe
