@@ -84,7 +84,8 @@ BooksImportView::RowLook BooksImportView::rowLook(int row) const
 
 bool BooksImportView::pp_paintCell(QPainter& painter, const QSize& size, qint64 row)
 {
-    const DBResourceForImportRef item = itemAt(int(row));
+    // A row whose item is still being read stays empty until it comes.
+    const DBResourceForImportRef item = mRows->itemAtHand(int(row));
     if (!item)
         return false;
     const int h = mListImport->defaultRowHeight() > 0 ? mListImport->defaultRowHeight() : kRowHeight;

@@ -3,6 +3,7 @@
 #include "ui/import/ImportRows.h"
 
 #include "core/FileUtilities.h"
+#include "core/WorkerCall.h"
 #include "staging/AppImportDatabase.h"
 #include "staging/AppImportStaging.h"
 #include "staging/ImportScanSession.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 ImportRows::ImportRows(ImportScanSession* session, QObject* parent) : QAbstractListModel(parent), mSession(session) {}
 
@@ -39,6 +41,7 @@ bool ImportRows::removeRows(int row, int count, const QModelIndex& parent)
 {
     if (parent.isValid() || row < 0 || count < 1 || row + count > mIds.size())
         return false;
+    pp_changed();
     beginRemoveRows({}, row, row + count - 1);
     mIds.remove(row, count);
     endRemoveRows();
@@ -60,21 +63,83 @@ void ImportRows::pp_hold(const DBResourceForImportRef& item) const
     }
 }
 
+DBResourceForImportRef ImportRows::pp_heldItem(qint64 id) const
+{
+    DBResourceForImportRef held = mHeld.value(id).lock();
+    if (held && (mRecent.empty() || mRecent.back() != held))
+        pp_hold(held);
+    return held;
+}
+
 DBResourceForImportRef ImportRows::itemAt(int row) const
 {
     const qint64 id = idAt(row);
     if (id <= 0)
         return nullptr;
-    if (DBResourceForImportRef held = mHeld.value(id).lock()) {
-        if (mRecent.empty() || mRecent.back() != held)
-            pp_hold(held);
+    if (DBResourceForImportRef held = pp_heldItem(id))
         return held;
-    }
     const AppImportDatabaseRef database = mSession->database();
     const DBResourceForImportRef read = database ? database->resourcesWithIds({id}).value(0) : nullptr;
     if (read)
         pp_hold(read);
     return read;
+}
+
+DBResourceForImportRef ImportRows::itemAtHand(int row)
+{
+    const qint64 id = idAt(row);
+    if (id <= 0)
+        return nullptr;
+    if (DBResourceForImportRef held = pp_heldItem(id))
+        return held;
+    pp_readAround(row);
+    return nullptr;
+}
+
+void ImportRows::pp_readAround(int row)
+{
+    if (mReading) {
+        mWantedRow = row;
+        return;
+    }
+    const AppImportDatabaseRef database = mSession->database();
+    if (!database)
+        return;
+    // The rows in view and a screenful or two below them (scrolling goes
+    // down more often than up), those not at hand.
+    const int first = std::max(0, row - 32);
+    const int last = std::min(int(mIds.size()), row + 224) - 1;
+    QList<qint64> ids;
+    for (int i = first; i <= last; ++i) {
+        if (!mHeld.value(mIds.at(i)).lock())
+            ids.append(mIds.at(i));
+    }
+    if (ids.isEmpty())
+        return;
+    mReading = true;
+    const quint64 generation = mGeneration;
+    runOnWorker(
+        this, [database, ids] { return database->resourcesWithIds(ids); },
+        [this, generation, first, last](const QList<DBResourceForImportRef>& items) {
+            pp_readArrived(generation, first, last, items);
+        });
+}
+
+void ImportRows::pp_readArrived(quint64 generation, int first, int last, const QList<DBResourceForImportRef>& items)
+{
+    mReading = false;
+    if (generation == mGeneration) {
+        for (const DBResourceForImportRef& item : items) {
+            if (item && !mHeld.value(item->id()).lock())
+                pp_hold(item);
+        }
+    }
+    const int wanted = std::exchange(mWantedRow, -1);
+    last = std::min(last, int(mIds.size()) - 1);
+    if (first <= last)
+        Q_EMIT dataChanged(index(first), index(last));
+    if (wanted >= 0 && wanted < mIds.size() && !mHeld.value(mIds.at(wanted)).lock())
+        pp_readAround(wanted);
 }
 
 QList<DBResourceForImportRef> ImportRows::takeHeld()
@@ -107,6 +172,7 @@ void ImportRows::append(const QList<DBResourceForImportRef>& items)
     }
     if (ids.isEmpty())
         return;
+    pp_changed();
     const int first = int(mIds.size());
     beginInsertRows({}, first, first + int(ids.size()) - 1);
     mIds.append(ids);
@@ -134,6 +200,7 @@ void ImportRows::clear()
 {
     if (mIds.isEmpty())
         return;
+    pp_changed();
     beginResetModel();
     mIds.clear();
     endResetModel();
@@ -143,6 +210,7 @@ void ImportRows::leaveIds(const QSet<qint64>& ids)
 {
     if (ids.isEmpty())
         return;
+    pp_changed();
     QList<int> rows;
     QList<qint64> leaving;
     for (int row = 0; row < mIds.size(); ++row) {
@@ -186,6 +254,7 @@ void ImportRows::filter(const QString& key)
     const QList<qint64> ids = database ? database->idsForKey(key) : QList<qint64>();
     if (ids.isEmpty())
         return;
+    pp_changed();
     beginInsertRows({}, 0, int(ids.size()) - 1);
     mIds = ids;
     endInsertRows();
@@ -200,6 +269,7 @@ bool ImportRows::storeEdits()
     while (!mEditing.isEmpty()) {
         const DBResourceForImportRef item = mEditing.takeLast();
         if (item->contentsChanged() && database->updateResource(item)) {
+            pp_changed();
             stored = true;
             mEditedIds.insert(item->id());
         }
@@ -216,8 +286,10 @@ void ImportRows::dropFromEditing(const DBResourceForImportRef& item)
 
 void ImportRows::storeChanged(const DBResourceForImportRef& item)
 {
-    if (const AppImportDatabaseRef database = mSession->database(); database && item)
+    if (const AppImportDatabaseRef database = mSession->database(); database && item) {
+        pp_changed();
         database->updateResource(item);
+    }
 }
 
 bool ImportRows::merge(int receivingRow, const QList<int>& selected)
@@ -259,6 +331,7 @@ bool ImportRows::merge(int receivingRow, const QList<int>& selected)
     // receiving item or nowhere).
     for (const DBResourceForImportRef& item : std::as_const(merged))
         dropFromEditing(item);
+    pp_changed();
     if (const AppImportDatabaseRef database = mSession->database()) {
         database->removeResources(merged);
         database->updateResource(receiving);

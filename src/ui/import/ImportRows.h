@@ -7,6 +7,9 @@
 // last asked for, not every item. An item asked for while another holder
 // still has it (the form, a command under way) is that same item; the last
 // few hundred asked for are kept, so that the rows in view are read once.
+// Painting never reads: a row whose item is not at hand is painted empty
+// and the rows around it are read on a worker (the import's worker may hold
+// the session database for a while), the list told when they come.
 // The cells hold no text: the pane paints each row from its item. Besides
 // the order it keeps the items the form edits and the ids of those whose
 // edits were stored, and it does to the items what the rows' commands ask:
@@ -49,6 +52,11 @@ public:
     // The item of row, read from the session when no one holds it; none out
     // of range (or when the session no longer has it).
     DBResourceForImportRef itemAt(int row) const;
+    // The item of row for painting it: the one held or among the last read,
+    // never a read of the session database. None when it is not at hand: the
+    // rows around it are then read on a worker, and the list hears of them
+    // (dataChanged) when they come.
+    DBResourceForImportRef itemAtHand(int row);
     // The id of row's item; 0 out of range.
     qint64 idAt(int row) const { return row >= 0 && row < mIds.size() ? mIds.at(row) : 0; }
     // The row of item (by its id); -1 when it is not listed.
@@ -113,6 +121,18 @@ public:
 private:
     // Keeps item as the one of its id for whoever asks next.
     void pp_hold(const DBResourceForImportRef& item) const;
+    // The item of id held by someone, kept among the last asked for.
+    DBResourceForImportRef pp_heldItem(qint64 id) const;
+    // Reads the items of the rows around row not at hand on a worker (one
+    // read at a time; a row wanted meanwhile is read after it).
+    void pp_readAround(int row);
+    // A read's items come: each held unless another copy is held already or
+    // the rows or the stored items changed since it began (then the rows
+    // painted empty ask again); the list repaints rows first to last.
+    void pp_readArrived(quint64 generation, int first, int last, const QList<DBResourceForImportRef>& items);
+    // Something changed the rows or the stored items: reads begun before
+    // are stale.
+    void pp_changed() { ++mGeneration; }
     // Items read or handed in, kept strongly while they are among the last
     // asked for.
     static constexpr size_t kRecent = 512;
@@ -123,4 +143,7 @@ private:
     mutable std::deque<DBResourceForImportRef> mRecent; // the last asked for (a row may be there twice)
     QList<DBResourceForImportRef> mEditing;
     QSet<qint64> mEditedIds;                         // items whose edits were stored
+    bool mReading = false;                           // a read of rows around a painted row is under way
+    int mWantedRow = -1;                             // a row painted without its item during that read
+    quint64 mGeneration = 0;                         // grows with each change of the rows or the stored items
 };

@@ -42,6 +42,7 @@
 #include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -157,6 +158,42 @@ TEST_F(ImportPaneTest, PaintedRowsPlaceIconsAndText)
     EXPECT_TRUE(inkBetween(picture, 0, 22, second.top(), second.bottom(), back1));
     EXPECT_FALSE(inkBetween(picture, 23, 26, second.top(), second.bottom(), back1));
     EXPECT_TRUE(inkBetween(picture, 26, 36, second.top(), second.bottom(), back1));
+}
+
+// Scrolling never waits on the session database, whose lock the import's
+// worker may hold for a while: rows whose items were let go paint empty
+// while another thread holds it, and their text comes once it is free.
+TEST_F(ImportPaneTest, RowsPaintWhileTheSessionDatabaseIsHeldElsewhere)
+{
+    QList<DBResourceForImportRef> items;
+    for (int i = 0; i < 700; ++i)
+        items.append(itemOf(QStringLiteral("Book %1").arg(i), {}));
+    listItems(items, {700, 300});
+    items.clear();                                   // the first rows' items are let go now
+    const QRect first = pane->ListImport()->visualRect(pane->ListImport()->model()->index(0, 0));
+    const QColor back = pane->ListImport()->palette().color(QPalette::Base);
+
+    QSemaphore held, painted;
+    bool paintedWhileHeld = false;
+    std::thread holder([&] {
+        const AppImportDatabase::Lock lock = pane->tempDB()->lock();
+        held.release();
+        paintedWhileHeld = painted.tryAcquire(1, 10000);
+    });
+    held.acquire();
+    const QImage whileHeld = pane->ListImport()->viewport()->grab().toImage();
+    painted.release();
+    holder.join();
+    EXPECT_TRUE(paintedWhileHeld) << "painting waited for the session database";
+    EXPECT_FALSE(inkBetween(whileHeld, 0, 200, first.top(), first.bottom(), back));
+
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QImage now = pane->ListImport()->viewport()->grab().toImage();
+            return inkBetween(now, 0, 200, first.top(), first.bottom(), back);
+        },
+        10000));
+    EXPECT_EQ(pane->rowLook(0).text, QStringLiteral("Book 0"));
 }
 
 // ---- Report line, hand-over, filter
