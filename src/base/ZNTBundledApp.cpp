@@ -165,14 +165,21 @@ QStringList ZNTBundledApp::availableLocalizations() const
     const FolderItem folder = resourceFolder();
     if (folder.isNull())
         return {};
+    {
+        QMutexLocker lock(&mMutex);
+        const auto found = mLocalizations.constFind(folder.path());
+        if (found != mLocalizations.constEnd())
+            return *found;
+    }
     QStringList codes;
-    const QFileInfoList entries = QDir(folder.path()).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QFileInfo& entry : entries) {
-        QString name = entry.fileName();
+    const QStringList names = QDir(folder.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    for (QString name : names) {
         const qsizetype at = name.indexOf(kLprojExtension, 0, Qt::CaseInsensitive);
         if (at >= 0)
             codes.append(name.remove(at, kLprojExtension.size()));
     }
+    QMutexLocker lock(&mMutex);
+    mLocalizations.insert(folder.path(), codes);
     return codes;
 }
 

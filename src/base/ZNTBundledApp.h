@@ -110,7 +110,8 @@ public:
     void setDefaultLocalizedTable(const QString& table);
     static QString p_localizedFolderExtension();   // ".lproj"
     // The language codes of the resource folder's ".lproj" folders, in the
-    // folder's listing order (by name).
+    // folder's listing order (by name); the folder is listed once (every
+    // resource looked up in a language folder asks).
     virtual QStringList availableLocalizations() const;
 
     // The class's own table reader, kept for the texts it was given: one
@@ -187,6 +188,8 @@ private:
     mutable QHash<QString, QHash<QString, QString>> mTables;   // guarded by mMutex
     // Resource folder and languages -> the language folders to read, in order.
     mutable QHash<QString, QStringList> mTableFolders;         // guarded by mMutex
+    // Resource folder -> its language codes, listed once.
+    mutable QHash<QString, QStringList> mLocalizations;        // guarded by mMutex
 };
 
 } // namespace ZNTApplicationLib
