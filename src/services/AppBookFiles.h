@@ -272,8 +272,9 @@ public:
     // call stored, before its notes go (no item). A removal and a save of
     // books (storeBooksThenFiles) announce their note (Noted, before their
     // rows' commit) and their commit (Committed, before their files are
-    // deleted or written). Any thread.
-    enum class CopyStep { Noted, MetadataWritten, Flushed, InPlace, Stored, Committed };
+    // deleted or written); a removal, each book folder it deleted
+    // (FolderDeleted, before the folders it left empty go). Any thread.
+    enum class CopyStep { Noted, MetadataWritten, Flushed, InPlace, Stored, Committed, FolderDeleted };
     using StepHook = std::function<void(CopyStep step, const FolderItem& item)>;
     static void testOnlySetStepHook(StepHook hook);
 

@@ -172,17 +172,24 @@ void AppBookFiles::pp_remove(const FolderItem& library, const BookRemoval& remov
         removeNotedFile(library, file);
     removeNotedFile(library, removal.cover);
     const FolderItem folder = removal.folder.isEmpty() ? FolderItem() : bookfiles::itemBelow(library, removal.folder);
-    const QFileInfo info(folder.isNull() ? QString() : folder.path());
-    if (folder.isNull() || info.isSymLink() || !info.isDir() || holdsBookFile(folder))
-        return;                                      // gone already, or another book's file keeps it
-    const QString claimed = bookfiles::canonicalPath(folder.path());
-    if (ZNTCoreLib::recursiveDelete(folder) != 0 && folder.exists()) {
-        bookfiles::reportFailure(QStringLiteral("Could not delete the folder %1").arg(folder.path()),
-                                 QStringLiteral("Some of what it holds could not be deleted (the folder may be read-only)."));
+    if (folder.isNull())
         return;
+    const QFileInfo info(folder.path());
+    const bool gone = !info.exists() && !info.isSymLink();
+    if (!gone) {
+        if (info.isSymLink() || !info.isDir() || holdsBookFile(folder))
+            return;                                  // another book's file keeps it
+        const QString claimed = bookfiles::canonicalPath(folder.path());
+        if (ZNTCoreLib::recursiveDelete(folder) != 0 && folder.exists()) {
+            bookfiles::reportFailure(QStringLiteral("Could not delete the folder %1").arg(folder.path()),
+                                     QStringLiteral("Some of what it holds could not be deleted (the folder may be read-only)."));
+            return;
+        }
+        bookfiles::releaseFolderClaim(claimed);
+        bookfiles::step(CopyStep::FolderDeleted, folder);
     }
-    bookfiles::releaseFolderClaim(claimed);
-    // The author, series and type folders it leaves empty go too.
+    // The author, series and type folders it leaves empty go too, also when
+    // the folder went already (a removal killed right after deleting it).
     removeEmptyFoldersUpwards(library.child(kBooksFolder), folder.parent(), 1);
 }
 

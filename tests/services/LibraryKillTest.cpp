@@ -164,11 +164,14 @@ void runKillChild()
     const FolderItem destination(qEnvironmentVariable(kDestinationVariable));
     const qint64 after = qEnvironmentVariable(kAfterVariable).toLongLong();
     // Or at a step of the work: its note written ("noted"), its rows
-    // committed ("committed").
+    // committed ("committed"), the folder of an author's last book deleted
+    // ("folder deleted": the author's folder, empty now, not yet).
     const QString at = qEnvironmentVariable(kStepVariable);
-    AppBookFiles::testOnlySetStepHook([at](AppBookFiles::CopyStep step, const FolderItem&) {
+    AppBookFiles::testOnlySetStepHook([at](AppBookFiles::CopyStep step, const FolderItem& item) {
         if ((step == AppBookFiles::CopyStep::Noted && at == QLatin1String("noted"))
-            || (step == AppBookFiles::CopyStep::Committed && at == QLatin1String("committed")))
+            || (step == AppBookFiles::CopyStep::Committed && at == QLatin1String("committed"))
+            || (step == AppBookFiles::CopyStep::FolderDeleted && at == QLatin1String("folder deleted")
+                && QDir(item.parent().path()).isEmpty()))
             ::raise(SIGKILL);
     });
     if (after > 0) {
@@ -498,8 +501,11 @@ TEST_F(LibraryKill, ARemovalKilledIsFinishedOrNotBegunByTheNextStart)
         return gone ? QStringLiteral("the removal finished") : QStringLiteral("every book whole");
     };
     // Its note written but its rows not committed: every book stays whole;
-    // its rows committed, its files not yet deleted: the start deletes them.
-    killAtSteps(QStringLiteral("removal"), {QStringLiteral("noted"), QStringLiteral("committed")}, check);
+    // its rows committed, its files not yet deleted: the start deletes them;
+    // a book's folder deleted, the author folder it emptied not yet: the
+    // start deletes that.
+    killAtSteps(QStringLiteral("removal"),
+                {QStringLiteral("noted"), QStringLiteral("committed"), QStringLiteral("folder deleted")}, check);
     killRounds(QStringLiteral("removal"), check);
 }
 
