@@ -379,8 +379,8 @@ public:
     using AdvancedQuery = AdvancedSearchQuery;
 
     // --- The four statements that run most often (AppDatabase.cpp), prepared at every
-    // successful connect, for the lists of LibraryBookLists and the
-    // pictures read here (LibraryRows runs them). A statement that could not
+    // successful connect, for the lists of LibraryBookLists (run through
+    // LibraryRows::booksForStatement) and the pictures read here. A statement that could not
     // be prepared (a backup's new, empty file has no tables yet) is null
     // until preparedStatement() prepares it at its first use.
     enum class Statement { PictureByID, BooksForGenres, BooksForCollection, BooksForContributor };
@@ -483,7 +483,7 @@ protected:
     // The format records of the books of bookIDs (one read of each table), each handed to each.
     void pp_formatsOfBooks(const QVariantList& bookIDs,
                            const std::function<void(qint64 book, const DBResourceFormatRef& format)>& each);
-
+    // (AppDatabaseRows.cpp)
     // The stored bytes of a picture row (encoded as stored); empty for none.
     QByteArray pp_pictureBytes(qint64 pictureID) const;
     // This database as the owner of the records it builds.
