@@ -55,7 +55,7 @@ inline QList<qint64> generatedBookIDs(const char* bench, const QString& folder, 
     const AppDatabaseRef library = openGeneratedLibrary(bench, folder, total, LibraryGenerator(), 0, dress);
     if (!library)
         return ids;
-    const auto rows = library->connection().connection()->select(QStringLiteral("SELECT id FROM resource ORDER BY id"));
+    const auto rows = library->connection().sqlite()->select(QStringLiteral("SELECT id FROM resource ORDER BY id"));
     for (; rows && !rows->atEnd(); rows->moveNext())
         ids << rows->value(0).toLongLong();
     std::printf("%lld books\n", qlonglong(ids.size()));

@@ -76,7 +76,7 @@ inline GeneratedLibraryArguments generatedLibraryArguments(int argc, char** argv
 // NULL): a cover set without the picture service installed stores none.
 inline qint64 storedCovers(AppDatabase& library)
 {
-    const auto rows = library.connection().connection()->select(QStringLiteral(
+    const auto rows = library.connection().sqlite()->select(QStringLiteral(
         "SELECT count(*) FROM resource JOIN pictures ON pictures.id = resource.pictureID "
         "WHERE pictures.picture IS NOT NULL"));
     return rows && !rows->atEnd() ? rows->value(0).toLongLong() : 0;
@@ -123,7 +123,7 @@ inline AppDatabaseRef openEmptyLibrary(const QString& folder)
 // measured. The lists order by the collation until then.
 inline void pp_makeSortKeys(const char* bench, AppDatabase& library)
 {
-    LibrarySortKeys keys(*library.connection().connection());
+    LibrarySortKeys keys(*library.connection().sqlite());
     if (keys.areCurrent())
         return;
     QElapsedTimer made;

@@ -101,7 +101,7 @@ LibraryCheck checkLibrary(const QString& libraryFolder, const QHash<QString, QBy
         return check;
     }
     AppBookFiles::recoverInterruptedCopies(library);
-    const auto integrity = library->connection().connection()->select(QStringLiteral("PRAGMA integrity_check"));
+    const auto integrity = library->connection().sqlite()->select(QStringLiteral("PRAGMA integrity_check"));
     const QString verdict = integrity && !integrity->atEnd() ? integrity->value(0).toString() : QString();
     if (integrity)
         integrity->close();
@@ -115,7 +115,7 @@ LibraryCheck checkLibrary(const QString& libraryFolder, const QHash<QString, QBy
             check.faults.append(QStringLiteral("source moved or changed: ") + it.key());
     }
     QList<qint64> ids;
-    const auto rows = library->connection().connection()->select(QStringLiteral("SELECT id FROM resource"));
+    const auto rows = library->connection().sqlite()->select(QStringLiteral("SELECT id FROM resource"));
     for (bool more = rows && !rows->atEnd(); more; more = rows->moveNext())
         ids.append(rows->value(0).toLongLong());
     if (rows)

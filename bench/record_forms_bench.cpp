@@ -372,10 +372,10 @@ bool addCollections(Context& context, int count, int notes)
             context.collectionIDs.append(value.toLongLong());
     if (!context.collectionIDs.isEmpty())
         return context.collectionIDs.size() == count
-            && context.library->connection().connection()->execute(
+            && context.library->connection().sqlite()->execute(
                 QStringLiteral("DELETE FROM collection_annotations_link WHERE annotationsID IN "
                                "(SELECT id FROM annotations WHERE content = '%1')").arg(QLatin1String(kNoteForAll)));
-    const auto connection = context.library->connection().connection();
+    const auto connection = context.library->connection().sqlite();
     if (!connection->execute(QStringLiteral("BEGIN")))
         return false;
     for (int i = 0; i < count; ++i) {
@@ -409,7 +409,7 @@ qint64 countOf(const AppDatabaseRef& library, const QString& sql, const QVariant
 // library a previous run dressed has them).
 bool addLocations(const AppDatabaseRef& library, int count)
 {
-    const auto connection = library->connection().connection();
+    const auto connection = library->connection().sqlite();
     if (!connection->execute(QStringLiteral("BEGIN")))
         return false;
     for (qint64 i = countOf(library, QStringLiteral("SELECT COUNT(*) FROM location WHERE type = ?"),

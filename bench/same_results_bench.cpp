@@ -113,7 +113,7 @@ void advancedRows(const AppDatabaseRef& library, const AppLocalizedLists& lists)
         const auto rows = SameResults::queryRows<AdvancedSearchWind::QueryRow>(keys, lists, r.rows);
         const QList<qint64> found = SameResults::sortedIds(
             AdvancedSearchWind::queryForRows(QString::fromUtf8(r.tag), rows).books(*library));
-        const std::optional<QList<qint64>> expected = SameResults::selectedIds(*library->connection().connection(), r.sql);
+        const std::optional<QList<qint64>> expected = SameResults::selectedIds(*library->connection().sqlite(), r.sql);
         report("advanced row", QString::fromUtf8(r.why), expected && found == *expected && !SameResults::holdsTwice(found),
                msSince(clock), found.size());
     }
@@ -146,7 +146,7 @@ void wholeList(const AppDatabaseRef& library)
     // none first), a book without one as the empty text.
     QList<qint64> indexed;
     QHash<qint64, QStringList> sortTexts;
-    const auto rows = library->connection().connection()->select(QStringLiteral("SELECT id, sort FROM resource ORDER BY sort, id"));
+    const auto rows = library->connection().sqlite()->select(QStringLiteral("SELECT id, sort FROM resource ORDER BY sort, id"));
     for (bool more = rows && !rows->atEnd(); more; more = rows->moveNext()) {
         indexed.append(rows->value(0).toLongLong());
         sortTexts.insert(indexed.last(), {rows->value(1).toString()});
@@ -173,8 +173,8 @@ void wholeList(const AppDatabaseRef& library)
 void sortOrders(const AppDatabaseRef& library, const QString& folder)
 {
     const QList<AppBookRef> books = library->listOfBooks(BookDetail::Basic);
-    const QHash<qint64, QStringList> authorTexts = SameResults::libraryAuthorSortTexts(*library->connection().connection());
-    const QHash<qint64, QStringList> titleTexts = SameResults::libraryTitles(*library->connection().connection());
+    const QHash<qint64, QStringList> authorTexts = SameResults::libraryAuthorSortTexts(*library->connection().sqlite());
+    const QHash<qint64, QStringList> titleTexts = SameResults::libraryTitles(*library->connection().sqlite());
     AppLibraryReaders readers(FolderItem(folder), 2);
     ListBooks list;
     list.setLibraryReaders(&readers);

@@ -121,7 +121,7 @@ bool copyLibrary(const QString& folder, const QString& copy)
         AppDatabase library;
         if (!library.connect(AppDatabase::libraryConnector(FolderItem(folder))))
             return false;
-        library.connection().connection()->select(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        library.connection().sqlite()->select(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     }
     return QFile::copy(folder + u'/' + name, copy + u'/' + name);
 }
@@ -131,7 +131,7 @@ qint64 booksWithKeyword(const QString& folder, const QString& keyword)
     AppDatabase check;
     if (!check.connect(AppDatabase::libraryConnector(FolderItem(folder))))
         return -1;
-    const auto rows = check.connection().connection()->select(
+    const auto rows = check.connection().sqlite()->select(
         QStringLiteral("SELECT count(DISTINCT l.resourceID) FROM resource_annotations_link l JOIN annotations a "
                        "ON a.id = l.annotationsID WHERE a.role = 'kwd' AND a.content = ?"),
         {keyword});

@@ -37,7 +37,7 @@ int main(int argc, char** argv)
             standardReviews(done + i, batch[i]);
         library->updateBooks(batch);
     }
-    LibrarySortKeys keys(*library->connection().connection());
+    LibrarySortKeys keys(*library->connection().sqlite());
     if (!keys.areCurrent() && !keys.rebuild())
         std::fprintf(stderr, "startup_library: the sort keys could not be made\n");
     std::printf("%d books in %s\n", library->countBooks(), argv[1]);

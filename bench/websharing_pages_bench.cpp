@@ -80,7 +80,7 @@ Answer fetch(quint16 port, const QByteArray& path)
 // The library: `books` rows made by SQL, then one book with a file through the library.
 bool makeLibrary(AppDatabase& library, const QString& folder, int books)
 {
-    const auto connection = library.connection().connection();
+    const auto connection = library.connection().sqlite();
     if (!connection)
         return false;
     const bool rows = connection->execute(

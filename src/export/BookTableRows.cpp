@@ -66,7 +66,7 @@ QString inList(const QList<qint64>& ids)
 template <class Read>
 bool tableRowsEach(AppDatabase& library, const QString& sql, Read&& read)
 {
-    const auto connection = library.connection().connection();
+    const auto connection = library.connection().sqlite();
     if (!connection)
         return false;
     const SQLiteRecordSetRef rows = connection->select(sql);

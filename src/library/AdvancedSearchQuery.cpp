@@ -2,6 +2,7 @@
 #include "library/AdvancedSearchQuery.h"
 
 #include "library/AppDatabase.h"
+#include "library/LibraryRows.h"
 #include "library/LikePattern.h"
 
 #include "library/SearchDatePeriod.h"
@@ -200,5 +201,5 @@ QList<AppBookRef> AdvancedSearchQuery::books(AppDatabase& library) const
     const SqlStatement found = statement(library);
     if (found.sql.isEmpty())
         return {};
-    return library.p_booksForQuery(found.sql, found.values, BookDetail::Basic);
+    return LibraryRows(library).booksForQuery(found.sql, found.values, BookDetail::Basic);
 }

@@ -155,10 +155,10 @@ bool AppDatabase::pp_connectChecked(const ZNTDBConnectorRef& connector)
         return false;
     // A file without the library's books (a database of another program,
     // or the empty copy a backup killed midway left) is no library.
-    const auto tables = mConnection->connection()->select(
+    const auto tables = mConnection->sqlite()->select(
         QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'resource'"));
     if (!tables || tables->atEnd()) {
-        mConnection->refuse(tables ? kNotADatabase : qint64(mConnection->connection()->errorCode()), notALibrary(existing));
+        mConnection->refuse(tables ? kNotADatabase : qint64(mConnection->sqlite()->errorCode()), notALibrary(existing));
         return false;
     }
     return true;
@@ -166,10 +166,10 @@ bool AppDatabase::pp_connectChecked(const ZNTDBConnectorRef& connector)
 
 bool AppDatabase::connect(const ZNTDBConnectorRef& connector)
 {
-    const SQLiteConnectionRef before = mConnection->connection();
+    const SQLiteConnectionRef before = mConnection->sqlite();
     const bool open = pp_connectChecked(connector);
     mCanonicalRoot.clear();
-    if (mConnection->connection() != before) {
+    if (mConnection->sqlite() != before) {
         // Statements belong to the connection that prepared them.
         mPSPictureByID = SQLiteStatement();
         mPSBooksForGenres = SQLiteStatement();
@@ -185,14 +185,14 @@ bool AppDatabase::connect(const ZNTDBConnectorRef& connector)
     p_initPreparedStatements();
     // Every write runs in savepoints, which journal the pages they change:
     // in memory, not in a temporary file written page by page.
-    mConnection->connection()->execute(QStringLiteral("PRAGMA temp_store = MEMORY"));
+    mConnection->sqlite()->execute(QStringLiteral("PRAGMA temp_store = MEMORY"));
     // No mapping of the file: every page a connection reads through a
     // mapping stays in the process's resident memory, once per connection
     // (a list of a million books, the damage check's pass over the file:
     // hundreds of megabytes), where SQLite's own page cache stays small and
     // the system's file cache serves the reads as fast.
-    mConnection->connection()->execute(QStringLiteral("PRAGMA mmap_size = 0"));
-    LibrarySchema schema(*mConnection->connection());
+    mConnection->sqlite()->execute(QStringLiteral("PRAGMA mmap_size = 0"));
+    LibrarySchema schema(*mConnection->sqlite());
     if (schema.bringUpToDate())
         mConnection->p_dbSchemaUpdate();
     const LibrarySchema::Indexes indexes = schema.indexes();
@@ -202,8 +202,8 @@ bool AppDatabase::connect(const ZNTDBConnectorRef& connector)
     // Keys made under other rules (or none yet): a small library has them
     // made now; a larger one orders by the collation until a worker has
     // made them (LibrarySortKeyJob).
-    if (!mConnection->connection()->isReadOnly()) {
-        LibrarySortKeys keys(*mConnection->connection());
+    if (!mConnection->sqlite()->isReadOnly()) {
+        LibrarySortKeys keys(*mConnection->sqlite());
         if (!keys.areCurrent() && keys.countBooks() <= LibrarySortKeys::kRebuiltAtOpen)
             keys.rebuild();
     }
@@ -226,9 +226,9 @@ bool AppDatabase::connect(const ZNTDBConnectorRef& connector)
 
 QVariant AppDatabase::source() const
 {
-    if (!isValid() || mConnection->connection()->fileName().isEmpty())
+    if (!isValid() || mConnection->sqlite()->fileName().isEmpty())
         return QVariant();
-    return QVariant::fromValue(FolderItem(mConnection->connection()->fileName()));
+    return QVariant::fromValue(FolderItem(mConnection->sqlite()->fileName()));
 }
 
 QString AppDatabase::dbName() const
@@ -317,7 +317,7 @@ void AppDatabase::p_initPreparedStatements()
                             Statement::BooksForContributor}) {
         // A file without the tables (a backup's new copy) leaves the
         // statement null; preparedStatement() tries again when it is used.
-        pp_statementField(which) = mConnection->connection()->prepare(pp_statementText(which));
+        pp_statementField(which) = mConnection->sqlite()->prepare(pp_statementText(which));
     }
 }
 
@@ -327,7 +327,7 @@ SQLiteStatement AppDatabase::preparedStatement(Statement which)
         return SQLiteStatement();
     SQLiteStatement& statement = pp_statementField(which);
     if (statement.isNull())
-        statement = mConnection->connection()->prepare(pp_statementText(which));
+        statement = mConnection->sqlite()->prepare(pp_statementText(which));
     return statement;
 }
 
@@ -341,24 +341,8 @@ bool AppDatabase::hasForeignBook(const AppBookRef& book)
         return false;                                // an empty uid names no book
     // Straight to the connection, past the controller's query cache.
     const SQLiteRecordSetRef rows =
-        mConnection->connection()->select(QStringLiteral("SELECT id from resource WHERE uid=?"), {uid});
+        mConnection->sqlite()->select(QStringLiteral("SELECT id from resource WHERE uid=?"), {uid});
     return rows && !rows->atEnd() && rows->value(0).toLongLong() > 0;
-}
-
-bool AppDatabase::pp_inOneFrame(const std::function<bool()>& write, const std::function<void()>& undo)
-{
-    if (!isValid())
-        return false;
-    ZNTDatabaseLib::SQLiteConnection::Savepoint frame(*mConnection->connection());
-    if (frame.isActive() && write() && frame.release())
-        return true;
-    // The write's own code, before the rollback clears it.
-    const qint64 code = error() != 0 ? error() : mConnection->connection()->errorCode();
-    frame.rollback();
-    if (undo)
-        undo();
-    mConnection->setStatus(code);
-    return false;
 }
 
 bool AppDatabase::createBackupCopy(const QVariant& destination)
@@ -427,30 +411,6 @@ bool AppDatabase::updateBookFormats(const AppBookRef& book)
 QList<bool> AppDatabase::updateBooksFormats(const QList<AppBookRef>& books)
 {
     return LibraryFormats(*this).updateBooksFormats(books);
-}
-
-// --- Ids given back when a write is undone
-
-void AppDatabase::IdSnapshot::keep(const DBObjectCoreRef& record, std::initializer_list<QLatin1String> columns)
-{
-    if (!record || record->data().isNull())
-        return;
-    for (const QLatin1String column : columns) {
-        const QString name(column);
-        mSaved.append({record, name, record->data().hasKey(name), record->data().value(name)});
-    }
-}
-
-void AppDatabase::IdSnapshot::restore() const
-{
-    // Latest first, so a record kept twice ends with its oldest values.
-    for (auto it = mSaved.crbegin(); it != mSaved.crend(); ++it) {
-        Dictionary data = it->record->data();
-        if (it->present)
-            data.setValue(it->column, it->value);
-        else
-            data.remove(it->column);                 // a column that was absent stays absent
-    }
 }
 
 bool AppDatabase::removeBooks(const AppBookRef& book)

@@ -3,7 +3,7 @@
 // connection, a LibraryConnection (the generic controller ZNTDB), made with
 // it and never replaced: connection() gives the controller's own calls
 // (fetch, fetchRows, the schema, the user version) and, through its
-// connection(), SQLite's. The library is a ZNTDBHolder: it answers the small
+// sqlite(), SQLite's. The library is a ZNTDBHolder: it answers the small
 // controller interface by forwarding to its connection, and it is the owner
 // the connection stamps on every record it reads or writes, so that a
 // record's owner() is the library (books ask it for their folder, pictures
@@ -24,14 +24,15 @@
 //   LibraryStatistics    counts and sizes
 //   LibraryDuplicateCheck  the stored books a book to import may be
 //   LibraryMaintenance   backup and optimisation
+//   LibraryRows          rows by id, the rows of a book, books from rows
 //   the record store:    LibraryCollections, LibraryContributors,
 //                        LibraryPictures, LibraryReviews, LibraryFormats,
 //                        LibraryAnnotations, LibraryLinkRows, LibraryRemoval
 // A few of their calls stay here as a thin front for callers not moved to
-// them. The classes that still take inner steps of this one (the book
-// reading and writing steps below) are its friends; the steps of the
-// connection they run inside frames of their own are LibraryConnection's
-// public calls.
+// them. They reach nothing of this class but its public calls: they read
+// rows and make books of them through LibraryRows, and run their writes in
+// the frames and statements of LibraryConnection (inOneFrame, run,
+// IdSnapshot). Only the tests' seam is a friend.
 //
 // The library folder holds "Folvane.fvl", "info.plist", the empty marker
 // ".metadata_never_index" (it keeps the system's search indexer out) and,
@@ -73,6 +74,7 @@
 #include "core/FolderItem.h"
 #include "core/Pair.h"
 #include "library/AdvancedSearchQuery.h"
+#include "library/AppDatabaseRef.h"
 #include "library/BookDetail.h"
 #include "database/generic/SQLiteStatement.h"
 #include "database/generic/ZNTDBHolder.h"
@@ -101,15 +103,6 @@ class ZNTSQLiteDBConnector;
 
 class AppDatabase : public ZNTDatabaseLib::ZNTDBHolder, public AppBookOwnerLibrary {
     friend class AppDatabaseTestSeam;                // the tests' door to the protected steps
-    // The concern classes over this library that still take its inner steps.
-    friend class LibraryAnnotations;
-    friend class LibraryBookLists;
-    friend class LibraryCollections;
-    friend class LibraryContributors;
-    friend class LibraryFormats;
-    friend class LibraryPictures;
-    friend class LibraryRemoval;
-    friend class LibraryReviews;
 
 public:
     // Names in every library folder (frozen: existing libraries hold them).
@@ -385,26 +378,13 @@ public:
     // callers not moved to it use.
     using AdvancedQuery = AdvancedSearchQuery;
 
-    // --- Books of the statements of the classes over this library
-    // The order of a list of books: as the statement gives the rows, or by
-    // the rows' sort titles as every list shows them (TextCollation). The
-    // statements give the rows by sort title in byte order (their index's
-    // order, at no cost), which is nearly the display order; the sort here
-    // then costs little, where SQLite's sorter would call the collation for
-    // every pair it compares.
-    enum class BookOrder { AsRead, BySortTitle, BySortTitleDescending };
-    // (AppDatabaseBooksFromRows.cpp)
-    // The books of a SELECT of "resource" rows in the form details names.
-    // Basic books are read as plain rows (no entity per row) and make their
-    // records on first use; full books go through the rows' entities.
-    QList<AppBookRef> p_booksForQuery(const QString& sql, const QVariantList& values, BookDetails details,
-                                      BookOrder order = BookOrder::AsRead);
-    // Basic books of plain rows, in row order (cover as details says).
-    // order: the rows' indexes in the order of the books, each at most
-    // once; none for row order. Rows held by no other list go into their
-    // books as they are.
-    QList<AppBookRef> p_basicBooksFromRows(ZNTDatabaseLib::ZNTDBRowList rows, BookDetails details,
-                                           std::span<const quint32> order = {});
+    // --- The four statements that run most often (AppDatabase.cpp), prepared at every
+    // successful connect, for the lists of LibraryBookLists (run through
+    // LibraryRows::booksForStatement) and the pictures read here. A statement that could not
+    // be prepared (a backup's new, empty file has no tables yet) is null
+    // until preparedStatement() prepares it at its first use.
+    enum class Statement { PictureByID, BooksForGenres, BooksForCollection, BooksForContributor };
+    ZNTDatabaseLib::SQLiteStatement preparedStatement(Statement which);
 
     // (AppDatabase.cpp) LibraryMaintenance's backup into destination (a
     // FolderItem of a writable folder) and optimisation; status 1000 when
@@ -466,12 +446,6 @@ protected:
     // (AppDatabaseBookContributors.cpp)
     // An author link at index (from 1), or the publisher link for index 0.
     bool pp_linkContributor(qint64 bookId, qint64 contributorId, qint64 index);
-    // (AppDatabaseBooks.cpp)
-    // Statements of the book writes, compiled once per connection (names
-    // fixed in the source, values bound): the first column of the first
-    // row (0 for none, -1 when the statement failed), or a write.
-    qint64 pp_firstID(const QString& sql, const QVariantList& values);
-    bool pp_run(const QString& sql, const QVariantList& values);
     // Inserts one row inside the caller's frame and sets its id.
     bool pp_insertRecord(const DBObjectCoreRef& record);
     // While an array call runs: the stored books whose rows wait for their
@@ -479,66 +453,7 @@ protected:
     struct StoringGroup;
     StoringGroup* mStoringGroup = nullptr;
 
-    // (AppDatabaseRows.cpp)
-    // Writes location over the row locationID names (or a new row, whose id
-    // goes to locationID and to the record); none, or a location without
-    // content, deletes that row and sets locationID to 0.
-    bool pp_storeLocation(const DBLocationRef& location, qint64& locationID);
-    // (AppDatabase.cpp)
-    // Runs write as one transaction (a savepoint, so it nests in the
-    // caller's): all it wrote stays, or, when it answers false or the frame
-    // cannot be opened or released, nothing does and undo runs. The failing
-    // write's status stays in error().
-    bool pp_inOneFrame(const std::function<bool()>& write, const std::function<void()>& undo = {});
-    // The items for which the one-item call answers true, last item first;
-    // each call is a transaction of its own, so one that fails leaves the
-    // others written. The second form empties items.
-    template <class T>
-    static QList<T> pp_lastFirst(const QList<T>& items, const std::function<bool(const T&)>& call)
-    {
-        QList<T> done;
-        for (auto it = items.crbegin(); it != items.crend(); ++it) {
-            if (call(*it))
-                done.append(*it);
-        }
-        return done;
-    }
-    template <class T>
-    static QList<T> pp_eachFromEnd(QList<T>& items, const std::function<bool(const T&)>& call)
-    {
-        const QList<T> taken = std::exchange(items, {});
-        return pp_lastFirst(taken, call);
-    }
-    // Columns of records that a write may change, given back when its
-    // transaction is undone (a column that was absent is removed again).
-    class IdSnapshot {
-    public:
-        void keep(const DBObjectCoreRef& record, std::initializer_list<QLatin1String> columns);
-        void restore() const;
-    private:
-        struct Saved {
-            DBObjectCoreRef record;
-            QString column;
-            bool present;
-            QVariant value;
-        };
-        QList<Saved> mSaved;
-    };
-
     // --- Internals of reading
-    // (AppDatabaseRows.cpp)
-    // Rows as generic entities owned by this database (column name -> value).
-    // The rows of table whose "resourceID" is bookID; empty for an id of 0 or
-    // less or a table the schema does not have.
-    ZNTDatabaseLib::ZNTDBStorableList p_getBookAssociatedInfo(const QString& table, qint64 bookID);
-    // The history row of a stored record ("<table>|<id>"): a new history
-    // stamped now, without a query, for a record not stored; one holding
-    // only its "objID" when no row is there; none for no record.
-    DBObjectHistoryRef p_getObjectHistory(const DBObjectCoreRef& record);
-    // The same with the history row read already (none: no row).
-    DBObjectHistoryRef pp_objectHistory(const DBObjectCoreRef& record, const ZNTDatabaseLib::ZNTDBStorableRef& row);
-    // A format of a row with a copy of its stored location (none: no location).
-    DBResourceFormatRef pp_formatOf(const ZNTDatabaseLib::ZNTDBStorableRef& row, const DBLocationRef& location);
     // (AppDatabaseBulkBooks.cpp)
     // Runs head + " IN (?,...)" + tail over values, kBooksPerRead at a time,
     // each slice padded with NULLs to one of a few widths so that the
@@ -568,85 +483,13 @@ protected:
     // The format records of the books of bookIDs (one read of each table), each handed to each.
     void pp_formatsOfBooks(const QVariantList& bookIDs,
                            const std::function<void(qint64 book, const DBResourceFormatRef& format)>& each);
-    // The rows of those ids (ids of 0 or less dropped; none left, no query)
-    // with the given columns (all for an empty list), in the database's order,
-    // one per id found. Empty for a table or a column the schema does not have.
-    ZNTDatabaseLib::ZNTDBStorableList p_getEntitiesByIDs(const QList<qint64>& ids, const QString& table,
-                                                         const QStringList& columns = {});
-    ZNTDatabaseLib::ZNTDBStorableRef p_getEntityByID(qint64 id, const QString& table,
-                                                     const QStringList& columns = {});
-    DBLocationRef p_getLocation(qint64 locationID);  // none for 0 or less or no row
-
-    // (AppDatabaseStatistics.cpp)
-    // The distinct values of one column of one table (the program's own
-    // names, never outside text), in the order texts are shown (a NULL
-    // first); empty when the library is closed or the column is missing.
-    QVariantList p_distinctValues(const QString& table, const QString& column);
-
-    // (AppDatabaseBooksFromRows.cpp)
-    // Rows of "resource" (or of its views) to books. The full form: history,
-    // authors, publisher, formats with locations, first collection and
-    // number, reviews, annotations; none for a row without title. The basic
-    // form holds what the row holds, whatever its title. Both give the
-    // cover only with BookDetail::Cover (the form is theirs, whatever
-    // details says of it).
-    AppBookRef p_bookFromStorable(const ZNTDatabaseLib::ZNTDBStorableRef& row, BookDetails details);
-    // What a full book holds besides its row, however it was read.
-    struct FullBookParts {
-        DBObjectHistoryRef history;
-        QStringList authors;
-        QStringList publishers;
-        QList<DBResourceFormatRef> formats;
-        bool inCollection = false;                   // then the first membership's title and number
-        QString collection;
-        double indexInCollection = 0;                // a fraction kept
-        QList<DBReviewsRef> reviews;
-        QList<DBAnnotationsRef> annotations;
-    };
-    // The full book of a row (none for a row without title), its parts as
-    // readParts gives them for its record (cover as details says).
-    AppBookRef pp_fullBook(const ZNTDatabaseLib::ZNTDBStorableRef& row, BookDetails details,
-                           const std::function<FullBookParts(const DBResourceRef& record)>& readParts);
-    // The formats of a stored book, each with a copy of its location.
-    QList<DBResourceFormatRef> pp_formatsOfBook(qint64 bookID);
-    AppBookRef p_bookFromStorableBasic(const ZNTDatabaseLib::ZNTDBStorableRef& row, BookDetails details);
-    // One book per row, in row order, in the form details names; rows that
-    // give no book are left out.
-    QList<AppBookRef> p_booksFromRawList(const ZNTDatabaseLib::ZNTDBStorableList& rows, BookDetails details);
-    static Qt::SortOrder directionOf(BookOrder order); // AsRead: ascending
-    // Rows of "resource" in that order.
-    ZNTDatabaseLib::ZNTDBRowList p_bySortTitle(ZNTDatabaseLib::ZNTDBRowList rows, BookOrder order);
-    ZNTDatabaseLib::ZNTDBStorableList p_bySortTitle(ZNTDatabaseLib::ZNTDBStorableList rows, BookOrder order);
-    // p_booksForQuery for one of preparedStatement()'s statements; status
-    // as p_preparedRows.
-    QList<AppBookRef> p_booksForStatement(ZNTDatabaseLib::SQLiteStatement statement, const QVariantList& values,
-                                          BookDetails details, BookOrder order = BookOrder::AsRead);
-    // The rows sequence names put in the order of their sort titles
-    // (TextCollation, equal ones in the order of sequence): positions in sequence.
-    static std::vector<qsizetype> pp_sortTitleOrder(const ZNTDatabaseLib::ZNTDBRowList& rows,
-                                                    std::span<const quint32> sequence, Qt::SortOrder direction);
     // (AppDatabaseRows.cpp)
-    // The schema's spelling of a table; empty when the schema has no such table.
-    QString pp_schemaTable(const QString& table);
     // The stored bytes of a picture row (encoded as stored); empty for none.
     QByteArray pp_pictureBytes(qint64 pictureID) const;
     // This database as the owner of the records it builds.
     std::shared_ptr<ZNTDatabaseLib::ZNTDBController> pp_ownerRef();
 
-    // --- Internals of lists
-    // (AppDatabaseBooksFromRows.cpp)
-    // statement (one of preparedStatement()'s) run with values; status 1000
-    // when the library is not open, -50 when the statement is missing.
-    ZNTDatabaseLib::ZNTDBStorableList p_preparedRows(ZNTDatabaseLib::SQLiteStatement statement,
-                                                     const QVariantList& values);
-
-    // --- The four statements that run most often (AppDatabase.cpp), prepared at every
-    // successful connect. A statement that could not be prepared (a backup's
-    // new, empty file has no tables yet) is null until preparedStatement()
-    // prepares it at its first use.
-    enum class Statement { PictureByID, BooksForGenres, BooksForCollection, BooksForContributor };
-    ZNTDatabaseLib::SQLiteStatement preparedStatement(Statement which);
-    void p_initPreparedStatements();
+    void p_initPreparedStatements();                 // at every successful connect
 
     // The connect through connector, refusing what connect() refuses.
     bool pp_connectChecked(const ZNTDatabaseLib::ZNTDBConnectorRef& connector);
@@ -677,4 +520,3 @@ private:
     ZNTDatabaseLib::SQLiteStatement& pp_statementField(Statement which);
 };
 
-using AppDatabaseRef = std::shared_ptr<AppDatabase>;

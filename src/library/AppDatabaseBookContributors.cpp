@@ -45,7 +45,7 @@ qint64 AppDatabase::pp_contributorFor(const QString& name, bool publisher, const
     if (name.isEmpty())
         return 0;
     // Equality as SQLite's "=" on the column: the name as given, not trimmed.
-    const qint64 found = pp_firstID(kFindContributor, {name});
+    const qint64 found = mConnection->firstID(kFindContributor, {name});
     if (found != 0)
         return found;
     auto contributor = std::make_shared<DBContributor>(name);
@@ -61,8 +61,8 @@ qint64 AppDatabase::pp_contributorFor(const QString& name, bool publisher, const
 bool AppDatabase::pp_linkContributor(qint64 bookId, qint64 contributorId, qint64 index)
 {
     if (index <= 0)
-        return pp_run(kLinkPublisher, {bookId, contributorId, kPublisherRole});
-    return pp_run(kLinkAuthor, {bookId, contributorId, kAuthorRole, index});
+        return mConnection->run(kLinkPublisher, {bookId, contributorId, kPublisherRole});
+    return mConnection->run(kLinkAuthor, {bookId, contributorId, kAuthorRole, index});
 }
 
 bool AppDatabase::p_setBookContributors(const AppBookRef& book, const DBResourceRef& record)
@@ -70,7 +70,7 @@ bool AppDatabase::p_setBookContributors(const AppBookRef& book, const DBResource
     if (!isValid() || !book || !book->book() || !record || !record->exists())
         return false;
     const qint64 bookId = record->id();
-    SQLiteConnection::Savepoint frame(*mConnection->connection());
+    SQLiteConnection::Savepoint frame(*mConnection->sqlite());
     if (!frame.isActive())
         return false;
     const auto fail = [&frame] {
@@ -78,7 +78,7 @@ bool AppDatabase::p_setBookContributors(const AppBookRef& book, const DBResource
         return false;
     };
     const auto linksOf = [&](const QString& role, QList<Link>& links) {
-        const SQLiteRecordSetRef rows = mConnection->connection()->cachedStatement(kLinksOfRole).select({bookId, role});
+        const SQLiteRecordSetRef rows = mConnection->sqlite()->cachedStatement(kLinksOfRole).select({bookId, role});
         if (!rows)
             return false;
         for (bool more = !rows->atEnd(); more; more = rows->moveNext()) {
@@ -99,9 +99,9 @@ bool AppDatabase::p_setBookContributors(const AppBookRef& book, const DBResource
     if (!publisherLinks.isEmpty()) {
         const Link& link = publisherLinks.last();
         if (publisherId == 0) {
-            if (!pp_run(kUnlink, {link.id}))
+            if (!mConnection->run(kUnlink, {link.id}))
                 return fail();
-        } else if (link.contributorID != publisherId && !pp_run(kSetContributor, {publisherId, link.id})) {
+        } else if (link.contributorID != publisherId && !mConnection->run(kSetContributor, {publisherId, link.id})) {
             return fail();
         }
     } else if (publisherId > 0 && !pp_linkContributor(bookId, publisherId, 0)) {
@@ -126,12 +126,12 @@ bool AppDatabase::p_setBookContributors(const AppBookRef& book, const DBResource
             }
         }
         if (place < 0) {
-            if (!pp_run(kUnlink, {link.id}))
+            if (!mConnection->run(kUnlink, {link.id}))
                 return fail();
             continue;
         }
         const qint64 index = link.index.isValid() ? link.index.toLongLong() : 1;
-        if (index != place + 1 && !pp_run(kSetIndex, {qint64(place + 1), link.id}))
+        if (index != place + 1 && !mConnection->run(kSetIndex, {qint64(place + 1), link.id}))
             return fail();
         names[place].clear();                        // matched: neither matched again nor linked anew
     }

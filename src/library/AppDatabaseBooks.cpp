@@ -163,7 +163,7 @@ QList<AppBookRef> AppDatabase::updateBooks(QList<AppBookRef>& books)
         books.clear();
         return stored;
     }
-    const GrownPageCache cache(*mConnection->connection(), books.size() > 1);
+    const GrownPageCache cache(*mConnection->sqlite(), books.size() > 1);
 
     StoringGroup group;
     QList<AppBookRef> groupBooks;
@@ -174,7 +174,7 @@ QList<AppBookRef> AppDatabase::updateBooks(QList<AppBookRef>& books)
         deferred = false;
         if (frame && frame->isActive() && (!indexed || !frame->release())) {
             // The group's rows are gone: so are the ids its books were given.
-            mConnection->setStatus(mConnection->connection()->errorCode());
+            mConnection->setStatus(mConnection->sqlite()->errorCode());
             frame->rollback();
             // Last first: a book stored twice in the group ends with the
             // ids it had before its first write.
@@ -191,7 +191,7 @@ QList<AppBookRef> AppDatabase::updateBooks(QList<AppBookRef>& books)
     while (!books.isEmpty()) {
         const AppBookRef book = books.takeLast();
         if (!frame) {
-            frame.emplace(*mConnection->connection());
+            frame.emplace(*mConnection->sqlite());
             deferred = frame->isActive() && pp_deferSearchIndex();
         }
         if (updateBooks(book))
@@ -208,10 +208,10 @@ bool AppDatabase::updateBooksAsOne(const QList<AppBookRef>& books)
 {
     if (!isValid() || books.isEmpty())
         return false;
-    const GrownPageCache cache(*mConnection->connection(), books.size() > 1);
-    SQLiteConnection::Savepoint frame(*mConnection->connection());
+    const GrownPageCache cache(*mConnection->sqlite(), books.size() > 1);
+    SQLiteConnection::Savepoint frame(*mConnection->sqlite());
     if (!frame.isActive()) {
-        mConnection->setStatus(mConnection->connection()->errorCode());
+        mConnection->setStatus(mConnection->sqlite()->errorCode());
         return false;
     }
     // One frame for all: a frame per book would copy every page it touches
@@ -235,7 +235,7 @@ bool AppDatabase::updateBooksAsOne(const QList<AppBookRef>& books)
     if (written && (!deferred || pp_indexPendingBooks()) && frame.release())
         return true;
     // The failure's own code, before the rollback clears it.
-    const qint64 code = error() != 0 ? error() : mConnection->connection()->errorCode();
+    const qint64 code = error() != 0 ? error() : mConnection->sqlite()->errorCode();
     frame.rollback();
     // Last first: a book given twice ends with the ids it had before its first write.
     for (auto ids = group.stored.crbegin(); ids != group.stored.crend(); ++ids)
@@ -252,24 +252,6 @@ bool AppDatabase::updateBooks(const AppBookRef& book)
 }
 
 // ---- Helpers of the book writes
-
-qint64 AppDatabase::pp_firstID(const QString& sql, const QVariantList& values)
-{
-    const SQLiteRecordSetRef rows = mConnection->connection()->cachedStatement(sql).select(values);
-    if (!rows)
-        return -1;
-    const qint64 id = rows->atEnd() ? 0 : rows->value(0).toLongLong();
-    rows->close();                                   // holds no read open
-    return id;
-}
-
-bool AppDatabase::pp_run(const QString& sql, const QVariantList& values)
-{
-    if (mConnection->connection()->cachedStatement(sql).execute(values))
-        return true;
-    mConnection->setStatus(mConnection->connection()->errorCode());
-    return false;
-}
 
 bool AppDatabase::pp_insertRecord(const DBObjectCoreRef& record)
 {
@@ -293,7 +275,7 @@ bool AppDatabase::pp_writeBook(const AppBookRef& book, bool adding)
             records.ids.restore();
             return false;
         }
-    } else if (!pp_inOneFrame(rows, [&] { records.ids.restore(); })) {
+    } else if (!mConnection->inOneFrame(rows, [&] { records.ids.restore(); })) {
         return false;
     }
     records.record->setObjectHistory(history);
@@ -385,7 +367,7 @@ bool AppDatabase::pp_addBookRows(const AppBookRef& book, const DBResourceRef& re
             if (!annotation || !hasRole(annotation, role) || !annotation->isStorable())
                 continue;
             if (isShared(annotation)) {
-                const qint64 found = pp_firstID(kFindAnnotation, {annotation->content(), annotation->role()});
+                const qint64 found = mConnection->firstID(kFindAnnotation, {annotation->content(), annotation->role()});
                 if (found < 0)
                     return false;
                 annotation->setId(found);
@@ -396,7 +378,7 @@ bool AppDatabase::pp_addBookRows(const AppBookRef& book, const DBResourceRef& re
         }
     }
     for (qint64 annotationId : std::as_const(annotationIds)) {
-        if (!pp_run(kLinkAnnotation, {bookId, annotationId}))
+        if (!mConnection->run(kLinkAnnotation, {bookId, annotationId}))
             return false;
     }
 
@@ -417,7 +399,7 @@ bool AppDatabase::pp_addBookRows(const AppBookRef& book, const DBResourceRef& re
         double index = ebook->indexInOwnerCollection();
         if (index < 0)
             index = double(LibraryCollections(*this).maxBookIndexInCollection(collectionId) + 1);
-        if (!pp_run(kLinkCollection, {bookId, collectionId, index}))
+        if (!mConnection->run(kLinkCollection, {bookId, collectionId, index}))
             return false;
     }
     if (publisherId > 0 && !pp_linkContributor(bookId, publisherId, 0))
@@ -434,7 +416,7 @@ qint64 AppDatabase::pp_collectionFor(const QString& title)
     if (title.isEmpty())
         return 0;
     // Equality as SQLite's "=" on the column: the title as given.
-    const qint64 found = pp_firstID(kFindCollection, {title});
+    const qint64 found = mConnection->firstID(kFindCollection, {title});
     if (found != 0)
         return found;
     auto collection = std::make_shared<DBCollection>(title);
@@ -486,7 +468,7 @@ bool AppDatabase::pp_setBookRows(const AppBookRef& book, const DBResourceRef& re
 bool AppDatabase::pp_setBookAnnotations(qint64 bookId, const QList<DBAnnotationsRef>& annotations)
 {
     QList<DBAnnotationsRef> stored = LibraryAnnotations(*this).p_annotations(bookId, SchemaNames::kBookAnnotationLinks);
-    if (mConnection->connection()->hasError())
+    if (mConnection->sqlite()->hasError())
         return false;                                // an unread list would unlink nothing and link twice
     QSet<qint64> linked;
     for (const DBAnnotationsRef& row : std::as_const(stored))
@@ -496,7 +478,7 @@ bool AppDatabase::pp_setBookAnnotations(qint64 bookId, const QList<DBAnnotations
     // Notes and keywords new to the book take an equal stored row.
     for (const DBAnnotationsRef& annotation : annotations) {
         if (annotation && !annotation->exists() && isShared(annotation) && annotation->isStorable()) {
-            const qint64 found = pp_firstID(kFindAnnotation, {annotation->content(), annotation->role()});
+            const qint64 found = mConnection->firstID(kFindAnnotation, {annotation->content(), annotation->role()});
             if (found < 0)
                 return false;
             annotation->setId(found);
@@ -531,7 +513,7 @@ bool AppDatabase::pp_setBookAnnotations(qint64 bookId, const QList<DBAnnotations
         }
     }
     for (qint64 annotationId : std::as_const(toLink)) {
-        if (!pp_run(kLinkAnnotation, {bookId, annotationId}))
+        if (!mConnection->run(kLinkAnnotation, {bookId, annotationId}))
             return false;
     }
 
@@ -544,12 +526,12 @@ bool AppDatabase::pp_setBookAnnotations(qint64 bookId, const QList<DBAnnotations
         if (unlinked.contains(row->id()))
             continue;
         unlinked.insert(row->id());
-        if (!pp_run(kUnlinkAnnotation, {bookId, row->id()}))
+        if (!mConnection->run(kUnlinkAnnotation, {bookId, row->id()}))
             return false;
         if (LibraryAnnotations(*this).p_annotationIsRemovable(row)) {
             if (!mConnection->p_removeEntity(row))
                 return false;
-        } else if (mConnection->connection()->hasError()) {
+        } else if (mConnection->sqlite()->hasError()) {
             return false;
         }
     }
@@ -567,7 +549,7 @@ bool AppDatabase::pp_setBookSeries(const AppBookRef& book, qint64 bookId)
     if (collectionId < 0)
         return false;
 
-    const SQLiteRecordSetRef links = mConnection->connection()->cachedStatement(kCollectionLinkOf).select({bookId, collectionId});
+    const SQLiteRecordSetRef links = mConnection->sqlite()->cachedStatement(kCollectionLinkOf).select({bookId, collectionId});
     if (!links)
         return false;
     const bool linked = !links->atEnd();
@@ -576,11 +558,11 @@ bool AppDatabase::pp_setBookSeries(const AppBookRef& book, qint64 bookId)
     links->close();
     if (!linked) {
         const double number = wanted >= 0 ? wanted : double(LibraryCollections(*this).maxBookIndexInCollection(collectionId) + 1);
-        return pp_run(kLinkCollection, {bookId, collectionId, number});
+        return mConnection->run(kLinkCollection, {bookId, collectionId, number});
     }
     // Without an index of its own the book keeps the place it has; of
     // several links to the series the first is the one kept.
     if (wanted < 0 || (index.isValid() && !index.isNull() && index.toDouble() == wanted))
         return true;
-    return pp_run(kSetCollectionIndex, {wanted, linkId});
+    return mConnection->run(kSetCollectionIndex, {wanted, linkId});
 }

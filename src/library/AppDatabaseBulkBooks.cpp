@@ -5,6 +5,7 @@
 #include "library/AppDatabase.h"
 #include "library/GrownPageCache.h"
 #include "library/LibraryCollections.h"
+#include "library/LibraryRows.h"
 
 #include "database/generic/SQLiteRecordSet.h"
 #include "database/records/DBCollection.h"
@@ -80,7 +81,7 @@ void AppDatabase::pp_selectWhereIn(const QString& head, const QVariantList& valu
         while (slice.size() < length)
             slice.append(QVariant());
         SQLiteStatement statement =
-            mConnection->connection()->cachedStatement(head + QStringLiteral(" IN (") + placeholders(length) + QLatin1Char(')') + tail);
+            mConnection->sqlite()->cachedStatement(head + QStringLiteral(" IN (") + placeholders(length) + QLatin1Char(')') + tail);
         const SQLiteRecordSetRef rows = statement.isNull() ? nullptr : statement.select(slice);
         if (!rows) {
             mConnection->setStatus(-50);
@@ -178,7 +179,7 @@ void AppDatabase::pp_formatsOfBooks(const QVariantList& bookIDs,
             location = std::make_shared<DBLocation>(stored->data());
             location->setOwner(pp_ownerRef());
         }
-        each(RecordValues::integer(row->data().value(QStringLiteral("resourceID"))), pp_formatOf(row, location));
+        each(RecordValues::integer(row->data().value(QStringLiteral("resourceID"))), LibraryRows(*this).formatOf(row, location));
     }
 }
 
@@ -190,7 +191,7 @@ QHash<qint64, QList<DBResourceFormatRef>> AppDatabase::formatsOfBooks(const QLis
         mConnection->setStatus(kStatusNotOpen);
         return formats;
     }
-    const GrownPageCache cache(*mConnection->connection(), bookIDs.size() > kBooksPerRead);
+    const GrownPageCache cache(*mConnection->sqlite(), bookIDs.size() > kBooksPerRead);
     // A few hundred books at a time: their locations are read with them.
     const QVariantList ids = distinctIDs(bookIDs);
     for (qsizetype first = 0; first < ids.size(); first += kBooksPerRead)
@@ -208,7 +209,7 @@ QHash<qint64, AppBookRef> AppDatabase::pp_fullBooksOfRows(const ZNTDBStorableLis
         for (const ZNTDBStorableRef& row : slice)
             bookIDs.append(idOf(row));
         const QVariantList ids = distinctIDs(bookIDs);
-        QHash<qint64, FullBookParts> parts;
+        QHash<qint64, LibraryRows::FullBookParts> parts;
 
         QVariantList historyKeys;
         for (const QVariant& id : ids)
@@ -230,7 +231,7 @@ QHash<qint64, AppBookRef> AppDatabase::pp_fullBooksOfRows(const ZNTDBStorableLis
                          [&](const SQLiteRecordSetRef& rows) {
                              for (; !rows->atEnd(); rows->moveNext()) {
                                  const QString role = RecordValues::text(rows->value(1));
-                                 FullBookParts& book = parts[RecordValues::integer(rows->value(0))];
+                                 LibraryRows::FullBookParts& book = parts[RecordValues::integer(rows->value(0))];
                                  QStringList* names = role == AppBookContributor::kRoleAuthor      ? &book.authors
                                      : role == AppBookContributor::kRolePublisher ? &book.publishers
                                                                                   : nullptr;
@@ -245,7 +246,7 @@ QHash<qint64, AppBookRef> AppDatabase::pp_fullBooksOfRows(const ZNTDBStorableLis
         QHash<qint64, ZNTDBStorableRef> collections;
         const QHash<qint64, QList<Membership>> memberships = pp_membershipsOf(ids, collections);
         for (auto it = memberships.cbegin(); it != memberships.cend(); ++it) {
-            FullBookParts& book = parts[it.key()];
+            LibraryRows::FullBookParts& book = parts[it.key()];
             const Membership& first = it.value().first();
             book.inCollection = true;
             book.collection = RecordValues::text(collections.value(first.collectionID)->data().value(QStringLiteral("title")));
@@ -262,11 +263,12 @@ QHash<qint64, AppBookRef> AppDatabase::pp_fullBooksOfRows(const ZNTDBStorableLis
             parts[book].annotations.append(record);
         }
 
+        LibraryRows reader(*this);
         for (const ZNTDBStorableRef& row : slice) {
             const qint64 id = idOf(row);
-            AppBookRef book = pp_fullBook(row, BookDetail::Full, [&](const DBResourceRef& record) {
-                FullBookParts own = parts.take(id);
-                own.history = pp_objectHistory(record, histories.value(historyKey(id)));
+            AppBookRef book = reader.fullBook(row, BookDetail::Full, [&](const DBResourceRef& record) {
+                LibraryRows::FullBookParts own = parts.take(id);
+                own.history = reader.objectHistory(record, histories.value(historyKey(id)));
                 return own;
             });
             if (book)

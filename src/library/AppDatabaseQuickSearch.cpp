@@ -8,17 +8,17 @@ using namespace ZNTDatabaseLib;
 bool AppDatabase::pp_deferSearchIndex()
 {
     return mCanDeferSearchIndex
-        && mConnection->connection()->cachedStatement(QStringLiteral("INSERT INTO resource_search_pending(id) VALUES (0)")).execute({});
+        && mConnection->sqlite()->cachedStatement(QStringLiteral("INSERT INTO resource_search_pending(id) VALUES (0)")).execute({});
 }
 
 bool AppDatabase::pp_indexPendingBooks()
 {
-    return pp_run(QStringLiteral("DELETE FROM resource_search_pending WHERE id=0"), {})
-        && pp_run(QStringLiteral("INSERT INTO resource_search(rowid, title, genre, type) "
+    return mConnection->run(QStringLiteral("DELETE FROM resource_search_pending WHERE id=0"), {})
+        && mConnection->run(QStringLiteral("INSERT INTO resource_search(rowid, title, genre, type) "
                                  "SELECT r.id, r.title, r.genre, r.type FROM resource_search_pending AS P "
                                  "CROSS JOIN resource AS R ON r.id=p.id"),
                   {})
-        && pp_run(QStringLiteral("DELETE FROM resource_search_pending"), {});
+        && mConnection->run(QStringLiteral("DELETE FROM resource_search_pending"), {});
 }
 
 QList<AppBookRef> AppDatabase::booksForKey(const QString& key, bool synopses)

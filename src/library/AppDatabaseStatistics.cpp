@@ -2,6 +2,7 @@
 #include "library/AppDatabase.h"
 
 #include "core/TextCollation.h"
+#include "library/LibraryRows.h"
 #include "library/LibraryStatistics.h"
 
 using namespace ZNTDatabaseLib;
@@ -15,7 +16,7 @@ QStringList AppDatabase::listOfGenres(const QString& filter)
 {
     QStringList genres;
     if (filter.isEmpty()) {
-        const QVariantList values = p_distinctValues(QStringLiteral("resource"), QStringLiteral("genre"));
+        const QVariantList values = LibraryRows(*this).distinctValues(QStringLiteral("resource"), QStringLiteral("genre"));
         for (const QVariant& value : values) {
             // NULL and "" both read as "": one empty entry.
             const QString genre = value.toString();
@@ -45,19 +46,4 @@ QStringList AppDatabase::listOfBookTypes()
     for (const QVariant& value : values)
         types.append(value.toString());
     return types;
-}
-
-QVariantList AppDatabase::p_distinctValues(const QString& table, const QString& column)
-{
-    QVariantList values;
-    const SQLiteConnectionRef connection = isValid() ? mConnection->connection() : nullptr;
-    if (!connection || !mConnection->tableFieldInfo(table, column))
-        return values;
-    const QString name = SQLiteConnection::identifier(column);
-    const SQLiteRecordSetRef rows =
-        connection->select(QStringLiteral("SELECT DISTINCT %1 from %2 ORDER BY %3")
-                               .arg(name, SQLiteConnection::identifier(table), TextCollation::sqlOrder(name)));
-    for (; rows && !rows->atEnd(); rows->moveNext())
-        values.append(rows->value(0));
-    return values;
 }

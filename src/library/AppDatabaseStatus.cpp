@@ -41,10 +41,10 @@ bool AppDatabase::updateBooksStatus(const QList<QPair<qint64, qint64>>& statuses
         idsByStatus[entry.second].append(entry.first);
     for (QList<qint64>& ids : idsByStatus)
         std::sort(ids.begin(), ids.end());
-    return pp_inOneFrame([&] {
+    return mConnection->inOneFrame([&] {
         QString sql = QStringLiteral("UPDATE resource SET status=? WHERE id IN (?");
         sql += QStringLiteral(",?").repeated(kChunk - 1) + QLatin1Char(')');
-        SQLiteStatement statement = mConnection->connection()->cachedStatement(sql);
+        SQLiteStatement statement = mConnection->sqlite()->cachedStatement(sql);
         QVariantList values(kChunk + 1);
         for (auto it = idsByStatus.cbegin(); it != idsByStatus.cend(); ++it) {
             const QList<qint64>& ids = it.value();

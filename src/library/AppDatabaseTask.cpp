@@ -206,7 +206,7 @@ void AppDatabaseTask::pp_fail(Outcome& outcome, qint64 status, const QString& me
 
 void AppDatabaseTask::pp_failWith(Outcome& outcome, const AppDatabase& library, const QString& what)
 {
-    const auto connection = library.connection().connection();
+    const auto connection = library.connection().sqlite();
     const QString detail = connection ? connection->errorMessage() : QString();
     pp_fail(outcome, library.error(), detail.isEmpty() ? what : what + QStringLiteral(": ") + detail);
 }
@@ -334,8 +334,8 @@ void AppDatabaseTask::p_load(const LoadLibrary& request, Done& done)
     if (libraryOpened)
         libraryOpened(library);
     done.loaded = library;
-    done.sortKeysStale = !library->connection().connection()->isReadOnly()
-        && !LibrarySortKeys(*library->connection().connection()).areCurrent();
+    done.sortKeysStale = !library->connection().sqlite()->isReadOnly()
+        && !LibrarySortKeys(*library->connection().sqlite()).areCurrent();
     done.outcome.success = true;
 }
 
@@ -358,7 +358,7 @@ AppDatabaseRef AppDatabaseTask::p_taskDatabase(const Run& run)
     }
     QMutexLocker lock(&mLock);
     mWorkerDB = own;
-    mInterruptible = own ? own->connection().connection() : nullptr;
+    mInterruptible = own ? own->connection().sqlite() : nullptr;
     return own;
 }
 

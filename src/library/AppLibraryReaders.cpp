@@ -140,14 +140,14 @@ std::shared_ptr<AppDatabase> AppLibraryReaders::openReader(const FolderItem& fol
     if (connector)
         connector->setTimeout(kReaderBusyTimeoutSeconds);
     auto db = std::make_shared<AppDatabase>();
-    if (!connector || !db->connect(connector) || !db->connection().connection())
+    if (!connector || !db->connect(connector) || !db->connection().sqlite())
         return nullptr;
     // Reads only: SQLite refuses every write on this connection.
-    db->connection().connection()->execute(QStringLiteral("PRAGMA query_only = ON"));
+    db->connection().sqlite()->execute(QStringLiteral("PRAGMA query_only = ON"));
     // Small reads by id (a cover, a screenful of rows): a mapping of the file
     // would gain nothing and would keep every cover page ever read resident
     // while the shelf scrolls the library, once per connection.
-    db->connection().connection()->execute(QStringLiteral("PRAGMA mmap_size = 0"));
+    db->connection().sqlite()->execute(QStringLiteral("PRAGMA mmap_size = 0"));
     return db;
 }
 
@@ -232,7 +232,7 @@ QString LibraryAuthors::sortNameOf(qint64 contributor) const
 LibraryAuthors AppLibraryReaders::libraryAuthors(AppDatabase& db)
 {
     LibraryAuthors authors;
-    const SQLiteConnectionRef connection = db.connection().connection();
+    const SQLiteConnectionRef connection = db.connection().sqlite();
     if (!connection)
         return authors;
     const std::optional<LargeArray<BookAuthorSortNames::Link>> links = BookAuthorSortNames::readLinks(*connection);
@@ -375,7 +375,7 @@ std::optional<qint64> readOnlyDataVersion(SQLiteConnection& connection)
 QList<CollectionListEntry> AppLibraryReaders::collectionEntries(AppDatabase& db, const QString& filter)
 {
     QList<CollectionListEntry> entries;
-    const SQLiteConnectionRef connection = db.connection().connection();
+    const SQLiteConnectionRef connection = db.connection().sqlite();
     if (!connection)
         return entries;
     const SQLiteRecordSetRef found = connection->select(
@@ -401,7 +401,7 @@ QList<CollectionListEntry> AppLibraryReaders::collectionEntries(AppDatabase& db,
 
 ContributorEntries AppLibraryReaders::contributorEntries(AppDatabase& db, const QString& role, const QString& filter)
 {
-    const SQLiteConnectionRef connection = db.connection().connection();
+    const SQLiteConnectionRef connection = db.connection().sqlite();
     if (!connection)
         return {};
     const QString keptKey = connection->fileName() + u'|' + role + u'|' + TextCollation::locale().name();
@@ -488,7 +488,7 @@ void AppLibraryReaders::pp_noteVersion(AppDatabase& db)
 {
     // Every pool connection is query-only: its version changes only by
     // other connections' commits.
-    const SQLiteConnectionRef connection = db.connection().connection();
+    const SQLiteConnectionRef connection = db.connection().sqlite();
     const std::optional<qint64> version = connection ? connection->dataVersion() : std::nullopt;
     if (!version)
         return;

@@ -50,7 +50,7 @@ void AppLibraryWriter::start(QObject* context, std::function<bool(AppDatabase& d
 
 bool AppLibraryWriter::inOneTransaction(AppDatabase& db, const std::function<bool()>& write)
 {
-    const ZNTDatabaseLib::SQLiteConnectionRef connection = db.connection().connection();
+    const ZNTDatabaseLib::SQLiteConnectionRef connection = db.connection().sqlite();
     if (!connection)
         return false;
     ZNTDatabaseLib::SQLiteConnection::Savepoint frame(*connection);

@@ -114,7 +114,7 @@ std::optional<LargeArray<BookAuthorSortNames::Link>> BookAuthorSortNames::readLi
 BookAuthorSortNames BookAuthorSortNames::read(AppDatabase& db)
 {
     BookAuthorSortNames authors;
-    const SQLiteConnectionRef connection = db.connection().connection();
+    const SQLiteConnectionRef connection = db.connection().sqlite();
     if (!connection)
         return authors;
     std::optional<LargeArray<Link>> read = readLinks(*connection);

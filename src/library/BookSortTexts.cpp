@@ -107,7 +107,7 @@ private:
 
 std::optional<ValuesById> BookSortTexts::readTitleRanks(AppDatabase& db)
 {
-    const SQLiteConnectionRef connection = db.connection().connection();
+    const SQLiteConnectionRef connection = db.connection().sqlite();
     if (!connection)
         return std::nullopt;
     // One snapshot for the check and both reads.
@@ -174,7 +174,7 @@ std::optional<ValuesById> BookSortTexts::readTitleRanks(AppDatabase& db)
 BookSortTexts BookSortTexts::readTitles(AppDatabase& db)
 {
     BookSortTexts texts;
-    const SQLiteConnectionRef connection = db.connection().connection();
+    const SQLiteConnectionRef connection = db.connection().sqlite();
     if (!connection)
         return texts;
     // The table in rowid order: no sort. A large one is read in row-id

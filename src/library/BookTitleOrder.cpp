@@ -28,7 +28,7 @@ QList<qint64> BookTitleOrder::withoutGenre(AppDatabase& db)
 
 QList<qint64> BookTitleOrder::p_read(AppDatabase& db, const QString& sql, const QVariantList& values)
 {
-    const SQLiteConnectionRef connection = db.connection().connection();
+    const SQLiteConnectionRef connection = db.connection().sqlite();
     if (!connection)
         return {};
     const SQLiteRecordSetRef rows = connection->select(sql, values);

@@ -6,6 +6,7 @@
 #include "database/generic/ZNTDBEntity.h"
 #include "database/records/DBAnnotations.h"
 #include "database/records/RecordValues.h"
+#include "library/LibraryRows.h"
 #include "library/SchemaNames.h"
 
 using namespace ZNTDatabaseLib;
@@ -92,7 +93,7 @@ QList<DBAnnotationsRef> LibraryAnnotations::p_annotations(qint64 ownerID, const 
     const QString sql = QStringLiteral("SELECT k.* from annotations K,%1 L WHERE k.id=l.annotationsID AND l.%2=? "
                                        "ORDER BY l.id ASC")
                             .arg(table, ownerColumn);
-    const auto owner = mLibrary.pp_ownerRef();
+    const auto owner = LibraryRows(mLibrary).owner();
     for (const ZNTDBStorableRef& row : mLibrary.connection().fetch(sql, {ownerID})) {
         auto record = std::make_shared<DBAnnotations>(row->data());
         record->setOwner(owner);
@@ -115,6 +116,6 @@ bool LibraryAnnotations::p_annotationIsRemovable(const DBAnnotationsRef& annotat
     if (LibraryLinkRows(mLibrary).p_linkEntryExists(SchemaNames::kBookAnnotationLinks, link) || LibraryLinkRows(mLibrary).p_linkEntryExists(SchemaNames::kCollectionAnnotationLinks, link))
         return false;
     // An unanswered question is no permission to delete.
-    return mLibrary.isValid() && !mLibrary.connection().connection()->hasError();
+    return mLibrary.isValid() && !mLibrary.connection().sqlite()->hasError();
 }
 

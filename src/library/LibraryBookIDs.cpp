@@ -23,7 +23,7 @@ QHash<QString, LibraryIDs> gIDs;                     // by canonical folder; gua
 // The first id of a statement's first row; 0 for none, -1 when it failed.
 qint64 firstIDOfBookRows(AppDatabase& library, const QString& sql, const QVariantList& values = {})
 {
-    const auto connection = library.connection().connection();
+    const auto connection = library.connection().sqlite();
     const ZNTDatabaseLib::SQLiteRecordSetRef rows = connection ? connection->cachedStatement(sql).select(values) : nullptr;
     if (!rows)
         return -1;

@@ -3,6 +3,7 @@
 
 #include "library/AppDatabase.h"
 #include "library/LibraryLinkRows.h"
+#include "library/LibraryRows.h"
 #include "library/LibrarySortKeys.h"
 
 #include "core/InParallel.h"
@@ -22,7 +23,7 @@ using namespace ZNTDatabaseLib;
 
 namespace {
 
-constexpr auto kListBySortTitle = AppDatabase::BookOrder::BySortTitle;
+constexpr auto kListBySortTitle = LibraryRows::BookOrder::BySortTitle;
 
 } // namespace
 
@@ -33,7 +34,7 @@ LibraryBookLists::BookList LibraryBookLists::listOfBooks(BookDetails details)
         return {};
     }
     if (!details.testFlag(BookDetail::Basic))
-        return mLibrary.p_booksForQuery(QStringLiteral("SELECT * from resource ORDER BY sort ASC"), {}, details,
+        return LibraryRows(mLibrary).booksForQuery(QStringLiteral("SELECT * from resource ORDER BY sort ASC"), {}, details,
                                         kListBySortTitle);
     // The rows in the order they lie in the file, then put in the order the
     // sort texts' index gives (their bytes, equal ones by id): walking the
@@ -45,7 +46,7 @@ LibraryBookLists::BookList LibraryBookLists::listOfBooks(BookDetails details)
     if (rows.isEmpty())
         return {};
     const std::vector<quint32> order = pp_wholeListOrder(rows);
-    return mLibrary.p_basicBooksFromRows(std::move(rows), details, order);
+    return LibraryRows(mLibrary).basicBooksFromRows(std::move(rows), details, order);
 }
 
 std::vector<qint64> LibraryBookLists::listOfBookIDs()
@@ -96,7 +97,7 @@ LibraryBookLists::BookList LibraryBookLists::basicBooksWithIDs(std::span<const q
         marks.fill(QStringLiteral("?"), qsizetype(part.size()));
         const QString sql = QStringLiteral("SELECT * from resource WHERE id IN (") + marks.join(QLatin1Char(','))
             + QLatin1Char(')');
-        for (AppBookRef& book : mLibrary.p_basicBooksFromRows(mLibrary.connection().fetchRows(sql, values),
+        for (AppBookRef& book : LibraryRows(mLibrary).basicBooksFromRows(mLibrary.connection().fetchRows(sql, values),
                                                               BookDetail::Basic)) {
             if (book && book->storedID() > 0)
                 byID.insert(book->storedID(), std::move(book));
@@ -135,7 +136,7 @@ std::vector<quint32> LibraryBookLists::pp_wholeListOrder(const ZNTDBRowList& row
     if (const std::vector<qint64> ids = pp_idsInKeyOrder(); !ids.empty())
         return pp_rowsInOrderOfIDs(rows, ids);
     const std::vector<quint32> byBytes = pp_sortBytesOrder(rows);
-    const std::vector<qsizetype> byTitle = mLibrary.pp_sortTitleOrder(rows, byBytes, Qt::AscendingOrder);
+    const std::vector<qsizetype> byTitle = LibraryRows::sortTitleOrder(rows, byBytes, Qt::AscendingOrder);
     std::vector<quint32> order(byTitle.size());
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = byBytes[size_t(byTitle[i])];
@@ -256,13 +257,13 @@ std::vector<quint32> LibraryBookLists::pp_rowsInOrderOfIDs(const ZNTDBRowList& r
 
 std::vector<qint64> LibraryBookLists::pp_idsInKeyOrder()
 {
-    LibrarySortKeys keys(*mLibrary.connection().connection());
+    LibrarySortKeys keys(*mLibrary.connection().sqlite());
     return keys.areCurrent() ? keys.idsInKeyOrder() : std::vector<qint64>();
 }
 
 bool LibraryBookLists::pp_sortKeysAreCurrent()
 {
-    return LibrarySortKeys(*mLibrary.connection().connection()).areCurrent();
+    return LibrarySortKeys(*mLibrary.connection().sqlite()).areCurrent();
 }
 
 LibraryBookLists::BookList LibraryBookLists::listOfBooks(BookDetails details, qint64 first, qint64 count)
@@ -271,14 +272,14 @@ LibraryBookLists::BookList LibraryBookLists::listOfBooks(BookDetails details, qi
         return {};
     // The keys' index gives the page at once (equal keys, equal texts, by id).
     if (pp_sortKeysAreCurrent())
-        return mLibrary.p_booksForQuery(QStringLiteral("SELECT r.* from ") + QLatin1String(LibrarySortKeys::kOrderedRows)
+        return LibraryRows(mLibrary).booksForQuery(QStringLiteral("SELECT r.* from ") + QLatin1String(LibrarySortKeys::kOrderedRows)
                                             + QStringLiteral(" ORDER BY k.sortKey, k.id LIMIT ? OFFSET ?"),
                                         {count, first}, details);
     // One page needs the whole order: SQLite keeps the page's rows as it
     // reads, with the collation; texts it finds equal by their bytes, then
     // by id, as the whole list has them.
     const QString order = TextCollation::sqlOrder(QStringLiteral("sort")) + QStringLiteral(", sort, id");
-    return mLibrary.p_booksForQuery(
+    return LibraryRows(mLibrary).booksForQuery(
         QStringLiteral("SELECT * from resource ORDER BY ") + order + QStringLiteral(" LIMIT ? OFFSET ?"),
         {count, first}, details);
 }
@@ -290,8 +291,8 @@ LibraryBookLists::BookList LibraryBookLists::pp_booksForView(const QString& view
                                       QStringLiteral("PDFResources"), QStringLiteral("TextResources")};
     if (!views.contains(view))
         return {};
-    return mLibrary.p_booksForQuery(QStringLiteral("SELECT * from ") + view + QStringLiteral(" ORDER BY sort DESC"), {},
-                                    BookDetail::Basic, AppDatabase::BookOrder::BySortTitleDescending);
+    return LibraryRows(mLibrary).booksForQuery(QStringLiteral("SELECT * from ") + view + QStringLiteral(" ORDER BY sort DESC"), {},
+                                    BookDetail::Basic, LibraryRows::BookOrder::BySortTitleDescending);
 }
 
 LibraryBookLists::BookList LibraryBookLists::listOfEBooks()
@@ -317,7 +318,7 @@ LibraryBookLists::BookList LibraryBookLists::listOfTextDocuments()
 LibraryBookLists::BookList LibraryBookLists::listOfBooksForStatus(qint64 flags)
 {
     // "&" binds before "=": the books that carry every bit of flags.
-    return mLibrary.p_booksForQuery(QStringLiteral("SELECT * from resource WHERE status & ?1=?1"), {flags},
+    return LibraryRows(mLibrary).booksForQuery(QStringLiteral("SELECT * from resource WHERE status & ?1=?1"), {flags},
                                     BookDetail::Basic);
 }
 
@@ -342,21 +343,21 @@ LibraryBookLists::BookList LibraryBookLists::listOfBooksForDate(const QDateTime&
     ids.reserve(rows.size());
     for (const ZNTDBStorableRef& row : rows)
         ids.append(DBObjectHistory(row->data()).referencedID());
-    return mLibrary.p_booksFromRawList(mLibrary.p_getEntitiesByIDs(ids, QStringLiteral("resource"), QStringList()),
-                                       BookDetail::Basic);
+    LibraryRows read(mLibrary);
+    return read.booksFromEntities(read.entitiesByIDs(ids, QStringLiteral("resource"), QStringList()), BookDetail::Basic);
 }
 
 LibraryBookLists::BookList LibraryBookLists::listOfBooksForCategories(const QString& genre, BookDetails details)
 {
     if (genre.isEmpty())
         return {};
-    return mLibrary.p_booksForStatement(mLibrary.preparedStatement(AppDatabase::Statement::BooksForGenres), {genre},
+    return LibraryRows(mLibrary).booksForStatement(mLibrary.preparedStatement(AppDatabase::Statement::BooksForGenres), {genre},
                                         details, kListBySortTitle);
 }
 
 LibraryBookLists::BookList LibraryBookLists::listOfBooksWithoutGenre(BookDetails details)
 {
-    return mLibrary.p_booksForQuery(
+    return LibraryRows(mLibrary).booksForQuery(
         QStringLiteral("SELECT * from resource WHERE genre IS NULL OR genre='' ORDER BY sort ASC"), {}, details,
         kListBySortTitle);
 }
@@ -368,7 +369,7 @@ LibraryBookLists::BookList LibraryBookLists::listOfBooksInCollection(const QStri
     const qint64 id = LibraryLinkRows(mLibrary).p_recordID(Pair(QStringLiteral("title"), title), QStringLiteral("collection"));
     if (id <= 0)
         return {};
-    return mLibrary.p_booksForStatement(mLibrary.preparedStatement(AppDatabase::Statement::BooksForCollection), {id},
+    return LibraryRows(mLibrary).booksForStatement(mLibrary.preparedStatement(AppDatabase::Statement::BooksForCollection), {id},
                                         BookDetail::Basic, kListBySortTitle);
 }
 
@@ -379,7 +380,7 @@ LibraryBookLists::BookList LibraryBookLists::listOfBooksInCollection(const AppBo
     const qint64 id = collection->collection()->id();
     if (id <= 0)
         return {};
-    return mLibrary.p_booksForStatement(mLibrary.preparedStatement(AppDatabase::Statement::BooksForCollection), {id},
+    return LibraryRows(mLibrary).booksForStatement(mLibrary.preparedStatement(AppDatabase::Statement::BooksForCollection), {id},
                                         details, kListBySortTitle);
 }
 
@@ -390,7 +391,7 @@ LibraryBookLists::BookList LibraryBookLists::listOfBooksForContributor(const App
     const qint64 id = contributor->contributor()->id();
     if (id <= 0)
         return {};
-    return mLibrary.p_booksForStatement(mLibrary.preparedStatement(AppDatabase::Statement::BooksForContributor),
+    return LibraryRows(mLibrary).booksForStatement(mLibrary.preparedStatement(AppDatabase::Statement::BooksForContributor),
                                         {id, contributor->role}, BookDetail::Basic, kListBySortTitle);
 }
 

@@ -14,6 +14,7 @@
 #include "database/records/DBLocation.h"
 #include "database/records/DBPictures.h"
 #include "database/records/RecordValues.h"
+#include "library/LibraryRows.h"
 #include "library/SchemaNames.h"
 
 #include <QSet>
@@ -81,12 +82,12 @@ AppBookCollectionRef LibraryCollections::p_getBookCollection(const ZNTDBStorable
     auto collection = std::make_shared<AppBookCollection>(record);
     if (!collection->isValid())
         return nullptr;
-    record->setOwner(mLibrary.pp_ownerRef());
+    record->setOwner(LibraryRows(mLibrary).owner());
     if (details.testFlag(BookDetail::Picture))
         collection->setImage(mLibrary.imageByID(record->pictureID()));
     collection->setAnnotations(LibraryAnnotations(mLibrary).p_annotations(record->id(), QStringLiteral("collection_annotations_link")));
     collection->addReview(LibraryReviews(mLibrary).p_reviews(record->id(), QStringLiteral("resource_collection_link")));
-    collection->setLocation(mLibrary.p_getLocation(record->locationID()));
+    collection->setLocation(LibraryRows(mLibrary).location(record->locationID()));
     collection->setIndexOfAssociatedBook(data.hasKey(SchemaNames::kIndexInCollection)
                                              ? RecordValues::real(data.value(SchemaNames::kIndexInCollection))
                                              : -1);
@@ -96,12 +97,12 @@ AppBookCollectionRef LibraryCollections::p_getBookCollection(const ZNTDBStorable
 AppBookCollectionRef LibraryCollections::collection(const QString& title, BookDetails details)
 {
     const qint64 id = LibraryLinkRows(mLibrary).p_recordID(Pair(QString(DBCollection::kColumnTitle), title), QString(DBCollection::kTable));
-    return p_getBookCollection(mLibrary.p_getEntityByID(id, DBCollection::kTable), details);
+    return p_getBookCollection(LibraryRows(mLibrary).entityByID(id, DBCollection::kTable), details);
 }
 
 AppBookCollectionRef LibraryCollections::collectionByID(qint64 collectionID)
 {
-    return p_getBookCollection(mLibrary.p_getEntityByID(collectionID, DBCollection::kTable), BookDetail::Picture);
+    return p_getBookCollection(LibraryRows(mLibrary).entityByID(collectionID, DBCollection::kTable), BookDetail::Picture);
 }
 
 ZNTDBStorableList LibraryCollections::p_getCollectionsForBook(qint64 bookID)
@@ -128,24 +129,24 @@ QList<AppBookCollectionRef> LibraryCollections::listOfCollectionsForBook(const A
 
 QStringList LibraryCollections::listOfCollectionNames()
 {
-    return textsOf(mLibrary.p_distinctValues(QString(DBCollection::kTable), QString(DBCollection::kColumnTitle)));
+    return textsOf(LibraryRows(mLibrary).distinctValues(QString(DBCollection::kTable), QString(DBCollection::kColumnTitle)));
 }
 
 QStringList LibraryCollections::listOfAccrualPolicies()
 {
-    return textsOf(mLibrary.p_distinctValues(QString(DBCollection::kTable), QString(DBCollection::kColumnAccrualPolicy)));
+    return textsOf(LibraryRows(mLibrary).distinctValues(QString(DBCollection::kTable), QString(DBCollection::kColumnAccrualPolicy)));
 }
 
 QStringList LibraryCollections::listOfAccrualPeriods()
 {
-    return textsOf(mLibrary.p_distinctValues(QString(DBCollection::kTable), QString(DBCollection::kColumnAccrualPeriodicity)));
+    return textsOf(LibraryRows(mLibrary).distinctValues(QString(DBCollection::kTable), QString(DBCollection::kColumnAccrualPeriodicity)));
 }
 
 qint64 LibraryCollections::p_statisticsOnCollection(qint64 collectionID, const QString& expression)
 {
     if (collectionID <= 0 || !mLibrary.isValid())
         return 0;
-    const SQLiteRecordSetRef rows = mLibrary.connection().connection()->select(
+    const SQLiteRecordSetRef rows = mLibrary.connection().sqlite()->select(
         QStringLiteral("SELECT ") + expression + QStringLiteral(" from resource_collection_link WHERE collectionID=?"),
         {collectionID});
     if (!rows || rows->atEnd())
@@ -199,7 +200,7 @@ const QString kCollectionsCollectionID = QStringLiteral("collectionID");
 
 // What a collection write may change in the objects: given back when the
 // write is undone.
-void LibraryCollections::pp_keepIds(AppDatabase::IdSnapshot& ids, const AppBookCollection& collection)
+void LibraryCollections::pp_keepIds(LibraryConnection::IdSnapshot& ids, const AppBookCollection& collection)
 {
     ids.keep(collection.collection(),
              {DBObjectCore::kColumnId, DBCollection::kColumnPictureID, DBCollection::kColumnLocationID});
@@ -228,16 +229,16 @@ bool LibraryCollections::updateCollections(const AppBookCollectionRef& collectio
 {
     if (!mLibrary.isValid() || !collection || !collection->isValid())
         return false;
-    AppDatabase::IdSnapshot ids;
+    LibraryConnection::IdSnapshot ids;
     pp_keepIds(ids, *collection);
-    return mLibrary.pp_inOneFrame(
+    return mLibrary.connection().inOneFrame(
         [&] { return collection->existsInDB() ? p_setCollection(collection) : p_addCollection(collection); },
         [&] { ids.restore(); });
 }
 
 QList<AppBookCollectionRef> LibraryCollections::updateCollections(QList<AppBookCollectionRef>& collections)
 {
-    return AppDatabase::pp_eachFromEnd<AppBookCollectionRef>(
+    return LibraryConnection::eachFromEnd<AppBookCollectionRef>(
         collections, [this](const AppBookCollectionRef& collection) { return updateCollections(collection); });
 }
 
@@ -247,7 +248,7 @@ bool LibraryCollections::p_addCollection(const AppBookCollectionRef& collection)
     if (!record->isStorable())
         return false;                                // no title: nothing is written
     qint64 locationID = record->locationID();
-    if (!collectionCoverSet(collection) || !mLibrary.pp_storeLocation(collection->location(), locationID))
+    if (!collectionCoverSet(collection) || !LibraryRows(mLibrary).storeLocation(collection->location(), locationID))
         return false;
     record->setLocationID(locationID);
     if (!mLibrary.insert(record))
@@ -271,7 +272,7 @@ bool LibraryCollections::p_setCollection(const AppBookCollectionRef& collection)
     const DBCollectionRef record = collection->collection();
     const QVariant collectionID = record->id();
     QList<DBAnnotationsRef> stored = LibraryAnnotations(mLibrary).p_annotations(record->id(), SchemaNames::kCollectionAnnotationLinks);
-    if (mLibrary.connection().connection()->hasError())
+    if (mLibrary.connection().sqlite()->hasError())
         return false;
     QList<qint64> toLink;
     for (const DBAnnotationsRef& annotation : collection->annotations()) {
@@ -329,7 +330,7 @@ bool LibraryCollections::p_setCollection(const AppBookCollectionRef& collection)
     }
 
     qint64 locationID = record->locationID();
-    if (!collectionCoverSet(collection) || !mLibrary.pp_storeLocation(collection->location(), locationID))
+    if (!collectionCoverSet(collection) || !LibraryRows(mLibrary).storeLocation(collection->location(), locationID))
         return false;
     record->setLocationID(locationID);
     return mLibrary.update(record);
@@ -340,12 +341,12 @@ bool LibraryCollections::removeCollections(const AppBookCollectionRef& collectio
     if (!mLibrary.isValid() || !collection || !collection->collection() || !collection->existsInDB())
         return false;
     const DBCollectionRef record = collection->collection();
-    AppDatabase::IdSnapshot ids;
+    LibraryConnection::IdSnapshot ids;
     pp_keepIds(ids, *collection);
     const auto owner = record->owner();              // the removal lets go of it
     // The collection row takes its location and cover rows with it (its
     // declared links).
-    if (!mLibrary.pp_inOneFrame([&] { return mLibrary.remove(record) && p_cleanupForBookCollectionDeletion(record); },
+    if (!mLibrary.connection().inOneFrame([&] { return mLibrary.remove(record) && p_cleanupForBookCollectionDeletion(record); },
                        [&] {
                            ids.restore();
                            record->setOwner(owner);
@@ -369,7 +370,7 @@ bool LibraryCollections::removeCollections(const AppBookCollectionRef& collectio
 
 QList<AppBookCollectionRef> LibraryCollections::removeCollections(const QList<AppBookCollectionRef>& collections)
 {
-    return AppDatabase::pp_lastFirst<AppBookCollectionRef>(collections, [this](const AppBookCollectionRef& item) { return item && item->isValid() && removeCollections(item); });
+    return LibraryConnection::lastFirst<AppBookCollectionRef>(collections, [this](const AppBookCollectionRef& item) { return item && item->isValid() && removeCollections(item); });
 }
 
 bool LibraryCollections::p_cleanupForBookCollectionDeletion(const DBCollectionRef& record)
@@ -381,10 +382,10 @@ bool LibraryCollections::p_cleanupForBookCollectionDeletion(const DBCollectionRe
     // Read through the link rows before they go; rows that could not be
     // read would be left behind, so a failed read fails the removal.
     const QList<DBAnnotationsRef> annotations = LibraryAnnotations(mLibrary).p_annotations(id, SchemaNames::kCollectionAnnotationLinks);
-    if (mLibrary.connection().connection()->hasError())
+    if (mLibrary.connection().sqlite()->hasError())
         return false;
     const QList<qint64> reviews = LibraryRemoval(mLibrary).pp_linkedReviewIDs(SchemaNames::kBookCollectionLinks, owner);
-    if (mLibrary.connection().connection()->hasError())
+    if (mLibrary.connection().sqlite()->hasError())
         return false;
     // The books stay; their memberships (and the collection's review links,
     // which share the table) go.
@@ -402,10 +403,10 @@ bool LibraryCollections::updateCollectionReviews(const AppBookCollectionRef& col
 {
     if (!mLibrary.isValid() || !collection || !collection->existsInDB())
         return false;
-    AppDatabase::IdSnapshot ids;
+    LibraryConnection::IdSnapshot ids;
     for (const DBReviewsRef& review : collection->availableReviews())
         ids.keep(review, {DBObjectCore::kColumnId});
-    return mLibrary.pp_inOneFrame(
+    return mLibrary.connection().inOneFrame(
         [&] {
             return LibraryReviews(mLibrary).p_updateReviews(collection->collection()->id(), collection->availableReviews(), removeMissing,
                                    SchemaNames::kBookCollectionLinks);
@@ -481,7 +482,7 @@ bool LibraryCollections::updateCollectionsAssociatedToBook(const AppBookRef& boo
                 // A new membership: the number given, else after the highest.
                 const double given = entry->indexOfAssociatedBook();
                 const double number = given > 0 ? given : double(maxBookIndexInCollection(id) + 1);
-                if (!mLibrary.pp_run(kAddNumberedMembership, {bookID, id, number}))
+                if (!mLibrary.connection().run(kAddNumberedMembership, {bookID, id, number}))
                     return false;
                 ++changes;
                 continue;
@@ -503,7 +504,7 @@ bool LibraryCollections::updateCollectionsAssociatedToBook(const AppBookRef& boo
                 undo.numbers.append({entry, entry->indexOfAssociatedBook()});
                 entry->setIndexOfAssociatedBook(wanted);
             }
-            if (!mLibrary.pp_run(kRenumberMembership, {wanted, RecordValues::integer(rows.first()->data().value(SchemaNames::kId))}))
+            if (!mLibrary.connection().run(kRenumberMembership, {wanted, RecordValues::integer(rows.first()->data().value(SchemaNames::kId))}))
                 return false;
             ++changes;
         }
@@ -518,7 +519,7 @@ bool LibraryCollections::updateCollectionsAssociatedToBook(const AppBookRef& boo
         }
         return true;
     };
-    if (!mLibrary.pp_inOneFrame(write, [&] { undo.restore(); }))
+    if (!mLibrary.connection().inOneFrame(write, [&] { undo.restore(); }))
         return false;
     return changes > 0;
 }
@@ -528,7 +529,7 @@ bool LibraryCollections::collectionsLinkToBooks(const QList<AppBookCollectionRef
 {
     if (!mLibrary.isValid())
         return false;
-    return mLibrary.pp_inOneFrame([&] {
+    return mLibrary.connection().inOneFrame([&] {
         for (const AppBookCollectionRef& collection : collections) {
             if (!collection || !collection->existsInDB())
                 continue;

@@ -124,7 +124,7 @@ private:
     qint64 p_statisticsOnCollection(qint64 collectionID, const QString& expression);
     // What a collection write may change in the objects: given back when
     // the write is undone.
-    static void pp_keepIds(AppDatabase::IdSnapshot& ids, const AppBookCollection& collection);
+    static void pp_keepIds(LibraryConnection::IdSnapshot& ids, const AppBookCollection& collection);
 
     AppDatabase& mLibrary;
 };

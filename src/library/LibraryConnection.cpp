@@ -1,6 +1,7 @@
 // LibraryConnection: the connection of one library database.
 #include "library/LibraryConnection.h"
 
+#include "database/generic/SQLiteRecordSet.h"
 #include "database/records/DBResource.h"
 #include "library/LibrarySortKeys.h"
 
@@ -28,4 +29,62 @@ void LibraryConnection::refuse(qint64 code, const QString& message)
     }
     libraryError = code;
     errorLocalizedDisplay(message);
+}
+
+bool LibraryConnection::inOneFrame(const std::function<bool()>& write, const std::function<void()>& undo)
+{
+    if (!isValid())
+        return false;
+    ZNTDatabaseLib::SQLiteConnection::Savepoint frame(*db);
+    if (frame.isActive() && write() && frame.release())
+        return true;
+    // The write's own code, before the rollback clears it.
+    const qint64 code = error() != 0 ? error() : db->errorCode();
+    frame.rollback();
+    if (undo)
+        undo();
+    setStatus(code);
+    return false;
+}
+
+qint64 LibraryConnection::firstID(const QString& sql, const QVariantList& values)
+{
+    const ZNTDatabaseLib::SQLiteRecordSetRef rows = db->cachedStatement(sql).select(values);
+    if (!rows)
+        return -1;
+    const qint64 id = rows->atEnd() ? 0 : rows->value(0).toLongLong();
+    rows->close();                                   // holds no read open
+    return id;
+}
+
+bool LibraryConnection::run(const QString& sql, const QVariantList& values)
+{
+    if (db->cachedStatement(sql).execute(values))
+        return true;
+    setStatus(db->errorCode());
+    return false;
+}
+
+// --- Ids given back when a write is undone
+
+void LibraryConnection::IdSnapshot::keep(const DBObjectCoreRef& record, std::initializer_list<QLatin1String> columns)
+{
+    if (!record || record->data().isNull())
+        return;
+    for (const QLatin1String column : columns) {
+        const QString name(column);
+        mSaved.append({record, name, record->data().hasKey(name), record->data().value(name)});
+    }
+}
+
+void LibraryConnection::IdSnapshot::restore() const
+{
+    // Latest first, so a record kept twice ends with its oldest values.
+    for (auto it = mSaved.crbegin(); it != mSaved.crend(); ++it) {
+        Dictionary data = it->record->data();
+        if (it->present)
+            data.setValue(it->column, it->value);
+        else
+            data.remove(it->column);                 // a column that was absent stays absent
+    }
 }

@@ -4,14 +4,22 @@
 // controller does but keep the books' sort keys in step with their sort
 // texts in every write of a book's record; it opens to the library's own classes the steps that
 // they run inside frames of their own (the entity writes without a frame,
-// the cached query and its walk, reading the schema again) and lets them
-// leave their status in the one status of the library.
+// the cached query and its walk, reading the schema again), gives them the
+// frame their writes run in and the statements those writes share, and lets
+// them leave their status in the one status of the library. The classes
+// over the library read its rows through LibraryRows.
 //
 // Ownership, threads and failures: those of ZNTDB. The entities it reads
 // and writes have the library (AppDatabase) as their owner, stamped when
 // the library connects it.
 
 #include "database/generic/ZNTDB.h"
+#include "database/records/DBObjectCore.h"
+
+#include <QLatin1String>
+#include <functional>
+#include <initializer_list>
+#include <utility>
 
 class LibraryConnection final : public ZNTDatabaseLib::ZNTDB {
 public:
@@ -27,6 +35,58 @@ public:
     using ZNTDB::p_insertEntityWithKey;
     using ZNTDB::p_removeEntity;
     using ZNTDB::p_updateEntity;
+
+    // The SQLite connection under this controller, for a statement of its
+    // own past the query cache; none when not connected.
+    ZNTDatabaseLib::SQLiteConnectionRef sqlite() const { return db; }
+
+    // --- Writes inside the library's frames (LibraryConnection.cpp)
+    // Runs write as one transaction (a savepoint, so it nests in the
+    // caller's): all it wrote stays, or, when it answers false or the frame
+    // cannot be opened or released, nothing does and undo runs. The failing
+    // write's status stays in error(). False at once when not connected.
+    bool inOneFrame(const std::function<bool()>& write, const std::function<void()>& undo = {});
+    // Statements of the library's own writes, compiled once per connection
+    // (names fixed in the source, values bound), run inside the caller's
+    // frame: the first column of the first row (0 for none, -1 when the
+    // statement failed), or a write (false, with SQLite's code as the
+    // status, when it failed).
+    qint64 firstID(const QString& sql, const QVariantList& values);
+    bool run(const QString& sql, const QVariantList& values);
+    // The items for which the one-item call answers true, last item first;
+    // each call is a transaction of its own, so one that fails leaves the
+    // others written. The second form empties items.
+    template <class T>
+    static QList<T> lastFirst(const QList<T>& items, const std::function<bool(const T&)>& call)
+    {
+        QList<T> done;
+        for (auto it = items.crbegin(); it != items.crend(); ++it) {
+            if (call(*it))
+                done.append(*it);
+        }
+        return done;
+    }
+    template <class T>
+    static QList<T> eachFromEnd(QList<T>& items, const std::function<bool(const T&)>& call)
+    {
+        const QList<T> taken = std::exchange(items, {});
+        return lastFirst(taken, call);
+    }
+    // Columns of records that a write may change (their ids), given back by
+    // the undo of its frame (a column that was absent is removed again).
+    class IdSnapshot {
+    public:
+        void keep(const DBObjectCoreRef& record, std::initializer_list<QLatin1String> columns);
+        void restore() const;                        // latest first: a record kept twice ends as it was first
+    private:
+        struct Saved {
+            DBObjectCoreRef record;
+            QString column;
+            bool present;
+            QVariant value;
+        };
+        QList<Saved> mSaved;
+    };
 
     // The status a library step leaves (0, 1000 not open, -50, SQLite's code).
     void setStatus(qint64 code) { libraryError = code; }

@@ -13,6 +13,7 @@
 #include "library/ContributorStatements.h"
 #include "library/LibraryPictures.h"
 #include "library/LibraryRemoval.h"
+#include "library/LibraryRows.h"
 #include "library/SchemaNames.h"
 
 #include <set>
@@ -55,7 +56,7 @@ QStringList LibraryContributors::listOfPublisher(const QString& filter)
 
 QStringList LibraryContributors::p_contributors(const QString& role, const QString& filter)
 {
-    const SQLiteConnectionRef connection = mLibrary.isValid() ? mLibrary.connection().connection() : nullptr;
+    const SQLiteConnectionRef connection = mLibrary.isValid() ? mLibrary.connection().sqlite() : nullptr;
     if (!connection)
         return QStringList();
     // Each contributor linked in the role once, by the bytes of its sort name
@@ -135,7 +136,7 @@ QList<AppBookContributorRef> LibraryContributors::listOfContributorsForBook(cons
 
 AppBookContributorRef LibraryContributors::contributorByID(qint64 contributorID, const QString& role)
 {
-    return p_contributorFromStorable(mLibrary.p_getEntityByID(contributorID, DBContributor::kTable), role,
+    return p_contributorFromStorable(LibraryRows(mLibrary).entityByID(contributorID, DBContributor::kTable), role,
                                      BookDetail::Picture);
 }
 
@@ -147,11 +148,11 @@ AppBookContributorRef LibraryContributors::p_contributorFromStorable(const ZNTDB
     auto record = std::make_shared<DBContributor>(row->data());
     auto contributor = std::make_shared<AppBookContributor>(record);
     contributor->role = role;
-    record->setOwner(mLibrary.pp_ownerRef());
+    record->setOwner(LibraryRows(mLibrary).owner());
     if (details.testFlag(BookDetail::Picture))
         contributor->setImage(mLibrary.imageByID(record->pictureID()));
     contributor->description = p_getDescription(record->descriptionID());
-    contributor->setLocation(mLibrary.p_getLocation(record->locationID()));
+    contributor->setLocation(LibraryRows(mLibrary).location(record->locationID()));
     return contributor;
 }
 
@@ -169,7 +170,7 @@ QList<AppBookContributorRef> LibraryContributors::p_contributorFromStorable(cons
 QString LibraryContributors::p_getDescription(qint64 annotationID)
 {
     const ZNTDBStorableRef row =
-        mLibrary.p_getEntityByID(annotationID, DBAnnotations::kTable, {QStringLiteral("content")});
+        LibraryRows(mLibrary).entityByID(annotationID, DBAnnotations::kTable, {QStringLiteral("content")});
     return row ? RecordValues::text(row->data().value(QStringLiteral("content"))) : QString();
 }
 
@@ -182,7 +183,7 @@ namespace {
 
 // What a contributor write may change in the objects: given back when the
 // write is undone.
-void LibraryContributors::pp_keepIds(AppDatabase::IdSnapshot& ids, const AppBookContributor& contributor)
+void LibraryContributors::pp_keepIds(LibraryConnection::IdSnapshot& ids, const AppBookContributor& contributor)
 {
     ids.keep(contributor.contributor(),
              {DBObjectCore::kColumnId, DBContributor::kColumnDescriptionID, DBContributor::kColumnPictureID,
@@ -208,16 +209,16 @@ bool LibraryContributors::updateContributors(const AppBookContributorRef& contri
 {
     if (!mLibrary.isValid() || !contributor || !contributor->isValid())
         return false;
-    AppDatabase::IdSnapshot ids;
+    LibraryConnection::IdSnapshot ids;
     pp_keepIds(ids, *contributor);
-    return mLibrary.pp_inOneFrame(
+    return mLibrary.connection().inOneFrame(
         [&] { return contributor->existsInDB() ? p_setContributor(contributor) : p_addContributor(contributor); },
         [&] { ids.restore(); });
 }
 
 QList<AppBookContributorRef> LibraryContributors::updateContributors(QList<AppBookContributorRef>& contributors)
 {
-    return AppDatabase::pp_eachFromEnd<AppBookContributorRef>(
+    return LibraryConnection::eachFromEnd<AppBookContributorRef>(
         contributors, [this](const AppBookContributorRef& contributor) { return updateContributors(contributor); });
 }
 
@@ -234,7 +235,7 @@ bool LibraryContributors::p_addContributor(const AppBookContributorRef& contribu
         record->setDescriptionID(mLibrary.connection().lastInsertRowID());
     }
     qint64 locationID = record->locationID();
-    if (!contributorImageSet(contributor) || !mLibrary.pp_storeLocation(contributor->location(), locationID))
+    if (!contributorImageSet(contributor) || !LibraryRows(mLibrary).storeLocation(contributor->location(), locationID))
         return false;
     record->setLocationID(locationID);
     if (!mLibrary.insert(record))
@@ -265,7 +266,7 @@ bool LibraryContributors::p_setContributor(const AppBookContributorRef& contribu
         record->setDescriptionID(0);
     }
     qint64 locationID = record->locationID();
-    if (!mLibrary.pp_storeLocation(contributor->location(), locationID))
+    if (!LibraryRows(mLibrary).storeLocation(contributor->location(), locationID))
         return false;
     record->setLocationID(locationID);
     // Without a picture the stored one stays.
@@ -280,7 +281,7 @@ bool LibraryContributors::removeContributors(const AppBookContributorRef& contri
         return false;
     const DBContributorRef record = contributor->contributor();
     const qint64 id = record->id();
-    AppDatabase::IdSnapshot ids;
+    LibraryConnection::IdSnapshot ids;
     pp_keepIds(ids, *contributor);
     const auto owner = record->owner();              // the removal lets go of it
     // The contributor row takes its description, picture and location rows
@@ -291,7 +292,7 @@ bool LibraryContributors::removeContributors(const AppBookContributorRef& contri
                                       {Pair(QStringLiteral("contributorID"), id)})
             && LibraryRemoval(mLibrary).pp_removeHistory(DBContributor::kTable, id);
     };
-    if (!mLibrary.pp_inOneFrame(removal, [&] {
+    if (!mLibrary.connection().inOneFrame(removal, [&] {
             ids.restore();
             record->setOwner(owner);
         }))
@@ -308,7 +309,7 @@ bool LibraryContributors::removeContributors(const AppBookContributorRef& contri
 
 QList<AppBookContributorRef> LibraryContributors::removeContributors(const QList<AppBookContributorRef>& contributors)
 {
-    return AppDatabase::pp_lastFirst<AppBookContributorRef>(contributors, [this](const AppBookContributorRef& item) {
+    return LibraryConnection::lastFirst<AppBookContributorRef>(contributors, [this](const AppBookContributorRef& item) {
         return item && item->isValid() && removeContributors(item);
     });
 }

@@ -92,7 +92,7 @@ private:
     bool p_setContributor(const ContributorRef& contributor);
     // What a contributor write may change in the objects: given back when
     // the write is undone.
-    static void pp_keepIds(AppDatabase::IdSnapshot& ids, const AppBookContributor& contributor);
+    static void pp_keepIds(LibraryConnection::IdSnapshot& ids, const AppBookContributor& contributor);
 
     AppDatabase& mLibrary;
 };

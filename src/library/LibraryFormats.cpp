@@ -36,7 +36,7 @@ bool LibraryFormats::p_updateFormats(qint64 bookId, const QList<DBResourceFormat
     if (!mLibrary.isValid())
         return false;
     QList<FormatIds> saved;
-    SQLiteConnection::Savepoint frame(*mLibrary.connection().connection());
+    SQLiteConnection::Savepoint frame(*mLibrary.connection().sqlite());
     const auto fail = [&] {
         frame.rollback();
         restore(saved);
@@ -76,7 +76,7 @@ bool LibraryFormats::p_updateFormats(qint64 bookId, const QList<DBResourceFormat
         }
     }
     if (frame.isActive() && !frame.release()) {
-        mLibrary.connection().setStatus(mLibrary.connection().connection()->errorCode());
+        mLibrary.connection().setStatus(mLibrary.connection().sqlite()->errorCode());
         restore(saved);
         return false;
     }
@@ -89,7 +89,7 @@ bool LibraryFormats::updateBookFormats(const AppBookRef& book)
         return false;
     const qint64 bookId = book->resource()->id();
     // The localised copies go second; a failure in either undoes both.
-    return mLibrary.pp_inOneFrame([&] {
+    return mLibrary.connection().inOneFrame([&] {
         return p_updateFormats(bookId, book->availableFormats())
             && p_updateFormats(bookId, book->availableLocalizations());
     });
@@ -109,14 +109,14 @@ QList<bool> LibraryFormats::updateBooksFormats(const QList<AppBookRef>& books)
                 if (format)
                     saved.append({format, format->id(), format->resourceID(), format->locationID()});
     }
-    SQLiteConnection::Savepoint frame(*mLibrary.connection().connection());
+    SQLiteConnection::Savepoint frame(*mLibrary.connection().sqlite());
     if (!frame.isActive())
         return written;
     // Through the library's own call, which a library of a test may watch.
     for (qsizetype i = 0; i < books.size(); ++i)
         written[i] = mLibrary.updateBookFormats(books.at(i));
     if (!frame.release()) {
-        const qint64 code = mLibrary.connection().connection()->errorCode();
+        const qint64 code = mLibrary.connection().sqlite()->errorCode();
         frame.rollback();
         restore(saved);
         mLibrary.connection().setStatus(code);
@@ -129,7 +129,7 @@ bool LibraryFormats::removeBookFormats(const QList<DBResourceFormatRef>& formats
 {
     if (!mLibrary.isValid())
         return false;
-    return mLibrary.pp_inOneFrame([&] {
+    return mLibrary.connection().inOneFrame([&] {
         // Each takes its location row with it (its declared link).
         return std::all_of(formats.cbegin(), formats.cend(), [this](const DBResourceFormatRef& format) {
             return !format || !format->exists() || mLibrary.remove(format);

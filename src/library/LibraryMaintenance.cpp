@@ -197,8 +197,8 @@ LibraryMaintenance::Outcome LibraryMaintenance::backupInto(const FolderItem& tar
         copy.reset();
         return discard(copyFailureStatus(code, target));
     }
-    const ZNTDatabaseLib::SQLiteConnectionRef connection = mLibrary.connection().connection();
-    const bool copied = connection->backupTo(*copy->connection().connection());
+    const ZNTDatabaseLib::SQLiteConnectionRef connection = mLibrary.connection().sqlite();
+    const bool copied = connection->backupTo(*copy->connection().sqlite());
     const qint64 status = copied ? copy->error() : qint64(connection->errorCode());
     copy.reset();                                    // closes the copy before its folder may go
     if (!copied)
@@ -259,7 +259,7 @@ LibraryMaintenance::Outcome LibraryMaintenance::optimise()
     const qint64 status = mLibrary.error();
     if (status == 0)
         return {true, 0};
-    if (mLibrary.connection().connection()->inTransaction())
-        mLibrary.connection().connection()->rollback();
+    if (mLibrary.connection().sqlite()->inTransaction())
+        mLibrary.connection().sqlite()->rollback();
     return {false, status};
 }

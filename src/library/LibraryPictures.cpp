@@ -5,6 +5,7 @@
 #include "core/gui/PictureUtilities.h"
 #include "library/AppDatabaseCovers.h"
 #include "library/LibraryRemoval.h"
+#include "library/LibraryRows.h"
 #include "database/generic/ZNTDBPictureFormats.h"
 #include "database/records/DBPictures.h"
 #include "database/records/DBResource.h"
@@ -287,7 +288,7 @@ QImage storedPictureImage(const QVariant& value)
 QList<QImage> LibraryPictures::imagesByIDs(const QList<qint64>& pictureIDs)
 {
     QList<QImage> images;
-    for (const ZNTDatabaseLib::ZNTDBStorableRef& row : mLibrary.p_getEntitiesByIDs(pictureIDs, DBPictures::kTable))
+    for (const ZNTDatabaseLib::ZNTDBStorableRef& row : LibraryRows(mLibrary).entitiesByIDs(pictureIDs, DBPictures::kTable))
         images.append(row ? storedPictureImage(row->data().value(QString(DBPictures::kColumnPicture))) : QImage());
     return images;
 }

@@ -30,7 +30,7 @@ bool LibraryRemoval::pp_deleteRows(const QString& table, const QList<Pair>& pair
     mLibrary.connection().setStatus(0);
     if (LibraryLinkRows(mLibrary).p_linkEntryRemove(table, pairs))
         return true;
-    return mLibrary.error() == 0 && !mLibrary.connection().connection()->hasError();
+    return mLibrary.error() == 0 && !mLibrary.connection().sqlite()->hasError();
 }
 
 bool LibraryRemoval::pp_rowExists(const QString& table, qint64 id)
@@ -63,7 +63,7 @@ bool LibraryRemoval::pp_removeUnusedAnnotations(const QList<DBAnnotationsRef>& a
             || links.p_linkEntryExists(QStringLiteral("contributor"),
                                        {Pair(QStringLiteral("descriptionID"), annotation->id())}))
             continue;
-        if (mLibrary.connection().connection()->hasError())
+        if (mLibrary.connection().sqlite()->hasError())
             return false;                            // an unanswered question is no permission to delete
         if (!pp_deleteRows(DBAnnotations::kTable, {Pair(SchemaNames::kId, annotation->id())}))
             return false;
@@ -78,7 +78,7 @@ bool LibraryRemoval::pp_removeUnusedReviews(const QList<qint64>& reviewIDs)
         const QList<Pair> used{Pair(SchemaNames::kReviewID, id)};
         if (links.p_linkEntryExists(SchemaNames::kBookReviewLinks, used) || links.p_linkEntryExists(SchemaNames::kBookCollectionLinks, used))
             continue;                                // another book or collection still holds it
-        if (mLibrary.connection().connection()->hasError())
+        if (mLibrary.connection().sqlite()->hasError())
             return false;
         if (!pp_deleteRows(DBReviews::kTable, {Pair(SchemaNames::kId, id)}))
             return false;
@@ -103,11 +103,11 @@ bool LibraryRemoval::removeBooks(const AppBookRef& book)
     if (!record || !record->exists())
         return false;
 
-    AppDatabase::IdSnapshot ids;
+    LibraryConnection::IdSnapshot ids;
     ids.keep(record, {DBObjectCore::kColumnId});
     const auto owner = record->owner();              // the removal lets go of it
     // The resource row takes its cover picture with it (its declared link).
-    return mLibrary.pp_inOneFrame([&] { return mLibrary.remove(record) && p_cleanupForBookDeletion(record); },
+    return mLibrary.connection().inOneFrame([&] { return mLibrary.remove(record) && p_cleanupForBookDeletion(record); },
                          [&] {
                              ids.restore();
                              record->setOwner(owner);
@@ -116,7 +116,7 @@ bool LibraryRemoval::removeBooks(const AppBookRef& book)
 
 QList<AppBookRef> LibraryRemoval::removeBooks(const QList<AppBookRef>& books)
 {
-    return mLibrary.pp_lastFirst<AppBookRef>(books, [this](const AppBookRef& book) {
+    return LibraryConnection::lastFirst<AppBookRef>(books, [this](const AppBookRef& book) {
         return book && book->isValid() && removeBooks(book);
     });
 }
@@ -130,13 +130,13 @@ bool LibraryRemoval::p_cleanupForBookDeletion(const DBResourceRef& record)
     // Read through the link rows before they go; rows that could not be
     // read would be left behind, so a failed read fails the removal.
     const QList<DBAnnotationsRef> annotations = LibraryAnnotations(mLibrary).p_annotations(id, SchemaNames::kBookAnnotationLinks);
-    if (mLibrary.connection().connection()->hasError())
+    if (mLibrary.connection().sqlite()->hasError())
         return false;
     const QList<qint64> reviews = pp_linkedReviewIDs(SchemaNames::kBookReviewLinks, book);
-    if (mLibrary.connection().connection()->hasError())
+    if (mLibrary.connection().sqlite()->hasError())
         return false;
     const ZNTDBStorableList formats = LibraryLinkRows(mLibrary).p_linkEntry(DBResourceFormat::kTable, {book});
-    if (mLibrary.connection().connection()->hasError())
+    if (mLibrary.connection().sqlite()->hasError())
         return false;
 
     if (!pp_deleteRows(kRemovalContributorLinks, {book}) || !pp_deleteRows(SchemaNames::kBookCollectionLinks, {book})

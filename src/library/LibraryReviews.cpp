@@ -93,10 +93,10 @@ bool LibraryReviews::updateBookReviews(const AppBookRef& book, bool removeMissin
 {
     if (!mLibrary.isValid() || !book || !book->existsInDB())
         return false;
-    AppDatabase::IdSnapshot ids;
+    LibraryConnection::IdSnapshot ids;
     for (const DBReviewsRef& review : book->availableReviews())
         ids.keep(review, {DBObjectCore::kColumnId});
-    return mLibrary.pp_inOneFrame(
+    return mLibrary.connection().inOneFrame(
         [&] {
             return p_updateReviews(book->resource()->id(), book->availableReviews(), removeMissing,
                                    SchemaNames::kBookReviewLinks);
@@ -110,7 +110,7 @@ bool LibraryReviews::removeReviews(const QList<DBReviewsRef>& reviews, const DBO
         return false;
     if (!std::dynamic_pointer_cast<DBResource>(owner) && !std::dynamic_pointer_cast<DBCollection>(owner))
         return false;
-    return mLibrary.pp_inOneFrame([&] {
+    return mLibrary.connection().inOneFrame([&] {
         return std::all_of(reviews.cbegin(), reviews.cend(), [&](const DBReviewsRef& review) {
             return !review || !review->exists() || (mLibrary.remove(review) && LibraryLinkRows(mLibrary).p_removeLinkForObj(review, owner));
         });

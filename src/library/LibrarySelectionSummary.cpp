@@ -136,10 +136,10 @@ std::optional<BookSelectionSummary> LibrarySelectionSummary::read(const QList<qi
                                                                   const std::atomic<bool>* stop,
                                                                   const std::function<void(qint64 done)>& progress)
 {
-    if (!mLibrary.isValid() || !mLibrary.connection().connection())
+    if (!mLibrary.isValid() || !mLibrary.connection().sqlite())
         return std::nullopt;
     Reading reading;
-    reading.connection = mLibrary.connection().connection();
+    reading.connection = mLibrary.connection().sqlite();
     reading.stop = stop;
     for (const qint64 id : ids) {
         if (id > 0 && !reading.books.contains(id)) {

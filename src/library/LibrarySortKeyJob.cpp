@@ -18,12 +18,12 @@ LibrarySortKeyJob::~LibrarySortKeyJob()
 void LibrarySortKeyJob::onRun()
 {
     auto library = std::make_shared<AppDatabase>();
-    if (!library->connect(AppDatabase::libraryConnector(mFolder)) || !library->connection().connection()) {
+    if (!library->connect(AppDatabase::libraryConnector(mFolder)) || !library->connection().sqlite()) {
         const qint64 status = library->error() ? library->error() : AppDatabase::kStatusNotOpen;
         updateUI(SortKeysMade{false, status, AppDatabase::notOpened(mFolder, status)});
         return;
     }
-    LibrarySortKeys keys(*library->connection().connection());
+    LibrarySortKeys keys(*library->connection().sqlite());
     if (keys.areCurrent()) {
         updateUI(SortKeysMade{true, 0, QString()});
         return;
@@ -35,7 +35,7 @@ void LibrarySortKeyJob::onRun()
         return true;
     });
     checkStop();                                     // stopped: rolled back, and the run reports Killed
-    const qint64 status = library->connection().connection()->errorCode();
+    const qint64 status = library->connection().sqlite()->errorCode();
     updateUI(SortKeysMade{made, made ? 0 : status,
                           made ? QString() : QStringLiteral("The books' sort keys could not be made")});
 }

@@ -3,6 +3,7 @@
 
 #include "base/AppLocalizedLists.h"
 #include "library/AppDatabase.h"
+#include "library/LibraryRows.h"
 #include "library/LikePattern.h"
 #include "library/SearchDatePeriod.h"
 #include "library/TextIndexQuery.h"
@@ -249,7 +250,7 @@ QList<AppBookRef> QuickSearchQuery::books(AppDatabase& library) const
         // share the table's pages (in the order of the dates each row would
         // be looked up afresh), and a text that finds much of the library
         // walks the table once instead of looking up each row.
-        return library.p_basicBooksFromRows(
+        return LibraryRows(library).basicBooksFromRows(
             library.connection().fetchRowsWithIDs(QString(DBResource::kTable),
                                      QStringLiteral("SELECT id from resource WHERE ") + condition.sql, condition.values),
             BookDetail::Basic);
@@ -263,13 +264,13 @@ QList<AppBookRef> QuickSearchQuery::books(AppDatabase& library) const
             std::stable_sort(rows.begin(), rows.end(),
                              [id](const ZNTDBRow& a, const ZNTDBRow& b) { return a.integer(id) < b.integer(id); });
         }
-        return library.p_basicBooksFromRows(rows, BookDetail::Basic);
+        return LibraryRows(library).basicBooksFromRows(rows, BookDetail::Basic);
     }
     // The same books as statement()'s, read without the set of ids SQL
     // would build and the look-up of each of their rows: the ids are
     // gathered here, and their rows read in one pass when they are many.
     const SqlStatement ids = pp_ids(indexesOf(library));
-    return library.p_basicBooksFromRows(library.connection().fetchRowsWithIDs(QString(DBResource::kTable), ids.sql, ids.values),
+    return LibraryRows(library).basicBooksFromRows(library.connection().fetchRowsWithIDs(QString(DBResource::kTable), ids.sql, ids.values),
                                         BookDetail::Basic);
 }
 
@@ -598,7 +599,7 @@ std::vector<qint64> QuickSearchQuery::bookIDs(AppDatabase& library) const
     std::vector<qint64> found;
     if (mText.isEmpty())
         return found;
-    const SQLiteConnectionRef connection = library.connection().connection();
+    const SQLiteConnectionRef connection = library.connection().sqlite();
     if (!connection) {
         library.connection().setStatus(AppDatabase::kStatusNotOpen);
         return found;

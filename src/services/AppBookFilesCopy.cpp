@@ -405,7 +405,7 @@ void removeEmptyLevelsAbove(const FolderItem& library, const FolderItem& bookFol
 QSet<QString> storedRelativePaths(AppDatabase& library)
 {
     QSet<QString> paths;
-    const auto connection = library.connection().connection();
+    const auto connection = library.connection().sqlite();
     if (!connection)
         return paths;
     const auto rows = connection->select(QStringLiteral("SELECT data FROM location WHERE type LIKE ?"),

@@ -244,7 +244,7 @@ bool AppBookFiles::removeBooksFromLibrary(AppDatabase& db, const QList<qint64>& 
 qint64 AppBookFiles::pp_recoverRemovals(const AppDatabaseRef& library, const LibraryPendingNotes::Note& note)
 {
     const FolderItem root = library->rootFolder();
-    const auto connection = library->connection().connection();
+    const auto connection = library->connection().sqlite();
     if (!connection)
         return -1;
     qint64 settled = 0;

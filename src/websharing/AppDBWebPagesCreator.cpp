@@ -477,7 +477,7 @@ void AppDBWebPagesCreator::p_refresh()
     });
     // data_version changes when another connection commits to the file.
     qint64 version = -1;
-    if (const auto connection = mDB->connection().connection())
+    if (const auto connection = mDB->connection().sqlite())
         version = connection->dataVersion().value_or(-1);
     if (version == mDataVersion && version != -1)
         return;

@@ -50,9 +50,9 @@ protected:
     }
     void sql(const QString& statement, const QVariantList& values = {})
     {
-        EXPECT_TRUE(library.db->connection().connection()->execute(statement, values)) << statement.toStdString();
+        EXPECT_TRUE(library.db->connection().sqlite()->execute(statement, values)) << statement.toStdString();
     }
-    qint64 lastRow() { return library.db->connection().connection()->select(QStringLiteral("SELECT last_insert_rowid()"))->value(0).toLongLong(); }
+    qint64 lastRow() { return library.db->connection().sqlite()->select(QStringLiteral("SELECT last_insert_rowid()"))->value(0).toLongLong(); }
     // A contributor of the book in role at position index, its name as given (may be NULL).
     void linkContributor(qint64 id, const QVariant& name, const char* role, int index)
     {
@@ -269,7 +269,7 @@ TEST_F(BookTableRowsTest, EveryKindOfBookGivesTheSameLineFromItsRows)
 
     // Every book of the library at once, in an order of its own, one twice.
     QList<qint64> ids;
-    const auto rowsOfLibrary = library.db->connection().connection()->select(QStringLiteral("SELECT id FROM resource ORDER BY id DESC"));
+    const auto rowsOfLibrary = library.db->connection().sqlite()->select(QStringLiteral("SELECT id FROM resource ORDER BY id DESC"));
     for (; !rowsOfLibrary->atEnd(); rowsOfLibrary->moveNext())
         ids << rowsOfLibrary->value(0).toLongLong();
     ids.move(0, ids.size() / 2);

@@ -60,7 +60,7 @@ public:
     }
     void setUid(qint64 id, const QString& uid)
     {
-        EXPECT_TRUE(db->connection().connection()->execute(QStringLiteral("UPDATE resource SET uid=? WHERE id=?"), {uid, id}));
+        EXPECT_TRUE(db->connection().sqlite()->execute(QStringLiteral("UPDATE resource SET uid=? WHERE id=?"), {uid, id}));
     }
     // Puts the stored book into collections by title, numbered as given
     // (-1: no number).
@@ -73,7 +73,7 @@ public:
         LibraryCollections(*db).updateCollectionsAssociatedToBook(stored, collections);
         for (const auto& m : memberships) {
             const QVariant number = m.second == -1 ? QVariant() : QVariant(m.second);
-            EXPECT_TRUE(db->connection().connection()->execute(
+            EXPECT_TRUE(db->connection().sqlite()->execute(
                 QStringLiteral("UPDATE resource_collection_link SET resourceIndexInCollection=? WHERE resourceID=? "
                                "AND collectionID=(SELECT id FROM collection WHERE title=?)"),
                 {number, id, m.first}));

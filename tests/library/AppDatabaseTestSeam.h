@@ -2,11 +2,13 @@
 // The tests' one door to the protected steps of the library database: each
 // testOnly... member runs the step of that name on the library it was made
 // for. Tests reach everything else through the public calls of AppDatabase
-// and of the classes over it (LibraryLinkRows, LibraryContributors, ...).
+// and of the classes over it (LibraryLinkRows, LibraryContributors, ...);
+// the reads below are LibraryRows', kept here by the names the tests use.
 //
 //   seam(db).testOnlyUseSearchIndex(false);           // the quick search scans
 
 #include "library/AppDatabase.h"
+#include "library/LibraryRows.h"
 
 class AppDatabaseTestSeam {
 public:
@@ -29,33 +31,33 @@ public:
     // Internals of reading
     StorableList testOnlyBookAssociatedInfo(const QString& table, qint64 bookID)
     {
-        return mLibrary.p_getBookAssociatedInfo(table, bookID);
+        return LibraryRows(mLibrary).rowsOfBook(table, bookID);
     }
     DBObjectHistoryRef testOnlyObjectHistory(const DBObjectCoreRef& record)
     {
-        return mLibrary.p_getObjectHistory(record);
+        return LibraryRows(mLibrary).objectHistory(record);
     }
     StorableList testOnlyEntitiesByIDs(const QList<qint64>& ids, const QString& table,
                                        const QStringList& columns = {})
     {
-        return mLibrary.p_getEntitiesByIDs(ids, table, columns);
+        return LibraryRows(mLibrary).entitiesByIDs(ids, table, columns);
     }
     StorableRef testOnlyEntityByID(qint64 id, const QString& table, const QStringList& columns = {})
     {
-        return mLibrary.p_getEntityByID(id, table, columns);
+        return LibraryRows(mLibrary).entityByID(id, table, columns);
     }
-    DBLocationRef testOnlyLocation(qint64 locationID) { return mLibrary.p_getLocation(locationID); }
+    DBLocationRef testOnlyLocation(qint64 locationID) { return LibraryRows(mLibrary).location(locationID); }
     AppBookRef testOnlyBookFromStorable(const StorableRef& row, BookDetails details)
     {
-        return mLibrary.p_bookFromStorable(row, details);
+        return LibraryRows(mLibrary).fullBook(row, details);
     }
     AppBookRef testOnlyBookFromStorableBasic(const StorableRef& row, BookDetails details)
     {
-        return mLibrary.p_bookFromStorableBasic(row, details);
+        return LibraryRows(mLibrary).basicBook(row, details);
     }
     QList<AppBookRef> testOnlyBooksFromRawList(const StorableList& rows, BookDetails details)
     {
-        return mLibrary.p_booksFromRawList(rows, details);
+        return LibraryRows(mLibrary).booksFromEntities(rows, details);
     }
 
     // Whether the quick search asks the text index (when it is there).

@@ -41,7 +41,7 @@ QMap<QString, QStringList> tableRows(const QString& folder)
     const AppDatabaseRef library = openLibrary(folder);
     for (const QString& table : kBatchTables) {
         QStringList rows;
-        const auto set = library->connection().connection()->select(QStringLiteral("SELECT * FROM \"%1\" ORDER BY id").arg(table));
+        const auto set = library->connection().sqlite()->select(QStringLiteral("SELECT * FROM \"%1\" ORDER BY id").arg(table));
         for (bool more = set && !set->atEnd(); more; more = set->moveNext()) {
             QStringList values;
             for (int i = 0; i < set->columnCount(); ++i) {
@@ -141,7 +141,7 @@ TEST_F(BookBatchWritesTest, StoresTheRowsTheArrayCallStores)
     EXPECT_TRUE(books.last()->existsInDB());
     EXPECT_EQ(books.last()->resource()->id(), 5);
     // The text index knows every title.
-    EXPECT_EQ(batched->db->connection().connection()->select(
+    EXPECT_EQ(batched->db->connection().sqlite()->select(
                   QStringLiteral("SELECT count(*) FROM resource_search WHERE resource_search MATCH '\"edited\"'"))->value(0).toInt(),
               4);
 }
@@ -173,7 +173,7 @@ TEST_F(BookBatchWritesTest, ABatchThatFailsLeavesEveryTableAsItWas)
         if (row.withInvalidBook)
             books.insert(2, std::make_shared<AppBook>());
         if (row.trigger)
-            ASSERT_TRUE(library->db->connection().connection()->execute(QString::fromLatin1(row.trigger)));
+            ASSERT_TRUE(library->db->connection().sqlite()->execute(QString::fromLatin1(row.trigger)));
         QList<qint64> reviewIds;
         for (const AppBookRef& book : books)
             for (const DBReviewsRef& review : book->availableReviews())
@@ -183,7 +183,7 @@ TEST_F(BookBatchWritesTest, ABatchThatFailsLeavesEveryTableAsItWas)
         if (!row.withInvalidBook)
             EXPECT_NE(library->db->error(), 0);
         if (row.trigger)
-            ASSERT_TRUE(library->db->connection().connection()->execute(QStringLiteral("DROP TRIGGER fail")));
+            ASSERT_TRUE(library->db->connection().sqlite()->execute(QStringLiteral("DROP TRIGGER fail")));
         EXPECT_EQ(tableRows(library->dir.path()), before);
         EXPECT_FALSE(books.last()->existsInDB());
         QList<qint64> reviewIdsAfter;
@@ -212,14 +212,14 @@ TEST_F(BookBatchWritesTest, ABatchThatFailsLeavesEveryTableAsItWas)
 TEST_F(BookBatchWritesTest, NestsInTheCallersTransaction)
 {
     const auto library = startingLibrary();
-    SQLiteConnection& connection = *library->db->connection().connection();
+    SQLiteConnection& connection = *library->db->connection().sqlite();
     ASSERT_TRUE(connection.execute(QStringLiteral("BEGIN")));
     ASSERT_TRUE(connection.execute(QStringLiteral("UPDATE resource SET rating = 5 WHERE id = 1")));
     QList<AppBookRef> books = editedBooks(*library->db);
     books.append(std::make_shared<AppBook>());
     EXPECT_FALSE(library->db->updateBooksAsOne(books));
     ASSERT_TRUE(connection.execute(QStringLiteral("COMMIT")));
-    EXPECT_EQ(openLibrary(library->dir.path())->connection().connection()->select(
+    EXPECT_EQ(openLibrary(library->dir.path())->connection().sqlite()->select(
                   QStringLiteral("SELECT rating || '|' || title FROM resource WHERE id = 1"))->value(0).toString(),
               QStringLiteral("5.0|Sample 1"));
 

@@ -20,7 +20,7 @@ TEST_F(LibraryFolderTest, SortTextsHoldEveryStoredTitleByItsId)
         ASSERT_TRUE(db->updateBooks(book));
         ids.append(book->resource()->id());
     }
-    ASSERT_TRUE(db->connection().connection()->execute(QStringLiteral("UPDATE resource SET title = NULL WHERE id = ?"), {ids.at(3)}));
+    ASSERT_TRUE(db->connection().sqlite()->execute(QStringLiteral("UPDATE resource SET title = NULL WHERE id = ?"), {ids.at(3)}));
     struct Row { const char* why; qint64 farId; };
     const Row rows[] = {
         {"ids close together", 0},
@@ -29,7 +29,7 @@ TEST_F(LibraryFolderTest, SortTextsHoldEveryStoredTitleByItsId)
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
         if (r.farId) {
-            ASSERT_TRUE(db->connection().connection()->execute(QStringLiteral("UPDATE resource SET id = ? WHERE id = ?"),
+            ASSERT_TRUE(db->connection().sqlite()->execute(QStringLiteral("UPDATE resource SET id = ? WHERE id = ?"),
                                                   {r.farId, ids.at(2)}));
             ids[2] = r.farId;
         }

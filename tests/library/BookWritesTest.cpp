@@ -51,7 +51,7 @@ protected:
     QStringList rows(const QString& table, const QStringList& leaveOut = {}) const
     {
         QStringList result;
-        const auto set = reopen()->connection().connection()->select(QStringLiteral("SELECT * FROM \"%1\" ORDER BY id").arg(table));
+        const auto set = reopen()->connection().sqlite()->select(QStringLiteral("SELECT * FROM \"%1\" ORDER BY id").arg(table));
         for (bool more = set && !set->atEnd(); more; more = set->moveNext()) {
             QStringList values;
             for (int i = 0; i < set->columnCount(); ++i) {
@@ -383,7 +383,7 @@ TEST_F(BookWritesTest, ArrayFormTakesBooksFromTheEnd)
     EXPECT_TRUE(db->updateBooks(none).isEmpty());
     EXPECT_FALSE(db->updateBooks(AppBookRef()));
     // The larger page cache of a list call is given back.
-    const auto cacheSize = [this] { return db->connection().connection()->select("PRAGMA cache_size")->value(0).toLongLong(); };
+    const auto cacheSize = [this] { return db->connection().sqlite()->select("PRAGMA cache_size")->value(0).toLongLong(); };
     const qint64 cacheBefore = cacheSize();
 
     // Stored books in the list are written back, not added again.

@@ -38,7 +38,7 @@ AppDatabaseTask::Outcome loadAsAWindowDoes(const QString& folder)
 void fillLibrary(const QString& folder)
 {
     const AppDatabaseRef library = openLibrary(folder);
-    const auto connection = library->connection().connection();
+    const auto connection = library->connection().sqlite();
     for (int i = 0; i < 400; ++i)
         connection->execute(QStringLiteral("INSERT INTO resource (title, sort) VALUES (?, ?)"),
                             {QStringLiteral("Book %1 %2").arg(i).arg(QString(200, u'y')), QStringLiteral("b%1").arg(i)});
@@ -52,7 +52,7 @@ void damageTheBookTable(const QString& folder)
     qint64 pageSize = 0;
     {
         const AppDatabaseRef library = openLibrary(folder);
-        const auto connection = library->connection().connection();
+        const auto connection = library->connection().sqlite();
         const auto rows = connection->select(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'resource'"));
         root = rows && !rows->atEnd() ? rows->value(0).toLongLong() : 0;
         const auto size = connection->select(QStringLiteral("PRAGMA page_size"));
@@ -145,7 +145,7 @@ TEST(DamagedLibraries, DamageTheOpeningMissesIsFoundByTheCheckAndWritesSayWhy)
     EXPECT_FALSE(LibraryFileCheck::problems(FolderItem(dir.path())).isEmpty());
 
     const AppDatabaseRef library = openLibrary(dir.path());
-    const auto connection = library->connection().connection();
+    const auto connection = library->connection().sqlite();
     EXPECT_FALSE(connection->execute(QStringLiteral("INSERT INTO resource (title, sort) VALUES ('x', 'x')")));
     EXPECT_EQ(AppLibraryStatus::cause(connection->errorCode()), QStringLiteral("The library's file is damaged."));
 }

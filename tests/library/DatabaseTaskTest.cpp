@@ -174,7 +174,7 @@ TEST_F(DatabaseTask, LoadOpensTheLibraryAndAConnectionOfItsOwn)
     const AppDatabaseRef own = task.taskDatabase();
     ASSERT_TRUE(own && own->isValid());
     EXPECT_NE(own, window);
-    EXPECT_NE(own->connection().connection(), window->connection().connection());
+    EXPECT_NE(own->connection().sqlite(), window->connection().sqlite());
     EXPECT_EQ(own->source().value<FolderItem>().path(), window->source().value<FolderItem>().path());
     EXPECT_GE(task.executionTime(), 0.0);
 }

@@ -19,7 +19,7 @@ inline std::shared_ptr<AppDatabase> connected(const QString& folder)
 inline qint64 count(const QString& folder)
 {
     const auto own = connected(folder);
-    const auto rows = own ? own->connection().connection()->select(QStringLiteral("PRAGMA freelist_count")) : nullptr;
+    const auto rows = own ? own->connection().sqlite()->select(QStringLiteral("PRAGMA freelist_count")) : nullptr;
     return rows && !rows->atEnd() ? rows->value(0).toLongLong() : -1;
 }
 
@@ -27,7 +27,7 @@ inline qint64 count(const QString& folder)
 inline bool add(const QString& folder)
 {
     const auto own = connected(folder);
-    return own && own->connection().connection()->executeScript(QStringLiteral(
+    return own && own->connection().sqlite()->executeScript(QStringLiteral(
                "CREATE TABLE spare(x); "
                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
                "INSERT INTO spare SELECT randomblob(3000) FROM n; "

@@ -82,7 +82,7 @@ protected:
     QStringList storedRows() const
     {
         QStringList result;
-        const auto connection = reopen()->connection().connection();
+        const auto connection = reopen()->connection().sqlite();
         for (const char* table : {"resource", "reviews", "resource_reviews_link", "annotations", "contributor"}) {
             const auto set = connection->select(QStringLiteral("SELECT * FROM \"%1\" ORDER BY id").arg(QLatin1String(table)));
             for (bool more = set && !set->atEnd(); more; more = set->moveNext()) {

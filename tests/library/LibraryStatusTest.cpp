@@ -46,8 +46,8 @@ TEST(LibraryStatus, NamesTheCauseOfEachFailureInWordsAndKeepsTheCode)
 TEST_F(LibraryFolderTest, TheCodesWordedAreTheOnesTheLibraryGives)
 {
     exec(QStringLiteral("INSERT INTO resource (title) VALUES ('Dune')"));
-    EXPECT_FALSE(db->connection().connection()->execute(QStringLiteral("INSERT INTO resource (id, title) VALUES (1, 'Again')")));
-    EXPECT_EQ(AppLibraryStatus::cause(db->connection().connection()->errorCode()), AppLibraryStatus::cause(19));
+    EXPECT_FALSE(db->connection().sqlite()->execute(QStringLiteral("INSERT INTO resource (id, title) VALUES (1, 'Again')")));
+    EXPECT_EQ(AppLibraryStatus::cause(db->connection().sqlite()->errorCode()), AppLibraryStatus::cause(19));
 
     // A library of its own, closed before its file is made unwritable.
     QTemporaryDir other;
@@ -58,7 +58,7 @@ TEST_F(LibraryFolderTest, TheCodesWordedAreTheOnesTheLibraryGives)
         GTEST_SKIP() << "the library's file cannot be made unwritable here";
     const auto readOnly = AppDatabase::openExisting(FolderItem(other.path()));
     ASSERT_TRUE(readOnly);
-    EXPECT_FALSE(readOnly->connection().connection()->execute(QStringLiteral("INSERT INTO resource (title) VALUES ('Emma')")));
-    EXPECT_EQ(AppLibraryStatus::cause(readOnly->connection().connection()->errorCode()),
+    EXPECT_FALSE(readOnly->connection().sqlite()->execute(QStringLiteral("INSERT INTO resource (title) VALUES ('Emma')")));
+    EXPECT_EQ(AppLibraryStatus::cause(readOnly->connection().sqlite()->errorCode()),
               QStringLiteral("The library cannot be written: it is read-only."));
 }

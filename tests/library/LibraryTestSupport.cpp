@@ -24,13 +24,13 @@ void LibraryFolderTest::SetUp()
 void LibraryFolderTest::exec(const QString& sql, const QVariantList& values) const
 {
     const AppDatabaseRef other = reopen();
-    ASSERT_TRUE(other->connection().connection()->execute(sql, values)) << other->connection().connection()->errorMessage().toStdString();
+    ASSERT_TRUE(other->connection().sqlite()->execute(sql, values)) << other->connection().sqlite()->errorMessage().toStdString();
 }
 
 QVariantList LibraryFolderTest::column(const QString& sql, const QVariantList& values) const
 {
     QVariantList result;
-    const auto rows = reopen()->connection().connection()->select(sql, values);
+    const auto rows = reopen()->connection().sqlite()->select(sql, values);
     for (bool more = rows && !rows->atEnd(); more; more = rows->moveNext())
         result.append(rows->value(0));
     return result;

@@ -6,6 +6,7 @@
 #include "ebook/record/ZNTEBook.h"
 #include "model/book/AppBook.h"
 #include "library/LibraryBookLists.h"
+#include "library/LibraryRows.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ class LightBooksTest : public LibraryFolderTest {
 protected:
     AppBookRef lightBook(qint64 id)
     {
-        const QList<AppBookRef> books = db->p_booksForQuery(
+        const QList<AppBookRef> books = LibraryRows(*db).booksForQuery(
             QStringLiteral("SELECT * from resource WHERE id=?"), {id}, BookDetail::Basic);
         return books.size() == 1 ? books.first() : nullptr;
     }

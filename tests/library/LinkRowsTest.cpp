@@ -91,7 +91,7 @@ TEST_F(LinkRowsTest, AddNestsInTheCallersTransaction)
     // A book's write is one transaction: a link added inside it goes when
     // the write is undone.
     {
-        SQLiteConnection::Savepoint write(*db->connection().connection());
+        SQLiteConnection::Savepoint write(*db->connection().sqlite());
         ASSERT_TRUE(LibraryLinkRows(*db).p_linkEntryAdd(kAnnotationLinks, {Pair("resourceID", 9), Pair("annotationsID", 4)}));
         write.rollback();
     }

@@ -207,7 +207,7 @@ TEST_F(LibraryFolderTest, OptimizeCompactsTheFile)
         exec(QStringLiteral("INSERT INTO pictures (picture) VALUES (?)"), {QByteArray(4096, 'p')});
     exec(QStringLiteral("DELETE FROM pictures"));
     const auto pages = [this] {
-        const auto rows = db->connection().connection()->select(QStringLiteral("PRAGMA page_count"));
+        const auto rows = db->connection().sqlite()->select(QStringLiteral("PRAGMA page_count"));
         return rows && !rows->atEnd() ? rows->value(0).toLongLong() : -1;
     };
     const qint64 before = pages();
@@ -225,7 +225,7 @@ TEST_F(LibraryFolderTest, OptimizeAndTheCheckpointLeaveTheWriteAheadLogEmpty)
 {
     const QString log = pathOf(AppDatabase::kDatabaseFileName + QLatin1String("-wal"));
     const auto fill = [](const AppDatabaseRef& library) {
-        const ZNTDatabaseLib::SQLiteConnectionRef connection = library->connection().connection();
+        const ZNTDatabaseLib::SQLiteConnectionRef connection = library->connection().sqlite();
         ASSERT_TRUE(connection->begin());
         for (int i = 0; i < 100; ++i)
             ASSERT_TRUE(connection->execute(QStringLiteral("INSERT INTO pictures (picture) VALUES (?)"),
@@ -248,10 +248,10 @@ TEST_F(LibraryFolderTest, OptimizeAndTheCheckpointLeaveTheWriteAheadLogEmpty)
 
 TEST_F(LibraryFolderTest, FailingVacuumReportsItsCodeAndRollsBack)
 {
-    ASSERT_TRUE(db->connection().connection()->begin());
-    ASSERT_TRUE(db->connection().connection()->execute(QStringLiteral("INSERT INTO resource (title) VALUES ('Dune')")));
+    ASSERT_TRUE(db->connection().sqlite()->begin());
+    ASSERT_TRUE(db->connection().sqlite()->execute(QStringLiteral("INSERT INTO resource (title) VALUES ('Dune')")));
     EXPECT_FALSE(db->optimize());                    // VACUUM refuses to run inside a transaction
     EXPECT_EQ(db->error(), 1);
-    EXPECT_FALSE(db->connection().connection()->inTransaction());
+    EXPECT_FALSE(db->connection().sqlite()->inTransaction());
     EXPECT_EQ(count(QStringLiteral("resource")), 0);
 }

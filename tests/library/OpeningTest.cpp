@@ -34,7 +34,7 @@ TEST_F(LibraryFolderTest, NewLibraryFolderGetsDatabaseSettingsAndMarker)
     EXPECT_TRUE(QFile::exists(pathOf(".metadata_never_index")));
     EXPECT_EQ(QFileInfo(pathOf(".metadata_never_index")).size(), 0);
     EXPECT_TRUE(QFile::exists(pathOf("Folvane.fvl")));
-    EXPECT_EQ(db->connection().connection()->journalMode(), QStringLiteral("wal"));
+    EXPECT_EQ(db->connection().sqlite()->journalMode(), QStringLiteral("wal"));
     EXPECT_EQ(db->connection().dbUserVersion(), AppDatabase::kSchemaVersion);
     EXPECT_EQ(db->source().value<FolderItem>(), FolderItem(pathOf("Folvane.fvl")));
     EXPECT_EQ(db->rootFolder(), FolderItem(folder()));
@@ -207,7 +207,7 @@ TEST(LibraryOpening, EmptyFileOpensAndPreparesLater)
     auto library = std::make_shared<AppDatabase>();
     ASSERT_TRUE(library->connect(fileConnector(dir.filePath("Folvane.fvl"))));
     EXPECT_TRUE(seam(library).testOnlyStatementAsConnected(AppDatabaseTestSeam::Statement::PictureByID).isNull());
-    ASSERT_TRUE(library->connection().connection()->execute(QStringLiteral("CREATE TABLE pictures (id INTEGER PRIMARY KEY, picture BLOB)")));
+    ASSERT_TRUE(library->connection().sqlite()->execute(QStringLiteral("CREATE TABLE pictures (id INTEGER PRIMARY KEY, picture BLOB)")));
     EXPECT_FALSE(seam(library).testOnlyPreparedStatement(AppDatabaseTestSeam::Statement::PictureByID).isNull());
     EXPECT_TRUE(QFile::exists(dir.filePath("info.plist")));
 }
@@ -215,11 +215,11 @@ TEST(LibraryOpening, EmptyFileOpensAndPreparesLater)
 TEST_F(LibraryFolderTest, SecondConnectionReadsWhileTheFirstWrites)
 {
     exec(QStringLiteral("INSERT INTO resource (title) VALUES ('Dune')"));
-    ASSERT_TRUE(db->connection().connection()->begin());
-    ASSERT_TRUE(db->connection().connection()->execute(QStringLiteral("INSERT INTO resource (title) VALUES ('Emma')")));
+    ASSERT_TRUE(db->connection().sqlite()->begin());
+    ASSERT_TRUE(db->connection().sqlite()->execute(QStringLiteral("INSERT INTO resource (title) VALUES ('Emma')")));
     const AppDatabaseRef reader = reopen();
     EXPECT_EQ(reader->rowCount(QStringLiteral("resource")), 1);   // not blocked, sees the committed state
-    ASSERT_TRUE(db->connection().connection()->commit());
+    ASSERT_TRUE(db->connection().sqlite()->commit());
     EXPECT_EQ(reader->rowCount(QStringLiteral("resource")), 2);
 }
 

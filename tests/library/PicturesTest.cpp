@@ -271,7 +271,7 @@ TEST_F(PicturesTest, CoverWriteNestsInTheCallersTransaction)
 {
     const AppBookRef book = bookWithCover(redPngOf(600, 800));
     {
-        SQLiteConnection::Savepoint write(*db->connection().connection());
+        SQLiteConnection::Savepoint write(*db->connection().sqlite());
         ASSERT_TRUE(LibraryPictures(*db).bookCoverSet(book));
         write.rollback();
     }

@@ -353,7 +353,7 @@ TEST_F(QuickSearch, LinkedBooksWaitingForTheIndexAreFoundInsideAWrite)
                         "INSERT INTO resource_contributor_link (resourceID,contributorID,role,contributorIndexInList) "
                         "SELECT i, 901, 'aut', 1 FROM n WHERE i % 2 = 0 OR i > 3000"));
     ASSERT_TRUE(db->hasSearchIndex());
-    SQLiteConnection& own = *db->connection().connection();
+    SQLiteConnection& own = *db->connection().sqlite();
     SQLiteConnection::Savepoint write(own);
     ASSERT_TRUE(write.isActive());
     // New books wait for the index, as while a list of books is written.

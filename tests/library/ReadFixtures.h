@@ -32,7 +32,7 @@ protected:
     void script(const QString& sql) const
     {
         const AppDatabaseRef other = reopen();
-        ASSERT_TRUE(other->connection().connection()->executeScript(sql)) << other->connection().connection()->errorMessage().toStdString();
+        ASSERT_TRUE(other->connection().sqlite()->executeScript(sql)) << other->connection().sqlite()->errorMessage().toStdString();
     }
 
     void addFixture() const

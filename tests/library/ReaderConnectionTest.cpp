@@ -25,7 +25,7 @@ TEST_F(LibraryFolderTest, AReaderWaitsForALockHeldForAMoment)
     const QString copy = pathOf(QStringLiteral("copy"));
     ASSERT_TRUE(QDir().mkpath(copy));
     const QString file = QDir(copy).filePath(QLatin1String(AppDatabase::kDatabaseFileName));
-    ASSERT_TRUE(db->connection().connection()->execute(QStringLiteral("VACUUM INTO ?"), {file}));
+    ASSERT_TRUE(db->connection().sqlite()->execute(QStringLiteral("VACUUM INTO ?"), {file}));
 
     // Another connection takes the file for itself and lets go a little later.
     std::promise<bool> locked;
@@ -108,7 +108,7 @@ TEST_F(LibraryFolderTest, AReadersAuthorListFollowsEveryChangeBetweenTwoReads)
     // The library's own connection writes: its reads never trust a list
     // kept from before its own change.
     EXPECT_EQ(authors(*db), changes[3].expected);
-    ASSERT_TRUE(db->connection().connection()->execute(QStringLiteral("UPDATE contributor SET name = 'Al Moor', sort = 'Moor, Al' WHERE id = ?"),
+    ASSERT_TRUE(db->connection().sqlite()->execute(QStringLiteral("UPDATE contributor SET name = 'Al Moor', sort = 'Moor, Al' WHERE id = ?"),
                                           {idOf("Eve moss")}));
     EXPECT_EQ(authors(*db), QStringList({"Dan Berg#0", "Al Moor#0", "Carol Young#7"}));
     EXPECT_EQ(authors(*reader), authors(*db)) << "and the reader sees it too";

@@ -19,7 +19,7 @@ QStringList RecordsTest::rowsOutside(const QStringList& tables) const
     const AppDatabaseRef other = reopen();
     // The tables of rows (the search index's own tables left out: they keep
     // bookkeeping rows in every library, and so does the sort keys' rules).
-    QStringList names = other->connection().connection()->tableNames();
+    QStringList names = other->connection().sqlite()->tableNames();
     names.removeAll(QLatin1String(LibrarySortKeys::kRulesTable));
     names.sort();
     for (const QString& table : std::as_const(names)) {
@@ -28,7 +28,7 @@ QStringList RecordsTest::rowsOutside(const QStringList& tables) const
         // The books' sort keys change with their rows.
         if (table == QLatin1String(LibrarySortKeys::kTable) && tables.contains(QStringLiteral("resource"), Qt::CaseInsensitive))
             continue;
-        const auto set = other->connection().connection()->select(QStringLiteral("SELECT * FROM \"%1\" ORDER BY id").arg(table));
+        const auto set = other->connection().sqlite()->select(QStringLiteral("SELECT * FROM \"%1\" ORDER BY id").arg(table));
         for (bool more = set && !set->atEnd(); more; more = set->moveNext()) {
             QStringList cells;
             for (int i = 0; i < set->columnCount(); ++i) {

@@ -59,7 +59,7 @@ TEST_F(LibraryFolderTest, NewLibraryHasEveryTableAndColumn)
         {"resource_sort_key", {"id:INTEGER", "sortKey:BLOB"}},
         {"resource_sort_key_rules", {"id:INTEGER", "rules:TEXT"}},
     };
-    const QMap<QString, QStringList> actual = tableColumns(db->connection().connection());
+    const QMap<QString, QStringList> actual = tableColumns(db->connection().sqlite());
     EXPECT_EQ(actual.keys(), expected.keys());
     for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
         SCOPED_TRACE(it.key().toStdString());
@@ -71,8 +71,8 @@ TEST_F(LibraryFolderTest, NewLibraryHasEveryTableAndColumn)
         EXPECT_TRUE(column(QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE \"notnull\"=1"), {it.key()})
                         .isEmpty());
         const AppDatabaseRef other = reopen();
-        ASSERT_TRUE(other->connection().connection()->execute(QStringLiteral("INSERT INTO \"%1\" DEFAULT VALUES").arg(it.key())));
-        EXPECT_EQ(other->maxRowID(it.key()), other->connection().connection()->lastInsertRowId());
+        ASSERT_TRUE(other->connection().sqlite()->execute(QStringLiteral("INSERT INTO \"%1\" DEFAULT VALUES").arg(it.key())));
+        EXPECT_EQ(other->maxRowID(it.key()), other->connection().sqlite()->lastInsertRowId());
     }
 }
 
@@ -114,7 +114,7 @@ TEST_F(LibraryFolderTest, TheLabelsToChooseFromWalkTheirIndex)
     // The list of labels a location's field offers: each once, in order,
     // read from the index alone, however many locations there are.
     QStringList steps;                               // the plan's "detail" column
-    const auto rows = db->connection().connection()->select(
+    const auto rows = db->connection().sqlite()->select(
         QStringLiteral("EXPLAIN QUERY PLAN SELECT DISTINCT label from location ORDER BY label ASC"));
     for (bool more = rows && !rows->atEnd(); more; more = rows->moveNext())
         steps.append(rows->value(3).toString());

@@ -89,8 +89,8 @@ TEST_F(SearchIndexTest, TheNamesIndexNeverAnswersWithStaleNames)
     EXPECT_EQ(searchBothWays(db, QStringLiteral("ashdown")), id);
     // Written and rolled back: never found.
     {
-        SQLiteConnection::Savepoint frame(*db->connection().connection());
-        ASSERT_TRUE(db->connection().connection()->execute(
+        SQLiteConnection::Savepoint frame(*db->connection().sqlite());
+        ASSERT_TRUE(db->connection().sqlite()->execute(
             QStringLiteral("UPDATE contributor SET name='Vera Phantom' WHERE name='Quentin Ashdown'")));
         frame.rollback();
     }
@@ -99,17 +99,17 @@ TEST_F(SearchIndexTest, TheNamesIndexNeverAnswersWithStaleNames)
     // A removed name is gone.
     exec(QStringLiteral("DELETE FROM contributor WHERE name='Harbour House'"));
     EXPECT_TRUE(searchBothWays(db, QStringLiteral("harbour")).isEmpty());
-    EXPECT_TRUE(db->connection().connection()->execute(
+    EXPECT_TRUE(db->connection().sqlite()->execute(
         QStringLiteral("INSERT INTO contributor_search(contributor_search) VALUES ('integrity-check')")))
-        << db->connection().connection()->errorMessage().toStdString();
+        << db->connection().sqlite()->errorMessage().toStdString();
 }
 
 TEST_F(SearchIndexTest, TheIndexNeverAnswersWithStaleRows)
 {
     const auto checkIndex = [this] {
-        EXPECT_TRUE(db->connection().connection()->execute(
+        EXPECT_TRUE(db->connection().sqlite()->execute(
             QStringLiteral("INSERT INTO resource_search(resource_search) VALUES ('integrity-check')")))
-            << db->connection().connection()->errorMessage().toStdString();
+            << db->connection().sqlite()->errorMessage().toStdString();
     };
     // Written: found at once.
     AppBookRef zephyr = BookBuilder("Zephyr Quest").genre("Adventure").build();
@@ -126,10 +126,10 @@ TEST_F(SearchIndexTest, TheIndexNeverAnswersWithStaleRows)
     EXPECT_EQ(searchBothWays(db, QStringLiteral("mystery")), QList<qint64>{id});
     // Written and rolled back: never found.
     {
-        SQLiteConnection::Savepoint frame(*db->connection().connection());
-        ASSERT_TRUE(db->connection().connection()->execute(
+        SQLiteConnection::Savepoint frame(*db->connection().sqlite());
+        ASSERT_TRUE(db->connection().sqlite()->execute(
             QStringLiteral("INSERT INTO resource (title, sort) VALUES ('Ghost Volume', 'Ghost Volume')")));
-        ASSERT_TRUE(db->connection().connection()->execute(QStringLiteral("UPDATE resource SET title='Phantom' WHERE id=?"), {id}));
+        ASSERT_TRUE(db->connection().sqlite()->execute(QStringLiteral("UPDATE resource SET title='Phantom' WHERE id=?"), {id}));
         frame.rollback();
     }
     EXPECT_TRUE(searchBothWays(db, QStringLiteral("ghost")).isEmpty());
@@ -150,9 +150,9 @@ TEST_F(SearchIndexTest, AListOfBooksIsIndexedWhenItsWriteEnds)
         return column(QStringLiteral("SELECT count(*) FROM resource_search_pending")).value(0).toLongLong();
     };
     const auto integrity = [this] {
-        EXPECT_TRUE(db->connection().connection()->execute(
+        EXPECT_TRUE(db->connection().sqlite()->execute(
             QStringLiteral("INSERT INTO resource_search(resource_search) VALUES ('integrity-check')")))
-            << db->connection().connection()->errorMessage().toStdString();
+            << db->connection().sqlite()->errorMessage().toStdString();
     };
     // New books, one of them twice, and a stored book renamed, in one list.
     AppBookRef amber = BookBuilder("Amber Road").genre("Travel").build();
@@ -171,7 +171,7 @@ TEST_F(SearchIndexTest, AListOfBooksIsIndexedWhenItsWriteEnds)
 
     // A list written inside a frame that is then undone leaves no trace.
     {
-        SQLiteConnection::Savepoint outer(*db->connection().connection());
+        SQLiteConnection::Savepoint outer(*db->connection().sqlite());
         QList<AppBookRef> undone = {BookBuilder("Velvet Storm").build(), BookBuilder("Copper Tide").build()};
         ASSERT_EQ(db->updateBooks(undone).size(), 2);
         EXPECT_EQ(searchBothWays(db, QStringLiteral("velvet")).size(), 1);   // seen inside the frame
@@ -216,7 +216,7 @@ protected:
     }
     qint64 scalar(const AppDatabaseRef& db, const QString& sql)
     {
-        const auto rows = db->connection().connection()->select(sql);
+        const auto rows = db->connection().sqlite()->select(sql);
         return rows && !rows->atEnd() ? rows->value(0).toLongLong() : -1;
     }
     QTemporaryDir dir;
@@ -233,7 +233,7 @@ TEST_F(OldLibraryTest, OpeningAddsTheIndexAndFillsIt)
     EXPECT_EQ(searchBothWays(db, QStringLiteral("garden")), QList<qint64>{1});
     EXPECT_EQ(searchBothWays(db, QStringLiteral("crime")), (QList<qint64>{1, 3}));
     // Kept up to date from now on, and opening again changes nothing.
-    ASSERT_TRUE(db->connection().connection()->execute(QStringLiteral("UPDATE resource SET title='Iron Bridge' WHERE id=2")));
+    ASSERT_TRUE(db->connection().sqlite()->execute(QStringLiteral("UPDATE resource SET title='Iron Bridge' WHERE id=2")));
     const AppDatabaseRef again = openLibrary(dir.path());
     EXPECT_EQ(searchBothWays(again, QStringLiteral("iron")), QList<qint64>{2});
     EXPECT_TRUE(searchBothWays(again, QStringLiteral("copper")).isEmpty());
@@ -241,7 +241,7 @@ TEST_F(OldLibraryTest, OpeningAddsTheIndexAndFillsIt)
                                            "AND type='trigger'")),
               3);
     // The tables a program without the index knows are all there is to it.
-    EXPECT_FALSE(again->connection().connection()->tableNames().contains(QStringLiteral("resource_search")));
+    EXPECT_FALSE(again->connection().sqlite()->tableNames().contains(QStringLiteral("resource_search")));
 }
 
 TEST_F(OldLibraryTest, AMigrationCutShortLeavesTheLibraryAsItWas)
@@ -259,10 +259,10 @@ TEST_F(OldLibraryTest, AMigrationCutShortLeavesTheLibraryAsItWas)
     EXPECT_FALSE(db->hasSearchIndex());
     EXPECT_EQ(scalar(db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name LIKE 'resource_search%'")), 1);
     // Writes work without the index's triggers, and the search scans.
-    ASSERT_TRUE(db->connection().connection()->execute(QStringLiteral("UPDATE resource SET genre='Essay' WHERE id=2")));
+    ASSERT_TRUE(db->connection().sqlite()->execute(QStringLiteral("UPDATE resource SET genre='Essay' WHERE id=2")));
     EXPECT_EQ(SameResults::sortedIds(db->booksForKey(QStringLiteral("crime"), false)), (QList<qint64>{1, 3}));
     // Once the obstacle is gone, the next open migrates.
-    ASSERT_TRUE(db->connection().connection()->execute(QStringLiteral("DROP TABLE resource_search_idx")));
+    ASSERT_TRUE(db->connection().sqlite()->execute(QStringLiteral("DROP TABLE resource_search_idx")));
     const AppDatabaseRef again = openLibrary(dir.path());
     EXPECT_EQ(again->connection().dbUserVersion(), AppDatabase::kSchemaVersion);
     EXPECT_TRUE(again->hasSearchIndex());
@@ -275,7 +275,7 @@ TEST_F(OldLibraryTest, AnIndexLeftFromBeforeIsMadeAnew)
     const AppDatabaseRef db = openLibrary(dir.path());
     ASSERT_TRUE(db->hasSearchIndex());
     // Set back to version 1 and written without the triggers: stale.
-    ASSERT_TRUE(db->connection().connection()->executeScript(QStringLiteral(
+    ASSERT_TRUE(db->connection().sqlite()->executeScript(QStringLiteral(
         "DROP TRIGGER resource_search_update; UPDATE resource SET title='Silent River' WHERE id=1;"
         "PRAGMA user_version = 1;")));
     const AppDatabaseRef again = openLibrary(dir.path());
@@ -362,7 +362,7 @@ TEST_F(Version2LibraryTest, AMigrationCutShortLeavesVersion2AsItWas)
     EXPECT_EQ(searchBothWays(db, QStringLiteral("cobalt")).size(), 1);
     EXPECT_EQ(searchBothWays(db, QStringLiteral("amber")), QList<qint64>{4});
     // Once the obstacle is gone, the next open migrates.
-    ASSERT_TRUE(db->connection().connection()->execute(QStringLiteral("DROP VIEW resource_search_pending")));
+    ASSERT_TRUE(db->connection().sqlite()->execute(QStringLiteral("DROP VIEW resource_search_pending")));
     const AppDatabaseRef again = openLibrary(dir.path());
     EXPECT_EQ(again->connection().dbUserVersion(), AppDatabase::kSchemaVersion);
     EXPECT_TRUE(deferringTriggers(again));
@@ -396,7 +396,7 @@ protected:
     static QString planOf(const AppDatabaseRef& db, const QString& key)
     {
         const auto statement = QuickSearchQuery(key, false).statement(QuickSearchQuery::indexesOf(*db));
-        const auto plan = db->connection().connection()->select(QStringLiteral("EXPLAIN QUERY PLAN ") + statement.sql, statement.values);
+        const auto plan = db->connection().sqlite()->select(QStringLiteral("EXPLAIN QUERY PLAN ") + statement.sql, statement.values);
         QStringList steps;
         for (bool more = plan && !plan->atEnd(); more; more = plan->moveNext())
             steps.append(plan->value(3).toString());
@@ -406,7 +406,7 @@ protected:
     QStringList linkIndexes(const AppDatabaseRef& db)
     {
         QStringList indexes;
-        const auto rows = db->connection().connection()->select(QStringLiteral(
+        const auto rows = db->connection().sqlite()->select(QStringLiteral(
             "SELECT l.name, (SELECT group_concat(name) FROM pragma_index_info(l.name)) FROM "
             "pragma_index_list('resource_contributor_link') AS l ORDER BY l.name"));
         for (bool more = rows && !rows->atEnd(); more; more = rows->moveNext())
@@ -463,7 +463,7 @@ TEST_F(Version3LibraryTest, AMigrationCutShortLeavesVersion3AsItWas)
     EXPECT_TRUE(db->hasSearchIndex());
     expectContributorsFound(db);
     // Once the obstacle is gone, the next open migrates.
-    ASSERT_TRUE(db->connection().connection()->execute(QStringLiteral("DROP TABLE resource_contributor_link_contributor_book_idx")));
+    ASSERT_TRUE(db->connection().sqlite()->execute(QStringLiteral("DROP TABLE resource_contributor_link_contributor_book_idx")));
     const AppDatabaseRef again = openLibrary(dir.path());
     EXPECT_EQ(again->connection().dbUserVersion(), AppDatabase::kSchemaVersion);
     EXPECT_EQ(linkIndexes(again).size(), 2);
@@ -494,7 +494,7 @@ TEST_F(Version3LibraryTest, OpeningVersion4IndexesTheNames)
     EXPECT_TRUE(QuickSearchQuery(QStringLiteral("zola"), false).statement(QuickSearchQuery::indexesOf(*db)).sql.contains(
         QStringLiteral("contributor_search MATCH")));
     expectContributorsFound(db);
-    EXPECT_TRUE(db->connection().connection()->execute(
+    EXPECT_TRUE(db->connection().sqlite()->execute(
         QStringLiteral("INSERT INTO contributor_search(contributor_search) VALUES ('integrity-check')")));
     // A year is looked up in the dates' index, not by reading every book.
     const QString steps = planOf(db, QStringLiteral("1999"));
@@ -521,14 +521,14 @@ TEST_F(Version3LibraryTest, OpeningNarrowsTheIndexUpdateTrigger)
     }
     const AppDatabaseRef db = openLibrary(dir.path());
     ASSERT_TRUE(db->isValid());
-    const auto trigger = db->connection().connection()->select(select);
+    const auto trigger = db->connection().sqlite()->select(select);
     ASSERT_TRUE(trigger && !trigger->atEnd());
     EXPECT_TRUE(trigger->value(0).toString().contains(named));
-    ASSERT_TRUE(db->connection().connection()->execute(QStringLiteral("UPDATE resource SET status=16")));
-    ASSERT_TRUE(db->connection().connection()->execute(
+    ASSERT_TRUE(db->connection().sqlite()->execute(QStringLiteral("UPDATE resource SET status=16")));
+    ASSERT_TRUE(db->connection().sqlite()->execute(
         QStringLiteral("UPDATE resource SET title='Harbour Lights' WHERE title='Quiet Field'")));
     EXPECT_EQ(searchBothWays(db, QStringLiteral("harbour")).size(), 1);
     EXPECT_TRUE(searchBothWays(db, QStringLiteral("quiet")).isEmpty());
-    EXPECT_TRUE(db->connection().connection()->execute(
+    EXPECT_TRUE(db->connection().sqlite()->execute(
         QStringLiteral("INSERT INTO resource_search(resource_search) VALUES ('integrity-check')")));
 }

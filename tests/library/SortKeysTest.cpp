@@ -63,7 +63,7 @@ protected:
         EXPECT_TRUE(storeBooks(*db, books));
         return books;
     }
-    bool current() { return LibrarySortKeys(*db->connection().connection()).areCurrent(); }
+    bool current() { return LibrarySortKeys(*db->connection().sqlite()).areCurrent(); }
 
     // The ids whose stored key is not the key of their sort text (the empty
     // blob for none), or that have no key, or keys of no book.
@@ -317,13 +317,13 @@ TEST_F(SortKeysTest, AnotherLanguageOrdersByTheCollationUntilTheKeysAreMadeAnew)
         expectListsInOrder();                        // the collation's order, by the old road
         // Stopped at its first report, or at its last: nothing changed.
         for (const bool atTheEnd : {false, true}) {
-            EXPECT_FALSE(LibrarySortKeys(*db->connection().connection()).rebuild([&](qint64 done, qint64 total) {
+            EXPECT_FALSE(LibrarySortKeys(*db->connection().sqlite()).rebuild([&](qint64 done, qint64 total) {
                 return atTheEnd ? done < total : false;
             }));
             EXPECT_FALSE(current());
             EXPECT_EQ(storedKeys(), english);
         }
-        ASSERT_TRUE(LibrarySortKeys(*db->connection().connection()).rebuild());
+        ASSERT_TRUE(LibrarySortKeys(*db->connection().sqlite()).rebuild());
         EXPECT_TRUE(current());
         EXPECT_EQ(keysUnlikeTheirTexts(), QList<qint64>());
         expectListsInOrder();
@@ -362,9 +362,9 @@ TEST_F(SortKeysTest, TitleRanksFromTheStoredKeysOrderAsTheCollationDoes)
         {"UPDATE resource SET title = 'BOOK 2', sort = 'BOOK 2' WHERE id = ?", 12},
     };
     for (const auto& change : changes)
-        ASSERT_TRUE(db->connection().connection()->execute(QString::fromLatin1(change.sql), {id(change.book)}));
+        ASSERT_TRUE(db->connection().sqlite()->execute(QString::fromLatin1(change.sql), {id(change.book)}));
     // The triggers left the changed keys to be made: made as a write of the program would.
-    ASSERT_TRUE(LibrarySortKeys(*db->connection().connection()).rebuild());
+    ASSERT_TRUE(LibrarySortKeys(*db->connection().sqlite()).rebuild());
     ASSERT_TRUE(current());
 
     const BookSortTexts titles = BookSortTexts::readTitles(*db);

@@ -176,7 +176,7 @@ TEST_F(BookImportPath, ARowThatCannotBeStoredFailsItsBookAlone)
 {
     const QList<AppBookRef> books = newBooks(4);
     const AppDatabaseRef other = openLibraryIn(libraryPath());
-    ASSERT_TRUE(other->connection().connection()->execute(QStringLiteral(
+    ASSERT_TRUE(other->connection().sqlite()->execute(QStringLiteral(
         "CREATE TRIGGER refuse_book BEFORE INSERT ON resource WHEN NEW.title = 'Imported 003' "
         "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
     AppBooksImportOptions options;
@@ -691,14 +691,14 @@ TEST_F(BookImportPath, ABookAnotherProgramStoresMeanwhileTakesNoBookItsId)
 {
     const QList<AppBookRef> books = newBooks(4);
     const AppDatabaseRef other = openLibraryIn(libraryPath()); // the other program's connection
-    other->connection().connection()->setBusyTimeout(60);
+    other->connection().sqlite()->setBusyTimeout(60);
     std::atomic_bool inserted{false};
     // As the second batch's copies begin (its ids reserved), on the copy
     // thread: the writer waits for that batch's run, so the row goes in
     // before the batch's transaction.
     AppBooksImport::testOnlySetStepHook([&](AppBooksImport::Step step, int book) {
         if (step == AppBooksImport::Step::CopyingBook && book == 2 && !inserted.exchange(true))
-            other->connection().connection()->execute(
+            other->connection().sqlite()->execute(
                 QStringLiteral("INSERT INTO resource (title) VALUES ('Another program''s book')"));
     });
     AppBooksImportOptions options;
@@ -714,7 +714,7 @@ TEST_F(BookImportPath, ABookAnotherProgramStoresMeanwhileTakesNoBookItsId)
     const AppDatabaseRef reopened = openLibraryIn(libraryPath());
     const QVariantList others = [&] {
         QVariantList ids;
-        const auto rows = reopened->connection().connection()->select(
+        const auto rows = reopened->connection().sqlite()->select(
             QStringLiteral("SELECT id FROM resource WHERE title = 'Another program''s book'"));
         for (bool more = rows && !rows->atEnd(); more; more = rows->moveNext())
             ids.append(rows->value(0));
@@ -769,7 +769,7 @@ TEST_F(BookImportPath, AWriteThatFailsSaysWhyForEachBook)
     const auto damageTheBookTable = [this] {
         // The first page of the book table over-written with garbage.
         const AppDatabaseRef library = openLibraryIn(libraryPath());
-        const auto connection = library->connection().connection();
+        const auto connection = library->connection().sqlite();
         const auto root = connection->select(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'resource'"));
         const auto size = connection->select(QStringLiteral("PRAGMA page_size"));
         ASSERT_TRUE(root && !root->atEnd() && size && !size->atEnd());

@@ -125,12 +125,12 @@ TEST_F(BookFilesTest, RemovedBooksLoseTheirRowsThenTheirFiles)
 
     // Refused: nothing goes.
     const QStringList before = tree();
-    ASSERT_TRUE(db->connection().connection()->execute(
+    ASSERT_TRUE(db->connection().sqlite()->execute(
         QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON resource BEGIN SELECT RAISE(ABORT, 'refused'); END")));
     EXPECT_FALSE(files.removeBooksFromLibrary(*db, ids));
     EXPECT_EQ(tree(), before);
     EXPECT_TRUE(db->bookByID(second->storedID()));
-    ASSERT_TRUE(db->connection().connection()->execute(QStringLiteral("DROP TRIGGER refuse")));
+    ASSERT_TRUE(db->connection().sqlite()->execute(QStringLiteral("DROP TRIGGER refuse")));
 
     EXPECT_TRUE(files.removeBooksFromLibrary(*db, ids));
     EXPECT_FALSE(db->bookByID(second->storedID()));

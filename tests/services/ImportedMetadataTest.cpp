@@ -339,7 +339,7 @@ protected:
     QStringList rows(const QString& sql, const QVariantList& values = {})
     {
         const AppDatabaseRef library = openLibraryIn(libraryPath());
-        const auto set = library->connection().connection()->select(sql, values);
+        const auto set = library->connection().sqlite()->select(sql, values);
         QStringList out;
         EXPECT_TRUE(set) << sql.toStdString();
         for (bool more = set && !set->atEnd(); more; more = set->moveNext()) {
@@ -463,7 +463,7 @@ TEST_F(ImportedMetadata, AnEpubsCoverIsThePictureOfItsCoverPage)
         SCOPED_TRACE(name);
         const qint64 book = importFile(fixture(QString::fromLatin1(name)));
         const AppDatabaseRef library = openLibraryIn(libraryPath());
-        const auto set = library->connection().connection()->select(
+        const auto set = library->connection().sqlite()->select(
             QStringLiteral("SELECT p.picture FROM pictures p JOIN resource r ON r.pictureID = p.id WHERE r.id = ?"), {book});
         ASSERT_TRUE(set && !set->atEnd());
         const QImage stored = QImage::fromData(set->value(0).toByteArray()).convertToFormat(QImage::Format_ARGB32);

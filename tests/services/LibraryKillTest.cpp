@@ -817,10 +817,10 @@ TEST_F(LibraryKill, AnOptimizeKilledLeavesTheLibraryAsItWas)
 {
     AppDatabaseRef original = openLibraryIn(libraryPath());
     // Pages for VACUUM to give back, and empty folders for the clean-up.
-    ASSERT_TRUE(original->connection().connection()->execute(QStringLiteral(
+    ASSERT_TRUE(original->connection().sqlite()->execute(QStringLiteral(
         "CREATE TABLE scratch AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
         "SELECT i, randomblob(2000) AS b FROM n")));
-    ASSERT_TRUE(original->connection().connection()->execute(QStringLiteral("DROP TABLE scratch")));
+    ASSERT_TRUE(original->connection().sqlite()->execute(QStringLiteral("DROP TABLE scratch")));
     const QString typeFolder = libraryPath() + u'/' + folderOf.value(1).section(u'/', 0, 1);
     for (int n = 1; n <= 3; ++n)
         QDir().mkpath(typeFolder + QStringLiteral("/Gone Author %1/Gone Book").arg(n));

@@ -91,7 +91,7 @@ protected:
         }
         const QList<AppBookRef> made = books;           // the store takes its list
         ASSERT_EQ(other->updateBooks(books).size(), 10);
-        other->connection().connection()->close();                  // closed as a library at rest is: no log beside it
+        other->connection().sqlite()->close();                  // closed as a library at rest is: no log beside it
         // The open library already has books 1, 4 and 7 (by uid); it stays
         // open, as the window holds it.
         open = openLibrary(openFolder());

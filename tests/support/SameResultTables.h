@@ -189,7 +189,7 @@ inline QList<qint64> statementIds(const AppDatabaseRef& db, const QString& key, 
 {
     const auto statement = QuickSearchQuery(key, synopses).statement(QuickSearchQuery::indexesOf(*db));
     QList<qint64> ids;
-    const auto rows = db->connection().connection()->select(statement.sql, statement.values);
+    const auto rows = db->connection().sqlite()->select(statement.sql, statement.values);
     const int id = rows ? rows->columnIndex(QStringLiteral("id")) : -1;
     for (bool more = rows && !rows->atEnd(); more; more = rows->moveNext())
         ids.append(rows->value(id).toLongLong());

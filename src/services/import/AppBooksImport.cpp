@@ -483,7 +483,7 @@ private:
         // Immediate: another writer of the library (a second import) is
         // waited for here, before anything of the batch is written, rather
         // than met halfway through its rows.
-        const auto connection = mCall.writer->connection().connection();
+        const auto connection = mCall.writer->connection().sqlite();
         mOpen = connection->execute(QStringLiteral("BEGIN IMMEDIATE"));
         if (!mOpen)
             mFailure = notWritten(connection->errorCode());
@@ -620,7 +620,7 @@ private:
         if (!mOpen)
             return;
         mOpen = false;
-        const auto connection = mCall.writer->connection().connection();
+        const auto connection = mCall.writer->connection().sqlite();
         importStep(AppBooksImport::Step::BeforeCommit, run.batch);
         if (!connection->commit()) {
             const QString message = notWritten(connection->errorCode());
@@ -758,7 +758,7 @@ AppBooksImportResult AppBooksImport::importBooks(const Source& source, const Pro
     call.library = call.writer->canonicalRootPath();
     // A batch of another import holds the library for as long as its files
     // take to copy.
-    call.writer->connection().connection()->setBusyTimeout(kWriterBusySeconds);
+    call.writer->connection().sqlite()->setBusyTimeout(kWriterBusySeconds);
     auto preferences = std::make_shared<AppPreference>();
     preferences->setMoveToTrashAfterCopy(mOptions.trashSources);
     call.files = std::make_unique<AppBookFiles>(preferences);

@@ -3,6 +3,7 @@
 #include "ui/forms/BookContributorView.h"
 
 #include "core/gui/PictureUtilities.h"
+#include "library/AppDatabase.h"
 #include "ui/controls/BookCoverWell.h"
 #include "ui/controls/SegmentedControl.h"
 #include "ui/controls/SmallSystemFont.h"

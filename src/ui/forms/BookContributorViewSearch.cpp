@@ -11,6 +11,7 @@
 
 #include "core/Pair.h"
 #include "core/ZNTNotificationCenter.h"
+#include "library/AppDatabase.h"
 #include "ui/controls/BookCoverWell.h"
 #include "ui/controls/SegmentedControl.h"
 #include "ui/controls/ZNTButtonIconView.h"

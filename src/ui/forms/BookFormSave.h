@@ -26,7 +26,7 @@
 // the interface thread; progress is called there too, after each slice.
 
 #include "database/records/DBReviews.h"
-#include "library/AppDatabase.h"
+#include "library/AppDatabaseRef.h"
 #include "ui/forms/BookFormEdits.h"
 
 #include <QList>

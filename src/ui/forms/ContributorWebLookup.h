@@ -32,7 +32,7 @@
 
 #include "core/FolderItem.h"
 #include "database/records/DBLocation.h"
-#include "library/AppDatabase.h"
+#include "library/AppDatabaseRef.h"
 #include "model/book/AppBookContributor.h"
 
 #include <QImage>

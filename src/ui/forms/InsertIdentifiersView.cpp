@@ -3,6 +3,7 @@
 #include "core/Pair.h"
 #include "core/Variant.h"
 #include "core/ZNTNotificationCenter.h"
+#include "library/AppDatabase.h"
 #include "ui/controls/SpellCheckHighlighter.h"
 #include "ui/controls/ZNTControlLocks.h"
 #include "ui/forms/IdentifierEditView.h"

@@ -23,7 +23,8 @@
 // 490 x 594; the controls as placed below, focus order IdentifiersList,
 // BtnSave, BtnClose, ComboIdentifierType. Event-loop thread only.
 
-#include "library/AppDatabase.h"
+#include "library/AppDatabaseRef.h"
+#include "core/Pair.h"
 #include "platform/gui/ZNTContainerControl.h"
 
 #include <QList>

@@ -57,7 +57,7 @@
 
 #include "core/FolderItem.h"
 #include "core/ZNTNotificationCenter.h"
-#include "library/AppDatabase.h"
+#include "library/AppDatabaseRef.h"
 #include "model/book/AppExchangeFile.h"
 #include "platform/gui/ZNTContainerControl.h"
 #include "ui/forms/FormOptionalViews.h"

@@ -67,7 +67,7 @@
 #include "services/import/AppImportJob.h"
 #include "staging/AppImportDatabase.h"
 #include "staging/ImportScanSession.h"
-#include "library/AppDatabase.h"
+#include "library/AppDatabaseRef.h"
 #include "platform/gui/ZNTContainerControl.h"
 #include "ui/import/ImportConversionJob.h"
 #include "ui/import/ImportRows.h"

@@ -43,7 +43,7 @@
 //
 // Event-loop thread only; Qt owns the browser through its sheet.
 
-#include "library/AppDatabase.h"
+#include "library/AppDatabaseRef.h"
 #include "platform/gui/ZNTContainerControl.h"
 #include "services/import/AppImportJob.h"
 #include "staging/AppImportDatabase.h"

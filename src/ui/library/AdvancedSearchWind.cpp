@@ -4,6 +4,7 @@
 #include "core/Variant.h"
 #include "core/ZNTNotificationCenter.h"
 #include "core/gui/DialogService.h"
+#include "library/AppDatabase.h"
 #include "ui/controls/SQLDateInputField.h"
 #include "ui/controls/ZNTControlLocks.h"
 #include "ui/controls/ZNTListOfViews.h"
@@ -322,23 +323,23 @@ QList<AdvancedSearchWind::QueryRow> AdvancedSearchWind::p_createQueryRows() cons
     return list;
 }
 
-AppDatabase::AdvancedQuery AdvancedSearchWind::queryForRows(const QString& operatorTag, const QList<QueryRow>& rows)
+AdvancedSearchQuery AdvancedSearchWind::queryForRows(const QString& operatorTag, const QList<QueryRow>& rows)
 {
-    AppDatabase::AdvancedQuery query;
+    AdvancedSearchQuery query;
     query.matchAll = operatorTag.compare(QLatin1String("AND"), Qt::CaseInsensitive) == 0;
     for (const QueryRow& row : rows) {
         const auto key = std::dynamic_pointer_cast<AppAdvancedQueryKeyInfo>(row.key);
         if (row.text.isEmpty() || !key)
             continue;
-        AppDatabase::AdvancedQuery::Condition condition;
+        AdvancedSearchQuery::Condition condition;
         condition.table = key->tableName();
         condition.field = key->fieldName();
         condition.role = key->role();
         condition.dataType = key->expectedDataType();
         // A symbol that names no operator is a fault of the row (faultOf);
         // the default operator never searches in its place.
-        condition.op = AppDatabase::AdvancedQuery::operatorForSymbol(row.symbol)
-                           .value_or(AppDatabase::AdvancedQuery::Operator::Contains);
+        condition.op = AdvancedSearchQuery::operatorForSymbol(row.symbol)
+                           .value_or(AdvancedSearchQuery::Operator::Contains);
         condition.value = row.text;
         query.conditions.append(condition);
     }
@@ -350,9 +351,9 @@ AdvancedSearchWind::RowFault AdvancedSearchWind::faultOf(const QueryRow& row)
     const auto key = std::dynamic_pointer_cast<AppAdvancedQueryKeyInfo>(row.key);
     if (row.text.isEmpty() || !key)
         return RowFault::none;
-    if (!AppDatabase::AdvancedQuery::operatorForSymbol(row.symbol))
+    if (!AdvancedSearchQuery::operatorForSymbol(row.symbol))
         return RowFault::noCondition;
-    if (AppDatabase::AdvancedQuery::valueReadsAs(key->expectedDataType(), row.text))
+    if (AdvancedSearchQuery::valueReadsAs(key->expectedDataType(), row.text))
         return RowFault::none;
     return key->expectedDataType().compare(QLatin1String("datetype"), Qt::CaseInsensitive) == 0
                ? RowFault::notADate
@@ -369,7 +370,7 @@ void AdvancedSearchWind::BtnSearch_Action()
             return;
         }
     }
-    const AppDatabase::AdvancedQuery query = queryForRows(mPopupOperator->currentData().toString(), queryRows);
+    const AdvancedSearchQuery query = queryForRows(mPopupOperator->currentData().toString(), queryRows);
     AppShell* shell = AppShell::instance();
     // Delivered at once: the library window has its query before this one closes.
     if (ZNTCoreNotificationLib::ZNTNotificationCenter* centre = shell ? shell->notificationCenter() : nullptr)

@@ -5,7 +5,7 @@
 // Only the library window's advanced-search button opens it, window-modal
 // over that window, on that window's library; every press makes a new one.
 //
-// Search turns the rows into an AppDatabase::AdvancedQuery (queryForRows:
+// Search turns the rows into an AdvancedSearchQuery (queryForRows:
 // data, never SQL text; the library binds every value), posts it as
 // "searchBookByQuery" on the application's notification centre with the
 // library as sender (the library window of that library runs it on its
@@ -38,7 +38,8 @@
 // Event-loop thread only; Qt owns the window through its parent.
 
 #include "library/AppAdvancedQueryKeyInfo.h"
-#include "library/AppDatabase.h"
+#include "library/AppDatabaseRef.h"
+#include "library/AdvancedSearchQuery.h"
 
 #include <QDialog>
 #include <QList>
@@ -84,7 +85,7 @@ public:
     // table, field, role and data type, the operator of its symbol and the
     // text as typed. Rows without a text or without a key of a table are
     // left out.
-    static AppDatabase::AdvancedQuery queryForRows(const QString& operatorTag, const QList<QueryRow>& rows);
+    static AdvancedSearchQuery queryForRows(const QString& operatorTag, const QList<QueryRow>& rows);
     // Why a row cannot be searched for: its value does not read as its
     // key's kind, or it has no condition. Rows without a text always can.
     enum class RowFault { none, noCondition, notADate, notARating };

@@ -34,7 +34,9 @@
 
 #include "core/Pair.h"
 #include "core/gui/ZNTGUIUtilities.h"
-#include "library/AppDatabase.h"
+#include "library/AppDatabaseRef.h"
+#include "model/book/AppBook.h"
+#include "database/records/DBResourceFormat.h"
 #include "platform/gui/ZNTContainerControl.h"
 #include "services/import/AppImportJob.h"
 #include "ui/controls/ZNTControlLocks.h"

@@ -21,7 +21,10 @@
 // Event-loop thread only.
 
 #include "core/gui/ZNTViewableItem.h"
-#include "library/AppDatabase.h"
+#include "library/AppDatabaseRef.h"
+#include "model/book/AppBook.h"
+#include "model/book/AppBookCollection.h"
+#include "core/Pair.h"
 #include "ui/shared/MenuItem.h"
 
 #include <QObject>

@@ -20,7 +20,8 @@
 // Event-loop thread only.
 
 #include "core/gui/ZNTViewableItem.h"
-#include "library/AppDatabase.h"
+#include "library/AppDatabaseRef.h"
+#include "model/book/AppBook.h"
 #include "ui/shared/MenuItem.h"
 
 #include <QImage>

@@ -26,7 +26,7 @@
 // Event-loop thread only; the readers and the library outlive the object.
 // Without readers nothing is read: rows show none, commands get none.
 
-#include "library/AppDatabase.h"
+#include "library/AppDatabaseRef.h"
 #include "library/AppLibraryReaders.h"
 #include "model/book/AppBook.h"
 #include "ui/controls/ZNTViewableItemCollector.h"

@@ -26,7 +26,8 @@
 //
 // Event-loop thread only, except the run steps, which run on the threads.
 
-#include "library/AppDatabase.h"
+#include "library/AppDatabaseRef.h"
+#include "model/book/AppBook.h"
 #include "services/conversion/AppBookConversionThread.h"
 #include "services/conversion/AppBookExportThread.h"
 

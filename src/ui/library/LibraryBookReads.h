@@ -11,7 +11,8 @@
 // A book no longer stored is left out; nothing here reports an error.
 
 #include "core/FolderItem.h"
-#include "library/AppDatabase.h"
+#include "library/AppDatabaseRef.h"
+#include "model/book/AppBook.h"
 
 #include <QList>
 #include <functional>

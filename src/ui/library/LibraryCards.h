@@ -26,7 +26,8 @@
 //
 // Event-loop thread only.
 
-#include "library/AppDatabase.h"
+#include "library/AppDatabaseRef.h"
+#include "model/book/AppBook.h"
 #include "model/book/AppBookCollection.h"
 #include "model/book/AppBookContributor.h"
 

@@ -3,6 +3,7 @@
 #include "base/ZNTBundledApp.h"
 #include "core/ThreadHandOver.h"
 #include "database/records/AppDatabaseSettings.h"
+#include "library/AppDatabase.h"
 #include "library/LibraryFileCheck.h"
 #include "ui/shared/AppShell.h"
 

@@ -7,7 +7,8 @@
 // Event-loop thread.
 
 #include "core/gui/DialogService.h"
-#include "library/AppDatabase.h"
+#include "library/AppDatabaseRef.h"
+#include "core/FolderItem.h"
 
 #include <QString>
 

@@ -21,7 +21,7 @@
 // Event-loop thread only.
 
 #include "core/FolderItem.h"
-#include "library/AppDatabase.h"
+#include "library/AppDatabaseRef.h"
 
 #include <QList>
 #include <QObject>

@@ -1,6 +1,7 @@
 #include "ui/library/LibraryEditView.h"
 
 #include "base/ZNTBundledApp.h"
+#include "library/AppDatabase.h"
 #include "services/AppImageExport.h"
 #include "core/Variant.h"
 #include "core/gui/PictureUtilities.h"

@@ -17,7 +17,7 @@
 // popover); without one the pane closes itself.
 // Event-loop thread only.
 
-#include "library/AppDatabase.h"
+#include "library/AppDatabaseRef.h"
 #include "platform/gui/ZNTContainerControl.h"
 #include "ui/controls/ZNTControlLocks.h"
 #include "ui/controls/ZNTPopoverable.h"

@@ -21,7 +21,8 @@
 //
 // Event-loop thread only.
 
-#include "library/AppDatabase.h"
+#include "library/AppDatabaseRef.h"
+#include "model/book/AppBook.h"
 #include "library/AppDatabaseTask.h"
 #include "library/LibrarySelectionSummary.h"
 #include "model/book/AppBookCollection.h"
@@ -77,7 +78,7 @@ public:
     // it posts its query back ("searchBookByQuery").
     virtual void showAdvancedSearch();
 
-    // "searchBookByQuery" from sender: an AppDatabase::AdvancedQuery of this
+    // "searchBookByQuery" from sender: an AdvancedSearchQuery of this
     // library's lists its books (one without conditions finds nothing).
     // False when the request is not this library's.
     virtual bool filterByQuery(const QVariant& sender, const QVariant& data);

@@ -25,7 +25,8 @@
 //
 // Event-loop thread only.
 
-#include "library/AppDatabase.h"
+#include "library/AppDatabaseRef.h"
+#include "model/book/AppBook.h"
 
 #include <QObject>
 #include <QPointer>

@@ -18,7 +18,7 @@
 // shows the icon and the default report at once, the report when it is
 // ready. Event-loop thread only.
 
-#include "library/AppDatabase.h"
+#include "library/AppDatabaseRef.h"
 #include "platform/gui/ZNTContainerControl.h"
 #include "ui/controls/ZNTControlLocks.h"
 #include "ui/controls/ZNTPopoverable.h"

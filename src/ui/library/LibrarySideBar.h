@@ -32,7 +32,10 @@
 // its window.
 
 #include "core/FolderItem.h"
-#include "library/AppDatabase.h"
+#include "library/AppDatabaseRef.h"
+#include "model/book/AppBook.h"
+#include "model/book/AppBookCollection.h"
+#include "model/book/AppBookContributor.h"
 #include "library/AppLibraryReaders.h"
 #include "ui/shared/MenuItem.h"
 

@@ -50,7 +50,9 @@
 
 #include "core/FolderItem.h"
 #include "core/ZNTNotificationCenter.h"
-#include "library/AppDatabase.h"
+#include "library/AppDatabaseRef.h"
+#include "database/records/AppDatabaseSettings.h"
+#include "core/Pair.h"
 #include "library/AppDatabaseTask.h"
 #include "model/book/AppExchangeFile.h"
 #include "ui/shared/FloatingViews.h"

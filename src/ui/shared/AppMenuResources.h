@@ -16,7 +16,9 @@
 // Event-loop thread. Nothing here touches the database except
 // collectionsForMenu(), which belongs on a worker.
 
-#include "library/AppDatabase.h"
+#include "library/AppDatabaseRef.h"
+#include "model/book/AppBook.h"
+#include "model/book/AppBookCollection.h"
 #include "ui/shared/MenuItem.h"
 
 #include <QImage>

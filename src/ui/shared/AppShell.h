@@ -10,7 +10,7 @@
 
 #include "base/ImportSource.h"
 #include "core/FolderItem.h"
-#include "library/AppDatabase.h"
+#include "library/AppDatabaseRef.h"
 
 #include <QPointer>
 

@@ -46,7 +46,7 @@
 
 #include "core/FolderItem.h"
 #include "staging/DBResourceForImport.h"
-#include "library/AppDatabase.h"
+#include "library/AppDatabaseRef.h"
 #include "model/book/AppBook.h"
 #include "model/book/AppBookCollection.h"
 #include "model/book/AppBookContributor.h"

@@ -20,7 +20,7 @@
 // Event-loop thread only. The sessions block their caller: use them on
 // workers (the export thread, a browser's workers).
 
-#include "library/AppDatabase.h"
+#include "library/AppDatabaseRef.h"
 #include "ui/shared/InstalledInterface.h"
 #include "webservices/core/ZNTWSSessionCore.h"
 

@@ -13,7 +13,7 @@
 // Event-loop thread only.
 
 #include "core/Pair.h"
-#include "library/AppDatabase.h"
+#include "library/AppDatabaseRef.h"
 #include "ui/shared/InstalledInterface.h"
 
 #include <QList>

@@ -7,7 +7,8 @@
 //
 // Event-loop thread only.
 
-#include "library/AppDatabase.h"
+#include "library/AppDatabaseRef.h"
+#include "model/book/AppBook.h"
 
 #include <QList>
 

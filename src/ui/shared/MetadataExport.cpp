@@ -4,6 +4,7 @@
 #include "core/Overloaded.h"
 #include "export/MetadataExporterLib.h"
 #include "export/AppBookMetadataExporter.h"
+#include "library/AppDatabase.h"
 #include "ui/controls/ZNTProgressOpView.h"
 #include "ui/shared/GuardedCall.h"
 

@@ -19,7 +19,8 @@
 // stopped and awaited). Event-loop thread only.
 
 #include "export/AppMetadataExportJob.h"
-#include "library/AppDatabase.h"
+#include "library/AppDatabaseRef.h"
+#include "core/FolderItem.h"
 #include "ui/controls/ZNTProgressOpView.h"
 
 #include <QList>

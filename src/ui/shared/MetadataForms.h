@@ -25,7 +25,10 @@
 //
 // Event-loop thread only. The form has no parent: its window owns it.
 
-#include "library/AppDatabase.h"
+#include "library/AppDatabaseRef.h"
+#include "model/book/AppBook.h"
+#include "model/book/AppBookCollection.h"
+#include "model/book/AppBookContributor.h"
 #include "library/LibrarySelectionSummary.h"
 #include "ui/shared/InstalledInterface.h"
 

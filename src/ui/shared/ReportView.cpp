@@ -3,6 +3,7 @@
 #include "base/ZNTBundledApp.h"
 #include "core/Variant.h"
 #include "ebook/record/ZNTEBook.h"
+#include "library/AppDatabase.h"
 #include "ui/shared/BookCoreHTMLViewer.h"
 
 #include <QMouseEvent>

@@ -13,7 +13,8 @@
 
 #include "core/Pair.h"
 #include "ebook/record/ZNTEBook.h"
-#include "library/AppDatabase.h"
+#include "library/AppDatabaseRef.h"
+#include "model/book/AppBook.h"
 
 #include <QList>
 #include <functional>

@@ -1058,13 +1058,13 @@ TEST_F(BookFormSliceTest, ASliceRefusedPartWayEndsTheSaveWithTheSlicesBeforeIt)
         QList<QByteArray> opfBefore;
         for (const AppBookRef& book : books)
             opfBefore.append(opfOf(book));
-        ASSERT_TRUE(library.db->connection().connection()->execute(
+        ASSERT_TRUE(library.db->connection().sqlite()->execute(
             QStringLiteral("CREATE TRIGGER fail BEFORE INSERT ON resource_annotations_link WHEN NEW.resourceID = %1 "
                            "BEGIN SELECT RAISE(ABORT, 'injected'); END")
                 .arg(books.at(row.refused)->storedID())));
         startSave(books, keyword, 2);
         ASSERT_TRUE(settle([&] { return !form || !form->workPending(); }));
-        ASSERT_TRUE(library.db->connection().connection()->execute(QStringLiteral("DROP TRIGGER fail")));
+        ASSERT_TRUE(library.db->connection().sqlite()->execute(QStringLiteral("DROP TRIGGER fail")));
         EXPECT_EQ(form->testOnlyLastMessage(), QLatin1String(row.message));
         EXPECT_TRUE(host->isVisible()) << "the form stays open";
         int saved = 0;
@@ -1237,7 +1237,7 @@ TEST_F(BookFormTest, ManyBooksWhoseSaveFailsAreAllLeftAsTheyWere)
     QList<QStringList> before;
     for (const AppBookRef& book : books)
         before.append(dump(book->storedID()));
-    ASSERT_TRUE(library.db->connection().connection()->execute(
+    ASSERT_TRUE(library.db->connection().sqlite()->execute(
         QStringLiteral("CREATE TRIGGER fail BEFORE INSERT ON resource_annotations_link WHEN NEW.resourceID = %1 "
                        "BEGIN SELECT RAISE(ABORT, 'injected'); END")
             .arg(books.first()->storedID())));
@@ -2044,7 +2044,7 @@ TEST_F(BookFormTest, ASaveRefusedAtAnyStatementLeavesRowsAndFilesAsTheyWere)
             const QByteArray opfBefore = fileBytes("metadata.opf");
             const QByteArray reviewsBefore = fileBytes("reviews.plist");
             const QStringList rowsBefore = everyRow();
-            if (!library.db->connection().connection()->execute(
+            if (!library.db->connection().sqlite()->execute(
                     QStringLiteral("CREATE TRIGGER refuse BEFORE %1 ON \"%2\" BEGIN SELECT RAISE(ABORT, 'refused'); END")
                         .arg(QLatin1String(change), table)))
                 continue;                            // a table of the search index's own
@@ -2065,7 +2065,7 @@ TEST_F(BookFormTest, ASaveRefusedAtAnyStatementLeavesRowsAndFilesAsTheyWere)
                 editor->p_commit();
             }
             save(true);
-            ASSERT_TRUE(library.db->connection().connection()->execute(QStringLiteral("DROP TRIGGER refuse")));
+            ASSERT_TRUE(library.db->connection().sqlite()->execute(QStringLiteral("DROP TRIGGER refuse")));
             if (form->testOnlyLastMessage().isEmpty())
                 continue;                            // the save changes nothing of this kind
             ++refusals;

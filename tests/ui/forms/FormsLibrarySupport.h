@@ -74,7 +74,7 @@ public:
     void refuseWrites(const QString& table)
     {
         for (const char* change : {"INSERT", "UPDATE", "DELETE"})
-            EXPECT_TRUE(db->connection().connection()->execute(QStringLiteral("CREATE TRIGGER refuse_%1_%2 BEFORE %2 ON %1 "
+            EXPECT_TRUE(db->connection().sqlite()->execute(QStringLiteral("CREATE TRIGGER refuse_%1_%2 BEFORE %2 ON %1 "
                                                                  "BEGIN SELECT RAISE(ABORT, 'refused'); END")
                                                       .arg(table, QLatin1String(change))));
         refused.append(table);
@@ -83,7 +83,7 @@ public:
     {
         for (const QString& table : std::exchange(refused, {}))
             for (const char* change : {"INSERT", "UPDATE", "DELETE"})
-                EXPECT_TRUE(db->connection().connection()->execute(
+                EXPECT_TRUE(db->connection().sqlite()->execute(
                     QStringLiteral("DROP TRIGGER refuse_%1_%2").arg(table, QLatin1String(change))));
     }
     QString databaseFile() const { return folder + u'/' + QString(AppDatabase::kDatabaseFileName); }

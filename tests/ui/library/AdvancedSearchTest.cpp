@@ -891,7 +891,7 @@ protected:
     // The ids a SELECT of the test's own gives, on a second connection.
     QList<qint64> selected(const char* sql)
     {
-        const std::optional<QList<qint64>> ids = SameResults::selectedIds(*direct(folder)->connection().connection(), sql);
+        const std::optional<QList<qint64>> ids = SameResults::selectedIds(*direct(folder)->connection().sqlite(), sql);
         EXPECT_TRUE(ids) << sql;
         return ids.value_or(QList<qint64>());
     }

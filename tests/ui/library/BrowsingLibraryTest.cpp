@@ -702,7 +702,7 @@ TEST(ListBooksOnALibrary, SortsByTheAuthorsSortFormsInTheirOrder)
 
     // The authors' positions give their order, not the order the links were written in.
     const qint64 t3 = books.at(3)->storedID();
-    ASSERT_TRUE(library->connection().connection()->execute(
+    ASSERT_TRUE(library->connection().sqlite()->execute(
         QStringLiteral("UPDATE resource_contributor_link SET contributorIndexInList = 3 - contributorIndexInList"
                        " WHERE resourceID = ? AND role = 'aut'"),
         {t3}));
@@ -721,8 +721,8 @@ TEST(ListBooksOnALibrary, SortsByTheAuthorsSortFormsInTheirOrder)
             stored.append(std::static_pointer_cast<AppBook>(item)->storedID());
         return stored;
     };
-    QHash<qint64, QStringList> authorTexts = SameResults::libraryAuthorSortTexts(*library->connection().connection());
-    QHash<qint64, QStringList> titleTexts = SameResults::libraryTitles(*library->connection().connection());
+    QHash<qint64, QStringList> authorTexts = SameResults::libraryAuthorSortTexts(*library->connection().sqlite());
+    QHash<qint64, QStringList> titleTexts = SameResults::libraryTitles(*library->connection().sqlite());
     authorTexts.insert(0, {"brown", "Adams"});       // the book not in the library
     titleTexts.insert(0, {"own"});
     for (const SameResults::SortRow& r : SameResults::sortRows()) {
@@ -749,8 +749,8 @@ TEST(ListBooksOnALibrary, ATitleGoneOrMissingFromTheLibrarySortsAsNone)
     });
     ASSERT_EQ(books.size(), titles.size());
     // Listed, then one book is deleted and another loses its title.
-    ASSERT_TRUE(library->connection().connection()->execute(QStringLiteral("DELETE FROM resource WHERE id = ?"), {books.at(2)->storedID()}));
-    ASSERT_TRUE(library->connection().connection()->execute(QStringLiteral("UPDATE resource SET title = NULL WHERE id = ?"),
+    ASSERT_TRUE(library->connection().sqlite()->execute(QStringLiteral("DELETE FROM resource WHERE id = ?"), {books.at(2)->storedID()}));
+    ASSERT_TRUE(library->connection().sqlite()->execute(QStringLiteral("UPDATE resource SET title = NULL WHERE id = ?"),
                                                {books.at(3)->storedID()}));
     AppLibraryReaders readers(FolderItem(folder.path()), 1);
     ListBooks list;
@@ -788,7 +788,7 @@ TEST(ListBooksOnALibrary, AuthorsSortByTheStoredSortFormElseByName)
         stored.append(makeBook({author + QStringLiteral("'s book"), {author}}));
     ASSERT_EQ(library->updateBooks(stored).size(), authors.size());
     // A contributor row without a sort form sorts by its name.
-    ASSERT_TRUE(library->connection().connection()->execute(QStringLiteral("UPDATE contributor SET sort = '' WHERE name = ?"),
+    ASSERT_TRUE(library->connection().sqlite()->execute(QStringLiteral("UPDATE contributor SET sort = '' WHERE name = ?"),
                                                {QStringLiteral("Kenji Watanabe")}));
     AppLibraryReaders readers(FolderItem(folder.path()), 1);
     ListBooks list;
@@ -832,7 +832,7 @@ TEST(ListBooksOnALibrary, RowsSortTheSameWhicheverWayTheyCame)
     // The library's titles now differ from what the books read before hold:
     // "b2" ties with "b1", "b3" comes first, and the full book answers its own.
     for (const auto& [label, title] : {std::pair{"b2", "b1"}, {"b3", "a0"}, {"f4", "zz"}}) {
-        ASSERT_TRUE(library->connection().connection()->execute(QStringLiteral("UPDATE resource SET title = ? WHERE id = ?"),
+        ASSERT_TRUE(library->connection().sqlite()->execute(QStringLiteral("UPDATE resource SET title = ? WHERE id = ?"),
                                                    {QString::fromLatin1(title), basic.value(label)->storedID()}));
     }
     QImage picture(8, 8, QImage::Format_RGB32);

@@ -924,7 +924,7 @@ TEST_F(LibraryBookCommandsTest, MarksAreWrittenToTheRowsOfTheSelection)
     {
         auto db = direct(folder);
         const qint64 id = bookNamed(window, "Seventeen")->storedID();
-        ASSERT_TRUE(db->connection().connection()->execute(
+        ASSERT_TRUE(db->connection().sqlite()->execute(
             QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE OF status ON resource WHEN NEW.id = %1 "
                            "BEGIN SELECT RAISE(ABORT, 'refused'); END")
                 .arg(id)));
@@ -949,8 +949,8 @@ TEST_F(LibraryBookCommandsTest, SelectAllMarksWriteOnlyTheRowsThatChangeOnceEach
                                                                   {"Five", 0, "", File::none}});
     {
         auto db = direct(folder);
-        ASSERT_TRUE(db->connection().connection()->execute(QStringLiteral("CREATE TABLE touched (id INTEGER)")));
-        ASSERT_TRUE(db->connection().connection()->execute(
+        ASSERT_TRUE(db->connection().sqlite()->execute(QStringLiteral("CREATE TABLE touched (id INTEGER)")));
+        ASSERT_TRUE(db->connection().sqlite()->execute(
             QStringLiteral("CREATE TRIGGER touching AFTER UPDATE OF status ON resource "
                            "BEGIN INSERT INTO touched VALUES (NEW.id); END")));
     }
@@ -975,7 +975,7 @@ TEST_F(LibraryBookCommandsTest, SelectAllMarksWriteOnlyTheRowsThatChangeOnceEach
         EXPECT_EQ(bookNamed(window, book.title)->status(), book.status) << "the book shown follows";
     }
     auto db = direct(folder);
-    const auto touched = db->connection().connection()->select(
+    const auto touched = db->connection().sqlite()->select(
         QStringLiteral("SELECT r.title, COUNT(*) FROM touched t JOIN resource r ON r.id = t.id GROUP BY t.id "
                        "ORDER BY r.title"));
     QStringList written;
@@ -1030,7 +1030,7 @@ TEST_F(LibraryBookCommandsTest, RemovalAsksThenRemovesTheRowsAndTheBookFolders)
 
     // A row the database refuses to remove keeps its book folder; the other
     // row goes, and the failure is reported.
-    ASSERT_TRUE(direct(folder)->connection().connection()->execute(
+    ASSERT_TRUE(direct(folder)->connection().sqlite()->execute(
         QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON resource WHEN OLD.id = %1 "
                        "BEGIN SELECT RAISE(ABORT, 'refused'); END")
             .arg(bookNamed(window, "Emma")->storedID())));
@@ -1069,7 +1069,7 @@ TEST_F(LibraryBookCommandsTest, AMarkOverManyBooksNeverWaitsOnTheInterfaceThread
     // once behind the overlay, the books showing it; its rows land when
     // the lock goes.
     auto other = direct(folder);
-    ASSERT_TRUE(other->connection().connection()->execute(QStringLiteral("BEGIN IMMEDIATE")));
+    ASSERT_TRUE(other->connection().sqlite()->execute(QStringLiteral("BEGIN IMMEDIATE")));
     ASSERT_TRUE(chooseMark(window, "Book 0", AppBook::Favorite));
     EXPECT_TRUE(window->bookActions().writeRunning());
     EXPECT_NE(window->floatingViews().active(LibraryViewerWind::progressView), nullptr);
@@ -1077,7 +1077,7 @@ TEST_F(LibraryBookCommandsTest, AMarkOverManyBooksNeverWaitsOnTheInterfaceThread
     // Another mark or a removal waits for it to end: refused meanwhile.
     EXPECT_TRUE(chooseMark(window, "Book 0", AppBook::Wished));
     EXPECT_FALSE(bookNamed(window, "Book 0")->wished());
-    ASSERT_TRUE(other->connection().connection()->execute(QStringLiteral("COMMIT")));
+    ASSERT_TRUE(other->connection().sqlite()->execute(QStringLiteral("COMMIT")));
 
     ASSERT_TRUE(spinUntil([&] { return !window->bookActions().writeRunning(); }, 20000));
     EXPECT_EQ(ended, 1);

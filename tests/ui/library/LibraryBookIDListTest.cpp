@@ -215,7 +215,7 @@ TEST_F(BookIDList, ACommandGetsExactlyTheBooksOfItsRows)
     showAndWait(0, 9);
     // A row whose book was deleted after the ids were read gives none.
     const qint64 deleted = rows->idAt(150);
-    ASSERT_TRUE(library->connection().connection()->execute(QStringLiteral("DELETE FROM resource WHERE id = ?"), {deleted}));
+    ASSERT_TRUE(library->connection().sqlite()->execute(QStringLiteral("DELETE FROM resource WHERE id = ?"), {deleted}));
     struct Row { const char* why; QList<qint64> rows; QList<qint64> expected; };
     const auto ids = [this](std::initializer_list<qint64> at) {
         QList<qint64> list;

@@ -823,7 +823,7 @@ TEST_F(LibraryOrganizerTest, CollectionsRenamedAddedAndRemovedKeepTheirRowsAndEn
     EXPECT_TRUE(LibraryCollections(*db).collection(QStringLiteral("Zeta Saga"), BookDetail::Basic));
 
     // A database that refuses: reported, the row and entry stay.
-    ASSERT_TRUE(db->connection().connection()->execute(QStringLiteral(
+    ASSERT_TRUE(db->connection().sqlite()->execute(QStringLiteral(
         "CREATE TRIGGER refuse BEFORE DELETE ON collection BEGIN SELECT RAISE(ABORT, 'refused'); END")));
     {
         ScopedErrorRecorder errors;
@@ -837,7 +837,7 @@ TEST_F(LibraryOrganizerTest, CollectionsRenamedAddedAndRemovedKeepTheirRowsAndEn
         EXPECT_NE(rowTitled(window, QStringLiteral("Zeta Saga")), -1);
         EXPECT_TRUE(entries().contains(QStringLiteral("Zeta Saga")));
     }
-    ASSERT_TRUE(db->connection().connection()->execute(QStringLiteral("DROP TRIGGER refuse")));
+    ASSERT_TRUE(db->connection().sqlite()->execute(QStringLiteral("DROP TRIGGER refuse")));
 
     // Confirmed by the Delete key: row, entry and record go, the books stay.
     dialogs->answers = {true};
@@ -1349,7 +1349,7 @@ TEST_F(LibraryOrganizerTest, LinkingTheSelectedBooksWritesOnTheWriterAndNumbersT
     window->sideBar()->linkSelectedBooks(collection);
     ASSERT_TRUE(waitFor([&] { return window->sideBar()->writesPending() == 0; }));
     EXPECT_EQ(members(), got);
-    ASSERT_TRUE(db->connection().connection()->execute(QStringLiteral(
+    ASSERT_TRUE(db->connection().sqlite()->execute(QStringLiteral(
         "CREATE TRIGGER refuse BEFORE INSERT ON resource_collection_link BEGIN SELECT RAISE(ABORT, 'refused'); END")));
     list->setListIndex(0);
     ASSERT_TRUE(waitFor([&] { return settled(window) && window->currentBooksContainer()->count() == 7; }));

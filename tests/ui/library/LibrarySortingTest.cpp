@@ -130,7 +130,7 @@ TEST_F(LibrarySortingTest, ACollectionMadeLaterTakesItsPlaceInTheSideBar)
     auto* window = openWindow<LibraryViewerWind>(folder);
     ASSERT_EQ(organised(window, QStringLiteral("collection")).size(), 8);
     const auto db = direct(folder);
-    ASSERT_TRUE(db->connection().connection()->execute(
+    ASSERT_TRUE(db->connection().sqlite()->execute(
         QStringLiteral("INSERT INTO collection (title, sort) VALUES ('Item 5', 'Item 5'), ('aardvark', 'aardvark')")));
     window->sideBar()->showCollection(QStringLiteral("Item 5"));
     window->sideBar()->showCollection(QStringLiteral("aardvark"));

@@ -355,7 +355,7 @@ TEST_F(LibraryWindowTest, ADamagedLibraryIsToldAndItsBackupIsChosenFromTheBackup
         ASSERT_TRUE(library.connect(AppDatabase::libraryConnector(FolderItem(folder))));
         library.dbSettings()->setLastBackupFolder(FolderItem(backups)); // as a backup there left it
         ASSERT_TRUE(library.dbSettings()->write());
-        const auto connection = library.connection().connection();
+        const auto connection = library.connection().sqlite();
         // An index no list of the window reads: the library opens and shows its books.
         const auto rows = connection->select(QStringLiteral(
             "SELECT rootpage FROM sqlite_master WHERE type = 'index' AND rootpage > 1 "

@@ -5,6 +5,7 @@
 #include "ui/shared/BookCoreHTMLViewer.h"
 
 #include "database/generic/ZNTSQLiteDBConnector.h"
+#include "library/AppDatabase.h"
 #include "model/book/AppModelEnvironment.h"
 #include "support/PictureBytes.h"
 #include "support/ScreenshotSupport.h"

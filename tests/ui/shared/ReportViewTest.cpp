@@ -3,6 +3,7 @@
 // menu reaching the viewer that has the focus.
 #include "core/Variant.h"
 #include "ebook/record/ZNTEBook.h"
+#include "library/AppDatabase.h"
 #include "support/ScreenshotSupport.h"
 #include "support/TestSupport.h"
 #include "ui/shared/BookCoreHTMLViewer.h"
