@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <future>
@@ -118,12 +119,19 @@ std::shared_ptr<ZNTDropboxSession> signedIn(const StandInServer& server)
     return session;
 }
 
+// Waits on the event loop, as the program's own loop does, looking at
+// reached after each round of events. processEvents with a time limit
+// drops WaitForMoreEvents and returns at once when nothing is pending: a
+// loop of those kept a core busy polling, beside the work being timed. A
+// 5 ms timer wakes the wait when nothing else comes.
 void spinUntil(const std::function<bool()>& reached, int timeoutMs = 600'000)
 {
     QElapsedTimer clock;
     clock.start();
+    QTimer wake;
+    wake.start(5);
     while (!reached() && clock.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 } // namespace

@@ -109,7 +109,7 @@ int main(int argc, char** argv)
         gap.start();
         timer.start();
         while (clock.elapsed() < 1500)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); // the 5 ms timer wakes it
     }
     for (int round = 0; round < kRounds; ++round) {
         reports = 0;
@@ -132,7 +132,7 @@ int main(int argc, char** argv)
         timer.start();
         thread.start();
         while (!ended)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); // the 5 ms timer wakes it
         timer.stop();
         ours.append(clock.nsecsElapsed() / 1e9);
         if (reports != count) {
