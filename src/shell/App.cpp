@@ -15,6 +15,7 @@
 #include "ui/web/WebServiceResultsViews.h"
 #include "websharing/AppWebServerSession.h"
 #include "core/SettingsWriter.h"
+#include "core/TextUtilities.h"
 #include "core/Variant.h"
 #include "core/ZNTDataReference.h"
 #include "ebook/readers/AppUnpackedBookConsumer.h"
@@ -43,6 +44,7 @@
 #include <map>
 
 using ZNTCoreNotificationLib::ZNTNotificationCenter;
+using ZNTCoreLib::zntReplacedFirst;
 
 namespace {
 
@@ -69,14 +71,6 @@ private:
 bool sameName(const QString& a, QLatin1String b)
 {
     return a.compare(b, Qt::CaseSensitive) == 0; // exact: file systems here tell case
-}
-
-QString replaceFirst(QString text, const QString& placeholder, const QString& value)
-{
-    const qsizetype at = text.indexOf(placeholder);
-    if (at >= 0)
-        text.replace(at, placeholder.size(), value);
-    return text;
 }
 
 // What the areas reach of each other through ui/shared: the duplicates
@@ -371,7 +365,7 @@ void App::pp_libraryOpen(const FolderItem& databaseFile)
     if (!databaseFile.exists()) {
         // A library moved or deleted since it was listed: nothing is made in its place.
         localizedDialogAlert(QStringLiteral("The library cannot be found."),
-                             replaceFirst(localizedString(QStringLiteral("There is no library file at ^0.")),
+                             zntReplacedFirst(localizedString(QStringLiteral("There is no library file at ^0.")),
                                           QStringLiteral("^0"), databaseFile.path()),
                              QString(), nullptr);
         return;
@@ -389,7 +383,8 @@ void App::pp_libraryOpen(const FolderItem& databaseFile)
         const bool agreed = localizedDialogConfirm(
             QStringLiteral("This library file lies outside a library folder."),
             QStringLiteral("Move"), QString(),
-            replaceFirst(localizedString(QStringLiteral("To open it, it is moved into ^0.")), QStringLiteral("^0"), target),
+            zntReplacedFirst(localizedString(QStringLiteral("To open it, it is moved into ^0.")), QStringLiteral("^0"),
+                             target),
             nullptr);
         if (!agreed)
             return;
@@ -397,7 +392,7 @@ void App::pp_libraryOpen(const FolderItem& databaseFile)
         const FolderItem moved = library.isNull() ? FolderItem() : library.child(databaseFile.name());
         if (moved.isNull() || moved.exists() || !QFile::rename(databaseFile.path(), moved.path())) {
             localizedDialogAlert(QStringLiteral("The library file could not be moved."),
-                                 replaceFirst(localizedString(QStringLiteral("It could not be moved into ^0.")),
+                                 zntReplacedFirst(localizedString(QStringLiteral("It could not be moved into ^0.")),
                                               QStringLiteral("^0"), target),
                                  QString(), nullptr);
             return;
@@ -819,7 +814,7 @@ void App::pp_localizedMenuItems()
         case Plain: item->text = localizedString(key); break;
         case Dots: item->text = localizedString(key) + QStringLiteral("..."); break;
         case About: item->text = localizedString(key) + QLatin1Char(' ') + bundleName(); break;
-        case Bundle: item->text = replaceFirst(localizedString(key), QStringLiteral("^0"), bundleName()); break;
+        case Bundle: item->text = zntReplacedFirst(localizedString(key), QStringLiteral("^0"), bundleName()); break;
         case Read: item->text = AppMenuResources::menuReadBook(QVariant())->text; break;
         case Buy: item->text = AppMenuResources::menuBuyBook(QVariant())->text; break;
         }

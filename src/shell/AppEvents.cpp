@@ -6,6 +6,7 @@
 #include "core/gui/PicturesAhead.h"
 #include "shell/AppWebWindows.h"
 #include "core/Pair.h"
+#include "core/TextUtilities.h"
 #include "core/Variant.h"
 #include "core/gui/OptionKey.h"
 #include "platform/gui/ZNTGUIWindowUtilities.h"
@@ -36,6 +37,7 @@
 #include <cmath>
 
 using ZNTAppUpdaterLib::ZNTAppUpdateItem;
+using ZNTCoreLib::zntReplacedFirst;
 
 namespace {
 
@@ -91,14 +93,6 @@ bool checkOnly(MenuItem& menu, const QObject* window)
         item->sync();
     }
     return listed;
-}
-
-QString replaceFirst(QString text, const QString& placeholder, const QString& value)
-{
-    const qsizetype at = text.indexOf(placeholder);
-    if (at >= 0)
-        text.replace(at, placeholder.size(), value);
-    return text;
 }
 
 } // namespace
@@ -251,8 +245,8 @@ void App::p_webServerStatusChanged(const QVariant& data)
     if (!item)
         return;
     const bool running = session->isRunning();
-    item->text = running ? replaceFirst(localizedString(QStringLiteral("Turn Web Server (^0) Off")), QStringLiteral("^0"),
-                                        session->IPAddress())
+    item->text = running ? zntReplacedFirst(localizedString(QStringLiteral("Turn Web Server (^0) Off")),
+                                            QStringLiteral("^0"), session->IPAddress())
                          : localizedString(QStringLiteral("Turn Web Server On"));
     const FolderItem icon = resource(running ? QStringLiteral("network") : QStringLiteral("socket"), QStringLiteral("png"),
                                      QString());
@@ -654,14 +648,14 @@ void App::pp_appUpdateChecked(const std::shared_ptr<ZNTAppUpdateItem>& item)
     }
     DialogService::Alert alert;
     alert.icon = DialogService::AlertIcon::Caution;
-    alert.message = replaceFirst(localizedString(QStringLiteral("A new version (^0) of the application is available for download.")),
+    alert.message = zntReplacedFirst(localizedString(QStringLiteral("A new version (^0) of the application is available for download.")),
                                  QStringLiteral("^0"), versionText(*item));
     QStringList lines;
     // A release without its date is still announced, without that line.
     if (const QDateTime released = item->released(); released.isValid())
         lines.append(localizedString(QStringLiteral("Released")) + QStringLiteral(": ")
                      + released.date().toString(QStringLiteral("yyyy-MM-dd")));
-    lines.append(replaceFirst(localizedString(QStringLiteral("Size (^0)")), QStringLiteral(" (^0)"), QStringLiteral(": "))
+    lines.append(zntReplacedFirst(localizedString(QStringLiteral("Size (^0)")), QStringLiteral(" (^0)"), QStringLiteral(": "))
                  + item->sizeDescription());
     alert.explanation = lines.join(QLatin1Char('\n'));
     alert.actionCaption = localizedString(QStringLiteral("Download"));
