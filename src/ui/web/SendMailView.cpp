@@ -41,7 +41,7 @@ void playSentSound(const QString& file)
     }
     if (file.isEmpty())
         return;
-    if (SoundModule::Player* player = SoundModule::player())
+    if (SoundModule::Player* player = SoundModule::Front::loaded())
         player->play(file);
 }
 
