@@ -193,9 +193,9 @@ void BookFormCoverWell::contextMenuEvent(QContextMenuEvent* event)
     event->accept();
 }
 
-void BookFormCoverWell::showEvent(QShowEvent* event)
+void BookFormCoverWell::onOpen()
 {
-    ZNTImageWell::showEvent(event);                  // registers the drops
+    ZNTImageWell::onOpen();                          // the drops are registered by now
     setFocusPolicy(Qt::NoFocus);                     // a canvas of the form takes no focus
 }
 
