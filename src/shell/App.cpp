@@ -8,6 +8,8 @@
 #include "library/AppLibraryStatus.h"
 #include "shell/AppWebMetadataSearching.h"
 #include "shell/AppWebWindows.h"
+#include "shell/AppUpdates.h"
+#include "shell/AppWindowMenu.h"
 #include "ui/forms/FormsFieldEditing.h"
 #include "ui/forms/FormsMetadataForms.h"
 #include "ui/library/DuplicateBooksManagerSheet.h"
@@ -102,6 +104,8 @@ App::App()
     : mWebWindows(std::make_unique<AppWebWindows>([this]() -> std::optional<QRect> {
         return mPreferences ? mPreferences->webWindowCoord() : std::nullopt;
     }))
+    , mWindowMenu(std::make_unique<AppWindowMenu>())
+    , mUpdates(std::make_unique<AppUpdates>(*this))
 {
     mReplacedShell = AppShell::install(this);
     mReplacedReading = BookReading::install(this);
@@ -232,7 +236,7 @@ void App::pp_open()
     });
     runGuarded(QStringLiteral("update check"), [this] {
         if (mPreferences && mPreferences->checkUpdatesAtLaunch()) {
-            mmStartupCheck = true;
+            mUpdates->setStartupCheck(true);
             webWindows()->doCheckForUpdates();
         }
     });
@@ -675,7 +679,7 @@ bool App::_FileQuit_Action()
 
 bool App::_AppDonate_Action()
 {
-    applicationShowDonatePage();
+    AppUpdates::applicationShowDonatePage();
     return true;
 }
 
@@ -687,7 +691,7 @@ bool App::_AppCheckUpdates_Action()
 
 bool App::_AppVisitHomePage_Action()
 {
-    applicationShowAppPage();
+    AppUpdates::applicationShowAppPage();
     return true;
 }
 

@@ -74,6 +74,8 @@ class AppModelEnvironment;
 class AppWikipediaLookup;
 class AppWebServerSession;
 class AppWebWindows;
+class AppUpdates;
+class AppWindowMenu;
 class LibraryViewerWind;
 class SendMailSheets;
 class MenuItem;
@@ -117,8 +119,6 @@ public:
     FolderItem recentLibrariesFile() const;
     ZNTRecentDocuments* recentLibraries() const { return mRecentLibrariesManager.get(); }
     FolderItem citationEngine() const { return mmCitationExec; }
-    bool startupCheck() const { return mmStartupCheck; }
-    void testOnlySetStartupCheck(bool on) { mmStartupCheck = on; }
 
     // --- The menu bar's texts, tags and icons, once
     void pp_localizedMenuItems();
@@ -219,38 +219,12 @@ public:
     // as each name's rule says); every other name passes.
     bool handleNotification(const QString& name, const QVariant& sender, const QVariant& data) override;
 
-    // --- The Window menu: a section of library windows (one separator, the
-    // first nine numbered 1 to 9 in menu order) and one of browser windows.
-    void p_handleNotificationForMenuWindow(const QString& name, LibraryViewerWind* window);
-    void p_handleNotificationForMenuWindowWeb(const QString& name, QWidget* window);
-    bool p_handleMenuWindow(MenuItem& item);
-    qint64 windowLibraryCount() const { return mWindowLIbraryCount; }
+    // The Window menu's sections of library and browser windows.
+    const AppWindowMenu& windowMenu() const { return *mWindowMenu; }
     void pp_eventShowUrlRequired(const QVariant& data);
 
     // --- Updates, help and the maker's pages
-    struct Version {
-        qint64 major = 0;
-        qint64 minor = 0;
-        qint64 bug = 0;
-        qint64 stageCode = 3;                    // 0 development, 1 alpha, 2 beta, 3 final
-    };
-    // "2.4.1", "2.5.0b", "1.0a"; missing numbers are 0, no letter is final.
-    static Version parseVersion(const QString& text);
-    Version runningVersion() const;
-    void testOnlySetRunningVersion(const std::optional<Version>& version) { mTestVersion = version; }
-    // Whether item names a version above running, number by number, then the stage.
-    static bool isNewer(const ZNTAppUpdaterLib::ZNTAppUpdateItem& item, const Version& running);
-    // "2.4.1", or "2.5.0b" for a stage other than final.
-    static QString versionText(const ZNTAppUpdaterLib::ZNTAppUpdateItem& item);
-    void pp_appUpdateChecked(const std::shared_ptr<ZNTAppUpdaterLib::ZNTAppUpdateItem>& item);
-    // The feed could not be had (why names the host and the reason): said
-    // for a menu check, silent for the launch's.
-    void pp_appUpdateFailed(const QString& why);
-    std::shared_ptr<ZNTAppUpdaterLib::ZNTAppUpdateItem> updateInfo() const { return mmUpdateInfo; }
-    void applicationShowDonatePage();
-    void applicationShowAppPage();
-    // https://<the update feed's host>/Apps/Folvane/<page>; empty without a host.
-    static QString makerPage(const QString& page);
+    AppUpdates& updates() const { return *mUpdates; }
     void applicationInfo();
     // The web windows the application uses: the installed ones, else its own
     // (the browser window, the download window).
@@ -305,12 +279,10 @@ private:
     void pp_eventLibraryLoaded(const AppDatabaseRef& library);
     void pp_eventWindowActivated(QObject* window, const QVariant& data);
     void p_windowClosed(QObject* window);
-    bool p_downloadCompleted(const QVariant& sender, const QVariant& data);
     void p_libraryLocationChanged(const QVariant& data);
     void p_webServerStatusChanged(const QVariant& data);
     void p_postWebServerStatus();
     void p_webServerStatusReported();
-    void p_renumberLibraryWindowItems();
     // closing: a window whose close is running already (the last library
     // window, when the application quits with it).
     // status: the program's exit status.
@@ -338,12 +310,10 @@ private:
     FolderItem mLibraryFolder;
     QPointer<QWidget> mmActiveDBWindowRef;
     FolderItem mmCitationExec;
-    bool mmStartupCheck = false;
-    std::shared_ptr<ZNTAppUpdaterLib::ZNTAppUpdateItem> mmUpdateInfo;
-    std::optional<Version> mTestVersion;
-    qint64 mWindowLIbraryCount = 0;
     std::shared_ptr<AppWebServerSession> mWebServer;
     std::unique_ptr<AppWebWindows> mWebWindows;
+    std::unique_ptr<AppWindowMenu> mWindowMenu;
+    std::unique_ptr<AppUpdates> mUpdates;
     MenuHandlers mMenuHandlers;
     std::shared_ptr<const AppModelEnvironment> mReplacedEnvironment;
     bool mEnvironmentInstalled = false;
