@@ -8,6 +8,7 @@
 #include "library/AppLibraryStatus.h"
 #include "shell/AppWebMetadataSearching.h"
 #include "shell/AppWebWindows.h"
+#include "shell/AppReading.h"
 #include "shell/AppUpdates.h"
 #include "shell/AppWindowMenu.h"
 #include "ui/forms/FormsFieldEditing.h"
@@ -106,9 +107,10 @@ App::App()
     }))
     , mWindowMenu(std::make_unique<AppWindowMenu>())
     , mUpdates(std::make_unique<AppUpdates>(*this))
+    , mReading(std::make_unique<AppReading>())
 {
     mReplacedShell = AppShell::install(this);
-    mReplacedReading = BookReading::install(this);
+    mReplacedReading = BookReading::install(mReading.get());
     gReplacedDuplicates = DuplicateBooksManaging::install(&gDuplicatesSheet);
     gReplacedFieldEditing = FieldEditing::install(&gFieldEditing);
     gReplacedMetadataForms = MetadataForms::install(&gMetadataForms);
@@ -119,6 +121,12 @@ App::App()
         return MailServices{bookServices(), std::shared_ptr<AppPreference>(std::shared_ptr<void>(), mPreferences.get())};
     });
     gReplacedMailSheets = MailSheets::install(mMailSheets.get());
+}
+
+void App::setEarlyWebEngineStart(bool early)
+{
+    mEarlyWebEngineStart = early;
+    mReading->setEarlyWebEngineStart(early);
 }
 
 App::~App()

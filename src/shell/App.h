@@ -2,7 +2,10 @@
 // App: the one application object. It is the application base
 // (ZNTBundledApp: identity, resources, localised texts and dialogs), the
 // notification centre's first listener, the shell that windows see
-// (AppShell), and the owner of the application's menu commands.
+// (AppShell), and the owner of the application's menu commands. Its other
+// jobs are pieces it owns: the Window menu (AppWindowMenu), the update check
+// (AppUpdates), the reading the windows ask for (AppReading) and the web
+// windows (AppWebWindows).
 //
 // Start-up (pp_open, run by Event_Open()) in this order; each step runs
 // guarded: a failed step is reported once and the steps that do not need it
@@ -56,7 +59,6 @@
 #include "core/ZNTNotificationCenter.h"
 #include "ebook/record/ZNTEBook.h"
 #include "ui/shared/AppShell.h"
-#include "ui/shared/BookReading.h"
 #include "ui/shared/CloudStorage.h"
 #include "ui/shared/MenuCommands.h"
 #include "ui/shared/StartupProbe.h"
@@ -71,9 +73,11 @@
 #include <vector>
 
 class AppModelEnvironment;
+class BookReading;
 class AppWikipediaLookup;
 class AppWebServerSession;
 class AppWebWindows;
+class AppReading;
 class AppUpdates;
 class AppWindowMenu;
 class LibraryViewerWind;
@@ -85,7 +89,6 @@ class App : public QObject,
             public ZNTApplicationLib::ZNTBundledApp,
             public ZNTCoreNotificationLib::ZNTNotificationListener,
             public AppShell,
-            public BookReading,
             public CloudStorage {
     Q_OBJECT
 public:
@@ -170,21 +173,8 @@ public:
     void quit() override;
     void libraryOpen(const FolderItem& databaseFile) override { pp_libraryOpen(databaseFile); }
 
-    // --- Reading (AppReading.cpp)
-    // BookReading: the record to read is found on a worker (recordToRead),
-    // copied for the reader with its page proportion (ReaderBook::of), and
-    // the reader window opens on it over window; nothing for anything else.
-    void bookRead(const QVariant& item, QWidget* window) override;
-    // What item gives to read, tested in this order: a file item (a
-    // FolderItem: the record of the file, read whole through
-    // AppBook::bookForFile); a library book (AppBook: its record itself
-    // when it keeps a package reader; else the record of its main format's
-    // file, resolved in its own library, whether or not the reader shows
-    // that format, as for the file itself);
-    // an e-book record (ZNTEBook: itself). None for anything else, a file
-    // that gives no book or a main format without its file. Touches the
-    // disk: any thread but the interface's.
-    static ZNTEBookLib::ZNTEBookRef recordToRead(const QVariant& item);
+    // --- Reading: the windows' BookReading, installed for the application's life
+    AppReading& reading() const { return *mReading; }
 
     // --- Cloud storage (AppCloudSessions.cpp)
     // The sessions of the cloud stores, made on first use and kept for the
@@ -247,7 +237,7 @@ public:
     // (the application asks for it; tests start the engine only where they
     // show pages).
     static constexpr int kEarlyWebEngineDelayMs = 1000;
-    void setEarlyWebEngineStart(bool early) { mEarlyWebEngineStart = early; }
+    void setEarlyWebEngineStart(bool early);
     // The citation engine's style list (for the menus of styles) is asked
     // for this long after the first library window in front has been
     // painted, or before, when a menu is about to show (Event_EnableMenuItems).
@@ -314,6 +304,7 @@ private:
     std::unique_ptr<AppWebWindows> mWebWindows;
     std::unique_ptr<AppWindowMenu> mWindowMenu;
     std::unique_ptr<AppUpdates> mUpdates;
+    std::unique_ptr<AppReading> mReading;
     MenuHandlers mMenuHandlers;
     std::shared_ptr<const AppModelEnvironment> mReplacedEnvironment;
     bool mEnvironmentInstalled = false;

@@ -5,6 +5,7 @@
 #include "core/gui/PictureFile.h"
 #include "core/gui/PicturesAhead.h"
 #include "shell/AppWebWindows.h"
+#include "shell/AppReading.h"
 #include "shell/AppUpdates.h"
 #include "shell/AppWindowMenu.h"
 #include "core/Pair.h"
@@ -93,7 +94,7 @@ bool App::handleNotification(const QString& name, const QVariant& sender, const 
         } else if (is(name, "readBook")) {
             // A book file a report links: read whatever it is (nothing for
             // another kind of value).
-            bookRead(data, nullptr);
+            mReading->bookRead(data, nullptr);
             consumed = true;
         } else if (is(name, "localizedFileRequired")) {
             // The language chooser's pair (book, language code): the book
