@@ -33,7 +33,7 @@ void BM_WritePageResponse(benchmark::State& state)
 {
     const QByteArray page(20 * 1024, 'x');
     for (auto _ : state) {
-        auto response = HTTP::BaseServer::getDataResponse(page, "text/html", 0, -1);
+        auto response = HTTP::Responses::getDataResponse(page, "text/html", 0, -1);
         benchmark::DoNotOptimize(response->toString());
     }
 }
@@ -42,7 +42,7 @@ BENCHMARK(BM_WritePageResponse);
 void BM_ErrorPage(benchmark::State& state)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(HTTP::BaseServer::getErrorResponse(404, "/library/missing.html")->toString());
+        benchmark::DoNotOptimize(HTTP::Responses::getErrorResponse(404, "/library/missing.html")->toString());
 }
 BENCHMARK(BM_ErrorPage);
 

@@ -22,6 +22,7 @@
 // ("staging:n", "copy:n", "commit:n", "committed:n"), FV_IMPORT_BATCH.
 #include "GeneratedEpubs.h"
 #include "ImportRun.h"
+#include "model/book/AppBookFolder.h"
 #include "services/AppBookFiles.h"
 #include "services/import/AppImportJob.h"
 #include "core/PictureService.h"
@@ -142,10 +143,10 @@ LibraryCheck checkLibrary(const QString& libraryFolder, const QHash<QString, QBy
             seen.insert(sum);
             accounted.insert(file.path());
             const FolderItem folder = file.parent();
-            for (const QLatin1String name : {AppBook::kFolderCoverFile, AppBook::kFolderMetadataFile,
-                                             AppBook::kFolderReviewsFile})
+            for (const QLatin1String name : {AppBookFolder::kFolderCoverFile, AppBookFolder::kFolderMetadataFile,
+                                             AppBookFolder::kFolderReviewsFile})
                 accounted.insert(folder.child(name).path());
-            if (covers && !folder.child(AppBook::kFolderCoverFile).isFile())
+            if (covers && !folder.child(AppBookFolder::kFolderCoverFile).isFile())
                 check.faults.append(QStringLiteral("no cover.jpg: ") + folder.path());
         }
     }

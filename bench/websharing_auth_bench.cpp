@@ -249,7 +249,7 @@ int main(int argc, char** argv)
                     return matches;
                 });
                 server->setRequestHandler([](const std::shared_ptr<HTTP::Request>&) {
-                    return HTTP::BaseServer::getDataResponse("<html><body>The library</body></html>", "text/html", 0,
+                    return HTTP::Responses::getDataResponse("<html><body>The library</body></html>", "text/html", 0,
                                                              -1);
                 });
                 if (server->listen())

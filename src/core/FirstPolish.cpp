@@ -6,11 +6,12 @@
 
 namespace {
 
-// Watches its parent for the first Polish event, then leaves.
-class FirstPolishWatch final : public QObject {
+// Watches its parent for the first event of a type, then leaves.
+class FirstEventWatch final : public QObject {
 public:
-    FirstPolishWatch(QObject* target, std::function<void()> step)
+    FirstEventWatch(QObject* target, QEvent::Type type, std::function<void()> step)
         : QObject(target)
+        , mType(type)
         , mStep(std::move(step))
     {
         target->installEventFilter(this);
@@ -19,10 +20,10 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched != parent() || event->type() != QEvent::Polish)
+        if (watched != parent() || event->type() != mType)
             return false;
         watched->removeEventFilter(this);
-        // The target handles its polish first; the step then sees it polished.
+        // The target handles the event first; the step then sees it handled.
         watched->event(event);
         const std::function<void()> step = std::move(mStep);
         deleteLater();
@@ -32,6 +33,7 @@ protected:
     }
 
 private:
+    const QEvent::Type mType;
     std::function<void()> mStep;
 };
 
@@ -39,5 +41,10 @@ private:
 
 void openOnFirstPolish(QObject* target, std::function<void()> step)
 {
-    new FirstPolishWatch(target, std::move(step));
+    new FirstEventWatch(target, QEvent::Polish, std::move(step));
+}
+
+void openOnFirstShow(QObject* target, std::function<void()> step)
+{
+    new FirstEventWatch(target, QEvent::Show, std::move(step));
 }

@@ -145,4 +145,27 @@ Loader<Interface>& programs(const Description& module)
     return loader;
 }
 
+// The front of a module, over its description (an inline constexpr of the
+// module's header, which names what it offers after these):
+//   loaded()     the program's copy (programs()), loaded on first call; null
+//                when it cannot be;
+//   loadError()  why loaded() answered null (empty while it did not);
+//   loadFrom()   the module of the first of folders that holds it, not kept
+//                as the program's; error (when given) says why on failure;
+//   Loader       one kept over folders of one's choosing (a test's).
+// Any thread.
+template <class Interface, const Description& module>
+struct Front {
+    static Interface* loaded() { return programs<Interface>(module).module(); }
+    static QString loadError() { return programs<Interface>(module).error(); }
+    static Interface* loadFrom(const QStringList& folders, QString* error)
+    {
+        return make<Interface>(folders, module, error);
+    }
+    class Loader : public LoadedModule::Loader<Interface> {
+    public:
+        explicit Loader(const QStringList& folders) : LoadedModule::Loader<Interface>(folders, module) {}
+    };
+};
+
 } // namespace LoadedModule

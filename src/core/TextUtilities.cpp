@@ -161,4 +161,12 @@ bool zntMailAddressCheck(const QString& text)
     return pattern.match(text).hasMatch();
 }
 
+QString zntReplacedFirst(QString text, const QString& placeholder, const QString& value)
+{
+    const qsizetype at = text.indexOf(placeholder);
+    if (at >= 0)
+        text.replace(at, placeholder.size(), value);
+    return text;
+}
+
 } // namespace ZNTCoreLib

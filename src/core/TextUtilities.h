@@ -1,6 +1,7 @@
 #pragma once
 // Identifier and text utilities: record identifiers, byte-size texts, hex
-// digits, the largest integer, the newer text kind, the mail-address check.
+// digits, the largest integer, the newer text kind, the mail-address check,
+// a first placeholder filled.
 // Free functions without state: callable from any thread. None of them fails.
 
 #include <QDateTime>
@@ -71,5 +72,9 @@ QString zntTesselTextToString(const QString& text);
 // Words or white space around an address make it false: the text may reach
 // a mail command.
 bool zntMailAddressCheck(const QString& text);
+
+// text with its first placeholder (exactly as written) replaced by value;
+// text itself when it has none. A translation's later placeholders stay.
+QString zntReplacedFirst(QString text, const QString& placeholder, const QString& value);
 
 } // namespace ZNTCoreLib

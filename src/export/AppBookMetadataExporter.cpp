@@ -1,5 +1,6 @@
 #include "export/AppBookMetadataExporter.h"
 
+#include "base/LocalizedText.h"
 #include "base/ZNTBundledApp.h"
 #include "core/FileSaver.h"
 #include "export/MetadataExporterLib.h"
@@ -13,11 +14,6 @@
 namespace MetadataExporterLib {
 
 namespace {
-
-QString localized(const char* key)
-{
-    return ZNTApplicationLib::ZNTBundledApp::shared().localizedString(QString::fromUtf8(key));
-}
 
 class TextSink final : public AppBookMetadataExporter::Sink {
 public:
@@ -187,7 +183,7 @@ bool AppBookMetadataExporter::write(const QList<AppBookRef>& books, QIODevice& d
 bool AppBookMetadataExporter::exportBooks(const QList<AppBookRef>& books)
 {
     if (books.isEmpty()) {
-        p_setStatus(kNothingToExport, localized("There is nothing to export."));
+        p_setStatus(kNothingToExport, localizedText("There is nothing to export."));
         return false;
     }
     FileSaver file(destination());
@@ -271,7 +267,7 @@ bool AppBookMetadataExporter::Stream::finish()
         return false;
     mFinished = true;
     if (mBooks == 0) {
-        mExporter.p_setStatus(kNothingToExport, localized("There is nothing to export."));
+        mExporter.p_setStatus(kNothingToExport, localizedText("There is nothing to export."));
         return p_fail();
     }
     mExporter.p_writeClosing(*mSink);
@@ -280,7 +276,7 @@ bool AppBookMetadataExporter::Stream::finish()
         return p_fail();
     }
     if (mSink->charactersOut() == 0) {
-        mExporter.p_setStatus(kNothingToExport, localized("There is nothing to export."));
+        mExporter.p_setStatus(kNothingToExport, localizedText("There is nothing to export."));
         return p_fail();
     }
     return true;

@@ -1,5 +1,6 @@
 #include "export/AppMetadataExportJob.h"
 
+#include "base/LocalizedText.h"
 #include "base/ZNTBundledApp.h"
 #include "core/FileSaver.h"
 #include "export/AppBookMetadataExporter.h"
@@ -8,16 +9,6 @@
 #include "export/MetadataExporterLib.h"
 #include "library/AppDatabase.h"
 #include "library/AppLibraryReaders.h"
-
-
-namespace {
-
-QString localized(const char* key, const QStringList& values = {})
-{
-    return ZNTApplicationLib::ZNTBundledApp::shared().localizedFormat(QString::fromUtf8(key), values);
-}
-
-} // namespace
 
 void AppMetadataExportJob::setRequest(const Request& request)
 {
@@ -46,14 +37,14 @@ void AppMetadataExportJob::pp_run()
     const Request request = mRequest;
     const auto fail = [this](const QString& reason) { mOutcome.reason = reason; };
     if (request.ids.isEmpty())
-        return fail(localized("There is nothing to export."));
+        return fail(localizedText("There is nothing to export."));
     const std::unique_ptr<MetadataExporterLib::AppBookMetadataExporter> exporter =
         MetadataExporterLib::exporterForFormat(request.type);
     if (!exporter)
-        return fail(localized("There is no exporter for this kind of export."));
+        return fail(localizedText("There is no exporter for this kind of export."));
     const std::shared_ptr<AppDatabase> library = AppLibraryReaders::openReader(request.library);
     if (!library)
-        return fail(localized("The library could not be opened."));
+        return fail(localizedText("The library could not be opened."));
 
     // Uncommitted, the file is dropped when the run leaves (a failure, a stop).
     FileSaver file(request.destination);
@@ -78,7 +69,7 @@ void AppMetadataExportJob::pp_run()
         const QList<AppBookRef> books = library->fullBooksByIDs(ids);
         for (qsizetype i = 0; i < ids.size(); ++i) {
             if (!books.at(i))
-                return fail(localized("The book with the id ^0 could not be read.", {QString::number(ids.at(i))}));
+                return fail(localizedText("The book with the id ^0 could not be read.", {QString::number(ids.at(i))}));
         }
         checkStop();
         if (!stream.add(books))
@@ -108,7 +99,7 @@ QString AppMetadataExportJob::pp_writeTable(const MetadataExporterLib::AppBookMe
         checkStop();
         books.clear();
         if (!rows.read(ids.mid(first, kChunk), books))
-            return localized("The book with the id ^0 could not be read.", {QString::number(rows.missingID())});
+            return localizedText("The book with the id ^0 could not be read.", {QString::number(rows.missingID())});
         checkStop();
         table.appendRows(text, books);
         if (file.write(text) != text.size())

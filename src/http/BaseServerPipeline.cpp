@@ -76,7 +76,7 @@ std::shared_ptr<Response> missingAnswer(const QByteArray& path)
     thread_local QHash<QByteArray, std::shared_ptr<const Response>> kept;
     if (const auto it = kept.constFind(path); it != kept.cend())
         return std::make_shared<Response>(**it);
-    auto answer = BaseServer::getErrorResponse(404, path);
+    auto answer = Responses::getErrorResponse(404, path);
     if (BaseServer::holdsMarker(answer->MessageBody))
         return answer;                   // its markers are the sending's to fill
     answer->MarkerFreeBody = answer->MessageBody;
@@ -115,13 +115,13 @@ BaseServer::Answer BaseServer::p_serve(Exchange& exchange)
 
         if (!p_hostAccepted(*held.request)) {
             log(QStringLiteral("Request refused: the host it names is not this computer's loopback"), 3);
-            return p_failure(held.request.get(), getErrorResponse(421, QByteArray()), held.session, held.secure,
-                             false);
+            return p_failure(held.request.get(), Responses::getErrorResponse(421, QByteArray()), held.session,
+                             held.secure, false);
         }
         if (!held.request->checkedPath()) {
             // NUL, "\\" or a dot-only segment: no handler ever sees such a path.
             log(QStringLiteral("Request path refused"), 3);
-            return p_complete(held, getErrorResponse(400, QByteArray()), false);
+            return p_complete(held, Responses::getErrorResponse(400, QByteArray()), false);
         }
         std::shared_ptr<Request> tampered = held.request;
         if (tamperRequest(tampered)) {
@@ -134,7 +134,7 @@ BaseServer::Answer BaseServer::p_serve(Exchange& exchange)
         case Credentials::Passed:
             break;
         case Credentials::InClear:
-            return p_complete(held, getErrorResponse(403, path), false);
+            return p_complete(held, Responses::getErrorResponse(403, path), false);
         case Credentials::Missing:
             return p_complete(held, p_challenge(*held.request), false);
         case Credentials::Refused:
@@ -179,13 +179,13 @@ BaseServer::Answer BaseServer::p_guarded(Held& held, const std::function<Answer(
         return step();
     } catch (const UnsupportedFormatException&) {
         log(QStringLiteral("Request is malformed"), 3);
-        return p_failure(held.request.get(), getErrorResponse(400, QByteArray()), held.session, held.secure,
+        return p_failure(held.request.get(), Responses::getErrorResponse(400, QByteArray()), held.session, held.secure,
                          held.keepAlive);
     } catch (...) {
         // Whatever went wrong, the client gets an answer, and the
         // connection, whose state is now unknown, is closed.
         log(QStringLiteral("Runtime exception!"), 3);
-        auto response = getErrorResponse(500, QByteArray());
+        auto response = Responses::getErrorResponse(500, QByteArray());
         response->Compressible = false;
         return p_failure(held.request.get(), response, held.session, held.secure, false);
     }
@@ -248,14 +248,14 @@ std::shared_ptr<Response> BaseServer::p_builtInAnswer(const Request& request, co
         return missingAnswer(path);
     case RequestMethod::TRACE: {
         // The head as it arrived, less the lines that carry secrets.
-        auto response = getErrorResponse(200, QByteArray());
+        auto response = Responses::getErrorResponse(200, QByteArray());
         response->MessageBody = withoutSecrets(rawHead);
         response->setHeader("Content-Length", QByteArray::number(response->MessageBody.size()));
         response->setMIMEType(ContentType("message/http"));
         return response;
     }
     case RequestMethod::OPTIONS: {
-        auto response = getErrorResponse(200, QByteArray());
+        auto response = Responses::getErrorResponse(200, QByteArray());
         response->MessageBody.clear();
         response->setHeader("Content-Length", "0");
         response->setHeader("Allow", "GET, HEAD, POST, TRACE, OPTIONS");
@@ -266,14 +266,14 @@ std::shared_ptr<Response> BaseServer::p_builtInAnswer(const Request& request, co
     }
     if (request.method() == RequestMethod::InvalidMethod && !request.methodName().isEmpty()) {
         log(QStringLiteral("Request is not implemented"), 3);
-        return getErrorResponse(501, request.methodName());
+        return Responses::getErrorResponse(501, request.methodName());
     }
     if (request.methodName().isEmpty()) {
         log(QStringLiteral("Request is malformed"), 3);
-        return getErrorResponse(400, QByteArray());
+        return Responses::getErrorResponse(400, QByteArray());
     }
     log(QStringLiteral("Request is a not allowed"), 3);
-    return getErrorResponse(405, request.methodName());
+    return Responses::getErrorResponse(405, request.methodName());
 }
 
 bool BaseServer::p_hostAccepted(const Request& request) const
@@ -326,7 +326,7 @@ BaseServer::Credentials BaseServer::p_credentials(const Request& request, bool s
 
 std::shared_ptr<Response> BaseServer::p_challenge(const Request& request)
 {
-    auto response = getErrorResponse(401, request.Path ? request.Path->ServerPath : QByteArray());
+    auto response = Responses::getErrorResponse(401, request.Path ? request.Path->ServerPath : QByteArray());
     QByteArray realm = authenticationRealm().toUtf8();
     realm.replace('\\', "\\\\").replace('"', "\\\"");
     response->setHeader("WWW-Authenticate", "Basic realm=\"" + realm + '"');
@@ -340,7 +340,7 @@ std::shared_ptr<Response> BaseServer::checkProtocol(const Request& request)
     if (version >= 1.0 && version < 1.2)
         return nullptr;
     log(QStringLiteral("Unsupported protocol version"), 3);
-    return getErrorResponse(505, QByteArray::number(version, 'f', 1));
+    return Responses::getErrorResponse(505, QByteArray::number(version, 'f', 1));
 }
 
 void BaseServer::checkConditions(const Request& request, std::shared_ptr<Response>& response)
@@ -357,7 +357,7 @@ void BaseServer::checkConditions(const Request& request, std::shared_ptr<Respons
     const QByteArray tag = response->getHeader("ETag");
     const QDateTime modified = dateString(QByteArrayView(response->getHeader("Last-Modified")));
     auto failed = [&response] {
-        auto answer = getErrorResponse(412, QByteArray());
+        auto answer = Responses::getErrorResponse(412, QByteArray());
         answer->MessageBody.clear();
         answer->setHeader("Content-Length", "0");
         response = answer;
@@ -392,7 +392,7 @@ void BaseServer::checkConditions(const Request& request, std::shared_ptr<Respons
     }
     if (!notModified)
         return;
-    auto answer = getErrorResponse(304, QByteArray());
+    auto answer = Responses::getErrorResponse(304, QByteArray());
     for (const char* name : {"Last-Modified", "Expires", "Cache-Control", "ETag"}) {
         if (response->hasHeader(name))
             answer->setHeader(name, response->getHeader(name));
@@ -409,7 +409,7 @@ void BaseServer::checkType(const Request& request, std::shared_ptr<Response>& re
         return;
     if (ContentType::isAcceptable(request.headers().AcceptableTypes, response->mimeType()))
         return;
-    response = getErrorResponse(406, QByteArray());
+    response = Responses::getErrorResponse(406, QByteArray());
     log(QStringLiteral("Response is not Acceptable"), 3);
 }
 

@@ -142,7 +142,7 @@ void BaseServer::prepareResponse(Response& response, bool secure, bool keepAlive
         response.MessageBody = replaceMarker(response.MessageBody, "%SECURITY%", secure ? "&#x1f512;" : "");
     response.setHeader("Connection", keepAlive ? QByteArrayLiteral("keep-alive") : QByteArrayLiteral("close"));
     response.setHeader("Accept-Ranges", "bytes");
-    response.setHeader("Server", signature());
+    response.setHeader("Server", Responses::signature());
 
     // Nothing is ever compressed, so no coding is announced: "identity" is
     // no content coding (RFC 9110, 8.4.1) and must not be sent as one.
@@ -205,7 +205,7 @@ QByteArray BaseServer::p_refusal(qint64 status)
         log(QStringLiteral("Request is malformed"), 3);
     else
         log(QStringLiteral("Request refused with ") + QString::number(status), 3);
-    auto response = getErrorResponse(status, QByteArray());
+    auto response = Responses::getErrorResponse(status, QByteArray());
     prepareResponse(*response, false, false);
     p_finishBody(*response, nullptr);
     return response->toString();

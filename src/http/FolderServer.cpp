@@ -44,7 +44,7 @@ std::shared_ptr<Response> FolderServer::handleRequest(const std::shared_ptr<Requ
         if (item.isNull())
             return nullptr;
     }
-    return getFileResponse(item, *request);
+    return Responses::getFileResponse(item, *request);
 }
 
 } // namespace HTTP

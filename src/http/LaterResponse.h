@@ -1,7 +1,7 @@
 #pragma once
 // HTTP::LaterResponse: the answer to a request that its handler gives later,
 // when what it needs is ready (a page still being written, say). The handler
-// returns BaseServer::laterResponse(later) at once; the request's connection
+// returns Responses::laterResponse(later) at once; the request's connection
 // then reads nothing more and its I/O thread serves the other connections;
 // whoever has the answer calls answer() (from any thread) and the answer goes
 // on its road (conditions, type, sending) on the connection's thread. No

@@ -104,7 +104,7 @@ public:
     QByteArray BodyFileBytes;
     // The heads this answer goes out with while it stays as it was made; null: none.
     std::shared_ptr<const PreparedHeads> Heads;
-    // Set: no answer yet but a promise of one (BaseServer::laterResponse);
+    // Set: no answer yet but a promise of one (Responses::laterResponse);
     // the rest of this response means nothing.
     std::shared_ptr<LaterResponse> Later;
     // The length of the whole body, held and streamed.

@@ -52,9 +52,7 @@ namespace AppLibraryStatus {
 
 QString localized(const char* key)
 {
-    const QString text = QString::fromUtf8(key);
-    const auto environment = AppModelEnvironment::shared();
-    return environment ? environment->localizedString(text) : text;
+    return environmentText(key);
 }
 
 QString cause(qint64 status)

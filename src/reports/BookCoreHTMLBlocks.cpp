@@ -20,11 +20,6 @@
 
 namespace {
 
-QString localized(const QString& key)
-{
-    return AppModelEnvironment::shared()->localizedString(key);
-}
-
 // A picture resource of the application, none when missing.
 QImage imageResource(const QString& name)
 {
@@ -196,7 +191,7 @@ QString BookCoreHTMLBlocks::ratingHTMLBlock(double rating)
 
 QString BookCoreHTMLBlocks::htmlLabel(const QString& key)
 {
-    return QStringLiteral("<strong>") + htmlTextEscaped(localized(key)) + QStringLiteral("</strong>: ");
+    return QStringLiteral("<strong>") + htmlTextEscaped(environmentText(key)) + QStringLiteral("</strong>: ");
 }
 
 QString BookCoreHTMLBlocks::publicationYear(const ZNTEBookLib::ZNTEBookRef& record)
@@ -218,7 +213,7 @@ QString BookCoreHTMLBlocks::webLocationLink(const DBLocationRef& location)
     if (address.isEmpty())
         return htmlTextEscaped(stored);
     const QString label = location->label();
-    return htmlAnchor(address, label.isEmpty() ? localized(QStringLiteral("Show Url for Info")) : label);
+    return htmlAnchor(address, label.isEmpty() ? environmentText(QStringLiteral("Show Url for Info")) : label);
 }
 
 QStringList BookCoreHTMLBlocks::bookLanguageHTMLBlock(const AppBookRef& book, bool brief, const FormatLinkMaker& link)
@@ -289,7 +284,7 @@ QStringList BookCoreHTMLBlocks::bookReviewsHTMLBlock(const AppBookRef& book, boo
     if (!book)
         return {};
     const auto& reviews = book->availableReviews();
-    const QString heading = htmlTextEscaped(localized(QStringLiteral("Review")));
+    const QString heading = htmlTextEscaped(environmentText(QStringLiteral("Review")));
     if (brief)
         return {QStringLiteral("<strong>") + heading + QStringLiteral("</strong>:"), QString::number(reviews.size())};
     if (reviews.isEmpty())

@@ -2,6 +2,7 @@
 // copies in flight and their recovery.
 #include "services/AppBookFiles.h"
 
+#include "model/book/AppBookFolder.h"
 #include "services/AppBookFilesPrivate.h"
 #include "services/SavedBookFiles.h"
 #include "core/ZNTXmlPlistParser.h"
@@ -296,8 +297,8 @@ FolderItem metadataFileIn(const FolderItem& folder, QLatin1String name)
 }
 
 // The files a book folder holds beside the book's own (AppBook's names).
-constexpr QLatin1String kMetadataFileNames[] = {AppBook::kFolderCoverFile, AppBook::kFolderMetadataFile,
-                                                AppBook::kFolderReviewsFile};
+constexpr QLatin1String kMetadataFileNames[] = {AppBookFolder::kFolderCoverFile, AppBookFolder::kFolderMetadataFile,
+                                                AppBookFolder::kFolderReviewsFile};
 
 bool isMetadataFileName(const QString& name)
 {
@@ -1123,16 +1124,16 @@ QList<bool> AppBookFiles::pp_booksCopyToLibrary(const QList<AppBookRef>& books, 
 bool AppBookFiles::pp_writeMetadataFiles(const AppBookRef& book, const FolderItem& folder) const
 {
     if (const std::optional<QByteArray> cover = book->coverFileBytes()) {
-        if (!replaceWhole(folder.child(AppBook::kFolderCoverFile), *cover, false, CopyStep::MetadataWritten))
+        if (!replaceWhole(folder.child(AppBookFolder::kFolderCoverFile), *cover, false, CopyStep::MetadataWritten))
             return false;
     }
-    const auto files = book->folderMetadataFiles(*book->book());
+    const auto files = AppBookFolder(*book).folderMetadataFiles(*book->book());
     if (!files) {
         bookfiles::reportFailure(QStringLiteral("Could not write the metadata of “%1” in %2").arg(book->book()->title(), folder.path()),
                                  QStringLiteral("Its metadata could not be put in the form of its files."));
         return false;
     }
-    for (const AppBook::FolderFile& made : *files) {
+    for (const AppBookFolder::FolderFile& made : *files) {
         // Confined: a link planted at one of these names is refused, never written through.
         const FolderItem file = metadataFileIn(folder, made.name);
         if (file.isNull()) {

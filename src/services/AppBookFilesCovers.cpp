@@ -2,6 +2,7 @@
 // "<uid>.jpg" in "Covers" of the library that owns the book or collection.
 #include "services/AppBookFiles.h"
 
+#include "model/book/AppBookFolder.h"
 #include "services/AppBookFilesPrivate.h"
 #include "core/FileUtilities.h"
 #include "model/book/AppBookCollection.h"
@@ -70,7 +71,7 @@ FolderItem uidFile(const FolderItem& covers, const QString& uid, bool withExtens
 bool writeCover(const QImage& picture, const FolderItem& file)
 {
     QString why;
-    if (AppBook::saveCoverJPEG(picture, file, &why))
+    if (AppBookFolder::saveCoverJPEG(picture, file, &why))
         return true;
     bookfiles::reportFailure(QStringLiteral("Could not write the cover %1").arg(file.path()),
                              !why.isEmpty() ? why
@@ -96,7 +97,7 @@ FolderItem AppBookFiles::bookCoverFile(const ZNTObjectRef& owner) const
         if (!book->existsInDB())
             return {};
         const FolderItem folder = bookRootInLibrary(book, false);
-        candidate = !folder.isNull() ? folder.child(AppBook::kFolderCoverFile)
+        candidate = !folder.isNull() ? folder.child(AppBookFolder::kFolderCoverFile)
                                      : uidFile(pp_coversFolderOf(book->ownerDBRootFolder()), book->resource()->uid(), true);
     } else if (const auto collection = std::dynamic_pointer_cast<AppBookCollection>(owner)) {
         if (!collection->existsInDB())

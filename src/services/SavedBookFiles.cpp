@@ -2,6 +2,7 @@
 
 #include "core/ErrorReport.h"
 #include "core/ThreadHandOver.h"
+#include "model/book/AppBookFolder.h"
 #include "services/AppBookFiles.h"
 #include "services/AppBookFilesPrivate.h"
 #include "library/AppDatabase.h"
@@ -28,7 +29,7 @@ constexpr QLatin1String kRewriteCover{"cover"};
 void writeCoverFile(const AppBookRef& book, const FolderItem& file, const QImage& cover)
 {
     QString why;
-    if (!AppBook::saveCoverJPEG(cover, file, &why))
+    if (!AppBookFolder::saveCoverJPEG(cover, file, &why))
         bookfiles::reportFailure(
             QStringLiteral("Could not write the cover of “%1” in %2").arg(book->book()->title(), file.parent().path()), why);
 }
@@ -44,16 +45,16 @@ void writeBookFiles(const AppBookRef& book, const FolderItem& folder, const std:
         return;
     }
     QString why;
-    if (!book->writeFolderMetadata(folder, *book->book(), &why))
+    if (!AppBookFolder(*book).writeFolderMetadata(folder, *book->book(), &why))
         bookfiles::reportFailure(QStringLiteral("Could not write the metadata of “%1” in %2").arg(book->book()->title(), folder.path()),
                                  !why.isEmpty() ? why
                                                 : QStringLiteral("Its files there could not be replaced (the disk may be full or the "
                                                                  "folder read-only); the library holds the book as saved."));
-    const FolderItem reviews = folder.child(QString(AppBook::kFolderReviewsFile));
+    const FolderItem reviews = folder.child(QString(AppBookFolder::kFolderReviewsFile));
     if (book->availableReviews().isEmpty() && reviews.isFile())
         bookfiles::removeFile(reviews.path());
     if (cover && !cover->isNull())
-        writeCoverFile(book, folder.child(QString(AppBook::kFolderCoverFile)), *cover);
+        writeCoverFile(book, folder.child(QString(AppBookFolder::kFolderCoverFile)), *cover);
 }
 
 // The stored cover of a book that has no folder yet, as its cover file's
@@ -92,7 +93,7 @@ bool writeFolderlessOnLane(const FolderlessBook& item)
     const QImage picture = QImage::fromData(item.stored);
     if (picture.isNull() || ZNTCoreLib::zntPictureIsPlaceholder(picture.size()))
         return false;
-    const std::optional<QByteArray> jpeg = AppBook::coverJPEGBytes(picture);
+    const std::optional<QByteArray> jpeg = AppBookFolder::coverJPEGBytes(picture);
     if (!jpeg)
         return false;
     Dictionary own = item.book->book()->data();
@@ -215,19 +216,20 @@ void rewriteStaleFiles(const AppBookRef& book, bool coverChanged)
         return;
     }
     removeSaveLeftovers(folder);
-    const std::optional<QList<AppBook::FolderFile>> wanted = book->folderMetadataFiles(*book->book());
+    const std::optional<QList<AppBookFolder::FolderFile>> wanted =
+        AppBookFolder(*book).folderMetadataFiles(*book->book());
     bool stale = !wanted;
-    for (const AppBook::FolderFile& made : wanted.value_or(QList<AppBook::FolderFile>())) {
+    for (const AppBookFolder::FolderFile& made : wanted.value_or(QList<AppBookFolder::FolderFile>())) {
         const FolderItem file = AppFileNames::confinedChild(folder, made.name);
         stale = stale || (!file.isNull() && bytesOf(file) != made.bytes);
     }
-    const FolderItem reviews = folder.child(QString(AppBook::kFolderReviewsFile));
+    const FolderItem reviews = folder.child(QString(AppBookFolder::kFolderReviewsFile));
     stale = stale || (book->availableReviews().isEmpty() && reviews.isFile());
     if (stale)
         writeBookFiles(book, folder, std::nullopt);
     if (!coverChanged)
         return;
-    const FolderItem cover = AppFileNames::confinedChild(folder, AppBook::kFolderCoverFile);
+    const FolderItem cover = AppFileNames::confinedChild(folder, AppBookFolder::kFolderCoverFile);
     const bool stored = book->book()->cover() || (book->resource() && book->resource()->pictureID() > 0);
     if (!stored) {
         files.bookCoverRemove(book);                 // the well was emptied

@@ -8,6 +8,9 @@
 #include "library/AppLibraryStatus.h"
 #include "shell/AppWebMetadataSearching.h"
 #include "shell/AppWebWindows.h"
+#include "shell/AppReading.h"
+#include "shell/AppUpdates.h"
+#include "shell/AppWindowMenu.h"
 #include "ui/forms/FormsFieldEditing.h"
 #include "ui/forms/FormsMetadataForms.h"
 #include "ui/library/DuplicateBooksManagerSheet.h"
@@ -15,6 +18,7 @@
 #include "ui/web/WebServiceResultsViews.h"
 #include "websharing/AppWebServerSession.h"
 #include "core/SettingsWriter.h"
+#include "core/TextUtilities.h"
 #include "core/Variant.h"
 #include "core/ZNTDataReference.h"
 #include "ebook/readers/AppUnpackedBookConsumer.h"
@@ -43,6 +47,7 @@
 #include <map>
 
 using ZNTCoreNotificationLib::ZNTNotificationCenter;
+using ZNTCoreLib::zntReplacedFirst;
 
 namespace {
 
@@ -69,14 +74,6 @@ private:
 bool sameName(const QString& a, QLatin1String b)
 {
     return a.compare(b, Qt::CaseSensitive) == 0; // exact: file systems here tell case
-}
-
-QString replaceFirst(QString text, const QString& placeholder, const QString& value)
-{
-    const qsizetype at = text.indexOf(placeholder);
-    if (at >= 0)
-        text.replace(at, placeholder.size(), value);
-    return text;
 }
 
 // What the areas reach of each other through ui/shared: the duplicates
@@ -108,9 +105,12 @@ App::App()
     : mWebWindows(std::make_unique<AppWebWindows>([this]() -> std::optional<QRect> {
         return mPreferences ? mPreferences->webWindowCoord() : std::nullopt;
     }))
+    , mWindowMenu(std::make_unique<AppWindowMenu>())
+    , mUpdates(std::make_unique<AppUpdates>(*this))
+    , mReading(std::make_unique<AppReading>())
 {
     mReplacedShell = AppShell::install(this);
-    mReplacedReading = BookReading::install(this);
+    mReplacedReading = BookReading::install(mReading.get());
     gReplacedDuplicates = DuplicateBooksManaging::install(&gDuplicatesSheet);
     gReplacedFieldEditing = FieldEditing::install(&gFieldEditing);
     gReplacedMetadataForms = MetadataForms::install(&gMetadataForms);
@@ -121,6 +121,12 @@ App::App()
         return MailServices{bookServices(), std::shared_ptr<AppPreference>(std::shared_ptr<void>(), mPreferences.get())};
     });
     gReplacedMailSheets = MailSheets::install(mMailSheets.get());
+}
+
+void App::setEarlyWebEngineStart(bool early)
+{
+    mEarlyWebEngineStart = early;
+    mReading->setEarlyWebEngineStart(early);
 }
 
 App::~App()
@@ -238,7 +244,7 @@ void App::pp_open()
     });
     runGuarded(QStringLiteral("update check"), [this] {
         if (mPreferences && mPreferences->checkUpdatesAtLaunch()) {
-            mmStartupCheck = true;
+            mUpdates->setStartupCheck(true);
             webWindows()->doCheckForUpdates();
         }
     });
@@ -371,7 +377,7 @@ void App::pp_libraryOpen(const FolderItem& databaseFile)
     if (!databaseFile.exists()) {
         // A library moved or deleted since it was listed: nothing is made in its place.
         localizedDialogAlert(QStringLiteral("The library cannot be found."),
-                             replaceFirst(localizedString(QStringLiteral("There is no library file at ^0.")),
+                             zntReplacedFirst(localizedString(QStringLiteral("There is no library file at ^0.")),
                                           QStringLiteral("^0"), databaseFile.path()),
                              QString(), nullptr);
         return;
@@ -389,7 +395,8 @@ void App::pp_libraryOpen(const FolderItem& databaseFile)
         const bool agreed = localizedDialogConfirm(
             QStringLiteral("This library file lies outside a library folder."),
             QStringLiteral("Move"), QString(),
-            replaceFirst(localizedString(QStringLiteral("To open it, it is moved into ^0.")), QStringLiteral("^0"), target),
+            zntReplacedFirst(localizedString(QStringLiteral("To open it, it is moved into ^0.")), QStringLiteral("^0"),
+                             target),
             nullptr);
         if (!agreed)
             return;
@@ -397,7 +404,7 @@ void App::pp_libraryOpen(const FolderItem& databaseFile)
         const FolderItem moved = library.isNull() ? FolderItem() : library.child(databaseFile.name());
         if (moved.isNull() || moved.exists() || !QFile::rename(databaseFile.path(), moved.path())) {
             localizedDialogAlert(QStringLiteral("The library file could not be moved."),
-                                 replaceFirst(localizedString(QStringLiteral("It could not be moved into ^0.")),
+                                 zntReplacedFirst(localizedString(QStringLiteral("It could not be moved into ^0.")),
                                               QStringLiteral("^0"), target),
                                  QString(), nullptr);
             return;
@@ -680,7 +687,7 @@ bool App::_FileQuit_Action()
 
 bool App::_AppDonate_Action()
 {
-    applicationShowDonatePage();
+    AppUpdates::applicationShowDonatePage();
     return true;
 }
 
@@ -692,7 +699,7 @@ bool App::_AppCheckUpdates_Action()
 
 bool App::_AppVisitHomePage_Action()
 {
-    applicationShowAppPage();
+    AppUpdates::applicationShowAppPage();
     return true;
 }
 
@@ -819,7 +826,7 @@ void App::pp_localizedMenuItems()
         case Plain: item->text = localizedString(key); break;
         case Dots: item->text = localizedString(key) + QStringLiteral("..."); break;
         case About: item->text = localizedString(key) + QLatin1Char(' ') + bundleName(); break;
-        case Bundle: item->text = replaceFirst(localizedString(key), QStringLiteral("^0"), bundleName()); break;
+        case Bundle: item->text = zntReplacedFirst(localizedString(key), QStringLiteral("^0"), bundleName()); break;
         case Read: item->text = AppMenuResources::menuReadBook(QVariant())->text; break;
         case Buy: item->text = AppMenuResources::menuBuyBook(QVariant())->text; break;
         }

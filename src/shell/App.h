@@ -2,7 +2,10 @@
 // App: the one application object. It is the application base
 // (ZNTBundledApp: identity, resources, localised texts and dialogs), the
 // notification centre's first listener, the shell that windows see
-// (AppShell), and the owner of the application's menu commands.
+// (AppShell), and the owner of the application's menu commands. Its other
+// jobs are pieces it owns: the Window menu (AppWindowMenu), the update check
+// (AppUpdates), the reading the windows ask for (AppReading) and the web
+// windows (AppWebWindows).
 //
 // Start-up (pp_open, run by Event_Open()) in this order; each step runs
 // guarded: a failed step is reported once and the steps that do not need it
@@ -56,7 +59,6 @@
 #include "core/ZNTNotificationCenter.h"
 #include "ebook/record/ZNTEBook.h"
 #include "ui/shared/AppShell.h"
-#include "ui/shared/BookReading.h"
 #include "ui/shared/CloudStorage.h"
 #include "ui/shared/MenuCommands.h"
 #include "ui/shared/StartupProbe.h"
@@ -71,9 +73,13 @@
 #include <vector>
 
 class AppModelEnvironment;
+class BookReading;
 class AppWikipediaLookup;
 class AppWebServerSession;
 class AppWebWindows;
+class AppReading;
+class AppUpdates;
+class AppWindowMenu;
 class LibraryViewerWind;
 class SendMailSheets;
 class MenuItem;
@@ -83,7 +89,6 @@ class App : public QObject,
             public ZNTApplicationLib::ZNTBundledApp,
             public ZNTCoreNotificationLib::ZNTNotificationListener,
             public AppShell,
-            public BookReading,
             public CloudStorage {
     Q_OBJECT
 public:
@@ -117,8 +122,6 @@ public:
     FolderItem recentLibrariesFile() const;
     ZNTRecentDocuments* recentLibraries() const { return mRecentLibrariesManager.get(); }
     FolderItem citationEngine() const { return mmCitationExec; }
-    bool startupCheck() const { return mmStartupCheck; }
-    void testOnlySetStartupCheck(bool on) { mmStartupCheck = on; }
 
     // --- The menu bar's texts, tags and icons, once
     void pp_localizedMenuItems();
@@ -170,21 +173,8 @@ public:
     void quit() override;
     void libraryOpen(const FolderItem& databaseFile) override { pp_libraryOpen(databaseFile); }
 
-    // --- Reading (AppReading.cpp)
-    // BookReading: the record to read is found on a worker (recordToRead),
-    // copied for the reader with its page proportion (ReaderBook::of), and
-    // the reader window opens on it over window; nothing for anything else.
-    void bookRead(const QVariant& item, QWidget* window) override;
-    // What item gives to read, tested in this order: a file item (a
-    // FolderItem: the record of the file, read whole through
-    // AppBook::bookForFile); a library book (AppBook: its record itself
-    // when it keeps a package reader; else the record of its main format's
-    // file, resolved in its own library, whether or not the reader shows
-    // that format, as for the file itself);
-    // an e-book record (ZNTEBook: itself). None for anything else, a file
-    // that gives no book or a main format without its file. Touches the
-    // disk: any thread but the interface's.
-    static ZNTEBookLib::ZNTEBookRef recordToRead(const QVariant& item);
+    // --- Reading: the windows' BookReading, installed for the application's life
+    AppReading& reading() const { return *mReading; }
 
     // --- Cloud storage (AppCloudSessions.cpp)
     // The sessions of the cloud stores, made on first use and kept for the
@@ -219,38 +209,12 @@ public:
     // as each name's rule says); every other name passes.
     bool handleNotification(const QString& name, const QVariant& sender, const QVariant& data) override;
 
-    // --- The Window menu: a section of library windows (one separator, the
-    // first nine numbered 1 to 9 in menu order) and one of browser windows.
-    void p_handleNotificationForMenuWindow(const QString& name, LibraryViewerWind* window);
-    void p_handleNotificationForMenuWindowWeb(const QString& name, QWidget* window);
-    bool p_handleMenuWindow(MenuItem& item);
-    qint64 windowLibraryCount() const { return mWindowLIbraryCount; }
+    // The Window menu's sections of library and browser windows.
+    const AppWindowMenu& windowMenu() const { return *mWindowMenu; }
     void pp_eventShowUrlRequired(const QVariant& data);
 
     // --- Updates, help and the maker's pages
-    struct Version {
-        qint64 major = 0;
-        qint64 minor = 0;
-        qint64 bug = 0;
-        qint64 stageCode = 3;                    // 0 development, 1 alpha, 2 beta, 3 final
-    };
-    // "2.4.1", "2.5.0b", "1.0a"; missing numbers are 0, no letter is final.
-    static Version parseVersion(const QString& text);
-    Version runningVersion() const;
-    void testOnlySetRunningVersion(const std::optional<Version>& version) { mTestVersion = version; }
-    // Whether item names a version above running, number by number, then the stage.
-    static bool isNewer(const ZNTAppUpdaterLib::ZNTAppUpdateItem& item, const Version& running);
-    // "2.4.1", or "2.5.0b" for a stage other than final.
-    static QString versionText(const ZNTAppUpdaterLib::ZNTAppUpdateItem& item);
-    void pp_appUpdateChecked(const std::shared_ptr<ZNTAppUpdaterLib::ZNTAppUpdateItem>& item);
-    // The feed could not be had (why names the host and the reason): said
-    // for a menu check, silent for the launch's.
-    void pp_appUpdateFailed(const QString& why);
-    std::shared_ptr<ZNTAppUpdaterLib::ZNTAppUpdateItem> updateInfo() const { return mmUpdateInfo; }
-    void applicationShowDonatePage();
-    void applicationShowAppPage();
-    // https://<the update feed's host>/Apps/Folvane/<page>; empty without a host.
-    static QString makerPage(const QString& page);
+    AppUpdates& updates() const { return *mUpdates; }
     void applicationInfo();
     // The web windows the application uses: the installed ones, else its own
     // (the browser window, the download window).
@@ -273,7 +237,7 @@ public:
     // (the application asks for it; tests start the engine only where they
     // show pages).
     static constexpr int kEarlyWebEngineDelayMs = 1000;
-    void setEarlyWebEngineStart(bool early) { mEarlyWebEngineStart = early; }
+    void setEarlyWebEngineStart(bool early);
     // The citation engine's style list (for the menus of styles) is asked
     // for this long after the first library window in front has been
     // painted, or before, when a menu is about to show (Event_EnableMenuItems).
@@ -305,12 +269,10 @@ private:
     void pp_eventLibraryLoaded(const AppDatabaseRef& library);
     void pp_eventWindowActivated(QObject* window, const QVariant& data);
     void p_windowClosed(QObject* window);
-    bool p_downloadCompleted(const QVariant& sender, const QVariant& data);
     void p_libraryLocationChanged(const QVariant& data);
     void p_webServerStatusChanged(const QVariant& data);
     void p_postWebServerStatus();
     void p_webServerStatusReported();
-    void p_renumberLibraryWindowItems();
     // closing: a window whose close is running already (the last library
     // window, when the application quits with it).
     // status: the program's exit status.
@@ -338,12 +300,11 @@ private:
     FolderItem mLibraryFolder;
     QPointer<QWidget> mmActiveDBWindowRef;
     FolderItem mmCitationExec;
-    bool mmStartupCheck = false;
-    std::shared_ptr<ZNTAppUpdaterLib::ZNTAppUpdateItem> mmUpdateInfo;
-    std::optional<Version> mTestVersion;
-    qint64 mWindowLIbraryCount = 0;
     std::shared_ptr<AppWebServerSession> mWebServer;
     std::unique_ptr<AppWebWindows> mWebWindows;
+    std::unique_ptr<AppWindowMenu> mWindowMenu;
+    std::unique_ptr<AppUpdates> mUpdates;
+    std::unique_ptr<AppReading> mReading;
     MenuHandlers mMenuHandlers;
     std::shared_ptr<const AppModelEnvironment> mReplacedEnvironment;
     bool mEnvironmentInstalled = false;

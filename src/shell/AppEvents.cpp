@@ -5,7 +5,11 @@
 #include "core/gui/PictureFile.h"
 #include "core/gui/PicturesAhead.h"
 #include "shell/AppWebWindows.h"
+#include "shell/AppReading.h"
+#include "shell/AppUpdates.h"
+#include "shell/AppWindowMenu.h"
 #include "core/Pair.h"
+#include "core/TextUtilities.h"
 #include "core/Variant.h"
 #include "core/gui/OptionKey.h"
 #include "platform/gui/ZNTGUIWindowUtilities.h"
@@ -36,11 +40,9 @@
 #include <cmath>
 
 using ZNTAppUpdaterLib::ZNTAppUpdateItem;
+using ZNTCoreLib::zntReplacedFirst;
 
 namespace {
-
-constexpr QLatin1String kLibrarySeparatorTag{"beginlibwind"};
-constexpr QLatin1String kWebSeparatorTag{"beginwebwind"};
 
 // Only a file item counts as one: no text is taken for a path.
 bool holdsFile(const QVariant& data)
@@ -51,54 +53,6 @@ bool holdsFile(const QVariant& data)
 bool is(const QString& name, const char* expected)
 {
     return name.compare(QLatin1String(expected), Qt::CaseInsensitive) == 0;
-}
-
-MenuItemRef windowMenu()
-{
-    return MainMenuBar::shared().find(QStringLiteral("WindowMenu"));
-}
-
-// The window an item of the Window menu stands for; none for other items.
-// Only pointers still among the top-level widgets are answered, so a tag
-// left behind by a window that went without a word is never followed.
-QWidget* windowOf(const MenuItem& item)
-{
-    if (item.isSeparator())
-        return nullptr;
-    QObject* tagged = item.tag.value<QObject*>();
-    if (!tagged)
-        return nullptr;
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (widget == tagged)
-            return widget;
-    return nullptr;
-}
-
-bool taggedWith(const MenuItem& item, const QObject* window)
-{
-    return !item.isSeparator() && item.tag.canConvert<QObject*>() && item.tag.value<QObject*>() == window;
-}
-
-// Checks the item of window and unchecks the others; true when window is
-// listed.
-bool checkOnly(MenuItem& menu, const QObject* window)
-{
-    bool listed = false;
-    for (qsizetype i = 0; i < menu.count(); ++i) {
-        const MenuItemRef item = menu.child(i);
-        item->checked = taggedWith(*item, window);
-        listed = listed || item->checked;
-        item->sync();
-    }
-    return listed;
-}
-
-QString replaceFirst(QString text, const QString& placeholder, const QString& value)
-{
-    const qsizetype at = text.indexOf(placeholder);
-    if (at >= 0)
-        text.replace(at, placeholder.size(), value);
-    return text;
 }
 
 } // namespace
@@ -122,15 +76,16 @@ bool App::handleNotification(const QString& name, const QVariant& sender, const 
             const auto item = variantObject<ZNTAppUpdateItem>(data);
             const Dictionary failure = Dictionary::fromVariant(data);
             if (!failure.isNull())
-                pp_appUpdateFailed(failure.value(QString(AppUpdatesChecker::kFailureKey)).toString());
+                mUpdates->pp_appUpdateFailed(failure.value(QString(AppUpdatesChecker::kFailureKey)).toString());
             else if (item || !data.isValid())
-                pp_appUpdateChecked(item);
+                mUpdates->pp_appUpdateChecked(item);
             consumed = true;
         } else if (is(name, "downloadURLRequired")) {
             webWindows()->doDownload(data.toString(), FolderItem());
             consumed = true;
         } else if (is(name, "downloadURLCompleted")) {
-            consumed = p_downloadCompleted(sender, data);
+            // A report without its file is the downloader's own: nothing to do.
+            consumed = !holdsFile(data) || mUpdates->pp_downloadCompleted(sender, data.value<FolderItem>());
         } else if (is(name, "libraryLoaded")) {
             pp_eventLibraryLoaded(variantObject<AppDatabase>(data));
             consumed = true;
@@ -139,7 +94,7 @@ bool App::handleNotification(const QString& name, const QVariant& sender, const 
         } else if (is(name, "readBook")) {
             // A book file a report links: read whatever it is (nothing for
             // another kind of value).
-            bookRead(data, nullptr);
+            mReading->bookRead(data, nullptr);
             consumed = true;
         } else if (is(name, "localizedFileRequired")) {
             // The language chooser's pair (book, language code): the book
@@ -166,7 +121,10 @@ void App::p_windowClosed(QObject* window)
             mPreferences->setPreferredBooksViewScale(int(std::lround(library->shelfScale() * 100.0)));
             mPreferences->write();
         }
-        p_handleNotificationForMenuWindow(QStringLiteral("windclosed"), library);
+        // The last library window closing quits, its item still listed.
+        const bool quitsOnClosure = mPreferences && mPreferences->quitOnClosure();
+        if (mWindowMenu->libraryWindowClosed(library, quitsOnClosure) && quitsOnClosure)
+            p_quit(library);
         if (!mLibraryLoaded && !library->currentLibrary() && !p_anyWindowShownBut(library)) {
             // The start's library failed to load (reported): nothing is left
             // that could be used.
@@ -176,42 +134,12 @@ void App::p_windowClosed(QObject* window)
     }
     if (BrowserWindow::is(window)) {
         auto* browser = static_cast<QWidget*>(window);
-        p_handleNotificationForMenuWindowWeb(QStringLiteral("windclosed"), browser);
+        mWindowMenu->browserWindowClosed(browser);
         if (mPreferences) {
             mPreferences->setWebWindowCoord(browser->geometry());
             mPreferences->write();
         }
     }
-}
-
-bool App::p_downloadCompleted(const QVariant& sender, const QVariant& data)
-{
-    if (!holdsFile(data))
-        return true;
-    if (!mmUpdateInfo)
-        return false;
-    const FolderItem file = data.value<FolderItem>();
-    const QString wanted = mmUpdateInfo->downloadUrlForActivePlatform();
-    const QStringList parts = wanted.split(QLatin1Char('/'));
-    if (parts.size() < 2) {
-        mmUpdateInfo.reset();
-        return false;
-    }
-    // The downloader names its file itself (decoded, made safe, a free name
-    // beside a file of the same name): it is the update when its address is
-    // the update's. Without a downloader the file's name must be the
-    // address's last piece.
-    bool isUpdate = file.name() == parts.last();
-    if (const auto* downloader = qobject_cast<const ZNTWebServicesCoreLib::ZNTHTTPDownloader*>(sender.value<QObject*>())) {
-        const qsizetype schemeEnd = wanted.indexOf(QLatin1String("://"));
-        isUpdate = downloader->downloadUrl() == (schemeEnd >= 0 ? wanted.mid(schemeEnd + 3) : wanted);
-    }
-    if (isUpdate) {
-        UrlOpener::revealFolder(file.parent());
-        return true;
-    }
-    mmUpdateInfo.reset();
-    return false;
 }
 
 void App::p_libraryLocationChanged(const QVariant& data)
@@ -251,8 +179,8 @@ void App::p_webServerStatusChanged(const QVariant& data)
     if (!item)
         return;
     const bool running = session->isRunning();
-    item->text = running ? replaceFirst(localizedString(QStringLiteral("Turn Web Server (^0) Off")), QStringLiteral("^0"),
-                                        session->IPAddress())
+    item->text = running ? zntReplacedFirst(localizedString(QStringLiteral("Turn Web Server (^0) Off")),
+                                            QStringLiteral("^0"), session->IPAddress())
                          : localizedString(QStringLiteral("Turn Web Server On"));
     const FolderItem icon = resource(running ? QStringLiteral("network") : QStringLiteral("socket"), QStringLiteral("png"),
                                      QString());
@@ -269,7 +197,7 @@ void App::pp_eventWindowActivated(QObject* window, const QVariant& data)
         if (!folder.isNull() && folder != documentsFolder())
             mLibraryFolder = folder;
         mmActiveDBWindowRef = library;
-        p_handleNotificationForMenuWindow(QStringLiteral("windfront"), library);
+        mWindowMenu->libraryWindowInFront(library);
         p_startupProbe();
         if (mEarlyWebEngineStart)
             BookWebEngine::startAfterPaint(library, kEarlyWebEngineDelayMs);
@@ -277,7 +205,7 @@ void App::pp_eventWindowActivated(QObject* window, const QVariant& data)
         return;
     }
     if (BrowserWindow::is(window))
-        p_handleNotificationForMenuWindowWeb(QStringLiteral("windfront"), static_cast<QWidget*>(window));
+        mWindowMenu->browserWindowInFront(static_cast<QWidget*>(window));
 }
 
 void App::p_afterFirstPaint(QWidget* window)
@@ -336,119 +264,6 @@ WebWindows* App::webWindows() const
     if (WebWindows* installed = WebWindows::instance())
         return installed;
     return mWebWindows.get();
-}
-
-// ---- The Window menu
-
-void App::p_handleNotificationForMenuWindow(const QString& name, LibraryViewerWind* window)
-{
-    const MenuItemRef menu = windowMenu();
-    if (!menu || !window)
-        return;
-    if (is(name, "windfront")) {
-        if (checkOnly(*menu, window))
-            return;
-        if (mWindowLIbraryCount == 0) {
-            MenuItemRef separator = MenuItem::separator();
-            separator->tag = QString(kLibrarySeparatorTag);
-            menu->append(separator);
-        }
-        ++mWindowLIbraryCount;
-        QString text;
-        if (const AppDatabaseRef library = window->currentLibrary())
-            text = library->libraryName();
-        if (text.isEmpty())
-            text = window->windowTitle();
-        MenuItemRef item = MenuItem::create(text, QVariant::fromValue<QObject*>(window));
-        item->checked = true;
-        item->actionHandler = [this](MenuItem& chosen) { return p_handleMenuWindow(chosen); };
-        menu->append(item);
-        p_renumberLibraryWindowItems();
-        return;
-    }
-    if (!is(name, "windclosed"))
-        return;
-    bool listed = false;
-    for (const MenuItemRef& item : menu->children())
-        listed = listed || taggedWith(*item, window);
-    if (!listed)
-        return;
-    --mWindowLIbraryCount;
-    if (mWindowLIbraryCount == 0 && mPreferences && mPreferences->quitOnClosure()) {
-        p_quit(window);
-        return;
-    }
-    for (qsizetype i = menu->count() - 1; i >= 0; --i) {
-        const MenuItemRef item = menu->child(i);
-        if (taggedWith(*item, window)) {
-            menu->removeAt(i);
-            if (mWindowLIbraryCount > 0)
-                break;
-        } else if (item->isSeparator() && item->tag.toString() == kLibrarySeparatorTag) {
-            menu->removeAt(i);
-            break;
-        }
-    }
-    p_renumberLibraryWindowItems();
-}
-
-void App::p_handleNotificationForMenuWindowWeb(const QString& name, QWidget* window)
-{
-    const MenuItemRef menu = windowMenu();
-    if (!menu || !window)
-        return;
-    if (is(name, "windfront")) {
-        if (checkOnly(*menu, window))
-            return;
-        MenuItemRef separator = MenuItem::separator();
-        separator->tag = QString(kWebSeparatorTag);
-        menu->append(separator);
-        MenuItemRef item = MenuItem::create(window->windowTitle(), QVariant::fromValue<QObject*>(window));
-        item->checked = true;
-        item->actionHandler = [this](MenuItem& chosen) { return p_handleMenuWindow(chosen); };
-        menu->append(item);
-        menu->rebuildMenu();
-        return;
-    }
-    if (!is(name, "windclosed"))
-        return;
-    for (qsizetype i = menu->count() - 1; i >= 0; --i) {
-        const MenuItemRef item = menu->child(i);
-        if (taggedWith(*item, window)) {
-            menu->removeAt(i);
-        } else if (item->isSeparator() && item->tag.toString() == kWebSeparatorTag) {
-            menu->removeAt(i);
-            break;
-        }
-    }
-    menu->rebuildMenu();
-}
-
-bool App::p_handleMenuWindow(MenuItem& item)
-{
-    if (QWidget* window = windowOf(item)) {
-        window->show();
-        window->raise();
-        window->activateWindow();
-    }
-    return true;
-}
-
-void App::p_renumberLibraryWindowItems()
-{
-    const MenuItemRef menu = windowMenu();
-    if (!menu)
-        return;
-    // Digits follow the items' order, so no two windows ever share one.
-    int number = 0;
-    for (const MenuItemRef& item : menu->children()) {
-        if (!qobject_cast<LibraryViewerWind*>(windowOf(*item)))
-            continue;
-        ++number;
-        item->shortcut = number < 10 ? QStringLiteral("Cmd+") + QString::number(number) : QString();
-        item->sync();
-    }
-    menu->rebuildMenu();
 }
 
 bool App::p_anyWindowShownBut(const QWidget* closing) const
@@ -583,121 +398,6 @@ bool App::booksImportDrop(QWidget* window, const QList<FolderItem>& items)
         }
     }
     return false;
-}
-
-// ---- Updates
-
-App::Version App::parseVersion(const QString& text)
-{
-    Version version;
-    QString numbers = text.trimmed();
-    if (!numbers.isEmpty() && numbers.back().isLetter()) {
-        const QChar stage = numbers.back().toLower();
-        version.stageCode = stage == u'a' ? 1 : stage == u'b' ? 2 : stage == u'f' ? 3 : 0;
-        numbers.chop(1);
-    }
-    const QStringList parts = numbers.split(QLatin1Char('.'));
-    qint64* fields[] = {&version.major, &version.minor, &version.bug};
-    for (int i = 0; i < 3 && i < parts.size(); ++i)
-        *fields[i] = parts.at(i).toLongLong();
-    return version;
-}
-
-App::Version App::runningVersion() const
-{
-    if (mTestVersion)
-        return *mTestVersion;
-    return parseVersion(QCoreApplication::applicationVersion());
-}
-
-bool App::isNewer(const ZNTAppUpdateItem& item, const Version& running)
-{
-    const qint64 offered[] = {item.version_major(), item.version_minor(), item.version_bug(), item.version_stageCode()};
-    const qint64 have[] = {running.major, running.minor, running.bug, running.stageCode};
-    for (int i = 0; i < 4; ++i)
-        if (offered[i] != have[i])
-            return offered[i] > have[i];
-    return false;
-}
-
-QString App::versionText(const ZNTAppUpdateItem& item)
-{
-    QString text = QString::number(item.version_major()) + QLatin1Char('.') + QString::number(item.version_minor())
-                   + QLatin1Char('.') + QString::number(item.version_bug());
-    if (item.version_stage().compare(QLatin1String("f"), Qt::CaseInsensitive) != 0)
-        text += item.version_stage();
-    return text;
-}
-
-void App::pp_appUpdateFailed(const QString& why)
-{
-    const bool startup = mmStartupCheck;
-    mmStartupCheck = false;
-    // A check that could not be made is no news either way: the launch's
-    // stays silent, the menu's says why.
-    if (!startup)
-        localizedDialogAlert(QStringLiteral("The update server could not be reached."), why, QString(), nullptr);
-}
-
-void App::pp_appUpdateChecked(const std::shared_ptr<ZNTAppUpdateItem>& item)
-{
-    mmUpdateInfo = item;
-    const bool startup = mmStartupCheck;
-    mmStartupCheck = false;
-    if (auto* front = qobject_cast<LibraryViewerWind*>(QApplication::activeWindow()))
-        front->update();
-    if (!item || !isNewer(*item, runningVersion())) {
-        if (!startup)
-            localizedDialogAlert(QStringLiteral("No updates found"), QStringLiteral("The application is up to date."),
-                                 QString(), nullptr);
-        return;
-    }
-    DialogService::Alert alert;
-    alert.icon = DialogService::AlertIcon::Caution;
-    alert.message = replaceFirst(localizedString(QStringLiteral("A new version (^0) of the application is available for download.")),
-                                 QStringLiteral("^0"), versionText(*item));
-    QStringList lines;
-    // A release without its date is still announced, without that line.
-    if (const QDateTime released = item->released(); released.isValid())
-        lines.append(localizedString(QStringLiteral("Released")) + QStringLiteral(": ")
-                     + released.date().toString(QStringLiteral("yyyy-MM-dd")));
-    lines.append(replaceFirst(localizedString(QStringLiteral("Size (^0)")), QStringLiteral(" (^0)"), QStringLiteral(": "))
-                 + item->sizeDescription());
-    alert.explanation = lines.join(QLatin1Char('\n'));
-    alert.actionCaption = localizedString(QStringLiteral("Download"));
-    alert.withCancel = true;
-    alert.cancelCaption = localizedString(QStringLiteral("Skip this Version"));
-    if (!item->description().isEmpty())
-        alert.alternateCaption = localizedString(QStringLiteral("More Info..."));
-    const auto dialogs = DialogService::installed();
-    const DialogService::Answer answer = dialogs ? dialogs->ask(alert) : DialogService::Answer::Cancel;
-    if (answer == DialogService::Answer::Action) {
-        if (mNotificationCenter)
-            mNotificationCenter->notify(QStringLiteral("downloadURLRequired"), QVariant::fromValue<QObject*>(this),
-                                        item->downloadUrlForActivePlatform());
-    } else if (answer == DialogService::Answer::Alternate) {
-        auto* window = new NewVersionInfoWind(item);
-        window->show();
-    }
-}
-
-QString App::makerPage(const QString& page)
-{
-    const QString feed = ZNTAppUpdaterLib::ZNTAppUpdaterSession::configuredFeedAddress();
-    QString host = feed.section(QStringLiteral("://"), -1).section(QLatin1Char('/'), 0, 0);
-    if (host.isEmpty())
-        return QString();
-    return QStringLiteral("https://") + host + QStringLiteral("/Apps/Folvane/") + page;
-}
-
-void App::applicationShowDonatePage()
-{
-    UrlOpener::openExternal(QUrl(makerPage(QStringLiteral("FolvaneDonate.html"))));
-}
-
-void App::applicationShowAppPage()
-{
-    UrlOpener::openExternal(QUrl(makerPage(QStringLiteral("Folvane.html"))));
 }
 
 void App::applicationInfo()

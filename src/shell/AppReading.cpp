@@ -1,6 +1,6 @@
-// App: opening the reader on something to read.
-#include "shell/App.h"
+#include "shell/AppReading.h"
 
+#include "core/FolderItem.h"
 #include "core/Variant.h"
 #include "core/WorkerCall.h"
 #include "model/book/AppBook.h"
@@ -28,7 +28,7 @@ ZNTEBookLib::ZNTEBookRef recordOfFile(const FolderItem& file)
 
 } // namespace
 
-ZNTEBookLib::ZNTEBookRef App::recordToRead(const QVariant& item)
+ZNTEBookLib::ZNTEBookRef AppReading::recordToRead(const QVariant& item)
 {
     if (isFileItem(item))
         return recordOfFile(item.value<FolderItem>());
@@ -46,7 +46,7 @@ ZNTEBookLib::ZNTEBookRef App::recordToRead(const QVariant& item)
     return variantObject<ZNTEBookLib::ZNTEBook>(item);
 }
 
-void App::bookRead(const QVariant& item, QWidget* window)
+void AppReading::bookRead(const QVariant& item, QWidget* window)
 {
     if (!isFileItem(item) && !variantObject<AppBook>(item) && !variantObject<ZNTEBookLib::ZNTEBook>(item))
         return;

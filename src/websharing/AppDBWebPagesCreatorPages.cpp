@@ -27,9 +27,10 @@
 
 namespace {
 
-QString localized(const char* key)
+// A localised text, escaped for the page.
+QString escapedText(const char* key)
 {
-    return htmlTextEscaped(AppModelEnvironment::shared()->localizedString(QLatin1String(key)));
+    return htmlTextEscaped(environmentText(key));
 }
 
 QString pageName(int page)
@@ -347,10 +348,10 @@ QString AppDBWebPagesCreator::m_createBookForm(AppBook& book, bool covered)
     for (const QString& author : record->authors())
         authors.append(htmlTextEscaped(author));
     const auto date = record->pubblicationDate();
-    text += QStringLiteral("<p><strong>") + localized("Author(s)") + QStringLiteral("</strong>: ")
-          + authors.join(QStringLiteral(", ")) + QStringLiteral("<br/><strong>") + localized("Publisher")
+    text += QStringLiteral("<p><strong>") + escapedText("Author(s)") + QStringLiteral("</strong>: ")
+          + authors.join(QStringLiteral(", ")) + QStringLiteral("<br/><strong>") + escapedText("Publisher")
           + QStringLiteral("</strong>: ") + htmlTextEscaped(record->publisher()) + QStringLiteral("<br/><strong>")
-          + localized("Published") + QStringLiteral("</strong>: ") + (date ? QString::number(date->year()) : QString())
+          + escapedText("Published") + QStringLiteral("</strong>: ") + (date ? QString::number(date->year()) : QString())
           + QStringLiteral("<br/>");
 
     // Formats first, then localised copies: a format's place is its number in the links.
@@ -380,7 +381,7 @@ QString AppDBWebPagesCreator::m_createBookForm(AppBook& book, bool covered)
     // paragraphs and lists, so its box is a div.
     const ZNTTextData synopsis(record->synopsis());
     if (synopsis.toPlainText().size() > 1)
-        text += QStringLiteral("<p><strong>") + localized("Synopsis")
+        text += QStringLiteral("<p><strong>") + escapedText("Synopsis")
               + QStringLiteral("</strong></p><div class='synopsis' id='synopsis'>")
               + htmlSanitized(synopsis.isRTF() ? synopsis.toHTML() : synopsis.text()) + QStringLiteral("</div>");
 

@@ -49,12 +49,12 @@ QByteArray AppDBWebServer::homeAddress()
 void AppDBWebServer::p_setupFixedPaths()
 {
     // "/home.html": where the page of the application lives.
-    auto home = getRedirectResponse("/home.html", homeAddress());
+    auto home = HTTP::Responses::getRedirectResponse("/home.html", homeAddress());
     home->Compressible = false;
     addRedirect(home);
 
     // "/robots.txt": no robot is welcome on a private library.
-    auto robots = getErrorResponse(200, QByteArray());
+    auto robots = HTTP::Responses::getErrorResponse(200, QByteArray());
     robots->Path = HTTP::URI(QByteArray("/robots.txt"));
     robots->setMIMEType(HTTP::ContentType(QByteArray("text/html")));
     robots->MessageBody = QByteArray("User-Agent: *") + HTTP::CRLF() + "Disallow: /" + HTTP::CRLF() + HTTP::CRLF();
@@ -68,7 +68,7 @@ void AppDBWebServer::p_setupFixedPaths()
     if (!icon.isNull() && file.open(QIODevice::ReadOnly)) {
         const QByteArray bytes = file.readAll();
         if (!bytes.isEmpty()) {
-            auto favicon = getDataResponse(bytes, QByteArray(), 0, -1);
+            auto favicon = HTTP::Responses::getDataResponse(bytes, QByteArray(), 0, -1);
             favicon->Path = HTTP::URI(QByteArray("/favicon.ico"));
             favicon->setMIMEType(HTTP::ContentType(QByteArray("image/x-icon")));
             favicon->Compressible = false;

@@ -337,7 +337,7 @@ std::shared_ptr<HTTP::Response> AppWebServerSession::m_serverRequestReceived(
     if (!mCreator->isPrepared()) {
         auto later = HTTP::LaterResponse::create();
         mCreator->whenPrepared([this, request, later] { later->answer(p_preparedResponse(request)); });
-        return HTTP::BaseServer::laterResponse(later);
+        return HTTP::Responses::laterResponse(later);
     }
     return p_preparedResponse(request);
 }
@@ -346,7 +346,7 @@ std::shared_ptr<HTTP::Response> AppWebServerSession::p_preparedResponse(const st
 {
     const QByteArray path = *request->checkedPath();
     if (!mCreator->isPrepared())
-        return HTTP::BaseServer::getErrorResponse(503, path);  // the worker ended first
+        return HTTP::Responses::getErrorResponse(503, path);  // the worker ended first
     if (path == "/" || path == "/index.html")
         return p_indexResponse(request, std::nullopt);
     if (const std::optional<QString> genre = genreOfPath(path))
@@ -383,7 +383,7 @@ std::shared_ptr<HTTP::Response> AppWebServerSession::p_webFolderResponse(const s
             if (mCreator->whenPageWritten(folder, [this, request, path, later] {
                     later->answer(p_webFolderResponse(request, path));
                 }))
-                return HTTP::BaseServer::laterResponse(later);
+                return HTTP::Responses::laterResponse(later);
             // The genre ended between the look and the question.
             item = HTTP::BaseServer::fileInFolder(mWebFolder.path(), *request);
         }
@@ -398,7 +398,7 @@ std::shared_ptr<HTTP::Response> AppWebServerSession::p_webFolderResponse(const s
     // worker changes meanwhile is never kept under the new one.
     const WebFolderVersions::Version version = mCreator->folderVersions().of(item.path());
     const auto before = whole ? WebFolderCache::stampOf(QFile::encodeName(item.path())) : std::nullopt;
-    auto response = HTTP::BaseServer::getFileResponse(item, *request);
+    auto response = HTTP::Responses::getFileResponse(item, *request);
     if (response && before)
         mWebFiles->store(path, item.path(), *before, version, *response);
     return response;
@@ -414,7 +414,7 @@ std::shared_ptr<HTTP::Response> AppWebServerSession::p_indexResponse(const std::
     mCreator->firstPageLater(genre, [request, later](const AppDBWebPagesCreator::FirstPage& first) {
         later->answer(p_indexAnswer(*request, first));
     });
-    return HTTP::BaseServer::laterResponse(later);
+    return HTTP::Responses::laterResponse(later);
 }
 
 std::shared_ptr<HTTP::Response> AppWebServerSession::p_indexAnswer(const HTTP::Request& request,
@@ -423,11 +423,11 @@ std::shared_ptr<HTTP::Response> AppWebServerSession::p_indexAnswer(const HTTP::R
     using Status = AppDBWebPagesCreator::FirstPage::Status;
     switch (first.status) {
     case Status::UnknownGenre: return nullptr;       // 404, and nothing written
-    case Status::Stopped: return HTTP::BaseServer::getErrorResponse(503, *request.checkedPath());
+    case Status::Stopped: return HTTP::Responses::getErrorResponse(503, *request.checkedPath());
     case Status::Ready:
     case Status::NoPages: break;
     }
-    auto response = HTTP::BaseServer::getDataResponse(m_createIndexPage(first), "text/html; charset=utf-8",
+    auto response = HTTP::Responses::getDataResponse(m_createIndexPage(first), "text/html; charset=utf-8",
                                                       request.byteRange());
     response->Path = request.Path;
     // Made anew for every request: never kept by a cache.
@@ -458,5 +458,5 @@ std::shared_ptr<HTTP::Response> AppWebServerSession::p_bookFileResponse(const st
     const QString library = QDir::cleanPath(mLibraryFolder.path()) + u'/';
     const QString file = QDir::cleanPath(published->path);
     const QString folder = file.startsWith(library) ? mLibraryFolder.path() : QFileInfo(file).absolutePath();
-    return HTTP::BaseServer::getFileInFolderResponse(folder, file, *request);
+    return HTTP::Responses::getFileInFolderResponse(folder, file, *request);
 }

@@ -4,6 +4,8 @@
 #include <QEvent>
 #include <QStringList>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -29,30 +31,49 @@ private:
     QStringList& mLog;
 };
 
+void send(QObject* target, QEvent::Type type)
+{
+    QEvent event(type);
+    QCoreApplication::sendEvent(target, &event);
+}
+
 void sendPolish(QObject* target)
 {
-    QEvent polish(QEvent::Polish);
-    QCoreApplication::sendEvent(target, &polish);
+    send(target, QEvent::Polish);
 }
 
 } // namespace
 
-TEST(FirstPolish, OpensOnceAfterTheTargetsOwnPolish)
+TEST(FirstPolish, OpensOnceAfterTheTargetsOwnEvent)
 {
-    QStringList log;
-    PolishLogTarget target(log);
-    openOnFirstPolish(&target, [&log] { log << QStringLiteral("opened"); });
+    struct Row {
+        const char* why;
+        void (*open)(QObject*, std::function<void()>);
+        QEvent::Type opening;                        // the event that opens
+        QEvent::Type other;                          // one that does not
+        const char* openingSeen;
+        const char* otherSeen;
+    };
+    const Row rows[] = {
+        {"first polish", &openOnFirstPolish, QEvent::Polish, QEvent::Show, "polished", "shown"},
+        {"first show", &openOnFirstShow, QEvent::Show, QEvent::Polish, "shown", "polished"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        QStringList log;
+        PolishLogTarget target(log);
+        r.open(&target, [&log] { log << QStringLiteral("opened"); });
 
-    QEvent show(QEvent::Show);
-    QCoreApplication::sendEvent(&target, &show);
-    EXPECT_EQ(log, QStringList{QStringLiteral("shown")}) << "no step before the first polish";
+        send(&target, r.other);
+        EXPECT_EQ(log, QStringList{QString::fromLatin1(r.otherSeen)}) << "no step before the first opening event";
 
-    sendPolish(&target);
-    sendPolish(&target);
-    QCoreApplication::processEvents();
-    sendPolish(&target);
-    EXPECT_EQ(log, (QStringList{QStringLiteral("shown"), QStringLiteral("polished"), QStringLiteral("opened"),
-                                QStringLiteral("polished"), QStringLiteral("polished")}));
+        send(&target, r.opening);
+        send(&target, r.opening);
+        QCoreApplication::processEvents();
+        send(&target, r.opening);
+        const QString seen = QString::fromLatin1(r.openingSeen);
+        EXPECT_EQ(log, (QStringList{QString::fromLatin1(r.otherSeen), seen, QStringLiteral("opened"), seen, seen}));
+    }
 }
 
 TEST(FirstPolish, TargetDeletedBeforeItsPolishNeverOpens)

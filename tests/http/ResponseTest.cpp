@@ -91,7 +91,7 @@ TEST(ResponseText, WrittenByteForByte)
 
 TEST(ErrorPage, TemplateAndDetails)
 {
-    EXPECT_EQ(BaseServer::errorPage(404, "/missing.html"),
+    EXPECT_EQ(Responses::errorPage(404, "/missing.html"),
               pageFor("HTTP/1.1 404 Not Found",
                       "The requested file, '/missing.html', was not found on this server. "));
     const QByteArray signatureLine = "<em>Powered By Quillserve/1.0 (Mac OS X)</em><br />";
@@ -113,45 +113,45 @@ TEST(ErrorPage, TemplateAndDetails)
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.code);
-        EXPECT_EQ(BaseServer::errorPage(r.code, r.detail), pageFor(replyString(r.code), r.document));
+        EXPECT_EQ(Responses::errorPage(r.code, r.detail), pageFor(replyString(r.code), r.document));
     }
-    EXPECT_TRUE(BaseServer::errorPage(599, "").contains("<title>HTTP/1.1 599 Unknown Status Code</title>"));
+    EXPECT_TRUE(Responses::errorPage(599, "").contains("<title>HTTP/1.1 599 Unknown Status Code</title>"));
 }
 
 TEST(ErrorPage, EscapesEveryDetail)
 {
-    EXPECT_EQ(BaseServer::errorPage(404, "/<script>alert('x')</script>&"),
+    EXPECT_EQ(Responses::errorPage(404, "/<script>alert('x')</script>&"),
               pageFor("HTTP/1.1 404 Not Found", "The requested file, '/&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt;"
                                                 "&amp;', was not found on this server. "));
-    EXPECT_EQ(BaseServer::errorPage(501, "<b>"),
+    EXPECT_EQ(Responses::errorPage(501, "<b>"),
               pageFor("HTTP/1.1 501 Not Implemented", "Your browser has made a request  (verb: '&lt;b&gt;') of this "
                                                       "server which, while perhaps valid, is not implemented by this "
                                                       "server."));
-    EXPECT_EQ(BaseServer::errorPage(302, "/x\" onmouseover=\"alert(1)"),
+    EXPECT_EQ(Responses::errorPage(302, "/x\" onmouseover=\"alert(1)"),
               pageFor("HTTP/1.1 302 Found", "The requested resource has moved. <a href=\"/x&quot; "
                                             "onmouseover=&quot;alert(1)\">Click here</a> if you are not "
                                             "automatically redirected."));
     // A marker inside a detail is text, not a marker.
-    EXPECT_TRUE(BaseServer::errorPage(404, "%SIGNATURE%%HTTPERROR%").contains("'%SIGNATURE%%HTTPERROR%'"));
+    EXPECT_TRUE(Responses::errorPage(404, "%SIGNATURE%%HTTPERROR%").contains("'%SIGNATURE%%HTTPERROR%'"));
 }
 
 TEST(Builders, ErrorResponsesWrittenByteForByte)
 {
-    const QByteArray page404 = BaseServer::errorPage(404, "/a");
-    EXPECT_EQ(BaseServer::getErrorResponse(404, "/a")->toString(),
+    const QByteArray page404 = Responses::errorPage(404, "/a");
+    EXPECT_EQ(Responses::getErrorResponse(404, "/a")->toString(),
               "HTTP/1.1 404 Not Found\r\nContent-Length: " + QByteArray::number(page404.size())
                   + "\r\nExpires: " + kPast + "\r\nContent-Type: text/html\r\n\r\n" + page404);
 
     // 304 carries no content at all.
-    EXPECT_EQ(BaseServer::getErrorResponse(304, "")->toString(),
+    EXPECT_EQ(Responses::getErrorResponse(304, "")->toString(),
               "HTTP/1.1 304 Not Modified\r\nExpires: " + kPast + "\r\nContent-Type: text/html\r\n\r\n");
 
-    const QByteArray page412 = BaseServer::errorPage(412, "");
-    EXPECT_EQ(BaseServer::getErrorResponse(412, "")->toString(),
+    const QByteArray page412 = Responses::errorPage(412, "");
+    EXPECT_EQ(Responses::getErrorResponse(412, "")->toString(),
               "HTTP/1.1 412 Precondition Failed\r\nContent-Length: " + QByteArray::number(page412.size())
                   + "\r\nExpires: " + kPast + "\r\nContent-Type: text/html\r\n\r\n" + page412);
 
-    const auto r500 = BaseServer::getErrorResponse(500, "");
+    const auto r500 = Responses::getErrorResponse(500, "");
     EXPECT_EQ(r500->StatusCode, 500);
     EXPECT_EQ(r500->getHeader("Content-Length").toLongLong(), r500->MessageBody.size());
     EXPECT_TRUE(r500->Compressible);
@@ -160,18 +160,18 @@ TEST(Builders, ErrorResponsesWrittenByteForByte)
 
 TEST(Builders, Redirect)
 {
-    const auto r = BaseServer::getRedirectResponse("/home.html", "/library/index.html");
+    const auto r = Responses::getRedirectResponse("/home.html", "/library/index.html");
     EXPECT_EQ(r->StatusCode, 302);
     EXPECT_EQ(r->getHeader("Location"), QByteArray("/library/index.html"));
     EXPECT_FALSE(r->hasHeader("Content-Length"));
-    EXPECT_EQ(r->expires(), BaseServer::pastExpiry());
+    EXPECT_EQ(r->expires(), Responses::pastExpiry());
     ASSERT_TRUE(r->Path.has_value());
     EXPECT_EQ(r->Path->toString(), QByteArray("/home.html"));
     EXPECT_TRUE(r->MessageBody.contains("<a href=\"/library/index.html\">Click here</a>"));
     EXPECT_TRUE(r->MessageBody.contains("<title>HTTP/1.1 302 Found</title>"));
     EXPECT_EQ(r->mimeType().toString(), QByteArray("text/html"));
 
-    const auto injected = BaseServer::getRedirectResponse("/a", "/b\r\nSet-Cookie: evil=1");
+    const auto injected = Responses::getRedirectResponse("/a", "/b\r\nSet-Cookie: evil=1");
     EXPECT_FALSE(injected->hasHeader("Location"));
     const QByteArray text = injected->toString();
     EXPECT_FALSE(text.left(text.indexOf("\r\n\r\n")).contains("Set-Cookie"));
@@ -196,12 +196,12 @@ TEST(Builders, DataRanges)
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
-        const auto response = BaseServer::getDataResponse(data, "text/plain", r.start, r.end);
+        const auto response = Responses::getDataResponse(data, "text/plain", r.start, r.end);
         EXPECT_EQ(response->StatusCode, r.status);
         EXPECT_EQ(response->getHeader("Content-Range"), QByteArray(r.range));
         EXPECT_EQ(response->getHeader("Content-Length").toLongLong(), response->MessageBody.size());
         if (r.status == 416) {
-            EXPECT_EQ(response->MessageBody, BaseServer::errorPage(416, ""));
+            EXPECT_EQ(response->MessageBody, Responses::errorPage(416, ""));
             EXPECT_EQ(response->getHeader("Expires"), kPast);
             EXPECT_EQ(response->mimeType().toString(), QByteArray("text/html"));
         } else {
@@ -213,7 +213,7 @@ TEST(Builders, DataRanges)
         }
     }
 
-    const auto empty = BaseServer::getDataResponse(QByteArray(), QByteArray(), 0, -1);
+    const auto empty = Responses::getDataResponse(QByteArray(), QByteArray(), 0, -1);
     EXPECT_EQ(empty->StatusCode, 200);
     EXPECT_EQ(empty->getHeader("Content-Length"), QByteArray("0"));
     EXPECT_EQ(empty->mimeType().toString(), QByteArray("application/octet-stream"));
@@ -221,13 +221,13 @@ TEST(Builders, DataRanges)
 
 TEST(Builders, PartialResponseWrittenByteForByte)
 {
-    const auto r = BaseServer::getDataResponse("0123456789", "text/plain", 2, 5);
+    const auto r = Responses::getDataResponse("0123456789", "text/plain", 2, 5);
     r->setHeader("Expires", kPast); // fixed, so the bytes can be compared
     EXPECT_EQ(r->toString(), "HTTP/1.1 206 Partial Content\r\nContent-Length: 3\r\nContent-Range: bytes 2-4/10\r\n"
                              "Expires: " + kPast + "\r\nContent-Type: text/plain\r\n\r\n234");
 
-    const auto r416 = BaseServer::getDataResponse("0123456789", "text/plain", 20, -1);
-    const QByteArray page = BaseServer::errorPage(416, "");
+    const auto r416 = Responses::getDataResponse("0123456789", "text/plain", 20, -1);
+    const QByteArray page = Responses::errorPage(416, "");
     EXPECT_EQ(r416->toString(), "HTTP/1.1 416 Requested Range Not Satisfiable\r\nContent-Length: "
                                     + QByteArray::number(page.size()) + "\r\nExpires: " + kPast
                                     + "\r\nContent-Range: bytes */10\r\nContent-Type: text/html\r\n\r\n" + page);
@@ -235,11 +235,11 @@ TEST(Builders, PartialResponseWrittenByteForByte)
 
 TEST(Builders, SeveralRangesOfDataMakeOneMultipartBody)
 {
-    const auto r = BaseServer::getDataResponse("0123456789", "text/plain", ByteRange::fromHeader("bytes=-2,1-3"));
+    const auto r = Responses::getDataResponse("0123456789", "text/plain", ByteRange::fromHeader("bytes=-2,1-3"));
     ASSERT_EQ(r->StatusCode, 206);
     const QByteArray boundary = r->RangeBoundary;
     ASSERT_EQ(boundary.size(), 32);
-    EXPECT_NE(BaseServer::getDataResponse("0", "", ByteRange::fromHeader("bytes=0-0,0-0"))->RangeBoundary, boundary);
+    EXPECT_NE(Responses::getDataResponse("0", "", ByteRange::fromHeader("bytes=0-0,0-0"))->RangeBoundary, boundary);
     r->setHeader("Expires", kPast);
     const QByteArray body = "--" + boundary + "\r\nContent-Type: text/plain\r\nContent-Range: bytes 8-9/10\r\n\r\n89"
                             "\r\n--" + boundary + "\r\nContent-Type: text/plain\r\nContent-Range: bytes 1-3/10\r\n\r\n123"
@@ -264,7 +264,7 @@ TEST(Builders, RequestRangesTheHttpWay)
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.header);
-        const auto response = BaseServer::getDataResponse(data, "", ByteRange::fromHeader(r.header));
+        const auto response = Responses::getDataResponse(data, "", ByteRange::fromHeader(r.header));
         EXPECT_EQ(response->StatusCode, r.status);
         EXPECT_EQ(response->getHeader("Content-Range"), QByteArray(r.range));
         if (r.status != 416) {
@@ -281,26 +281,26 @@ TEST(Builders, FileResponses)
         bytes += char('a' + i % 26);
     const FolderItem file(writeFile(dir.filePath(QStringLiteral("cover.jpg")), bytes));
 
-    const auto whole = BaseServer::getFileResponse(file, "/covers/1.png", 0, -1);
+    const auto whole = Responses::getFileResponse(file, "/covers/1.png", 0, -1);
     ASSERT_TRUE(whole);
     EXPECT_EQ(whole->StatusCode, 200);
     EXPECT_EQ(whole->MessageBody, bytes);
     EXPECT_EQ(whole->mimeType().toString(), QByteArray("image/jpeg")); // the file's name, not the path
     EXPECT_EQ(whole->Path->toString(), QByteArray("/covers/1.png"));
 
-    const auto part = BaseServer::getFileResponse(file, "/c", 100, 200);
+    const auto part = Responses::getFileResponse(file, "/c", 100, 200);
     EXPECT_EQ(part->StatusCode, 206);
     EXPECT_EQ(part->MessageBody, bytes.mid(100, 100));
     EXPECT_EQ(part->getHeader("Content-Range"), QByteArray("bytes 100-199/1000"));
 
-    const auto last = BaseServer::getFileResponse(file, "/c", ByteRange::fromHeader("bytes=-500"));
+    const auto last = Responses::getFileResponse(file, "/c", ByteRange::fromHeader("bytes=-500"));
     EXPECT_EQ(last->MessageBody, bytes.mid(500));
     EXPECT_EQ(last->getHeader("Content-Range"), QByteArray("bytes 500-999/1000"));
-    EXPECT_EQ(BaseServer::getFileResponse(file, "/c", ByteRange::fromHeader("bytes=1000-"))->StatusCode, 416);
+    EXPECT_EQ(Responses::getFileResponse(file, "/c", ByteRange::fromHeader("bytes=1000-"))->StatusCode, 416);
 
-    EXPECT_FALSE(BaseServer::getFileResponse(FolderItem(), "/c", 0, -1));
-    EXPECT_FALSE(BaseServer::getFileResponse(FolderItem(dir.path()), "/c", 0, -1));
-    EXPECT_FALSE(BaseServer::getFileResponse(FolderItem(dir.filePath(QStringLiteral("missing"))), "/c", 0, -1));
+    EXPECT_FALSE(Responses::getFileResponse(FolderItem(), "/c", 0, -1));
+    EXPECT_FALSE(Responses::getFileResponse(FolderItem(dir.path()), "/c", 0, -1));
+    EXPECT_FALSE(Responses::getFileResponse(FolderItem(dir.filePath(QStringLiteral("missing"))), "/c", 0, -1));
 }
 
 TEST(Builders, UnreadableFileFailsWithAMessage)
@@ -318,7 +318,7 @@ TEST(Builders, UnreadableFileFailsWithAMessage)
             if (!becomeUnprivileged(dir.path()))
                 std::exit(3);
             try {
-                BaseServer::getFileResponse(FolderItem(path), "/x", 0, -1);
+                Responses::getFileResponse(FolderItem(path), "/x", 0, -1);
                 std::exit(1);
             } catch (const ZNTCoreLib::ZNTException& e) {
                 std::exit(e.message().trimmed().isEmpty() ? 2 : 0);
@@ -329,13 +329,13 @@ TEST(Builders, UnreadableFileFailsWithAMessage)
 
 TEST(Builders, VirtualResponse)
 {
-    const auto r = BaseServer::virtualResponse("/robots.txt");
+    const auto r = Responses::virtualResponse("/robots.txt");
     EXPECT_EQ(r->StatusCode, 200);
     EXPECT_TRUE(r->MessageBody.isEmpty());
     EXPECT_EQ(r->headers().count(), 0);
     EXPECT_EQ(r->Path->toString(), QByteArray("/robots.txt"));
     EXPECT_EQ(r->mimeType().toString(), QByteArray("text/plain"));
-    EXPECT_EQ(BaseServer::signature(), QByteArray("Quillserve/1.0 (Mac OS X)"));
+    EXPECT_EQ(Responses::signature(), QByteArray("Quillserve/1.0 (Mac OS X)"));
 }
 
 TEST(Compression, NamesNoCodingAndReplacesTheFirstMarker)

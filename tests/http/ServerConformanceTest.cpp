@@ -555,11 +555,11 @@ TEST_F(ConformanceTest, ABurstOfConnectionsIsAcceptedAtOnce)
 TEST_F(ConformanceTest, StreamedBodiesAreNeverStoredForLaterAnswers)
 {
     // Up to 64 KiB a file is read at once; above, it is left in the file.
-    const auto small = BaseServer::getFileResponse(FolderItem(file("data.bin")), "/small", 0, -1);
+    const auto small = Responses::getFileResponse(FolderItem(file("data.bin")), "/small", 0, -1);
     ASSERT_TRUE(small);
     EXPECT_FALSE(small->StreamedBody);
     EXPECT_EQ(small->MessageBody, pattern(1000));
-    const auto large = BaseServer::getFileResponse(FolderItem(file("large.bin")), "/large", 0, -1);
+    const auto large = Responses::getFileResponse(FolderItem(file("large.bin")), "/large", 0, -1);
     ASSERT_TRUE(large && large->StreamedBody);
     EXPECT_TRUE(large->MessageBody.isEmpty());
     EXPECT_EQ(large->getHeader("Content-Length"), QByteArray::number(300 * 1024));

@@ -31,7 +31,7 @@ std::unique_ptr<ServerHost> echoServer(const ServerLimits& limits = ServerLimits
                                             server.setUseSessions(false);
                                             server.setLimits(limits);
                                             server.setRequestHandler([](const std::shared_ptr<Request>& request) {
-                                                return BaseServer::getDataResponse(
+                                                return Responses::getDataResponse(
                                                     request->methodName() + ':' + request->MessageBody, "text/plain",
                                                     0, -1);
                                             });

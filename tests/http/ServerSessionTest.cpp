@@ -108,8 +108,8 @@ TEST_F(SessionServerTest, EachClientGetsItsOwnSessionCookieOnce)
 TEST_F(SessionServerTest, AStoredPageNeverCarriesAnotherClientsCookie)
 {
     start([](BaseServer& server) {
-        server.addRedirect(BaseServer::getRedirectResponse("/old", "/a.txt"));
-        auto page = BaseServer::getDataResponse("<p>fixed</p>", "text/html", 0, -1);
+        server.addRedirect(Responses::getRedirectResponse("/old", "/a.txt"));
+        auto page = Responses::getDataResponse("<p>fixed</p>", "text/html", 0, -1);
         page->Path = URI("/Fixed.html");
         server.addRedirect(page);
     });
@@ -136,10 +136,10 @@ TEST_F(SessionServerTest, AStoredPageNeverCarriesAnotherClientsCookie)
 TEST_F(SessionServerTest, RedirectTablesAreAskedSessionServerGlobal)
 {
     start();
-    auto global = BaseServer::getDataResponse("global", "text/plain", 0, -1);
+    auto global = Responses::getDataResponse("global", "text/plain", 0, -1);
     global->Path = URI("/shared");
     ASSERT_TRUE(BaseServer::addGlobalRedirect(global));
-    auto own = BaseServer::getDataResponse("server", "text/plain", 0, -1);
+    auto own = Responses::getDataResponse("server", "text/plain", 0, -1);
     own->Path = URI("/shared");
 
     // Past the page cache, which would answer a repeated read of the session.
@@ -217,7 +217,7 @@ TEST(SessionObject, CachedPagesAreCopiesBoundedAndExpiring)
     auto budget = std::make_shared<CacheBudget>(4000);
     Session session("0123456789abcdef0123456789abcdef", budget);
 
-    auto page = BaseServer::getDataResponse("body", "text/plain", 0, -1);
+    auto page = Responses::getDataResponse("body", "text/plain", 0, -1);
     page->Path = URI("/p?x=1");
     page->setExpires(QDateTime::currentDateTimeUtc().addSecs(2));
     ASSERT_TRUE(session.addCacheItem(*page, 3, 1000));
@@ -239,11 +239,11 @@ TEST(SessionObject, CachedPagesAreCopiesBoundedAndExpiring)
     EXPECT_EQ(budget->used(), 0);
 
     // The bounds: a page too large, a full session, a spent budget.
-    auto big = BaseServer::getDataResponse(QByteArray(2000, 'x'), "text/plain", 0, -1);
+    auto big = Responses::getDataResponse(QByteArray(2000, 'x'), "text/plain", 0, -1);
     big->Path = URI("/big");
     EXPECT_FALSE(session.addCacheItem(*big, 3, 1000));
     for (int i = 0; i < 5; ++i) {
-        auto small = BaseServer::getDataResponse("s", "text/plain", 0, -1);
+        auto small = Responses::getDataResponse("s", "text/plain", 0, -1);
         small->Path = URI("/s" + QByteArray::number(i));
         EXPECT_TRUE(session.addCacheItem(*small, 3, 1000));
     }
@@ -252,7 +252,7 @@ TEST(SessionObject, CachedPagesAreCopiesBoundedAndExpiring)
     Session other("ffffffffffffffffffffffffffffffff", budget);
     int stored = 0;
     for (int i = 0; i < 10; ++i) {
-        auto small = BaseServer::getDataResponse("s", "text/plain", 0, -1);
+        auto small = Responses::getDataResponse("s", "text/plain", 0, -1);
         small->Path = URI("/o" + QByteArray::number(i));
         stored += other.addCacheItem(*small, 100, 1000) ? 1 : 0;
     }
@@ -260,7 +260,7 @@ TEST(SessionObject, CachedPagesAreCopiesBoundedAndExpiring)
     EXPECT_LE(budget->used(), 4000);
 
     // A page that has expired already is not stored.
-    auto stale = BaseServer::getErrorResponse(200, QByteArray());
+    auto stale = Responses::getErrorResponse(200, QByteArray());
     stale->Path = URI("/stale");
     EXPECT_FALSE(session.addCacheItem(*stale, 3, 100000));
 }

@@ -354,7 +354,7 @@ TEST(ServerHandlers, FailuresOfTheOwnerAreAnswered)
                                 throw UnsupportedFormatException(QStringLiteral("no"));
                             if (path == "/broken")
                                 throw std::runtime_error("broken");
-                            return BaseServer::getDataResponse("fine", "text/plain", 0, -1);
+                            return Responses::getDataResponse("fine", "text/plain", 0, -1);
                         });
                     });
     ASSERT_TRUE(host.listening());
@@ -386,7 +386,7 @@ TEST(ServerHandlers, TamperHooksSeeAndReplaceMessages)
                             return true;
                         });
                         server.setRequestHandler([](const std::shared_ptr<Request>& request) {
-                            return BaseServer::getDataResponse(request->Path->ServerPath, "text/plain", 0, -1);
+                            return Responses::getDataResponse(request->Path->ServerPath, "text/plain", 0, -1);
                         });
                         server.setTamperResponseHandler([](std::shared_ptr<Response>& response) {
                             // A wrong length and a "Connection" of its own: both put right.
@@ -413,7 +413,7 @@ TEST(ServerHandlers, MarkersAreFilledInPagesOnly)
                         server.setUseSessions(false);
                         server.setRequestHandler([page](const std::shared_ptr<Request>& request) {
                             const bool html = request->Path->ServerPath == "/page";
-                            return BaseServer::getDataResponse(page, html ? "text/html" : "application/epub+zip", 0, -1);
+                            return Responses::getDataResponse(page, html ? "text/html" : "application/epub+zip", 0, -1);
                         });
                     });
     RawClient client(host.port());
@@ -435,7 +435,7 @@ TEST(ServerHandlers, MarkersAreFilledInPagesOnly)
 TEST(ServerHandlers, CopiesOfAnAnswerWithPreparedHeadsGoOutAsIfBuilt)
 {
     const auto made = [] {
-        auto answer = BaseServer::getDataResponse("picture bytes", "image/jpeg", 0, -1);
+        auto answer = Responses::getDataResponse("picture bytes", "image/jpeg", 0, -1);
         answer->setHeader("Expires", "Thu, 01 Jan 2037 00:00:00 GMT");
         answer->MarkerFreeBody = answer->MessageBody;
         return answer;
@@ -555,12 +555,12 @@ TEST(ServerHandlers, AnAnswerGivenLaterHoldsNoThreadAndKeepsTheOrderOfItsConnect
                         server.setRequestHandler([&](const std::shared_ptr<Request>& request) -> std::shared_ptr<Response> {
                             const QByteArray path = request->Path->ServerPath;
                             if (path != "/slow")
-                                return BaseServer::getDataResponse(path, "text/plain", 0, -1);
+                                return Responses::getDataResponse(path, "text/plain", 0, -1);
                             auto later = LaterResponse::create();
                             const std::lock_guard lock(mutex);
                             pending.append(later);
                             arrived.notify_all();
-                            return BaseServer::laterResponse(later);
+                            return Responses::laterResponse(later);
                         });
                     });
     ASSERT_TRUE(host.listening());
@@ -586,7 +586,7 @@ TEST(ServerHandlers, AnAnswerGivenLaterHoldsNoThreadAndKeepsTheOrderOfItsConnect
 
     // Answered from another thread: the slow answer, then the one behind it.
     std::thread([later = pending.first()] {
-        later->answer(BaseServer::getDataResponse("at last", "text/plain", 0, -1));
+        later->answer(Responses::getDataResponse("at last", "text/plain", 0, -1));
     }).join();
     const auto slow = waiting.read();
     ASSERT_TRUE(slow);
@@ -600,7 +600,7 @@ TEST(ServerHandlers, AnAnswerGivenLaterHoldsNoThreadAndKeepsTheOrderOfItsConnect
     waiting.send(get("/slow"));
     ASSERT_TRUE(waitForPending(2));
     auto inner = LaterResponse::create();
-    pending.at(1)->answer(BaseServer::laterResponse(inner));
+    pending.at(1)->answer(Responses::laterResponse(inner));
     EXPECT_FALSE(waiting.read(false, 200));
     inner->answer(nullptr);
     const auto missing = waiting.read();
@@ -618,6 +618,6 @@ TEST(ServerHandlers, AnAnswerGivenLaterHoldsNoThreadAndKeepsTheOrderOfItsConnect
     while (!pending.at(2)->isAbandoned() && !deadline.hasExpired())
         QThread::msleep(5);
     EXPECT_TRUE(pending.at(2)->isAbandoned());
-    pending.at(2)->answer(BaseServer::getDataResponse("nobody", "text/plain", 0, -1));
+    pending.at(2)->answer(Responses::getDataResponse("nobody", "text/plain", 0, -1));
     EXPECT_EQ(waiting.exchange(get("/still"))->body, QByteArray("/still"));
 }

@@ -36,7 +36,7 @@ std::unique_ptr<HTTP::BaseServer> serverOnAFreePort(std::function<void()> during
     server->setRequestHandler([duringRequest](const std::shared_ptr<HTTP::Request>&) {
         if (duringRequest)
             duringRequest();
-        return HTTP::BaseServer::getDataResponse("hello", "text/plain", 0, -1);
+        return HTTP::Responses::getDataResponse("hello", "text/plain", 0, -1);
     });
     return server;
 }

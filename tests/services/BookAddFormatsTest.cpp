@@ -2,6 +2,7 @@
 // conversion, copied into the book's folder or left where they lie, and
 // written to the library.
 #include "BookServicesTestSupport.h"
+#include "model/book/AppBookFolder.h"
 
 #include <QDir>
 #include <QTest>
@@ -137,7 +138,7 @@ TEST_F(AddFormatsTest, TheDialogAddsFilesAsTheRulesSay)
         if (row.start == Start::PlaceholderOnly && row.copyFiles) {
             const FolderItem folder = files.bookRootInLibrary(full, false);
             ASSERT_FALSE(folder.isNull());
-            EXPECT_TRUE(folder.child(AppBook::kFolderMetadataFile).isFile()) << "made with the stored metadata";
+            EXPECT_TRUE(folder.child(AppBookFolder::kFolderMetadataFile).isFile()) << "made with the stored metadata";
         }
     }
 }

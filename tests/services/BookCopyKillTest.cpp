@@ -18,6 +18,7 @@
 #include "BookFilesTestSupport.h"
 
 #include "database/records/DBLocation.h"
+#include "model/book/AppBookFolder.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -186,8 +187,8 @@ protected:
                 << "the source of book " << n << " is gone";
             const FolderItem folder = files.bookRootInLibrary(book, false);
             if (!folder.isNull()) {
-                for (const QLatin1String name : {AppBook::kFolderCoverFile, AppBook::kFolderMetadataFile,
-                                                 AppBook::kFolderReviewsFile})
+                for (const QLatin1String name : {AppBookFolder::kFolderCoverFile, AppBookFolder::kFolderMetadataFile,
+                                                 AppBookFolder::kFolderReviewsFile})
                     accounted.insert(folder.child(name).path());
             }
         }

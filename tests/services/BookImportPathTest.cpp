@@ -5,6 +5,7 @@
 #include "BookFilesTestSupport.h"
 
 #include "database/generic/SQLiteRecordSet.h"
+#include "model/book/AppBookFolder.h"
 #include "services/import/AppBooksImport.h"
 
 #include <QDirIterator>
@@ -163,7 +164,7 @@ TEST_F(BookImportPath, StoresBooksWithTheirFilesInOrder)
     for (int i = 0; i < files.size(); ++i) {
         const FolderItem& file = files.at(i);
         EXPECT_TRUE(file.path().startsWith(booksPath()));
-        EXPECT_TRUE(file.parent().child(AppBook::kFolderMetadataFile).isFile());
+        EXPECT_TRUE(file.parent().child(AppBookFolder::kFolderMetadataFile).isFile());
         EXPECT_EQ(readFile(rootPath() + QStringLiteral("/sources/import-%1.epub").arg(i + 1)), importBytes(i + 1)); // kept
     }
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();

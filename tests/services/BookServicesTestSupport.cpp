@@ -2,6 +2,7 @@
 
 #include "database/generic/ZNTSQLiteDBConnector.h"
 #include "database/records/DBLocation.h"
+#include "model/book/AppBookFolder.h"
 
 #include <QDirIterator>
 #include <QTest>
@@ -112,8 +113,8 @@ QStringList BookServicesTest::bookFiles() const
     while (it.hasNext()) {
         it.next();
         const QString name = it.fileName();
-        if (name != AppBook::kFolderCoverFile && name != AppBook::kFolderMetadataFile
-            && name != AppBook::kFolderReviewsFile)
+        if (name != AppBookFolder::kFolderCoverFile && name != AppBookFolder::kFolderMetadataFile
+            && name != AppBookFolder::kFolderReviewsFile)
             found.append(QString::fromUtf8(readFile(it.filePath())));
     }
     found.sort();

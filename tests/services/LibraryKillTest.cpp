@@ -20,6 +20,7 @@
 #include "library/LibraryHold.h"
 #include "library/LibraryMaintenance.h"
 #include "library/LibraryPendingNotes.h"
+#include "model/book/AppBookFolder.h"
 #include "services/AppBookServices.h"
 #include "services/SavedBookFiles.h"
 #include "services/conversion/AppBookConversionThread.h"
@@ -223,7 +224,7 @@ QByteArray coverBytes(int n)
 {
     QImage picture(120, 180, QImage::Format_RGB32);
     picture.fill(QColor::fromHsv(n * 37 % 360, 160, 200));
-    return AppBook::coverJPEGBytes(picture).value_or(QByteArray());
+    return AppBookFolder::coverJPEGBytes(picture).value_or(QByteArray());
 }
 
 void copyFolder(const QString& from, const QString& to)
@@ -520,8 +521,8 @@ TEST_F(LibraryKill, ASaveKilledLeavesEveryBookFolderSayingWhatTheLibraryHolds)
     const QMap<QString, QByteArray> before = filesOf(libraryPath());
     original.reset();
     const auto isFolderMetadata = [](const QString& path) {
-        return path.endsWith(u'/' + QString(AppBook::kFolderMetadataFile))
-            || path.endsWith(u'/' + QString(AppBook::kFolderReviewsFile));
+        return path.endsWith(u'/' + QString(AppBookFolder::kFolderMetadataFile))
+            || path.endsWith(u'/' + QString(AppBookFolder::kFolderReviewsFile));
     };
 
     const Check check = [&](const QString& folder, const QString&) {
@@ -541,7 +542,7 @@ TEST_F(LibraryKill, ASaveKilledLeavesEveryBookFolderSayingWhatTheLibraryHolds)
         qsizetype stale = 0;
         for (const AppBookRef& book : read) {
             const FolderItem bookFolder = files.bookRootInLibrary(book, false);
-            for (const AppBook::FolderFile& made : book->folderMetadataFiles(*book->book()).value_or(QList<AppBook::FolderFile>())) {
+            for (const AppBookFolder::FolderFile& made : AppBookFolder(*book).folderMetadataFiles(*book->book()).value_or(QList<AppBookFolder::FolderFile>())) {
                 const QString path = bookFolder.child(made.name).path();
                 const QByteArray bytes = readFile(path);
                 const bool asBefore = saved == 0 && sha256(bytes) == before.value(QDir(folder).relativeFilePath(path));
@@ -658,12 +659,12 @@ TEST_F(LibraryKill, AnExportKilledLeavesOnlyWholeFilesInItsFolder)
             qsizetype unfinished = 0;
             const auto wholeFile = [&](const QString& path) {
                 const QString name = QFileInfo(path).fileName();
-                if (name == QLatin1String(AppBook::kFolderMetadataFile) && r.bookFolders)
+                if (name == QLatin1String(AppBookFolder::kFolderMetadataFile) && r.bookFolders)
                     return readFile(path).trimmed().endsWith("</package>");
-                if (name == QLatin1String(AppBook::kFolderReviewsFile) && r.bookFolders)
+                if (name == QLatin1String(AppBookFolder::kFolderReviewsFile) && r.bookFolders)
                     return readFile(path).trimmed().endsWith("</plist>");
                 const bool known = name.endsWith(QLatin1String(".epub"))
-                                   || (r.bookFolders && name == QLatin1String(AppBook::kFolderCoverFile));
+                                   || (r.bookFolders && name == QLatin1String(AppBookFolder::kFolderCoverFile));
                 return known && libraryDigests.contains(sha256(readFile(path)));
             };
             for (const QFileInfo& entry : QDir(destination).entryInfoList(
@@ -675,12 +676,12 @@ TEST_F(LibraryKill, AnExportKilledLeavesOnlyWholeFilesInItsFolder)
                         broken.append(entry.fileName());
                     continue;
                 }
-                if (entry.fileName().startsWith(AppBook::kExportStagingPrefix)) {
+                if (entry.fileName().startsWith(AppBookFolder::kExportStagingPrefix)) {
                     ++unfinished;                    // hidden, and the next export's to remove
                     continue;
                 }
                 const QStringList inside = entriesOf(entry.filePath());
-                QStringList needed{QLatin1String(AppBook::kFolderCoverFile), QLatin1String(AppBook::kFolderMetadataFile)};
+                QStringList needed{QLatin1String(AppBookFolder::kFolderCoverFile), QLatin1String(AppBookFolder::kFolderMetadataFile)};
                 bool ok = entry.isDir();
                 for (const QString& name : inside) {
                     needed.removeAll(name);
@@ -696,7 +697,7 @@ TEST_F(LibraryKill, AnExportKilledLeavesOnlyWholeFilesInItsFolder)
             }
             EXPECT_EQ(broken, QStringList()) << "what is not whole in the export's folder";
             // The next export into the folder removes what this one was making.
-            AppBook::removeUnfinishedExports(FolderItem(destination));
+            AppBookFolder::removeUnfinishedExports(FolderItem(destination));
             const QStringList hidden = QDir(destination).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
                                            .filter(QRegularExpression(QStringLiteral("^\\.")));
             EXPECT_EQ(hidden, QStringList()) << "left once the next export began";

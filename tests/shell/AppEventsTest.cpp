@@ -5,6 +5,8 @@
 #include "shell/AppShellTestSupport.h"
 
 #include "base/ZNTAppUpdateItem.h"
+#include "shell/AppUpdates.h"
+#include "shell/AppWindowMenu.h"
 #include "shell/AppWebWindows.h"
 #include "http/FolderServer.h"
 #include "webservices/core/ZNTHTTPDownloader.h"
@@ -250,23 +252,23 @@ TEST_F(EventsFixture, ACompletedDownloadShowsItsFolderOnlyForTheUpdateChosen)
     EXPECT_FALSE(completed(update)) << "no update information: passed on";
     EXPECT_TRUE(opened.isEmpty());
 
-    app.pp_appUpdateChecked(updateItem(0, 0, 1, "f")); // not newer: only the information is kept
-    ASSERT_TRUE(app.updateInfo());
+    app.updates().pp_appUpdateChecked(updateItem(0, 0, 1, "f")); // not newer: only the information is kept
+    ASSERT_TRUE(app.updates().updateInfo());
     EXPECT_TRUE(completed(update));
     EXPECT_EQ(opened, (QList<QUrl>{QUrl::fromLocalFile(downloads)}));
-    EXPECT_TRUE(app.updateInfo()) << "kept after the matching file";
+    EXPECT_TRUE(app.updates().updateInfo()) << "kept after the matching file";
 
     EXPECT_FALSE(completed(another));
-    EXPECT_FALSE(app.updateInfo()) << "another file clears it";
+    EXPECT_FALSE(app.updates().updateInfo()) << "another file clears it";
 
     auto noPath = updateItem(0, 0, 1, "f");
     Dictionary download = Dictionary::create();
     download.setValue(QStringLiteral("platform"), QStringLiteral("unix"));
     download.setValue(QStringLiteral("url"), QStringLiteral("nofilepart"));
     noPath->data().setValue(QStringLiteral("downloads"), QVariantList{QVariant::fromValue(download)});
-    app.pp_appUpdateChecked(noPath);
+    app.updates().pp_appUpdateChecked(noPath);
     EXPECT_FALSE(completed(update));
-    EXPECT_FALSE(app.updateInfo()) << "an address without a file part clears it";
+    EXPECT_FALSE(app.updates().updateInfo()) << "an address without a file part clears it";
     EXPECT_EQ(opened.size(), 1);
 
     // From the downloader, its address decides: the update's file under a
@@ -280,11 +282,11 @@ TEST_F(EventsFixture, ACompletedDownloadShowsItsFolderOnlyForTheUpdateChosen)
         return recorder.names.isEmpty(); // consumed
     };
     opened.clear();
-    app.pp_appUpdateChecked(updateItem(0, 0, 1, "f"));
+    app.updates().pp_appUpdateChecked(updateItem(0, 0, 1, "f"));
     EXPECT_TRUE(downloaded("https://dl.example/files/Folvane-2.5.0.tar.gz", renamed));
     EXPECT_EQ(opened, (QList<QUrl>{QUrl::fromLocalFile(downloads)}));
     EXPECT_FALSE(downloaded("https://elsewhere.example/Folvane-2.5.0.tar.gz", update));
-    EXPECT_FALSE(app.updateInfo());
+    EXPECT_FALSE(app.updates().updateInfo());
     EXPECT_EQ(opened.size(), 1);
 }
 
@@ -313,7 +315,7 @@ TEST_F(EventsFixture, TheWindowMenuListsLibraryWindowsNumberedInMenuOrder)
     post(QStringLiteral("windfront"), c, QVariant());
     EXPECT_EQ(windowSection(), (QStringList{QStringLiteral("- beginlibwind"), QStringLiteral("A|Cmd+1"),
                                             QStringLiteral("B|Cmd+2"), QStringLiteral("C|Cmd+3|x")}));
-    EXPECT_EQ(app.windowLibraryCount(), 3);
+    EXPECT_EQ(app.windowMenu().libraryWindowCount(), 3);
 
     // A browser window: its own separator and item, no digit; its check mark
     // takes the library's, and the active library window stays.
@@ -338,7 +340,7 @@ TEST_F(EventsFixture, TheWindowMenuListsLibraryWindowsNumberedInMenuOrder)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     Q_UNUSED(failed);
     EXPECT_EQ(windowSection(), listed);
-    EXPECT_EQ(app.windowLibraryCount(), 3);
+    EXPECT_EQ(app.windowMenu().libraryWindowCount(), 3);
     EXPECT_EQ(quits, 0);
 
     // Past nine: no digit.
@@ -654,14 +656,14 @@ TEST(UpdateVersions, NewerComparesNumbersThenStage)
         item.setVersion_minor(r.minor);
         item.setVersion_bug(r.bug);
         item.setVersion_stage(QString::fromLatin1(r.stage));
-        EXPECT_EQ(App::isNewer(item, App::parseVersion(QString::fromLatin1(r.running))), r.newer);
-        EXPECT_EQ(App::versionText(item), QString::fromLatin1(r.shown));
+        EXPECT_EQ(AppUpdates::isNewer(item, AppUpdates::parseVersion(QString::fromLatin1(r.running))), r.newer);
+        EXPECT_EQ(AppUpdates::versionText(item), QString::fromLatin1(r.shown));
     }
 }
 
 TEST_F(EventsFixture, TheUpdateNoticeOffersItsButtonsAndDownloads)
 {
-    app.testOnlySetRunningVersion(App::Version{2, 4, 1, 3});
+    app.updates().testOnlySetRunningVersion(AppUpdates::Version{2, 4, 1, 3});
     struct Row {
         const char* why;
         std::shared_ptr<ZNTAppUpdateItem> item;
@@ -677,7 +679,7 @@ TEST_F(EventsFixture, TheUpdateNoticeOffersItsButtonsAndDownloads)
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
         answerer->questions.clear();
-        app.pp_appUpdateChecked(r.item);
+        app.updates().pp_appUpdateChecked(r.item);
         ASSERT_EQ(answerer->questions.size(), 1);
         const DialogService::Alert& asked = answerer->questions.first();
         EXPECT_EQ(asked.message, QStringLiteral("A new version (2.5.0) of the application is available for download."));
@@ -692,14 +694,14 @@ TEST_F(EventsFixture, TheUpdateNoticeOffersItsButtonsAndDownloads)
     // Download posts the platform's address, which goes to the download window.
     RecordingWebWindows webWindows;
     answerer->askAnswer = DialogService::Answer::Action;
-    app.pp_appUpdateChecked(updateItem(2, 5, 0, "f"));
+    app.updates().pp_appUpdateChecked(updateItem(2, 5, 0, "f"));
     EXPECT_EQ(recorder.count(QStringLiteral("downloadURLRequired")), 0) << "consumed by the application";
     EXPECT_EQ(webWindows.downloads, QStringList{QStringLiteral("https://dl.example/files/Folvane-2.5.0.tar.gz")});
     EXPECT_TRUE(opened.isEmpty());
 
     // More Info opens the release notes.
     answerer->askAnswer = DialogService::Answer::Alternate;
-    app.pp_appUpdateChecked(updateItem(2, 5, 0, "f", QStringLiteral("<p>Notes</p>")));
+    app.updates().pp_appUpdateChecked(updateItem(2, 5, 0, "f", QStringLiteral("<p>Notes</p>")));
     NewVersionInfoWind* notes = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* n = qobject_cast<NewVersionInfoWind*>(w); n && n->isVisible())
@@ -710,16 +712,16 @@ TEST_F(EventsFixture, TheUpdateNoticeOffersItsButtonsAndDownloads)
 
     // The launch check is silent without news; the menu's says so.
     answerer->alerts.clear();
-    app.testOnlySetStartupCheck(true);
-    app.pp_appUpdateChecked(nullptr);
-    app.pp_appUpdateChecked(updateItem(2, 4, 1, "f"));
+    app.updates().setStartupCheck(true);
+    app.updates().pp_appUpdateChecked(nullptr);
+    app.updates().pp_appUpdateChecked(updateItem(2, 4, 1, "f"));
     EXPECT_EQ(answerer->alertMessages(), QStringList{QStringLiteral("No updates found")});
-    EXPECT_FALSE(app.startupCheck());
+    EXPECT_FALSE(app.updates().startupCheck());
 }
 
 TEST_F(EventsFixture, CheckForUpdatesFromTheMenuAsksTheFeedAndAnnounces)
 {
-    app.testOnlySetRunningVersion(App::Version{2, 4, 1, 3});
+    app.updates().testOnlySetRunningVersion(AppUpdates::Version{2, 4, 1, 3});
     const QByteArray feed = plist(
         "<dict><key>major</key><integer>2</integer><key>minor</key><integer>5</integer>"
         "<key>bug</key><integer>0</integer><key>stage</key><string>b</string>"
@@ -737,8 +739,8 @@ TEST_F(EventsFixture, CheckForUpdatesFromTheMenuAsksTheFeedAndAnnounces)
     EXPECT_EQ(answerer->questions.first().message,
               QStringLiteral("A new version (2.5.0b) of the application is available for download."));
     EXPECT_EQ(recorder.count(QStringLiteral("appUpdateFound")), 0) << "consumed by the application";
-    ASSERT_TRUE(app.updateInfo());
-    EXPECT_EQ(app.updateInfo()->downloadUrlForActivePlatform(), QStringLiteral("https://dl.example/Folvane-2.5.0b.tar.gz"));
+    ASSERT_TRUE(app.updates().updateInfo());
+    EXPECT_EQ(app.updates().updateInfo()->downloadUrlForActivePlatform(), QStringLiteral("https://dl.example/Folvane-2.5.0b.tar.gz"));
 
     // A feed that cannot be had is never "no news": a menu check says the
     // server could not be reached, and why.
@@ -762,10 +764,10 @@ TEST_F(EventsFixture, CheckForUpdatesFromTheMenuAsksTheFeedAndAnnounces)
     }
     // The launch's check stays silent about it.
     answerer->alerts.clear();
-    app.testOnlySetStartupCheck(true);
-    app.pp_appUpdateFailed(QStringLiteral("127.0.0.1 refused the connection."));
+    app.updates().setStartupCheck(true);
+    app.updates().pp_appUpdateFailed(QStringLiteral("127.0.0.1 refused the connection."));
     EXPECT_TRUE(answerer->alerts.isEmpty());
-    EXPECT_FALSE(app.startupCheck());
+    EXPECT_FALSE(app.updates().startupCheck());
     app.ownWebWindows()->testOnlyUseFeed(QString());
 }
 

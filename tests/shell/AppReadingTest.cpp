@@ -3,6 +3,7 @@
 // reader opening on its own copy, and the library window's Read reaching
 // the real reader window.
 #include "shell/AppShellTestSupport.h"
+#include "shell/AppReading.h"
 #include "ui/reader/PageBookFixtures.h"
 #include "ui/reader/ReaderTestSupport.h"
 
@@ -204,7 +205,7 @@ TEST_F(ReadingTest, WhatIsReadIsAFileALibraryBookOrARecordInThatOrder)
     EXPECT_FALSE(litOnly->canBeRendered());
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
-        r.check(App::recordToRead(r.item));
+        r.check(AppReading::recordToRead(r.item));
     }
 }
 
@@ -213,7 +214,7 @@ TEST_F(ReadingTest, ReadOpensTheReaderOnACopyAndTheNoticeDoesToo)
     start();
     ASSERT_TRUE(waitForLibraryWindows(1));
     AppBookReaders::installStandardReaders();
-    ASSERT_EQ(BookReading::instance(), static_cast<BookReading*>(&app));
+    ASSERT_EQ(BookReading::instance(), static_cast<BookReading*>(&app.reading()));
 
     // A library book whose record reads its package, with a page count of
     // its own; its file is under a kilobyte, so the library stores that count.
@@ -221,7 +222,7 @@ TEST_F(ReadingTest, ReadOpensTheReaderOnACopyAndTheNoticeDoesToo)
     ASSERT_LT(QFileInfo(tales).size(), 1024);
     const AppBookRef keeping = std::make_shared<AppBook>(ReaderTest::recordOf(tales));
     keeping->book()->setNumberOfPages(7);
-    app.bookRead(objectVariant(keeping), libraryWindows().first());
+    app.reading().bookRead(objectVariant(keeping), libraryWindows().first());
     BookReaderWind* reader = waitForReader();
     ASSERT_TRUE(reader);
     EXPECT_EQ(reader->windowModality(), Qt::ApplicationModal);
@@ -331,7 +332,7 @@ TEST_F(ReadingTest, ThePagePicturesAndPdfPanesOpenFromTheLibraryWindow)
         ASSERT_EQ(kept.size(), files.size());
         for (const AppBookRef& book : kept) {
             const AppBookRef again = db.bookByID(book->storedID());
-            EXPECT_TRUE(App::recordToRead(objectVariant(again))) << again->resourceFormat()->format().toStdString() << " "
+            EXPECT_TRUE(AppReading::recordToRead(objectVariant(again))) << again->resourceFormat()->format().toStdString() << " "
                 << again->resourceFormat()->location()->valueForKey(QStringLiteral("data")).toString().toStdString();
         }
     }
@@ -399,7 +400,7 @@ TEST_F(ReadingTest, EveryStoredBookReadFromTheLibraryWindowOpensOrGetsTheNote)
     QHash<QString, QString> expected;
     for (const QString& file : made) {
         ASSERT_FALSE(file.isEmpty());
-        const ZNTEBookLib::ZNTEBookRef record = App::recordToRead(QVariant::fromValue(FolderItem(file)));
+        const ZNTEBookLib::ZNTEBookRef record = AppReading::recordToRead(QVariant::fromValue(FolderItem(file)));
         ASSERT_TRUE(record) << file.toStdString();
         ReaderPane* pane = ReaderPanes::bookViewer(ReaderBook::of(record).record);
         expected.insert(AppBook::bookForFile(FolderItem(file), true)->resourceFormat()->format(), pane ? QString::fromLatin1(pane->metaObject()->className())

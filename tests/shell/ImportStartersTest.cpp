@@ -5,6 +5,7 @@
 // in the library's "info.plist" (the Last Import list read from the file
 // holds exactly them), the window showing them, the failures reported
 // once; and a stop after the first batch leaves that batch stored whole.
+#include "model/book/AppBookFolder.h"
 #include "ui/library/LibraryBookIDList.h"
 #include "ui/library/LibraryWindowSupport.h"
 
@@ -315,7 +316,7 @@ TEST_F(ImportStarters, AStopAfterTheFirstBatchLeavesItStoredWhole)
             const FolderItem file = AppBook::fileForFormat(book->availableFormats().first(), FolderItem(mTarget));
             EXPECT_TRUE(file.path().startsWith(mTarget + u'/')) << file.path().toStdString();
             EXPECT_EQ(readFile(file.path()), titleOf(book).toUtf8());
-            EXPECT_TRUE(file.parent().child(AppBook::kFolderMetadataFile).isFile());
+            EXPECT_TRUE(file.parent().child(AppBookFolder::kFolderMetadataFile).isFile());
         }
         QDirIterator it(mTarget + QStringLiteral("/Books"), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         while (it.hasNext()) {

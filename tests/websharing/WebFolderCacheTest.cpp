@@ -37,7 +37,7 @@ protected:
         const auto before = WebFolderCache::stampOf(QFile::encodeName(pathOf(name)));
         ASSERT_TRUE(before);
         const auto answer =
-            HTTP::BaseServer::getFileResponse(FolderItem(pathOf(name)), "/" + name.toUtf8(), start, end);
+            HTTP::Responses::getFileResponse(FolderItem(pathOf(name)), "/" + name.toUtf8(), start, end);
         ASSERT_TRUE(answer);
         cache.store("/" + name.toUtf8(), pathOf(name), *before, version, *answer);
     }
@@ -53,7 +53,7 @@ TEST_F(WebFolderCacheTest, AKeptAnswerIsTheFileAsReadWithAFreshExpiry)
     write(pathOf("page.html"), "<p>first</p>");
     WebFolderCache cache(mVersions);
     readAndStore(cache, "page.html");
-    const auto direct = HTTP::BaseServer::getFileResponse(FolderItem(pathOf("page.html")), "/page.html", 0, -1);
+    const auto direct = HTTP::Responses::getFileResponse(FolderItem(pathOf("page.html")), "/page.html", 0, -1);
 
     const auto kept = cache.find("/page.html");
     ASSERT_TRUE(kept);
@@ -314,7 +314,7 @@ TEST_F(WebFolderCacheTest, AFileWrittenWhileServingIsReadAgainAndTheOthersStayKe
     const auto before = WebFolderCache::stampOf(QFile::encodeName(pathOf("History/page_1.html")));
     ASSERT_TRUE(before);
     const auto answer =
-        HTTP::BaseServer::getFileResponse(FolderItem(pathOf("History/page_1.html")), "/History/page_1.html", 0, -1);
+        HTTP::Responses::getFileResponse(FolderItem(pathOf("History/page_1.html")), "/History/page_1.html", 0, -1);
     mVersions.moved(pathOf("History/page_1.html"));
     cache.store("/History/page_1.html", pathOf("History/page_1.html"), *before, version, *answer);
     EXPECT_FALSE(cache.find("/History/page_1.html"));
@@ -335,7 +335,7 @@ TEST_F(WebFolderCacheTest, OnlyWholeAnswersHeldInMemoryOfTheCurrentFolderAreKept
     const auto before = WebFolderCache::stampOf(QFile::encodeName(pathOf("page.html")));
     ASSERT_TRUE(before);
     write(pathOf("page.html"), "<p>second, longer</p>");
-    const auto answer = HTTP::BaseServer::getFileResponse(FolderItem(pathOf("page.html")), "/page.html", 0, -1);
+    const auto answer = HTTP::Responses::getFileResponse(FolderItem(pathOf("page.html")), "/page.html", 0, -1);
     cache.store("/page.html", pathOf("page.html"), *before, mVersions.of(pathOf("page.html")), *answer);
     EXPECT_FALSE(cache.find("/page.html")) << "changed while read";
 

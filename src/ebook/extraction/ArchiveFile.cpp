@@ -62,7 +62,7 @@ class Reader {
 public:
     explicit Reader(const QString& path)
     {
-        UnpackLibraries::Module* libraries = UnpackLibraries::libraries();
+        UnpackLibraries::Module* libraries = UnpackLibraries::Front::loaded();
         if (!libraries)
             return;
         const QByteArray native = QFile::encodeName(path);

@@ -13,7 +13,7 @@ namespace {
 // the module cannot be loaded (the loader reports that once).
 std::unique_ptr<UnpackLibraries::HelpBook> openBook(const QString& path)
 {
-    UnpackLibraries::Module* libraries = UnpackLibraries::libraries();
+    UnpackLibraries::Module* libraries = UnpackLibraries::Front::loaded();
     return libraries ? libraries->openHelpBook(QFile::encodeName(path)) : nullptr;
 }
 

@@ -49,7 +49,7 @@ qint64 load(const QString& path, std::optional<bool> preferKf8, std::unique_ptr<
         return ExtractionStatus::kTooLarge;
     if (!recordListFits(path))
         return ExtractionStatus::kUnreadable;
-    UnpackLibraries::Module* libraries = UnpackLibraries::libraries();
+    UnpackLibraries::Module* libraries = UnpackLibraries::Front::loaded();
     if (libraries)
         *book = libraries->openMobi(QFile::encodeName(path), preferKf8);
     return *book ? 0 : ExtractionStatus::kUnreadable;

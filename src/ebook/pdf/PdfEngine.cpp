@@ -43,7 +43,7 @@ std::shared_ptr<PdfEngine> PdfEngine::openBytes(const QByteArray& bytes)
 
 bool PdfEngine::p_loadReaders()
 {
-    PdfLibraries::Module* libraries = PdfLibraries::libraries();
+    PdfLibraries::Module* libraries = PdfLibraries::Front::loaded();
     if (!libraries)
         return false;
     std::unique_ptr<PdfLibraries::Reader> doc;

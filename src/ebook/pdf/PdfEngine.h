@@ -61,7 +61,7 @@ public:
     enum Box { MediaBox = 0, CropBox = 1, BleedBox = 2, TrimBox = 3, ArtBox = 4 };
 
     // None when poppler cannot read the file or the bytes, or the PDF
-    // module cannot be loaded (PdfLibraries::loadError() says why).
+    // module cannot be loaded (PdfLibraries::Front::loadError() says why).
     static std::shared_ptr<PdfEngine> openFile(const QString& path);
     static std::shared_ptr<PdfEngine> openBytes(const QByteArray& bytes);
     ~PdfEngine();

@@ -56,7 +56,7 @@ PdfLibraries::TextReader* PdfEngine::p_textReader(quint64 id)
     if (positionOfPage(id) < 0 || !p_fresh() || mReaders->poppler->isLocked())
         return nullptr;
     if (!mReaders->text) {
-        if (PdfLibraries::Module* libraries = PdfLibraries::libraries())
+        if (PdfLibraries::Module* libraries = PdfLibraries::Front::loaded())
             mReaders->text = libraries->openText(mPath, mWorking.isEmpty() ? mSourceBytes : mWorking);
     }
     return mReaders->text.get();

@@ -13,7 +13,7 @@
 //
 // Where it is found: beside the program (the build tree, where the tests
 // and benches run too), else in the installed layout's library folder
-// (relative to the program's). libraries() loads it once, on whichever
+// (relative to the program's). Front::loaded() loads it once, on whichever
 // thread asks first; when it cannot be loaded (missing, or not the module of
 // this build) every later call answers nullptr at once, loadError() says
 // why, and the failure is reported once through the error-report service.
@@ -122,24 +122,9 @@ protected:
     ~Module() = default;                         // the module's, for the process's life
 };
 
-// The module from searchFolders(), loaded on first call; nullptr when it
-// cannot be.
-Module* libraries();
-// Why libraries() answered nullptr (empty while it did not).
-QString loadError();
-// The folders searched, in order: the program's, then the installed one.
-QStringList searchFolders();
-// Loads the module from the first of folders that holds it, without
-// keeping it as libraries()'s; error (when given) says why on failure.
-Module* loadFrom(const QStringList& folders, QString* error);
-
-// What libraries() keeps: the module of some folders, loaded by the first
-// call of module() on whichever thread (the others wait for it); a failure
-// is reported once, through the error-report service, with its reason.
-// Any thread.
-class Loader : public LoadedModule::Loader<Module> {
-public:
-    explicit Loader(const QStringList& folders);
-};
+// The module's loaders: Front::loaded() is the program's copy (LoadedModule::Front).
+inline constexpr LoadedModule::Description kModuleDescription{
+    kModuleName, kEntryName, kInterfaceVersion, "PDF", "PDF documents cannot be opened.", "PdfLibraries"};
+using Front = LoadedModule::Front<Module, kModuleDescription>;
 
 } // namespace ZNTPDFLib::PdfLibraries

@@ -1,5 +1,6 @@
 // AppBook: the cover, the generated default cover, the shelf image and the icons.
 #include "model/book/AppBook.h"
+#include "model/book/AppBookFolder.h"
 
 #include "base/AppFileTypes.h"
 #include "base/FileType.h"
@@ -144,7 +145,7 @@ std::optional<QByteArray> AppBook::coverFileBytes()
         if (jpeg && !jpeg->isEmpty() && !ZNTCoreLib::zntPictureIsPlaceholder(*jpeg))
             return bytes;
     }
-    return coverJPEGBytes(imageForCover());
+    return AppBookFolder::coverJPEGBytes(imageForCover());
 }
 
 QImage AppBook::image()

@@ -84,3 +84,13 @@ FolderItem AppModelEnvironment::documentsFolder() const
     const ZNTApplicationLib::ZNTBundledApp& app = application();
     return app.userDocumentsFolder().child(app.bundleName() + QStringLiteral(" Library"));
 }
+
+QString environmentText(const QString& key)
+{
+    return AppModelEnvironment::shared()->localizedString(key);
+}
+
+QString environmentText(const char* key)
+{
+    return environmentText(QString::fromUtf8(key));
+}

@@ -67,3 +67,10 @@ protected:
 private:
     const ZNTApplicationLib::ZNTBundledApp* const mApplication = nullptr; // none: the shared one
 };
+
+// The localised text of key (the English text; UTF-8 for the second) in the
+// shared environment's default table: the key when no table has it. The
+// one helper of the layers over the model for it (a file's own would clash
+// with a neighbour's in a merged source). Any thread.
+QString environmentText(const QString& key);
+QString environmentText(const char* key);

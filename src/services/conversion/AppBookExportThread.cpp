@@ -1,5 +1,6 @@
 #include "services/conversion/AppBookExportThread.h"
 
+#include "model/book/AppBookFolder.h"
 #include "services/AppBookFiles.h"
 #include "core/ErrorReport.h"
 #include "webservices/cloud/ZNTDropboxSession.h"
@@ -187,7 +188,7 @@ void AppBookExportThread::pp_storeToLocal(const FolderItem& folder)
     // Locations 0, 4 and 5 write something; the others are asked for nothing.
     const bool writes = mmExportLocation == 0 || mmExportLocation == 4 || mmExportLocation == 5;
     if (mmExportLocation == 5)
-        AppBook::removeUnfinishedExports(folder); // folders a killed run was making
+        AppBookFolder::removeUnfinishedExports(folder); // folders a killed run was making
     while (!mmExportList.isEmpty()) {
         checkStop();
         const AppBookRef book = mmExportList.takeLast();

@@ -1,6 +1,7 @@
 // AppImportJob: one import, from reading to the notice (see the header).
 #include "services/import/AppImportJob.h"
 
+#include "base/LocalizedText.h"
 #include "base/ZNTBundledApp.h"
 #include "core/ErrorReport.h"
 #include "core/ProcessMemory.h"
@@ -47,11 +48,6 @@ void beforeCheck(qsizetype book)
     }
     if (hook)
         hook(book);
-}
-
-QString localized(const char* key)
-{
-    return ZNTApplicationLib::ZNTBundledApp::shared().localizedString(QString::fromUtf8(key));
 }
 
 QString nameOfItem(const DBResourceForImportRef& item)
@@ -404,7 +400,7 @@ void AppImportJob::p_runItems(Run& run)
             const AppBookRef& book = books.at(i);
             const qsizetype position = from + i;
             if (!book) {
-                outcome.failures.append({nameOfItem(items.at(i)), localized("No book could be made from it")});
+                outcome.failures.append({nameOfItem(items.at(i)), localizedText("No book could be made from it")});
                 continue;
             }
             if (size_t(i) < like.size() && !like[size_t(i)].isEmpty()) {
@@ -463,7 +459,7 @@ void AppImportJob::p_runItems(Run& run)
         return slice;
     };
     const auto madeNoBook = [&](const DBResourceForImportRef& item) {
-        outcome.failures.append({nameOfItem(item), localized("No book could be made from it")});
+        outcome.failures.append({nameOfItem(item), localizedText("No book could be made from it")});
     };
 
     if (run.coversLate) {
@@ -662,7 +658,7 @@ void AppImportJob::p_runInParts(Run& run)
             positionOf.insert(book.get(), first + i);
             if (!feed.give(book)) {
                 outcome.failures.append({book->book() ? book->book()->title() : QString(),
-                                         localized("No book could be made from it")});
+                                         localizedText("No book could be made from it")});
                 continue;
             }
             ++going;

@@ -1,5 +1,6 @@
 #include "ui/controls/BookCoverWell.h"
 
+#include "base/LocalizedText.h"
 #include "base/ZNTBundledApp.h"
 #include "core/Pair.h"
 #include "ui/controls/ZNTMenuPopup.h"
@@ -13,11 +14,6 @@
 #include <QMimeData>
 
 namespace {
-
-QString localized(const QString& key)
-{
-    return ZNTApplicationLib::ZNTBundledApp::shared().localizedString(key);
-}
 
 bool clipboardHoldsPicture()
 {
@@ -37,7 +33,7 @@ bool BookCoverWell::constructContextualMenu(QMenu* menu)
 {
     const bool hasPicture = !image().isNull();
     const auto add = [menu](const QString& key, const QVariant& tag) {
-        QAction* action = menu->addAction(localized(key));
+        QAction* action = menu->addAction(localizedText(key));
         action->setData(tag);
         return action;
     };
@@ -56,7 +52,7 @@ bool BookCoverWell::constructContextualMenu(QMenu* menu)
     }
     if (hasPicture) {
         menu->addSeparator();
-        QMenu* exportMenu = menu->addMenu(localized(QStringLiteral("Export")));
+        QMenu* exportMenu = menu->addMenu(localizedText(QStringLiteral("Export")));
         const std::pair<const char*, const char*> formats[] = {
             {"PNG", "public.png"}, {"JPEG", "public.jpeg"}, {"TIFF", "public.tiff"}, {"BMP", "com.microsoft.bmp"}};
         for (const auto& [caption, type] : formats) {

@@ -1,4 +1,5 @@
 #include "ui/controls/BottomHeaderView.h"
+#include "core/FirstPolish.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -6,6 +7,7 @@
 BottomHeaderView::BottomHeaderView(QWidget* parent) : ZNTContainerControl(parent)
 {
     resize(300, 46);
+    openOnFirstShow(this, [this] { onOpen(); });
 }
 
 void BottomHeaderView::paintEvent(QPaintEvent* event)
@@ -16,15 +18,6 @@ void BottomHeaderView::paintEvent(QPaintEvent* event)
     if (height() > 1)
         painter.fillRect(QRect(0, 1, width(), height() - 1), QColor(239, 239, 239));
     onPaint(painter, event->region());
-}
-
-void BottomHeaderView::showEvent(QShowEvent* event)
-{
-    ZNTContainerControl::showEvent(event);
-    if (mOpened)
-        return;
-    mOpened = true;
-    onOpen();
 }
 
 void BottomHeaderView::onOpen()

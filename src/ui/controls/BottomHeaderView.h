@@ -20,9 +20,7 @@ protected:
     virtual void onOpen();
     virtual void onPaint(QPainter& painter, const QRegion& areas);
 
-    void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    bool mOpened = false;
 };

@@ -1,5 +1,6 @@
 #include "ui/controls/SQLDateInputField.h"
 
+#include "core/FirstPolish.h"
 #include "ui/controls/MaskedText.h"
 
 #include <QDate>
@@ -29,6 +30,7 @@ SQLDateInputField::SQLDateInputField(QWidget* parent) : QLineEdit(parent)
     setMaxLength(10);
     connect(this, &QLineEdit::textChanged, this, [this] { p_parse(); });
     connect(this, &QLineEdit::inputRejected, this, [this] { pp_repair(); });
+    openOnFirstShow(this, [this] { onOpen(); });
 }
 
 QString SQLDateInputField::typedText() const
@@ -80,15 +82,6 @@ void SQLDateInputField::pp_repair()
         setSelection(p - 1, 1);
         insert(QStringLiteral("-"));
     }
-}
-
-void SQLDateInputField::showEvent(QShowEvent* event)
-{
-    QLineEdit::showEvent(event);
-    if (mOpened)
-        return;
-    mOpened = true;
-    onOpen();
 }
 
 void SQLDateInputField::onOpen()

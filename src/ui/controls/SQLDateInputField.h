@@ -43,12 +43,10 @@ protected:
     virtual void onTextChange(); // a full text that is no date
     virtual void onDateChange(); // after every reading that gave a date
 
-    void showEvent(QShowEvent* event) override;
 
 private:
     void p_parse();
     void pp_repair();
 
     std::optional<ZNTEBookLib::PublicationDate> mCurDate;
-    bool mOpened = false;
 };

@@ -137,7 +137,7 @@ std::shared_ptr<SpellDictionary> SpellDictionary::forLanguages(const QStringList
 
     // hunspell is a module (SpellLibrary.h): without it, no checking (its
     // loader reports that once).
-    SpellLibrary::Module* library = SpellLibrary::library();
+    SpellLibrary::Module* library = SpellLibrary::Front::loaded();
     if (!library)
         return nullptr;
     auto data = std::make_unique<Private>();

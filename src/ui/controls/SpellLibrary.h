@@ -57,24 +57,9 @@ protected:
     ~Module() = default;                         // the module's, for the process's life
 };
 
-// The module from searchFolders(), loaded on first call; nullptr when it
-// cannot be.
-Module* library();
-// Why library() answered nullptr (empty while it did not).
-QString loadError();
-// The folders searched, in order: the program's, then the installed one.
-QStringList searchFolders();
-// Loads the module from the first of folders that holds it, without
-// keeping it as library()'s; error (when given) says why on failure.
-Module* loadFrom(const QStringList& folders, QString* error);
-
-// What library() keeps: the module of some folders, loaded by the first
-// call of module() on whichever thread (the others wait for it); a failure
-// is reported once, through the error-report service, with its reason.
-// Any thread.
-class Loader : public LoadedModule::Loader<Module> {
-public:
-    explicit Loader(const QStringList& folders);
-};
+// The module's loaders: Front::loaded() is the program's copy (LoadedModule::Front).
+inline constexpr LoadedModule::Description kModuleDescription{
+    kModuleName, kEntryName, kInterfaceVersion, "spelling", "Spelling cannot be checked.", "SpellLibrary"};
+using Front = LoadedModule::Front<Module, kModuleDescription>;
 
 } // namespace SpellLibrary

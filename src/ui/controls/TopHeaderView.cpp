@@ -1,6 +1,7 @@
 #include "ui/controls/TopHeaderView.h"
 
 #include "base/ZNTBundledApp.h"
+#include "core/FirstPolish.h"
 #include "core/gui/PictureFile.h"
 #include "core/gui/ZNTGUIUtilities.h"
 
@@ -10,6 +11,7 @@
 TopHeaderView::TopHeaderView(QWidget* parent) : ZNTContainerControl(parent)
 {
     resize(300, 46);
+    openOnFirstShow(this, [this] { onOpen(); });
 }
 
 void TopHeaderView::testOnlySetBackground(const QImage& picture)
@@ -32,15 +34,6 @@ void TopHeaderView::paintEvent(QPaintEvent* event)
     ZNTGUIUtilities::GraphicsContext g{painter, size()};
     ZNTGUIUtilities::fillBackground(g, mBackground, ZNTGUIUtilities::fillingMode::stretchToHeightTile);
     onPaint(painter, event->region());
-}
-
-void TopHeaderView::showEvent(QShowEvent* event)
-{
-    ZNTContainerControl::showEvent(event);
-    if (mOpened)
-        return;
-    mOpened = true;
-    onOpen();
 }
 
 void TopHeaderView::onOpen()

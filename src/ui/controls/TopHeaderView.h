@@ -26,11 +26,9 @@ protected:
     virtual void onOpen();
     virtual void onPaint(QPainter& painter, const QRegion& areas);
 
-    void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     QImage mBackground;
     bool mBackgroundRead = false;
-    bool mOpened = false;
 };

@@ -1,5 +1,6 @@
 #include "ui/controls/ZNTButtonIcon.h"
 
+#include "core/FirstPolish.h"
 #include "core/gui/PictureUtilities.h"
 #include "ui/controls/ZNTButtonPictures.h"
 #include "ui/controls/ZNTControlDrawing.h"
@@ -21,6 +22,7 @@ constexpr int kDisabledGrey = 135;   // that black veil over a new white picture
 ZNTButtonIcon::ZNTButtonIcon(QWidget* parent) : QWidget(parent)
 {
     setFocusPolicy(Qt::TabFocus);                    // the keyboard reaches it; a click leaves the focus where it is
+    openOnFirstShow(this, [this] { onOpen(); });
 }
 
 // ---- pictures ----
@@ -327,15 +329,6 @@ void ZNTButtonIcon::leaveEvent(QEvent*)
         update();
     }
     onMouseExit();
-}
-
-void ZNTButtonIcon::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    if (mOpened)
-        return;
-    mOpened = true;
-    onOpen();
 }
 
 void ZNTButtonIcon::changeEvent(QEvent* event)

@@ -92,7 +92,6 @@ protected:
     virtual void iconsCreate(const QImage& icon, const QImage& mask);
     virtual QAction* p_scanMenuForDefaultValue(QMenu* menu) const;
 
-    void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -133,5 +132,4 @@ private:
     Sources mSources;
     qreal mRatio = 1;         // the ratio the pictures are made at
     bool mCaptured = false;   // a push-style press routes the drags and the release here
-    bool mOpened = false;
 };

@@ -1,5 +1,6 @@
 #include "ui/controls/ZNTButtonIconView.h"
 
+#include "core/FirstPolish.h"
 #include "core/gui/PictureUtilities.h"
 #include "platform/gui/ZNTGUIWindowUtilities.h"
 #include "ui/controls/ZNTButtonPictures.h"
@@ -29,6 +30,7 @@ ZNTButtonIconView::ZNTButtonIconView(QWidget* parent) : ZNTContainerControl(pare
     mArrow->hide();
     // Locked to the right and bottom edges: it keeps its distance to them.
     mArrowMargin = QPoint(width() - mArrow->geometry().right() - 1, height() - mArrow->geometry().bottom() - 1);
+    openOnFirstShow(this, [this] { onOpen(); });
 }
 
 // ---- pictures ----
@@ -249,15 +251,6 @@ void ZNTButtonIconView::resizeEvent(QResizeEvent* event)
 {
     ZNTContainerControl::resizeEvent(event);
     mArrow->move(width() - mArrowMargin.x() - mArrow->width(), height() - mArrowMargin.y() - mArrow->height());
-}
-
-void ZNTButtonIconView::showEvent(QShowEvent* event)
-{
-    ZNTContainerControl::showEvent(event);
-    if (mOpened)
-        return;
-    mOpened = true;
-    onOpen();
 }
 
 void ZNTButtonIconView::changeEvent(QEvent* event)

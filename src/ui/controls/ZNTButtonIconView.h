@@ -95,7 +95,6 @@ protected:
     virtual void p_drawIcon(QPainter& painter);
     bool pp_isMouseOut(int x, int y) const;
 
-    void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -119,5 +118,4 @@ private:
     ZNTPopupArrow* mArrow = nullptr;
     QPoint mArrowMargin;          // from the arrow's bottom-right corner to the button's
     bool mCaptured = false;       // a push-style press routes the drags and the release here
-    bool mOpened = false;
 };

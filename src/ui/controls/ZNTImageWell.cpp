@@ -2,6 +2,7 @@
 
 #include "core/FileAccessWatch.h"
 #include "core/FileUtilities.h"
+#include "core/FirstPolish.h"
 #include "core/gui/PictureUtilities.h"
 #include "ui/controls/ZNTControlDrawing.h"
 #include "ui/controls/ZNTControlKeys.h"
@@ -43,7 +44,14 @@ QList<FolderItem> droppedFiles(const QMimeData* data)
 
 } // namespace
 
-ZNTImageWell::ZNTImageWell(QWidget* parent) : QWidget(parent) {}
+ZNTImageWell::ZNTImageWell(QWidget* parent) : QWidget(parent)
+{
+    openOnFirstShow(this, [this] {
+        setFocusPolicy(Qt::StrongFocus);
+        setAcceptDrops(true);
+        onOpen();
+    });
+}
 
 ZNTImageWell::~ZNTImageWell() = default;
 
@@ -165,17 +173,6 @@ void ZNTImageWell::paintEvent(QPaintEvent* event)
 }
 
 // ---- opening and keys ----
-
-void ZNTImageWell::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    if (mOpened)
-        return;
-    mOpened = true;
-    setFocusPolicy(Qt::StrongFocus);
-    setAcceptDrops(true);
-    onOpen();
-}
 
 void ZNTImageWell::keyPressEvent(QKeyEvent* event)
 {

@@ -92,7 +92,6 @@ protected:
 
     virtual void p_drag();
 
-    void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -114,5 +113,4 @@ private:
     std::optional<QPoint> mDragStartPt;
     std::unique_ptr<QTemporaryDir> mDragFolder;
     bool mCaptured = false;       // a press routed the drags and the release here
-    bool mOpened = false;
 };

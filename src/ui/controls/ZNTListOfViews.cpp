@@ -1,4 +1,5 @@
 #include "ui/controls/ZNTListOfViews.h"
+#include "core/FirstPolish.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -23,6 +24,10 @@ ZNTListOfViews::ZNTListOfViews(QWidget* parent)
     mScroll->setTracking(false); // the rows follow when the thumb is let go
     mScroll->setFocusPolicy(Qt::StrongFocus);
     connect(mScroll, &QScrollBar::valueChanged, this, &ZNTListOfViews::ScrollVertical_ValueChanged);
+    openOnFirstShow(this, [this] {
+        onOpen();
+        p_invalidate();
+    });
 }
 
 ZNTListOfViews::~ZNTListOfViews()
@@ -200,16 +205,6 @@ void ZNTListOfViews::resizeEvent(QResizeEvent* event)
     ZNTContainerControl::resizeEvent(event);
     // The scroll bar keeps its width against the right edge, over the whole height.
     mScroll->setGeometry(width() - kScrollWidth, 0, kScrollWidth, height());
-    p_invalidate();
-}
-
-void ZNTListOfViews::showEvent(QShowEvent* event)
-{
-    ZNTContainerControl::showEvent(event);
-    if (mOpened)
-        return;
-    mOpened = true;
-    onOpen();
     p_invalidate();
 }
 

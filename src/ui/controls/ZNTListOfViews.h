@@ -75,7 +75,6 @@ protected:
     virtual void onOpen();
     virtual void onPaint(QPainter& painter, const QRegion& areas);
 
-    void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -93,7 +92,6 @@ private:
     qint64 mCols = 1;
     qint64 mRowHeight = 32;
     QScrollBar* mScroll = nullptr;
-    bool mOpened = false;
     bool mPending = false;
     bool mFullPass = true;   // rows or geometry changed since the last pass
     qint64 mLaidFirst = -1;  // the window of the last pass

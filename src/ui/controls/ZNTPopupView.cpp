@@ -1,5 +1,6 @@
 #include "ui/controls/ZNTPopupView.h"
 
+#include "core/FirstPolish.h"
 #include "ui/controls/ZNTFocusChain.h"
 #include "ui/controls/ZNTPopoverable.h"
 
@@ -43,6 +44,7 @@ ZNTPopupView::ZNTPopupView(const QSize& size, QWidget* parent)
     mmArrow.fillColor = fill;
     setContentSize(size);
     connect(qApp, &QApplication::focusChanged, this, &ZNTPopupView::pp_focusChanged);
+    openOnFirstShow(this, [this] { onOpen(); });
 }
 
 ZNTPopupView::~ZNTPopupView()
@@ -404,15 +406,6 @@ bool ZNTPopupView::focusNextPrevChild(bool next)
 }
 
 // ---- events ----
-
-void ZNTPopupView::showEvent(QShowEvent* event)
-{
-    ZNTContainerControl::showEvent(event);
-    if (mOpened)
-        return;
-    mOpened = true;
-    onOpen();
-}
 
 void ZNTPopupView::onOpen()
 {

@@ -131,7 +131,6 @@ protected:
     virtual void onMouseExit();
     virtual void onLostFocus();
 
-    void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -160,6 +159,5 @@ private:
     QRect mmRefBounds;
     QPointer<QWidget> mAnchor;
     QMargins mContentMargins; // of the content within the view, kept on resize
-    bool mOpened = false;
     bool mClosed = false;
 };

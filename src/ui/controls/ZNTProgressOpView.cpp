@@ -1,5 +1,6 @@
 #include "ui/controls/ZNTProgressOpView.h"
 
+#include "core/FirstPolish.h"
 #include "ui/controls/ZNTProgressWheel.h"
 
 #include <QCloseEvent>
@@ -43,6 +44,7 @@ ZNTProgressOpView::ZNTProgressOpView(qint64 maximum, const QString& info, QWidge
     updateMaximum(maximum);
     updateInfo(info);
     setLabelColor(inverse(mbackColor));
+    openOnFirstShow(this, [this] { onOpen(); });
 }
 
 // ---- content ----
@@ -235,15 +237,6 @@ void ZNTProgressOpView::closeEvent(QCloseEvent* event)
 {
     mOnClose = true;
     ZNTContainerControl::closeEvent(event);
-}
-
-void ZNTProgressOpView::showEvent(QShowEvent* event)
-{
-    ZNTContainerControl::showEvent(event);
-    if (mOpened)
-        return;
-    mOpened = true;
-    onOpen();
 }
 
 void ZNTProgressOpView::onOpen()

@@ -69,7 +69,6 @@ protected:
     virtual void onOpen();
     virtual void p_handlePaint(QPainter& painter);
 
-    void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -89,5 +88,4 @@ private:
     bool mOnClose = false;
     qint64 mValue = 0;
     qint64 mMaximum = 0;
-    bool mOpened = false;
 };

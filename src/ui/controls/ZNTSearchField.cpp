@@ -1,5 +1,6 @@
 #include "ui/controls/ZNTSearchField.h"
 
+#include "core/FirstPolish.h"
 #include "ui/controls/ZNTControlDrawing.h"
 #include "ui/controls/ZNTControlKeys.h"
 
@@ -46,6 +47,12 @@ ZNTSearchField::ZNTSearchField(QWidget* parent) : ZNTContainerControl(parent)
     mTextPart->setGeometry(20, 2, 270, 18);
     mTextPart->installEventFilter(this);
     connect(mTextPart, &QLineEdit::textChanged, this, [this] { TextPart_TextChange(); });
+    openOnFirstShow(this, [this] {
+        mOpened = true;
+        mActive = true;
+        mResetBox = QRect(width() - 18, 3, 16, 16);
+        onOpen();
+    });
 }
 
 // ---- the text part ----
@@ -176,17 +183,6 @@ void ZNTSearchField::focusInEvent(QFocusEvent* event)
 }
 
 // ---- opening, activation, size ----
-
-void ZNTSearchField::showEvent(QShowEvent* event)
-{
-    ZNTContainerControl::showEvent(event);
-    if (mOpened)
-        return;
-    mOpened = true;
-    mActive = true;
-    mResetBox = QRect(width() - 18, 3, 16, 16);
-    onOpen();
-}
 
 void ZNTSearchField::changeEvent(QEvent* event)
 {

@@ -3,6 +3,7 @@
 #include "base/AppLocalizedLists.h"
 #include "database/records/DBResource.h"
 #include "ebook/record/ZNTEBook.h"
+#include "model/book/AppBookFolder.h"
 
 #include <QSet>
 #include <cmath>
@@ -219,7 +220,7 @@ void BookFormEdits::applyTo(AppBook& book) const
     if (identifiers)
         record->setIdentifiers(*identifiers);
     if (cover)
-        record->setCover(cover->isNull() ? std::nullopt : AppBook::coverJPEGBytes(*cover));
+        record->setCover(cover->isNull() ? std::nullopt : AppBookFolder::coverJPEGBytes(*cover));
     if (sortTitle) {
         const DBResourceRef resource = book.resource();
         resource->setSort(sortTitle->isEmpty() ? AppBook::adjustTitleForSort(record->title(), record->language())

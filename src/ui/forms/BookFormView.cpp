@@ -44,7 +44,6 @@
 
 namespace {
 
-using bookform::localizedText;
 using bookform::lists;
 
 using L = ZNTControlLocks;

@@ -44,7 +44,6 @@
 
 namespace {
 
-using bookform::localizedText;
 using bookform::lists;
 
 constexpr QLatin1String kRemoveFormatTag{"removeformat"};
@@ -75,12 +74,6 @@ void BookFormView::p_initOptionsMenu()
     if (!isComboMode()) {
         const AppBookRef book = currentBook();
         add(MenuItem::create(localizedText("Use Default Cover"), QStringLiteral("defaultcover")));
-        // Shown, not yet usable.
-        const auto later = [menu](const MenuItemRef& item) {
-            QAction* action = menu->addAction(item->plainText());
-            action->setData(item->tag);
-            action->setEnabled(false);
-        };
         add(AppMenuResources::menuSearchWebForCover(Pair(QStringLiteral("webcover"), true).toVariant()));
         menu->addSeparator();
         add(AppMenuResources::menuSearchWebForMetadata(Pair(QStringLiteral("webmeta"), true).toVariant()));

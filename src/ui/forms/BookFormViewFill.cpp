@@ -39,7 +39,6 @@
 
 namespace {
 
-using bookform::localizedText;
 using bookform::lists;
 
 

@@ -27,7 +27,6 @@
 
 namespace {
 
-using bookform::localizedText;
 using bookform::lists;
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "ui/forms/BookReviewsEditorView.h"
+#include "base/LocalizedText.h"
 #include "core/ThreadHandOver.h"
 #include "services/SavedBookFiles.h"
 
@@ -36,11 +37,6 @@
 const QColor BookReviewsEditorView::kStripColour(23, 23, 23);
 
 namespace {
-
-QString localized(const QString& key)
-{
-    return PopoverFieldEditor::localized(key);
-}
 
 // A copy of review for the panel or a worker: every stored value, the id
 // included, and no owner library. Unlike clone(), a review without text
@@ -98,7 +94,7 @@ ItemFacts factsOf(const QVariant& item)
 
 QString titleText(const QString& title)
 {
-    QString text = localized(QStringLiteral("Reviews about ^0"));
+    QString text = localizedText(QStringLiteral("Reviews about ^0"));
     return text.replace(QLatin1String("^0"), QLatin1Char('"') + title + QLatin1Char('"'));
 }
 
@@ -117,12 +113,12 @@ BookReviewsEditorView::BookReviewsEditorView(QWidget* parent)
     const QFont small = PopoverFieldEditor::smallSystemFont();
 
     // Made in the keyboard's order.
-    mBtnSave = new QPushButton(localized(QStringLiteral("Save")), this);
+    mBtnSave = new QPushButton(localizedText(QStringLiteral("Save")), this);
     mBtnSave->setObjectName(QStringLiteral("BtnSave"));
     mBtnSave->setEnabled(false);
     place(mBtnSave, QRect(226, 499, 98, 20), L::left | L::bottom);
     connect(mBtnSave, &QPushButton::clicked, this, [this] { runGuarded(QStringLiteral("save"), [this] { p_save(); }); });
-    mBtnClose = new QPushButton(localized(QStringLiteral("Close")), this);
+    mBtnClose = new QPushButton(localizedText(QStringLiteral("Close")), this);
     mBtnClose->setObjectName(QStringLiteral("BtnClose"));
     place(mBtnClose, QRect(336, 499, 98, 20), L::left | L::bottom);
     connect(mBtnClose, &QPushButton::clicked, this, [this] { runGuarded(QStringLiteral("close"), [this] { p_close(); }); });
@@ -130,7 +126,7 @@ BookReviewsEditorView::BookReviewsEditorView(QWidget* parent)
     mListReviews = new ZNTCoreList(this);
     mListReviews->setObjectName(QStringLiteral("ListReviews"));
     mListReviews->rows()->setColumnCount(1);
-    mListReviews->rows()->setHeadings({localized(QStringLiteral("Source"))});
+    mListReviews->rows()->setHeadings({localizedText(QStringLiteral("Source"))});
     mListReviews->setSelectionType(ZNTCoreList::SelectionType::multiple);
     mListReviews->setRequiresSelection(true);
     mListReviews->setDefaultRowHeight(24);
@@ -196,10 +192,10 @@ BookReviewsEditorView::BookReviewsEditorView(QWidget* parent)
     mLabelReview->setFont(bold);
     mLabelReview->setAlignment(Qt::AlignCenter);
     place(mLabelReview, QRect(28, 20, 612, 16), L::left | L::top | L::right);
-    mLabelSource = PopoverFieldEditor::newCaption(localized(QStringLiteral("Source")), this);
+    mLabelSource = PopoverFieldEditor::newCaption(localizedText(QStringLiteral("Source")), this);
     mLabelSource->setObjectName(QStringLiteral("LabelSource"));
     place(mLabelSource, QRect(273, 373, 174, 16), L::left | L::bottom);
-    mLabelPublished = PopoverFieldEditor::newCaption(localized(QStringLiteral("Published (YYYY-MM-DD)")), this);
+    mLabelPublished = PopoverFieldEditor::newCaption(localizedText(QStringLiteral("Published (YYYY-MM-DD)")), this);
     mLabelPublished->setObjectName(QStringLiteral("LabelPublished"));
     place(mLabelPublished, QRect(273, 431, 184, 16), L::right | L::bottom);
     for (QLabel* label : {mLabelReview, mLabelSource, mLabelPublished}) {
@@ -391,7 +387,7 @@ void BookReviewsEditorView::p_saved(bool ok, qint64 code, const QList<DBReviewsR
     pp_updateSaveButton();
     if (!ok) {
         // Rule 3: the person reads why, and the edits stay.
-        reportError(AppLibraryStatus::report(code, localized(QStringLiteral("The reviews could not be saved")),
+        reportError(AppLibraryStatus::report(code, localizedText(QStringLiteral("The reviews could not be saved")),
                                              QStringLiteral("BookReviewsEditorView")));
         return;
     }

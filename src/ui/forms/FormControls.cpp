@@ -1,5 +1,6 @@
 #include "ui/forms/FormControls.h"
 
+#include "base/LocalizedText.h"
 #include "base/ZNTBundledApp.h"
 #include "core/ThreadHandOver.h"
 #include "core/gui/DialogService.h"
@@ -16,17 +17,12 @@
 #include <QThreadPool>
 #include <algorithm>
 
-QString formLocalizedText(const char* key)
-{
-    return ZNTApplicationLib::ZNTBundledApp::shared().localizedString(QString::fromUtf8(key));
-}
-
 void setFormTitle(QWidget* form, qsizetype records, const QString& title)
 {
     const QString shown = title.trimmed();
-    form->setWindowTitle(records > 1 ? formLocalizedText("Edit Metadata for Selection")
+    form->setWindowTitle(records > 1 ? localizedText("Edit Metadata for Selection")
                          : records == 1 && !shown.isEmpty() ? shown
-                                                            : formLocalizedText("Untitled"));
+                                                            : localizedText("Untitled"));
 }
 
 QImage formPicture(const char* name, const char* type)
@@ -45,7 +41,7 @@ QLabel* newFormCaption(QWidget* form, const char* key, const QRect& frame, int l
 {
     if (!holder)
         holder = form;
-    auto* label = new QLabel(key ? formLocalizedText(key) : QString(), holder);
+    auto* label = new QLabel(key ? localizedText(key) : QString(), holder);
     label->setGeometry(frame.translated(-holder->mapTo(form, QPoint(0, 0))));
     QFont font = smallSystemFont(label->font());
     font.setBold(true);

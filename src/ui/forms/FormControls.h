@@ -40,7 +40,6 @@ class QLineEdit;
 class QWidget;
 class SegmentedControl;
 
-QString formLocalizedText(const char* key);
 QImage formPicture(const char* name, const char* type);
 QLabel* newFormCaption(QWidget* form, const char* key, const QRect& frame, int locks, QWidget* holder = nullptr);
 QLineEdit* newFormField(QWidget* form, const QRect& frame, int locks);

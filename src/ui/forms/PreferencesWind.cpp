@@ -1,6 +1,7 @@
 #include "ui/forms/PreferencesWind.h"
 
 #include "base/AppPreference.h"
+#include "base/LocalizedText.h"
 #include "base/ZNTBundledApp.h"
 #include "core/ZNTNotificationCenter.h"
 #include "ui/shared/AppShell.h"
@@ -18,22 +19,12 @@ QPointer<PreferencesWind>& sharedPreferencesWind()
     return window;
 }
 
-const ZNTApplicationLib::ZNTBundledApp& app()
-{
-    return ZNTApplicationLib::ZNTBundledApp::shared();
-}
-
-QString tr_(const char* key)
-{
-    return app().localizedString(QString::fromUtf8(key));
-}
-
 QString dataFolderLabel()
 {
-    QString text = tr_("^0 Data Folder Location");
+    QString text = localizedText("^0 Data Folder Location");
     const qsizetype at = text.indexOf(QLatin1String("^0"));
     if (at >= 0)
-        text.replace(at, 2, app().bundleName());
+        text.replace(at, 2, bundledApp().bundleName());
     return text;
 }
 
@@ -45,7 +36,7 @@ AppPreference* preferences()
 
 QCheckBox* checkBox(QWidget* parent, const char* name, const char* key, const QRect& frame, bool small = false)
 {
-    auto* box = new QCheckBox(tr_(key), parent);
+    auto* box = new QCheckBox(localizedText(key), parent);
     box->setObjectName(QString::fromLatin1(name));
     box->setGeometry(frame);
     if (small) {
@@ -92,16 +83,16 @@ PreferencesWind::PreferencesWind(QWidget* parent)
         font.setPointSizeF(font.pointSizeF() * 0.85);
         mLabelAppDataPath->setFont(font);
     }
-    mBtnChangeDataLocation = button(this, "BtnChangeDataLocation", tr_("Change") + QChar(0x2026), {451, 97, 123, 20});
+    mBtnChangeDataLocation = button(this, "BtnChangeDataLocation", localizedText("Change") + QChar(0x2026), {451, 97, 123, 20});
     mCheckCopyBooksToLibrary = checkBox(this, "CheckCopyBooksToLibrary",
                                         "Copy books to the folder in use when adding to the library", {20, 174, 554, 20});
     mCheckCopyAndModifyName = checkBox(this, "CheckCopyAndModifyName", "Rename associated file(s) according to title",
                                        {59, 206, 507, 20}, true);
     mCheckCopyAndTrash = checkBox(this, "CheckCopyAndTrash", "Move Originals To Trash", {59, 238, 515, 20}, true);
     mCheckUpdatesAtStartup = checkBox(this, "CheckUpdatesAtStartup", "Check For Updates Every Launch", {20, 270, 546, 20});
-    mBtnWebSharing = button(this, "BtnWebSharing", tr_("Web Sharing") + QChar(0x2026), {20, 304, 150, 20});
-    mBtnCancel = button(this, "BtnCancel", tr_("Cancel"), {379, 304, 103, 20});
-    mBtnOK = button(this, "BtnOK", tr_("OK"), {494, 304, 80, 20});
+    mBtnWebSharing = button(this, "BtnWebSharing", localizedText("Web Sharing") + QChar(0x2026), {20, 304, 150, 20});
+    mBtnCancel = button(this, "BtnCancel", localizedText("Cancel"), {379, 304, 103, 20});
+    mBtnOK = button(this, "BtnOK", localizedText("OK"), {494, 304, 80, 20});
     mBtnOK->setDefault(true);
 
     setTabOrder(mCheckCopyBooksToLibrary, mBtnOK);
@@ -149,9 +140,9 @@ void PreferencesWind::p_copySwitchChanged()
 
 void PreferencesWind::BtnChangeDataLocation_Action()
 {
-    const QString prompt = tr_("Change") + QLatin1Char(' ') + dataFolderLabel();
+    const QString prompt = localizedText("Change") + QLatin1Char(' ') + dataFolderLabel();
     // A cancelled choice clears a folder chosen before; the label keeps it.
-    mNewLocation = app().localizedDialogChooseFolder(prompt, QString(), nullptr);
+    mNewLocation = bundledApp().localizedDialogChooseFolder(prompt, QString(), nullptr);
     if (!mNewLocation.isNull())
         mLabelAppDataPath->setText(mNewLocation.path());
 }

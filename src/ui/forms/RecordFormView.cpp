@@ -2,6 +2,7 @@
 
 #include "base/AppFileTypes.h"
 #include "base/FileType.h"
+#include "base/LocalizedText.h"
 #include "base/ZNTBundledApp.h"
 #include "core/ThreadHandOver.h"
 #include "core/Variant.h"
@@ -82,7 +83,7 @@ RecordFormView::~RecordFormView()
 
 QString RecordFormView::localizedText(const char* key)
 {
-    return formLocalizedText(key);
+    return ::localizedText(key);
 }
 
 QImage RecordFormView::formPicture(const char* name, const char* type)

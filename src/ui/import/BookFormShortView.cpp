@@ -1,6 +1,7 @@
 #include "ui/import/BookFormShortView.h"
 
 #include "base/AppLocalizedLists.h"
+#include "base/LocalizedText.h"
 #include "base/ZNTBundledApp.h"
 #include "core/ThreadHandOver.h"
 #include "services/AppImageExport.h"
@@ -61,16 +62,6 @@ constexpr QLatin1String kElectronicBook{"Electronic Book"};
 constexpr QLatin1String kMonograph{"monogrph"};
 // A picture file larger than this is not read at all.
 constexpr qint64 kMaxPictureFileBytes = 256LL * 1024 * 1024;
-
-QString localized(const QString& key)
-{
-    return ZNTApplicationLib::ZNTBundledApp::shared().localizedString(key);
-}
-
-QString localized(const char* key)
-{
-    return localized(QString::fromUtf8(key));
-}
 
 const AppLocalizedLists& localizedLists()
 {
@@ -202,9 +193,9 @@ void BookFormCoverWell::contextMenuEvent(QContextMenuEvent* event)
     event->accept();
 }
 
-void BookFormCoverWell::showEvent(QShowEvent* event)
+void BookFormCoverWell::onOpen()
 {
-    ZNTImageWell::showEvent(event);                  // registers the drops
+    ZNTImageWell::onOpen();                          // the drops are registered by now
     setFocusPolicy(Qt::NoFocus);                     // a canvas of the form takes no focus
 }
 
@@ -286,7 +277,7 @@ QThreadPool* BookFormShortView::pp_worker()
 
 QLabel* BookFormShortView::pp_label(const char* key, const QRect& frame, L::Locks locks)
 {
-    auto* label = new QLabel(key ? localized(key) : QString(), this);
+    auto* label = new QLabel(key ? localizedText(key) : QString(), this);
     label->setGeometry(frame);
     label->setFont(smallSystemFont(label->font()));
     // The form's tile is dark: its labels are white, as on the other forms.
@@ -772,7 +763,7 @@ void BookFormShortView::coverDropped(const QMimeData* data)
 void BookFormShortView::buildCoverMenu(QMenu* menu)
 {
     const auto add = [menu](const char* key, const char* tag) {
-        QAction* action = menu->addAction(localized(key));
+        QAction* action = menu->addAction(localizedText(key));
         action->setData(QString::fromLatin1(tag));
     };
     add("Use Default Cover", "defaultcover");

@@ -95,7 +95,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
-    void showEvent(QShowEvent* event) override;
+    void onOpen() override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

@@ -3,6 +3,7 @@
 #include "base/AppLocalization.h"
 #include "base/ZNTBundledApp.h"
 #include "core/ErrorReport.h"
+#include "core/FirstPolish.h"
 #include "core/Overloaded.h"
 #include "core/ThreadHandOver.h"
 #include "core/Variant.h"
@@ -70,6 +71,7 @@ BooksImportView::BooksImportView(const AppDatabaseRef& library, QWidget* parent)
     mRun = std::make_unique<ImportRun>();
     pp_makeControls();
     setAcceptDrops(true);
+    openOnFirstShow(this, [this] { pp_eventOpen(); });
 }
 
 BooksImportView::~BooksImportView()
@@ -252,15 +254,6 @@ void BooksImportView::pp_makeControls()
 }
 
 // ---- Opening and closing
-
-void BooksImportView::showEvent(QShowEvent* event)
-{
-    ZNTContainerControl::showEvent(event);
-    if (!mOpened) {
-        mOpened = true;
-        pp_eventOpen();
-    }
-}
 
 void BooksImportView::pp_eventOpen()
 {

@@ -349,7 +349,6 @@ public:
     ZNTProgressWheel* ProgressSearch() const { return mProgressSearch; }
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -412,7 +411,6 @@ private:
     bool mScansTold = false;                         // of them, one listed its refused files
     bool mStopAsked = false;                         // since the last scan asked
     bool mClosed = false;
-    bool mOpened = false;
     bool mInSheet = false;
     QString mPendingInfo;                            // the overlay's next text
     QElapsedTimer mInfoTimer;                        // since the overlay's text last changed

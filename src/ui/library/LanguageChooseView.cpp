@@ -2,6 +2,7 @@
 
 #include "base/AppLocalizedLists.h"
 #include "base/ZNTBundledApp.h"
+#include "core/FirstPolish.h"
 #include "core/ThreadHandOver.h"
 #include "services/AppBookServices.h"
 #include "core/Variant.h"
@@ -75,6 +76,14 @@ LanguageChooseView::LanguageChooseView(const AppBookRef& book, QWidget* parent) 
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         connect(shortcut, &QShortcut::activated, this, &LanguageChooseView::p_pressDefault);
     }
+
+    openOnFirstShow(this, [this] {
+        const auto& app = ZNTApplicationLib::ZNTBundledApp::shared();
+        mBtnCancel->setText(app.localizedString(QStringLiteral("Cancel")));
+        mBtnContinue->setText(app.localizedString(QStringLiteral("Continue")));
+        mComboLanguage->setFocus(Qt::OtherFocusReason);
+        p_changed();
+    });
 
     if (!book || !book->isValid()) {
         p_dismiss();
@@ -165,19 +174,6 @@ void LanguageChooseView::p_applyStatistics(const QList<Pair>& statistics)
         p_changed();
     }
     Q_EMIT statisticsApplied();
-}
-
-void LanguageChooseView::showEvent(QShowEvent* event)
-{
-    ZNTMovableView::showEvent(event);
-    if (mOpened)
-        return;
-    mOpened = true;
-    const auto& app = ZNTApplicationLib::ZNTBundledApp::shared();
-    mBtnCancel->setText(app.localizedString(QStringLiteral("Cancel")));
-    mBtnContinue->setText(app.localizedString(QStringLiteral("Continue")));
-    mComboLanguage->setFocus(Qt::OtherFocusReason);
-    p_changed();
 }
 
 void LanguageChooseView::paintEvent(QPaintEvent* event)

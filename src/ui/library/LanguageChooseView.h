@@ -74,7 +74,6 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     void BtnCancel_Action();
@@ -95,6 +94,5 @@ private:
     QPushButton* mBtnCancel = nullptr;
     QImage mBackground;
     bool mBackgroundRead = false;
-    bool mOpened = false;
     bool mReading = false;
 };

@@ -13,6 +13,7 @@
 #include "ui/library/LibraryBookJobs.h"
 
 #include "base/AppLocalization.h"
+#include "base/LocalizedText.h"
 #include "base/ZNTBundledApp.h"
 #include "core/ErrorReport.h"
 #include "core/FileUtilities.h"
@@ -52,14 +53,9 @@
 
 namespace {
 
-ZNTApplicationLib::ZNTBundledApp& jobsApp()
-{
-    return ZNTApplicationLib::ZNTBundledApp::shared();
-}
-
 QString jobsLocalized(const char* key)
 {
-    return jobsApp().localizedString(QString::fromUtf8(key));
+    return bundledApp().localizedString(QString::fromUtf8(key));
 }
 
 const char* const kExportFolderPrompt = "Please, choose the folder where to export the selected books";
@@ -214,7 +210,7 @@ void LibraryBookJobs::convert(const QList<qint64>& ids, const QString& target)
         return;
     FolderItem destination;
     if (ZNTPlatform::optionKeyDown())
-        destination = jobsApp().localizedDialogChooseFolder(QString::fromLatin1(kExportFolderPrompt), QString(), mWindow);
+        destination = bundledApp().localizedDialogChooseFolder(QString::fromLatin1(kExportFolderPrompt), QString(), mWindow);
     mConversionThread->setDestination(destination); // none (also a cancelled dialog): new formats
     auto job = std::make_shared<ConversionJob>();
     job->destination = mConversionThread->destination();
@@ -226,7 +222,7 @@ void LibraryBookJobs::convert(const QList<qint64>& ids, const QString& target)
         mConversionThread->setConversionList(target, books);
         if (mConversionThread->conversionList().isEmpty()) {
             mConversionJob.reset();
-            jobsApp().localizedDialogAlert(
+            bundledApp().localizedDialogAlert(
                 QStringLiteral("Sorry, there is no book suitable for conversion to the specified format"),
                 QStringLiteral("Please, check the book(s) in selection and try again"), QString(), mWindow);
             return;
@@ -277,9 +273,9 @@ void LibraryBookJobs::ConversionJob::run(AppBookConversionThread& thread) const
     }
     QString why = errorReportsText(held);
     if (why.isEmpty())                               // never the bare code in the alert
-        why = jobsApp().localizedString(QStringLiteral("The conversion gave no file."));
+        why = bundledApp().localizedString(QStringLiteral("The conversion gave no file."));
     reportError(ErrorReport{AppBookConverter::kConversionFailed,
-                            jobsApp().localizedFormat(QStringLiteral("These books could not be converted: ^0."),
+                            bundledApp().localizedFormat(QStringLiteral("These books could not be converted: ^0."),
                                                   {quotedTitles(failed)}),
                             QStringLiteral("LibraryViewerWind"), why});
 }
@@ -297,7 +293,7 @@ bool LibraryBookJobs::ConversionJob::store(const AppBookRef& book, const FolderI
         return false;
     const auto notStored = [&](const QString& why) {
         reportError(ErrorReport{AppBookConverter::kConversionFailed,
-                                jobsApp().localizedFormat(QStringLiteral("“^0” could not be stored in the library: ^1"),
+                                bundledApp().localizedFormat(QStringLiteral("“^0” could not be stored in the library: ^1"),
                                                       {file.name(), why}),
                                 QStringLiteral("LibraryViewerWind")});
         return false;
@@ -306,7 +302,7 @@ bool LibraryBookJobs::ConversionJob::store(const AppBookRef& book, const FolderI
     // a Rich Text Directory) it cannot take, and the result would be left
     // where it was made, which goes with the run.
     if (file.isFolder())
-        return notStored(jobsApp().localizedString(
+        return notStored(bundledApp().localizedString(
             QStringLiteral("a package (a folder of files) cannot be copied into a book's folder.")));
     // The result lies in the run's output folder, which goes with the run:
     // it is copied into the book's folder in the library even when the
@@ -327,7 +323,7 @@ bool LibraryBookJobs::ConversionJob::store(const AppBookRef& book, const FolderI
             if (AppBook::fileForFormat(added, db->rootFolder()).path() != file.path())
                 return true;
             LibraryFormats(*db).removeBookFormats({book->removeFormat(name, false)});
-            return notStored(jobsApp().localizedString(QStringLiteral("it could not be copied into the book's folder.")));
+            return notStored(bundledApp().localizedString(QStringLiteral("it could not be copied into the book's folder.")));
         }
         return false;
     } catch (const std::exception& e) {
@@ -372,7 +368,7 @@ void LibraryBookJobs::exportBooks(const QList<qint64>& ids, qint64 location)
     FolderItem folder;
     const bool intoLibrary = is(Location::AppLibrary);
     if (!intoLibrary) {
-        folder = jobsApp().localizedDialogChooseFolder(QString::fromLatin1(kExportFolderPrompt), QString(), mWindow);
+        folder = bundledApp().localizedDialogChooseFolder(QString::fromLatin1(kExportFolderPrompt), QString(), mWindow);
         if (folder.isNull() || !folder.isFolder())
             return;
     }
@@ -440,7 +436,7 @@ void LibraryBookJobs::pp_exportReported(const AppBookExportThread::Report& repor
         return;
     std::visit(Overloaded{
                    [&](const AppBookExportThread::CopyingItem& item) {
-                       view->updateInfo(jobsApp().localizedFormat(QStringLiteral("Copying ^0 to ^1\u2026"),
+                       view->updateInfo(bundledApp().localizedFormat(QStringLiteral("Copying ^0 to ^1\u2026"),
                                                                   {item.book ? item.book->label() : QString(),
                                                                    item.destination}));
                        view->increment();

@@ -1,5 +1,6 @@
 #include "ui/library/LibraryDamageCheck.h"
 
+#include "base/LocalizedText.h"
 #include "base/ZNTBundledApp.h"
 #include "core/ThreadHandOver.h"
 #include "database/records/AppDatabaseSettings.h"
@@ -12,15 +13,6 @@
 #include <QPointer>
 #include <QThreadPool>
 #include <QWidget>
-
-namespace {
-
-ZNTApplicationLib::ZNTBundledApp& app()
-{
-    return ZNTApplicationLib::ZNTBundledApp::shared();
-}
-
-} // namespace
 
 namespace LibraryDamageCheck {
 
@@ -55,22 +47,22 @@ DialogService::Alert alertFor(const AppDatabase& library, const QString& problem
     const auto settings = library.dbSettings();
     DialogService::Alert alert;
     alert.icon = DialogService::AlertIcon::Stop;
-    alert.message = app().localizedFormat(QStringLiteral("The library “^0” is damaged."), {name});
-    QString explanation = app().localizedFormat(
+    alert.message = bundledApp().localizedFormat(QStringLiteral("The library “^0” is damaged."), {name});
+    QString explanation = bundledApp().localizedFormat(
         QStringLiteral("Its file “^0” failed SQLite's check: some books may be missing, and changes may not be "
                        "stored. A backup of the library can be opened in its place: each backup is a folder named "
                        "after the day it was made and the library, in the folder chosen for it."),
         {library.source().value<FolderItem>().path()});
     if (const std::optional<QDateTime> last = settings ? settings->lastBackupDate() : std::nullopt)
         explanation += u' '
-                       + app().localizedFormat(QStringLiteral("The last backup was made on ^0."),
+                       + bundledApp().localizedFormat(QStringLiteral("The last backup was made on ^0."),
                                                {QLocale().toString(*last, QLocale::LongFormat)});
     if (!backups.isNull())
-        explanation += u' ' + app().localizedFormat(QStringLiteral("The backups are kept in “^0”."), {backups.path()});
+        explanation += u' ' + bundledApp().localizedFormat(QStringLiteral("The backups are kept in “^0”."), {backups.path()});
     alert.explanation = explanation;
-    alert.actionCaption = app().localizedString(QStringLiteral("Open a Backup…"));
+    alert.actionCaption = bundledApp().localizedString(QStringLiteral("Open a Backup…"));
     alert.withCancel = true;
-    alert.cancelCaption = app().localizedString(QStringLiteral("Keep It Open"));
+    alert.cancelCaption = bundledApp().localizedString(QStringLiteral("Keep It Open"));
     alert.details = problems;
     alert.window = window;
     return alert;

@@ -1,5 +1,6 @@
 #include "ui/library/LibraryEditView.h"
 
+#include "base/LocalizedText.h"
 #include "base/ZNTBundledApp.h"
 #include "library/AppDatabase.h"
 #include "services/AppImageExport.h"
@@ -14,15 +15,6 @@
 #include <QPushButton>
 #include <QTextEdit>
 
-namespace {
-
-QString localized(const char* key)
-{
-    return ZNTApplicationLib::ZNTBundledApp::shared().localizedString(QString::fromUtf8(key));
-}
-
-} // namespace
-
 LibraryEditView::LibraryEditView(QWidget* parent)
     : ZNTContainerControl(parent)
 {
@@ -30,7 +22,7 @@ LibraryEditView::LibraryEditView(QWidget* parent)
     mLocks = ZNTControlLocks::of(this);
     using L = ZNTControlLocks;
     const auto labelFor = [this](const char* key, const QRect& bounds) {
-        auto* label = new QLabel(localized(key), this);
+        auto* label = new QLabel(localizedText(key), this);
         label->setGeometry(bounds);
         label->setStyleSheet(QStringLiteral("color: white;"));
         label->setTextInteractionFlags(Qt::NoTextInteraction);
@@ -52,10 +44,10 @@ LibraryEditView::LibraryEditView(QWidget* parent)
     mTextDBName->setFrame(false);
     mLocks->setLocks(mTextDBName, L::left | L::top | L::right);
 
-    mBtnEdit = new QPushButton(localized("Save"), this);
+    mBtnEdit = new QPushButton(localizedText("Save"), this);
     mBtnEdit->setGeometry(20, 290, 128, 20);
     mLocks->setLocks(mBtnEdit, L::left | L::bottom);
-    mBtnClose = new QPushButton(localized("Close"), this);
+    mBtnClose = new QPushButton(localizedText("Close"), this);
     mBtnClose->setGeometry(20, 258, 128, 20);
     mLocks->setLocks(mBtnClose, L::left | L::bottom);
     for (QPushButton* button : {mBtnEdit, mBtnClose}) {

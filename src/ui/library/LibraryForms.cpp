@@ -1,5 +1,6 @@
 #include "ui/library/LibraryForms.h"
 
+#include "base/LocalizedText.h"
 #include "base/ZNTBundledApp.h"
 #include "core/ThreadHandOver.h"
 #include "core/Variant.h"
@@ -20,15 +21,6 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QPointer>
-
-namespace {
-
-QString formsLocalized(const char* key)
-{
-    return ZNTApplicationLib::ZNTBundledApp::shared().localizedString(QString::fromUtf8(key));
-}
-
-} // namespace
 
 LibraryForms::LibraryForms(QWidget* window, FloatingViews& views)
     : QObject(window), mWindow(window), mViews(views)
@@ -75,7 +67,7 @@ void LibraryForms::showBookForm(const QList<AppBookRef>& books)
         // Books another connection read belong to this window's library from here on.
         mLibrary->adoptBooks(full);
         pp_showFormSheet(forms->newBookForm(mLibrary, collector, full),
-                         formsLocalized("Edit Metadata for Selection"));
+                         localizedText("Edit Metadata for Selection"));
     };
     AppLibraryReaders* readers = mReaders;
     LibraryBookReads::readInFull(readers, this, books, [this, readers] { return pp_readersStill(readers); }, show);
@@ -102,8 +94,8 @@ void LibraryForms::showSelectionForm(const QList<qint64>& ids)
     gathering->collector = booksInFront ? booksInFront() : nullptr;
     gathering->readers = mReaders;
     gathering->total = ids.size();
-    auto* view = new ZNTProgressOpView(ids.size(), formsLocalized("Reading the metadata of the selection…"));
-    view->setStopHandler([this] { stopSelection(); }, formsLocalized("Stop"));
+    auto* view = new ZNTProgressOpView(ids.size(), localizedText("Reading the metadata of the selection…"));
+    view->setStopHandler([this] { stopSelection(); }, localizedText("Stop"));
     view->displayCenteredWithin(mWindow);
     gathering->view = view;
     mGathering = gathering;
@@ -159,7 +151,7 @@ void LibraryForms::pp_selectionGathered(const std::shared_ptr<Gathering>& gather
         ? forms->newSelectionForm(mLibrary, gathering->collector, first,
                                   std::make_shared<const BookSelectionSummary>(*summary))
         : forms->newBookForm(mLibrary, gathering->collector, {first});
-    pp_showFormSheet(form, formsLocalized("Edit Metadata for Selection"));
+    pp_showFormSheet(form, localizedText("Edit Metadata for Selection"));
 }
 
 ZNTProgressOpView* LibraryForms::selectionProgress() const
@@ -188,7 +180,7 @@ void LibraryForms::showCollectionForm(const QList<AppBookCollectionRef>& collect
     const AppBookCollectionRef first = collections.value(0);
     const QString title = collections.size() == 1 && first && first->collection()
                               ? first->collection()->title()
-                              : formsLocalized(collections.size() > 1 ? "Edit Metadata for Selection" : "Untitled");
+                              : localizedText(collections.size() > 1 ? "Edit Metadata for Selection" : "Untitled");
     pp_showFormSheet(forms->newCollectionForm(mLibrary, collections, books), title);
 }
 

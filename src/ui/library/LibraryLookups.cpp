@@ -1,4 +1,5 @@
 #include "ui/library/LibraryLookups.h"
+#include "base/LocalizedText.h"
 #include "ui/library/LibraryBookIDList.h"
 
 #include "base/AppLocalization.h"
@@ -20,11 +21,6 @@
 #include <QWidget>
 
 namespace {
-
-ZNTApplicationLib::ZNTBundledApp& lookupsApp()
-{
-    return ZNTApplicationLib::ZNTBundledApp::shared();
-}
 
 bool lookupKeyIs(const QString& text, const char* key)
 {
@@ -107,7 +103,7 @@ void LibraryLookups::pp_startWebSearch(const std::function<void(RemoteMDSearchTi
         return;
     start(*timer);
     if (timer->isRunning())
-        mOverlay = mViews.showBusyOverlay(mWindow, lookupsApp().localizedString(QStringLiteral("Loading\u2026")));
+        mOverlay = mViews.showBusyOverlay(mWindow, bundledApp().localizedString(QStringLiteral("Loading\u2026")));
 }
 
 void LibraryLookups::searchByIdentifiers(const QVariantList& identifiers)
@@ -142,7 +138,7 @@ void LibraryLookups::pp_searchCompleted(qint64 found)
     mWindow->update();
     if (found <= 0) {
         if (!alertNoServiceReached(*mTimer, nullptr))
-            lookupsApp().localizedDialogAlert(
+            bundledApp().localizedDialogAlert(
                 QStringLiteral("Sorry, no item with the specified characteristics has been found!"), QString(), QString(),
                 nullptr);
         return;

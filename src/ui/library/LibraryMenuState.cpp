@@ -1,5 +1,6 @@
 #include "ui/library/LibraryMenuState.h"
 
+#include "base/LocalizedText.h"
 #include "base/ZNTBundledApp.h"
 #include "core/Variant.h"
 #include "model/book/AppBook.h"
@@ -9,11 +10,6 @@
 #include "websearch/AppRemoteMDSearch.h"
 
 namespace {
-
-QString menuStateText(const char* key)
-{
-    return ZNTApplicationLib::ZNTBundledApp::shared().localizedString(QString::fromUtf8(key));
-}
 
 // The entries whose command is the dispatcher's, with the key the
 // application tags them with (none: the enabling pass writes the tag).
@@ -163,7 +159,7 @@ void LibraryMenuState::enable(const Facts& facts)
         if (buy)
             buy->text = AppMenuResources::menuBuyBook(QVariant())->text;
         if (mailBook)
-            mailBook->text = menuStateText("Selected Book");
+            mailBook->text = localizedText("Selected Book");
     } else {
         const QVariant book = objectVariant(active);
         if (read) {
@@ -201,10 +197,10 @@ void LibraryMenuState::enable(const Facts& facts)
     if (single) {
         if (const MenuItemRef edit = bar.find(QStringLiteral("EditMetadata"))) {
             if (n == 1) {
-                edit->text = menuStateText("Edit Book Metadata") + QStringLiteral("...");
+                edit->text = localizedText("Edit Book Metadata") + QStringLiteral("...");
                 edit->tag = objectVariant(std::dynamic_pointer_cast<AppBook>(facts.firstSelected));
             } else {
-                edit->text = menuStateText("Edit Metadata for Selection") + QStringLiteral("...");
+                edit->text = localizedText("Edit Metadata for Selection") + QStringLiteral("...");
                 edit->tag = QStringLiteral("editmulti");
             }
         }

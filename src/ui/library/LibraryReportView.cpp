@@ -1,5 +1,6 @@
 #include "ui/library/LibraryReportView.h"
 
+#include "base/LocalizedText.h"
 #include "base/ZNTBundledApp.h"
 #include "library/AppDatabase.h"
 #include "services/AppImageExport.h"
@@ -20,15 +21,6 @@
 #include <QPushButton>
 #include <QTextEdit>
 
-namespace {
-
-QString localized(const char* key)
-{
-    return ZNTApplicationLib::ZNTBundledApp::shared().localizedString(QString::fromUtf8(key));
-}
-
-} // namespace
-
 LibraryReportView::LibraryReportView(QWidget* parent)
     : ZNTContainerControl(parent)
 {
@@ -46,7 +38,7 @@ LibraryReportView::LibraryReportView(QWidget* parent)
     mLocks->setLocks(mLibraryIcon, L::left | L::top);
 
     const auto label = [this](const char* key, const QRect& bounds) {
-        auto* made = new QLabel(localized(key), this);
+        auto* made = new QLabel(localizedText(key), this);
         made->setGeometry(bounds);
         made->setStyleSheet(QStringLiteral("color: white;"));
         made->hide();
@@ -67,7 +59,7 @@ LibraryReportView::LibraryReportView(QWidget* parent)
     mTextDBDescription->hide();
     mLocks->setLocks(mTextDBDescription, L::left | L::top);
 
-    mBtnEdit = new QPushButton(localized("Edit"), this);
+    mBtnEdit = new QPushButton(localizedText("Edit"), this);
     mBtnEdit->setGeometry(5, 339, 120, 20);
     mLocks->setLocks(mBtnEdit, L::left | L::bottom);
 
@@ -76,7 +68,7 @@ LibraryReportView::LibraryReportView(QWidget* parent)
     mLocks->setLocks(mDBReportViewer, L::left | L::top | L::right | L::bottom);
     mDBReportViewer->defaultStatus();
 
-    mBtnClose = new QPushButton(localized("Cancel"), this);
+    mBtnClose = new QPushButton(localizedText("Cancel"), this);
     mBtnClose->setGeometry(5, 371, 119, 20);
     mBtnClose->hide();
     mLocks->setLocks(mBtnClose, L::left | L::bottom);
@@ -205,7 +197,7 @@ void LibraryReportView::p_editBegin()
                              static_cast<QWidget*>(mTextDBName), static_cast<QWidget*>(mTextDBDescription)})
         control->show();
 
-    mBtnEdit->setText(localized("Save"));
+    mBtnEdit->setText(localizedText("Save"));
     mBtnEdit->move(mBtnEdit->x(), mBtnClose->y() - 12 - mBtnEdit->height());
     mBtnClose->show();
 }
@@ -243,7 +235,7 @@ void LibraryReportView::pp_editEnd(bool saved)
     mLocks->follow();
     mDBReportViewer->show();
     mLibraryIcon->readOnly = true;
-    mBtnEdit->setText(localized("Edit"));
+    mBtnEdit->setText(localizedText("Edit"));
     mBtnClose->hide();
     mBtnEdit->setGeometry(mBtnClose->geometry());
     if (saved)

@@ -4,20 +4,17 @@
 // replaced by value; a translation's later "^0" stays as written.
 // Any thread.
 
-#include "base/ZNTBundledApp.h"
+#include "base/LocalizedText.h"
+#include "core/TextUtilities.h"
 
 #include <QString>
 
 inline QString libraryText(const QString& key)
 {
-    return ZNTApplicationLib::ZNTBundledApp::shared().localizedString(key);
+    return localizedText(key);
 }
 
 inline QString libraryText(const QString& key, const QString& value)
 {
-    QString text = libraryText(key);
-    const qsizetype at = text.indexOf(QLatin1String("^0"));
-    if (at >= 0)
-        text.replace(at, 2, value);
-    return text;
+    return ZNTCoreLib::zntReplacedFirst(libraryText(key), QStringLiteral("^0"), value);
 }

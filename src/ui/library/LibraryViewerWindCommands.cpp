@@ -16,6 +16,7 @@
 #include "ui/library/LibraryBookOpenings.h"
 #include "ui/library/LibraryLookups.h"
 
+#include "base/LocalizedText.h"
 #include "base/ZNTBundledApp.h"
 #include "core/Pair.h"
 #include "core/Variant.h"
@@ -31,16 +32,10 @@
 
 namespace {
 
-ZNTApplicationLib::ZNTBundledApp& app()
-{
-    return ZNTApplicationLib::ZNTBundledApp::shared();
-}
-
 bool same(const QString& text, const char* key)
 {
     return text.compare(QLatin1String(key), Qt::CaseInsensitive) == 0;
 }
-
 
 // The import and copy commands: key, location.
 struct Located {
@@ -126,19 +121,19 @@ bool LibraryViewerWind::p_handleMenuAction(MenuItem& item)
             if (view)
                 mJobs->exportMetadata(selectedBookIDs(), LibraryBookJobs::metadataExportType(key));
         } else if (same(key, "import_folder")) {
-            const FolderItem folder = app().localizedDialogChooseFolder(
+            const FolderItem folder = bundledApp().localizedDialogChooseFolder(
                 QStringLiteral("Please, choose the folder containing the books to import"), QString(), this);
             if (!folder.isNull())
                 mOpenings->beginImport(QVariant::fromValue(folder), 0);
         } else if (same(key, "import_folvanist")) {
-            const FolderItem folder = app().localizedDialogChooseFolder(
+            const FolderItem folder = bundledApp().localizedDialogChooseFolder(
                 QStringLiteral("Please, choose an Application Library folder (different from that one in use) to "
                                "import"),
                 QString(), this);
             if (folder.isNull())
                 return true;
             if (!isOtherLibrary(folder, mFolder)) {
-                app().localizedDialogAlert(
+                bundledApp().localizedDialogAlert(
                     QStringLiteral("The chosen folder is not another library of the application."),
                     QStringLiteral("Choose the folder of a library other than the one in use."), QString(), this);
                 return true;

@@ -6,6 +6,7 @@
 // that a shortcut could act on (a shortcut fires with no menu shown).
 #include "ui/library/LibraryViewerWind.h"
 
+#include "base/LocalizedText.h"
 #include "base/ZNTBundledApp.h"
 #include "core/Pair.h"
 #include "core/Variant.h"
@@ -17,15 +18,6 @@
 #include "ui/shared/AppMenuResources.h"
 #include "ui/shared/MainMenuBar.h"
 
-namespace {
-
-ZNTApplicationLib::ZNTBundledApp& app()
-{
-    return ZNTApplicationLib::ZNTBundledApp::shared();
-}
-
-} // namespace
-
 void LibraryViewerWind::pp_bindMenuCommands()
 {
     LibraryMenuState::Commands commands;
@@ -34,7 +26,7 @@ void LibraryViewerWind::pp_bindMenuCommands()
     commands.newCollectionFromSelection = [this] { mSideBar->linkSelectedBooks(nullptr); };
     commands.backup = [this] {
         // Application-modal; a cancelled dialog starts nothing.
-        const FolderItem folder = app().localizedDialogChooseFolder(
+        const FolderItem folder = bundledApp().localizedDialogChooseFolder(
             QStringLiteral("Please, choose the destination folder for the backup"), QString(), nullptr);
         if (!folder.isNull())
             mRequests->ask(AppDatabaseTask::BackupLibrary{folder}, QString());

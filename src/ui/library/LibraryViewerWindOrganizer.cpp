@@ -9,6 +9,7 @@
 #include "ui/library/LibraryForms.h"
 #include "ui/library/LibraryBookIDList.h"
 
+#include "base/LocalizedText.h"
 #include "base/ZNTBundledApp.h"
 #include "core/Variant.h"
 #include "library/AppLibraryReaders.h"
@@ -28,15 +29,6 @@
 #include "ui/shared/ReportView.h"
 
 #include <QTimer>
-
-namespace {
-
-QString localized(const char* key)
-{
-    return ZNTApplicationLib::ZNTBundledApp::shared().localizedString(QString::fromUtf8(key));
-}
-
-} // namespace
 
 // ---- The side bar's hooks
 
@@ -110,8 +102,8 @@ void LibraryViewerWind::pp_bindListRequests()
 
 void LibraryViewerWind::pp_showTaskOverlay(qint64 task)
 {
-    mFloatingViews.showBusyOverlay(this, task == AppDatabaseTask::optimizeLibrary ? localized("Optimizing Database\u2026")
-                                                                 : localized("Loading\u2026"));
+    mFloatingViews.showBusyOverlay(this, task == AppDatabaseTask::optimizeLibrary ? localizedText("Optimizing Database\u2026")
+                                                                 : localizedText("Loading\u2026"));
 }
 
 void LibraryViewerWind::pp_closeProgressView()

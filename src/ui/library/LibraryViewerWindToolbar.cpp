@@ -3,6 +3,7 @@
 #include "ui/library/LibraryViewerWind.h"
 #include "ui/library/LibraryBookIDList.h"
 
+#include "base/LocalizedText.h"
 #include "base/ZNTBundledApp.h"
 #include "core/Pair.h"
 #include "core/Variant.h"
@@ -37,21 +38,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QSlider>
-
-namespace {
-
-ZNTApplicationLib::ZNTBundledApp& app()
-{
-    return ZNTApplicationLib::ZNTBundledApp::shared();
-}
-
-QString localized(const char* key)
-{
-    return app().localizedString(QString::fromLatin1(key));
-}
-
-
-} // namespace
 
 QImage LibraryViewerWind::p_imageResource(const QString& name)
 {
@@ -119,7 +105,7 @@ void LibraryViewerWind::ViewAsControl_Open()
     mViewAsControl->setSegmentIcon(0, p_imageResource(QStringLiteral("menuIconView")));
     mViewAsControl->setSegmentSelected(0, true);
     mViewAsControl->setSegmentIcon(1, p_imageResource(QStringLiteral("menuListView")));
-    const QString help = localized("Show items as icons or in a list");
+    const QString help = localizedText("Show items as icons or in a list");
     mViewAsControl->setSegmentHelpTag(0, help);
     mViewAsControl->setSegmentHelpTag(1, help);
 }
@@ -133,7 +119,7 @@ void LibraryViewerWind::pp_buttonOpen(SegmentedControl* button, const QString& p
 {
     button->setSegmentTitle(0, QString());
     button->setSegmentIcon(0, ZNTCoreLib::zntPictureScaled(p_imageResource(picture), 16, 16));
-    button->setSegmentHelpTag(0, app().localizedString(help));
+    button->setSegmentHelpTag(0, bundledApp().localizedString(help));
 }
 
 void LibraryViewerWind::BtnBooksDetail_Action(qint64)
@@ -189,7 +175,7 @@ void LibraryViewerWind::BtnWebServer_Open()
 {
     mBtnWebServer->setSegmentTitle(0, QString());
     mBtnWebServer->setSegmentIcon(0, ZNTCoreLib::zntPictureScaled(p_imageResource(QStringLiteral("socket")), 16, 16));
-    mBtnWebServer->setSegmentHelpTag(0, localized("Turn Web Server On"));
+    mBtnWebServer->setSegmentHelpTag(0, localizedText("Turn Web Server On"));
     AppShell* shell = AppShell::instance();
     mBtnWebServer->setEnabled(!shell || !shell->WebServerActive());
 }
@@ -225,11 +211,11 @@ void LibraryViewerWind::p_handleNotificationWebServerStatus(const QVariant& data
     if (session->isRunning()) {
         mBtnWebServer->setSegmentIcon(0, ZNTCoreLib::zntPictureScaled(p_imageResource(QStringLiteral("network")), 16, 16));
         mBtnWebServer->setSegmentHelpTag(
-            0, ZNTApplicationLib::ZNTBundledApp::replacePlaceholders(localized("Turn Web Server (^0) Off"),
+            0, ZNTApplicationLib::ZNTBundledApp::replacePlaceholders(localizedText("Turn Web Server (^0) Off"),
                                                                      {session->IPAddress()}));
     } else {
         mBtnWebServer->setSegmentIcon(0, ZNTCoreLib::zntPictureScaled(p_imageResource(QStringLiteral("socket")), 16, 16));
-        mBtnWebServer->setSegmentHelpTag(0, localized("Turn Web Server On"));
+        mBtnWebServer->setSegmentHelpTag(0, localizedText("Turn Web Server On"));
     }
 }
 
@@ -290,7 +276,7 @@ void LibraryViewerWind::pp_BookDrawerToggle()
         if (auto book = std::dynamic_pointer_cast<AppBook>(mCurBooksContainer->activeItem()))
             mCards->showInDrawer(mmBookDetails, book);
     }
-    const QString text = mmBookDetails ? localized("Hide Book Form") : localized("Show Book Form");
+    const QString text = mmBookDetails ? localizedText("Hide Book Form") : localizedText("Show Book Form");
     if (const MenuItemRef item = MainMenuBar::shared().find(QStringLiteral("ShowHideBookFormItem"))) {
         item->text = text;
         item->sync();
@@ -321,7 +307,7 @@ void LibraryViewerWind::p_guiHandleReportDisplay(bool searchShown)
     const qint64 selected = mCurBooksContainer ? mCurBooksContainer->selectedCount() : 0;
     // One pass: a subject that holds "^1" or "^2" stays as it is.
     const QString status = ZNTApplicationLib::ZNTBundledApp::replacePlaceholders(
-        localized("^0 (^1 books, ^2 selected)"), {subject, QString::number(shown), QString::number(selected)});
+        localizedText("^0 (^1 books, ^2 selected)"), {subject, QString::number(shown), QString::number(selected)});
     setWindowTitle(QStringList{name, status}.join(QStringLiteral(" - ")));
     mCards->showCard(QVariant(), std::nullopt);
 }

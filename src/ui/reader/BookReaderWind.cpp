@@ -1,5 +1,6 @@
 #include "ui/reader/BookReaderWind.h"
 
+#include "base/LocalizedText.h"
 #include "base/ZNTBundledApp.h"
 #include "core/gui/DialogService.h"
 #include "ebook/viewer/ZNTEBookViewer.h"
@@ -20,27 +21,13 @@
 #include <QLayout>
 #include <utility>
 
-namespace {
-
-ZNTApplicationLib::ZNTBundledApp& app()
-{
-    return ZNTApplicationLib::ZNTBundledApp::shared();
-}
-
-QString localized(const char* key)
-{
-    return app().localizedString(QString::fromUtf8(key));
-}
-
-} // namespace
-
 BookReaderWind* BookReaderWind::open(const ReaderBook& book, QWidget* parent)
 {
     ReaderPane* pane = ReaderPanes::bookViewer(book.record);
     if (!pane) {
         DialogService::Alert alert;
         alert.icon = DialogService::AlertIcon::Note;
-        alert.message = localized("This book cannot be shown in the reader.");
+        alert.message = localizedText("This book cannot be shown in the reader.");
         alert.window = parent;
         if (auto dialogs = DialogService::installed())
             dialogs->showAlert(alert);
@@ -58,7 +45,7 @@ BookReaderWind::BookReaderWind(const ReaderBook& book, ReaderPane* pane, QWidget
     , mPane(pane)
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(localized("Untitled"));
+    setWindowTitle(localizedText("Untitled"));
     mNavigationToolbar = new ToolbarReader(this);
     mNavigationToolbar->setObjectName(QStringLiteral("NavigationToolbar"));
     mNavigationToolbar->setMovable(false);
@@ -208,13 +195,13 @@ void BookReaderWind::pp_expandToFolder()
     const auto consumer = record ? record->archiveConsumer() : nullptr;
     if (!consumer)
         return;
-    const FolderItem chosen = app().localizedDialogChooseFolder(
+    const FolderItem chosen = bundledApp().localizedDialogChooseFolder(
         QStringLiteral("Please, choose the folder where putting the uncompressed book"), QStringLiteral("Extract"), this);
     if (chosen.isNull())
         return;
     const QString title = record->title();
     mProgress = new ZNTProgressOpView(0, ZNTApplicationLib::ZNTBundledApp::replacePlaceholders(
-                                             localized("Unpacking ^0..."), {title}));
+                                             localizedText("Unpacking ^0..."), {title}));
     mProgress->setBackColor(QColor(0xDD, 0xDD, 0xEE));
     mProgress->setAlpha(0.75);
     mProgress->setWheelEnabled(true);
@@ -236,8 +223,8 @@ void BookReaderWind::pp_unpacked(const FolderItem& folder)
         mProgress->close();
     if (folder.isNull()) {
         const QString title = mBookViewer->book() ? mBookViewer->book()->title() : QString();
-        app().localizedDialogAlert(
-            ZNTApplicationLib::ZNTBundledApp::replacePlaceholders(localized("Extraction of ^0 failed!"), {title}),
+        bundledApp().localizedDialogAlert(
+            ZNTApplicationLib::ZNTBundledApp::replacePlaceholders(localizedText("Extraction of ^0 failed!"), {title}),
             QString(), QString(), nullptr);
     }
     if (unpackedHandler)

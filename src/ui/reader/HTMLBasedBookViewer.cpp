@@ -1,5 +1,6 @@
 #include "ui/reader/HTMLBasedBookViewer.h"
 
+#include "base/LocalizedText.h"
 #include "base/ZNTBundledApp.h"
 #include "core/Overloaded.h"
 #include "core/gui/DialogService.h"
@@ -18,11 +19,6 @@ using Locks = ZNTControlLocks::Locks;
 using Navigation = BookPageView::Navigation;
 
 namespace {
-
-QString localizedText(const char* key)
-{
-    return ZNTApplicationLib::ZNTBundledApp::shared().localizedString(QString::fromUtf8(key));
-}
 
 // A page path and the fragment of its last part ("a.html#x#y": "a.html", "y").
 std::pair<QString, QString> splitFragment(const QString& path)

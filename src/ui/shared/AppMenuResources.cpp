@@ -1,7 +1,9 @@
 #include "ui/shared/AppMenuResources.h"
 
+#include "base/LocalizedText.h"
 #include "base/ZNTBundledApp.h"
 #include "core/Pair.h"
+#include "core/TextUtilities.h"
 #include "core/Variant.h"
 #include "core/ZNTNotificationCenter.h"
 #include "core/gui/OptionKey.h"
@@ -18,57 +20,38 @@ namespace AppMenuResources {
 
 namespace {
 
-const ZNTApplicationLib::ZNTBundledApp& app()
-{
-    return ZNTApplicationLib::ZNTBundledApp::shared();
-}
-
-QString tr(const QString& key)
-{
-    return app().localizedString(key);
-}
-
-// The first "^0" of text replaced by value (a second one stays).
-QString replaceFirst(QString text, const QString& placeholder, const QString& value)
-{
-    const qsizetype at = text.indexOf(placeholder);
-    if (at >= 0)
-        text.replace(at, placeholder.size(), value);
-    return text;
-}
-
 QImage resourceIcon(const char* name)
 {
-    const FolderItem file = app().resource(QString::fromLatin1(name), QStringLiteral("png"), QString());
+    const FolderItem file = bundledApp().resource(QString::fromLatin1(name), QStringLiteral("png"), QString());
     return file.isNull() ? QImage() : imageToMenuIcon(ZNTCoreLib::zntPictureFromFile(file.path()));
 }
 
 MenuItemRef withKey(const char* key, const QVariant& tag, const char* defaultKey)
 {
-    return MenuItem::create(tr(QString::fromUtf8(key)), tag.isValid() ? tag : QVariant(QString::fromUtf8(defaultKey)));
+    return MenuItem::create(localizedText(QString::fromUtf8(key)), tag.isValid() ? tag : QVariant(QString::fromUtf8(defaultKey)));
 }
 
 MenuItemRef withKeyAsText(const char* key, const QVariant& tag, const char* defaultKey)
 {
-    return MenuItem::create(tr(QString::fromUtf8(key)),
+    return MenuItem::create(localizedText(QString::fromUtf8(key)),
                             QVariant(tag.isValid() ? tag.toString() : QString::fromUtf8(defaultKey)));
 }
 
 MenuItemRef callersTag(const char* key, const QVariant& tag)
 {
-    return MenuItem::create(tr(QString::fromUtf8(key)), tag);
+    return MenuItem::create(localizedText(QString::fromUtf8(key)), tag);
 }
 
 MenuItemRef readOrBuy(const QVariant& value, const char* textKey, const char* tagKey)
 {
-    QString text = tr(QString::fromUtf8(textKey));
+    QString text = localizedText(QString::fromUtf8(textKey));
     QVariant tag = value;
     if (const AppBookRef book = variantObject<AppBook>(value)) {
         const QString title = book->book() ? book->book()->title() : QString();
-        text = replaceFirst(text, QStringLiteral("^0"), QLatin1Char('"') + title + QLatin1Char('"'));
+        text = ZNTCoreLib::zntReplacedFirst(text, QStringLiteral("^0"), QLatin1Char('"') + title + QLatin1Char('"'));
         tag = Pair(QString::fromUtf8(tagKey), value).toVariant();
     } else {
-        text = replaceFirst(text, QStringLiteral(" ^0"), QString());
+        text = ZNTCoreLib::zntReplacedFirst(text, QStringLiteral(" ^0"), QString());
     }
     return MenuItem::create(text, tag);
 }
@@ -89,7 +72,7 @@ QImage iconMail() { return resourceIcon("sendbymail"); }
 
 QImage iconAppLibrary()
 {
-    const FolderItem file = app().bundleIconFile();
+    const FolderItem file = bundledApp().bundleIconFile();
     return file.isNull() ? QImage() : imageToMenuIcon(ZNTCoreLib::zntPictureFromFile(file.path()));
 }
 
@@ -108,7 +91,7 @@ MenuItemRef menuEditBook(const QVariant& tag)
     const bool multi = tag.metaType() == QMetaType::fromType<QString>()
                        && tag.toString().compare(QLatin1String("editmulti"), Qt::CaseInsensitive) == 0;
     const QString key = multi ? QStringLiteral("Edit Metadata for Selection") : QStringLiteral("Edit Book Metadata");
-    return MenuItem::create(tr(key) + QStringLiteral("..."), tag);
+    return MenuItem::create(localizedText(key) + QStringLiteral("..."), tag);
 }
 
 MenuItemRef menuShowSummary(const QVariant& tag) { return callersTag("Show Summary", tag); }
@@ -129,14 +112,14 @@ MenuItemRef menuReviewAdd(const QVariant& tag) { return withKeyAsText("Add Revie
 
 MenuItemRef menuCopySelectionToLibrary(const QVariant& tag)
 {
-    MenuItemRef item = MenuItem::create(tr(QStringLiteral("Application Library")), tag);
+    MenuItemRef item = MenuItem::create(localizedText(QStringLiteral("Application Library")), tag);
     item->icon = iconAppLibrary();
     return item;
 }
 
 MenuItemRef menuCopySelectionToFolder(const QVariant& tag)
 {
-    return MenuItem::create(tr(QStringLiteral("Folder On Disk As")), tag);
+    return MenuItem::create(localizedText(QStringLiteral("Folder On Disk As")), tag);
 }
 
 MenuItemRef menuCopySelectionToDropbox(const QVariant& tag)
@@ -155,18 +138,19 @@ MenuItemRef menuCopySelectionToGoogleDrive(const QVariant& tag)
 
 MenuItemRef menuCopySelection(const AppBookRef& book, const QVariant&)
 {
-    MenuItemRef top = MenuItem::create(tr(QStringLiteral("Copy Selection To")));
+    MenuItemRef top = MenuItem::create(localizedText(QStringLiteral("Copy Selection To")));
     if (book && !book->isStoredInLibrary())
         top->append(menuCopySelectionToLibrary(QStringLiteral("copyToAppLib")));
     MenuItemRef folder = menuCopySelectionToFolder(QStringLiteral("copyToDiskFolder"));
-    folder->append(MenuItem::create(tr(QStringLiteral("Plain Book Files")), QStringLiteral("copyToDiskFolder")));
-    folder->append(MenuItem::create(tr(QStringLiteral("Calibre Styled Folder")), QStringLiteral("copyToCalibreFolder")));
+    folder->append(MenuItem::create(localizedText(QStringLiteral("Plain Book Files")), QStringLiteral("copyToDiskFolder")));
+    folder->append(MenuItem::create(localizedText(QStringLiteral("Calibre Styled Folder")), QStringLiteral("copyToCalibreFolder")));
     folder->append(MenuItem::create(
-        replaceFirst(tr(QStringLiteral("^0 Styled Folder")), QStringLiteral("^0"), app().bundleName()),
+        ZNTCoreLib::zntReplacedFirst(localizedText(QStringLiteral("^0 Styled Folder")), QStringLiteral("^0"),
+                                     bundledApp().bundleName()),
         QStringLiteral("copyToAppFolder")));
     top->append(folder);
     top->append(MenuItem::separator());
-    MenuItemRef cloud = MenuItem::create(tr(QStringLiteral("Cloud")));
+    MenuItemRef cloud = MenuItem::create(localizedText(QStringLiteral("Cloud")));
     cloud->append(menuCopySelectionToDropbox(QStringLiteral("copyToDropbox")));
     cloud->append(menuCopySelectionToGoogleDrive(QStringLiteral("copyToGoogledrive")));
     top->append(cloud);
@@ -175,7 +159,7 @@ MenuItemRef menuCopySelection(const AppBookRef& book, const QVariant&)
 
 MenuItemRef menuExportPicture(const QString& title, bool withPDF)
 {
-    MenuItemRef top = MenuItem::create(title.isEmpty() ? tr(QStringLiteral("Export")) : title);
+    MenuItemRef top = MenuItem::create(title.isEmpty() ? localizedText(QStringLiteral("Export")) : title);
     top->submenu = true;
     const auto add = [&](const char* text, const char* type) {
         top->append(MenuItem::create(QString::fromLatin1(text),
@@ -192,7 +176,7 @@ MenuItemRef menuExportPicture(const QString& title, bool withPDF)
 
 MenuItemRef menuAddToCollection(const QList<AppBookCollectionRef>& collections)
 {
-    MenuItemRef top = MenuItem::create(tr(QStringLiteral("Add To Collection")));
+    MenuItemRef top = MenuItem::create(localizedText(QStringLiteral("Add To Collection")));
     top->submenu = true;
     for (const AppBookCollectionRef& collection : collections) {
         if (!collection || !collection->collection())
@@ -229,7 +213,7 @@ MenuItemRef menuConvertSelection(const AppBookRef& book)
         return QString();
     };
 
-    MenuItemRef top = MenuItem::create(tr(QStringLiteral("Convert Selection To")));
+    MenuItemRef top = MenuItem::create(localizedText(QStringLiteral("Convert Selection To")));
     top->submenu = true;
     QStringList targets;
     if (!book) {
@@ -272,7 +256,7 @@ MenuItemRef menuConvertSelection(const AppBookRef& book)
 
 MenuItemRef menuCitations(const MenuItemRef& given)
 {
-    MenuItemRef item = given ? given : MenuItem::create(tr(QStringLiteral("List Of References From Selection With Style")));
+    MenuItemRef item = given ? given : MenuItem::create(localizedText(QStringLiteral("List Of References From Selection With Style")));
     item->submenu = true;
     const std::weak_ptr<MenuItem> weak = item;
     // Filled once the styles are listed; the listing itself is asked for
@@ -282,7 +266,7 @@ MenuItemRef menuCitations(const MenuItemRef& given)
         if (!target)
             return;
         for (const CitationStyle& style : styles) {
-            MenuItemRef entry = MenuItem::create(tr(style.name), style.identifier);
+            MenuItemRef entry = MenuItem::create(localizedText(style.name), style.identifier);
             entry->actionHandler = &pp_newCitationRequired;
             target->append(entry);
         }

@@ -1,5 +1,6 @@
 #include "ui/shared/MetadataExport.h"
 
+#include "base/LocalizedText.h"
 #include "base/ZNTBundledApp.h"
 #include "core/Overloaded.h"
 #include "export/MetadataExporterLib.h"
@@ -10,22 +11,13 @@
 
 #include <QWidget>
 
-namespace {
-
-ZNTApplicationLib::ZNTBundledApp& app()
-{
-    return ZNTApplicationLib::ZNTBundledApp::shared();
-}
-
-} // namespace
-
 MetadataExport* MetadataExport::begin(const QList<qint64>& ids, qint64 type, const AppDatabaseRef& library,
                                       QWidget* window)
 {
     if (ids.isEmpty() || !library)
         return nullptr;
     const QString suggested = MetadataExporterLib::createDefaultFileName(type, library.get());
-    const FolderItem file = app().localizedDialogSave(QString(), suggested, window);
+    const FolderItem file = bundledApp().localizedDialogSave(QString(), suggested, window);
     if (file.isNull())
         return nullptr;
     if (!MetadataExporterLib::exporterForFormat(type))
@@ -47,8 +39,8 @@ MetadataExport::MetadataExport(QWidget* window, const AppMetadataExportJob::Requ
 {
     mJob->setRequest(request);
     if (window) {
-        auto* view = new ZNTProgressOpView(request.ids.size(), app().localizedString(QStringLiteral("Exporting metadata…")));
-        view->setStopHandler([this] { stop(); }, app().localizedString(QStringLiteral("Stop")));
+        auto* view = new ZNTProgressOpView(request.ids.size(), bundledApp().localizedString(QStringLiteral("Exporting metadata…")));
+        view->setStopHandler([this] { stop(); }, bundledApp().localizedString(QStringLiteral("Stop")));
         view->displayCenteredWithin(window);
         mView = view;
     }
@@ -58,7 +50,7 @@ MetadataExport::MetadataExport(QWidget* window, const AppMetadataExportJob::Requ
                            if (!mView || mView->isClosed())
                                return;
                            mView->updateProgress(progress.done);
-                           mView->updateInfo(app().localizedFormat(
+                           mView->updateInfo(bundledApp().localizedFormat(
                                QStringLiteral("Exported ^0 of ^1 books…"),
                                {QString::number(progress.done), QString::number(progress.total)}));
                        },
@@ -98,8 +90,8 @@ void MetadataExport::pp_ended()
         mView->close();
     if (!outcome.written && !outcome.stopped) {
         const QString name = mJob->request().destination.name();
-        app().localizedDialogAlert(
-            app().localizedFormat(QStringLiteral("The metadata could not be exported to “^0”."), {name}),
+        bundledApp().localizedDialogAlert(
+            bundledApp().localizedFormat(QStringLiteral("The metadata could not be exported to “^0”."), {name}),
             outcome.reason, QString(), mWindow.data());
     }
     deleteLater();

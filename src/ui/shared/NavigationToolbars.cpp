@@ -1,5 +1,6 @@
 #include "ui/shared/NavigationToolbars.h"
 
+#include "base/LocalizedText.h"
 #include "base/ZNTBundledApp.h"
 #include "core/ZNTException.h"
 #include "core/gui/PictureFile.h"
@@ -19,11 +20,6 @@ QImage toolIcon(const char* name)
                                                                                 QStringLiteral("png"), QString());
     const QImage picture = file.isNull() ? QImage() : ZNTCoreLib::zntPictureFromFile(file.path());
     return picture.isNull() ? QImage() : ZNTCoreLib::zntPictureScaled(picture, 32, 32);
-}
-
-QString helpText(const char* key)
-{
-    return ZNTApplicationLib::ZNTBundledApp::shared().localizedString(QString::fromLatin1(key));
 }
 
 // The four page buttons both toolbars share.
@@ -51,7 +47,7 @@ void setupNavToolbarForBookReading(ToolbarReader* toolbar, const ZNTEBookLib::ZN
         return;
     if (viewer->hasTOC()) {
         toolbar->appendButton(Kind::ToggleButton, QStringLiteral("ToolItemTOC"), QStringLiteral("showTOC"),
-                              toolIcon("booktoc"), helpText("Show/Hide Table Of Contents"));
+                              toolIcon("booktoc"), localizedText("Show/Hide Table Of Contents"));
         toolbar->appendSpace(Kind::FixedSpace);
     }
     appendPageButtons(toolbar);
@@ -61,7 +57,7 @@ void setupNavToolbarForBookReading(ToolbarReader* toolbar, const ZNTEBookLib::ZN
     if (book->archiveConsumer()) {
         toolbar->appendSpace(Kind::FixedSpace);
         toolbar->appendButton(Kind::PushButton, QStringLiteral("ToolItemExportToFolder"), QStringLiteral("unpack"),
-                              toolIcon("unpack"), helpText("Unpack To Folder"));
+                              toolIcon("unpack"), localizedText("Unpack To Folder"));
     }
 }
 

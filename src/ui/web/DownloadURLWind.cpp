@@ -1,5 +1,6 @@
 #include "ui/web/DownloadURLWind.h"
 
+#include "base/LocalizedText.h"
 #include "base/ZNTBundledApp.h"
 #include "core/ZNTNotificationCenter.h"
 #include "ui/controls/ScreenFit.h"
@@ -21,11 +22,6 @@ namespace {
 QPointer<DownloadURLWind> gOpenDownloadWindow;
 QString gDownloadWindowFeed;
 bool gDownloadWindowLoopbackHttp = false;
-
-const ZNTApplicationLib::ZNTBundledApp& downloadWindowApp()
-{
-    return ZNTApplicationLib::ZNTBundledApp::shared();
-}
 
 QString downloadKilobytes(qint64 bytes)
 {
@@ -71,7 +67,7 @@ DownloadURLWind::DownloadURLWind(QWidget* parent)
     mURLDownloader->setObjectName(QStringLiteral("URLDownloader"));
     mURLDownloader->testOnlyAllowLoopbackHttp(gDownloadWindowLoopbackHttp);
 
-    mBtnAbort = new QPushButton(downloadWindowApp().localizedString(QStringLiteral("Abort")), this);
+    mBtnAbort = new QPushButton(bundledApp().localizedString(QStringLiteral("Abort")), this);
     mBtnAbort->setObjectName(QStringLiteral("BtnAbort"));
     mBtnAbort->setGeometry(kWidth - 20 - 109, kHeight - 20 - 20, 109, 20);
     mBtnAbort->setEnabled(false);
@@ -135,7 +131,7 @@ void DownloadURLWind::doCheckForUpdates()
 
 void DownloadURLWind::p_showProgress(const QString& fileName, const QString& received, const QString& total)
 {
-    mProgressInfo->setText(downloadWindowApp().localizedFormat(QStringLiteral("Downloading ^0 (^2 of ^3 KB)..."),
+    mProgressInfo->setText(bundledApp().localizedFormat(QStringLiteral("Downloading ^0 (^2 of ^3 KB)..."),
                                                  {fileName, QString(), received, total}));
 }
 
@@ -175,9 +171,9 @@ void DownloadURLWind::URLDownloader_abort()
 
 void DownloadURLWind::URLDownloader_failed(qint64, const QString& text)
 {
-    const QString message = downloadWindowApp().localizedFormat(QStringLiteral("The download of ^0 failed."),
+    const QString message = bundledApp().localizedFormat(QStringLiteral("The download of ^0 failed."),
                                                   {mURLDownloader->remoteFileName()});
-    downloadWindowApp().localizedDialogAlert(message, text, QString(), this);
+    bundledApp().localizedDialogAlert(message, text, QString(), this);
     pp_finish();
 }
 
@@ -194,7 +190,7 @@ void DownloadURLWind::BtnAbort_Action()
 void DownloadURLWind::AppUpdatesChecker_Begin()
 {
     mProgressDld->setMaximum(0);
-    mProgressInfo->setText(downloadWindowApp().localizedString(QStringLiteral("Check For Updates...")));
+    mProgressInfo->setText(bundledApp().localizedString(QStringLiteral("Check For Updates...")));
     // The check may take the feed's whole time-out: it can be stopped.
     mBtnAbort->setEnabled(true);
 }

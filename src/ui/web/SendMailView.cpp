@@ -1,5 +1,6 @@
 #include "ui/web/SendMailView.h"
 
+#include "base/LocalizedText.h"
 #include "base/ZNTBundledApp.h"
 #include "core/TextUtilities.h"
 #include "core/WorkerCall.h"
@@ -22,11 +23,6 @@ namespace {
 
 std::function<void(const QString&)> gMailSoundPlayer; // the test seam
 
-QString mailSheetText(const char* key)
-{
-    return ZNTApplicationLib::ZNTBundledApp::shared().localizedString(QString::fromUtf8(key));
-}
-
 QFont mailSheetFont(const QFont& font, bool bold)
 {
     QFont small = font;
@@ -45,7 +41,7 @@ void playSentSound(const QString& file)
     }
     if (file.isEmpty())
         return;
-    if (SoundModule::Player* player = SoundModule::player())
+    if (SoundModule::Player* player = SoundModule::Front::loaded())
         player->play(file);
 }
 
@@ -62,9 +58,9 @@ SendMailView::SendMailView(const MailServices& services, QWidget* parent)
 {
     resize(kWidth, kHeight);
     setFocusPolicy(Qt::NoFocus);
-    setWindowTitle(mailSheetText("Send by Mail"));    // the sheet holding it shows it
+    setWindowTitle(localizedText("Send by Mail"));    // the sheet holding it shows it
 
-    mLabelAddress = new QLabel(mailSheetText("To") + u':', this);
+    mLabelAddress = new QLabel(localizedText("To") + u':', this);
     mLabelAddress->setFont(mailSheetFont(font(), true));
     mComboAddress = new QComboBox(this);
     mComboAddress->setEditable(true);
@@ -72,7 +68,7 @@ SendMailView::SendMailView(const MailServices& services, QWidget* parent)
     mComboAddress->setFont(mailSheetFont(font(), false));
     mComboAddress->completer()->setCompletionMode(QCompleter::InlineCompletion);
     mComboAddress->completer()->setCaseSensitivity(Qt::CaseInsensitive);
-    mLabelMessage = new QLabel(mailSheetText("Message (Optional)") + u':', this);
+    mLabelMessage = new QLabel(localizedText("Message (Optional)") + u':', this);
     mLabelMessage->setFont(mailSheetFont(font(), true));
     mTextBody = new QTextEdit(this);
     mTextBody->setAcceptRichText(false);
@@ -83,8 +79,8 @@ SendMailView::SendMailView(const MailServices& services, QWidget* parent)
     mCheckMetadata->setFont(mailSheetFont(font(), false));
     mWheel = new ZNTProgressWheel(this);
     mWheel->hide();
-    mBtnCancel = new QPushButton(mailSheetText("Cancel"), this);
-    mBtnSend = new QPushButton(mailSheetText("Send"), this);
+    mBtnCancel = new QPushButton(localizedText("Cancel"), this);
+    mBtnSend = new QPushButton(localizedText("Send"), this);
     for (QPushButton* button : {mBtnCancel, mBtnSend}) {
         button->setAutoDefault(false);
         button->setDefault(false);

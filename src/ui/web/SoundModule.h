@@ -7,10 +7,13 @@
 //
 // The interface here is all the module knows of the program: it links Qt
 // only and never calls a function of ours, so the interface holds no code.
-// Found as every module of ours is (core/LoadedModule.h). player() loads it
-// once; when it cannot be loaded (missing, or not the module of this build)
-// player() answers nullptr, loadError() says why, and the failure is
-// reported once through the error-report service. Event-loop thread only.
+// Found as every module of ours is (core/LoadedModule.h). Front::loaded()
+// loads it once; when it cannot be loaded (missing, or not the module of
+// this build) Front::loaded() answers nullptr, Front::loadError() says why,
+// and the failure is reported once through the error-report service.
+// Event-loop thread only.
+
+#include "core/LoadedModule.h"
 
 #include <QLatin1String>
 #include <QString>
@@ -37,12 +40,9 @@ protected:
     ~Player() = default;                         // the module's, for the process's life
 };
 
-// The module's player, loaded on first call; nullptr when it cannot be.
-Player* player();
-// Why player() answered nullptr (empty while it did not).
-QString loadError();
-// Loads the module from the first of folders that holds it, without
-// keeping it as player()'s; error (when given) says why on failure.
-Player* loadFrom(const QStringList& folders, QString* error);
+// The module's loaders: Front::loaded() is the program's copy (LoadedModule::Front).
+inline constexpr LoadedModule::Description kModuleDescription{
+    kModuleName, kEntryName, kInterfaceVersion, "sound", "Sounds cannot be played.", "SoundModule"};
+using Front = LoadedModule::Front<Player, kModuleDescription>;
 
 } // namespace SoundModule

@@ -1,5 +1,6 @@
 #include "ui/web/WebServiceAuthenticationView.h"
 
+#include "base/LocalizedText.h"
 #include "base/ZNTBundledApp.h"
 #include "core/WorkerCall.h"
 #include "ui/controls/ZNTProgressWheel.h"
@@ -21,16 +22,6 @@ using ZNTWebServicesCoreLib::ZNTOAuth2LoopbackSignIn;
 using ZNTWebServicesCoreLib::ZNTWSCloudSession;
 
 namespace {
-
-ZNTApplicationLib::ZNTBundledApp& application()
-{
-    return ZNTApplicationLib::ZNTBundledApp::shared();
-}
-
-QString localizedText(const char* key)
-{
-    return application().localizedString(QString::fromUtf8(key));
-}
 
 // The cloud sessions this sheet signs in; none for any other.
 std::shared_ptr<ZNTWSCloudSession> signableSession(const ZNTWebServicesCoreLib::ZNTWSSessionCoreRef& session)
@@ -149,7 +140,7 @@ void WebServiceAuthenticationView::pp_showNotice()
 {
     const bool dropbox = dynamic_cast<ZNTDropBoxLib::ZNTDropboxSession*>(mCurrentSession.get()) != nullptr;
     const QString service = dropbox ? QStringLiteral("Dropbox") : QStringLiteral("Google Drive");
-    QString html = QStringLiteral("<h3>") + application().localizedFormat(QStringLiteral("Sign in to ^0"), {service})
+    QString html = QStringLiteral("<h3>") + bundledApp().localizedFormat(QStringLiteral("Sign in to ^0"), {service})
                    + QStringLiteral("</h3>");
     if (mStartURL.isEmpty()) {
         html += QStringLiteral("<p>") + localizedText("The sign-in could not wait for the web browser to come back.")
@@ -241,7 +232,7 @@ void WebServiceAuthenticationView::pp_exchanged(quint64 run, bool authenticated,
 void WebServiceAuthenticationView::pp_failed(const QString& explanation)
 {
     // The alert is modal: what follows it must not need this view.
-    application().localizedDialogAlert(QStringLiteral("Sorry, authentication failed"), explanation, QString(), nullptr);
+    bundledApp().localizedDialogAlert(QStringLiteral("Sorry, authentication failed"), explanation, QString(), nullptr);
 }
 
 void WebServiceAuthenticationView::p_dismiss()

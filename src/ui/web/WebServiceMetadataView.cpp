@@ -1,6 +1,7 @@
 #include "ui/web/WebServiceMetadataView.h"
 #include "core/FirstPolish.h"
 
+#include "base/LocalizedText.h"
 #include "base/ZNTBundledApp.h"
 #include "core/Pair.h"
 #include "core/Variant.h"
@@ -30,11 +31,6 @@
 
 namespace {
 
-QString panelText(const char* key)
-{
-    return ZNTApplicationLib::ZNTBundledApp::shared().localizedString(QString::fromUtf8(key));
-}
-
 const char* const kListHelp = "Double-click a list item to save its metadata into the current book";
 
 } // namespace
@@ -55,7 +51,7 @@ WebServiceMetadataView::WebServiceMetadataView(bool displayTabletBackground, QWi
     mListResults = new WebResultsList(kRowHeight, this);
     mListResults->setObjectName(QStringLiteral("ListResults"));
     mListResults->setGeometry(15, 20, 412, 476);
-    mListResults->setToolTip(panelText(kListHelp));
+    mListResults->setToolTip(localizedText(kListHelp));
     locks->setLocks(mListResults, L::left | L::top | L::right | L::bottom);
     mListResults->paintRowHandler = [this](QPainter& painter, const QSize& cell, qint64 row, bool selected) {
         pp_paintRow(painter, cell, row, selected);
@@ -79,7 +75,7 @@ WebServiceMetadataView::WebServiceMetadataView(bool displayTabletBackground, QWi
     mListCovers->setFocusPolicy(Qt::StrongFocus);
     mListCovers->drawEmptyPlaceHolder = false;
     mListCovers->dragEnabled = false;
-    mListCovers->setToolTip(panelText("Double-click an image to save it as cover of current book"));
+    mListCovers->setToolTip(localizedText("Double-click an image to save it as cover of current book"));
     mListCovers->setBackground(ZNTControlDrawing::resourcePicture(QStringLiteral("library_teque_wood_row_bck"),
                                                                   QStringLiteral("png")));
     mListCovers->vOffsetInRow = 40;
@@ -221,7 +217,7 @@ void WebServiceMetadataView::displayDataFound(const QList<ZNTEBookLib::ZNTEBookR
 {
     mmIsBuyingData = storeOffers;
     pp_showListLayout(!storeOffers);
-    mListResults->setToolTip(storeOffers ? QString() : panelText(kListHelp));
+    mListResults->setToolTip(storeOffers ? QString() : localizedText(kListHelp));
     pp_resetReport();
     QList<QVariant> items;
     for (const ZNTEBookLib::ZNTEBookRef& record : records)
@@ -305,7 +301,7 @@ void WebServiceMetadataView::pp_paintRow(QPainter& painter, const QSize& cell, q
 MenuItemRef WebServiceMetadataView::pp_createOptionsMenu() const
 {
     const auto entry = [](const char* key, QLatin1String tag) {
-        return MenuItem::create(panelText(key), QString(tag));
+        return MenuItem::create(localizedText(key), QString(tag));
     };
     MenuItemRef root = MenuItem::create(QString());
     if (variantObject<AppBook>(mmActiveTarget)) {

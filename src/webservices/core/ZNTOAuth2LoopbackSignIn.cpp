@@ -55,7 +55,7 @@ const QByteArray kWrongRequestPage = QByteArrayLiteral(
 
 std::shared_ptr<HTTP::Response> page(qint64 status, const QByteArray& html)
 {
-    std::shared_ptr<HTTP::Response> response = HTTP::BaseServer::getDataResponse(html, "text/html", 0, -1);
+    std::shared_ptr<HTTP::Response> response = HTTP::Responses::getDataResponse(html, "text/html", 0, -1);
     response->StatusCode = status;
     response->setHeader("Cache-Control", "no-store");
     return response;

@@ -50,8 +50,8 @@ std::vector<ReadEntry> readAll(Archive& archive, Archive::Step* last)
 
 TEST(UnpackLibraries, TheModuleBesideTheProgramReadsArchivesEntryByEntry)
 {
-    Module* found = expectTheModuleBesideTheProgram<Module>(searchFolders(), kModuleName, kInterfaceVersion, loadFrom,
-                                                            &libraries, &loadError);
+    Module* found = expectTheModuleBesideTheProgram<Module>(LoadedModule::searchFolders(), kModuleName, kInterfaceVersion,
+                                                            Front::loadFrom, &Front::loaded, &Front::loadError);
     ASSERT_NE(found, nullptr);
     QTemporaryDir empty;
 
@@ -128,8 +128,8 @@ TEST(UnpackLibraries, TheModuleBesideTheProgramReadsArchivesEntryByEntry)
 // the walk ends as damaged rather than at an end.
 TEST(UnpackLibraries, AnArchiveCutShortEndsDamaged)
 {
-    Module* module = libraries();
-    ASSERT_NE(module, nullptr) << loadError().toStdString();
+    Module* module = Front::loaded();
+    ASSERT_NE(module, nullptr) << Front::loadError().toStdString();
     QTemporaryDir folder;
     const QString file = folder.filePath(QStringLiteral("cut.tar"));
     ASSERT_TRUE(ArchiveFixtures::writeWithLibarchive(
@@ -152,7 +152,7 @@ TEST(UnpackLibraries, AnArchiveCutShortEndsDamaged)
 
 TEST(UnpackLibraries, ABrokenOrMissingModuleGivesItsReason)
 {
-    expectBrokenOrMissingModulesRefused(loadFrom, kModuleName, QStringLiteral("archive"), QLatin1String("fv_pdf_module"));
+    expectBrokenOrMissingModulesRefused(Front::loadFrom, kModuleName, QStringLiteral("archive"), QLatin1String("fv_pdf_module"));
 }
 
 // Asked from many threads at once (the import's workers), a missing module
@@ -160,5 +160,5 @@ TEST(UnpackLibraries, ABrokenOrMissingModuleGivesItsReason)
 // reported never.
 TEST(UnpackLibraries, ALoaderReportsAMissingModuleOnceWhoeverAsks)
 {
-    expectAMissingModuleReportedOnce<Loader>(QStringLiteral("Archives, compiled help books and MOBI books cannot be read."));
+    expectAMissingModuleReportedOnce<Front::Loader>(QStringLiteral("Archives, compiled help books and MOBI books cannot be read."));
 }

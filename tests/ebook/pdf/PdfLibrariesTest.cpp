@@ -17,8 +17,8 @@ using namespace ZNTPDFLib::PdfLibraries;
 
 TEST(PdfLibraries, TheModuleBesideTheProgramIsTheOneThatReadsAndEdits)
 {
-    Module* found = expectTheModuleBesideTheProgram<Module>(searchFolders(), kModuleName, kInterfaceVersion, loadFrom,
-                                                            &libraries, &loadError);
+    Module* found = expectTheModuleBesideTheProgram<Module>(LoadedModule::searchFolders(), kModuleName, kInterfaceVersion,
+                                                            Front::loadFrom, &Front::loaded, &Front::loadError);
     ASSERT_NE(found, nullptr);
     QTemporaryDir empty;
 
@@ -40,7 +40,7 @@ TEST(PdfLibraries, TheModuleBesideTheProgramIsTheOneThatReadsAndEdits)
 
 TEST(PdfLibraries, ABrokenOrMissingModuleGivesItsReason)
 {
-    expectBrokenOrMissingModulesRefused(loadFrom, kModuleName, QStringLiteral("PDF"), QLatin1String("fv_sound_module"));
+    expectBrokenOrMissingModulesRefused(Front::loadFrom, kModuleName, QStringLiteral("PDF"), QLatin1String("fv_sound_module"));
 }
 
 // Asked from many threads at once (the import's workers, the page drawers),
@@ -48,5 +48,5 @@ TEST(PdfLibraries, ABrokenOrMissingModuleGivesItsReason)
 // a present one is reported never.
 TEST(PdfLibraries, ALoaderReportsAMissingModuleOnceWhoeverAsks)
 {
-    expectAMissingModuleReportedOnce<Loader>(QStringLiteral("PDF documents cannot be opened."));
+    expectAMissingModuleReportedOnce<Front::Loader>(QStringLiteral("PDF documents cannot be opened."));
 }

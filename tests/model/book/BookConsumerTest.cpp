@@ -6,6 +6,7 @@
 #include "core/ToolRunner.h"
 #include "core/ZNTBundledArchiveConsumer.h"
 #include "ebook/record/BookOPFFile.h"
+#include "model/book/AppBookFolder.h"
 #include "model/book/AppBookReaders.h"
 
 #include <QUrl>
@@ -206,7 +207,7 @@ TEST_F(BookConsumer, AttachedToTheMainFileAfterAPackageImport)
                                                            QString()));
     const QString target = outsidePath("export");
     QDir().mkpath(target);
-    const FolderItem bookFolder = original->p_exportFolderNative(FolderItem(target));
+    const FolderItem bookFolder = AppBookFolder(*original).p_exportFolderNative(FolderItem(target));
     ASSERT_FALSE(bookFolder.isNull());
 
     AppBook imported;

@@ -5,6 +5,7 @@
 #include "BookTestSupport.h"
 
 #include "core/gui/PictureUtilities.h"
+#include "model/book/AppBookFolder.h"
 #include "support/DiskFaults.h"
 
 namespace {
@@ -51,8 +52,8 @@ TEST_F(BookFileSaves, AFolderOnADiskThatRefusesKeepsItsFilesAndSaysWhy)
             const std::shared_ptr<void> refusing = disk.make(folder);
             if (!refusing)
                 continue;                            // not to be had on this file system
-            EXPECT_FALSE(book->writeFolderMetadata(FolderItem(folder), *book->book(), &metadataWhy));
-            EXPECT_FALSE(AppBook::saveCoverJPEG(picture(), FolderItem(folder + QStringLiteral("/cover.jpg")), &coverWhy));
+            EXPECT_FALSE(AppBookFolder(*book).writeFolderMetadata(FolderItem(folder), *book->book(), &metadataWhy));
+            EXPECT_FALSE(AppBookFolder::saveCoverJPEG(picture(), FolderItem(folder + QStringLiteral("/cover.jpg")), &coverWhy));
         }
         for (const char* name : kFolderFiles)
             EXPECT_EQ(readFile(folder + u'/' + QLatin1String(name)), QByteArray("earlier ") + name) << name;
@@ -70,7 +71,7 @@ TEST_F(BookFileSaves, APackageExportedAgainOntoADiskThatRefusesKeepsTheEarlierPa
         const QString target = outsidePath(QStringLiteral("export %1").arg(QLatin1String(disk.why)));
         QDir().mkpath(target);
         const auto book = reviewedBook(QStringLiteral("Dune"));
-        const FolderItem first = book->p_exportFolderNative(FolderItem(target));
+        const FolderItem first = AppBookFolder(*book).p_exportFolderNative(FolderItem(target));
         ASSERT_FALSE(first.isNull());
         const QString package = first.path() + QStringLiteral("/Dune.fvbook");
         const QByteArray cover = readFile(package + QStringLiteral("/cover.jpg"));
@@ -82,7 +83,7 @@ TEST_F(BookFileSaves, APackageExportedAgainOntoADiskThatRefusesKeepsTheEarlierPa
             const std::shared_ptr<void> refusing = disk.make(package);
             if (!refusing)
                 continue;
-            EXPECT_TRUE(book->p_exportFolderNative(FolderItem(target)).isNull());
+            EXPECT_TRUE(AppBookFolder(*book).p_exportFolderNative(FolderItem(target)).isNull());
         }
         EXPECT_EQ(readFile(package + QStringLiteral("/cover.jpg")), cover);
         EXPECT_EQ(readFile(package + QStringLiteral("/metadata.plist")), metadata);

@@ -3,6 +3,7 @@
 #include "BookTestSupport.h"
 
 #include "core/ZNTXmlPlistParser.h"
+#include "model/book/AppBookFolder.h"
 #include "model/book/AppBookReaders.h"
 
 #include <QBuffer>
@@ -119,7 +120,7 @@ TEST_F(BookPackage, RoundTripKeepsLayoutCoverReviewsAndFormats)
     auto book = richBook("Dune: Part/One");
     const QString target = outsidePath("export");
     QDir().mkpath(target);
-    const FolderItem folder = book->p_exportFolderNative(FolderItem(target));
+    const FolderItem folder = AppBookFolder(*book).p_exportFolderNative(FolderItem(target));
     EXPECT_EQ(folder.name(), QString("Dune- Part-One"));
     EXPECT_EQ(entriesBelow(target),
               (QStringList{"Dune- Part-One", "Dune- Part-One/Books", "Dune- Part-One/Books/Dune.epub",
@@ -147,7 +148,7 @@ TEST_F(BookPackage, RoundTripKeepsLayoutCoverReviewsAndFormats)
 
     // The same book again refreshes its package in place.
     book->book()->setPublisher("Ace");
-    EXPECT_EQ(book->p_exportFolderNative(FolderItem(target)), folder);
+    EXPECT_EQ(AppBookFolder(*book).p_exportFolderNative(FolderItem(target)), folder);
     EXPECT_EQ(QDir(target).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
 }
 
@@ -155,9 +156,9 @@ TEST_F(BookPackage, AnotherBookOfTheSameTitleGetsItsOwnFolder)
 {
     const QString target = outsidePath("export");
     QDir().mkpath(target);
-    const FolderItem first = richBook("Same")->p_exportFolderNative(FolderItem(target));
+    const FolderItem first = AppBookFolder(*richBook("Same")).p_exportFolderNative(FolderItem(target));
     const QByteArray firstMetadata = readFile(first.path() + "/Same.fvbook/metadata.plist");
-    const FolderItem second = bookWith("Same")->p_exportFolderNative(FolderItem(target));
+    const FolderItem second = AppBookFolder(*bookWith("Same")).p_exportFolderNative(FolderItem(target));
     EXPECT_NE(first, second);
     EXPECT_EQ(second.name(), QString("Same_1"));
     EXPECT_TRUE(QFile::exists(second.path() + "/Same_1.fvbook/metadata.plist"));
@@ -175,7 +176,7 @@ TEST_F(BookPackage, HostileTitlesStayInsideTheTarget)
         SCOPED_TRACE(title.toStdString());
         QDir(target).removeRecursively();
         QDir().mkpath(target);
-        const FolderItem folder = bookWith(title)->p_exportFolderNative(FolderItem(target));
+        const FolderItem folder = AppBookFolder(*bookWith(title)).p_exportFolderNative(FolderItem(target));
         ASSERT_FALSE(folder.isNull());
         EXPECT_EQ(folder.parent(), FolderItem(target));
         EXPECT_EQ(entriesBelow(outsidePath(".")).filter(QRegularExpression("^(?!export)")).size(), 0);
@@ -186,7 +187,7 @@ TEST_F(BookPackage, WhatIsNotAPackageIsNotRead)
 {
     const QString target = outsidePath("export");
     QDir().mkpath(target);
-    const FolderItem folder = richBook("Pack")->p_exportFolderNative(FolderItem(target));
+    const FolderItem folder = AppBookFolder(*richBook("Pack")).p_exportFolderNative(FolderItem(target));
     for (const FolderItem& item : {folder.child("Pack.fvbook"), FolderItem(outsidePath("nothing")), FolderItem()}) {
         OpenBook book;
         book.deserialize(item);

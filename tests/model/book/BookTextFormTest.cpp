@@ -3,6 +3,7 @@
 #include "BookTestSupport.h"
 
 #include "core/ZNTXmlPlistParser.h"
+#include "model/book/AppBookFolder.h"
 
 #include <QBuffer>
 #include <QDirIterator>
@@ -113,7 +114,7 @@ TEST_F(BookTextForm, LocalisedVersionsGoToLanguageFoldersAndBack)
     book->addFormat(french, bad);
     const QString out = outsidePath("out");
     QDir().mkpath(out);
-    book->pp_exportFormatsLocalizedToFolder(FolderItem(out));
+    AppBookFolder(*book).pp_exportFormatsLocalizedToFolder(FolderItem(out));
     EXPECT_TRUE(QFile::exists(out + "/fr/fr.epub.epub")) << "id suffix removed once";
     QStringList made;
     QDirIterator it(out, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
@@ -125,11 +126,11 @@ TEST_F(BookTextForm, LocalisedVersionsGoToLanguageFoldersAndBack)
     writeFile(out + "/fr/.hidden.epub", "h");
     writeFile(out + "/fr/picture.png", "p");
     AppBook::FormatList found;
-    AppBook::p_importFormatsLocalizedFromFolder(FolderItem(out + "/fr"), found);
+    AppBookFolder::p_importFormatsLocalizedFromFolder(FolderItem(out + "/fr"), found);
     ASSERT_EQ(found.size(), 1);
     EXPECT_EQ(found.first()->localizedLanguage(), QString("fr"));
     writeFile(out + "/Images/book.epub", "b");
-    AppBook::p_importFormatsLocalizedFromFolder(FolderItem(out + "/Images"), found);
+    AppBookFolder::p_importFormatsLocalizedFromFolder(FolderItem(out + "/Images"), found);
     EXPECT_EQ(found.size(), 1);
 }
 

@@ -17,8 +17,8 @@ using namespace SpellLibrary;
 
 TEST(SpellLibrary, TheModuleBesideTheProgramChecksThroughADictionary)
 {
-    Module* found = expectTheModuleBesideTheProgram<Module>(searchFolders(), kModuleName, kInterfaceVersion, loadFrom,
-                                                            &library, &loadError);
+    Module* found = expectTheModuleBesideTheProgram<Module>(LoadedModule::searchFolders(), kModuleName, kInterfaceVersion,
+                                                            Front::loadFrom, &Front::loaded, &Front::loadError);
     ASSERT_NE(found, nullptr);
     QTemporaryDir empty;
 
@@ -44,7 +44,7 @@ TEST(SpellLibrary, TheModuleBesideTheProgramChecksThroughADictionary)
 
 TEST(SpellLibrary, ABrokenOrMissingModuleGivesItsReason)
 {
-    expectBrokenOrMissingModulesRefused(loadFrom, kModuleName, QStringLiteral("spelling"), QLatin1String("fv_sound_module"));
+    expectBrokenOrMissingModulesRefused(Front::loadFrom, kModuleName, QStringLiteral("spelling"), QLatin1String("fv_sound_module"));
 }
 
 // Asked from many threads at once (each text area's checker opens its
@@ -52,5 +52,5 @@ TEST(SpellLibrary, ABrokenOrMissingModuleGivesItsReason)
 // once, with its reason; a present one is reported never.
 TEST(SpellLibrary, ALoaderReportsAMissingModuleOnceWhoeverAsks)
 {
-    expectAMissingModuleReportedOnce<Loader>(QStringLiteral("Spelling cannot be checked."));
+    expectAMissingModuleReportedOnce<Front::Loader>(QStringLiteral("Spelling cannot be checked."));
 }

@@ -3,6 +3,7 @@
 // saving writes exactly what the person changed (checked in SQL and in the
 // book's folder); its lists, options menu, editors' notifications and
 // popovers.
+#include "model/book/AppBookFolder.h"
 #include "ui/forms/FormsLibrarySupport.h"
 #include "support/ScreenshotSupport.h"
 #include "support/MenuChooser.h"
@@ -1223,7 +1224,7 @@ TEST_F(BookFormTest, ManyBooksWithStoredCoversGetTheirOwnCoverFiles)
         QFile cover(folder.child(QStringLiteral("cover.jpg")).path());
         ASSERT_TRUE(cover.open(QIODevice::ReadOnly)) << saved->storedID();
         const QByteArray stored = library.db->pictureBytesByID(saved->resource()->pictureID());
-        EXPECT_EQ(cover.readAll(), AppBook::coverJPEGBytes(QImage::fromData(stored)).value_or(QByteArray()));
+        EXPECT_EQ(cover.readAll(), AppBookFolder::coverJPEGBytes(QImage::fromData(stored)).value_or(QByteArray()));
         EXPECT_TRUE(folder.child(QStringLiteral("metadata.opf")).isFile());
     }
     EXPECT_EQ(folders.size(), books.size()) << "two books share a folder";
@@ -1380,7 +1381,7 @@ TEST_F(BookFormTest, AnEmptiedCoverWellTakesTheShelfPictureWithIt)
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
         const AppBookRef stored = addBook(QStringLiteral("Covered"), [&](ZNTEBookLib::ZNTEBook& r) {
-            r.setCover(AppBook::coverJPEGBytes(picture));
+            r.setCover(AppBookFolder::coverJPEGBytes(picture));
         });
         const QString id = QString::number(stored->storedID());
         const QString pictureID = column(stored->storedID(), "pictureID");

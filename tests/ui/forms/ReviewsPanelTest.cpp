@@ -2,6 +2,7 @@
 // a save stores exactly what changed (in one transaction, on a writer of
 // the item's library), a failure keeps the panel and its edits, an import
 // item takes its list in memory; and the panel as drawn and dragged.
+#include "model/book/AppBookFolder.h"
 #include "ui/forms/FormsLibrarySupport.h"
 #include "support/ScreenshotSupport.h"
 #include "support/QuietShell.h"
@@ -159,7 +160,7 @@ TEST_F(ReviewsPanelTest, ASaveRewritesTheBookFoldersReviewsFile)
 {
     const FolderItem folder = AppBookFiles().bookStoreMetadataToLibrary(library.db->bookByID(book->storedID()), true);
     ASSERT_FALSE(folder.isNull());
-    const FolderItem file = folder.child(QString(AppBook::kFolderReviewsFile));
+    const FolderItem file = folder.child(QString(AppBookFolder::kFolderReviewsFile));
     const auto fileText = [&] {
         QFile in(file.path());
         return in.open(QIODevice::ReadOnly) ? QString::fromUtf8(in.readAll()) : QString();
@@ -190,7 +191,7 @@ TEST_F(ReviewsPanelTest, ASaveRewritesTheBookFoldersReviewsFile)
     click(panel->BtnSave());
     ASSERT_TRUE(settle([&] { return closedAfter(); }));
     EXPECT_FALSE(file.exists());
-    EXPECT_TRUE(folder.child(QString(AppBook::kFolderMetadataFile)).isFile()) << "the rest of the folder stays";
+    EXPECT_TRUE(folder.child(QString(AppBookFolder::kFolderMetadataFile)).isFile()) << "the rest of the folder stays";
 }
 
 TEST_F(ReviewsPanelTest, ACollectionsReviewsAreLinkedWithItsId)

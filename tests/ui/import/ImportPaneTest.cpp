@@ -5,6 +5,7 @@
 // duplicates manager, one "importBooks", a stop and a failing book.
 #include "ImportPaneTestSupport.h"
 #include "core/ThreadHandOver.h"
+#include "model/book/AppBookFolder.h"
 #include "support/TestSupport.h"
 
 #include "support/ScreenshotSupport.h"
@@ -919,7 +920,7 @@ TEST_P(ImportPaneStop, AStopKeepsTheBooksBegunInTheirOrder)
         ASSERT_TRUE(QFileInfo(file).isFile()) << title.toStdString();
         const QDir bookFolder = QFileInfo(file).dir();
         EXPECT_TRUE(bookFolder.exists(QStringLiteral("cover.jpg"))) << title.toStdString();
-        EXPECT_TRUE(bookFolder.exists(AppBook::kFolderMetadataFile)) << title.toStdString();
+        EXPECT_TRUE(bookFolder.exists(AppBookFolder::kFolderMetadataFile)) << title.toStdString();
         bookFolders.append(bookFolder.path() + u'/');
     }
     QDirIterator it(folder() + QStringLiteral("/Books"), QDir::Files | QDir::Hidden | QDir::System,

@@ -15,12 +15,12 @@ TEST(SoundModule, TheModuleBesideTheProgramIsTheOnePlayer)
 {
     QTemporaryDir empty;
     QString error;
-    Player* found = loadFrom({empty.path(), QCoreApplication::applicationDirPath()}, &error);
+    Player* found = Front::loadFrom({empty.path(), QCoreApplication::applicationDirPath()}, &error);
     ASSERT_NE(found, nullptr) << error.toStdString();
     EXPECT_TRUE(error.isEmpty());
     EXPECT_EQ(found->interfaceVersion(), kInterfaceVersion);
-    EXPECT_EQ(player(), found);
-    EXPECT_TRUE(loadError().isEmpty());
+    EXPECT_EQ(Front::loaded(), found);
+    EXPECT_TRUE(Front::loadError().isEmpty());
 }
 
 TEST(SoundModule, ABrokenOrMissingModuleGivesItsReason)
@@ -29,7 +29,7 @@ TEST(SoundModule, ABrokenOrMissingModuleGivesItsReason)
     ASSERT_TRUE(empty.isValid() && bogus.isValid());
     const QString fake = LoadedModule::fileIn(bogus.path(), kModuleName);
     writeFile(fake, "not a library");
-    expectModuleRefusals(loadFrom, {
+    expectModuleRefusals(Front::loadFrom, {
         {"in no folder", {empty.path()}, {QStringLiteral("sound module (lib%1.so) is missing").arg(kModuleName), empty.path()}},
         {"a file of its name that is no library", {empty.path(), bogus.path()}, {QStringLiteral("could not be loaded"), fake}},
     });

@@ -8,8 +8,9 @@
 // only and never calls a function of ours, so the interface holds no code.
 // Found as every module of ours is (core/LoadedModule.h): loaded once, on
 // the first call; when it cannot be (missing, or not the module of this
-// build) printing() answers nullptr, loadError() says why, and the failure
-// is reported once through the error-report service. Event-loop thread only.
+// build) Front::loaded() answers nullptr, Front::loadError() says why, and
+// the failure is reported once through the error-report service.
+// Event-loop thread only.
 
 #include "core/LoadedModule.h"
 
@@ -44,17 +45,9 @@ protected:
     ~Printing() = default;                       // the module's, for the process's life
 };
 
-// The module from LoadedModule::searchFolders(), loaded on first call;
-// nullptr when it cannot be, and loadError() says why.
-Printing* printing();
-QString loadError();
-// The module from the first of folders that holds it, not kept; error
-// (when given) says why on failure.
-Printing* loadFrom(const QStringList& folders, QString* error);
-// What printing() keeps, over folders of one's choosing.
-class Loader : public LoadedModule::Loader<Printing> {
-public:
-    explicit Loader(const QStringList& folders);
-};
+// The module's loaders: Front::loaded() is the program's copy (LoadedModule::Front).
+inline constexpr LoadedModule::Description kModuleDescription{
+    kModuleName, kEntryName, kInterfaceVersion, "printing", "Nothing can be printed.", "PrintModule"};
+using Front = LoadedModule::Front<Printing, kModuleDescription>;
 
 } // namespace PrintModule

@@ -390,7 +390,7 @@ void ZNTPDFView::print(bool autoRotate)
 {
     if (!mDocument)
         return;
-    if (PrintModule::Printing* printing = PrintModule::printing())
+    if (PrintModule::Printing* printing = PrintModule::Front::loaded())
         printing->askAndPrint(this, [this, autoRotate](QPagedPaintDevice& printer) {
             return printTo(printer, autoRotate);
         });

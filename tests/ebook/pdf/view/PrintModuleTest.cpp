@@ -16,7 +16,7 @@ using namespace PrintModule;
 TEST(PrintModule, TheModuleBesideTheProgramAsksAndACancelDrawsNothing)
 {
     Printing* found = expectTheModuleBesideTheProgram<Printing>(LoadedModule::searchFolders(), kModuleName, kInterfaceVersion,
-                                                                loadFrom, &printing, &loadError);
+                                                                Front::loadFrom, &Front::loaded, &Front::loadError);
     ASSERT_NE(found, nullptr);
     QWidget parent;
     bool asked = false;
@@ -37,10 +37,10 @@ TEST(PrintModule, TheModuleBesideTheProgramAsksAndACancelDrawsNothing)
 
 TEST(PrintModule, ABrokenOrMissingModuleGivesItsReason)
 {
-    expectBrokenOrMissingModulesRefused(loadFrom, kModuleName, QStringLiteral("printing"), QLatin1String("fv_sound_module"));
+    expectBrokenOrMissingModulesRefused(Front::loadFrom, kModuleName, QStringLiteral("printing"), QLatin1String("fv_sound_module"));
 }
 
 TEST(PrintModule, ALoaderReportsAMissingModuleOnceWhoeverAsks)
 {
-    expectAMissingModuleReportedOnce<Loader>(QStringLiteral("Nothing can be printed."));
+    expectAMissingModuleReportedOnce<Front::Loader>(QStringLiteral("Nothing can be printed."));
 }

@@ -1,6 +1,6 @@
-// AppBook: books read from and written to folders: the plain layout, the
-// package and the Calibre-style layout.
-#include "model/book/AppBook.h"
+// AppBookFolder: books read from and written to folders: the plain layout,
+// the package (AppBookFolderPackage.cpp) and the Calibre-style layout.
+#include "model/book/AppBookFolder.h"
 
 #include "core/ErrorReport.h"
 #include "core/FileUtilities.h"
@@ -17,9 +17,9 @@
 #include <QTemporaryDir>
 
 namespace {
-constexpr QLatin1String kFolderCover = AppBook::kFolderCoverFile;
-constexpr QLatin1String kFolderOpf = AppBook::kFolderMetadataFile;
-constexpr QLatin1String kReviewsFile = AppBook::kFolderReviewsFile;
+constexpr QLatin1String kFolderCover = AppBookFolder::kFolderCoverFile;
+constexpr QLatin1String kFolderOpf = AppBookFolder::kFolderMetadataFile;
+constexpr QLatin1String kReviewsFile = AppBookFolder::kFolderReviewsFile;
 constexpr QLatin1String kReviewsKey{"reviews"};
 
 // A file of an export that could not be saved, in its words: the export's
@@ -34,7 +34,8 @@ void reportUnsaved(const QString& words)
 AppBook::AppBook(const FolderItem& folder, qint64 importKind)
     : mBook(std::make_shared<ZNTEBookLib::ZNTEBook>())
 {
-    pp_import(folder, importKind);
+    if (!AppBookFolder(*this).pp_import(folder, importKind))
+        libraryError = 1000;
 }
 
 void AppBook::importFolder(const FolderItem& folder, qint64 importKind)
@@ -44,26 +45,33 @@ void AppBook::importFolder(const FolderItem& folder, qint64 importKind)
     mMainFormat.reset();
     mOtherFormats.clear();
     mAnnotations.clear();
-    pp_import(folder, importKind);
+    if (!AppBookFolder(*this).pp_import(folder, importKind))
+        libraryError = 1000;
 }
 
-void AppBook::pp_import(const FolderItem& folder, qint64 importKind)
+FolderItem AppBook::exportBook(const FolderItem& destination, qint64 exportKind)
+{
+    return AppBookFolder(*this).exportBook(destination, exportKind);
+}
+
+bool AppBookFolder::pp_import(const FolderItem& folder, qint64 importKind)
 {
     if (folder.isNull() || !folder.isFolder())
-        return;
+        return true;
     if (importKind == 0 || importKind == 8) {
         if (folder.child(folder.name() + QStringLiteral(".fvbook")).exists())
-            p_importFolderNative(folder);
+            return p_importFolderNative(folder);
         else if (importKind == 0)
             p_importFolderCalibre(folder);
     } else if (importKind == 9) {
         p_importFolderCalibre(folder);
     }
+    return true;
 }
 
-void AppBook::p_importFolderCalibre(const FolderItem& folder)
+void AppBookFolder::p_importFolderCalibre(const FolderItem& folder)
 {
-    FormatList localized;
+    AppBook::FormatList localized;
     ZNTEBookLib::ZNTEBookRef read;
     FolderItem opf;
     const QFileInfoList entries = QDir(folder.path()).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
@@ -73,14 +81,14 @@ void AppBook::p_importFolderCalibre(const FolderItem& folder)
         const FolderItem item(info.absoluteFilePath());
         if (info.isDir()) {
             p_importFormatsLocalizedFromFolder(item, localized);
-        } else if (isComicBook(item) || isEBook(item)) {
+        } else if (AppBook::isComicBook(item) || AppBook::isEBook(item)) {
             if (!read)
-                read = ebookForFile(item, false);
+                read = AppBook::ebookForFile(item, false);
             if (read) {
                 auto format = std::make_shared<DBResourceFormat>(item, QString());
                 if (const auto formatInfo = ZNTEBookLib::bookFormatInfo(format->format()))
                     format->setDescription(formatInfo->name());
-                addFormat(format);
+                mAppBook.addFormat(format);
             }
         } else if (info.suffix().compare(QLatin1String("opf"), Qt::CaseInsensitive) == 0) {
             opf = item;
@@ -91,40 +99,42 @@ void AppBook::p_importFolderCalibre(const FolderItem& folder)
     // Without a book file (a book that has none, exported) the record alone
     // is the book: the fresh one, filled from the OPF file and its cover.
     if (read)
-        mBook = read;
-    const bool described = pp_book() && ZNTEBookLib::bookMetadataFromOPFFile(*pp_book(), opf);
+        mAppBook.setBook(read);
+    const bool described = mAppBook.book() && ZNTEBookLib::bookMetadataFromOPFFile(*mAppBook.book(), opf);
     if (!read && !described)
         return;
     if (read)
-        attachArchiveConsumer();
+        mAppBook.attachArchiveConsumer();
     if (!localized.isEmpty())
-        addFormat(localized);
-    const FolderItem reviews = folder.child(kReviewsFile);
-    if (!reviews.isFile())
+        mAppBook.addFormat(localized);
+    const FolderItem reviewsFile = folder.child(kReviewsFile);
+    if (!reviewsFile.isFile())
         return;
-    const ZNTCoreLib::ZNTXmlPlistParser parser(reviews);
+    const ZNTCoreLib::ZNTXmlPlistParser parser(reviewsFile);
     const Dictionary root = Dictionary::fromVariant(parser.data());
     if (root.isNull())
         return;
     const QVariant list = root.value(kReviewsKey);
     if (list.metaType() != QMetaType::fromType<QVariantList>())
         return;
+    AppBook::ReviewList reviews = mAppBook.availableReviews();
     for (const QVariant& element : list.toList()) {
         const Dictionary d = Dictionary::fromVariant(element);
         if (d.isNull())
             continue;
         auto review = std::make_shared<DBReviews>();
         review->deserialize(d);
-        mReviews.append(review);
+        reviews.append(review);
     }
+    mAppBook.setAvailableReviews(reviews);
 }
 
-QString AppBook::calibreFolderName() const
+QString AppBookFolder::calibreFolderName() const
 {
-    QString name = pp_book() ? pp_book()->title() : QString();
-    const QString series = pp_book() ? pp_book()->ownerCollection() : QString();
+    QString name = mAppBook.book() ? mAppBook.book()->title() : QString();
+    const QString series = mAppBook.book() ? mAppBook.book()->ownerCollection() : QString();
     if (!series.isEmpty()) {
-        const qint64 index = pp_book()->indexInOwnerCollection();
+        const qint64 index = mAppBook.book()->indexInOwnerCollection();
         const QString digits = QStringLiteral("%1").arg(qAbs(index), 3, 10, QLatin1Char('0'));
         name += u'[' + series + u'-' + (index < 0 ? u"-" : u"") + digits + QStringLiteral(" ]");
     }
@@ -133,14 +143,14 @@ QString AppBook::calibreFolderName() const
     return AppFileNames::safeName(name, QString(), AppFileNames::kRenameBytes);
 }
 
-qint64 AppBook::removeUnfinishedExports(const FolderItem& destination)
+qint64 AppBookFolder::removeUnfinishedExports(const FolderItem& destination)
 {
     if (destination.isNull() || !destination.isFolder())
         return 0;
     return TemporaryFolders::removeLeftovers(kExportStagingPrefix, destination.path());
 }
 
-FolderItem AppBook::p_exportFolderCalibre(const FolderItem& destination)
+FolderItem AppBookFolder::p_exportFolderCalibre(const FolderItem& destination)
 {
     // Made whole under a hidden name, then named: a folder by the book's
     // name holds all of it or is not there.
@@ -164,7 +174,7 @@ FolderItem AppBook::p_exportFolderCalibre(const FolderItem& destination)
     return bookFolder;
 }
 
-bool AppBook::p_writeFolderCalibre(const FolderItem& bookFolder, const FolderItem& shownAs)
+bool AppBookFolder::p_writeFolderCalibre(const FolderItem& bookFolder, const FolderItem& shownAs)
 {
     const auto told = [&](QString why) {
         reportUnsaved(shownAs.isNull() ? why : why.replace(bookFolder.path(), shownAs.path()));
@@ -179,19 +189,19 @@ bool AppBook::p_writeFolderCalibre(const FolderItem& bookFolder, const FolderIte
         if (!QFile::copy(libraryCover.path(), cover.path()))
             return false;
     } else {
-        const QImage picture = imageForCover();
+        const QImage picture = mAppBook.imageForCover();
         QString why;
         if (!picture.isNull() && !saveCoverJPEG(picture, cover, &why)) {
             told(why);
             return false;
         }
     }
-    if (pp_book()) {
+    if (mAppBook.book()) {
         // Other programs read this file: it names the book's kind by its
         // label, as the user sees it, where the book itself keeps the code.
-        ZNTEBookLib::ZNTEBook shown(*pp_book());
+        ZNTEBookLib::ZNTEBook shown(*mAppBook.book());
         if (!shown.type().isEmpty())
-            shown.setType(typeLabel());
+            shown.setType(mAppBook.typeLabel());
         QString why;
         if (!writeFolderMetadata(bookFolder, shown, &why)) {
             told(why);
@@ -201,16 +211,18 @@ bool AppBook::p_writeFolderCalibre(const FolderItem& bookFolder, const FolderIte
     return true;
 }
 
-std::optional<QList<AppBook::FolderFile>> AppBook::folderMetadataFiles(const ZNTEBookLib::ZNTEBook& record) const
+std::optional<QList<AppBookFolder::FolderFile>>
+AppBookFolder::folderMetadataFiles(const ZNTEBookLib::ZNTEBook& record) const
 {
     const std::optional<QByteArray> opf = ZNTEBookLib::bookMetadataToOPFBytes(record, kFolderCover);
     if (!opf)
         return std::nullopt;
     QList<FolderFile> files{{kFolderOpf, *opf}};
-    if (mReviews.isEmpty())
+    const AppBook::ReviewList& reviews = mAppBook.availableReviews();
+    if (reviews.isEmpty())
         return files;
     QVariantList list;
-    for (const DBReviewsRef& review : std::as_const(mReviews))
+    for (const DBReviewsRef& review : reviews)
         list.append(review->serialize().toVariant());
     Dictionary root = Dictionary::create();
     root.setValue(QString(kReviewsKey), list);
@@ -238,7 +250,8 @@ bool saveWhole(const FolderItem& file, const QByteArray& bytes, QString* error)
 
 } // namespace
 
-bool AppBook::writeFolderMetadata(const FolderItem& folder, const ZNTEBookLib::ZNTEBook& record, QString* error) const
+bool AppBookFolder::writeFolderMetadata(const FolderItem& folder, const ZNTEBookLib::ZNTEBook& record,
+                                        QString* error) const
 {
     if (folder.isNull())
         return false;
@@ -254,7 +267,7 @@ bool AppBook::writeFolderMetadata(const FolderItem& folder, const ZNTEBookLib::Z
     return written;
 }
 
-std::optional<QByteArray> AppBook::coverJPEGBytes(const QImage& picture)
+std::optional<QByteArray> AppBookFolder::coverJPEGBytes(const QImage& picture)
 {
     if (picture.isNull())
         return std::nullopt;
@@ -268,7 +281,7 @@ std::optional<QByteArray> AppBook::coverJPEGBytes(const QImage& picture)
     return bytes;
 }
 
-bool AppBook::saveCoverJPEG(const QImage& picture, const FolderItem& file, QString* error)
+bool AppBookFolder::saveCoverJPEG(const QImage& picture, const FolderItem& file, QString* error)
 {
     if (file.isNull())
         return false;
@@ -281,7 +294,7 @@ bool AppBook::saveCoverJPEG(const QImage& picture, const FolderItem& file, QStri
     return saveWhole(file, *bytes, error);
 }
 
-FolderItem AppBook::exportBook(const FolderItem& destination, qint64 exportKind)
+FolderItem AppBookFolder::exportBook(const FolderItem& destination, qint64 exportKind)
 {
     if (destination.isNull() || !destination.exists())
         return {};

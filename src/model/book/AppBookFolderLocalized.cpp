@@ -1,6 +1,6 @@
 // AppBook: the localised versions carried out of and into language folders
 // (one sub-folder per two-letter code).
-#include "model/book/AppBook.h"
+#include "model/book/AppBookFolder.h"
 
 #include "model/book/AppFileNames.h"
 #include "model/book/AppModelEnvironment.h"
@@ -8,19 +8,19 @@
 #include <QDir>
 #include <QFile>
 
-bool AppBook::pp_exportFormatsLocalizedToFolder(const FolderItem& folder)
+bool AppBookFolder::pp_exportFormatsLocalizedToFolder(const FolderItem& folder)
 {
     if (folder.isNull() || !folder.isFolder())
         return false;
-    const FormatList& list = availableLocalizations();
-    const FolderItem root = ownerDBRootFolder();
+    const AppBook::FormatList& list = mAppBook.availableLocalizations();
+    const FolderItem root = mAppBook.ownerDBRootFolder();
     bool done = true;
     for (const DBResourceFormatRef& format : list) {
         const QString code = format->localizedLanguage();
         // Only a two-letter code may become a folder name.
         if (!AppFileNames::isLanguageCode(code))
             continue;
-        const FolderItem file = fileForFormat(format, root);
+        const FolderItem file = AppBook::fileForFormat(format, root);
         if (file.isNull())
             continue;
         const FolderItem languageFolder = AppFileNames::confinedChild(folder, code);
@@ -33,7 +33,7 @@ bool AppBook::pp_exportFormatsLocalizedToFolder(const FolderItem& folder)
     return done;
 }
 
-void AppBook::p_importFormatsLocalizedFromFolder(const FolderItem& folder, FormatList& formats)
+void AppBookFolder::p_importFormatsLocalizedFromFolder(const FolderItem& folder, AppBook::FormatList& formats)
 {
     if (folder.isNull() || !folder.isFolder())
         return;
@@ -49,7 +49,7 @@ void AppBook::p_importFormatsLocalizedFromFolder(const FolderItem& folder, Forma
         if (info.isHidden() || info.fileName().startsWith(u'.'))
             continue;
         const FolderItem item(info.absoluteFilePath());
-        if (!isComicBook(item) && !isEBook(item))
+        if (!AppBook::isComicBook(item) && !AppBook::isEBook(item))
             continue;
         formats.append(std::make_shared<DBResourceFormat>(item, code));
     }

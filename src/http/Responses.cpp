@@ -1,5 +1,5 @@
 // The shared response builders of the HTTP server.
-#include "http/BaseServer.h"
+#include "http/Responses.h"
 #include "http/LaterResponse.h"
 
 #include "http/FileBody.h"
@@ -17,6 +17,8 @@
 #include <QTimeZone>
 
 namespace HTTP {
+
+namespace Responses {
 
 namespace {
 
@@ -143,7 +145,7 @@ QList<Span> checkedRange(qint64 total, qint64 start, qint64 end)
 
 std::shared_ptr<Response> unsatisfiable(qint64 total)
 {
-    auto response = BaseServer::getErrorResponse(416, QByteArray());
+    auto response = getErrorResponse(416, QByteArray());
     response->setHeader("Content-Range", "bytes */" + QByteArray::number(total));
     return response;
 }
@@ -201,7 +203,7 @@ std::shared_ptr<Response> dataAnswer(const QByteArray& data, const QByteArray& m
 {
     if (spans.isEmpty())
         return unsatisfiable(data.size());
-    auto response = BaseServer::getNewResponse();
+    auto response = getNewResponse();
     const ContentType type(mimeType.isEmpty() ? QByteArrayLiteral("application/octet-stream") : mimeType);
     response->setMIMEType(type);
     QByteArray boundary;
@@ -272,7 +274,7 @@ std::shared_ptr<Response> fileAnswer(const std::shared_ptr<FileBody>& body, cons
     if (spans.isEmpty())
         return unsatisfiable(identity.size);
 
-    auto response = BaseServer::getNewResponse();
+    auto response = getNewResponse();
     const ContentType type = ContentType::getType(name);
     response->setMIMEType(type);
     response->Path = URI(path);
@@ -302,19 +304,19 @@ std::shared_ptr<Response> fileAnswer(const std::shared_ptr<FileBody>& body, cons
 
 } // namespace
 
-QByteArray BaseServer::signature()
+QByteArray signature()
 {
     return QByteArrayLiteral("Quillserve/1.0 (Mac OS X)");
 }
 
-QDateTime BaseServer::pastExpiry()
+QDateTime pastExpiry()
 {
     // 31 December 1999, 23:59:59 taken at an offset of -10000 hours: a date
     // well in the past, kept as clients have always seen it.
     return QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59), QTimeZone::utc()).addSecs(10000LL * 3600);
 }
 
-QByteArray BaseServer::errorPage(qint64 code, const QByteArray& detail)
+QByteArray errorPage(qint64 code, const QByteArray& detail)
 {
     // The page of a code is the same but for its detail: its two parts
     // around the detail are made once per thread and code, and the detail
@@ -339,12 +341,12 @@ QByteArray BaseServer::errorPage(qint64 code, const QByteArray& detail)
     return page;
 }
 
-std::shared_ptr<Response> BaseServer::getNewResponse(const QByteArray& text)
+std::shared_ptr<Response> getNewResponse(const QByteArray& text)
 {
     return std::make_shared<Response>(text);
 }
 
-std::shared_ptr<Response> BaseServer::getErrorResponse(qint64 code, const QByteArray& detail)
+std::shared_ptr<Response> getErrorResponse(qint64 code, const QByteArray& detail)
 {
     auto response = getNewResponse();
     response->StatusCode = code;
@@ -361,7 +363,7 @@ std::shared_ptr<Response> BaseServer::getErrorResponse(qint64 code, const QByteA
     return response;
 }
 
-std::shared_ptr<Response> BaseServer::getRedirectResponse(const QByteArray& path, const QByteArray& location)
+std::shared_ptr<Response> getRedirectResponse(const QByteArray& path, const QByteArray& location)
 {
     auto response = getNewResponse();
     response->StatusCode = 302;
@@ -373,19 +375,19 @@ std::shared_ptr<Response> BaseServer::getRedirectResponse(const QByteArray& path
     return response;
 }
 
-std::shared_ptr<Response> BaseServer::getDataResponse(const QByteArray& data, const QByteArray& mimeType,
+std::shared_ptr<Response> getDataResponse(const QByteArray& data, const QByteArray& mimeType,
                                                       qint64 start, qint64 end)
 {
     return dataAnswer(data, mimeType, checkedRange(data.size(), start, end));
 }
 
-std::shared_ptr<Response> BaseServer::getDataResponse(const QByteArray& data, const QByteArray& mimeType,
+std::shared_ptr<Response> getDataResponse(const QByteArray& data, const QByteArray& mimeType,
                                                       const ByteRange& range)
 {
     return dataAnswer(data, mimeType, range.spans(data.size()));
 }
 
-std::shared_ptr<Response> BaseServer::getFileResponse(const FolderItem& file, const QByteArray& path,
+std::shared_ptr<Response> getFileResponse(const FolderItem& file, const QByteArray& path,
                                                       qint64 start, qint64 end)
 {
     if (file.isNull() || !file.isFile())
@@ -394,7 +396,7 @@ std::shared_ptr<Response> BaseServer::getFileResponse(const FolderItem& file, co
                       [&](const FileBody::Identity& id) { return checkedRange(id.size, start, end); });
 }
 
-std::shared_ptr<Response> BaseServer::getFileResponse(const FolderItem& file, const QByteArray& path,
+std::shared_ptr<Response> getFileResponse(const FolderItem& file, const QByteArray& path,
                                                       const ByteRange& range)
 {
     if (file.isNull() || !file.isFile())
@@ -403,7 +405,7 @@ std::shared_ptr<Response> BaseServer::getFileResponse(const FolderItem& file, co
                       [&](const FileBody::Identity& id) { return range.spans(id.size); });
 }
 
-std::shared_ptr<Response> BaseServer::getFileResponse(const FolderItem& file, const Request& request)
+std::shared_ptr<Response> getFileResponse(const FolderItem& file, const Request& request)
 {
     if (file.isNull() || !file.isFile())
         return nullptr;
@@ -411,7 +413,7 @@ std::shared_ptr<Response> BaseServer::getFileResponse(const FolderItem& file, co
                       requestedSpans(request));
 }
 
-std::shared_ptr<Response> BaseServer::getFileInFolderResponse(const QString& folder, const QString& file,
+std::shared_ptr<Response> getFileInFolderResponse(const QString& folder, const QString& file,
                                                               const Request& request)
 {
     QString error;
@@ -425,19 +427,21 @@ std::shared_ptr<Response> BaseServer::getFileInFolderResponse(const QString& fol
                       requestedSpans(request));
 }
 
-std::shared_ptr<Response> BaseServer::laterResponse(std::shared_ptr<LaterResponse> later)
+std::shared_ptr<Response> laterResponse(std::shared_ptr<LaterResponse> later)
 {
     auto response = std::make_shared<Response>();
     response->Later = std::move(later);
     return response;
 }
 
-std::shared_ptr<Response> BaseServer::virtualResponse(const QByteArray& path)
+std::shared_ptr<Response> virtualResponse(const QByteArray& path)
 {
     auto response = getNewResponse();
     response->StatusCode = 200;
     response->Path = URI(path);
     return response;
 }
+
+} // namespace Responses
 
 } // namespace HTTP

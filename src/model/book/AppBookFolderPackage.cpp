@@ -1,5 +1,5 @@
-// AppBook: the ".fvbook" book package and the copy of a book's format files.
-#include "model/book/AppBook.h"
+// AppBookFolder: the ".fvbook" book package and the copy of a book's format files.
+#include "model/book/AppBookFolder.h"
 
 #include "core/FileSaver.h"
 #include "core/ZNTXmlPlistParser.h"
@@ -40,12 +40,12 @@ QString pp_uidInPackage(const FolderItem& bookFolder)
 }
 } // namespace
 
-QString AppBook::pp_exportedFileName(const FolderItem& file) const
+QString AppBookFolder::pp_exportedFileName(const FolderItem& file) const
 {
     QString name = file.name();
     // Only the suffix the library adds, "_<id>" at the end of the base name,
     // and only with the book's real id: "Volume_07.epub" stays as it is.
-    const qint64 id = resource()->id();
+    const qint64 id = mAppBook.resource()->id();
     if (id > 0) {
         const QString idSuffix = u'_' + QString::number(id);
         const qsizetype dot = name.lastIndexOf(u'.');
@@ -56,7 +56,7 @@ QString AppBook::pp_exportedFileName(const FolderItem& file) const
     return AppFileNames::safeFileName(name);
 }
 
-bool AppBook::pp_exportFormatFile(const FolderItem& file, const FolderItem& folder) const
+bool AppBookFolder::pp_exportFormatFile(const FolderItem& file, const FolderItem& folder) const
 {
     const QString name = pp_exportedFileName(file);
     const FolderItem place = folder.child(name);
@@ -80,13 +80,13 @@ bool AppBook::pp_exportFormatFile(const FolderItem& file, const FolderItem& fold
     return true;
 }
 
-QStringList AppBook::pp_missingFormatFiles()
+QStringList AppBookFolder::pp_missingFormatFiles()
 {
-    const FolderItem root = ownerDBRootFolder();
+    const FolderItem root = mAppBook.ownerDBRootFolder();
     QStringList missing;
-    const FormatList formats = availableFormats() + availableLocalizations();
+    const AppBook::FormatList formats = mAppBook.availableFormats() + mAppBook.availableLocalizations();
     for (const DBResourceFormatRef& format : formats) {
-        if (!format || !format->location() || !fileForFormat(format, root).isNull())
+        if (!format || !format->location() || !AppBook::fileForFormat(format, root).isNull())
             continue;
         const QString path = format->location()->toString(QStringConverter::Utf8);
         // Only a file of this machine can be missing: a web address, or a
@@ -103,13 +103,13 @@ QStringList AppBook::pp_missingFormatFiles()
     return missing;
 }
 
-bool AppBook::pp_exportFormatsToFolder(const FolderItem& destination, FolderItem* libraryCover)
+bool AppBookFolder::pp_exportFormatsToFolder(const FolderItem& destination, FolderItem* libraryCover)
 {
-    const FolderItem root = ownerDBRootFolder();
+    const FolderItem root = mAppBook.ownerDBRootFolder();
     FolderItem libraryFolder;
     bool done = true;
-    for (const DBResourceFormatRef& format : availableFormats()) {
-        const FolderItem file = fileForFormat(format, root);
+    for (const DBResourceFormatRef& format : mAppBook.availableFormats()) {
+        const FolderItem file = AppBook::fileForFormat(format, root);
         if (file.isNull())
             continue;
         if (libraryFolder.isNull())
@@ -125,17 +125,17 @@ bool AppBook::pp_exportFormatsToFolder(const FolderItem& destination, FolderItem
     return done;
 }
 
-FolderItem AppBook::p_exportFolderNative(const FolderItem& destination)
+FolderItem AppBookFolder::p_exportFolderNative(const FolderItem& destination)
 {
     if (destination.isNull() || !destination.exists())
         return {};
     const FolderItem target = destination.isFolder() ? destination : destination.parent();
-    const QString title = pp_book() ? pp_book()->title() : QString();
+    const QString title = mAppBook.book() ? mAppBook.book()->title() : QString();
     // The package inside is named after the folder, with its extension.
     FolderItem bookFolder = target.child(
         AppFileNames::safeName(title, QString(), kPackageSuffix.size() + AppFileNames::kRenameBytes));
     // Another book's folder of the same name is left alone.
-    const QString uid = resource()->uid();
+    const QString uid = mAppBook.resource()->uid();
     while (AppFileNames::isTaken(bookFolder)
            && (uid.isEmpty() || AppFileNames::isLink(bookFolder) || !bookFolder.isFolder()
                || pp_uidInPackage(bookFolder) != uid)) {
@@ -155,7 +155,7 @@ FolderItem AppBook::p_exportFolderNative(const FolderItem& destination)
     const FolderItem package = AppFileNames::confinedChild(bookFolder, bookFolder.name() + kPackageSuffix);
     if (package.isNull() || !QDir().mkpath(package.path()) || !package.isFolder())
         return {};
-    const QImage cover = !coverFile.isNull() ? QImage(coverFile.path()) : imageForCover();
+    const QImage cover = !coverFile.isNull() ? QImage(coverFile.path()) : mAppBook.imageForCover();
     if (!cover.isNull()) {
         QByteArray bytes;
         QBuffer buffer(&bytes);
@@ -164,7 +164,7 @@ FolderItem AppBook::p_exportFolderNative(const FolderItem& destination)
             return {};
     }
     ZNTCoreLib::ZNTXmlPlistParser writer;
-    writer.setData(serialize().toVariant());
+    writer.setData(mAppBook.serialize().toVariant());
     const FolderItem metadata = AppFileNames::confinedChild(package, kMetadataFile);
     if (!writer.isValid() || !pp_saveBytes(metadata, writer.toBytes()))
         return {};
@@ -173,35 +173,31 @@ FolderItem AppBook::p_exportFolderNative(const FolderItem& destination)
 
 void AppBook::serialize(const FolderItem& folder)
 {
-    p_exportFolderNative(folder);
+    AppBookFolder(*this).p_exportFolderNative(folder);
 }
 
 void AppBook::deserialize(const FolderItem& folder)
 {
     libraryError = 0;
-    if (folder.isNull() || !folder.isFolder() || !folder.child(folder.name() + kPackageSuffix).exists()) {
+    if (folder.isNull() || !folder.isFolder() || !folder.child(folder.name() + kPackageSuffix).exists()
+        || !AppBookFolder(*this).p_importFolderNative(folder))
         libraryError = 1000;
-        return;
-    }
-    p_importFolderNative(folder);
 }
 
-void AppBook::p_importFolderNative(const FolderItem& bookFolder)
+bool AppBookFolder::p_importFolderNative(const FolderItem& bookFolder)
 {
     const FolderItem package = bookFolder.child(bookFolder.name() + kPackageSuffix);
     // A package is a folder; a single file in its place is not read.
-    if (package.isNull() || !package.isFolder()) {
-        libraryError = 1000;
-        return;
-    }
+    if (package.isNull() || !package.isFolder())
+        return false;
     const FolderItem coverFile = package.child(kPackageCover);
-    if (coverFile.isFile() && pp_book()) {
+    if (coverFile.isFile() && mAppBook.book()) {
         QFile file(coverFile.path());
         if (!file.open(QIODevice::ReadOnly))
-            return;
-        pp_book()->setCover(file.readAll());
+            return true;
+        mAppBook.book()->setCover(file.readAll());
     }
-    FormatList localized;
+    AppBook::FormatList localized;
     ZNTEBookLib::ZNTEBookRef read;
     const FolderItem books = bookFolder.child(kBooksFolder);
     if (books.isFolder()) {
@@ -213,29 +209,30 @@ void AppBook::p_importFolderNative(const FolderItem& bookFolder)
                 p_importFormatsLocalizedFromFolder(item, localized);
                 continue;
             }
-            if (info.fileName().startsWith(u'.') || (!isComicBook(item) && !isEBook(item)))
+            if (info.fileName().startsWith(u'.') || (!AppBook::isComicBook(item) && !AppBook::isEBook(item)))
                 continue;
             if (!read)
-                read = ebookForFile(item, false);
+                read = AppBook::ebookForFile(item, false);
             if (!read)
                 continue;
             auto format = std::make_shared<DBResourceFormat>(item, QString());
             if (const auto info = ZNTEBookLib::bookFormatInfo(format->format()))
                 format->setDescription(info->name());
-            addFormat(format);
+            mAppBook.addFormat(format);
         }
     }
     if (read) {
         if (!localized.isEmpty())
-            addFormat(localized);
-        if (pp_book())
-            read->setCover(pp_book()->cover());
-        mBook = read;
-        attachArchiveConsumer();
+            mAppBook.addFormat(localized);
+        if (mAppBook.book())
+            read->setCover(mAppBook.book()->cover());
+        mAppBook.setBook(read);
+        mAppBook.attachArchiveConsumer();
     }
     const FolderItem metadata = package.child(kMetadataFile);
     if (metadata.isFile()) {
         const ZNTCoreLib::ZNTXmlPlistParser parser(metadata);
-        deserialize(Dictionary::fromVariant(parser.data()));
+        mAppBook.deserialize(Dictionary::fromVariant(parser.data()));
     }
+    return true;
 }
