@@ -307,7 +307,7 @@ public:
     // The file names of the formats and localised copies whose record names
     // a file that is not there.
     QStringList pp_missingFormatFiles();
-    void pp_import(const FolderItem& folder, qint64 importKind);
+    void pp_import(const FolderItem& folder, ImportSource importKind);
     void p_importFolderCalibre(const FolderItem& folder);
     FolderItem p_exportFolderCalibre(const FolderItem& destination);
     // Writes the Calibre-style folder's files into bookFolder; false when
@@ -315,13 +315,13 @@ public:
     bool p_writeFolderCalibre(const FolderItem& bookFolder, const FolderItem& shownAs);
 
     // ---- Folder import and export (AppBookFolders.cpp) ----
-    // Import kinds (AppLocalization::wellKnownImportLocations): 0 a package
-    // when the folder holds "<its name>.fvbook", else Calibre-style; 8 a
-    // package only; 9 Calibre-style; others read nothing. Export kinds
-    // (wellKnownExportLocations): 0 the format files straight into the
-    // folder (answers it); 4 the package (answers its book folder); 5 the
-    // Calibre-style folder "<title>[<series>-<index, 3 digits> ]" holding
-    // the files, "cover.jpg", "metadata.opf" (the kind written as its label,
+    // Import sources: Folder a package when the folder holds "<its
+    // name>.fvbook", else Calibre-style; BookPackages a package only;
+    // OPFFolder Calibre-style; others read nothing. Export kinds: DiskFolder
+    // the format files straight into the folder (answers it); AppFolder the
+    // package (answers its book folder); CalibreFolder the Calibre-style
+    // folder "<title>[<series>-<index, 3 digits> ]" holding the files,
+    // "cover.jpg", "metadata.opf" (the kind written as its label,
     // typeLabel) and, with reviews, "reviews.plist" (answers it); others
     // write nothing and answer none.
     // A folder of the same name already in the destination is never reused
@@ -371,11 +371,11 @@ public:
     static std::optional<QByteArray> coverJPEGBytes(const QImage& picture);
 
     // A book built from a folder: a new empty metadata record, then the import.
-    AppBook(const FolderItem& folder, qint64 importKind);
+    AppBook(const FolderItem& folder, ImportSource importKind);
     // Imports again: a new metadata record, formats and annotations
     // emptied; reviews, localised copies and the record stay.
-    virtual void importFolder(const FolderItem& folder, qint64 importKind);
-    virtual FolderItem exportBook(const FolderItem& destination, qint64 exportKind);
+    virtual void importFolder(const FolderItem& folder, ImportSource importKind);
+    virtual FolderItem exportBook(const FolderItem& destination, ExportKind exportKind);
     // The Calibre-style folder name of the book (made safe).
     QString calibreFolderName() const;
 
@@ -473,8 +473,9 @@ public:
     // (or none) Folder; extension "rtfd" RTFDPackage; an HTML book
     // (AppBookReaders::isEBookHTML) HTMLFolder; "Folvane.fvl" in it
     // AppLibrary; "<its own name>.fvbook" in it BookPackages; "metadata.opf"
-    // in it OPFFolder; else Folder. The folder walker takes kinds 11 and 12
-    // as one book file and opens 8 and 9 as books (AppBook(folder, kind)).
+    // in it OPFFolder; else Folder. The folder walker takes RTFDPackage and
+    // HTMLFolder as one book file and opens BookPackages and OPFFolder as
+    // books (AppBook(folder, kind)).
     static AppLocalization::wellKnownImportLocations bookDirectoryType(const FolderItem& folder);
 
     // Gives the metadata record a new archive consumer (AppBookReaders::

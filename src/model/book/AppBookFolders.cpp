@@ -31,13 +31,13 @@ void reportUnsaved(const QString& words)
 }
 } // namespace
 
-AppBook::AppBook(const FolderItem& folder, qint64 importKind)
+AppBook::AppBook(const FolderItem& folder, ImportSource importKind)
     : mBook(std::make_shared<ZNTEBookLib::ZNTEBook>())
 {
     pp_import(folder, importKind);
 }
 
-void AppBook::importFolder(const FolderItem& folder, qint64 importKind)
+void AppBook::importFolder(const FolderItem& folder, ImportSource importKind)
 {
     mBook = std::make_shared<ZNTEBookLib::ZNTEBook>();
     pp_book()->setLanguage(QString());
@@ -47,16 +47,16 @@ void AppBook::importFolder(const FolderItem& folder, qint64 importKind)
     pp_import(folder, importKind);
 }
 
-void AppBook::pp_import(const FolderItem& folder, qint64 importKind)
+void AppBook::pp_import(const FolderItem& folder, ImportSource importKind)
 {
     if (folder.isNull() || !folder.isFolder())
         return;
-    if (importKind == 0 || importKind == 8) {
+    if (importKind == ImportSource::Folder || importKind == ImportSource::BookPackages) {
         if (folder.child(folder.name() + QStringLiteral(".fvbook")).exists())
             p_importFolderNative(folder);
-        else if (importKind == 0)
+        else if (importKind == ImportSource::Folder)
             p_importFolderCalibre(folder);
-    } else if (importKind == 9) {
+    } else if (importKind == ImportSource::OPFFolder) {
         p_importFolderCalibre(folder);
     }
 }
@@ -281,12 +281,12 @@ bool AppBook::saveCoverJPEG(const QImage& picture, const FolderItem& file, QStri
     return saveWhole(file, *bytes, error);
 }
 
-FolderItem AppBook::exportBook(const FolderItem& destination, qint64 exportKind)
+FolderItem AppBook::exportBook(const FolderItem& destination, ExportKind exportKind)
 {
     if (destination.isNull() || !destination.exists())
         return {};
     const FolderItem folder = destination.isFolder() ? destination : destination.parent();
-    if (exportKind == 0 || exportKind == 4 || exportKind == 5) {
+    if (exportWritesIntoFolder(exportKind)) {
         // A book whose file is gone is told, never written without it.
         const QStringList missing = pp_missingFormatFiles();
         if (!missing.isEmpty()) {
@@ -298,11 +298,11 @@ FolderItem AppBook::exportBook(const FolderItem& destination, qint64 exportKind)
         }
     }
     switch (exportKind) {
-    case 0:
+    case ExportKind::DiskFolder:
         return pp_exportFormatsToFolder(folder, nullptr) ? folder : FolderItem();
-    case 4:
+    case ExportKind::AppFolder:
         return p_exportFolderNative(folder);
-    case 5:
+    case ExportKind::CalibreFolder:
         return p_exportFolderCalibre(folder);
     default:
         return {};
