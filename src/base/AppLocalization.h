@@ -6,6 +6,7 @@
 // The values of the enumerations are frozen: they are passed between windows,
 // threads and the book model, and some are stored. Pure functions, any thread.
 
+#include "base/ExportKind.h"
 #include "base/ImportSource.h"
 
 #include <QString>
@@ -25,15 +26,9 @@ namespace AppLocalization {
 // the name the windows have used for them.
 using wellKnownImportLocations = ::ImportSource;
 
-// Where a selection of books is copied (menu command keys in comments).
-enum class wellKnownExportLocations : qint64 {
-    DiskFolder = 0,        // "copyToDiskFolder": the book files only
-    AppLibrary = 1,        // "copyToAppLib"
-    Dropbox = 2,           // "copyToDropbox"
-    GoogleDrive = 3,       // "copyToGoogledrive"
-    AppFolder = 4,         // "copyToAppFolder": the application's own book-folder layout
-    CalibreFolder = 5,     // "copyToCalibreFolder": Calibre's layout with OPF metadata
-};
+// Where a selection of books is copied: the kinds of base/ExportKind.h,
+// under the name the windows have used for them.
+using wellKnownExportLocations = ::ExportKind;
 
 // The kind of generic cover; any other value counts as EBook.
 enum class coverType : qint64 { EBook = 0, ComicBook = 1, Pdf = 2 };

@@ -192,7 +192,7 @@ public:
     // loop waits for it).
     void sessionFor(qint64 type, QWidget* window, SessionHandler then) override;
     // The cloud import browser is later work: false.
-    bool displayImportBrowser(const AppDatabaseRef& library, qint64 kind, QWidget* window, const QSize& size) override;
+    bool displayImportBrowser(const AppDatabaseRef& library, ImportSource source, QWidget* window, const QSize& size) override;
     void cloudSessionGet(qint64 type, QWidget* window, SessionHandler then);
     // Forgets the first cached session of type (1, 2; others: nothing).
     void cloudSessionClose(qint64 type);

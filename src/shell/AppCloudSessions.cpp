@@ -88,9 +88,9 @@ void App::sessionFor(qint64 type, QWidget* window, SessionHandler then)
 
 // The browser shows once the session is there (signed in through the
 // sheet when needed); without one nothing opens: the factory has said why.
-bool App::displayImportBrowser(const AppDatabaseRef& library, qint64 kind, QWidget* window, const QSize& size)
+bool App::displayImportBrowser(const AppDatabaseRef& library, ImportSource source, QWidget* window, const QSize& size)
 {
-    const qint64 type = typeOfLocation(kind);
+    const qint64 type = typeOfLocation(source);
     if (!isCloudType(type) || !window)
         return false;
     QPointer<QWidget> over(window);

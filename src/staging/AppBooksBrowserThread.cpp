@@ -186,7 +186,7 @@ AppBooksBrowserThread::BookRead AppBooksBrowserThread::pp_read(const FolderItem&
         }
         if (const auto found = AppImportScreening::folderProblem(item))
             return problem(*found);
-        return std::make_shared<AppBook>(item, importSourceCode(importKind));
+        return std::make_shared<AppBook>(item, importKind);
     } catch (const std::exception&) {
         return problem(AppImportReasons::noBook());
     }

@@ -35,8 +35,8 @@ QString addingItemsText(qint64 count)
 
 } // namespace
 
-ImportScanSession::ImportScanSession(const AppDatabaseRef& library, QObject* parent)
-    : QObject(parent), mLibrary(library), mDatabase(AppImportDatabase::create())
+ImportScanSession::ImportScanSession(const AppDatabaseRef& library, Host& host, QObject* parent)
+    : QObject(parent), mHost(host), mLibrary(library), mDatabase(AppImportDatabase::create())
 {
     mStaging = std::make_unique<AppImportStaging>(mDatabase, library ? library->canonicalRootPath() : QString());
     mStager.setMaxThreadCount(1);
@@ -242,8 +242,8 @@ bool ImportScanSession::pp_start(const Scan& scan)
 bool ImportScanSession::pp_startWalk(const Scan& scan)
 {
     const bool bookFolders = scan.kind == Scan::Kind::BookFolders;
-    if (!scan.append && clearHandler)
-        clearHandler();
+    if (!scan.append)
+        mHost.scanClearsRows();
     mBrowserThread->setRecursive(bookFolders ? true : scan.recursive);
     mBrowserThread->setRootForSearch(scan.item);
     mBrowserThread->setLocationStyle(bookFolders ? scan.source : ImportSource::Folder);
@@ -284,8 +284,8 @@ bool ImportScanSession::pp_startOtherLibrary(const FolderItem& folder)
                 if (!self || self->mClosed)
                     return;
                 self->pp_scanEnded();
-                if (self && !self->mClosed && self->failedHandler)
-                    self->failedHandler();
+                if (self && !self->mClosed)
+                    self->mHost.otherLibraryUnreadable();
                 return;
             }
             self->pp_stageOnWorker(read.items, read.problems);
@@ -298,8 +298,7 @@ bool ImportScanSession::pp_startOtherLibrary(const FolderItem& folder)
 void ImportScanSession::pp_started()
 {
     mState = State::Scanning;
-    if (startedHandler)
-        startedHandler();
+    mHost.scanStarting();
 }
 
 ImportScanSession::Start ImportScanSession::beginImport()
@@ -385,8 +384,7 @@ std::shared_ptr<void> ImportScanSession::release()
 
 void ImportScanSession::pp_progress(const ImportScan::Progress& progress)
 {
-    if (progressHandler)
-        progressHandler(progress);
+    mHost.scanProgress(progress);
 }
 
 QString ImportScanSession::pp_walkCount() const
@@ -517,8 +515,8 @@ void ImportScanSession::pp_staged(const ImportScan::StagingReport& report)
     std::visit(Overloaded{
                    [&](const ImportScan::Staged& staged) {
                        --mBatchesOut;
-                       if (!staged.items.isEmpty() && stagedHandler)
-                           stagedHandler(staged.items);
+                       if (!staged.items.isEmpty())
+                           mHost.scanStaged(staged.items);
                    },
                },
                report);
@@ -548,6 +546,5 @@ void ImportScanSession::pp_scanEndedAndStaged()
     mEndWaiting = false;
     if (mState == State::Scanning)
         mState = State::Idle;
-    if (endedHandler)
-        endedHandler();
+    mHost.scanEnded();
 }

@@ -24,9 +24,9 @@
 // batches, a batch per turn of the event loop or per kStageBatch books, on
 // the session's staging worker (one thread, one transaction per batch, in
 // the order handed over); each batch comes back typed (ImportScan::Staged)
-// and its items reach the owner through stagedHandler, in the order found.
-// A scan's end waits for what it found to be staged: its end (endedHandler,
-// the state Idle again) follows the last of its batches.
+// and its items reach the owner through its Host (scanStaged), in the order
+// found. A scan's end waits for what it found to be staged: its end
+// (scanEnded, the state Idle again) follows the last of its batches.
 //
 // Threads: the event-loop thread that made it, like its owner. It never
 // waits on the disk there: the finders run on their workers, the library's
@@ -34,7 +34,7 @@
 // event loop's own calls of the session database (stageNow, the rows')
 // wait at most for the batch being stored.
 // Failures: a scan refused answers Refused; the other library's failure is
-// reported through core/ErrorReport and answered with failedHandler.
+// reported through core/ErrorReport and answered with otherLibraryUnreadable.
 
 #include "base/ImportSource.h"
 #include "core/ZNTGUIReports.h"
@@ -51,7 +51,6 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
-#include <functional>
 #include <memory>
 #include <variant>
 
@@ -94,9 +93,24 @@ public:
     // Books found are staged at once per this many.
     static constexpr int kStageBatch = 8;
 
+    // Whom the session reports to (the import pane's wiring, a test's
+    // stand-in); it outlives the session. Calls come on the event loop.
+    class Host {
+    public:
+        virtual ~Host() = default;
+        virtual void scanProgress(const ImportScan::Progress& progress) = 0;
+        // A batch of found items was staged (never empty).
+        virtual void scanStaged(const QList<DBResourceForImportRef>& items) = 0;
+        virtual void scanClearsRows() = 0;          // a scan that replaces the rows starts
+        virtual void scanStarting() = 0;            // a finder is about to start (not the other library's read)
+        virtual void scanEnded() = 0;               // a scan ended; the state is Idle again
+        virtual void otherLibraryUnreadable() = 0;  // after scanEnded: the other library could not be read
+    };
+
     // A session for importing into library (none: a session that stages
-    // only). The library's value lists are read on a worker from here on.
-    explicit ImportScanSession(const AppDatabaseRef& library, QObject* parent = nullptr);
+    // only), reporting to host. The library's value lists are read on a
+    // worker from here on.
+    ImportScanSession(const AppDatabaseRef& library, Host& host, QObject* parent = nullptr);
     ~ImportScanSession() override;
 
     State state() const { return mState; }
@@ -104,7 +118,7 @@ public:
     bool isClosed() const { return mClosed; }
 
     // ---- Scans (each queued while the session is busy)
-    // A folder or file; append false: the rows go first (clearHandler).
+    // A folder or file; append false: the rows go first (scanClearsRows).
     Start scanFolder(const FolderItem& item, bool append, bool recursive);
     // A folder of book folders, read as source says (CalibreFolder,
     // BookPackages, OPFFolder).
@@ -142,14 +156,6 @@ public:
     AppDatabaseRef library() const { return mLibrary; }
     AppBooksBrowserThread* browserThread() const { return mBrowserThread; }
 
-    // ---- To the owner, on the event loop
-    std::function<void(const ImportScan::Progress&)> progressHandler;
-    std::function<void(const QList<DBResourceForImportRef>&)> stagedHandler;
-    std::function<void()> clearHandler;              // a scan that replaces the rows starts
-    std::function<void()> startedHandler;            // a finder is about to start (not the other library's read)
-    std::function<void()> endedHandler;              // a scan ended; the state is Idle again
-    std::function<void()> failedHandler;             // after endedHandler: the other library could not be read
-
 private:
     struct Scan {
         enum class Kind { Folder, BookFolders, Query, Extensions, OtherLibrary } kind = Kind::Folder;
@@ -181,6 +187,7 @@ private:
     void pp_scanEndedAndStaged();
     QString pp_walkCount() const;
 
+    Host& mHost;
     AppDatabaseRef mLibrary;
     AppImportDatabaseRef mDatabase;
     std::unique_ptr<AppImportStaging> mStaging;

@@ -114,8 +114,8 @@ QList<AppBookRef> everyBook(AppDatabase& library)
 }
 
 // Copy Selection To > Folder On Disk As: every book, in the form of
-// location (0 plain book files, 5 a folder a book for other programs).
-bool exportEveryBook(AppDatabase& library, qint64 location, const FolderItem& destination)
+// location (plain book files, or a folder a book for other programs).
+bool exportEveryBook(AppDatabase& library, ExportKind location, const FolderItem& destination)
 {
     AppBookExportThread thread;
     bool ended = false;
@@ -193,9 +193,9 @@ void runKillChild()
     else if (work == QLatin1String("import"))
         done = (importSources(library, qEnvironmentVariable(kSourcesVariable)), true);
     else if (work == QLatin1String("export-plain"))
-        done = exportEveryBook(*library, 0, destination);
+        done = exportEveryBook(*library, ExportKind::DiskFolder, destination);
     else if (work == QLatin1String("export-styled"))
-        done = exportEveryBook(*library, 5, destination);
+        done = exportEveryBook(*library, ExportKind::CalibreFolder, destination);
     else if (work == QLatin1String("conversion"))
         done = convertBooks(library, qEnvironmentVariable(kTargetVariable));
     else if (work == QLatin1String("optimize"))

@@ -230,9 +230,9 @@ TEST_F(CloudSessionsTest, TheCloudBrowserOpensOverTheWindowOnceSignedIn)
     dropboxStandIn.server.route("POST", "/2/files/list_folder",
                                 jsonAnswer(R"({"entries":[{".tag":"file","id":"id:1","path_lower":"/dune.epub",)"
                                            R"("path_display":"/Dune.epub","size":10}],"cursor":"c","has_more":false})"));
-    EXPECT_FALSE(app.displayImportBrowser(nullptr, 5, &window, QSize(900, 500))) << "no cloud kind";
+    EXPECT_FALSE(app.displayImportBrowser(nullptr, ImportSource::SpotlightEBooks, &window, QSize(900, 500))) << "no cloud kind";
     CloudTestBrowser browser;
-    ASSERT_TRUE(app.displayImportBrowser(nullptr, 2, &window, QSize(900, 500)));
+    ASSERT_TRUE(app.displayImportBrowser(nullptr, ImportSource::Dropbox, &window, QSize(900, 500)));
     WebServiceBrowserView* shown = nullptr;
     ASSERT_TRUE(spinUntil([&] {
         for (QWidget* top : QApplication::topLevelWidgets()) {

@@ -159,7 +159,7 @@ protected:
     }
     // A book made from an EPUB and written out by the book model in an
     // export layout (4: a book package, 5: a metadata folder).
-    void exportBook(const QString& title, const QString& destination, qint64 kind)
+    void exportBook(const QString& title, const QString& destination, ExportKind kind)
     {
         const QString file = writeEpub(path(QStringLiteral("sources/%1.epub").arg(title)));
         const AppBookRef book = AppBook::bookForFile(FolderItem(file), true);
@@ -180,13 +180,13 @@ TEST_F(Discovery, EachLocationStyleGivesItsRowsInWalkOrder)
     writeBytes(path(QStringLiteral("files/lib/Folvane.fvl")), "library");
 
     for (const char* title : {"a", "b"}) {
-        exportBook(QString::fromLatin1(title), QStringLiteral("packages"), 4);
-        exportBook(QString::fromLatin1(title), QStringLiteral("opf"), 5);
+        exportBook(QString::fromLatin1(title), QStringLiteral("packages"), ExportKind::AppFolder);
+        exportBook(QString::fromLatin1(title), QStringLiteral("opf"), ExportKind::CalibreFolder);
     }
-    exportBook(QStringLiteral("c"), QStringLiteral("packages/s"), 4);
-    exportBook(QStringLiteral("c"), QStringLiteral("opf/s"), 5);
-    exportBook(QStringLiteral("x"), QStringLiteral("packages/lib"), 4);
-    exportBook(QStringLiteral("x"), QStringLiteral("opf/lib"), 5);
+    exportBook(QStringLiteral("c"), QStringLiteral("packages/s"), ExportKind::AppFolder);
+    exportBook(QStringLiteral("c"), QStringLiteral("opf/s"), ExportKind::CalibreFolder);
+    exportBook(QStringLiteral("x"), QStringLiteral("packages/lib"), ExportKind::AppFolder);
+    exportBook(QStringLiteral("x"), QStringLiteral("opf/lib"), ExportKind::CalibreFolder);
     writeBytes(path(QStringLiteral("packages/lib/Folvane.fvl")), "library");
     writeBytes(path(QStringLiteral("opf/lib/Folvane.fvl")), "library");
 

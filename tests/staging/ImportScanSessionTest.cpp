@@ -42,16 +42,16 @@ enum class Action { Scan, Import, Convert, EndImport, EndConversion };
 
 } // namespace
 
-class ScanSession : public importfixtures::FolderTest {
+// The fixture is the session's host: it counts the ends and keeps what was
+// staged, in the order it came.
+class ScanSession : public importfixtures::FolderTest, public ImportScanSession::Host {
 protected:
     void SetUp() override
     {
         FolderTest::SetUp();
         writeEpub(path(QStringLiteral("books/a.epub")));
         writeEpub(path(QStringLiteral("books/b.epub")));
-        session = std::make_unique<ImportScanSession>(nullptr);
-        session->endedHandler = [this] { ++ended; };
-        session->stagedHandler = [this](const QList<DBResourceForImportRef>& items) { staged.append(items); };
+        session = std::make_unique<ImportScanSession>(nullptr, *this);
     }
     void TearDown() override { session.reset(); }
 
@@ -84,6 +84,13 @@ protected:
     {
         return QTest::qWaitFor([&] { return session->state() == State::Idle; }, 20000);
     }
+
+    void scanProgress(const ImportScan::Progress&) override {}
+    void scanStaged(const QList<DBResourceForImportRef>& items) override { staged.append(items); }
+    void scanClearsRows() override {}
+    void scanStarting() override {}
+    void scanEnded() override { ++ended; }
+    void otherLibraryUnreadable() override {}
 
     std::unique_ptr<ImportScanSession> session;
     int ended = 0;
@@ -125,7 +132,7 @@ TEST_F(ScanSession, EachStartInEachState)
         {State::Converting, Action::EndConversion, Start::Started, State::Idle, false},
     };
     for (const Row& r : rows) {
-        session = std::make_unique<ImportScanSession>(nullptr);
+        session = std::make_unique<ImportScanSession>(nullptr, *this);
         SCOPED_TRACE(std::string("from ") + stateName(r.from) + ", action " + std::to_string(int(r.action)));
         enter(r.from);
         EXPECT_STREQ(startName(act(r.action)), startName(r.answer));

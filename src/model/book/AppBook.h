@@ -272,11 +272,11 @@ public:
     // "<its name>.fvbook"); otherwise status 1000 and nothing read.
     void deserialize(const FolderItem& folder) override;
     // A book built from a folder: a new empty metadata record, then the import.
-    AppBook(const FolderItem& folder, qint64 importKind);
+    AppBook(const FolderItem& folder, ImportSource importKind);
     // Imports again: a new metadata record, formats and annotations
     // emptied; reviews, localised copies and the record stay.
-    virtual void importFolder(const FolderItem& folder, qint64 importKind);
-    virtual FolderItem exportBook(const FolderItem& destination, qint64 exportKind);
+    virtual void importFolder(const FolderItem& folder, ImportSource importKind);
+    virtual FolderItem exportBook(const FolderItem& destination, ExportKind exportKind);
     // Replaces the metadata record (a book read from a folder takes its file's).
     void setBook(const ZNTEBookLib::ZNTEBookRef& book) { mBook = book; }
 
@@ -374,8 +374,9 @@ public:
     // (or none) Folder; extension "rtfd" RTFDPackage; an HTML book
     // (AppBookReaders::isEBookHTML) HTMLFolder; "Folvane.fvl" in it
     // AppLibrary; "<its own name>.fvbook" in it BookPackages; "metadata.opf"
-    // in it OPFFolder; else Folder. The folder walker takes kinds 11 and 12
-    // as one book file and opens 8 and 9 as books (AppBook(folder, kind)).
+    // in it OPFFolder; else Folder. The folder walker takes RTFDPackage and
+    // HTMLFolder as one book file and opens BookPackages and OPFFolder as
+    // books (AppBook(folder, kind)).
     static AppLocalization::wellKnownImportLocations bookDirectoryType(const FolderItem& folder);
 
     // Gives the metadata record a new archive consumer (AppBookReaders::

@@ -31,14 +31,14 @@ void reportUnsaved(const QString& words)
 }
 } // namespace
 
-AppBook::AppBook(const FolderItem& folder, qint64 importKind)
+AppBook::AppBook(const FolderItem& folder, ImportSource importKind)
     : mBook(std::make_shared<ZNTEBookLib::ZNTEBook>())
 {
     if (!AppBookFolder(*this).pp_import(folder, importKind))
         libraryError = 1000;
 }
 
-void AppBook::importFolder(const FolderItem& folder, qint64 importKind)
+void AppBook::importFolder(const FolderItem& folder, ImportSource importKind)
 {
     mBook = std::make_shared<ZNTEBookLib::ZNTEBook>();
     pp_book()->setLanguage(QString());
@@ -49,21 +49,21 @@ void AppBook::importFolder(const FolderItem& folder, qint64 importKind)
         libraryError = 1000;
 }
 
-FolderItem AppBook::exportBook(const FolderItem& destination, qint64 exportKind)
+FolderItem AppBook::exportBook(const FolderItem& destination, ExportKind exportKind)
 {
     return AppBookFolder(*this).exportBook(destination, exportKind);
 }
 
-bool AppBookFolder::pp_import(const FolderItem& folder, qint64 importKind)
+bool AppBookFolder::pp_import(const FolderItem& folder, ImportSource importKind)
 {
     if (folder.isNull() || !folder.isFolder())
         return true;
-    if (importKind == 0 || importKind == 8) {
+    if (importKind == ImportSource::Folder || importKind == ImportSource::BookPackages) {
         if (folder.child(folder.name() + QStringLiteral(".fvbook")).exists())
             return p_importFolderNative(folder);
-        else if (importKind == 0)
+        else if (importKind == ImportSource::Folder)
             p_importFolderCalibre(folder);
-    } else if (importKind == 9) {
+    } else if (importKind == ImportSource::OPFFolder) {
         p_importFolderCalibre(folder);
     }
     return true;
@@ -294,12 +294,12 @@ bool AppBookFolder::saveCoverJPEG(const QImage& picture, const FolderItem& file,
     return saveWhole(file, *bytes, error);
 }
 
-FolderItem AppBookFolder::exportBook(const FolderItem& destination, qint64 exportKind)
+FolderItem AppBookFolder::exportBook(const FolderItem& destination, ExportKind exportKind)
 {
     if (destination.isNull() || !destination.exists())
         return {};
     const FolderItem folder = destination.isFolder() ? destination : destination.parent();
-    if (exportKind == 0 || exportKind == 4 || exportKind == 5) {
+    if (exportWritesIntoFolder(exportKind)) {
         // A book whose file is gone is told, never written without it.
         const QStringList missing = pp_missingFormatFiles();
         if (!missing.isEmpty()) {
@@ -311,11 +311,11 @@ FolderItem AppBookFolder::exportBook(const FolderItem& destination, qint64 expor
         }
     }
     switch (exportKind) {
-    case 0:
+    case ExportKind::DiskFolder:
         return pp_exportFormatsToFolder(folder, nullptr) ? folder : FolderItem();
-    case 4:
+    case ExportKind::AppFolder:
         return p_exportFolderNative(folder);
-    case 5:
+    case ExportKind::CalibreFolder:
         return p_exportFolderCalibre(folder);
     default:
         return {};

@@ -72,7 +72,7 @@ public:
     // ---- Import (AppBookFolder.cpp) ----
     // Reads folder as importKind says into the book; false when the package
     // it names is no folder (nothing read then).
-    [[nodiscard]] bool pp_import(const FolderItem& folder, qint64 importKind);
+    [[nodiscard]] bool pp_import(const FolderItem& folder, ImportSource importKind);
     void p_importFolderCalibre(const FolderItem& folder);
     // False when the package is no folder.
     [[nodiscard]] bool p_importFolderNative(const FolderItem& bookFolder);
@@ -81,7 +81,7 @@ public:
     static void p_importFormatsLocalizedFromFolder(const FolderItem& folder, AppBook::FormatList& formats);
 
     // ---- Export (AppBookFolder.cpp, AppBookFolderPackage.cpp) ----
-    FolderItem exportBook(const FolderItem& destination, qint64 exportKind);
+    FolderItem exportBook(const FolderItem& destination, ExportKind exportKind);
     // The package into destination (or beside a file); its book folder, none
     // when it could not be written.
     FolderItem p_exportFolderNative(const FolderItem& destination);

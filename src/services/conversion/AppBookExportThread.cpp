@@ -31,7 +31,7 @@ void AppBookExportThread::setExportList(const QList<AppBookRef>& books)
     }
 }
 
-void AppBookExportThread::setExportLocation(qint64 location)
+void AppBookExportThread::setExportLocation(ExportKind location)
 {
     if (!isRunning())
         mmExportLocation = location;
@@ -185,9 +185,9 @@ void AppBookExportThread::pp_storeInLibrary(const AppDatabaseRef& library)
 void AppBookExportThread::pp_storeToLocal(const FolderItem& folder)
 {
     const QString label = folder.name();
-    // Locations 0, 4 and 5 write something; the others are asked for nothing.
-    const bool writes = mmExportLocation == 0 || mmExportLocation == 4 || mmExportLocation == 5;
-    if (mmExportLocation == 5)
+    // The folder styles write something; the others are asked for nothing.
+    const bool writes = exportWritesIntoFolder(mmExportLocation);
+    if (mmExportLocation == ExportKind::CalibreFolder)
         AppBookFolder::removeUnfinishedExports(folder); // folders a killed run was making
     while (!mmExportList.isEmpty()) {
         checkStop();

@@ -75,8 +75,8 @@ public:
     // (AppBook::bookExtendedInfo) in order; none are left out. Ignored while running.
     void setExportList(const QList<AppBookRef>& books);
 
-    qint64 exportLocation() const { return mmExportLocation; }
-    void setExportLocation(qint64 location); // stored as given; ignored while running
+    ExportKind exportLocation() const { return mmExportLocation; }
+    void setExportLocation(ExportKind location); // stored as given; ignored while running
 
     // The destination: a folder, a library, a cloud session, or none.
     // Ignored while running; an item that is not a folder, a null library
@@ -113,7 +113,7 @@ private:
     static void pp_handle(const AppBookRef& book, const QString& failure, const std::function<bool()>& step);
 
     QList<AppBookRef> mmExportList;
-    qint64 mmExportLocation = 0;
+    ExportKind mmExportLocation = ExportKind::DiskFolder;
     std::variant<std::monostate, FolderItem, AppDatabaseRef, ZNTWebServicesCoreLib::ZNTWSSessionCoreRef>
         mmExportDestination;
 };

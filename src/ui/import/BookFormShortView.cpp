@@ -149,8 +149,8 @@ BookFormShortView::PictureResult pictureResult(const QImage& picture, const QSiz
 
 // ---- The cover well
 
-BookFormCoverWell::BookFormCoverWell(QWidget* parent)
-    : ZNTImageWell(parent)
+BookFormCoverWell::BookFormCoverWell(Host& host, QWidget* parent)
+    : ZNTImageWell(parent), mHost(host)
 {
     hasBackColor = true;
     backColor = Qt::white;
@@ -182,14 +182,12 @@ void BookFormCoverWell::paintEvent(QPaintEvent* event)
 void BookFormCoverWell::dropEvent(QDropEvent* event)
 {
     event->acceptProposedAction();
-    if (dropHandler)
-        dropHandler(event->mimeData());
+    mHost.coverDropped(event->mimeData());
 }
 
 void BookFormCoverWell::contextMenuEvent(QContextMenuEvent* event)
 {
-    if (contextMenuHandler)
-        contextMenuHandler(event->globalPos());
+    mHost.coverMenuAsked(event->globalPos());
     event->accept();
 }
 
@@ -347,7 +345,7 @@ void BookFormShortView::pp_build()
     mLabelPages->hide();
     mLocks->setLocks(mLabelPages, L::left | L::top);
 
-    mBookCover = new BookFormCoverWell(this);
+    mBookCover = new BookFormCoverWell(*this, this);
     mBookCover->setGeometry(1, 1, 231, 300);
     mLocks->setLocks(mBookCover, L::left | L::top);
 
@@ -425,13 +423,14 @@ void BookFormShortView::pp_wire()
     for (QComboBox* box : {mComboAuthors, mComboPublisher, mComboLanguage, mComboType, mComboGenre, mComboCollection})
         connect(box, &QComboBox::editTextChanged, this, [this, box] { p_comboValueChanged(box); });
     connect(mSliderPages, &QSlider::valueChanged, this, [this](int value) { pp_sliderChanged(value); });
-    mBookCover->dropHandler = [this](const QMimeData* data) { coverDropped(data); };
-    mBookCover->contextMenuHandler = [this](const QPoint& at) {
-        QMenu menu(this);
-        buildCoverMenu(&menu);
-        if (!menu.actions().isEmpty())
-            coverMenuAction(ZNTMenuPopup::popUp(&menu, at));
-    };
+}
+
+void BookFormShortView::coverMenuAsked(const QPoint& globalPos)
+{
+    QMenu menu(this);
+    buildCoverMenu(&menu);
+    if (!menu.actions().isEmpty())
+        coverMenuAction(ZNTMenuPopup::popUp(&menu, globalPos));
 }
 
 void BookFormShortView::paintEvent(QPaintEvent*)

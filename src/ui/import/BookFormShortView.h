@@ -77,19 +77,26 @@ class ZNTComboTextField;
 
 // The form's cover well: the shown picture fitted into the well less 4
 // points each way and centred; while empty, white with the "dottedrect"
-// placeholder centred. Drops and the context menu go to the form; it takes
-// no keyboard focus.
+// placeholder centred. Drops and the context menu go to its host (the
+// form); it takes no keyboard focus.
 class BookFormCoverWell : public ZNTImageWell {
     Q_OBJECT
 public:
-    explicit BookFormCoverWell(QWidget* parent = nullptr);
+    // What the well hands on; the host outlives the well.
+    class Host {
+    public:
+        virtual ~Host() = default;
+        // What a drop on the well does with data.
+        virtual void coverDropped(const QMimeData* data) = 0;
+        // The well's context menu, asked for at globalPos.
+        virtual void coverMenuAsked(const QPoint& globalPos) = 0;
+    };
+
+    BookFormCoverWell(Host& host, QWidget* parent);
 
     // The fitted picture on show (none: the empty well).
     QImage shownPicture() const { return mShown; }
     void setShownPicture(const QImage& fitted);
-
-    std::function<void(const QMimeData*)> dropHandler;
-    std::function<void(const QPoint& globalPos)> contextMenuHandler;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -99,10 +106,11 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    Host& mHost;
     QImage mShown;
 };
 
-class BookFormShortView : public ZNTContainerControl {
+class BookFormShortView : public ZNTContainerControl, public BookFormCoverWell::Host {
     Q_OBJECT
 public:
     static constexpr QSize kDesignSize{553, 585};
@@ -143,8 +151,12 @@ public:
     // carrying out of a chosen entry (exposed so that tests need no person).
     void buildCoverMenu(QMenu* menu);
     void coverMenuAction(QAction* item);
+    // ---- The cover well's host
     // What a drop on the well does with data.
-    void coverDropped(const QMimeData* data);
+    void coverDropped(const QMimeData* data) override;
+    // Pops the menu buildCoverMenu builds up at globalPos and carries out
+    // the entry chosen.
+    void coverMenuAsked(const QPoint& globalPos) override;
 
     // ---- The controls (named as the form's design names them)
     QLabel* LabelTitle() const { return mLabelTitle; }

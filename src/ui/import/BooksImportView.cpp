@@ -1,4 +1,5 @@
 #include "ui/import/BooksImportView.h"
+#include "ui/import/BooksImportViewHosts.h"
 
 #include "base/AppLocalization.h"
 #include "base/ZNTBundledApp.h"
@@ -63,10 +64,10 @@ FolderItem folderItemOf(const QVariant& data)
 } // namespace
 
 BooksImportView::BooksImportView(const AppDatabaseRef& library, QWidget* parent)
-    : ZNTContainerControl(parent), mSourceDB(library)
+    : ZNTContainerControl(parent), mHosts(std::make_unique<Hosts>(*this)), mSourceDB(library)
 {
     resize(800, 520);
-    mSession = new ImportScanSession(library, this);
+    mSession = new ImportScanSession(library, *mHosts, this);
     mWeb = new ImportWebLookups(*this);
     mRun = std::make_unique<ImportRun>();
     pp_makeControls();
@@ -236,21 +237,43 @@ void BooksImportView::pp_makeControls()
             focused->clearFocus();
     };
 
-    // The session's scans.
-    mSession->progressHandler = [this](const ImportScan::Progress& progress) { pp_scanProgress(progress); };
-    mSession->stagedHandler = [this](const QList<DBResourceForImportRef>& items) { mRows->append(items); };
-    mSession->clearHandler = [this] { pp_removeAllRows(); };
-    mSession->startedHandler = [this] { pp_setBusy(true); };
-    mSession->endedHandler = [this] { p_UITaskDone(); };
-    mSession->failedHandler = [this] {
-        if (!mClosed)
-            dismiss();
-    };
-
     pp_makeConversionJob();
     mImportJob = new AppImportJob(this);
     mImportJob->reportHandler = [this](const AppImportJob::Report& report) { pp_importReport(report); };
     mImportJob->endedHandler = [this](const AppImportJob::Outcome& outcome) { pp_importBooksPostProc(outcome); };
+}
+
+// ---- The session's scans
+
+void BooksImportView::Hosts::scanProgress(const ImportScan::Progress& progress)
+{
+    mPane.pp_scanProgress(progress);
+}
+
+void BooksImportView::Hosts::scanStaged(const QList<DBResourceForImportRef>& items)
+{
+    mPane.mRows->append(items);
+}
+
+void BooksImportView::Hosts::scanClearsRows()
+{
+    mPane.pp_removeAllRows();
+}
+
+void BooksImportView::Hosts::scanStarting()
+{
+    mPane.pp_setBusy(true);
+}
+
+void BooksImportView::Hosts::scanEnded()
+{
+    mPane.p_UITaskDone();
+}
+
+void BooksImportView::Hosts::otherLibraryUnreadable()
+{
+    if (!mPane.mClosed)
+        mPane.dismiss();
 }
 
 // ---- Opening and closing

@@ -71,6 +71,7 @@
 #include "platform/gui/ZNTContainerControl.h"
 #include "ui/import/ImportConversionJob.h"
 #include "ui/import/ImportRows.h"
+#include "ui/import/ImportTuning.h"
 #include "ui/import/ImportWebLookups.h"
 #include "ui/shared/MenuItem.h"
 
@@ -183,7 +184,7 @@ public:
     bool isClosed() const { return mClosed; }
     int tasksEnded() const { return mTasksEnded; }
     // Import options for the next import (tests; the preferences otherwise).
-    void testOnlySetImportOptions(const std::function<void(AppBooksImportOptions&)>& adjust) { mAdjustOptions = adjust; }
+    void testOnlySetImportOptions(const ImportTuning& tuning) { mTuning = tuning; }
     AppImportJob* importJob() const { return mImportJob; }
 
     ZNTCoreList* ListImport() const { return mListImport; }
@@ -389,6 +390,9 @@ private:
     void pp_releaseSession();
     void pp_removeRowsOf(const QSet<qint64>& ids);
 
+    // What the pane's pieces ask of it (BooksImportViewHosts.h); made first.
+    class Hosts;
+    std::unique_ptr<Hosts> mHosts;
     AppDatabaseRef mSourceDB;
     ImportScanSession* mSession = nullptr;           // the pane's child, made first
     ImportWebLookups* mWeb = nullptr;                // the pane's child
@@ -404,7 +408,7 @@ private:
     struct ImportRun;
     std::unique_ptr<ImportRun> mRun;
     void pp_importBooksAsync(std::unique_ptr<ImportRun> run);
-    std::function<void(AppBooksImportOptions&)> mAdjustOptions;
+    ImportTuning mTuning;
 
     QStringList mLastProblems;
     QStringList mScansLookedIn;                      // the scans asked since the list last ended one

@@ -3,6 +3,7 @@
 // selected rows; the run is an ImportConversionJob; its end becomes rows
 // after the existing ones and one list of what was not converted.
 #include "ui/import/BooksImportView.h"
+#include "ui/import/BooksImportViewHosts.h"
 
 #include "base/ZNTBundledApp.h"
 #include "core/ErrorReport.h"
@@ -21,27 +22,37 @@ bool BooksImportView::isConverting() const
 
 void BooksImportView::pp_makeConversionJob()
 {
-    mConversion = new ImportConversionJob(this);
-    mConversion->beganHandler = [this](qint64 books) {
-        if (mClosed || !isConverting())
-            return;
-        p_handleProgressGUI(true, books);
-        if (mProgView)
-            pp_showProgressInfo(importText(QStringLiteral("Begin Conversion...")));
-    };
-    mConversion->convertingHandler = [this](const QString& title) {
-        if (!mClosed && mProgView)
-            pp_showProgressInfo(QStringLiteral("Converting ") + title + QStringLiteral("..."));
-    };
-    mConversion->noneSuitableHandler = [this] {
-        mSession->endConversion();
-        pp_setBusy(false);
-        p_updateReport();
-        ZNTApplicationLib::ZNTBundledApp::shared().localizedDialogAlert(
-            QStringLiteral("Sorry, there is no book suitable for conversion to the specified format"),
-            QStringLiteral("Please, check the book(s) in selection and try again"), QString(), window());
-    };
-    mConversion->endedHandler = [this](const ImportConversionJob::Outcome& outcome) { pp_conversionEnded(outcome); };
+    mConversion = new ImportConversionJob(*mHosts, this);
+}
+
+void BooksImportView::Hosts::conversionBegan(qint64 books)
+{
+    if (mPane.mClosed || !mPane.isConverting())
+        return;
+    mPane.p_handleProgressGUI(true, books);
+    if (mPane.mProgView)
+        mPane.pp_showProgressInfo(importText(QStringLiteral("Begin Conversion...")));
+}
+
+void BooksImportView::Hosts::conversionConverting(const QString& title)
+{
+    if (!mPane.mClosed && mPane.mProgView)
+        mPane.pp_showProgressInfo(QStringLiteral("Converting ") + title + QStringLiteral("..."));
+}
+
+void BooksImportView::Hosts::conversionNoneSuitable()
+{
+    mPane.mSession->endConversion();
+    mPane.pp_setBusy(false);
+    mPane.p_updateReport();
+    ZNTApplicationLib::ZNTBundledApp::shared().localizedDialogAlert(
+        QStringLiteral("Sorry, there is no book suitable for conversion to the specified format"),
+        QStringLiteral("Please, check the book(s) in selection and try again"), QString(), mPane.window());
+}
+
+void BooksImportView::Hosts::conversionEnded(const ImportConversionJob::Outcome& outcome)
+{
+    mPane.pp_conversionEnded(outcome);
 }
 
 void BooksImportView::pp_handleBooksConversion(const QString& format)

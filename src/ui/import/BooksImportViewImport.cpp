@@ -47,7 +47,7 @@ void BooksImportView::pp_importBooksAsync(std::unique_ptr<ImportRun> run)
         return;
     if (mSession->beginImport() != ImportScanSession::Start::Started)
         return;
-    AppImportJob::Request request = importJobRequest(mSourceDB, mAdjustOptions, QStringLiteral("BooksImportView"));
+    AppImportJob::Request request = importJobRequest(mSourceDB, mTuning, QStringLiteral("BooksImportView"));
     request.itemIds = QList<qint64>(run->ids.crbegin(), run->ids.crend());
     request.readItems = [database = mSession->database()](const QList<qint64>& ids) {
         return database->resourcesWithIds(ids);

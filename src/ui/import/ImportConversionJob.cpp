@@ -55,7 +55,7 @@ struct ImportConversionJob::Run {
     }
 };
 
-ImportConversionJob::ImportConversionJob(QObject* parent) : QObject(parent) {}
+ImportConversionJob::ImportConversionJob(Host& host, QObject* parent) : QObject(parent), mHost(host) {}
 
 ImportConversionJob::~ImportConversionJob() = default;
 
@@ -68,8 +68,8 @@ AppBookConversionThread* ImportConversionJob::thread()
     mThread->reportHandler = [this](const AppBookConversionThread::Report& report) {
         std::visit(Overloaded{
                        [&](const AppBookConversionThread::Converting& converting) {
-                           if (isRunning() && convertingHandler)
-                               convertingHandler(converting.title);
+                           if (isRunning())
+                               mHost.conversionConverting(converting.title);
                        },
                    },
                    report);
@@ -117,8 +117,7 @@ void ImportConversionJob::pp_prepare()
         run->sources.append(pair.first);
     if (run->sources.isEmpty()) {
         run->ended = true;
-        if (noneSuitableHandler)
-            noneSuitableHandler();
+        mHost.conversionNoneSuitable();
         return;
     }
 
@@ -151,8 +150,8 @@ void ImportConversionJob::pp_prepare()
 
 void ImportConversionJob::pp_begin()
 {
-    if (isRunning() && beganHandler)
-        beganHandler(mRun->sources.size());
+    if (isRunning())
+        mHost.conversionBegan(mRun->sources.size());
 }
 
 // Finished and Killed alike: the files converted so far, in the order of
@@ -183,8 +182,7 @@ void ImportConversionJob::pp_ended(bool killed)
         outcome.lines.append(path + QStringLiteral(": ")
                              + importText(QStringLiteral("converted, but not readable as a book")));
     outcome.reports = run->reports;
-    if (endedHandler)
-        endedHandler(outcome);
+    mHost.conversionEnded(outcome);
 }
 
 bool ImportConversionJob::stop()

@@ -12,9 +12,10 @@
 // is needed. Nothing the worker touches belongs to the job, so a closing
 // owner can let a run go without waiting for it (abandon).
 //
-// Exactly one of noneSuitableHandler (no book can reach the format; nothing
-// ran) and endedHandler per start, unless abandoned or stopped while the
-// books are still being made (stop answers true then). Event-loop thread.
+// The job reports to its Host: exactly one of conversionNoneSuitable (no
+// book can reach the format; nothing ran) and conversionEnded per start,
+// unless abandoned or stopped while the books are still being made (stop
+// answers true then). Event-loop thread.
 
 #include "services/conversion/AppBookConversionThread.h"
 #include "core/ErrorReport.h"
@@ -23,7 +24,6 @@
 #include <QList>
 #include <QObject>
 #include <QStringList>
-#include <functional>
 #include <memory>
 
 class ImportConversionJob : public QObject {
@@ -36,7 +36,21 @@ public:
         bool killed = false;
     };
 
-    explicit ImportConversionJob(QObject* parent = nullptr);
+    // Whom a run reports to (the import pane's wiring, a test's stand-in);
+    // it outlives the job. Calls come on the event loop, from the job.
+    class Host {
+    public:
+        virtual ~Host() = default;
+        // The run began on the thread with this many books.
+        virtual void conversionBegan(qint64 books) = 0;
+        // The thread took the book of that title.
+        virtual void conversionConverting(const QString& title) = 0;
+        // No book can reach the format: nothing ran.
+        virtual void conversionNoneSuitable() = 0;
+        virtual void conversionEnded(const Outcome& outcome) = 0;
+    };
+
+    explicit ImportConversionJob(Host& host, QObject* parent = nullptr);
     ~ImportConversionJob() override;
 
     // The conversion thread, made at the first call (its destination is
@@ -55,17 +69,13 @@ public:
     // waiting for it; nothing more is reported.
     void abandon();
 
-    std::function<void(qint64 books)> beganHandler;
-    std::function<void(const QString& title)> convertingHandler;
-    std::function<void()> noneSuitableHandler;
-    std::function<void(const Outcome& outcome)> endedHandler;
-
 private:
     struct Run;
     void pp_prepare();
     void pp_begin();
     void pp_ended(bool killed);
 
+    Host& mHost;
     AppBookConversionThread* mThread = nullptr;
     std::shared_ptr<Run> mRun;                       // the running (or last) run; shared with the worker
 };

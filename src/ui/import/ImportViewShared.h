@@ -9,12 +9,12 @@
 #include "services/import/AppImportJob.h"
 #include "ui/controls/ZNTControlDrawing.h"
 #include "ui/import/ImportTexts.h"
+#include "ui/import/ImportTuning.h"
 #include "ui/shared/AppShell.h"
 #include "ui/shared/MenuItem.h"
 
 #include <QHash>
 #include <QImage>
-#include <functional>
 
 // The application's picture of that name fitted to side x side; none when
 // it cannot be read. Kept per name and side.
@@ -43,9 +43,8 @@ inline const MenuItem* importMenuEntryOf(const MenuItemRef& menu, const QAction*
 }
 
 // A request into library with the duplicate check, the user's copyFiles
-// (then adjust's changes, for tests) and the application's notices.
-inline AppImportJob::Request importJobRequest(const AppDatabaseRef& library,
-                                              const std::function<void(AppBooksImportOptions&)>& adjust,
+// (then tuning's changes, for tests) and the application's notices.
+inline AppImportJob::Request importJobRequest(const AppDatabaseRef& library, const ImportTuning& tuning,
                                               const QString& reporter)
 {
     AppImportJob::Request request;
@@ -55,8 +54,7 @@ inline AppImportJob::Request importJobRequest(const AppDatabaseRef& library,
             request.options.copyFiles = shell->preferences()->copyFiles();
         request.notices = shell->notificationCenter();
     }
-    if (adjust)
-        adjust(request.options);
+    tuning.applyTo(request.options);
     request.checkDuplicates = true;
     request.failureMessage = importText(QStringLiteral("Some books could not be imported."));
     request.reporter = reporter;

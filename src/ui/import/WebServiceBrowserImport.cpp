@@ -104,7 +104,7 @@ void WebServiceBrowserView::pp_startImport(QList<DBResourceForImportRef> items, 
     QPointer<WebServiceBrowserView> self(this);
     const QString service = BrowserWorker::serviceName(session);
 
-    AppImportJob::Request request = importJobRequest(mSourceDB, mAdjustOptions, QStringLiteral("WebServiceBrowserView"));
+    AppImportJob::Request request = importJobRequest(mSourceDB, mTuning, QStringLiteral("WebServiceBrowserView"));
     request.readFailures = [shared] {
         QMutexLocker locker(&shared->mutex);
         return shared->failures;

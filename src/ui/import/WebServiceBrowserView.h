@@ -48,6 +48,7 @@
 #include "services/import/AppImportJob.h"
 #include "staging/AppImportDatabase.h"
 #include "staging/DBResourceForImport.h"
+#include "ui/import/ImportTuning.h"
 #include "ui/shared/MenuItem.h"
 #include "webservices/core/ZNTWSSessionCore.h"
 
@@ -156,7 +157,8 @@ public:
     MenuItemRef rowMenu();
     bool rowMenuAction(const MenuItem& chosen);
     bool optionsMenuAction(const MenuItem& chosen);
-    void testOnlySetImportOptions(const std::function<void(AppBooksImportOptions&)>& adjust) { mAdjustOptions = adjust; }
+    // Import options for the next import (tests; the preferences otherwise).
+    void testOnlySetImportOptions(const ImportTuning& tuning) { mTuning = tuning; }
     AppImportJob* importJob() const { return mImportJob; }
 
     ZNTCoreList* ListBrowser() const { return mListBrowser; }
@@ -233,7 +235,7 @@ private:
     bool mPendingLast = false;                       // the listing's last page came
     bool mDrainArmed = false;
     std::unique_ptr<ImportRun> mImport;
-    std::function<void(AppBooksImportOptions&)> mAdjustOptions;
+    ImportTuning mTuning;
     QPointer<QWidget> mHostWindow;
     QTimer* mSlideTimer = nullptr;
     int mSlideTarget = 0;

@@ -124,7 +124,7 @@ LibraryBookJobs::LibraryBookJobs(QWidget* window, FloatingViews& views)
 {
     mConversionThread->setObjectName(QStringLiteral("ConversionThread"));
     mExportThread->setObjectName(QStringLiteral("AppBookExporter"));
-    mExportThread->setExportLocation(0);
+    mExportThread->setExportLocation(ExportKind::DiskFolder);
     pp_bindThreads();
 }
 
@@ -390,7 +390,7 @@ void LibraryBookJobs::pp_beginCloudExport(const QList<qint64>& ids, qint64 locat
     // The job is taken now: a second request waits for the sign-in and the run.
     auto job = std::make_shared<ExportJob>();
     mExportJob = job;
-    storage->sessionFor(CloudStorage::typeOfLocation(location), mWindow,
+    storage->sessionFor(CloudStorage::typeOfLocation(exportKindOf(location)), mWindow,
                         [this, job, ids, location](const ZNTWebServicesCoreLib::ZNTWSSessionCoreRef& session) {
                             if (mExportJob != job)
                                 return;
@@ -423,7 +423,7 @@ void LibraryBookJobs::pp_runExport(const std::shared_ptr<ExportJob>& job, const 
         }
         job->db = db;
         mExportThread->setExportList(books);
-        mExportThread->setExportLocation(location);
+        mExportThread->setExportLocation(exportKindOf(location));
         destination(*mExportThread, db);
         mExportThread->start();
     });

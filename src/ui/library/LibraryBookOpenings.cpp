@@ -63,7 +63,7 @@ void LibraryBookOpenings::showImportPane(const AppDatabaseRef& library, qint64 k
 void LibraryBookOpenings::showCloudBrowser(qint64 kind, const QSize& size)
 {
     if (CloudStorage* storage = CloudStorage::instance())
-        storage->displayImportBrowser(library ? library() : nullptr, kind, mWindow, size);
+        storage->displayImportBrowser(library ? library() : nullptr, importSourceOf(kind), mWindow, size);
 }
 
 void LibraryBookOpenings::read(const AppBookRef& book)

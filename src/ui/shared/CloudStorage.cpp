@@ -1,10 +1,19 @@
 #include "ui/shared/CloudStorage.h"
 
-qint64 CloudStorage::typeOfLocation(qint64 location)
+qint64 CloudStorage::typeOfLocation(ExportKind kind)
 {
-    if (location == 2)
-        return kDropbox;
-    if (location == 3)
-        return kGoogleDrive;
-    return 0;
+    switch (kind) {
+    case ExportKind::Dropbox: return kDropbox;
+    case ExportKind::GoogleDrive: return kGoogleDrive;
+    default: return 0;
+    }
+}
+
+qint64 CloudStorage::typeOfLocation(ImportSource source)
+{
+    switch (source) {
+    case ImportSource::Dropbox: return kDropbox;
+    case ImportSource::GoogleDrive: return kGoogleDrive;
+    default: return 0;
+    }
 }

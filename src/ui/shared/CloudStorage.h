@@ -13,13 +13,15 @@
 // signed in, the sign-in sheet shows window-modal over window, and then
 // runs when the sheet has closed. then does not run once window is gone.
 //
-// displayImportBrowser(library, kind, window, size): the cloud import
-// browser of kind (2 Dropbox, 3 Google Drive) for library over window;
-// false when there is none to show (nothing opens).
+// displayImportBrowser(library, source, window, size): the cloud import
+// browser of source (Dropbox, GoogleDrive) for library over window; false
+// when there is none to show (nothing opens).
 //
 // Event-loop thread only. The sessions block their caller: use them on
 // workers (the export thread, a browser's workers).
 
+#include "base/ExportKind.h"
+#include "base/ImportSource.h"
 #include "library/AppDatabaseRef.h"
 #include "ui/shared/InstalledInterface.h"
 #include "webservices/core/ZNTWSSessionCore.h"
@@ -39,10 +41,11 @@ public:
     virtual ~CloudStorage() = default;
 
     virtual void sessionFor(qint64 type, QWidget* window, SessionHandler then) = 0;
-    virtual bool displayImportBrowser(const AppDatabaseRef& library, qint64 kind, QWidget* window,
+    virtual bool displayImportBrowser(const AppDatabaseRef& library, ImportSource source, QWidget* window,
                                       const QSize& size) = 0;
 
-    // The cloud type of an export location (2 Dropbox, 3 Google Drive) or
-    // an import kind (the same numbers); 0 for any other.
-    static qint64 typeOfLocation(qint64 location);
+    // The cloud type of an export into the cloud store or an import from
+    // it (Dropbox, GoogleDrive); 0 for any other.
+    static qint64 typeOfLocation(ExportKind kind);
+    static qint64 typeOfLocation(ImportSource source);
 };

@@ -191,7 +191,7 @@ TEST_F(BookConsumer, AttachedToTheMainFileAfterAnOpfFolderImport)
     described.setTitle("From the OPF");
     ASSERT_TRUE(ZNTEBookLib::bookMetadataToOPFFile(described, FolderItem(folder + "/metadata.opf"), "cover.jpg"));
 
-    AppBook book(FolderItem(folder), qint64(AppLocalization::wellKnownImportLocations::OPFFolder));
+    AppBook book(FolderItem(folder), AppLocalization::wellKnownImportLocations::OPFFolder);
     EXPECT_EQ(book.label(), QString("From the OPF")) << "the OPF file describes the book; the archive is not parsed";
     ASSERT_EQ(sourceOf(book.book()), FolderItem(novel));
     const auto title = book.book()->archiveConsumer()->extract(QStringLiteral("title.txt"));

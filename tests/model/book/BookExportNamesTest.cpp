@@ -12,6 +12,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QTextBoundaryFinder>
+#include <optional>
 
 namespace {
 
@@ -143,22 +144,22 @@ TEST_F(BookExport, LongTitlesExportInEveryLayout)
         book->book()->setIndexInOwnerCollection(3);
 
         // Plain: the library's name without its id suffix.
-        ASSERT_EQ(book->exportBook(out, 0), out);
+        ASSERT_EQ(book->exportBook(out, ExportKind::DiskFolder), out);
         EXPECT_TRUE(QFile::exists(out.path() + u'/' + libraryName.chopped(8) + QStringLiteral(".epub")));
 
         // Package: read back with the whole title.
-        const FolderItem package = book->exportBook(out, 4);
+        const FolderItem package = book->exportBook(out, ExportKind::AppFolder);
         ASSERT_FALSE(package.isNull());
         EXPECT_TRUE(QFile::exists(package.path() + u'/' + package.name() + QStringLiteral(".fvbook/metadata.plist")));
-        EXPECT_EQ(AppBook(package, 8).book()->title(), t.title);
+        EXPECT_EQ(AppBook(package, ImportSource::BookPackages).book()->title(), t.title);
 
         // Calibre-style, series in the name: read back from metadata.opf.
-        const FolderItem calibre = book->exportBook(out, 5);
+        const FolderItem calibre = book->exportBook(out, ExportKind::CalibreFolder);
         ASSERT_FALSE(calibre.isNull());
         EXPECT_LE(calibre.name().toUtf8().size(), AppFileNames::kMaxNameBytes);
-        EXPECT_EQ(AppBook(calibre, 9).book()->title(), t.title);
+        EXPECT_EQ(AppBook(calibre, ImportSource::OPFFolder).book()->title(), t.title);
         // Again: the taken name gets its number within the limit.
-        const FolderItem again = book->exportBook(out, 5);
+        const FolderItem again = book->exportBook(out, ExportKind::CalibreFolder);
         ASSERT_FALSE(again.isNull());
         EXPECT_NE(again, calibre);
 
@@ -183,8 +184,9 @@ TEST_F(BookExport, EveryExportReportsFailureAsFailure)
     auto book = bookWith("Dune", "en", {"Ann Lee"});
     book->resource()->setId(42);
     book->addFormat(formatOfFile(outsidePath("lib/Dune_42.epub")));
-    struct Row { const char* why; qint64 kind; };
-    const Row rows[] = {{"plain", 0}, {"package", 4}, {"Calibre-style", 5}};
+    struct Row { const char* why; ExportKind kind; };
+    const Row rows[] = {{"plain", ExportKind::DiskFolder}, {"package", ExportKind::AppFolder},
+                        {"Calibre-style", ExportKind::CalibreFolder}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
         EXPECT_TRUE(book->exportBook(readOnly, r.kind).isNull());
@@ -198,11 +200,11 @@ TEST_F(BookExport, LinksAtTheDestinationAreNeverFollowed)
 {
     const QString victim = outsidePath("victim");
     const QString kept = writeFile(outsidePath("kept/file"), "keep me");
-    struct Row { const char* why; const char* name; qint64 kind; const char* exchange; };
+    struct Row { const char* why; const char* name; std::optional<ExportKind> kind; const char* exchange; };
     const Row rows[] = {
-        {"plain layout, a format file's name", "Dune.epub", 0, nullptr},
-        {"collection exchange file", "Dune.fvser", -1, "collection"},
-        {"contributor exchange file", "Dune.fvcnt", -1, "contributor"},
+        {"plain layout, a format file's name", "Dune.epub", ExportKind::DiskFolder, nullptr},
+        {"collection exchange file", "Dune.fvser", std::nullopt, "collection"},
+        {"contributor exchange file", "Dune.fvcnt", std::nullopt, "contributor"},
     };
     for (const Row& r : rows) {
         for (const QString& linkTarget : {victim, kept}) {
@@ -211,11 +213,11 @@ TEST_F(BookExport, LinksAtTheDestinationAreNeverFollowed)
             const FolderItem out(target("out"));
             ASSERT_TRUE(QFile::link(linkTarget, out.path() + u'/' + QLatin1String(r.name)));
             FolderItem written;
-            if (r.kind >= 0) {
+            if (r.kind) {
                 auto book = bookWith("Dune");
                 book->resource()->setId(42);
                 book->addFormat(formatOfFile(outsidePath("lib/Dune_42.epub")));
-                written = book->exportBook(out, r.kind);
+                written = book->exportBook(out, *r.kind);
             } else if (QLatin1String(r.exchange) == QLatin1String("collection")) {
                 written = AppBookCollection(QStringLiteral("Dune")).exportTo(out);
             } else {
@@ -237,7 +239,7 @@ TEST_F(BookExport, LinksAtTheDestinationAreNeverFollowed)
     pngBuffer.open(QIODevice::WriteOnly);
     picture.save(&pngBuffer, "PNG");
     book->book()->setCover(png);
-    const FolderItem first = book->exportBook(FolderItem(target("out")), 4);
+    const FolderItem first = book->exportBook(FolderItem(target("out")), ExportKind::AppFolder);
     ASSERT_FALSE(first.isNull());
     for (const char* planted : {"Same.fvbook/cover.jpg", "Books"}) {
         SCOPED_TRACE(planted);
@@ -245,7 +247,7 @@ TEST_F(BookExport, LinksAtTheDestinationAreNeverFollowed)
         QDir(path).removeRecursively();
         QFile::remove(path);
         ASSERT_TRUE(QFile::link(victim, path));
-        EXPECT_TRUE(book->exportBook(FolderItem(outsidePath("out")), 4).isNull());
+        EXPECT_TRUE(book->exportBook(FolderItem(outsidePath("out")), ExportKind::AppFolder).isNull());
         EXPECT_FALSE(QFileInfo::exists(victim));
         EXPECT_TRUE(QFileInfo(path).isSymLink()) << "the link itself is left alone";
         QFile::remove(path);
@@ -254,7 +256,7 @@ TEST_F(BookExport, LinksAtTheDestinationAreNeverFollowed)
     // A Calibre-style folder name taken by a dangling link: the next name.
     QDir(outsidePath("out")).removeRecursively();
     ASSERT_TRUE(QFile::link(victim, target("out") + QStringLiteral("/Dune")));
-    const FolderItem calibre = bookWith("Dune")->exportBook(FolderItem(outsidePath("out")), 5);
+    const FolderItem calibre = bookWith("Dune")->exportBook(FolderItem(outsidePath("out")), ExportKind::CalibreFolder);
     EXPECT_EQ(calibre.name(), QStringLiteral("Dune_1"));
     EXPECT_FALSE(QFileInfo::exists(victim));
     EXPECT_EQ(entriesOutside({"out", "lib", "kept"}), QStringList());
@@ -282,7 +284,7 @@ TEST_F(BookExport, PlainLayoutKeepsTheFilesOwnName)
         if (r.id > 0)
             book->resource()->setId(r.id);
         book->addFormat(formatOfFile(outsidePath("lib/") + QLatin1String(r.file)));
-        ASSERT_EQ(book->exportBook(out, 0), out);
+        ASSERT_EQ(book->exportBook(out, ExportKind::DiskFolder), out);
         EXPECT_EQ(QDir(out.path()).entryList(QDir::Files), QStringList{QString::fromUtf8(r.exported)});
         QDir(outsidePath("lib")).removeRecursively();
     }
@@ -299,8 +301,8 @@ TEST_F(BookExport, CalibreStyleFolderWithoutABookFileImportsAsThatBook)
     for (const char* name : {"metadata.opf", "cover.jpg"})
         ASSERT_TRUE(QFile::copy(testDataPath(FV_TEST_DATA_DIR, QStringLiteral("paper_book/") + QLatin1String(name)),
                                 theirs + u'/' + QLatin1String(name)));
-    for (qint64 kind : {0, 9}) {
-        SCOPED_TRACE(kind);
+    for (ImportSource kind : {ImportSource::Folder, ImportSource::OPFFolder}) {
+        SCOPED_TRACE(importSourceCode(kind));
         AppBook paper(FolderItem(theirs), kind);
         EXPECT_EQ(paper.book()->title(), QStringLiteral("A Field Guide to Mosses"));
         EXPECT_EQ(paper.book()->authors(), QStringList{QStringLiteral("Ada Moor")});
@@ -324,10 +326,10 @@ TEST_F(BookExport, CalibreStyleFolderWithoutABookFileImportsAsThatBook)
     buffer.open(QIODevice::WriteOnly);
     cover.save(&buffer, "PNG");
     book->book()->setCover(bytes);
-    const FolderItem folder = book->exportBook(FolderItem(target("ours")), 5);
+    const FolderItem folder = book->exportBook(FolderItem(target("ours")), ExportKind::CalibreFolder);
     ASSERT_FALSE(folder.isNull());
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), (QStringList{"cover.jpg", "metadata.opf"}));
-    AppBook back(folder, 0);
+    AppBook back(folder, ImportSource::Folder);
     EXPECT_EQ(back.book()->title(), QStringLiteral("Herbarium"));
     EXPECT_EQ(back.book()->authors(), QStringList{QStringLiteral("Bo Chen")});
     EXPECT_EQ(back.book()->category(), QStringLiteral("Botany;Plants"));

@@ -98,7 +98,7 @@ TEST_F(BookFileSaves, ACalibreStyleExportOntoAFullDiskMakesNoEmptyFilesAndSaysWh
     ScopedErrorCapture reports;
     {
         const ScopedDiskFault full(target);
-        EXPECT_TRUE(reviewedBook(QStringLiteral("Dune"))->exportBook(FolderItem(target), 5).isNull());
+        EXPECT_TRUE(reviewedBook(QStringLiteral("Dune"))->exportBook(FolderItem(target), ExportKind::CalibreFolder).isNull());
     }
     EXPECT_TRUE(QDir(target + QStringLiteral("/Dune")).entryList(QDir::Files | QDir::Hidden).isEmpty())
         << "no empty cover.jpg or metadata.opf";

@@ -203,16 +203,16 @@ TEST_F(BookPackage, PlainExportPutsTheFilesStraightIntoTheFolder)
     const QString target = outsidePath("plain");
     QDir().mkpath(target);
     auto book = richBook("Dune");
-    EXPECT_EQ(book->exportBook(FolderItem(target), 0), FolderItem(target));
+    EXPECT_EQ(book->exportBook(FolderItem(target), ExportKind::DiskFolder), FolderItem(target));
     EXPECT_EQ(entriesBelow(target), (QStringList{"Dune.epub", "Dune.pdf", "de", "de/de.epub"}));
-    for (qint64 kind : {1, 2, 3, 7})
-        EXPECT_TRUE(book->exportBook(FolderItem(target), kind).isNull()) << kind;
+    for (ExportKind kind : {ExportKind::AppLibrary, ExportKind::Dropbox, ExportKind::GoogleDrive, exportKindOf(7)})
+        EXPECT_TRUE(book->exportBook(FolderItem(target), kind).isNull()) << exportKindCode(kind);
     EXPECT_EQ(entriesBelow(target).size(), 4) << "other kinds write nothing";
     // A file as destination writes beside it.
-    EXPECT_EQ(book->exportBook(FolderItem(target + "/Dune.epub"), 0), FolderItem(target));
+    EXPECT_EQ(book->exportBook(FolderItem(target + "/Dune.epub"), ExportKind::DiskFolder), FolderItem(target));
 
     // Read back (kind 0, no package, no OPF): the formats without metadata.
-    AppBook back(FolderItem(target), 0);
+    AppBook back(FolderItem(target), ImportSource::Folder);
     EXPECT_EQ(back.availableFormats().size(), 2);
     EXPECT_TRUE(back.availableReviews().isEmpty());
 }
@@ -225,7 +225,7 @@ TEST_F(BookPackage, CalibreStyleRoundTripWithCoverAndReviews)
     book->book()->setOwnerCollection("Dune Chronicles");
     book->book()->setIndexInOwnerCollection(1);
     book->book()->setType("comic");
-    const FolderItem folder = book->exportBook(FolderItem(target), 5);
+    const FolderItem folder = book->exportBook(FolderItem(target), ExportKind::CalibreFolder);
     EXPECT_EQ(folder.name(), QString("Dune[Dune Chronicles-001 ]"));
     EXPECT_EQ(entriesBelow(folder.path()), (QStringList{"Dune.epub", "Dune.pdf", "cover.jpg", "de", "de/de.epub",
                                                         "metadata.opf", "reviews.plist"}));
@@ -233,7 +233,7 @@ TEST_F(BookPackage, CalibreStyleRoundTripWithCoverAndReviews)
 
     auto holder = bookWith("Earlier");
     holder->addReview(std::make_shared<DBReviews>(QStringLiteral("Held before")));
-    holder->importFolder(folder, 9);
+    holder->importFolder(folder, ImportSource::OPFFolder);
     EXPECT_EQ(holder->book()->title(), QString("Dune"));
     EXPECT_EQ(holder->book()->authors(), (QStringList{"Ann Lee", "Bo Chen"}));
     EXPECT_EQ(holder->book()->ownerCollection(), QString("Dune Chronicles"));
@@ -251,29 +251,29 @@ TEST_F(BookPackage, CalibreStyleRoundTripWithCoverAndReviews)
     // Without a series the folder is the title alone; a second book of that
     // title gets its own folder.
     auto plain = bookWith("Dune");
-    EXPECT_EQ(plain->exportBook(FolderItem(target), 5).name(), QString("Dune"));
-    EXPECT_EQ(bookWith("Dune")->exportBook(FolderItem(target), 5).name(), QString("Dune_1"));
+    EXPECT_EQ(plain->exportBook(FolderItem(target), ExportKind::CalibreFolder).name(), QString("Dune"));
+    EXPECT_EQ(bookWith("Dune")->exportBook(FolderItem(target), ExportKind::CalibreFolder).name(), QString("Dune_1"));
     auto noReviews = bookWith("Quiet");
-    EXPECT_FALSE(QFile::exists(noReviews->exportBook(FolderItem(target), 5).path() + "/reviews.plist"));
+    EXPECT_FALSE(QFile::exists(noReviews->exportBook(FolderItem(target), ExportKind::CalibreFolder).path() + "/reviews.plist"));
 }
 
 TEST_F(BookPackage, ImportKindsChooseTheReader)
 {
     const QString target = outsidePath("kinds");
     QDir().mkpath(target);
-    const FolderItem package = richBook("Pkg")->exportBook(FolderItem(target), 4);
+    const FolderItem package = richBook("Pkg")->exportBook(FolderItem(target), ExportKind::AppFolder);
     EXPECT_EQ(package.name(), QString("Pkg"));
-    EXPECT_EQ(AppBook(package, 0).book()->title(), QString("Pkg"));
-    EXPECT_EQ(AppBook(package, 8).book()->title(), QString("Pkg"));
-    EXPECT_TRUE(AppBook(package, 4).book()->title().isEmpty()) << "other kinds read nothing";
-    const FolderItem calibre = richBook("Cal")->exportBook(FolderItem(target), 5);
-    EXPECT_TRUE(AppBook(calibre, 8).book()->title().isEmpty());
-    EXPECT_EQ(AppBook(calibre, 0).book()->title(), QString("Cal"));
+    EXPECT_EQ(AppBook(package, ImportSource::Folder).book()->title(), QString("Pkg"));
+    EXPECT_EQ(AppBook(package, ImportSource::BookPackages).book()->title(), QString("Pkg"));
+    EXPECT_TRUE(AppBook(package, ImportSource::AppLibrary).book()->title().isEmpty()) << "other kinds read nothing";
+    const FolderItem calibre = richBook("Cal")->exportBook(FolderItem(target), ExportKind::CalibreFolder);
+    EXPECT_TRUE(AppBook(calibre, ImportSource::BookPackages).book()->title().isEmpty());
+    EXPECT_EQ(AppBook(calibre, ImportSource::Folder).book()->title(), QString("Cal"));
     // Hidden entries are passed over.
     QDir().mkpath(calibre.path() + "/.hidden");
     writeFile(calibre.path() + "/.hidden/x.epub", "x");
     writeFile(calibre.path() + "/.secret.epub", "x");
-    EXPECT_EQ(AppBook(calibre, 9).availableFormats().size(), 2);
+    EXPECT_EQ(AppBook(calibre, ImportSource::OPFFolder).availableFormats().size(), 2);
 }
 
 TEST_F(BookPackage, HostileSeriesNamesStayInsideTheTarget)
@@ -286,7 +286,7 @@ TEST_F(BookPackage, HostileSeriesNamesStayInsideTheTarget)
         auto book = bookWith("T");
         book->book()->setOwnerCollection(series);
         book->book()->setIndexInOwnerCollection(2);
-        const FolderItem folder = book->exportBook(FolderItem(target), 5);
+        const FolderItem folder = book->exportBook(FolderItem(target), ExportKind::CalibreFolder);
         ASSERT_FALSE(folder.isNull());
         EXPECT_EQ(folder.parent(), FolderItem(target));
         EXPECT_EQ(entriesBelow(outsidePath(".")).filter(QRegularExpression("^(?!series)")).size(), 0);

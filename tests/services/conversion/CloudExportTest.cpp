@@ -129,7 +129,7 @@ TEST_F(CloudExportTest, EveryExistingFileGoesToDropboxLastBookFirst)
         });
         const auto session = standIn.signedIn();
         thread.setExportList(books);
-        thread.setExportLocation(2);
+        thread.setExportLocation(ExportKind::Dropbox);
         thread.setExportDestination(session);
         ASSERT_EQ(thread.exportDestinationSession(), session);
 

@@ -211,7 +211,7 @@ TEST_F(ExportThreadTest, ExportsToAFolderLastBookFirst)
     const AppBookRef broken = makeBook(BookSpec("Broken", {}, {}, {}, -1, {source("broken.epub", "B")}));
     const AppBookRef c = makeBook(BookSpec("C", {}, {}, {}, -1, {source("c.pdf", "C")}));
     thread.setExportList({a, broken, c});
-    thread.setExportLocation(0);
+    thread.setExportLocation(ExportKind::DiskFolder);
     thread.setExportDestination(FolderItem(source("file.txt"))); // a plain file stores none
     EXPECT_FALSE(thread.hasExportDestination());
     thread.setExportDestination(FolderItem(out));
@@ -244,15 +244,15 @@ TEST_F(ExportThreadTest, SameNamedFilesAllArriveAndMissingFilesAreTold)
     ASSERT_TRUE(QFile::remove(gonePath));
     books.insert(1, gone);
 
-    struct Row { const char* why; qint64 location; };
-    const Row rows[] = {{"plain book files", 0}, {"Calibre-style folders", 5}};
+    struct Row { const char* why; ExportKind location; };
+    const Row rows[] = {{"plain book files", ExportKind::DiskFolder}, {"Calibre-style folders", ExportKind::CalibreFolder}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
-        const QString out = rootPath() + QStringLiteral("/Out") + QString::number(r.location);
+        const QString out = rootPath() + QStringLiteral("/Out") + QString::number(exportKindCode(r.location));
         QDir().mkpath(out);
         writeFile(out + u'/' + name, "someone else's");
         // A Calibre-style export makes a new folder each time, by design.
-        const int rounds = r.location == 0 ? 2 : 1;
+        const int rounds = r.location == ExportKind::DiskFolder ? 2 : 1;
         for (int round = 0; round < rounds; ++round) {
             SCOPED_TRACE(round == 0 ? "first export" : "the same books again");
             ScopedErrorRecorder recorder;
@@ -281,7 +281,7 @@ TEST_F(ExportThreadTest, SameNamedFilesAllArriveAndMissingFilesAreTold)
             EXPECT_EQ(readFile(out + u'/' + name), QByteArray("someone else's"));
             EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/Gone")));
         }
-        if (r.location == 0) {
+        if (r.location == ExportKind::DiskFolder) {
             EXPECT_EQ(QDir(out).entryList(QDir::Files, QDir::Name),
                       QStringList({"Quick Start Guide (2).epub", "Quick Start Guide (3).epub",
                                    "Quick Start Guide (4).epub", name}));

@@ -25,7 +25,10 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
@@ -877,4 +880,36 @@ TEST_F(ShortFormCover, MenuActionsChangeTheCover)
         EXPECT_EQ(reader.format(), QByteArray("jpeg"));
         EXPECT_EQ(reader.read().size(), QImage::fromData(*dune->image()).size());
     }
+}
+
+// The well hands what reaches it to its host, as it came: a drop's data and
+// the place of a right-click on the screen. A stand-in host records them.
+TEST(CoverWell, HandsDropsAndItsMenuToItsHost)
+{
+    struct Recorder final : BookFormCoverWell::Host {
+        QList<QList<QUrl>> dropped;
+        QList<QPoint> menusAt;
+        void coverDropped(const QMimeData* data) override { dropped.append(data ? data->urls() : QList<QUrl>()); }
+        void coverMenuAsked(const QPoint& globalPos) override { menusAt.append(globalPos); }
+    } host;
+    QWidget window;
+    auto* well = new BookFormCoverWell(host, &window);
+    well->setGeometry(0, 0, 231, 300);
+    window.show();                                   // a shown well takes drops
+
+    QMimeData data;
+    const QUrl file = QUrl::fromLocalFile(QStringLiteral("/tmp/cover.png"));
+    data.setUrls({file});
+    QDragEnterEvent entry(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(well, &entry);           // a drop arrives only after the well took the drag's entry
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(well, &drop);
+    EXPECT_EQ(host.dropped, QList<QList<QUrl>>({{file}}));
+    EXPECT_TRUE(drop.isAccepted());
+
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(5, 6), QPoint(305, 406));
+    QApplication::sendEvent(well, &menu);
+    EXPECT_EQ(host.menusAt, QList<QPoint>({QPoint(305, 406)}));
+    EXPECT_TRUE(menu.isAccepted());
+    EXPECT_EQ(host.dropped.size(), 1) << "a menu is no drop";
 }

@@ -839,7 +839,7 @@ TEST_F(ImportPaneImport, StopKeepsTheStoredBooksAndTheRestOfTheList)
     constexpr int kBooks = 40;                       // more than the copies may be ahead of the rows
     listBooks(kBooks);
     const QStringList listed = rowTitles();
-    pane->testOnlySetImportOptions([](AppBooksImportOptions& options) { options.batchSize = 2; });
+    pane->testOnlySetImportOptions({.batchSize = 2});
     ASSERT_TRUE(importActingAt(AppBooksImport::Step::Committed, 0, [](BooksImportView& target) {
         saveScreenshot(target.window(), QStringLiteral("import_pane_overlay"));
         target.stopTask();
@@ -890,11 +890,10 @@ TEST_P(ImportPaneStop, AStopKeepsTheBooksBegunInTheirOrder)
     const StopRow row = GetParam();
     listBooks(row.books);
     const QStringList listed = rowTitles();
-    pane->testOnlySetImportOptions([row](AppBooksImportOptions& options) {
-        if (row.batchSize > 0)
-            options.batchSize = row.batchSize;
-        options.workers = row.workers;
-    });
+    ImportTuning tuning{.workers = row.workers};
+    if (row.batchSize > 0)
+        tuning.batchSize = row.batchSize;
+    pane->testOnlySetImportOptions(tuning);
     ASSERT_TRUE(importActingAt(row.step, row.k - 1, [](BooksImportView& target) { target.stopTask(); }));
     ASSERT_TRUE(pane && !pane->isClosed());
 
@@ -963,7 +962,7 @@ TEST_F(ImportPaneImport, EscapeStopsTheImportAndKeepsThePane)
 {
     constexpr int kBooks = 40;                       // more than the copies may be ahead of the rows
     listBooks(kBooks);
-    pane->testOnlySetImportOptions([](AppBooksImportOptions& options) { options.batchSize = 2; });
+    pane->testOnlySetImportOptions({.batchSize = 2});
     ASSERT_TRUE(importActingAt(AppBooksImport::Step::Committed, 0, [](BooksImportView& target) {
         QTest::keyClick(target.window(), Qt::Key_Escape);
     }));
@@ -980,7 +979,7 @@ TEST_F(ImportPaneImport, EscapeStopsTheImportAndKeepsThePane)
 TEST_F(ImportPaneImport, ClosingDuringTheImportStopsAndAnnouncesWhatWentIn)
 {
     listBooks(12);
-    pane->testOnlySetImportOptions([](AppBooksImportOptions& options) { options.batchSize = 2; });
+    pane->testOnlySetImportOptions({.batchSize = 2});
     ASSERT_TRUE(importActingAt(AppBooksImport::Step::Committed, 0,
                                [](BooksImportView& target) { target.window()->close(); }, Qt::QueuedConnection));
     ASSERT_TRUE(waitClosed());

@@ -49,7 +49,16 @@ protected:
         return nullptr;
     }
 
-    ImportScanSession session{nullptr};
+    // The rows read the session's database only; its reports go nowhere.
+    struct QuietHost final : ImportScanSession::Host {
+        void scanProgress(const ImportScan::Progress&) override {}
+        void scanStaged(const QList<DBResourceForImportRef>&) override {}
+        void scanClearsRows() override {}
+        void scanStarting() override {}
+        void scanEnded() override {}
+        void otherLibraryUnreadable() override {}
+    } host;
+    ImportScanSession session{nullptr, host};
     ZNTCoreList list;
     ImportRows& rows = installed(new ImportRows(&session));
 

@@ -65,7 +65,7 @@ public:
         types << type;
         QTimer::singleShot(0, [then] { then(nullptr); });
     }
-    bool displayImportBrowser(const AppDatabaseRef&, qint64, QWidget*, const QSize&) override { return false; }
+    bool displayImportBrowser(const AppDatabaseRef&, ImportSource, QWidget*, const QSize&) override { return false; }
     QList<qint64> types;
 };
 
