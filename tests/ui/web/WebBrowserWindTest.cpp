@@ -4,6 +4,7 @@
 #include "WebPageTestSupport.h"
 
 #include "support/ScreenshotSupport.h"
+#include "support/TestSupport.h"
 #include "ui/shared/BrowserWindow.h"
 #include "ui/shared/ToolbarReader.h"
 #include "ui/web/WebBrowserWind.h"
@@ -76,6 +77,14 @@ protected:
         ASSERT_TRUE(waitForPage(view, QStringLiteral("c.html"), QStringLiteral("Page C")));
         ASSERT_TRUE(QTest::qWaitFor([&] { return window->windowTitle() == QStringLiteral("Page C"); }, 10000));
     }
+    // The page shown is loaded whole and has the keyboard.
+    static bool takesKeys(WebBrowserView* view)
+    {
+        return QTest::qWaitFor([&] {
+            return evaluateInPage(view, QStringLiteral("document.readyState == 'complete' && document.hasFocus()"))
+                   == QStringLiteral("true");
+        }, 10000);
+    }
     bool waitForShown(const char* name, const char* title)
     {
         const QString expected = QString::fromLatin1(title);
@@ -118,7 +127,7 @@ TEST_F(WebBrowserWindTest, FrameToolbarAndFirstTitle)
     ASSERT_TRUE(waitForShown("a.html", "Page A"));
     EXPECT_EQ(navButtons(window), QStringLiteral("----"));
     window->resize(500, 400);
-    QTest::qWait(50);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->WebBrowserView1()->width() == 500; }, 5000));
     EXPECT_EQ(window->WebBrowserView1()->width(), 500);
     saveScreenshot(window, QStringLiteral("web-browser-window"));
 }
@@ -172,7 +181,7 @@ TEST_F(WebBrowserWindTest, LetterKeysNavigateOnlyWhenThePageLeavesThem)
     // Focus in the page's body.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view->webView()->grab().toImage().isNull(); }, 10000));
     QTest::mouseClick(pageInput(view), Qt::LeftButton, Qt::NoModifier, QPoint(400, 500));
-    QTest::qWait(100);
+    ASSERT_TRUE(takesKeys(view));
 
     struct Row {
         char key;
@@ -185,7 +194,7 @@ TEST_F(WebBrowserWindTest, LetterKeysNavigateOnlyWhenThePageLeavesThem)
         SCOPED_TRACE(r.key);
         QTest::keyClick(pageInput(view), r.key);
         ASSERT_TRUE(waitForShown(r.page, r.title));
-        QTest::qWait(100);
+        ASSERT_TRUE(takesKeys(view));
     }
 
     // Typed into a field, the letters stay there.
@@ -194,7 +203,7 @@ TEST_F(WebBrowserWindTest, LetterKeysNavigateOnlyWhenThePageLeavesThem)
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return evaluateInPage(view, QStringLiteral("document.getElementById('field').value")) == QStringLiteral("wadz");
     }, 10000));
-    QTest::qWait(300);
+    waitOut(300);                                        // a letter the page gave back would have moved by now
     EXPECT_TRUE(view->url().toString().endsWith(QStringLiteral("c.html")));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Page C"));
 }
