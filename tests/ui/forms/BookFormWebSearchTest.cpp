@@ -470,7 +470,7 @@ TEST_F(BookFormWebSearch, ASearchThatReachedNoServiceSaysSoWithTheReason)
                 choose(target);
                 EXPECT_TRUE(form->ProgressSearch()->isVisible()) << "the wheel turns while the search runs";
             },
-            [&] { return form->TimerMDWebSearch()->isRunning(); });
+            [&] { return form->TimerMDWebSearch()->isRunning() || form->TimerMDWebSearch()->isPolling(); });
         EXPECT_TRUE(form->ProgressSearch()->isHidden());
     }
 

@@ -397,6 +397,6 @@ TEST_F(ContributorFormSearch, AMetadataSearchThatReachedNoServiceSaysSoWithTheRe
     type(QStringLiteral("Ann Leigh"));
     RemoteSearchTest::expectUnreachableSaid(
         server, RemoteSearchTest::unreachableRows(StandInServer::Answer::withStatus(404)), [&] { choose("webmeta"); },
-        [timer] { return timer->isRunning(); });
+        [timer] { return timer->isRunning() || timer->isPolling(); });
     EXPECT_FALSE(form->ProgressSearch()->isVisible());
 }
