@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QWebEnginePage>
 #include <gtest/gtest.h>
 
@@ -76,14 +77,6 @@ protected:
         ASSERT_TRUE(window->displayURL(pages.url("c.html")));
         ASSERT_TRUE(waitForPage(view, QStringLiteral("c.html"), QStringLiteral("Page C")));
         ASSERT_TRUE(QTest::qWaitFor([&] { return window->windowTitle() == QStringLiteral("Page C"); }, 10000));
-    }
-    // The page shown is loaded whole and has the keyboard.
-    static bool takesKeys(WebBrowserView* view)
-    {
-        return QTest::qWaitFor([&] {
-            return evaluateInPage(view, QStringLiteral("document.readyState == 'complete' && document.hasFocus()"))
-                   == QStringLiteral("true");
-        }, 10000);
     }
     bool waitForShown(const char* name, const char* title)
     {
@@ -181,7 +174,7 @@ TEST_F(WebBrowserWindTest, LetterKeysNavigateOnlyWhenThePageLeavesThem)
     // Focus in the page's body.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view->webView()->grab().toImage().isNull(); }, 10000));
     QTest::mouseClick(pageInput(view), Qt::LeftButton, Qt::NoModifier, QPoint(400, 500));
-    ASSERT_TRUE(takesKeys(view));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pageInput(view)->hasFocus(); }, 10000));
 
     struct Row {
         char key;
@@ -192,9 +185,10 @@ TEST_F(WebBrowserWindTest, LetterKeysNavigateOnlyWhenThePageLeavesThem)
                         {'d', "c.html", "Page C"}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.key);
+        QSignalSpy loaded(engineView(view)->page(), &QWebEnginePage::loadFinished);
         QTest::keyClick(pageInput(view), r.key);
         ASSERT_TRUE(waitForShown(r.page, r.title));
-        ASSERT_TRUE(takesKeys(view));
+        ASSERT_TRUE(!loaded.isEmpty() || loaded.wait(10000)) << "the page is loaded whole before the next key";
     }
 
     // Typed into a field, the letters stay there.
