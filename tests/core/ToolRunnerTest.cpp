@@ -461,11 +461,11 @@ TEST_F(ToolRunnerTest, AHeldRunWaitsForItsWorkAndItsTimeOutCountsFromTheHandOver
             ASSERT_TRUE(runner.handOver());
         std::thread giver([&] {
             if (r.handOverMs > 0) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(r.handOverMs));
+                std::this_thread::sleep_for(std::chrono::milliseconds(r.handOverMs)); // a late hand-over is the case
                 EXPECT_TRUE(runner.handOver());
                 EXPECT_FALSE(runner.handOver()) << "once";
             } else if (r.cancel) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                std::this_thread::sleep_for(std::chrono::milliseconds(200)); // cancelled while it waits
                 runner.cancel();
             }
         });

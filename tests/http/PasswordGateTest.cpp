@@ -308,7 +308,7 @@ TEST(PasswordGate, GuessesFromTheNextOfManyAddressesAreBoundedForAllAndHoldNoFir
                               QMutexLocker lock(&mutex);
                               started.append(password);
                           }
-                          QThread::msleep(20);
+                          QThread::msleep(20);       // a check takes a while, as a real hash does
                           return password == kPassword;
                       },
                       policy);

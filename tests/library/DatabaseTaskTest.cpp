@@ -333,7 +333,7 @@ TEST_F(DatabaseTask, KillStopsTheRunningQueryAndTheNextRequestRuns)
     loadInto(task);
     task.performTask(Task::ShelfBooks{Shelf::EBooks});
     ASSERT_TRUE(task.waitForBegin());
-    QThread::msleep(100);                                           // the query is running now
+    QThread::msleep(100);                    // the query is running now (nothing tells it is under way in SQLite)
     QElapsedTimer clock;
     clock.start();
     task.kill();

@@ -177,7 +177,7 @@ void runKillChild()
     });
     if (after > 0) {
         std::thread([after] {
-            std::this_thread::sleep_for(std::chrono::microseconds(after));
+            std::this_thread::sleep_for(std::chrono::microseconds(after)); // killed at that moment of the work
             ::raise(SIGKILL);
         }).detach();
     }

@@ -12,12 +12,15 @@
 #include "support/MailStandIns.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpServer>
 #include <QTest>
+#include <QThread>
 
 #include <memory>
 
@@ -369,8 +372,12 @@ TEST_F(MailTest, FailuresAreReportedOnceAndLeaveNothing)
     // A stopped send is killed and reports nothing.
     MailTransport::testOnlySetTimeLimit(0);
     std::atomic<bool> stop{false};
+    QFile::remove(folder + QStringLiteral("/child"));
     std::thread stopper([&] {
-        QTest::qWait(300);
+        // Stopped once the transport runs (it has noted its child).
+        const QDeadlineTimer deadline(20'000);
+        while (!QFileInfo::exists(folder + QStringLiteral("/child")) && !deadline.hasExpired())
+            QThread::msleep(5);
         stop = true;
     });
     EXPECT_FALSE(services().bookSendWithMail(book, QStringLiteral("a@b.cd"), QString(), false, [&] { return stop.load(); }));

@@ -333,7 +333,7 @@ TEST_F(EventsFixture, TheWindowMenuListsLibraryWindowsNumberedInMenuOrder)
     EXPECT_TRUE(MenuCommands::choose(*itemB));
 
     // A window never listed (one that failed to open) changes nothing.
-    QTest::qWait(20); // the chosen window's own "windfront" moves the check mark
+    deliverQueued(); // the chosen window's own "windfront" moves the check mark
     const QStringList listed = windowSection();
     auto* failed = new LibraryViewerWind(FolderItem(home.path() + QStringLiteral("/no such library")), QString());
     QTest::qWait(0);
@@ -456,7 +456,7 @@ TEST_F(EventsFixture, OpeningALibraryFileBringsItsWindowOrAsksBeforeMovingAStray
     const int windows = libraryWindows().size();
     const QString file = library() + QStringLiteral("/Folvane.fvl");
     app.pp_libraryOpen(FolderItem(file));
-    QTest::qWait(20);
+    deliverQueued();
     EXPECT_EQ(libraryWindows().size(), windows) << "the open library's window comes forward";
 
     struct Row {
@@ -491,7 +491,7 @@ TEST_F(EventsFixture, OpeningALibraryFileBringsItsWindowOrAsksBeforeMovingAStray
             EXPECT_TRUE(QFile::exists(desk + QStringLiteral("/Folvane Library/Folvane.fvl")));
             EXPECT_TRUE(QFileInfo(desk + QStringLiteral("/Folvane Library/Covers")).isDir());
         } else {
-            QTest::qWait(20);
+            deliverQueued();
             EXPECT_EQ(libraryWindows().size(), expectedWindows) << "nothing opened";
             EXPECT_TRUE(QFile::exists(stray)) << "the user's file stays where it was";
         }
@@ -532,7 +532,7 @@ TEST_F(EventsFixture, RecentLibrariesShowTheirFoldersForEqualNamesAndAGoneOneIsR
     EXPECT_TRUE(MenuCommands::choose(*recent->child(1)));
     // The look for the library runs on a worker: its alert comes when it ends.
     EXPECT_TRUE(QTest::qWaitFor([&] { return !answerer->alerts.isEmpty(); }, 10000));
-    QTest::qWait(20);
+    deliverQueued();
     EXPECT_EQ(answerer->alertMessages(), QStringList{QStringLiteral("The library cannot be found.")});
     EXPECT_FALSE(QFileInfo::exists(gone)) << "nothing made in its place";
     EXPECT_EQ(libraryWindows().size(), windows) << "and no other library opened instead";
@@ -622,7 +622,7 @@ TEST_F(EventsFixture, TheWebServerSwitchFollowsItsStateTable)
     const qsizetype before = posts();
     EXPECT_TRUE(app.WebServerStart(a)) << "under way";
     ASSERT_TRUE(QTest::qWaitFor([&] { return !answerer->alerts.isEmpty(); }, 15000));
-    QTest::qWait(50);
+    deliverQueued();
     ASSERT_EQ(answerer->alerts.size(), 1);
     EXPECT_EQ(answerer->alerts.first().message, QStringLiteral("The web server cannot be started."));
     EXPECT_FALSE(answerer->alerts.first().explanation.isEmpty()) << "with the server's reason";

@@ -22,6 +22,7 @@
 #include "ebook/extraction/EpubWriter.h"
 #include "ui/reader/TextBasedBookViewer.h"
 #include "ui/shared/BookReading.h"
+#include "support/TestSupport.h"
 
 #include <QHash>
 #include <QUrl>
@@ -250,7 +251,7 @@ TEST_F(ReadingTest, ReadOpensTheReaderOnACopyAndTheNoticeDoesToo)
     ASSERT_TRUE(waitForReader());
     ReaderTest::readerWindows().first()->close();
     app.notificationCenter()->notify(QStringLiteral("readBook"), QVariant(), QStringLiteral("Tales.rtf"));
-    QTest::qWait(50);
+    deliverQueued();
     EXPECT_TRUE(ReaderTest::readerWindows().isEmpty());
     EXPECT_TRUE(answerer->alerts.isEmpty());
 }

@@ -6,6 +6,7 @@
 #include "library/FreePages.h"
 #include "shell/AppShellTestSupport.h"
 #include "support/DiskFaults.h"
+#include "support/TestSupport.h"
 #include "ui/controls/ZNTShelfView.h"
 #include "ui/shared/CitationStyles.h"
 
@@ -149,7 +150,7 @@ TEST_F(AppFixture, DocumentsHandedOverArePostedOrOpened)
     app.Event_OpenDocument(FolderItem(second));
     ASSERT_TRUE(waitForLibraryWindows(2));
     app.Event_OpenDocument(FolderItem(second));
-    QTest::qWait(50);
+    deliverQueued();
     EXPECT_EQ(libraryWindows().size(), 2) << "no second window on one library";
     EXPECT_EQ(app.recentLibraries()->items().size(), 2);
     app.notificationCenter()->remove(&recorder);

@@ -6,6 +6,7 @@
 #include "ui/forms/FormsLibrarySupport.h"
 #include "support/QuietShell.h"
 #include "support/ScreenshotSupport.h"
+#include "support/TestSupport.h"
 
 #include "core/JsonItem.h"
 #include "ui/forms/BookFormView.h"
@@ -55,7 +56,7 @@ TEST(BookFormResults, AFoundBookDoubleClickedFillsTheFormAndIsSavedWithWhatWasTy
     ASSERT_TRUE(settle([&] { return (pane = host.findChild<WebServiceMetadataView*>()) && pane->isVisible(); }));
     ASSERT_EQ(pane->ListResults()->count(), 2);
     EXPECT_EQ(pane->geometry(), QRect((1059 - 660) / 2, (731 - 534) / 2, 660, 534)) << "centred in the form";
-    QTest::qWait(50);                                            // its first rows drawn
+    deliverQueued();                                             // its first rows drawn
     saveScreenshot(&host, "book_form_results_panel");
 
     ASSERT_EQ(pane->ListResults()->activeItemIndex(), 0) << "the first found book is selected";

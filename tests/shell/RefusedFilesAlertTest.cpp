@@ -11,6 +11,7 @@
 #include "staging/ImportFixtures.h"
 #include "support/PictureBytes.h"
 #include "support/StoredZipWriter.h"
+#include "support/TestSupport.h"
 #include "ui/controls/ZNTShelfView.h"
 #include "ui/import/BooksImportView.h"
 
@@ -90,7 +91,7 @@ TEST_F(RefusedFilesAlert, FilesDroppedTogetherAreRefusedInOneAlert)
     QCoreApplication::sendEvent(window->windowHandle(), &drop);
 
     ASSERT_TRUE(settledAlerts(window, 1));
-    QTest::qWait(50);                                // a further alert would be queued by now
+    deliverQueued();                                 // a further alert would be queued by now
     ASSERT_EQ(answerer->alerts.size(), 1) << answerer->alertMessages().join(u'\n').toStdString();
     const DialogService::Alert& alert = answerer->alerts.first();
     EXPECT_EQ(alert.message, QStringLiteral("Some files were not added to the list."));
@@ -133,7 +134,7 @@ TEST_F(RefusedFilesAlert, AssociateFileRefusesAHostileFileInOneAlert)
         answerer->files = r.chosen;
         ASSERT_TRUE(window->p_handleMenuAction(*MenuItem::create(QStringLiteral("x"), QStringLiteral("addbookFormatFile"))));
         ASSERT_TRUE(settledAlerts(window, 1));
-        QTest::qWait(50);
+        deliverQueued();
         ASSERT_EQ(answerer->alerts.size(), 1) << answerer->alertMessages().join(u'\n').toStdString();
         const DialogService::Alert& alert = answerer->alerts.first();
         EXPECT_EQ(alert.message, QStringLiteral("Some files were not added to the book."));

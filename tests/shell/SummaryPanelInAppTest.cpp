@@ -4,6 +4,7 @@
 // window for the item's form (the window's library as sender).
 #include "shell/AppShellTestSupport.h"
 #include "support/ScreenshotSupport.h"
+#include "support/TestSupport.h"
 
 #include "core/Variant.h"
 #include "core/gui/OptionKey.h"
@@ -115,7 +116,7 @@ TEST_F(SummaryInTheApp, ALinksRequestOpensOneCentredPanelThatTakesTheNextItem)
     QPointer<BookSummaryDetachedView> panel = panelOf(window);
     EXPECT_EQ(panel->geometry(), QRect(273, 104, 660, 534)) << "centred in 1206 x 742";
     EXPECT_EQ(titleShown(panel), QStringLiteral("Harbour Tales"));
-    QTest::qWait(300);
+    deliverQueued();                                 // drawn as shown
     saveScreenshot(panel, QStringLiteral("summary_panel"));
 
     request(window, objectVariant(heron->collection()));

@@ -5,6 +5,7 @@
 // on the real search timer over recording adapters (no service is asked).
 #include "AppShellTestSupport.h"
 #include "support/SizedScreen.h"
+#include "support/TestSupport.h"
 
 #include "core/JsonItem.h"
 #include "core/Pair.h"
@@ -210,7 +211,7 @@ TEST_F(WebLookupsInApp, ClosingTheWindowDuringASearchStopsItAndNothingReachesThe
     EXPECT_TRUE(searching.stopped.load()) << "the run was stopped by the time the window closed";
     EXPECT_FALSE(timer) << "the timer went with the window";
     EXPECT_EQ(window ? window->lookups().searchTimer() : nullptr, nullptr);
-    QTest::qWait(300);
+    deliverQueued();                                 // what the stopped run queued has landed
     EXPECT_TRUE(answerer->alerts.isEmpty()) << "no result reached the closed window";
     EXPECT_TRUE(window.isNull() || window->findChildren<BooksImportView*>().isEmpty());
 }

@@ -196,7 +196,7 @@ TEST_F(ScanSession, FoundBooksAreStagedOffTheEventLoopAndTheEndFollowsThem)
         const AppImportDatabase::Lock held = session->database()->lock();
         enter(State::Scanning);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !session->browserThread()->isRunning(); }, 20000));
-        QTest::qWait(100);                           // the walk's reports handled
+        deliverQueued();                             // the ended walk's reports handled
         EXPECT_TRUE(staged.isEmpty());
         EXPECT_EQ(ended, 0);
         EXPECT_EQ(session->state(), State::Scanning);

@@ -143,6 +143,22 @@ bool spinUntil(const std::function<bool()>& done, int milliseconds)
     return done();
 }
 
+void deliverQueued()
+{
+    // A few rounds: a delivery may queue more (a handler that posts, a
+    // deletion that posts its own).
+    for (int round = 0; round < 4; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+}
+
+void waitOut(int milliseconds)
+{
+    spinUntil([] { return false; }, milliseconds);
+}
+
 bool canBecomeUnprivileged()
 {
     const pid_t child = ::fork();

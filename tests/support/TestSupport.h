@@ -57,6 +57,19 @@ QString testDataPath(const char* dataDir, const QString& name);
 // milliseconds pass; answers done().
 bool spinUntil(const std::function<bool()>& done, int milliseconds = 10000);
 
+// Delivers, without waiting on a clock, what this thread's queue holds now
+// and what that delivery queues in turn (deferred deletions and due timers
+// too). Once a worker has ended, or a call has returned, whatever it queued
+// for this thread has landed after this: "nothing more came" is then told
+// without a fixed sleep.
+void deliverQueued();
+
+// Runs the event loop for milliseconds, for a check that something does not
+// happen where nothing marks that it did not: another process that refuses
+// without a word (the web engine's), or a clock whose step is what is
+// tested. Each call says beside it what it waits out.
+void waitOut(int milliseconds);
+
 // Writes bytes to a file, creating its folders; returns the path.
 QString writeFile(const QString& path, const QByteArray& bytes);
 

@@ -78,8 +78,8 @@ TEST_F(RemoteMDSearchStandIn, AbortClosesEveryConnectionAndTheNextSearchRuns)
 {
     mServices.answerAfter([](int) { return 30000; });
     searchComic();
+    // Every stand-in has its request: each adapter now waits for its answer.
     ASSERT_TRUE(StandInServices::waitFor([this] { return mServices.requests() == 10; }));
-    QThread::msleep(1000);
     mSearch->abort();
     EXPECT_FALSE(mSearch->isRunning());
     EXPECT_TRUE(mSearch->metadataFound().isEmpty());

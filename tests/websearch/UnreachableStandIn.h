@@ -6,6 +6,7 @@
 #include "core/gui/DialogService.h"
 #include "support/DialogAnswerer.h"
 #include "support/StandInServer.h"
+#include "support/TestSupport.h"
 
 #include <QList>
 #include <QTest>
@@ -35,8 +36,10 @@ inline QList<UnreachableRow> unreachableRows(const StandInServer::Answer& nothin
 }
 
 // For each row: server answers so, search() starts a search that running()
-// tells the end of; then exactly one alert saying the services could not be
-// reached, with the row's reason, or none for a service reached.
+// tells the end of as the window sees it (a search timer's end reaches the
+// window at its next poll: running while it polls); then exactly one alert
+// saying the services could not be reached, with the row's reason, or none
+// for a service reached.
 inline void expectUnreachableSaid(StandInServer& server, const QList<UnreachableRow>& rows, const std::function<void()>& search,
                                   const std::function<bool()>& running)
 {
@@ -49,8 +52,7 @@ inline void expectUnreachableSaid(StandInServer& server, const QList<Unreachable
         search();
         EXPECT_TRUE(running());
         EXPECT_TRUE(QTest::qWaitFor([&] { return !running(); }, 20000));
-        // The end reaches the window at the search timer's next poll.
-        QTest::qWaitFor([&] { return !dialogs->alerts.isEmpty(); }, 1500);
+        deliverQueued();                             // an alert of the end's would be queued by now
         if (!r.reason) {
             EXPECT_TRUE(dialogs->alerts.isEmpty());
             continue;

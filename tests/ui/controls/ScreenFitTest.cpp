@@ -2,6 +2,7 @@
 // screen that may be smaller, and a window placed before its frame was
 // known placed again once the window system tells it.
 #include "ui/controls/ScreenFit.h"
+#include "support/TestSupport.h"
 
 #include <QScopeGuard>
 #include <QTest>
@@ -72,6 +73,6 @@ TEST_F(ScreenFitTest, AWindowIsPlacedAgainWhenTheWindowSystemTellsItsFrame)
 
     // A move of the person's own is left alone.
     window.move(300, 200);
-    QTest::qWait(100);
+    waitOut(100);                                    // the placer looks at the frame every 40 ms for a while
     EXPECT_EQ(window.pos(), QPoint(300, 200));
 }

@@ -5,6 +5,7 @@
 
 #include "ui/controls/SpellCheckHighlighter.h"
 #include "ui/controls/SpellDictionary.h"
+#include "support/TestSupport.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QContextMenuEvent>
@@ -273,7 +274,7 @@ TEST_F(SpellCheckFixture, WithoutADictionaryNothingIsUnderlinedOrReported)
     other->setPlainText(QStringLiteral("teh wrod"));
     other->show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return checker->hasNoDictionary(); }, 15000));
-    QTest::qWait(20);
+    deliverQueued();
     EXPECT_FALSE(checker->isChecking());
     EXPECT_TRUE(checker->dictionaryName().isEmpty());
     EXPECT_TRUE(underlinedRanges(other->document()->firstBlock()).isEmpty());

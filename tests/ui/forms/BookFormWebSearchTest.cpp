@@ -9,6 +9,7 @@
 #include "support/QuietShell.h"
 #include "support/ScreenshotSupport.h"
 #include "support/StandInServer.h"
+#include "support/TestSupport.h"
 
 #include "base/AppBaseTestSupport.h"
 #include "base/AppLocalizedLists.h"
@@ -375,7 +376,7 @@ TEST_F(BookFormWikipedia, ClosingRefillingOrAnotherSearchCancelsTheLookUp)
         EXPECT_TRUE(settle([&] { return server.closedConnections() > closed; })) << "the request is cancelled";
         ++closed;
         ASSERT_TRUE(settle([&] { return !form || !form->testOnlyLookup(); }));
-        QTest::qWait(50);                            // anything queued meanwhile is delivered
+        deliverQueued();                             // anything queued meanwhile is delivered
         for (const QuietShell::Post& post : posted("showURLRequired"))
             EXPECT_NE(post.sender.value<QObject*>(), form.data()) << "the cancelled look-up posted a page";
         if (form)
@@ -469,7 +470,7 @@ TEST_F(BookFormWebSearch, ASearchThatReachedNoServiceSaysSoWithTheReason)
                 choose(target);
                 EXPECT_TRUE(form->ProgressSearch()->isVisible()) << "the wheel turns while the search runs";
             },
-            [&] { return form->TimerMDWebSearch()->isRunning(); });
+            [&] { return form->TimerMDWebSearch()->isRunning() || form->TimerMDWebSearch()->isPolling(); });
         EXPECT_TRUE(form->ProgressSearch()->isHidden());
     }
 

@@ -18,6 +18,7 @@
 #include "support/PrintQString.h"
 #include "support/QuietShell.h"
 #include "support/ScreenshotSupport.h"
+#include "support/TestSupport.h"
 #include "ui/controls/BookCoverWell.h"
 #include "ui/controls/SegmentedControl.h"
 #include "ui/controls/ZNTButtonIconView.h"
@@ -125,7 +126,7 @@ protected:
     {
         form->p_searchOnCloud(tag);
         QTRY_VERIFY_WITH_TIMEOUT(!form->webLookup()->isRunning(), 30000);
-        QTest::qWait(20);
+        deliverQueued();                             // the look-up's posts land
     }
     QString description() const { return form->TextSynopsis()->TextEditor()->toPlainText(); }
     QString page() const
@@ -207,7 +208,7 @@ TEST_F(ContributorFormSearch, AnEncyclopediaPageFoundIsPostedWithTheAltState)
         choose("searchwikipedia");
         EXPECT_TRUE(form->ProgressSearch()->isVisible()) << "the wheel turns meanwhile";
         QTRY_VERIFY_WITH_TIMEOUT(!form->webLookup()->isRunning(), 30000);
-        QTest::qWait(20);
+        deliverQueued();                             // the look-up's posts land
         EXPECT_FALSE(form->ProgressSearch()->isVisible());
         ASSERT_EQ(posted().size(), r.posts ? 1 : 0);
         if (r.posts) {
@@ -281,7 +282,9 @@ TEST_F(ContributorFormSearch, BackgroundSearchesRunOnACopyCarryingTheTypedName)
     choose("searchweb_image");
     EXPECT_EQ(timer->lastSearchTarget(), 4);
     QTRY_VERIFY_WITH_TIMEOUT(!timer->isRunning(), 20000);
-    QTest::qWait(300);
+    // Its end is told on the timer's next poll, which then stops.
+    QTRY_VERIFY_WITH_TIMEOUT(!timer->isPolling(), 20000);
+    deliverQueued();
     EXPECT_EQ(views.shown, 1);
     EXPECT_FALSE(form->ProgressSearch()->isVisible());
 
@@ -355,7 +358,7 @@ TEST_F(ContributorFormSearch, ALookUpOverTakenByAnotherContributorOrTheCloseFill
         EXPECT_FALSE(form->webLookup()->isRunning()) << "ended with what it was for";
         EXPECT_FALSE(form->ProgressSearch()->isVisible());
         EXPECT_TRUE(ContributorWebLookup::testOnlyWaitForWorkers(5000));
-        QTest::qWait(100);
+        deliverQueued();                             // what the ended workers queued has landed
         EXPECT_EQ(description(), QString()) << "Bo Stone has none; the record found would have given one";
         EXPECT_TRUE(form->ContributorCover()->image().isNull());
         EXPECT_EQ(services.server.targets().size(), asked + 1) << "the second look-up was dropped, nothing asked after";
@@ -372,7 +375,7 @@ TEST_F(ContributorFormSearch, APopoverStaysUntilABackgroundSearchEnds)
 
     form->p_EditLocation();
     QTRY_VERIFY_WITH_TIMEOUT(form->PopoverMac()->isShown(), 10000);
-    QTest::qWait(1500);
+    deliverQueued();                                 // no search runs: only something queued could close it
     EXPECT_TRUE(form->PopoverMac()->isShown()) << "no search, no completion to close it";
 
     choose("webmeta");
@@ -394,6 +397,6 @@ TEST_F(ContributorFormSearch, AMetadataSearchThatReachedNoServiceSaysSoWithTheRe
     type(QStringLiteral("Ann Leigh"));
     RemoteSearchTest::expectUnreachableSaid(
         server, RemoteSearchTest::unreachableRows(StandInServer::Answer::withStatus(404)), [&] { choose("webmeta"); },
-        [timer] { return timer->isRunning(); });
+        [timer] { return timer->isRunning() || timer->isPolling(); });
     EXPECT_FALSE(form->ProgressSearch()->isVisible());
 }

@@ -10,6 +10,7 @@
 #include "core/Pair.h"
 #include "core/ZNTNotificationCenter.h"
 #include "support/PrintQString.h"
+#include "support/TestSupport.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -66,7 +67,7 @@ protected:
         EXPECT_TRUE(lookup.isRunning());
         EXPECT_TRUE(QTest::qWaitFor([&] { return outcome.finished > 0; }, 30000)) << "it ends";
         EXPECT_FALSE(lookup.isRunning());
-        QTest::qWait(50);
+        deliverQueued();
         EXPECT_EQ(outcome.finished, 1) << "once";
         return outcome;
     }
@@ -174,7 +175,7 @@ TEST_F(ContributorLookups, OneLookUpAtATimeAndACancelledOneReportsNothing)
     // The answer would come after 3 s: a worker gone before it ended its request.
     EXPECT_TRUE(ContributorWebLookup::testOnlyWaitForWorkers(2000)) << "the request under way ended, and its worker";
     EXPECT_LT(clock.elapsed(), 2000);
-    QTest::qWait(100);
+    deliverQueued();                                 // what the ended worker queued has landed
     EXPECT_EQ(outcome.finished, 0);
     EXPECT_TRUE(outcome.authors.isEmpty());
     EXPECT_EQ(mServer.targets().size(), 1) << "nothing asked after the cancel";
@@ -198,7 +199,7 @@ TEST_F(ContributorLookups, ALookUpThatOutlivesItsOwnerReportsNothing)
     }
     EXPECT_LT(clock.elapsed(), 500) << "going never waits for the worker";
     EXPECT_TRUE(ContributorWebLookup::testOnlyWaitForWorkers(5000));
-    QTest::qWait(100);
+    deliverQueued();                                 // what the ended worker queued has landed
     EXPECT_EQ(outcome.finished, 0);
     EXPECT_TRUE(outcome.authors.isEmpty());
 }

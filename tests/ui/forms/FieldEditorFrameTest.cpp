@@ -6,6 +6,7 @@
 #include "database/records/DBLocation.h"
 #include "database/records/DBReviews.h"
 #include "ui/controls/SQLDateInputField.h"
+#include "ui/controls/SpellCheckHighlighter.h"
 #include "ui/controls/ZNTFocusChain.h"
 #include "ui/forms/IdentifierEditView.h"
 #include "ui/forms/KeywordEditView.h"
@@ -311,7 +312,14 @@ TEST_F(FieldEditorFixture, EachEditorShowsWholeInItsPopover)
         PopoverFieldEditor* editor = row.make();
         host.show(editor);
         ASSERT_TRUE(QTest::qWaitFor([&] { return host.popover.isShown() && editor->isVisible(); }, 5000));
-        QTest::qWait(300);                           // the spelling's lines come from its worker
+        // The spelling's lines come from its worker: each area's dictionary
+        // chosen (or none found) and its words answered.
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            for (const SpellCheckHighlighter* checker : editor->findChildren<SpellCheckHighlighter*>())
+                if (!checker->hasNoDictionary() && (checker->dictionaryName().isEmpty() || checker->isChecking()))
+                    return false;
+            return true;
+        }, 10000));
         PopoverHost* frame = host.popover.testOnlyHost();
         ASSERT_TRUE(frame);
         const QRect inHost(editor->mapTo(frame, QPoint(0, 0)), editor->size());

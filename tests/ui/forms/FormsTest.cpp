@@ -1,6 +1,7 @@
 // The preferences, new-version and about windows: their frames, what they
 // show, what they store and post, and where their links may go.
 #include "support/ScreenshotSupport.h"
+#include "support/TestSupport.h"
 #include "base/AppBaseTestSupport.h"
 
 #include "base/AppPreference.h"
@@ -263,7 +264,7 @@ TEST_F(FormsFixture, NewVersionWindowDownloadsOrSkipsAndLoadsNothingFromTheNotes
                               .arg(host.serverPort());
     auto* window = new NewVersionInfoWind(releaseWithNotes(notes));
     window->show();
-    QTest::qWait(50);
+    deliverQueued();                                 // its layout settled
     EXPECT_EQ(window->size(), QSize(706, 548));
     EXPECT_TRUE(window->windowTitle().isEmpty());
     EXPECT_EQ(frameInWindow(window->BtnDownload()), QRect(542, 508, 144, 20));
@@ -331,7 +332,7 @@ TEST_F(FormsFixture, AboutShowsTheVersionCopyrightAndSendsOnlyWebAndMailLinksOut
     EXPECT_EQ(window->LabelCopyrightInfo()->text(), QStringLiteral("One\nTwo\nThree"));
     EXPECT_TRUE(window->InfoViewer()->toPlainText().contains(QStringLiteral("Thanks.")));
     EXPECT_FALSE(window->icon().isNull());
-    QTest::qWait(20);
+    deliverQueued();
     saveScreenshot(window, QStringLiteral("a2-about"));
 
     struct Row {

@@ -264,7 +264,8 @@ TEST_F(ImportPaneArticle, OneAnalysisAtATimeAndCancelledOnesApplyNothing)
     ASSERT_EQ(ended.size(), 1);
     EXPECT_FALSE(ended.first().first().toBool());
     EXPECT_FALSE(pane->ProgressSearch()->isVisible());
-    QTest::qWait(200);
+    EXPECT_TRUE(server.waitForClosedConnections(1)) << "the stopped request is given up";
+    deliverQueued();
     EXPECT_EQ(item->title(), QStringLiteral("Staged a.pdf"));
     EXPECT_EQ(server.targets().size(), 1) << "no service after a stop";
 

@@ -631,7 +631,7 @@ TEST_F(ImportPaneWeb, AMetadataSearchThatReachedNoServiceSaysSoWithTheReason)
     RemoteSearchTest::expectUnreachableSaid(
         server, RemoteSearchTest::unreachableRows(StandInServer::Answer::ok(R"({"kind":"books#volumes","totalItems":0})", "application/json")),
         [&] { pane->webLookups()->p_webSearch(qint64(Targets::BookMetadata), false); },
-        [&] { return pane->webLookups()->TimerMDWebSearch()->isRunning(); });
+        [&] { return pane->webLookups()->TimerMDWebSearch()->isRunning() || pane->webLookups()->TimerMDWebSearch()->isPolling(); });
     EXPECT_FALSE(pane->webLookups()->TimerMDWebSearch()->embeddedView());
 }
 

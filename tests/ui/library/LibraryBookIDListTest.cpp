@@ -10,6 +10,7 @@
 #include "ui/library/LibraryBookIDList.h"
 #include "ui/library/LibraryCoverLoader.h"
 #include "ui/library/ListBooks.h"
+#include "support/TestSupport.h"
 
 #include <QPaintEvent>
 #include <QScreen>
@@ -140,7 +141,7 @@ protected:
             ++answers;
         });
         EXPECT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 10000));
-        QTest::qWait(20);
+        deliverQueued();                             // a second answer would be queued behind the first
         EXPECT_EQ(answers, 1);
         return answer.value_or(QList<AppBookRef>());
     }
@@ -439,7 +440,7 @@ TEST(BookIDListWithoutReaders, ReadsNothing)
     LibraryBookIDList rows(nullptr, {});
     rows.setIDs({3, 1, 2});
     rows.showRows(0, 2);
-    QTest::qWait(20);
+    deliverQueued();
     EXPECT_FALSE(rows.bookAt(0));
     std::optional<QList<AppBookRef>> books;
     rows.booksOfRows({0, 1}, [&books](const QList<AppBookRef>& b) { books = b; });

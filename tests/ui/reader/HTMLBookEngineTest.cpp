@@ -73,6 +73,7 @@ int zygotesStartedHere()
 constexpr QRgb kGreen = 0xff00ff00;   // the style sheet's box
 constexpr QRgb kBlue = 0xff0000ff;    // the picture
 constexpr QRgb kYellow = 0xffffff00;  // the second chapter's fragment
+constexpr QRgb kLinkGrey = 0xffeeeeee; // a link's block
 
 // A link as a block at a known place.
 QByteArray link(const char* id, const QByteArray& href, int top, const char* target = nullptr)
@@ -222,7 +223,7 @@ TEST_F(EngineTest, NothingOfABookRunsOrLeaves)
     EXPECT_EQ(pixelAt({50, 50}, [](QRgb c) { return c == kGreen; }), kGreen);
     EXPECT_EQ(pixelAt({30, 150}, [](QRgb c) { return c == kBlue; }), kBlue);
     EXPECT_NE(view()->grab().toImage().pixel(150, 500) & 0xffffff, 0xff0000u);
-    QTest::qWait(1500);                                  // a refresh of 0 s would have left by now
+    waitOut(1500);                                       // a refresh of 0 s would have left by now
     EXPECT_TRUE(view()->url().path().endsWith(QLatin1String("ch1.xhtml")));
     EXPECT_EQ(mServer->requests.load(), 0) << "picture, style sheet, font, frame and refresh stay home";
 
@@ -243,7 +244,7 @@ TEST_F(EngineTest, NothingOfABookRunsOrLeaves)
             EXPECT_TRUE(spinUntil([&] { return !mOpened.isEmpty(); }, 10'000));
             EXPECT_EQ(mOpened.value(0), QUrl(QLatin1String(r.opened)));
         } else {
-            QTest::qWait(500);
+            waitOut(500);                                // the engine refuses such a link without a word
             EXPECT_TRUE(mOpened.isEmpty());
         }
         EXPECT_TRUE(view()->url().path().endsWith(QLatin1String("ch1.xhtml"))) << view()->url().toString().toStdString();
@@ -310,17 +311,17 @@ TEST_F(EngineTest, PagesAfterNewWindowLinksStayHome)
 
     // The book's link opens here.
     ASSERT_TRUE(shows("inside"));
-    QTest::qWait(300);
+    EXPECT_EQ(pixelAt({250, 270}, [](QRgb c) { return c == kLinkGrey; }), kLinkGrey) << "the link is drawn where it is clicked";
     click({250, 270});
     ASSERT_TRUE(waitForPage(QStringLiteral("ch2.xhtml")));
     EXPECT_EQ(mPane->renderedPageNumber(), 2u);
     // The web link goes to the system, and the page stays.
     ASSERT_TRUE(shows("web"));
-    QTest::qWait(300);
+    EXPECT_EQ(pixelAt({250, 210}, [](QRgb c) { return c == kLinkGrey; }), kLinkGrey) << "the link is drawn where it is clicked";
     click({250, 210});
     EXPECT_TRUE(spinUntil([&] { return !mOpened.isEmpty(); }, 10'000));
     EXPECT_EQ(mOpened.value(0), QUrl(QString::fromUtf8(remote + "/index.html")));
-    QTest::qWait(500);
+    waitOut(500);                                        // a load in place as well would have begun by now
     EXPECT_TRUE(view()->url().path().endsWith(QLatin1String("ch2.xhtml"))) << view()->url().toString().toStdString();
     EXPECT_TRUE(shows("web")) << "the page is still drawn";
     EXPECT_EQ(mPane->renderedPageNumber(), 2u);
@@ -328,7 +329,7 @@ TEST_F(EngineTest, PagesAfterNewWindowLinksStayHome)
     // A later page of remote resources fetches none of them.
     ASSERT_TRUE(mPane->renderPage(3));
     ASSERT_TRUE(waitForPage(QStringLiteral("ch3.xhtml")));
-    QTest::qWait(1500);
+    waitOut(1500);                                       // a late fetch (a prefetch, a font) would have come
     EXPECT_EQ(connections, 0) << "style sheet, font, pictures, frame, prefetch and preload stay home";
 }
 
@@ -367,12 +368,12 @@ TEST_F(EngineTest, TheSchemeServesTheBooksFilesOnly)
     HTMLContentsList* list = mPane->ThumbsList();
     const QUrl before = view()->url();
     list->setCurrentItem(list->findItems(QStringLiteral("Escape"), Qt::MatchExactly).value(0));
-    QTest::qWait(300);
+    waitOut(300);                                        // a load would have begun by now
     EXPECT_EQ(view()->url(), before);
     // Another pane's address typed into this one loads nothing.
     BookWebEngine::serve(other, FolderItem(folder));
     view()->load(BookWebEngine::pageUrl(other, QStringLiteral("OEBPS/Text/ch3.xhtml")));
-    QTest::qWait(800);
+    waitOut(800);                                        // the engine's refusal says nothing here
     EXPECT_TRUE(view()->url().path().endsWith(QLatin1String("ch1.xhtml")));
     BookWebEngine::withdraw(other);
     EXPECT_EQ(mServer->requests.load(), 0);
@@ -468,9 +469,14 @@ TEST_F(EngineTest, FragmentsScrollAndLetterKeysTurnPages)
     window->close();
 }
 
-// Grabs of a help book and an ODT book, for a person to look at.
+// Grabs of a help book and an ODT book, for a person to look at. The two
+// take about a minute on the engine, so they are made only when asked for;
+// that both books open, pages and contents, HTMLBasedBookViewerTest checks
+// on every run.
 TEST_F(EngineTest, HelpAndOdtBooksShow)
 {
+    if (qEnvironmentVariableIntValue("FOLVANE_PICTURE_TESTS") != 1)
+        GTEST_SKIP() << "pictures for a person: set FOLVANE_PICTURE_TESTS=1 (and FOLVANE_SCREENSHOTS to a folder) to run";
     for (const char* kind : {"chm", "odt"}) {
         SCOPED_TRACE(kind);
         const QString path = toolBook(QLatin1String(kind));
@@ -623,23 +629,23 @@ TEST(BookEngineStart, WaitsForTheNextPaintOfItsWidget)
     shown.resize(200, 100);
     shown.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown));
-    QTest::qWait(50);                                    // the first paints are through
 
     int runs = 0;
     BookWebEngine::afterNextPaint(&shown, [&runs] { ++runs; });
     EXPECT_EQ(runs, 0) << "not before the event loop has painted";
     EXPECT_TRUE(spinUntil([&] { return runs > 0; }, 5'000)) << "the widget is painted again when asked";
     shown.repaint();
-    QTest::qWait(50);
+    deliverQueued();                                     // the turn after the paint
     EXPECT_EQ(runs, 1) << "once only";
 
     bool ranForHidden = false;
     auto* hidden = new QWidget;
     BookWebEngine::afterNextPaint(hidden, [&ranForHidden] { ranForHidden = true; });
-    QTest::qWait(100);
+    shown.repaint();                                     // a paint of another widget meanwhile
+    deliverQueued();
     EXPECT_FALSE(ranForHidden) << "a hidden widget does not paint";
     delete hidden;
-    QTest::qWait(50);
+    deliverQueued();
     EXPECT_FALSE(ranForHidden) << "nor does one that went";
 }
 
@@ -668,7 +674,8 @@ TEST(BookEngineStart, APageViewAsksForTheEngineOnceItsWindowHasPainted)
     window.installEventFilter(&paints);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QTest::qWait(50);                                    // the first paints are through
+    ASSERT_TRUE(QTest::qWaitFor([&] { return painted; }, 5000));
+    deliverQueued();                                     // the first paints are through
     painted = false;
 
     bool paintedFirst = false;
@@ -693,8 +700,10 @@ TEST(BookEngineStart, APageViewAsksForTheEngineOnceItsWindowHasPainted)
     auto* gone = new QWidget(&window);
     BookWebEngine::whenPaintedAndLoaded(gone, [&](WebEngineModule::Engine*) { calledForGone = true; });
     delete gone;
+    painted = false;
     window.update();
-    QTest::qWait(100);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return painted; }, 5000));
+    deliverQueued();                                     // the turn after the paint
     EXPECT_FALSE(calledForGone);
 }
 
@@ -757,7 +766,7 @@ TEST_F(EngineTest, TheStartAheadMakesNoPageOnceABookPageIsAsked)
         },
         60'000));
     ASSERT_TRUE(BookWebEngine::engine()->hasBookProfile()) << "the start ahead made the profile";
-    QTest::qWait(200);
+    deliverQueued();                                     // its steps are done: nothing of it is left to run
     EXPECT_FALSE(pageOfItsOwn || startAheadPage());
 
     give(BookWebEngine::engine());

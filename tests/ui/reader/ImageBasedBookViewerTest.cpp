@@ -2,6 +2,7 @@
 // broken) and a DjVu book, turned, drawn in the three modes, with its
 // thumbnail strip, exporting a page; and the strip's own geometry.
 #include "support/ScreenshotSupport.h"
+#include "support/TestSupport.h"
 #include "ui/reader/PageBookFixtures.h"
 
 #include "core/Pair.h"
@@ -48,10 +49,10 @@ protected:
     int paintsDuring(const std::function<void()>& act)
     {
         // A paint the page's arrival asked for is not the act's.
-        QTest::qWait(30);
+        deliverQueued();
         PaintCounter counter(&pane);
         act();
-        QTest::qWait(30);
+        deliverQueued();                             // the paints the act asked for
         return counter.paints;
     }
     bool waitForThumbnail(int row)
@@ -208,7 +209,7 @@ TEST_F(ImagePaneTest, ABrokenPageShowsTheBackgroundAndIsNotReadAgain)
     ASSERT_TRUE(spinUntil([&] { return pane.isPageReady() && !pane.isWorking(); }));
     ASSERT_TRUE(pane.renderPage(kBrokenPage));
     EXPECT_FALSE(pane.isWorking() && !pane.isPageReady() && !pane.isPageFailed(kBrokenPage));
-    QTest::qWait(50);
+    deliverQueued();
     EXPECT_TRUE(pane.isPageFailed(kBrokenPage));
     EXPECT_FALSE(pane.isPageReady());
 }

@@ -218,7 +218,7 @@ TEST_F(FakeEngine, OnlyWhenListedAndListAheadStartARun)
         };
     };
     styles.onceListed(nullptr, note("waiting"));
-    QTest::qWait(50);
+    deliverQueued();
     EXPECT_FALSE(styles.isRunning());
     EXPECT_EQ(styles.runCount(), 0);
     EXPECT_TRUE(heard.isEmpty());

@@ -8,6 +8,7 @@
 
 #include "core/JsonItem.h"
 #include "support/PrintQString.h"
+#include "support/TestSupport.h"
 #include "webservices/googlebooks/ZNTGoogleBook.h"
 #include "websearch/RemoteSearchTestSupport.h"
 
@@ -157,7 +158,7 @@ TEST_F(TimerFixture, ASearchRaisesActionAtOnceThenCompletedOnceWithItsCount)
         EXPECT_EQ(mTimer->metadataFound().size(), r.records);
         // Marker records convert to no book: the count and the books differ.
         EXPECT_EQ(mTimer->booksFound().size(), r.books);
-        QTest::qWait(300);
+        deliverQueued();                             // the poll is off: only a queued report could still come
         EXPECT_EQ(folded().size(), 2) << "nothing after Completed";
     }
 }
@@ -218,7 +219,7 @@ TEST_F(TimerFixture, WhatStartsNothingRaisesNothing)
         r.ask(*mTimer);
         EXPECT_FALSE(mTimer->isRunning());
         EXPECT_FALSE(mTimer->isPolling());
-        QTest::qWait(20);
+        deliverQueued();
         EXPECT_TRUE(mEvents.isEmpty());
         EXPECT_EQ(mTimer->lastSearchTarget(), r.lastTarget);
     }
@@ -227,7 +228,7 @@ TEST_F(TimerFixture, WhatStartsNothingRaisesNothing)
 TEST_F(TimerFixture, ANewTimerRaisesNothingOnItsOwn)
 {
     EXPECT_FALSE(mTimer->isPolling());
-    QTest::qWait(300);
+    deliverQueued();
     EXPECT_TRUE(mEvents.isEmpty());
     EXPECT_EQ(mTimer->lastSearchTarget(), 0);
 }
@@ -270,7 +271,7 @@ TEST_F(TimerFixture, AbortStopsTheSearchAndRaisesCompletedNothing)
         EXPECT_FALSE(mTimer->isPolling());
         ASSERT_FALSE(mEvents.isEmpty());
         EXPECT_EQ(mEvents.last(), QStringLiteral("Completed 0"));
-        QTest::qWait(300);
+        deliverQueued();
         EXPECT_EQ(mEvents.count(QStringLiteral("Completed 0")), 1) << "no poll after abort";
     }
 }
@@ -317,7 +318,7 @@ TEST_F(TimerFixture, DestroyingTheTimerStopsItsSearchAndRaisesNothing)
     ASSERT_TRUE(mTimer->isRunning());
     mEvents.clear();
     mTimer.reset();
-    QTest::qWait(50);
+    deliverQueued();
     EXPECT_TRUE(mEvents.isEmpty());
 }
 

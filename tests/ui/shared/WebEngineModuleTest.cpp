@@ -86,7 +86,7 @@ TEST(WebEngineModule, LoadedAheadItIsTheOneEngineForTheContextsThatStay)
     EXPECT_EQ(delivered, engine());
     EXPECT_EQ(deliveredLater, delivered);
     EXPECT_EQ(delivered->interfaceVersion(), kInterfaceVersion);
-    QTest::qWait(50);
+    deliverQueued();                                 // the gone context's turn came before theirs
     EXPECT_FALSE(calledForGone);
     EXPECT_EQ(answered, QStringList({QStringLiteral("first"), QStringLiteral("second")})) << "each once, in turn";
     // The drawing context the engine shares with its views, wherever it

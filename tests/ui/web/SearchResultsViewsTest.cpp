@@ -102,6 +102,7 @@ public:
     explicit ModalWatch(std::function<void(QWidget*)> check = {}) : mCheck(std::move(check))
     {
         QObject::connect(&mPoll, &QTimer::timeout, [this] {
+            ++mPolls;
             QWidget* modal = QApplication::activeModalWidget();
             if (!modal || !modal->isVisible())
                 return;
@@ -115,10 +116,18 @@ public:
         mPoll.start(10);
     }
     bool shown = false;
+    // Returns once the watch has looked again (a window shown meanwhile,
+    // even one that does not block, is seen by then).
+    void lookAgain()
+    {
+        const int seen = mPolls;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return mPolls > seen || !mPoll.isActive(); }, 5000));
+    }
 
 private:
     std::function<void(QWidget*)> mCheck;
     QTimer mPoll;
+    int mPolls = 0;
 };
 
 class SearchResultsViews : public ::testing::Test {
@@ -350,7 +359,7 @@ TEST_F(SearchResultsViews, NothingIsBuiltWithoutATargetOrAParentToHoldIt)
         if (r.widgetParent) {
             ModalWatch watch;
             timer->displayModalResultsView();
-            QTest::qWait(30);
+            watch.lookAgain();
             EXPECT_FALSE(watch.shown) << "no window either";
         }
     }
@@ -479,6 +488,6 @@ TEST_F(SearchResultsViews, OffersThatMakeNoBookShowNoWindow)
     ASSERT_GT(found, 0);
     ModalWatch watch;
     timer->displayModalResultsView();
-    QTest::qWait(30);
+    watch.lookAgain();
     EXPECT_FALSE(watch.shown);
 }

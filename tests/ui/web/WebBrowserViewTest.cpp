@@ -5,6 +5,7 @@
 
 #include "support/DialogAnswerer.h"
 #include "support/ScreenshotSupport.h"
+#include "support/TestSupport.h"
 #include "ui/controls/BottomHeaderView.h"
 #include "ui/shared/UrlOpener.h"
 
@@ -98,7 +99,7 @@ TEST_F(WebBrowserViewTest, HistoryRecordsEachAddressOnceAndNavCapabilitiesFollow
     browser->firstPage();
     browser->lastPage();
     EXPECT_FALSE(browser->displayURL(QString()));
-    QTest::qWait(100);
+    waitOut(100);                                        // a load would have begun by now
     EXPECT_TRUE(browser->url().isEmpty());
 
     ASSERT_TRUE(show(QStringLiteral("a.html"), QStringLiteral("Page A")));
@@ -216,7 +217,7 @@ TEST_F(WebBrowserViewTest, OnlyWebPagesLoadInPlaceAndMailGoesToTheSystem)
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
         ASSERT_TRUE(clickPainted(browser, r.at, r.colour));
-        QTest::qWait(300);
+        waitOut(300);                                    // the engine refuses such a link without a word
         EXPECT_TRUE(browser->url().toString().endsWith(QStringLiteral("a.html")));
         EXPECT_EQ(browser->title(), QStringLiteral("Page A"));
         EXPECT_EQ(browser->history().size(), 1);
@@ -279,7 +280,7 @@ TEST_F(WebBrowserViewTest, DisguisedScriptAndAboutLinksLeaveThePageAsItWas)
         SCOPED_TRACE(rows[i].why);
         const QColor colour(QLatin1String(colours[i]));
         ASSERT_TRUE(clickPainted(browser, QPoint(60, top + 15), colour.rgb()));
-        QTest::qWait(400);
+        waitOut(400);                                    // the engine refuses such a link without a word
         EXPECT_TRUE(browser->url().toString().endsWith(QStringLiteral("a.html"))) << qPrintable(browser->url().toString());
         EXPECT_EQ(browser->title(), QStringLiteral("Page A"));
         // The page is still drawn: its link is where it was.
@@ -316,7 +317,7 @@ TEST_F(WebBrowserViewTest, AFirstLoadErrorIsShownOnceAndThePaneStays)
     QObject::connect(browser.data(), &WebBrowserView::loadFinished, browser, [&](bool ok) { failed = failed || !ok; });
     EXPECT_TRUE(browser->displayURL(QStringLiteral("http://127.0.0.1:%1/other.html").arg(closed)));
     ASSERT_TRUE(QTest::qWaitFor([&] { return failed; }, 20000));
-    QTest::qWait(200);
+    deliverQueued();                                     // an alert for it would be queued by now
     EXPECT_EQ(answerer->alerts.size(), 1);
     EXPECT_TRUE(browser->isVisible());
     EXPECT_TRUE(browser->history().isEmpty());
@@ -407,7 +408,7 @@ TEST(WebBrowserViewWithoutEngine, SaysWhyAndLoadsNothing)
         browser.previousPage();
         for (const char* name : {"EditCopy", "EditCut", "EditPaste", "EditSelectAll", "EditClear"})
             EXPECT_TRUE(browser.menuHandlers().run(QLatin1String(name))) << name;
-        QTest::qWait(100);
+        waitOut(100);                                    // a load would have begun by now
         EXPECT_TRUE(browser.url().isEmpty());
         EXPECT_TRUE(browser.title().isEmpty());
         EXPECT_TRUE(browser.history().isEmpty());

@@ -4,6 +4,7 @@
 #include "WebPageTestSupport.h"
 
 #include "support/ScreenshotSupport.h"
+#include "support/TestSupport.h"
 #include "ui/shared/BrowserWindow.h"
 #include "ui/shared/ToolbarReader.h"
 #include "ui/web/WebBrowserWind.h"
@@ -11,6 +12,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QWebEnginePage>
 #include <gtest/gtest.h>
 
@@ -118,7 +120,7 @@ TEST_F(WebBrowserWindTest, FrameToolbarAndFirstTitle)
     ASSERT_TRUE(waitForShown("a.html", "Page A"));
     EXPECT_EQ(navButtons(window), QStringLiteral("----"));
     window->resize(500, 400);
-    QTest::qWait(50);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->WebBrowserView1()->width() == 500; }, 5000));
     EXPECT_EQ(window->WebBrowserView1()->width(), 500);
     saveScreenshot(window, QStringLiteral("web-browser-window"));
 }
@@ -172,7 +174,7 @@ TEST_F(WebBrowserWindTest, LetterKeysNavigateOnlyWhenThePageLeavesThem)
     // Focus in the page's body.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view->webView()->grab().toImage().isNull(); }, 10000));
     QTest::mouseClick(pageInput(view), Qt::LeftButton, Qt::NoModifier, QPoint(400, 500));
-    QTest::qWait(100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pageInput(view)->hasFocus(); }, 10000));
 
     struct Row {
         char key;
@@ -183,9 +185,10 @@ TEST_F(WebBrowserWindTest, LetterKeysNavigateOnlyWhenThePageLeavesThem)
                         {'d', "c.html", "Page C"}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.key);
+        QSignalSpy loaded(engineView(view)->page(), &QWebEnginePage::loadFinished);
         QTest::keyClick(pageInput(view), r.key);
         ASSERT_TRUE(waitForShown(r.page, r.title));
-        QTest::qWait(100);
+        ASSERT_TRUE(!loaded.isEmpty() || loaded.wait(10000)) << "the page is loaded whole before the next key";
     }
 
     // Typed into a field, the letters stay there.
@@ -194,7 +197,7 @@ TEST_F(WebBrowserWindTest, LetterKeysNavigateOnlyWhenThePageLeavesThem)
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return evaluateInPage(view, QStringLiteral("document.getElementById('field').value")) == QStringLiteral("wadz");
     }, 10000));
-    QTest::qWait(300);
+    waitOut(300);                                        // a letter the page gave back would have moved by now
     EXPECT_TRUE(view->url().toString().endsWith(QStringLiteral("c.html")));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Page C"));
 }

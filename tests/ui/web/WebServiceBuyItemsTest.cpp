@@ -129,7 +129,7 @@ TEST_F(WebServiceBuyItemsTest, OffersAndTheirPagesWithTheHistoryButtons)
     // An offer without a page leaves the page shown.
     view->ListResults()->clearSelection();
     view->ListResults()->setSelected(2, true);
-    QTest::qWait(200);
+    waitOut(200);                                        // a load would have begun by now
     EXPECT_TRUE(browser->url().toString().endsWith(QStringLiteral("a.html")));
     saveScreenshot(view, QStringLiteral("store-buying-view"));
 }
@@ -148,7 +148,7 @@ TEST_F(WebServiceBuyItemsTest, LinksToOtherSchemesLeaveThePageAsItWas)
     ASSERT_TRUE(clickPainted(browser, QPoint(60, 165), qRgb(255, 255, 0)));
     ASSERT_TRUE(clickPainted(browser, QPoint(60, 115), qRgb(0, 255, 0)));
     ASSERT_TRUE(QTest::qWaitFor([&] { return cancelled.contains(QStringLiteral("itms-bookss://x")); }, 10000));
-    QTest::qWait(200);
+    deliverQueued();                                     // the two clicks went in turn: the first's end is in too
     EXPECT_TRUE(browser->url().toString().endsWith(QStringLiteral("a.html")));
     EXPECT_EQ(browser->title(), QStringLiteral("Offer A"));
     EXPECT_EQ(browser->navCapabilities(), 0) << "no page was added to the history";
