@@ -185,7 +185,7 @@ public:
     std::function<void(const QVariant& item, const QPoint& point)> cardHandler;
     // Runs write on the library's writer; done gets the answer and status
     // code on the event loop. False, with nothing run, without a writer.
-    std::function<bool(std::function<bool(AppDatabase& db)> write, std::function<void(bool ok, qint64 code)> done)>
+    std::function<bool(std::function<bool(AppDatabase& db)> write, std::function<void(bool ok, AppLibraryStatus::Code code)> done)>
         writeHandler;
 
 protected:
