@@ -3,7 +3,7 @@
 // becomes words for the user. Every failure of a library call is a Code:
 // the library's own (NotOpen, NoFolder, a backup's failures, ...) or
 // SQLite's result code, which passes through as its own number
-// (Code(sqliteCode)). A write, a read or an opening that failed hands its
+// (codeOf(sqliteCode)). A write, a read or an opening that failed hands its
 // status to report(), which names the cause in words as the report's
 // explanation and keeps the number in its details:
 //
