@@ -22,6 +22,7 @@
 
 #include "core/gui/ZNTViewableItem.h"
 #include "library/AppDatabaseRef.h"
+#include "library/AppLibraryStatus.h"
 #include "model/book/AppBook.h"
 #include "model/book/AppBookCollection.h"
 #include "core/Pair.h"

@@ -33,6 +33,7 @@
 
 #include "core/FolderItem.h"
 #include "library/AppDatabaseRef.h"
+#include "library/AppLibraryStatus.h"
 #include "model/book/AppBook.h"
 #include "model/book/AppBookCollection.h"
 #include "model/book/AppBookContributor.h"
