@@ -13,10 +13,10 @@
 // brings the file forms back into scope with `using ZNTObject::serialize;
 // using ZNTObject::deserialize;`.
 //
-// Status codes set here:
+// Status codes set here (frozen: subclasses and their callers test them):
 //     0  creation; defaultStatus()
-//  1000  deserialize(file): no file, missing file, no root value, root not a dictionary
-//  1001  serialize(file): no file given
+//  kStatusUnreadableFile (1000)  deserialize(file): no file, missing file, no root value, root not a dictionary
+//  kStatusNoFileGiven (1001)     serialize(file): no file given
 
 #include "core/Dictionary.h"
 #include "core/FolderItem.h"
@@ -45,6 +45,9 @@ public:
 
 class ZNTObject : public ZNTObjectProtocol {
 public:
+    static constexpr qint64 kStatusUnreadableFile = 1000; // no dictionary could be read from the file
+    static constexpr qint64 kStatusNoFileGiven = 1001;    // a write with no file to go to
+
     ~ZNTObject() override = default;
 
     bool isValid() const override;                 // the base answers true

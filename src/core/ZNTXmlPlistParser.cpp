@@ -182,7 +182,7 @@ public:
         if (p_xmlFailed())
             return;
         if (x.tokenType() != QXmlStreamReader::StartElement || !nameIs(x.name(), QLatin1String("plist"))) {
-            status = 1000;
+            status = ZNTXmlPlistParser::kStatusNotAPropertyList;
             return;
         }
         version = x.attributes().value(QLatin1String("version")).toString();
@@ -207,7 +207,7 @@ public:
         if (p_xmlFailed())
             return;
         if (children != 1) {
-            status = 1000;
+            status = ZNTXmlPlistParser::kStatusNotAPropertyList;
             return;
         }
         root = value;
@@ -323,14 +323,14 @@ private:
             if (status != 0 || p_xmlFailed())
                 return QVariant();
             if (!hasChild) {
-                fail(-108);
+                fail(ZNTXmlPlistParser::kStatusBadKey);
                 return QVariant();
             }
             const Child v = nextChild();
             if (p_xmlFailed())
                 return QVariant();
             if (v == Child::End) {
-                fail(-108);
+                fail(ZNTXmlPlistParser::kStatusBadKey);
                 return QVariant();
             }
             const QVariant value = v == Child::Element ? p_parseNode() : QVariant();
@@ -1070,7 +1070,7 @@ ZNTXmlPlistParser::ZNTXmlPlistParser(const FolderItem& file)
     p_readFile(file);
     if (pending.isEmpty())
         return;
-    const QVariant seen = pending.appliedTo({libraryError != -50, isValid() ? mData : QVariant()});
+    const QVariant seen = pending.appliedTo({libraryError != kStatusNoInput, isValid() ? mData : QVariant()});
     if (!isWritableRoot(seen))
         return;
     mData = seen;
@@ -1090,7 +1090,7 @@ ZNTXmlPlistParser ZNTXmlPlistParser::fromStoredFile(const FolderItem& file)
 void ZNTXmlPlistParser::p_readFile(const FolderItem& file)
 {
     if (file.isNull() || !file.isFile()) {
-        libraryError = -50;
+        libraryError = kStatusNoInput;
         return;
     }
     QFile in(file.path());
@@ -1100,7 +1100,7 @@ void ZNTXmlPlistParser::p_readFile(const FolderItem& file)
         return;
     }
     if (!in.open(QIODevice::ReadOnly)) {
-        libraryError = 1000;
+        libraryError = kStatusNotAPropertyList;
         return;
     }
     p_parse(in.readAll());
@@ -1111,7 +1111,7 @@ void ZNTXmlPlistParser::p_readFile(const FolderItem& file)
 ZNTXmlPlistParser::ZNTXmlPlistParser(const QString& text)
 {
     if (text.isEmpty()) {
-        libraryError = -50;
+        libraryError = kStatusNoInput;
         return;
     }
     // The text is already decoded: drop an encoding declaration that would
@@ -1131,7 +1131,7 @@ ZNTXmlPlistParser ZNTXmlPlistParser::fromBytes(const QByteArray& bytes)
     parser.mData = QVariant();
     parser.mVersion.clear();
     if (bytes.isEmpty()) {
-        parser.libraryError = -50;
+        parser.libraryError = kStatusNoInput;
         return parser;
     }
     parser.p_parse(bytes);
@@ -1163,8 +1163,8 @@ void ZNTXmlPlistParser::p_streamParse(const QByteArray& bytes)
     mVersion = reader.version;
     if (reader.status != 0) {
         libraryError = reader.status;
-        if (reader.status != 1000)
-            errorLocalizedDisplay(reader.status == -108 ? QString() : reader.message);
+        if (reader.status != kStatusNotAPropertyList)
+            errorLocalizedDisplay(reader.status == kStatusBadKey ? QString() : reader.message);
         return;
     }
     mData = reader.root;

@@ -22,8 +22,9 @@
 // document that declares an external entity is refused without loading it;
 // files over kMaxFileSize and nesting deeper than kMaxDepth are refused.
 //
-// Status codes: -50 no file or empty text; 1000 no "plist" root, or a root
-// without exactly one value; -108 a key without text or without a value;
+// Status codes: kStatusNoInput (-50) no file or empty text;
+// kStatusNotAPropertyList (1000) no "plist" root, or a root without exactly
+// one value; kStatusBadKey (-108) a key without text or without a value;
 // otherwise the QXmlStreamReader::Error of the failure (a malformed document,
 // a refused entity, a limit). The failures other than -50 and 1000 are also
 // reported through the error-report service.
@@ -35,6 +36,10 @@ namespace ZNTCoreLib {
 
 class ZNTXmlPlistParser : public ZNTObject {
 public:
+    // Its own statuses (frozen: the settings' readers tell them apart).
+    static constexpr qint64 kStatusNoInput = -50;             // no file, or an empty text
+    static constexpr qint64 kStatusNotAPropertyList = 1000;   // no "plist" root holding one value
+    static constexpr qint64 kStatusBadKey = -108;             // a key without text or without a value
     static constexpr qint64 kMaxFileSize = 256LL * 1024 * 1024;
     static constexpr int kMaxDepth = 512;
 

@@ -66,9 +66,6 @@ std::shared_ptr<ZNTSQLiteDBConnector> AppDatabase::libraryConnector(const Folder
 
 namespace {
 
-constexpr qint64 kNotADatabase = AppDatabase::kStatusNotALibrary;
-constexpr qint64 kDamaged = AppDatabase::kStatusDamaged;
-
 // The library file a connector opens, when it exists before the connect.
 FolderItem existingFileOf(const ZNTDBConnectorRef& connector)
 {
@@ -87,7 +84,7 @@ QString AppDatabase::notALibrary(const FolderItem& file)
         AppLibraryStatus::localized("The library file “^0” is damaged or not a Folvane library."), {file.path()});
 }
 
-QString AppDatabase::notOpened(const FolderItem& folder, qint64 status, bool withCause)
+QString AppDatabase::notOpened(const FolderItem& folder, AppLibraryStatus::Code status, bool withCause)
 {
     const auto words = [&](const char* text, const QStringList& values) {
         return ZNTApplicationLib::ZNTBundledApp::replacePlaceholders(AppLibraryStatus::localized(text), values);
@@ -99,7 +96,7 @@ QString AppDatabase::notOpened(const FolderItem& folder, qint64 status, bool wit
         return words("The library folder “^0” is gone: it was moved, renamed or deleted.", {folder.path()});
     if (!file.exists())
         return words("The library in “^0” has lost its file “^1”.", {folder.path(), file.name()});
-    if (status == kStatusNotALibrary || status == kStatusDamaged)
+    if (status == AppLibraryStatus::NotALibrary || status == AppLibraryStatus::Damaged)
         return notALibrary(file);
     const QString general = words("The library in “^0” could not be opened.", {folder.path()});
     return withCause ? general + u' ' + AppLibraryStatus::cause(status) : general;
@@ -132,7 +129,7 @@ bool AppDatabase::pp_connectChecked(const ZNTDBConnectorRef& connector)
     // SQLite takes an empty file for a new database and would write one
     // over it: an empty library file is refused, untouched.
     if (!existing.isNull() && QFileInfo(existing.path()).size() == 0) {
-        mConnection->refuse(kNotADatabase, notALibrary(existing));
+        mConnection->refuse(AppLibraryStatus::NotALibrary, notALibrary(existing));
         return false;
     }
     if (existing.isNull())
@@ -144,8 +141,8 @@ bool AppDatabase::pp_connectChecked(const ZNTDBConnectorRef& connector)
         open = p_connectHeld(connector);
         reports = capture.reports();
     }
-    const qint64 status = error();
-    if (!open && (status == kNotADatabase || status == kDamaged)) {
+    const AppLibraryStatus::Code status = this->status();
+    if (!open && (status == AppLibraryStatus::NotALibrary || status == AppLibraryStatus::Damaged)) {
         mConnection->refuse(status, notALibrary(existing));
         return false;
     }
@@ -158,7 +155,8 @@ bool AppDatabase::pp_connectChecked(const ZNTDBConnectorRef& connector)
     const auto tables = mConnection->sqlite()->select(
         QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'resource'"));
     if (!tables || tables->atEnd()) {
-        mConnection->refuse(tables ? kNotADatabase : qint64(mConnection->sqlite()->errorCode()), notALibrary(existing));
+        mConnection->refuse(tables ? AppLibraryStatus::NotALibrary : AppLibraryStatus::codeOf(mConnection->sqlite()->errorCode()),
+                            notALibrary(existing));
         return false;
     }
     return true;
@@ -348,7 +346,7 @@ bool AppDatabase::hasForeignBook(const AppBookRef& book)
 bool AppDatabase::createBackupCopy(const QVariant& destination)
 {
     if (!isValid()) {
-        mConnection->setStatus(kStatusNotOpen);
+        mConnection->setStatus(AppLibraryStatus::NotOpen);
         return false;
     }
     const LibraryMaintenance::Outcome backup = LibraryMaintenance(*this).backupInto(destination.value<FolderItem>());
@@ -359,7 +357,7 @@ bool AppDatabase::createBackupCopy(const QVariant& destination)
 bool AppDatabase::optimize()
 {
     if (!isValid()) {
-        mConnection->setStatus(kStatusNotOpen);
+        mConnection->setStatus(AppLibraryStatus::NotOpen);
         return false;
     }
     const LibraryMaintenance::Outcome optimised = LibraryMaintenance(*this).optimise();

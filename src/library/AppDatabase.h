@@ -50,10 +50,9 @@
 // lock. A worker that reads the library while the window writes opens an
 // AppDatabase of its own on the same file (WAL mode lets it read).
 //
-// Failures: status codes in error(), never exceptions: 1000 not connected,
-// 1001 a library folder that cannot be found, 1002-1008 a backup's own
-// failures (see the constants), 1009 (an opener's) the library held by
-// another program, SQLite's code otherwise. Writes report a
+// Failures: status codes in error(), never exceptions: AppLibraryStatus's
+// codes (NotOpen, NoFolder, a backup's own failures, HeldElsewhere for an
+// opener, ...), SQLite's code otherwise; status() gives the same typed. Writes report a
 // Boolean and show nothing; only a failed connect goes to the error-report
 // service (through the connection).
 //
@@ -75,6 +74,7 @@
 #include "core/Pair.h"
 #include "library/AdvancedSearchQuery.h"
 #include "library/AppDatabaseRef.h"
+#include "library/AppLibraryStatus.h"
 #include "library/BookDetail.h"
 #include "database/generic/SQLiteStatement.h"
 #include "database/generic/ZNTDBHolder.h"
@@ -137,26 +137,22 @@ public:
     static constexpr QLatin1String kCreationScriptName{"FolvaneDB"};
     static constexpr QLatin1String kCreationScriptType{"sql"};
 
-    static constexpr qint64 kStatusNotOpen = 1000;
-    static constexpr qint64 kStatusNoFolder = 1001;
-    // A backup's own failures (LibraryMaintenance), each worded for the
-    // person by AppLibraryStatus: the folder chosen for it, the disk it is
-    // written to, and its date that the library's settings did not record.
-    static constexpr qint64 kStatusBackupFolderMissing = 1002;
-    static constexpr qint64 kStatusBackupFolderDenied = 1003;
-    static constexpr qint64 kStatusBackupFolderReadOnly = 1004;
-    static constexpr qint64 kStatusBackupDiskFull = 1005;
-    static constexpr qint64 kStatusBackupDiskError = 1006;
-    static constexpr qint64 kStatusBackupUndated = 1007;
-    static constexpr qint64 kStatusBackupUndatedDamaged = 1008;
-    static constexpr qint64 kStatusHeldElsewhere = 1009; // another program holds the library (LibraryHold)
-    // A new library cannot be made: the program's creation script is not
-    // among its resources (they were not found, or are incomplete).
-    static constexpr qint64 kStatusNoCreationScript = 1010;
-    // SQLite's codes that opening a library meets in words of its own.
-    static constexpr qint64 kStatusReadOnly = 8;     // SQLITE_READONLY
-    static constexpr qint64 kStatusDamaged = 11;     // SQLITE_CORRUPT
-    static constexpr qint64 kStatusNotALibrary = 26; // SQLITE_NOTADB
+    // The library's statuses are AppLibraryStatus's codes, with their words
+    // there. These names stay for the callers that still spell them so.
+    static constexpr AppLibraryStatus::Code kStatusNotOpen = AppLibraryStatus::NotOpen;
+    static constexpr AppLibraryStatus::Code kStatusNoFolder = AppLibraryStatus::NoFolder;
+    static constexpr AppLibraryStatus::Code kStatusBackupFolderMissing = AppLibraryStatus::BackupFolderMissing;
+    static constexpr AppLibraryStatus::Code kStatusBackupFolderDenied = AppLibraryStatus::BackupFolderDenied;
+    static constexpr AppLibraryStatus::Code kStatusBackupFolderReadOnly = AppLibraryStatus::BackupFolderReadOnly;
+    static constexpr AppLibraryStatus::Code kStatusBackupDiskFull = AppLibraryStatus::BackupDiskFull;
+    static constexpr AppLibraryStatus::Code kStatusBackupDiskError = AppLibraryStatus::BackupDiskError;
+    static constexpr AppLibraryStatus::Code kStatusBackupUndated = AppLibraryStatus::BackupUndated;
+    static constexpr AppLibraryStatus::Code kStatusBackupUndatedDamaged = AppLibraryStatus::BackupUndatedDamaged;
+    static constexpr AppLibraryStatus::Code kStatusHeldElsewhere = AppLibraryStatus::HeldElsewhere;
+    static constexpr AppLibraryStatus::Code kStatusNoCreationScript = AppLibraryStatus::NoCreationScript;
+    static constexpr AppLibraryStatus::Code kStatusReadOnly = AppLibraryStatus::ReadOnly;
+    static constexpr AppLibraryStatus::Code kStatusDamaged = AppLibraryStatus::Damaged;
+    static constexpr AppLibraryStatus::Code kStatusNotALibrary = AppLibraryStatus::NotALibrary;
 
     AppDatabase();                                   // unopened, its connection not connected
     ~AppDatabase() override;
@@ -194,10 +190,11 @@ public:
     static QString notALibrary(const FolderItem& file);
     // Why the library in folder did not open, in words, status being what
     // the opening left: its folder gone (moved, renamed or deleted while
-    // open), its file gone, notALibrary() for 26 and 11, else "The library
-    // in “<folder>” could not be opened." (the status's cause says more:
-    // with withCause it follows, for a text that stands alone).
-    static QString notOpened(const FolderItem& folder, qint64 status, bool withCause = false);
+    // open), its file gone, notALibrary() for NotALibrary and Damaged, else
+    // "The library in “<folder>” could not be opened." (the status's cause
+    // says more: with withCause it follows, for a text that stands alone).
+    [[nodiscard]] static QString notOpened(const FolderItem& folder, AppLibraryStatus::Code status,
+                                           bool withCause = false);
     // Why the library in folder cannot be written (its folder, or its
     // database file, is read-only), in words; empty when it can be, or
     // when there is no such folder.
@@ -206,6 +203,8 @@ public:
     // calls (fetch, fetchRows, the schema, the user version); its status is
     // the library's. Never none; not connected while the library is unopened.
     LibraryConnection& connection() const { return *mConnection; }
+    // The library's status, error() typed: what the last call left.
+    [[nodiscard]] AppLibraryStatus::Code status() const { return mConnection->status(); }
     // The database file (a FolderItem) when open on a file; none otherwise.
     QVariant source() const override;
     // The connection's database name; when it is empty, the file's name

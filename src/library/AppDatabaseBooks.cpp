@@ -174,7 +174,7 @@ QList<AppBookRef> AppDatabase::updateBooks(QList<AppBookRef>& books)
         deferred = false;
         if (frame && frame->isActive() && (!indexed || !frame->release())) {
             // The group's rows are gone: so are the ids its books were given.
-            mConnection->setStatus(mConnection->sqlite()->errorCode());
+            mConnection->setStatus(AppLibraryStatus::codeOf(mConnection->sqlite()->errorCode()));
             frame->rollback();
             // Last first: a book stored twice in the group ends with the
             // ids it had before its first write.
@@ -211,7 +211,7 @@ bool AppDatabase::updateBooksAsOne(const QList<AppBookRef>& books)
     const GrownPageCache cache(*mConnection->sqlite(), books.size() > 1);
     SQLiteConnection::Savepoint frame(*mConnection->sqlite());
     if (!frame.isActive()) {
-        mConnection->setStatus(mConnection->sqlite()->errorCode());
+        mConnection->setStatus(AppLibraryStatus::codeOf(mConnection->sqlite()->errorCode()));
         return false;
     }
     // One frame for all: a frame per book would copy every page it touches
@@ -235,12 +235,12 @@ bool AppDatabase::updateBooksAsOne(const QList<AppBookRef>& books)
     if (written && (!deferred || pp_indexPendingBooks()) && frame.release())
         return true;
     // The failure's own code, before the rollback clears it.
-    const qint64 code = error() != 0 ? error() : mConnection->sqlite()->errorCode();
+    const auto code = AppLibraryStatus::codeOf(error() != 0 ? error() : mConnection->sqlite()->errorCode());
     frame.rollback();
     // Last first: a book given twice ends with the ids it had before its first write.
     for (auto ids = group.stored.crbegin(); ids != group.stored.crend(); ++ids)
         ids->restore();
-    mConnection->setStatus(code != 0 ? code : kStatusNotOpen);
+    mConnection->setStatus(code != AppLibraryStatus::Fine ? code : AppLibraryStatus::NotOpen);
     return false;
 }
 

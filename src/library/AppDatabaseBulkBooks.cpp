@@ -72,7 +72,7 @@ void AppDatabase::pp_selectWhereIn(const QString& head, const QVariantList& valu
                                    const std::function<void(const SQLiteRecordSetRef& rows)>& read)
 {
     if (!isValid()) {
-        mConnection->setStatus(kStatusNotOpen);
+        mConnection->setStatus(AppLibraryStatus::NotOpen);
         return;
     }
     for (qsizetype first = 0; first < values.size(); first += kBooksPerRead) {
@@ -84,12 +84,12 @@ void AppDatabase::pp_selectWhereIn(const QString& head, const QVariantList& valu
             mConnection->sqlite()->cachedStatement(head + QStringLiteral(" IN (") + placeholders(length) + QLatin1Char(')') + tail);
         const SQLiteRecordSetRef rows = statement.isNull() ? nullptr : statement.select(slice);
         if (!rows) {
-            mConnection->setStatus(-50);
+            mConnection->setStatus(AppLibraryStatus::EmptyStatement);
             return;
         }
         read(rows);
         if (rows->errorCode() != 0)
-            mConnection->setStatus(rows->errorCode());
+            mConnection->setStatus(AppLibraryStatus::codeOf(rows->errorCode()));
         rows->close();                               // the cached statement is free for the next slice
     }
 }
@@ -185,10 +185,10 @@ void AppDatabase::pp_formatsOfBooks(const QVariantList& bookIDs,
 
 QHash<qint64, QList<DBResourceFormatRef>> AppDatabase::formatsOfBooks(const QList<qint64>& bookIDs)
 {
-    mConnection->setStatus(0);
+    mConnection->setStatus(AppLibraryStatus::Fine);
     QHash<qint64, QList<DBResourceFormatRef>> formats;
     if (!isValid()) {
-        mConnection->setStatus(kStatusNotOpen);
+        mConnection->setStatus(AppLibraryStatus::NotOpen);
         return formats;
     }
     const GrownPageCache cache(*mConnection->sqlite(), bookIDs.size() > kBooksPerRead);
@@ -280,7 +280,7 @@ QHash<qint64, AppBookRef> AppDatabase::pp_fullBooksOfRows(const ZNTDBStorableLis
 
 QList<AppBookRef> AppDatabase::fullBooksByIDs(const QList<qint64>& bookIDs)
 {
-    mConnection->setStatus(0);
+    mConnection->setStatus(AppLibraryStatus::Fine);
     const ZNTDBStorableList rows =
         pp_entitiesWhereIn(QStringLiteral("SELECT * from resource WHERE id"), distinctIDs(bookIDs), QString());
     const QHash<qint64, AppBookRef> byID = pp_fullBooksOfRows(rows);

@@ -197,7 +197,7 @@ void AppDatabaseTask::onRun()
     updateUI(std::move(done));
 }
 
-void AppDatabaseTask::pp_fail(Outcome& outcome, qint64 status, const QString& message)
+void AppDatabaseTask::pp_fail(Outcome& outcome, AppLibraryStatus::Code status, const QString& message)
 {
     outcome.success = false;
     outcome.status = status;
@@ -208,7 +208,7 @@ void AppDatabaseTask::pp_failWith(Outcome& outcome, const AppDatabase& library, 
 {
     const auto connection = library.connection().sqlite();
     const QString detail = connection ? connection->errorMessage() : QString();
-    pp_fail(outcome, library.error(), detail.isEmpty() ? what : what + QStringLiteral(": ") + detail);
+    pp_fail(outcome, library.status(), detail.isEmpty() ? what : what + QStringLiteral(": ") + detail);
 }
 
 void AppDatabaseTask::p_runTask(const Run& run, Done& done)
@@ -222,20 +222,20 @@ void AppDatabaseTask::p_runTask(const Run& run, Done& done)
         return;
     }
     if (!run.database) {                             // no library: every task fails at once
-        pp_fail(outcome, AppDatabase::kStatusNotOpen, QStringLiteral("No library is loaded"));
+        pp_fail(outcome, AppLibraryStatus::NotOpen, QStringLiteral("No library is loaded"));
         return;
     }
     const AppDatabaseRef library = p_taskDatabase(run);
     if (!library) {
         // Its folder moved or renamed while open, among others: said by name.
-        pp_fail(outcome, AppDatabase::kStatusNotOpen,
-                AppDatabase::notOpened(run.database->rootFolder(), AppDatabase::kStatusNotOpen, true));
+        pp_fail(outcome, AppLibraryStatus::NotOpen,
+                AppDatabase::notOpened(run.database->rootFolder(), AppLibraryStatus::NotOpen, true));
         return;
     }
     checkStop();
     if (const auto* backup = std::get_if<BackupLibrary>(&run.request)) {
         if (backup->destination.isNull()) {
-            pp_fail(outcome, AppDatabase::kStatusBackupFolderMissing, QStringLiteral("No folder to back the library up to"));
+            pp_fail(outcome, AppLibraryStatus::BackupFolderMissing, QStringLiteral("No folder to back the library up to"));
             return;
         }
         outcome.success = library->createBackupCopy(QVariant::fromValue(backup->destination));
@@ -260,7 +260,7 @@ void AppDatabaseTask::p_runTask(const Run& run, Done& done)
     // alone (no statement that sets the status anew) would report it.
     if (library->error() != 0) {
         library->defaultStatus();
-        library->connection().setStatus(0);
+        library->connection().setStatus(AppLibraryStatus::Fine);
     }
     if (std::optional<std::vector<qint64>> ids = p_idsFor(run.request, *library)) {
         checkStop();
@@ -292,7 +292,7 @@ void AppDatabaseTask::p_runTask(const Run& run, Done& done)
 void AppDatabaseTask::p_load(const LoadLibrary& request, Done& done)
 {
     if (!request.connector) {
-        pp_fail(done.outcome, AppDatabase::kStatusNotOpen, QStringLiteral("No library file to open"));
+        pp_fail(done.outcome, AppLibraryStatus::NotOpen, QStringLiteral("No library file to open"));
         return;
     }
     waitForWrites(*request.connector);
@@ -302,13 +302,13 @@ void AppDatabaseTask::p_load(const LoadLibrary& request, Done& done)
     LibraryHold::Holder holder;
     const LibraryHold::Ref hold = LibraryHold::take(folder, &holder);
     if (!hold && folder.isFolder()) {
-        pp_fail(done.outcome, AppDatabase::kStatusHeldElsewhere, LibraryHold::heldElsewhere(folder, holder));
+        pp_fail(done.outcome, AppLibraryStatus::HeldElsewhere, LibraryHold::heldElsewhere(folder, holder));
         return;
     }
     // A library that cannot be written would open as if it could, and fail
     // at its first write.
     if (const QString readOnly = AppDatabase::cannotBeWritten(folder); !readOnly.isEmpty()) {
-        pp_fail(done.outcome, AppDatabase::kStatusReadOnly, readOnly);
+        pp_fail(done.outcome, AppLibraryStatus::ReadOnly, readOnly);
         return;
     }
     auto library = std::make_shared<AppDatabase>();
@@ -322,7 +322,7 @@ void AppDatabaseTask::p_load(const LoadLibrary& request, Done& done)
         held = capture.reports();
     }
     if (!connected) {
-        pp_fail(done.outcome, library->error(), AppDatabase::notOpened(folder, library->error()));
+        pp_fail(done.outcome, library->status(), AppDatabase::notOpened(folder, library->status()));
         return;
     }
     for (const ErrorReport& report : std::as_const(held))

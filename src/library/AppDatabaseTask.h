@@ -72,7 +72,7 @@ struct AppDatabaseTaskOutcome {
     // list's order, books and libraryIDs then empty.
     std::vector<qint64> ids;
     bool answeredAsIDs = false;
-    qint64 status = 0;                               // on failure: the status code (0: none known)
+    AppLibraryStatus::Code status = AppLibraryStatus::Fine; // on failure: its status (Fine: none known)
     QString message;                                 // on failure: what failed, for the log and the dialog
     qint64 removedFolders = 0;                       // optimisation: empty book folders removed
     std::optional<QDateTime> backupDate;             // backup: the date it stored in the library's settings
@@ -186,7 +186,7 @@ public:
     // Opens the library of connector (LoadLibrary); customName, when not
     // empty, becomes the library's custom name. The library is held first
     // (LibraryHold, kept by the library opened): one that another program
-    // holds is not opened (AppDatabase::kStatusHeldElsewhere, the message
+    // holds is not opened (AppLibraryStatus::HeldElsewhere, the message
     // naming the holder).
     void load(const std::shared_ptr<ZNTSQLiteDBConnector>& connector, const QString& customName);
     // Runs request now, or keeps it for when the going run has reported
@@ -264,7 +264,7 @@ private:
     void p_runTask(const Run& run, Done& done);
     void p_load(const LoadLibrary& request, Done& done);
     // The outcome's failure: status and message of library, or the given ones.
-    static void pp_fail(Outcome& outcome, qint64 status, const QString& message);
+    static void pp_fail(Outcome& outcome, AppLibraryStatus::Code status, const QString& message);
     static void pp_failWith(Outcome& outcome, const AppDatabase& library, const QString& what);
     AppDatabaseRef p_taskDatabase(const Run& run);  // worker: the own library, opened when needed
     BookList p_listFor(const Request& request, AppDatabase& library);

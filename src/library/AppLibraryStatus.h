@@ -1,12 +1,19 @@
 #pragma once
-// AppLibraryStatus: the one place where a library's status code becomes
-// words for the user. A write, a read or an opening that failed hands its
-// status (SQLite's result code, or the library's own 1000 "not open" and
-// 1001 "no folder") to report(), which names the cause in words as the
-// report's explanation and keeps the code in its details:
+// AppLibraryStatus: the library's status, typed, and the one place where it
+// becomes words for the user. Every failure of a library call is a Code:
+// the library's own (NotOpen, NoFolder, a backup's failures, ...) or
+// SQLite's result code, which passes through as its own number
+// (codeOf(sqliteCode)). A write, a read or an opening that failed hands its
+// status to report(), which names the cause in words as the report's
+// explanation and keeps the number in its details:
 //
 //   reportError(AppLibraryStatus::report(code, localized("The collection could not be removed"), sender));
 //   -> "The collection could not be removed" / "The library cannot be written: it is read-only." / "Status code: 8"
+//
+// The numbers are frozen: they are the libraries' error(), what a worker's
+// outcome carries and what a report's details show. A Code compares and
+// converts to those numbers as it is; a number becomes a Code only where a
+// caller says so (codeOf).
 //
 // The texts are localised (English keys, the default table). Any thread;
 // nothing here fails: a code without words of its own gets a general text.
@@ -17,14 +24,46 @@
 
 namespace AppLibraryStatus {
 
+enum Code : qint64 {
+    Fine = 0,
+    EmptyStatement = -50,        // an empty statement, a table the schema lacks (the controller's)
+    // SQLite's codes that opening a library words in its own way.
+    ReadOnly = 8,                // SQLITE_READONLY
+    Damaged = 11,                // SQLITE_CORRUPT
+    NotALibrary = 26,            // SQLITE_NOTADB
+    // The library's own.
+    NotOpen = 1000,              // no connection (the controller's "not connected")
+    NoFolder = 1001,             // the library's folder cannot be found
+    // A backup's own failures (LibraryMaintenance): the folder chosen for
+    // it, the disk it is written to, and its date that the library's
+    // settings did not record.
+    BackupFolderMissing = 1002,
+    BackupFolderDenied = 1003,
+    BackupFolderReadOnly = 1004,
+    BackupDiskFull = 1005,
+    BackupDiskError = 1006,
+    BackupUndated = 1007,
+    BackupUndatedDamaged = 1008,
+    HeldElsewhere = 1009,        // another program holds the library (LibraryHold)
+    // A new library cannot be made: the program's creation script is not
+    // among its resources (they were not found, or are incomplete).
+    NoCreationScript = 1010,
+};
+
+// The Code of a library's or a connection's number (error(), errorCode()).
+constexpr Code codeOf(qint64 number)
+{
+    return Code(number);
+}
+
 // A text of the default table in the interface's language (key: the English text).
 QString localized(const char* key);
-// What went wrong, in words: "The library cannot be written: it is read-only." for 8.
-QString cause(qint64 status);
+// What went wrong, in words: "The library cannot be written: it is read-only." for ReadOnly.
+[[nodiscard]] QString cause(Code status);
 // "Status code: 8": the technical details of a report.
-QString details(qint64 status);
+[[nodiscard]] QString details(Code status);
 // A report of what failed (the message), its cause and the code; a
-// failure without a status (0) is reported as -1.
-ErrorReport report(qint64 status, const QString& what, const QString& sender);
+// failure without a status (Fine) is reported as -1.
+[[nodiscard]] ErrorReport report(Code status, const QString& what, const QString& sender);
 
 } // namespace AppLibraryStatus

@@ -39,11 +39,11 @@ void AppLibraryWriter::start(std::function<void(AppDatabase* db)> write)
 }
 
 void AppLibraryWriter::start(QObject* context, std::function<bool(AppDatabase& db)> write,
-                             std::function<void(bool ok, qint64 code)> done)
+                             std::function<void(bool ok, AppLibraryStatus::Code code)> done)
 {
     start([context, write = std::move(write), done = std::move(done)](AppDatabase* db) {
         const bool ok = db && write(*db);
-        const qint64 code = db ? db->error() : AppDatabase::kStatusNotOpen;
+        const AppLibraryStatus::Code code = db ? db->status() : AppLibraryStatus::NotOpen;
         ThreadHandOver::invoke(context, [done, ok, code] { done(ok, code); }, Qt::QueuedConnection);
     });
 }

@@ -8,7 +8,7 @@
 //   AppLibraryWriter writer(folder);
 //   writer.start([](AppDatabase* db) { ... });  // on the worker; db none when the file does not open
 //   writer.start(window, [](AppDatabase& db) { return ...; },
-//                [](bool ok, qint64 code) { ... });  // done back on window's thread
+//                [](bool ok, AppLibraryStatus::Code code) { ... });  // done back on window's thread
 //
 // A write works on records it reads itself through db (by id), never on the
 // window's objects. The destructor lets the queued and running writes finish
@@ -33,11 +33,11 @@ public:
     const FolderItem& libraryFolder() const { return mFolder; }
     void start(std::function<void(AppDatabase* db)> write);
     // Runs write on the worker, then done on context's thread with write's
-    // answer and the connection's status code read right after it (1000 when
+    // answer and the library's status read right after it (NotOpen when
     // the library did not open; then write does not run). context must own
     // the writer, or outlive it: a done posted to it then runs, or goes with it.
     void start(QObject* context, std::function<bool(AppDatabase& db)> write,
-               std::function<void(bool ok, qint64 code)> done);
+               std::function<void(bool ok, AppLibraryStatus::Code code)> done);
 
     // Runs write as one transaction on db, the calls inside nesting in it as
     // savepoints: true when write answered true and the commit held; else

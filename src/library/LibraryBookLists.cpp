@@ -30,7 +30,7 @@ constexpr auto kListBySortTitle = LibraryRows::BookOrder::BySortTitle;
 LibraryBookLists::BookList LibraryBookLists::listOfBooks(BookDetails details)
 {
     if (!mLibrary.isValid()) {
-        mLibrary.connection().setStatus(AppDatabase::kStatusNotOpen); // the table look-up alone would not say so
+        mLibrary.connection().setStatus(AppLibraryStatus::NotOpen); // the table look-up alone would not say so
         return {};
     }
     if (!details.testFlag(BookDetail::Basic))
@@ -52,7 +52,7 @@ LibraryBookLists::BookList LibraryBookLists::listOfBooks(BookDetails details)
 std::vector<qint64> LibraryBookLists::listOfBookIDs()
 {
     if (!mLibrary.isValid()) {
-        mLibrary.connection().setStatus(AppDatabase::kStatusNotOpen);
+        mLibrary.connection().setStatus(AppLibraryStatus::NotOpen);
         return {};
     }
     // Current keys: their index walked, no row of a book read.
@@ -79,7 +79,7 @@ LibraryBookLists::BookList LibraryBookLists::basicBooksWithIDs(std::span<const q
     if (ids.empty())
         return books;
     if (!mLibrary.isValid()) {
-        mLibrary.connection().setStatus(AppDatabase::kStatusNotOpen);
+        mLibrary.connection().setStatus(AppLibraryStatus::NotOpen);
         return books;
     }
     // The rows of a few ids at a time, each statement as long as the ids
@@ -112,7 +112,7 @@ LibraryBookLists::BookList LibraryBookLists::basicBooksWithIDs(std::span<const q
 std::optional<std::vector<std::pair<qint64, qint64>>> LibraryBookLists::statusOfEveryBook()
 {
     if (!mLibrary.isValid()) {
-        mLibrary.connection().setStatus(AppDatabase::kStatusNotOpen);
+        mLibrary.connection().setStatus(AppLibraryStatus::NotOpen);
         return std::nullopt;
     }
     const ZNTDBRowList rows = mLibrary.connection().fetchRows(QStringLiteral("SELECT id, status from resource"), {});

@@ -272,9 +272,9 @@ QList<AppBookRef> LibraryRows::booksForStatement(SQLiteStatement statement, cons
 {
     if (!details.testFlag(BookDetail::Basic))
         return booksFromEntities(bySortTitle(preparedEntities(statement, values), order), details);
-    mConnection.setStatus(0);
+    mConnection.setStatus(AppLibraryStatus::Fine);
     if (statement.isNull()) {
-        mConnection.setStatus(mConnection.isValid() ? -50 : AppDatabase::kStatusNotOpen);
+        mConnection.setStatus(mConnection.isValid() ? AppLibraryStatus::EmptyStatement : AppLibraryStatus::NotOpen);
         return {};
     }
     const SQLiteRecordSetRef rows = statement.select(values);

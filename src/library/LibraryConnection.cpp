@@ -21,7 +21,7 @@ void LibraryConnection::p_recordWritten(const QString& table, qint64 rowId, cons
     LibrarySortKeys(*connection()).makeMissing(rowId, record.values.at(sort));
 }
 
-void LibraryConnection::refuse(qint64 code, const QString& message)
+void LibraryConnection::refuse(AppLibraryStatus::Code code, const QString& message)
 {
     if (db) {
         db->close();
@@ -39,7 +39,7 @@ bool LibraryConnection::inOneFrame(const std::function<bool()>& write, const std
     if (frame.isActive() && write() && frame.release())
         return true;
     // The write's own code, before the rollback clears it.
-    const qint64 code = error() != 0 ? error() : db->errorCode();
+    const auto code = AppLibraryStatus::codeOf(error() != 0 ? error() : db->errorCode());
     frame.rollback();
     if (undo)
         undo();
@@ -61,7 +61,7 @@ bool LibraryConnection::run(const QString& sql, const QVariantList& values)
 {
     if (db->cachedStatement(sql).execute(values))
         return true;
-    setStatus(db->errorCode());
+    setStatus(AppLibraryStatus::codeOf(db->errorCode()));
     return false;
 }
 

@@ -15,11 +15,16 @@
 
 #include "database/generic/ZNTDB.h"
 #include "database/records/DBObjectCore.h"
+#include "library/AppLibraryStatus.h"
 
 #include <QLatin1String>
 #include <functional>
 #include <initializer_list>
 #include <utility>
+
+// The library's words for its connection's own statuses.
+static_assert(AppLibraryStatus::NotOpen == ZNTDatabaseLib::ZNTDB::kStatusNotConnected);
+static_assert(AppLibraryStatus::EmptyStatement == ZNTDatabaseLib::ZNTDB::kStatusEmptyStatement);
 
 class LibraryConnection final : public ZNTDatabaseLib::ZNTDB {
 public:
@@ -88,11 +93,12 @@ public:
         QList<Saved> mSaved;
     };
 
-    // The status a library step leaves (0, 1000 not open, -50, SQLite's code).
-    void setStatus(qint64 code) { libraryError = code; }
+    // The status a library step leaves (Fine, NotOpen, EmptyStatement, SQLite's code).
+    void setStatus(AppLibraryStatus::Code code) { libraryError = code; }
+    [[nodiscard]] AppLibraryStatus::Code status() const { return AppLibraryStatus::codeOf(libraryError); }
     // A file the library will not take: the connection, if any, dropped,
     // code left as the status and message reported as a failed connect's.
-    void refuse(qint64 code, const QString& message);
+    void refuse(AppLibraryStatus::Code code, const QString& message);
 
 protected:
     // A book's record that sets its sort text makes the sort key its write

@@ -76,7 +76,7 @@ bool LibraryFormats::p_updateFormats(qint64 bookId, const QList<DBResourceFormat
         }
     }
     if (frame.isActive() && !frame.release()) {
-        mLibrary.connection().setStatus(mLibrary.connection().sqlite()->errorCode());
+        mLibrary.connection().setStatus(AppLibraryStatus::codeOf(mLibrary.connection().sqlite()->errorCode()));
         restore(saved);
         return false;
     }
@@ -116,7 +116,7 @@ QList<bool> LibraryFormats::updateBooksFormats(const QList<AppBookRef>& books)
     for (qsizetype i = 0; i < books.size(); ++i)
         written[i] = mLibrary.updateBookFormats(books.at(i));
     if (!frame.release()) {
-        const qint64 code = mLibrary.connection().sqlite()->errorCode();
+        const auto code = AppLibraryStatus::codeOf(mLibrary.connection().sqlite()->errorCode());
         frame.rollback();
         restore(saved);
         mLibrary.connection().setStatus(code);

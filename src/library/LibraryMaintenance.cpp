@@ -25,11 +25,11 @@ namespace {
 // Draws of the number before a backup gives up finding a new folder name.
 constexpr int kBackupFolderAttempts = 32;
 // SQLite's primary result codes met here (frozen by SQLite's interface).
-constexpr qint64 kSQLitePerm = 3;
-constexpr qint64 kSQLiteReadOnly = 8;
-constexpr qint64 kSQLiteIOError = 10;
-constexpr qint64 kSQLiteFull = 13;
-constexpr qint64 kSQLiteCantOpen = 14;
+constexpr AppLibraryStatus::Code kSQLitePerm = AppLibraryStatus::codeOf(3);
+constexpr AppLibraryStatus::Code kSQLiteReadOnly = AppLibraryStatus::ReadOnly;
+constexpr AppLibraryStatus::Code kSQLiteIOError = AppLibraryStatus::codeOf(10);
+constexpr AppLibraryStatus::Code kSQLiteFull = AppLibraryStatus::codeOf(13);
+constexpr AppLibraryStatus::Code kSQLiteCantOpen = AppLibraryStatus::codeOf(14);
 // Free bytes below which a disk counts as full: a write that failed there
 // failed for want of room.
 constexpr qint64 kRoomForAWrite = 64 * 1024;
@@ -91,14 +91,14 @@ int renameNew(const QString& from, const QString& to)
 // at): in a backup's words for the folder chosen for it, or in the
 // library's own (SQLite's codes) for its folder.
 enum class WrittenFor { Backup, Library };
-qint64 writeFailureStatus(int error, const FolderItem& folder, WrittenFor whose)
+AppLibraryStatus::Code writeFailureStatus(int error, const FolderItem& folder, WrittenFor whose)
 {
     const bool backup = whose == WrittenFor::Backup;
-    const qint64 full = backup ? AppDatabase::kStatusBackupDiskFull : kSQLiteFull;
-    const qint64 readOnly = backup ? AppDatabase::kStatusBackupFolderReadOnly : kSQLiteReadOnly;
-    const qint64 denied = backup ? AppDatabase::kStatusBackupFolderDenied : kSQLitePerm;
-    const qint64 missing = backup ? AppDatabase::kStatusBackupFolderMissing : AppDatabase::kStatusNoFolder;
-    const qint64 diskError = backup ? AppDatabase::kStatusBackupDiskError : kSQLiteIOError;
+    const AppLibraryStatus::Code full = backup ? AppLibraryStatus::BackupDiskFull : kSQLiteFull;
+    const AppLibraryStatus::Code readOnly = backup ? AppLibraryStatus::BackupFolderReadOnly : kSQLiteReadOnly;
+    const AppLibraryStatus::Code denied = backup ? AppLibraryStatus::BackupFolderDenied : kSQLitePerm;
+    const AppLibraryStatus::Code missing = backup ? AppLibraryStatus::BackupFolderMissing : AppLibraryStatus::NoFolder;
+    const AppLibraryStatus::Code diskError = backup ? AppLibraryStatus::BackupDiskError : kSQLiteIOError;
     switch (error) {
     case 0:
         break;
@@ -132,15 +132,15 @@ qint64 writeFailureStatus(int error, const FolderItem& folder, WrittenFor whose)
 // A backup's status from SQLite's code for the copy (its connection, or the
 // online backup into it): a code of writing in the backup's words, any
 // other (a damaged or busy library) in the library's.
-qint64 copyFailureStatus(qint64 code, const FolderItem& folder)
+AppLibraryStatus::Code copyFailureStatus(AppLibraryStatus::Code code, const FolderItem& folder)
 {
     switch (code & 0xff) {
     case kSQLiteFull:
-        return AppDatabase::kStatusBackupDiskFull;
+        return AppLibraryStatus::BackupDiskFull;
     case kSQLiteReadOnly:
-        return AppDatabase::kStatusBackupFolderReadOnly;
+        return AppLibraryStatus::BackupFolderReadOnly;
     case kSQLitePerm:
-        return AppDatabase::kStatusBackupFolderDenied;
+        return AppLibraryStatus::BackupFolderDenied;
     case kSQLiteIOError:
     case kSQLiteCantOpen:
     case 0:
@@ -164,7 +164,7 @@ LibraryMaintenance::Outcome LibraryMaintenance::backupInto(const FolderItem& tar
     const std::shared_ptr<AppDatabaseSettings> settings = mLibrary.dbSettings();
     const FolderItem file = mLibrary.source().value<FolderItem>();
     if (file.isNull() || !settings)
-        return {false, AppDatabase::kStatusNotOpen};          // a database in memory has no file to copy
+        return {false, AppLibraryStatus::NotOpen};          // a database in memory has no file to copy
     if (target.isNull() || !target.isFolder() || !QFileInfo(target.path()).isWritable())
         return {false, writeFailureStatus(0, target, WrittenFor::Backup)};
 
@@ -177,7 +177,7 @@ LibraryMaintenance::Outcome LibraryMaintenance::backupInto(const FolderItem& tar
     LibraryPendingNote note(mLibrary.rootFolder(), LibraryPendingNotes::kBackups);
     if (!note.write({folder.path()}))
         return {false, writeFailureStatus(0, mLibrary.rootFolder(), WrittenFor::Library)};
-    const auto discard = [&](qint64 status) {
+    const auto discard = [&](AppLibraryStatus::Code status) {
         discardUnfinishedBackup(folder);
         note.remove();
         return Outcome{false, status};
@@ -193,13 +193,13 @@ LibraryMaintenance::Outcome LibraryMaintenance::backupInto(const FolderItem& tar
     const FolderItem copyFile = folder.child(file.name());
     connector->setFileUrl(copyFile);
     if (!copy->connect(connector)) {
-        const qint64 code = copy->error();
+        const AppLibraryStatus::Code code = copy->status();
         copy.reset();
         return discard(copyFailureStatus(code, target));
     }
     const ZNTDatabaseLib::SQLiteConnectionRef connection = mLibrary.connection().sqlite();
     const bool copied = connection->backupTo(*copy->connection().sqlite());
-    const qint64 status = copied ? copy->error() : qint64(connection->errorCode());
+    const AppLibraryStatus::Code status = copied ? copy->status() : AppLibraryStatus::codeOf(connection->errorCode());
     copy.reset();                                    // closes the copy before its folder may go
     if (!copied)
         return discard(copyFailureStatus(status, target));   // half a copy is no backup
@@ -227,11 +227,11 @@ LibraryMaintenance::Outcome LibraryMaintenance::backupInto(const FolderItem& tar
         return {false, writeFailureStatus(error, target, WrittenFor::Backup)};
 
     if (!settings->isValid())
-        return {false, AppDatabase::kStatusBackupUndatedDamaged};
+        return {false, AppLibraryStatus::BackupUndatedDamaged};
     settings->setLastBackupDate(QDateTime::currentDateTime());
     settings->setLastBackupFolder(target);
     if (!settings->write())
-        return {false, AppDatabase::kStatusBackupUndated};
+        return {false, AppLibraryStatus::BackupUndated};
     return {true, status};
 }
 
@@ -256,9 +256,9 @@ qint64 LibraryMaintenance::discardUnfinishedBackup(const FolderItem& folder)
 LibraryMaintenance::Outcome LibraryMaintenance::optimise()
 {
     mLibrary.compact();                              // VACUUM; the status becomes its result code
-    const qint64 status = mLibrary.error();
-    if (status == 0)
-        return {true, 0};
+    const AppLibraryStatus::Code status = mLibrary.status();
+    if (status == AppLibraryStatus::Fine)
+        return {true, AppLibraryStatus::Fine};
     if (mLibrary.connection().sqlite()->inTransaction())
         mLibrary.connection().sqlite()->rollback();
     return {false, status};

@@ -7,12 +7,13 @@
 //
 // Runs on the thread of the library's connection. Each call answers
 // whether it was done and a status that names the cause of a failure: a
-// backup's own (AppDatabase::kStatusBackup..., for the folder chosen for it,
+// backup's own (AppLibraryStatus::Backup..., for the folder chosen for it,
 // its disk, and its date that the settings could not record),
-// AppDatabase::kStatusNotOpen a library without a file, SQLite's code
+// AppLibraryStatus::NotOpen a library without a file, SQLite's code
 // otherwise (the library's own file). Nothing is reported from here.
 
 #include "core/FolderItem.h"
+#include "library/AppLibraryStatus.h"
 
 #include <QDateTime>
 #include <QString>
@@ -30,7 +31,7 @@ public:
 
     struct Outcome {
         bool done = false;
-        qint64 status = 0;                           // for the library's error()
+        AppLibraryStatus::Code status = AppLibraryStatus::Fine; // for the library's error()
     };
 
     // Copies the library into a new folder of its own inside destination
@@ -38,7 +39,7 @@ public:
     // settings. The copy is written in a hidden folder (kTemporaryBackupPrefix),
     // noted in the library's pending notes, flushed, then renamed to its
     // dated name; a copy that fails is removed with its folder.
-    Outcome backupInto(const FolderItem& destination);
+    [[nodiscard]] Outcome backupInto(const FolderItem& destination);
     // Removes the hidden folder of a backup that never ended (a kill), with
     // the files a backup makes in it; a folder of another name, a link, or
     // one that holds anything else stays. Answers how many files went.
@@ -48,7 +49,7 @@ public:
     // after a kill looks for it).
     static constexpr QLatin1String kTemporaryBackupPrefix{".fvbackup-"};
     // VACUUM; a failure inside a transaction rolls it back.
-    Outcome optimise();
+    [[nodiscard]] Outcome optimise();
 
 private:
     AppDatabase& mLibrary;

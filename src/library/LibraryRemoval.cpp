@@ -27,7 +27,7 @@ bool LibraryRemoval::pp_deleteRows(const QString& table, const QList<Pair>& pair
 {
     // The link primitive answers false both for "nothing matched" and for a
     // failure; only the status tells them apart.
-    mLibrary.connection().setStatus(0);
+    mLibrary.connection().setStatus(AppLibraryStatus::Fine);
     if (LibraryLinkRows(mLibrary).p_linkEntryRemove(table, pairs))
         return true;
     return mLibrary.error() == 0 && !mLibrary.connection().sqlite()->hasError();

@@ -96,7 +96,7 @@ ZNTDBStorableList LibraryRows::entitiesByIDs(const QList<qint64>& ids, const QSt
     const QString found = schemaTable(table);
     if (found.isEmpty()) {
         if (!mConnection.isValid())
-            mConnection.setStatus(AppDatabase::kStatusNotOpen);
+            mConnection.setStatus(AppLibraryStatus::NotOpen);
         return rows;
     }
     QStringList selected;
@@ -184,9 +184,9 @@ QVariantList LibraryRows::distinctValues(const QString& table, const QString& co
 
 ZNTDBStorableList LibraryRows::preparedEntities(SQLiteStatement statement, const QVariantList& values)
 {
-    mConnection.setStatus(0);
+    mConnection.setStatus(AppLibraryStatus::Fine);
     if (statement.isNull()) {
-        mConnection.setStatus(mConnection.isValid() ? -50 : AppDatabase::kStatusNotOpen);
+        mConnection.setStatus(mConnection.isValid() ? AppLibraryStatus::EmptyStatement : AppLibraryStatus::NotOpen);
         return {};
     }
     const SQLiteRecordSetRef rows = statement.select(values);

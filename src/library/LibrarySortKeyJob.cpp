@@ -19,13 +19,13 @@ void LibrarySortKeyJob::onRun()
 {
     auto library = std::make_shared<AppDatabase>();
     if (!library->connect(AppDatabase::libraryConnector(mFolder)) || !library->connection().sqlite()) {
-        const qint64 status = library->error() ? library->error() : AppDatabase::kStatusNotOpen;
+        const AppLibraryStatus::Code status = library->error() ? library->status() : AppLibraryStatus::NotOpen;
         updateUI(SortKeysMade{false, status, AppDatabase::notOpened(mFolder, status)});
         return;
     }
     LibrarySortKeys keys(*library->connection().sqlite());
     if (keys.areCurrent()) {
-        updateUI(SortKeysMade{true, 0, QString()});
+        updateUI(SortKeysMade{true, AppLibraryStatus::Fine, QString()});
         return;
     }
     const bool made = keys.rebuild([this](qint64 done, qint64 total) {
@@ -35,7 +35,7 @@ void LibrarySortKeyJob::onRun()
         return true;
     });
     checkStop();                                     // stopped: rolled back, and the run reports Killed
-    const qint64 status = library->connection().sqlite()->errorCode();
-    updateUI(SortKeysMade{made, made ? 0 : status,
+    const auto status = AppLibraryStatus::codeOf(library->connection().sqlite()->errorCode());
+    updateUI(SortKeysMade{made, made ? AppLibraryStatus::Fine : status,
                           made ? QString() : QStringLiteral("The books' sort keys could not be made")});
 }

@@ -19,6 +19,7 @@
 
 #include "core/FolderItem.h"
 #include "core/ZNTTypedGUIThread.h"
+#include "library/AppLibraryStatus.h"
 
 #include <QString>
 #include <variant>
@@ -29,7 +30,7 @@ struct SortKeysMaking {
 };
 struct SortKeysMade {
     bool current = false;                            // the keys order the lists now
-    qint64 status = 0;                               // when not: the library's status (0: none)
+    AppLibraryStatus::Code status = AppLibraryStatus::Fine; // when not: the library's status (Fine: none)
     QString message;
 };
 using LibrarySortKeyReport = std::variant<SortKeysMaking, SortKeysMade>;

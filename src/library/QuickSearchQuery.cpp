@@ -601,7 +601,7 @@ std::vector<qint64> QuickSearchQuery::bookIDs(AppDatabase& library) const
         return found;
     const SQLiteConnectionRef connection = library.connection().sqlite();
     if (!connection) {
-        library.connection().setStatus(AppDatabase::kStatusNotOpen);
+        library.connection().setStatus(AppLibraryStatus::NotOpen);
         return found;
     }
     const SqlStatement condition = pp_condition();

@@ -322,7 +322,7 @@ FolderItem App::p_createLibraryFolder(const FolderItem& parent, const QString& n
     // A library that cannot be made leaves no folder of its parts behind.
     if (!AppDatabase::canBeMadeIn(library)) {
         if (why)
-            *why = AppLibraryStatus::cause(AppDatabase::kStatusNoCreationScript);
+            *why = AppLibraryStatus::cause(AppLibraryStatus::NoCreationScript);
         return FolderItem();
     }
     if (!library.isFolder()) {
@@ -347,11 +347,11 @@ FolderItem App::p_createLibraryFolder(const FolderItem& parent, const QString& n
 void App::p_reportLibraryFolderFailure(const FolderItem& folder, const QString& why)
 {
     ErrorReport report;
-    report.code = AppDatabase::kStatusNoFolder;
+    report.code = AppLibraryStatus::NoFolder;
     report.message = localizedString(QStringLiteral("The library folder cannot be made."));
     report.explanation = folder.path() + QStringLiteral(": ") + why;
     report.sender = QStringLiteral("App");
-    report.details = AppLibraryStatus::details(report.code);
+    report.details = AppLibraryStatus::details(AppLibraryStatus::NoFolder);
     reportError(report);
 }
 

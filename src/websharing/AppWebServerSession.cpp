@@ -59,7 +59,7 @@ bool AppWebServerSession::isValid() const
 bool AppWebServerSession::p_fail(const QString& message)
 {
     mErrorMessage = message;
-    libraryError = 1;
+    libraryError = kStatusNotStarted;
     return false;
 }
 

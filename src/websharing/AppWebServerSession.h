@@ -49,7 +49,8 @@
 // of a genre not written yet) is answered later, when the worker has it
 // (HTTP::LaterResponse), and every other request meanwhile at once. tearDown() is the one call that waits (for the threads to end,
 // at quit). Failures: startSession() answers false at once with
-// errorMessage() for settings or a folder that cannot be shared; a port
+// errorMessage() for settings or a folder that cannot be shared (status
+// kStatusNotStarted, the words in errorMessage()); a port
 // that cannot be bound or a certificate that cannot be read is reported
 // later, with its reason, through statusHandler.
 
@@ -77,6 +78,8 @@ class Response;
 
 class AppWebServerSession : public ZNTCoreLib::ZNTObject {
 public:
+    static constexpr qint64 kStatusNotStarted = 1;   // startSession() refused; errorMessage() says why
+
     AppWebServerSession(const std::shared_ptr<AppDatabase>& library, const WebSharingSettings& settings);
     ~AppWebServerSession() override; // tearDown()
 

@@ -80,22 +80,22 @@ TEST(DamagedLibraries, EachIsRefusedInWordsAndLeftAsItWas)
     };
     const Row rows[] = {
         {"an empty file", [](const QString& f) { writeFile(f + QStringLiteral("/Folvane.fvl"), QByteArray()); }, nullptr,
-         AppDatabase::kStatusNotALibrary, "The library file “^0/Folvane.fvl” is damaged or not a Folvane library.", true},
+         AppLibraryStatus::NotALibrary, "The library file “^0/Folvane.fvl” is damaged or not a Folvane library.", true},
         {"a file that is no database",
          [](const QString& f) { writeFile(f + QStringLiteral("/Folvane.fvl"), QByteArray(4096, 'x')); }, nullptr,
-         AppDatabase::kStatusNotALibrary, "The library file “^0/Folvane.fvl” is damaged or not a Folvane library.", true},
+         AppLibraryStatus::NotALibrary, "The library file “^0/Folvane.fvl” is damaged or not a Folvane library.", true},
         {"the empty copy of a backup killed midway",
          [](const QString& f) {
              auto connector = std::make_shared<ZNTSQLiteDBConnector>();
              connector->setFileUrl(FolderItem(f + QStringLiteral("/Folvane.fvl")));
              ASSERT_TRUE(std::make_shared<AppDatabase>()->connect(connector));
          },
-         nullptr, AppDatabase::kStatusNotALibrary,
+         nullptr, AppLibraryStatus::NotALibrary,
          "The library file “^0/Folvane.fvl” is damaged or not a Folvane library.", false},
         {"a read-only library file in a writable folder", [](const QString& f) { openLibrary(f); }, "Folvane.fvl",
-         AppDatabase::kStatusReadOnly, "The library in “^0” cannot be opened: its file “Folvane.fvl” cannot be written.",
+         AppLibraryStatus::ReadOnly, "The library in “^0” cannot be opened: its file “Folvane.fvl” cannot be written.",
          true},
-        {"a read-only library folder", [](const QString& f) { openLibrary(f); }, ".", AppDatabase::kStatusReadOnly,
+        {"a read-only library folder", [](const QString& f) { openLibrary(f); }, ".", AppLibraryStatus::ReadOnly,
          "The library in “^0” cannot be opened: its folder cannot be written.", true},
     };
     for (const Row& r : rows) {
@@ -147,5 +147,5 @@ TEST(DamagedLibraries, DamageTheOpeningMissesIsFoundByTheCheckAndWritesSayWhy)
     const AppDatabaseRef library = openLibrary(dir.path());
     const auto connection = library->connection().sqlite();
     EXPECT_FALSE(connection->execute(QStringLiteral("INSERT INTO resource (title, sort) VALUES ('x', 'x')")));
-    EXPECT_EQ(AppLibraryStatus::cause(connection->errorCode()), QStringLiteral("The library's file is damaged."));
+    EXPECT_EQ(AppLibraryStatus::cause(AppLibraryStatus::codeOf(connection->errorCode())), QStringLiteral("The library's file is damaged."));
 }

@@ -186,7 +186,7 @@ TEST_F(DatabaseTask, LoadFailures)
     ASSERT_TRUE(task.waitForEnds(1));
     EXPECT_EQ(task.lastEnd().kind, 'F');
     EXPECT_FALSE(task.lastEnd().success);
-    EXPECT_EQ(task.lastEnd().status, AppDatabase::kStatusNotOpen);
+    EXPECT_EQ(task.lastEnd().status, AppLibraryStatus::NotOpen);
     EXPECT_FALSE(task.lastEnd().message.isEmpty());
     EXPECT_FALSE(task.activeDB());
     EXPECT_TRUE(task.taskFailed());
@@ -195,7 +195,7 @@ TEST_F(DatabaseTask, LoadFailures)
     task.performTask(Task::ShelfBooks{Shelf::AllBooks});
     ASSERT_TRUE(task.waitForEnds(2));
     EXPECT_FALSE(task.lastEnd().success);
-    EXPECT_EQ(task.lastEnd().status, AppDatabase::kStatusNotOpen);
+    EXPECT_EQ(task.lastEnd().status, AppLibraryStatus::NotOpen);
     EXPECT_TRUE(task.lastEnd().books.isEmpty());
 
     // A connector without a name loads, keeping the stored name.
@@ -364,7 +364,7 @@ TEST_F(DatabaseTask, AStatusLeftByAnEarlierRunFailsNoLaterRun)
     ASSERT_TRUE(task.waitForEnds(1));
     const AppDatabaseRef worker = task.taskDatabase();
     ASSERT_TRUE(worker);
-    constexpr qint64 kInterrupted = 9;                              // SQLITE_INTERRUPT
+    constexpr auto kInterrupted = AppLibraryStatus::codeOf(9);          // SQLITE_INTERRUPT
     struct Row {
         const char* why;
         Task::Request request;
@@ -437,7 +437,7 @@ TEST_F(DatabaseTask, BackupAndOptimisationAreNotKilled)
     task.performTask(Task::BackupLibrary{});
     ASSERT_TRUE(task.waitForEnds(3));
     EXPECT_FALSE(task.lastEnd().success);
-    EXPECT_EQ(task.lastEnd().status, AppDatabase::kStatusBackupFolderMissing);
+    EXPECT_EQ(task.lastEnd().status, AppLibraryStatus::BackupFolderMissing);
     EXPECT_FALSE(task.lastEnd().message.isEmpty());
 }
 

@@ -3,6 +3,7 @@
 #include "LibraryTestSupport.h"
 
 #include "library/AppLibraryStatus.h"
+#include "library/LibraryBookLists.h"
 
 TEST(LibraryStatus, NamesTheCauseOfEachFailureInWordsAndKeepsTheCode)
 {
@@ -15,11 +16,11 @@ TEST(LibraryStatus, NamesTheCauseOfEachFailureInWordsAndKeepsTheCode)
         {"full", 13, "The library cannot be written: the disk is full."},
         {"constraint", 19, "The change would break a rule of the library: an entry that already exists, or a link to "
                            "one that does not."},
-        {"not open", AppDatabase::kStatusNotOpen, "The library is not open."},
-        {"held by another program", AppDatabase::kStatusHeldElsewhere,
+        {"not open", AppLibraryStatus::NotOpen, "The library is not open."},
+        {"held by another program", AppLibraryStatus::HeldElsewhere,
          "A library is open in one Folvane at a time: close it there to open it here."},
-        {"backup's disk full", AppDatabase::kStatusBackupDiskFull, "The backup cannot be written: the disk is full."},
-        {"backup undated", AppDatabase::kStatusBackupUndatedDamaged,
+        {"backup's disk full", AppLibraryStatus::BackupDiskFull, "The backup cannot be written: the disk is full."},
+        {"backup undated", AppLibraryStatus::BackupUndatedDamaged,
          "The backup was made, but its date could not be recorded: the library's settings file is damaged."},
         {"unknown", 4242, "The library reported an unexpected failure."},
     };
@@ -27,7 +28,7 @@ TEST(LibraryStatus, NamesTheCauseOfEachFailureInWordsAndKeepsTheCode)
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
         const ErrorReport report =
-            AppLibraryStatus::report(r.code, QStringLiteral("The collection could not be removed"), QStringLiteral("W"));
+            AppLibraryStatus::report(AppLibraryStatus::codeOf(r.code), QStringLiteral("The collection could not be removed"), QStringLiteral("W"));
         EXPECT_EQ(report.message, QStringLiteral("The collection could not be removed"));
         EXPECT_EQ(report.explanation, QString::fromUtf8(r.cause));
         EXPECT_EQ(report.code, r.code);
@@ -36,7 +37,7 @@ TEST(LibraryStatus, NamesTheCauseOfEachFailureInWordsAndKeepsTheCode)
         EXPECT_TRUE(strings.contains(QLatin1Char('"') + QString::fromUtf8(r.cause) + QStringLiteral("\" = ")))
             << "an English entry of the texts table";
     }
-    const ErrorReport statusless = AppLibraryStatus::report(0, QStringLiteral("x"), QString());
+    const ErrorReport statusless = AppLibraryStatus::report(AppLibraryStatus::Fine, QStringLiteral("x"), QString());
     EXPECT_EQ(statusless.code, -1) << "a failure without a status still reports a failure";
     EXPECT_FALSE(statusless.explanation.isEmpty());
 }
@@ -47,7 +48,8 @@ TEST_F(LibraryFolderTest, TheCodesWordedAreTheOnesTheLibraryGives)
 {
     exec(QStringLiteral("INSERT INTO resource (title) VALUES ('Dune')"));
     EXPECT_FALSE(db->connection().sqlite()->execute(QStringLiteral("INSERT INTO resource (id, title) VALUES (1, 'Again')")));
-    EXPECT_EQ(AppLibraryStatus::cause(db->connection().sqlite()->errorCode()), AppLibraryStatus::cause(19));
+    EXPECT_EQ(AppLibraryStatus::cause(AppLibraryStatus::codeOf(db->connection().sqlite()->errorCode())),
+              AppLibraryStatus::cause(AppLibraryStatus::codeOf(19)));
 
     // A library of its own, closed before its file is made unwritable.
     QTemporaryDir other;
@@ -59,6 +61,34 @@ TEST_F(LibraryFolderTest, TheCodesWordedAreTheOnesTheLibraryGives)
     const auto readOnly = AppDatabase::openExisting(FolderItem(other.path()));
     ASSERT_TRUE(readOnly);
     EXPECT_FALSE(readOnly->connection().sqlite()->execute(QStringLiteral("INSERT INTO resource (title) VALUES ('Emma')")));
-    EXPECT_EQ(AppLibraryStatus::cause(readOnly->connection().sqlite()->errorCode()),
+    EXPECT_EQ(AppLibraryStatus::cause(AppLibraryStatus::codeOf(readOnly->connection().sqlite()->errorCode())),
               QStringLiteral("The library cannot be written: it is read-only."));
+}
+
+// Each of the library's own codes says what it means: none falls through to
+// the general text, and no two read alike, so a person can tell them apart.
+TEST(LibraryStatus, EachOwnCodeHasWordsOfItsOwn)
+{
+    using namespace AppLibraryStatus;
+    const Code own[] = {NotOpen,        NoFolder,        BackupFolderMissing,   BackupFolderDenied,
+                        BackupFolderReadOnly, BackupDiskFull, BackupDiskError, BackupUndated,
+                        BackupUndatedDamaged, HeldElsewhere,  NoCreationScript, ReadOnly, Damaged, NotALibrary};
+    const QString general = cause(codeOf(4242));
+    QStringList seen;
+    for (const Code code : own) {
+        SCOPED_TRACE(code);
+        const QString words = cause(code);
+        EXPECT_NE(words, general);
+        EXPECT_FALSE(seen.contains(words)) << words.toStdString();
+        seen.append(words);
+    }
+}
+
+// A call on a library that is not open leaves the status that reads so.
+TEST(LibraryStatus, ALibraryNotOpenSaysSo)
+{
+    const auto library = std::make_shared<AppDatabase>();
+    EXPECT_TRUE(LibraryBookLists(*library).listOfBookIDs().empty());
+    EXPECT_EQ(library->status(), AppLibraryStatus::NotOpen);
+    EXPECT_EQ(AppLibraryStatus::cause(library->status()), QStringLiteral("The library is not open."));
 }

@@ -81,7 +81,7 @@ TEST_F(LibraryFolderTest, BackupRefusesADestinationThatIsNoFolder)
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
         EXPECT_FALSE(db->createBackupCopy(r.destination));
-        EXPECT_EQ(db->error(), AppDatabase::kStatusBackupFolderMissing);
+        EXPECT_EQ(db->error(), AppLibraryStatus::BackupFolderMissing);
     }
     EXPECT_FALSE(QFile::exists(pathOf("missing")));
     EXPECT_EQ(readFile(pathOf("info.plist")), settings);
@@ -117,7 +117,7 @@ TEST_F(LibraryFolderTest, AFailedBackupNamesItsCauseAndLeavesNothing)
         }
         const QStringList before = QDir(r.destination).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         EXPECT_FALSE(db->createBackupCopy(QVariant::fromValue(FolderItem(r.destination))));
-        EXPECT_EQ(AppLibraryStatus::cause(db->error()), QString::fromUtf8(r.cause));
+        EXPECT_EQ(AppLibraryStatus::cause(db->status()), QString::fromUtf8(r.cause));
         EXPECT_EQ(QDir(r.destination).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
         EXPECT_TRUE(QDir(pathOf(".fvpending")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
     }
@@ -141,7 +141,7 @@ TEST_F(LibraryFolderTest, ABackupOfALibraryWithDamagedSettingsIsNamedAfterItsFol
 
     EXPECT_FALSE(db->createBackupCopy(QVariant::fromValue(FolderItem(destination.path()))));
 
-    EXPECT_EQ(AppLibraryStatus::cause(db->error()),
+    EXPECT_EQ(AppLibraryStatus::cause(db->status()),
               QStringLiteral("The backup was made, but its date could not be recorded: the library's settings file is damaged."));
     const QStringList folders = foldersIn(destination.path());
     ASSERT_EQ(folders.size(), 1);
@@ -194,11 +194,11 @@ TEST(LibraryMaintenance, UnopenedLibraryDoesNothing)
     auto library = std::make_shared<AppDatabase>();
     QTemporaryDir destination;
     EXPECT_FALSE(library->createBackupCopy(QVariant::fromValue(FolderItem(destination.path()))));
-    EXPECT_EQ(library->error(), AppDatabase::kStatusNotOpen);
+    EXPECT_EQ(library->error(), AppLibraryStatus::NotOpen);
     EXPECT_TRUE(foldersIn(destination.path()).isEmpty());
     library->defaultStatus();
     EXPECT_FALSE(library->optimize());
-    EXPECT_EQ(library->error(), AppDatabase::kStatusNotOpen);
+    EXPECT_EQ(library->error(), AppLibraryStatus::NotOpen);
 }
 
 TEST_F(LibraryFolderTest, OptimizeCompactsTheFile)

@@ -182,7 +182,7 @@ TEST_F(TwoPrograms, AHeldLibraryIsRefusedInWordsUntilItsHolderIsGone)
     EXPECT_EQ(holder.host, QSysInfo::machineHostName());
     const AppDatabaseTask::Outcome refused = openAsAWindowDoes();
     EXPECT_FALSE(refused.success);
-    EXPECT_EQ(refused.status, AppDatabase::kStatusHeldElsewhere);
+    EXPECT_EQ(refused.status, AppLibraryStatus::HeldElsewhere);
     EXPECT_EQ(refused.message, QStringLiteral("The library in “%1” is open in another Folvane (process %2 on “%3”).")
                                    .arg(libraryPath(), QString::number(holderProcess), QSysInfo::machineHostName()));
 

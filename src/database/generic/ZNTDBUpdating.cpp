@@ -125,7 +125,7 @@ bool ZNTDB::p_updateEntity(const ZNTDBStorableRef& entity)
         p_recordWritten(key.table, rowId, record);
     if (!entity->owner())
         entity->setOwner(pp_self());
-    libraryError = written ? 0 : (db->errorCode() ? db->errorCode() : 1000);
+    libraryError = written ? 0 : (db->errorCode() ? db->errorCode() : kStatusNotConnected);
     return written;
 }
 

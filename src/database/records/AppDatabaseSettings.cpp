@@ -83,14 +83,14 @@ std::shared_ptr<AppDatabaseSettings> AppDatabaseSettings::forLibrary(const Folde
     const FolderItem aside = ZNTCoreLib::zntFileAutoRename(FolderItem(file.path() + kDamagedSuffix));
     const QString shown = QDir::toNativeSeparators(file.path());
     if (aside.isNull() || !QFile::rename(file.path(), aside.path())) {
-        reportError(ErrorReport{1000,
+        reportError(ErrorReport{kStatusDamagedFile,
                                 QStringLiteral("The library's settings file “%1” is damaged and could not be set aside; "
                                                "the library opens without its settings.")
                                     .arg(shown),
                                 QStringLiteral("AppDatabaseSettings"), why});
         return settings;
     }
-    reportError(ErrorReport{1000,
+    reportError(ErrorReport{kStatusDamagedFile,
                             QStringLiteral("The library's settings file “%1” is damaged. It is kept as “%2”, and the "
                                            "library's settings start again from their defaults.")
                                 .arg(shown, aside.name()),
@@ -103,9 +103,9 @@ void AppDatabaseSettings::read(const FolderItem& file)
     if (file.isNull() || file.isFolder() || !isValid())
         return;
     const ZNTCoreLib::ZNTXmlPlistParser reader(file);
-    // -50: no file and none being written. No dictionary for a damaged file:
+    // No input: no file and none being written. No dictionary for a damaged file:
     // nothing can then overwrite it.
-    if (reader.error() != -50)
+    if (reader.error() != ZNTCoreLib::ZNTXmlPlistParser::kStatusNoInput)
         setData(Dictionary::fromVariant(reader.data()));
     mSourceFile = file;
     mChangedKeys.clear();

@@ -5,9 +5,9 @@
 // and turned into text or into an XML document. Every format-specific step
 // belongs to a subclass; this base answers empty values.
 //
-// Status codes (error()): 0 fine; 1000 a file that exists but cannot be read
-// (unreadable, or larger than kMaxFileSize); 1001 a file that cannot be
-// written. Subclasses add their own (the XML package: the XML error number).
+// Status codes (error()): 0 fine; kStatusUnreadable (1000) a file that
+// exists but cannot be read (unreadable, or larger than kMaxFileSize);
+// kStatusNotWritten (1001) a file that cannot be written. Subclasses add their own (the XML package: the XML error number).
 // A missing file item, or a file that does not exist, is read as nothing and
 // sets no status. A document is used by one thread at a time.
 //
@@ -27,6 +27,8 @@ class XmlNode;
 class ZNTMetadataContainer : public ZNTCoreLib::ZNTObject {
 public:
     static constexpr qint64 kMaxFileSize = 64LL * 1024 * 1024;
+    static constexpr qint64 kStatusUnreadable = 1000;
+    static constexpr qint64 kStatusNotWritten = 1001;
 
     using ZNTObject::deserialize;
     using ZNTObject::serialize;

@@ -62,7 +62,7 @@ bool ZNTXmlPackage::write(const FolderItem& file)
     if (!bytes)
         return false;
     if (!ZNTCoreLib::zntSaveFile(file, *bytes)) {
-        libraryError = 1001;
+        libraryError = kStatusNotWritten;
         return false;
     }
     return true;

@@ -38,7 +38,7 @@ void ZNTPDFDocument::deserialize(const FolderItem& file)
 {
     mEngine.reset();
     if (file.isNull() || !file.exists() || file.isFolder()) {
-        libraryError = 1000;
+        libraryError = kStatusNoFile;
         return;
     }
     mEngine = PdfEngine::openFile(file.path());
@@ -54,11 +54,11 @@ bool ZNTPDFDocument::writeToFile(const FolderItem& file)
     mWriteFailure.clear();
     const std::optional<QByteArray> bytes = file.isNull() ? std::nullopt : data();
     if (!bytes) {
-        libraryError = 1001;
+        libraryError = kStatusNothingToWrite;
         return false;
     }
     if (!ZNTCoreLib::zntSaveFile(file, *bytes, &mWriteFailure)) {
-        libraryError = 1002;
+        libraryError = kStatusNotWritten;
         return false;
     }
     libraryError = 0;
@@ -130,7 +130,7 @@ void ZNTPDFDocument::insert(quint32 position, const std::shared_ptr<ZNTPDFPage>&
         return;
     p_checkPosition(position, pageCount() + 1);
     if (!mEngine->insertPage(int(position) - 1, *page->engine(), page->pageId()))
-        libraryError = -54;
+        libraryError = kStatusLocked;
 }
 
 void ZNTPDFDocument::remove(quint32 position)
@@ -139,7 +139,7 @@ void ZNTPDFDocument::remove(quint32 position)
         return;
     p_checkPosition(position, pageCount());
     if (!mEngine->removePage(int(position) - 1))
-        libraryError = -54;
+        libraryError = kStatusLocked;
 }
 
 void ZNTPDFDocument::exchange(quint32 position1, quint32 position2)
@@ -149,7 +149,7 @@ void ZNTPDFDocument::exchange(quint32 position1, quint32 position2)
     p_checkPosition(position1, pageCount());
     p_checkPosition(position2, pageCount());
     if (!mEngine->exchangePages(int(position1) - 1, int(position2) - 1))
-        libraryError = -54;
+        libraryError = kStatusLocked;
 }
 
 QString ZNTPDFDocument::version() const
@@ -212,7 +212,7 @@ QString ZNTPDFDocument::xmpPacket() const
 void ZNTPDFDocument::setMetaInfo(const Dictionary& values)
 {
     if (mEngine && !values.isNull() && !mEngine->setInfo(values))
-        libraryError = -54;
+        libraryError = kStatusLocked;
 }
 
 } // namespace ZNTPDFLib

@@ -19,10 +19,10 @@
 //
 // Status codes:
 //     0  fine
-//   -54  an edit was refused: the document is locked
-//  1000  deserialize: no file, a missing file or a folder
-//  1001  serialize: no file given, or nothing to write
-//  1002  serialize: the file could not be written (the old one stays whole)
+//   -54  kStatusLocked: an edit was refused, the document is locked
+//  1000  kStatusNoFile: deserialize: no file, a missing file or a folder
+//  1001  kStatusNothingToWrite: serialize: no file given, or nothing to write
+//  1002  kStatusNotWritten: serialize: the file could not be written (the old one stays whole)
 //
 // Threads: one thread at a time; pages render on the caller's thread.
 
@@ -45,6 +45,11 @@ class ZNTPDFPage;
 
 class ZNTPDFDocument : public ZNTCoreLib::ZNTObject {
 public:
+    static constexpr qint64 kStatusLocked = -54;
+    static constexpr qint64 kStatusNoFile = 1000;
+    static constexpr qint64 kStatusNothingToWrite = 1001;
+    static constexpr qint64 kStatusNotWritten = 1002;
+
     ZNTPDFDocument();                                   // invalid
     explicit ZNTPDFDocument(const FolderItem& file);
     explicit ZNTPDFDocument(const QByteArray& data);    // invalid for empty bytes

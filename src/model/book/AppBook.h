@@ -269,10 +269,15 @@ public:
     // Writes the package into folder (or beside a file); nothing when absent.
     void serialize(const FolderItem& folder) override;
     // Status 0, then the package read when folder is one (it holds
-    // "<its name>.fvbook"); otherwise status 1000 and nothing read.
+    // "<its name>.fvbook"); otherwise kErrorNoPackage and nothing read.
     void deserialize(const FolderItem& folder) override;
-    // A book built from a folder: a new empty metadata record, then the import.
+    // error() of a folder that holds no book package (not status(): the
+    // book's marks). Frozen: the object's unreadable-file code.
+    static constexpr qint64 kErrorNoPackage = ZNTObject::kStatusUnreadableFile;
+    // A book built from a folder: a new empty metadata record, then the
+    // import; error() kErrorFolderNotRead when the folder gave no book.
     AppBook(const FolderItem& folder, ImportSource importKind);
+    static constexpr qint64 kErrorFolderNotRead = ZNTObject::kStatusUnreadableFile;
     // Imports again: a new metadata record, formats and annotations
     // emptied; reviews, localised copies and the record stay.
     virtual void importFolder(const FolderItem& folder, ImportSource importKind);

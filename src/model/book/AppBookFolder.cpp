@@ -35,7 +35,7 @@ AppBook::AppBook(const FolderItem& folder, ImportSource importKind)
     : mBook(std::make_shared<ZNTEBookLib::ZNTEBook>())
 {
     if (!AppBookFolder(*this).pp_import(folder, importKind))
-        libraryError = 1000;
+        libraryError = kErrorFolderNotRead;
 }
 
 void AppBook::importFolder(const FolderItem& folder, ImportSource importKind)
@@ -46,7 +46,7 @@ void AppBook::importFolder(const FolderItem& folder, ImportSource importKind)
     mOtherFormats.clear();
     mAnnotations.clear();
     if (!AppBookFolder(*this).pp_import(folder, importKind))
-        libraryError = 1000;
+        libraryError = kErrorFolderNotRead;
 }
 
 FolderItem AppBook::exportBook(const FolderItem& destination, ExportKind exportKind)

@@ -181,7 +181,7 @@ void AppBook::deserialize(const FolderItem& folder)
     libraryError = 0;
     if (folder.isNull() || !folder.isFolder() || !folder.child(folder.name() + kPackageSuffix).exists()
         || !AppBookFolder(*this).p_importFolderNative(folder))
-        libraryError = 1000;
+        libraryError = kErrorNoPackage;
 }
 
 bool AppBookFolder::p_importFolderNative(const FolderItem& bookFolder)

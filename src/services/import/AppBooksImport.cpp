@@ -125,7 +125,7 @@ public:
             return false;
         const bool stored = AppDatabase::updateBooks(book);
         if (!stored)
-            notStored.insert(book.get(), error());
+            notStored.insert(book.get(), status());
         return stored;
     }
     // A book whose cover is no JPEG of its own asks its library for the
@@ -140,7 +140,7 @@ public:
     }
     std::function<bool()> halt;
     QHash<const AppBook*, qint64> ids;               // the ids reserved for the books being stored
-    QHash<const AppBook*, qint64> notStored;         // the status each book that could not be stored left
+    QHash<const AppBook*, AppLibraryStatus::Code> notStored; // the status each book that could not be stored left
 
 protected:
     qint64 p_newBookID(const AppBookRef& book) override
@@ -241,13 +241,13 @@ struct Call {
 };
 
 // Why the library could not be written, in words (the cause of SQLite's code).
-QString notWritten(qint64 status)
+QString notWritten(AppLibraryStatus::Code status)
 {
     return AppLibraryStatus::cause(status);
 }
 
 // Why a book could not be stored, in words.
-QString notStoredBecause(qint64 status)
+QString notStoredBecause(AppLibraryStatus::Code status)
 {
     return AppLibraryStatus::localized("The book could not be stored.") + u' ' + AppLibraryStatus::cause(status);
 }
@@ -486,7 +486,7 @@ private:
         const auto connection = mCall.writer->connection().sqlite();
         mOpen = connection->execute(QStringLiteral("BEGIN IMMEDIATE"));
         if (!mOpen)
-            mFailure = notWritten(connection->errorCode());
+            mFailure = notWritten(AppLibraryStatus::codeOf(connection->errorCode()));
     }
 
     // A book of the run whose copies go: undone (copies, metadata files,
@@ -623,7 +623,7 @@ private:
         const auto connection = mCall.writer->connection().sqlite();
         importStep(AppBooksImport::Step::BeforeCommit, run.batch);
         if (!connection->commit()) {
-            const QString message = notWritten(connection->errorCode());
+            const QString message = notWritten(AppLibraryStatus::codeOf(connection->errorCode()));
             connection->rollback();
             run.pending->undo();
             for (const auto& [position, book] : std::as_const(mKept)) {
@@ -752,7 +752,7 @@ AppBooksImportResult AppBooksImport::importBooks(const Source& source, const Pro
     call.writer = std::make_shared<Writer>();
     if (!connector || !mLibraryFolder.child(AppDatabase::kDatabaseFileName).isFile()
         || !call.writer->connect(connector)) {
-        const qint64 status = call.writer->error() != 0 ? call.writer->error() : AppDatabase::kStatusNotOpen;
+        const AppLibraryStatus::Code status = call.writer->error() != 0 ? call.writer->status() : AppLibraryStatus::NotOpen;
         return failEvery(AppDatabase::notOpened(mLibraryFolder, status, true));
     }
     call.library = call.writer->canonicalRootPath();

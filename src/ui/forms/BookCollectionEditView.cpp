@@ -336,15 +336,15 @@ bool BookCollectionEditView::onCommit()
             *missing = !stored;
             return stored && LibraryCollections(db).updateCollectionsAssociatedToBook(stored, copies);
         },
-        [this, missing, rows, copies](bool changed, qint64 code) {
+        [this, missing, rows, copies](bool changed, AppLibraryStatus::Code code) {
             // No change answers false too: only a status (or a book gone) is a failure.
-            const bool failed = *missing || (!changed && code != 0);
-            p_committed(!failed, changed, failed && code == 0 ? -1 : code, rows, copies);
+            const bool failed = *missing || (!changed && code != AppLibraryStatus::Fine);
+            p_committed(!failed, changed, failed && code == AppLibraryStatus::Fine ? AppLibraryStatus::codeOf(-1) : code, rows, copies);
         });
     return false;                                    // the answer closes the popover
 }
 
-void BookCollectionEditView::p_committed(bool ok, bool changed, qint64 code, const QList<AppBookCollectionRef>& rows,
+void BookCollectionEditView::p_committed(bool ok, bool changed, AppLibraryStatus::Code code, const QList<AppBookCollectionRef>& rows,
                                          const QList<AppBookCollectionRef>& written)
 {
     pp_setBusy(false);

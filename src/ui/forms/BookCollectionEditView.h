@@ -33,6 +33,7 @@
 //     the edits. Close commits nothing.
 // Event-loop thread only; Qt owns it through its parent.
 
+#include "library/AppLibraryStatus.h"
 #include "model/book/AppBook.h"
 #include "model/book/AppBookCollection.h"
 #include "ui/forms/PopoverFieldEditor.h"
@@ -94,7 +95,7 @@ protected:
 
 private:
     void p_bookChanged();
-    void p_committed(bool ok, bool changed, qint64 code, const QList<AppBookCollectionRef>& rows,
+    void p_committed(bool ok, bool changed, AppLibraryStatus::Code code, const QList<AppBookCollectionRef>& rows,
                      const QList<AppBookCollectionRef>& written);
     void pp_showRow(int row);
     void pp_cellEdited(qint64 row, qint64 column);

@@ -378,10 +378,10 @@ void BookReviewsEditorView::p_save()
                 ids->append(copy->id());
             return written;
         },
-        [this, reviews, ids](bool ok, qint64 code) { p_saved(ok, code, reviews, *ids); });
+        [this, reviews, ids](bool ok, AppLibraryStatus::Code code) { p_saved(ok, code, reviews, *ids); });
 }
 
-void BookReviewsEditorView::p_saved(bool ok, qint64 code, const QList<DBReviewsRef>& saved, const QList<qint64>& ids)
+void BookReviewsEditorView::p_saved(bool ok, AppLibraryStatus::Code code, const QList<DBReviewsRef>& saved, const QList<qint64>& ids)
 {
     mSaving = false;
     pp_updateSaveButton();

@@ -33,6 +33,7 @@
 // Event-loop thread only; Qt owns it through its parent.
 
 #include "database/records/DBReviews.h"
+#include "library/AppLibraryStatus.h"
 #include "ui/forms/DetachedPanel.h"
 
 #include <QVariant>
@@ -91,7 +92,7 @@ private:
     void p_addReview();
     void p_remove();
     void p_save();
-    void p_saved(bool ok, qint64 code, const QList<DBReviewsRef>& saved, const QList<qint64>& ids);
+    void p_saved(bool ok, AppLibraryStatus::Code code, const QList<DBReviewsRef>& saved, const QList<qint64>& ids);
     void p_close();
     void pp_selectionChanged();
     void pp_updateSaveButton();

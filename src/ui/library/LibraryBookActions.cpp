@@ -104,12 +104,12 @@ AppLibraryWriter* LibraryBookActions::pp_writer()
 }
 
 bool LibraryBookActions::writeThen(std::function<bool(AppDatabase& db)> write,
-                                   std::function<void(bool ok, qint64 code)> done)
+                                   std::function<void(bool ok, AppLibraryStatus::Code code)> done)
 {
     AppLibraryWriter* writer = pp_writer();
     if (!writer)
         return false;
-    writer->start(this, std::move(write), [this, writer, done = std::move(done)](bool ok, qint64 code) {
+    writer->start(this, std::move(write), [this, writer, done = std::move(done)](bool ok, AppLibraryStatus::Code code) {
         if (mWriter.get() == writer && !mReleased)
             done(ok, code);
     });
@@ -121,7 +121,7 @@ bool LibraryBookActions::pp_writeBooks(qsizetype count, const QString& failure,
 {
     const bool overlay = count > kBooksWrittenWithoutOverlay;
     const bool started = writeThen(std::move(write), [this, overlay, failure, done = std::move(done)](bool ok,
-                                                                                                  qint64 code) {
+                                                                                                  AppLibraryStatus::Code code) {
         --mWrites;
         if (overlay && closeOverlay)
             closeOverlay();
@@ -134,7 +134,7 @@ bool LibraryBookActions::pp_writeBooks(qsizetype count, const QString& failure,
             writeEndedHandler();
     });
     if (!started) {
-        reportError(AppLibraryStatus::report(AppDatabase::kStatusNotOpen, failure, QStringLiteral("LibraryViewerWind")));
+        reportError(AppLibraryStatus::report(AppLibraryStatus::NotOpen, failure, QStringLiteral("LibraryViewerWind")));
         return false;
     }
     ++mWrites;

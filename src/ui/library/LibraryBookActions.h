@@ -22,6 +22,7 @@
 
 #include "core/gui/ZNTViewableItem.h"
 #include "library/AppDatabaseRef.h"
+#include "library/AppLibraryStatus.h"
 #include "model/book/AppBook.h"
 #include "model/book/AppBookCollection.h"
 #include "core/Pair.h"
@@ -85,7 +86,7 @@ public:
 
     // Runs write on the writer; done gets its answer and status code on the
     // event loop, unless released meanwhile. False without a writer.
-    bool writeThen(std::function<bool(AppDatabase& db)> write, std::function<void(bool ok, qint64 code)> done);
+    bool writeThen(std::function<bool(AppDatabase& db)> write, std::function<void(bool ok, AppLibraryStatus::Code code)> done);
 
 private:
     AppLibraryWriter* pp_writer();                   // none without a library

@@ -1089,7 +1089,7 @@ void LibrarySideBar::pp_write(const QString& what, std::function<bool(AppDatabas
                               std::function<void()> done)
 {
     const bool started =
-        writeHandler && writeHandler(std::move(write), [this, what, done = std::move(done)](bool ok, qint64 code) {
+        writeHandler && writeHandler(std::move(write), [this, what, done = std::move(done)](bool ok, AppLibraryStatus::Code code) {
             --mWritesPending;
             if (!ok)
                 reportError(AppLibraryStatus::report(code, what, QStringLiteral("LibraryViewerWind")));
@@ -1099,7 +1099,7 @@ void LibrarySideBar::pp_write(const QString& what, std::function<bool(AppDatabas
     if (started)
         ++mWritesPending;
     else
-        reportError(AppLibraryStatus::report(AppDatabase::kStatusNotOpen, what, QStringLiteral("LibraryViewerWind")));
+        reportError(AppLibraryStatus::report(AppLibraryStatus::NotOpen, what, QStringLiteral("LibraryViewerWind")));
 }
 
 bool LibrarySideBar::removeCollection(const AppBookCollectionRef& collection)

@@ -33,6 +33,7 @@
 
 #include "core/FolderItem.h"
 #include "library/AppDatabaseRef.h"
+#include "library/AppLibraryStatus.h"
 #include "model/book/AppBook.h"
 #include "model/book/AppBookCollection.h"
 #include "model/book/AppBookContributor.h"
@@ -185,7 +186,7 @@ public:
     std::function<void(const QVariant& item, const QPoint& point)> cardHandler;
     // Runs write on the library's writer; done gets the answer and status
     // code on the event loop. False, with nothing run, without a writer.
-    std::function<bool(std::function<bool(AppDatabase& db)> write, std::function<void(bool ok, qint64 code)> done)>
+    std::function<bool(std::function<bool(AppDatabase& db)> write, std::function<void(bool ok, AppLibraryStatus::Code code)> done)>
         writeHandler;
 
 protected:

@@ -183,7 +183,7 @@ LibraryViewerWind::LibraryViewerWind(const std::shared_ptr<ZNTSQLiteDBConnector>
     show();
     raise();
     if (!connector) {
-        reportError(AppLibraryStatus::report(AppDatabase::kStatusNotOpen, QStringLiteral("No library to open"),
+        reportError(AppLibraryStatus::report(AppLibraryStatus::NotOpen, QStringLiteral("No library to open"),
                                              QStringLiteral("LibraryViewerWind")));
         return;
     }
@@ -232,7 +232,7 @@ LibraryViewerWind::LibraryViewerWind(const FolderItem& folder, const QString& cu
         // A folder without its library file, and no script to make one:
         // libraryConnector() left the folder as it was.
         reportError(AppLibraryStatus::report(
-            AppDatabase::kStatusNoCreationScript,
+            AppLibraryStatus::NoCreationScript,
             ZNTApplicationLib::ZNTBundledApp::replacePlaceholders(
                 AppLibraryStatus::localized("The library in “^0” cannot be made."), {folder.path()}),
             QStringLiteral("LibraryViewerWind")));

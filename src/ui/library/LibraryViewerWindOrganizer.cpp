@@ -64,7 +64,7 @@ void LibraryViewerWind::pp_bindSideBar()
     };
     mSideBar->cardHandler = [this](const QVariant& item, const QPoint& point) { mCards->showCard(item, point); };
     mSideBar->writeHandler = [this](std::function<bool(AppDatabase& db)> write,
-                                    std::function<void(bool ok, qint64 code)> done) {
+                                    std::function<void(bool ok, AppLibraryStatus::Code code)> done) {
         return mActions->writeThen(std::move(write), std::move(done));
     };
 }

@@ -126,7 +126,7 @@ void ZNTGoogleDriveSession::p_loadAccount()
     if (account->isValid())
         mAccount = account;
     else if (reply.succeeded())
-        libraryError = 406;                           // an answer without a root folder is no account
+        libraryError = kStatusNotAcceptable;          // an answer without a root folder is no account
 }
 
 } // namespace ZNTGoogleServicesLib

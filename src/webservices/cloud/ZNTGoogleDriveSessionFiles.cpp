@@ -221,7 +221,7 @@ bool ZNTGoogleDriveSession::deleteFolderItem(const ZNTWSFolderitemRef& item)
         return false;
     if (reply.json.isObject() && reply.json.count() == 0)
         return true;
-    libraryError = 406;                               // a 2xx with an error object, or something else
+    libraryError = kStatusNotAcceptable;              // a 2xx with an error object, or something else
     return false;
 }
 
@@ -318,7 +318,7 @@ ZNTWSFolderitemRef ZNTGoogleDriveSession::upload(const FolderItem& file, bool ov
         outcome.succeeded() && reply.isObject() ? ZNTGoogleFolderitem::fromResource(reply.toVariant()) : nullptr;
     if (stored && stored->isValid())
         return stored;
-    const qint64 status = outcome.succeeded() ? 406 : outcome.status;
+    const qint64 status = outcome.succeeded() ? kStatusNotAcceptable : outcome.status;
     if (made)
         pp_discard(target->id());
     libraryError = status;

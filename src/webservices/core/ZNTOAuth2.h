@@ -46,6 +46,9 @@ namespace ZNTWebServicesCoreLib {
 
 class ZNTOAuth2 : public ZNTCoreLib::ZNTObjectWithProperties {
 public:
+    // A copy of a source that holds no settings: the copy is empty.
+    static constexpr qint64 kStatusNoSourceSettings = 1000;
+
     using ZNTObjectWithProperties::deserialize;
     using ZNTObjectWithProperties::serialize;
 

@@ -196,7 +196,7 @@ bool ZNTWSCloudSession::p_sendRenewing(HTTP::FetchRequest& request,
     if (!p_freshToken())
         return false;
     p_authorise(request);
-    if (send(request) == 401 && p_renew()) {
+    if (send(request) == kStatusUnauthorized && p_renew()) {
         p_authorise(request);                         // the same request once more, with the new token
         send(request);
     }
@@ -215,7 +215,7 @@ ZNTWSCloudSession::Reply ZNTWSCloudSession::p_call(HTTP::FetchRequest request, q
         return result.status;
     });
     if (!sent) {
-        reply.status = 401;                           // the renewal was refused: no token to send
+        reply.status = kStatusUnauthorized;           // the renewal was refused: no token to send
         libraryError = reply.status;
         return reply;
     }
@@ -250,7 +250,7 @@ QString ZNTWSCloudSession::p_masked(const QString& text) const
 
 void ZNTWSCloudSession::p_pageFailed(const Reply& reply)
 {
-    libraryError = reply.succeeded() ? 406 : reply.status;
+    libraryError = reply.succeeded() ? kStatusNotAcceptable : reply.status;
 }
 
 // ---- options ------------------------------------------------------------------------
@@ -307,7 +307,7 @@ WSTransfer::Outcome ZNTWSCloudSession::p_uploadFile(HTTP::FetchRequest request, 
         return outcome.status;
     });
     if (!sent)
-        outcome.status = 401;
+        outcome.status = kStatusUnauthorized;
     libraryError = outcome.succeeded() ? 0 : outcome.status;
     return outcome;
 }
@@ -320,7 +320,7 @@ FolderItem ZNTWSCloudSession::p_downloadFile(HTTP::FetchRequest request, const F
     const auto operation = p_operation();
     libraryError = 0;
     if (!p_freshToken()) {
-        libraryError = 401;
+        libraryError = kStatusUnauthorized;
         return FolderItem();
     }
     const auto writeContent = [&](QFileDevice& file) {

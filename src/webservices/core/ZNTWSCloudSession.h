@@ -63,6 +63,11 @@ namespace ZNTWebServicesCoreLib {
 class ZNTWSCloudSession : public ZNTWSSessionCore {
 public:
     static constexpr qint64 kRenewAheadSeconds = 60;
+    // HTTP's numbers for the session's own failures, so that a caller reads
+    // them as it reads the server's: a request sent without a token (none
+    // could be had or renewed), and a 2xx answer that is not what was asked.
+    static constexpr qint64 kStatusUnauthorized = 401;
+    static constexpr qint64 kStatusNotAcceptable = 406;
     static constexpr qint64 kMaxLoggedReplyBytes = 1024;
 
     // What every cloud client reads from its entry of the service settings
