@@ -245,7 +245,8 @@ int main(int argc, char** argv)
         organise.start();
         double shownMs = -1;
         double firstMs = -1;
-        window->sideBar()->filledHandler = [&] { shownMs = organise.nsecsElapsed() / 1e6; };
+        const QMetaObject::Connection filled = QObject::connect(
+            window->sideBar(), &LibrarySideBar::filled, [&] { shownMs = organise.nsecsElapsed() / 1e6; });
         window->sideBar()->organizeBy(QStringLiteral("author"), QString(), -1);
         // The rows shown before go first (a slice per turn): the new ones
         // come once the section is empty.
@@ -268,7 +269,7 @@ int main(int argc, char** argv)
         firstRows << firstMs;
         allRows << shownMs;
         rows = side->rowCount() - 12;
-        window->sideBar()->filledHandler = nullptr;
+        QObject::disconnect(filled);
     }
     std::printf("organised by authors, each round (the first from collections): first rows %.1f / %.1f / %.1f ms,"
                 " every row %.1f / %.1f / %.1f ms\n",

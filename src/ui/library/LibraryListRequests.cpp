@@ -63,11 +63,6 @@ void LibraryListRequests::supersede()
     ++mRequestSerial;
 }
 
-QList<qint64> LibraryListRequests::takeHandedImport()
-{
-    return std::exchange(mHandedImport, {});
-}
-
 bool LibraryListRequests::release()
 {
     AppDatabaseTask* task = std::exchange(mTask, nullptr);

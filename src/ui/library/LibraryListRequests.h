@@ -55,13 +55,6 @@ public:
     // Whether the Finished being handled is stale (rule 2).
     bool reportStale() const { return mReportStale; }
 
-    // The ids of an import's books, handed over with "importBooks": the Last
-    // Import row shows them, once, instead of asking the library for its list.
-    void handImport(const QList<qint64>& ids) { mHandedImport = ids; }
-    // The ids handed over (none when nothing waits); they wait no more.
-    QList<qint64> takeHandedImport();
-    void dropHandedImport() { mHandedImport.clear(); }
-
     // Closing: the hooks are silenced; a running backup or optimisation is
     // handed to the application (which waits for it; a failure still reaches
     // the user), a list query is killed. Answers true when the task went to
@@ -87,7 +80,6 @@ private:
     AppDatabaseTask* mTask = nullptr;
     AppDatabaseRef mLibrary;
     QString mFilter;
-    QList<qint64> mHandedImport;
     quint64 mRequestSerial = 0;                      // of the newest request
     quint64 mRunningSerial = 0;                      // of the request whose run reports next
     quint64 mKeptSerial = 0;                         // of the request the task keeps for later

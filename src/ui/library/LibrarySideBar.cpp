@@ -266,8 +266,8 @@ QList<SideBarRowCommand> sideBarRowCommands()
 
 // ---- Attaching
 
-LibrarySideBar::LibrarySideBar(const Widgets& widgets, LibraryListRequests* requests, QObject* parent)
-    : QObject(parent), mW(widgets), mRequests(requests), mWindow(qobject_cast<QWidget*>(parent))
+LibrarySideBar::LibrarySideBar(const Widgets& widgets, LibraryListRequests* requests, Host& host, QObject* parent)
+    : QObject(parent), mW(widgets), mRequests(requests), mHost(&host), mWindow(qobject_cast<QWidget*>(parent))
 {
     const auto guarded = [](const char* what, std::function<void()> work) {
         return [what, work = std::move(work)] { runGuarded(QString::fromLatin1(what), work); };
@@ -400,8 +400,7 @@ void LibrarySideBar::setType(const QString& type)
         if (entries.size() > 1)
             entries.at(1)->setEnabled(!status);
     }
-    if (typeChangedHandler)
-        typeChangedHandler(type);
+    mHost->organizeTypeChanged(type);
 }
 
 void LibrarySideBar::organizeBy(const QString& type, const QString& filter, qint64 row)
@@ -448,8 +447,7 @@ void LibrarySideBar::pp_clearSlice(quint64 generation, const QString& type, cons
     if (type != mType)
         setType(type);
     if (!listed) {
-        if (filledHandler)
-            filledHandler();
+        Q_EMIT filled();
         return;
     }
 
@@ -593,8 +591,7 @@ void LibrarySideBar::pp_appendSlice(quint64 generation)
         const bool selectable = row >= 0 && row < list->rowCount() && !list->isSeparator(row);
         list->setListIndex(selectable ? row : 0);
     }
-    if (filledHandler)
-        filledHandler();
+    Q_EMIT filled();
 }
 
 void LibrarySideBar::pp_moreArrived(quint64 generation, QList<std::pair<QString, QVariant>> rows)
@@ -735,7 +732,7 @@ void LibrarySideBar::showRowBooks()
     ZNTSideBarList* list = mW.list;
     // Deselected: the list stays empty; whoever deselected asks for its books.
     const qint64 index = list->listIndex();
-    if (!clearBooksHandler || !clearBooksHandler(index != -1))
+    if (!mHost->clearBooks(index != -1))
         return;
     bool enable = false;
     if (index != -1) {
@@ -754,19 +751,18 @@ void LibrarySideBar::showRowBooks()
             mRequests->ask(T::BooksWithStatus{data.toLongLong()}, QString());
         } else if (variantIsText(data)) {
             const QString key = data.toString();
-            const QList<qint64> handed =
-                key == QLatin1String("lastimport") ? mRequests->takeHandedImport() : QList<qint64>();
-            if (!handed.isEmpty()) {
-                mRequests->supersede();              // a list request under way reports stale
-                if (showBookIDsHandler)
-                    showBookIDsHandler(handed);
-            } else if (const std::optional<SideBarShelf> shelf = shelfOfSideBarRow(key)) {
+            if (const std::optional<SideBarShelf> shelf = shelfOfSideBarRow(key)) {
                 mRequests->ask(T::ShelfBooks{*shelf}, QString());
             } else if (sideBarSameText(mType, "genre")) {
                 mRequests->ask(T::BooksOfGenre{key}, QString());
             }
         }
     }
+    pp_enableRowCommands(enable);
+}
+
+void LibrarySideBar::pp_enableRowCommands(bool enable)
+{
     if (QMenu* menu = mW.options->menu()) {
         static const QStringList kRowCommands = {QStringLiteral("edit"), QStringLiteral("del"), QStringLiteral("info"),
                                                  QStringLiteral("import"), QStringLiteral("export")};
@@ -782,41 +778,38 @@ void LibrarySideBar::deselect()
     // are emptied here.
     if (mW.list->listIndex() != -1)
         mW.list->setListIndex(-1);
-    else if (clearBooksHandler)
-        clearBooksHandler(false);
+    else
+        mHost->clearBooks(false);
 }
 
-void LibrarySideBar::showImported(const QList<qint64>& ids)
+qint64 LibrarySideBar::pp_lastImportRow() const
 {
-    qint64 row = -1;
     for (qint64 i = 0; i < mW.list->rowCount(); ++i) {
-        if (mW.list->rowUserData(i).toString() == QLatin1String("lastimport")) {
-            row = i;
-            break;
-        }
+        const QVariant data = mW.list->rowUserData(i);
+        if (!mW.list->rowRemovable(i) && variantIsText(data) && data.toString() == QLatin1String("lastimport"))
+            return i;
     }
+    return -1;
+}
+
+bool LibrarySideBar::selectLastImport()
+{
     // The books just stored are the Last Import list (the import date is the
-    // time before their first store): its selection shows them as handed
-    // over, without asking the library again.
-    mRequests->handImport(ids);
-    if (row != -1 && row == mW.list->listIndex())
-        showRowBooks();
+    // time before their first store): the window shows them as the import
+    // named them, so the row is selected without asking the library again.
+    const qint64 row = pp_lastImportRow();
+    if (row == -1)
+        deselect();
     else
-        mW.list->setListIndex(row);
-    mRequests->dropHandedImport();
+        mW.list->setListIndexQuietly(row);
+    pp_enableRowCommands(false);
     organizeBy(mType, mW.filterField->text(), -1);
+    return row != -1;
 }
 
 bool LibrarySideBar::refillOnLastImport()
 {
-    qint64 row = -1;
-    for (qint64 i = 0; i < mW.list->rowCount(); ++i) {
-        const QVariant data = mW.list->rowUserData(i);
-        if (!mW.list->rowRemovable(i) && variantIsText(data) && data.toString() == QLatin1String("lastimport")) {
-            row = i;
-            break;
-        }
-    }
+    const qint64 row = pp_lastImportRow();
     organizeBy(mType, mW.filterField->text(), row);
     return row != -1;
 }
@@ -936,22 +929,18 @@ void LibrarySideBar::rowCommand(const QString& tag)
         const QPoint origin = mWindow ? list->mapTo(mWindow, QPoint(0, 0)) : QPoint();
         const int x = origin.x() + list->width();
         const int y = int(std::trunc(double(origin.y()) + double(index - firstVisible) * rowHeight + rowHeight / 2.0));
-        if (!cardHandler)
-            return;
         if (collection) {
             // The row holds the collection's own columns: its summary shows
             // its notes and reviews too.
             pp_readWholeCollection(collection, [this, x, y](const AppBookCollectionRef& whole) {
-                if (cardHandler)
-                    cardHandler(objectVariant(whole), QPoint(x, y));
+                mHost->showRowCard(objectVariant(whole), QPoint(x, y));
             });
             return;
         }
         // The row knows the contributor's name only: its summary needs the
         // stored description and picture.
         pp_readWholeContributor(contributor, [this, x, y](const AppBookContributorRef& whole) {
-            if (cardHandler)
-                cardHandler(objectVariant(whole), QPoint(x, y));
+            mHost->showRowCard(objectVariant(whole), QPoint(x, y));
         });
     } else if (tag == QLatin1String("del")) {
         // The row goes when the library reports the removal done.
@@ -977,10 +966,10 @@ void LibrarySideBar::pp_recordCommand(const QString& tag, const AppBookCollectio
                                       const AppBookContributorRef& contributor)
 {
     const auto editForm = [this, &collection, &contributor] {
-        if (collection && collectionFormHandler)
-            collectionFormHandler({collection}, {});
-        else if (!collection && contributorFormHandler)
-            contributorFormHandler(contributor);
+        if (collection)
+            mHost->showCollectionForm({collection}, {});
+        else
+            mHost->showContributorForm(contributor);
     };
     if (tag == QLatin1String("edit")) {
         editForm();
@@ -1089,7 +1078,7 @@ void LibrarySideBar::pp_write(const QString& what, std::function<bool(AppDatabas
                               std::function<void()> done)
 {
     const bool started =
-        writeHandler && writeHandler(std::move(write), [this, what, done = std::move(done)](bool ok, AppLibraryStatus::Code code) {
+        mHost->write(std::move(write), [this, what, done = std::move(done)](bool ok, AppLibraryStatus::Code code) {
             --mWritesPending;
             if (!ok)
                 reportError(AppLibraryStatus::report(code, what, QStringLiteral("LibraryViewerWind")));
@@ -1171,8 +1160,7 @@ void LibrarySideBar::pp_removedRow(qint64 collectionID, qint64 contributorID)
 
 void LibrarySideBar::linkSelectedBooks(const AppBookCollectionRef& collection)
 {
-    if (selectedBooksHandler)
-        selectedBooksHandler([this, collection](const QList<AppBookRef>& books) { pp_linkBooks(collection, books); });
+    mHost->selectedBooks([this, collection](const QList<AppBookRef>& books) { pp_linkBooks(collection, books); });
 }
 
 void LibrarySideBar::pp_linkBooks(const AppBookCollectionRef& collection, const QList<AppBookRef>& books)
@@ -1180,8 +1168,7 @@ void LibrarySideBar::pp_linkBooks(const AppBookCollectionRef& collection, const 
     if (books.isEmpty())
         return;
     if (!collection) {
-        if (collectionFormHandler)
-            collectionFormHandler({std::make_shared<AppBookCollection>(sideBarText("Untitled"))}, books);
+        mHost->showCollectionForm({std::make_shared<AppBookCollection>(sideBarText("Untitled"))}, books);
         return;
     }
     if (!collection->existsInDB())

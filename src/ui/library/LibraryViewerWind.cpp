@@ -1,5 +1,6 @@
 // The library window's opening, activation, closing and shortcuts.
 #include "ui/library/LibraryViewerWind.h"
+#include "ui/library/LibraryViewerWindHosts.h"
 #include "core/ThreadHandOver.h"
 #include "ui/library/LibraryBookIDList.h"
 #include "core/FirstPolish.h"
@@ -121,6 +122,7 @@ void LibraryViewerWind::p_setUp()
     setAttribute(Qt::WA_DeleteOnClose);
     MenuCommands::installMenuBar(this, MainMenuBar::shared().root());
     setWindowTitle(QStringLiteral("Untitled"));
+    mHosts = std::make_unique<Hosts>(*this);
     mJobs = new LibraryBookJobs(this, mFloatingViews);
     mLookups = new LibraryLookups(this, mFloatingViews);
     mDropImport = new LibraryDropImport(this);

@@ -15,7 +15,7 @@
 // metadata forms and advanced search (LibraryForms), the book menu, marks
 // and removal (LibraryBookActions), the shelf's and list's events
 // (LibraryBookEvents) and what the commands open (LibraryBookOpenings),
-// through their hooks.
+// through the Host each of them declares (LibraryViewerWind::Hosts answers them all).
 //
 // Opening never touches the database on the event-loop thread: the window
 // prepares the connector (file names; the empty marker file), reads the small
@@ -325,6 +325,10 @@ public:
     void testOnlySetForms(LibraryForms* forms);
 
 private:
+    // What the pieces ask of the window (LibraryViewerWindHosts.h); made
+    // before them, gone after them.
+    class Hosts;
+    std::unique_ptr<Hosts> mHosts;
     LibraryCards* mCards = nullptr;                  // a child
     LibraryForms* mForms = nullptr;                  // a child
 

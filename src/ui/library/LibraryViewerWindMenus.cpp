@@ -5,6 +5,7 @@
 // writes the entries; it does so before a menu shows and after each change
 // that a shortcut could act on (a shortcut fires with no menu shown).
 #include "ui/library/LibraryViewerWind.h"
+#include "ui/library/LibraryViewerWindHosts.h"
 
 #include "base/LocalizedText.h"
 #include "base/ZNTBundledApp.h"
@@ -38,7 +39,7 @@ void LibraryViewerWind::pp_bindMenuCommands()
         mCurBooksContainer->selectAll();
         // The list reports its new selection; the shelf selects silently.
         if (mCurBooksContainer == mLibraryTeque)
-            mEvents->selectionChanged(mLibraryTeque);
+            mHosts->selectionChanged(mLibraryTeque);
     };
     commands.toggleWebServer = [this] { p_toggleWebServer(); };
     commands.showView = [this](qint64 view) { p_guiHandleViewChange(view); };

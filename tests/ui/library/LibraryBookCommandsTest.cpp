@@ -1063,7 +1063,7 @@ TEST_F(LibraryBookCommandsTest, AMarkOverManyBooksNeverWaitsOnTheInterfaceThread
     window->menuHandlers().run(QStringLiteral("EditSelectAll"));
     ASSERT_EQ(window->LibraryTeque()->selectedCount(), books.size());
     int ended = 0;
-    window->bookActions().writeEndedHandler = [&] { ++ended; };
+    QObject::connect(&window->bookActions(), &LibraryBookActions::writeShown, [&] { ++ended; });
 
     // While another connection holds the write lock, the mark returns at
     // once behind the overlay, the books showing it; its rows land when

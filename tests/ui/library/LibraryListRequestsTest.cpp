@@ -104,14 +104,4 @@ TEST_F(LibraryListRequestsTest, AFailedBackupIsReportedOnceAndShowsNoBooks)
     EXPECT_FALSE(requests->release()) << "an idle task stays the window's";
 }
 
-TEST_F(LibraryListRequestsTest, ImportedBooksAreHandedOverOnce)
-{
-    requests->handImport({7, 3});
-    EXPECT_EQ(requests->takeHandedImport(), (QList<qint64>{7, 3})) << "the ids, in their order";
-    EXPECT_TRUE(requests->takeHandedImport().isEmpty()) << "taken once";
-    requests->handImport({7});
-    requests->dropHandedImport();
-    EXPECT_TRUE(requests->takeHandedImport().isEmpty());
-}
-
 } // namespace

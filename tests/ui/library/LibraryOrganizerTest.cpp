@@ -71,8 +71,7 @@ private:
 class NotedChanges final : public LibraryBookEvents {
 public:
     NotedChanges(LibraryViewerWind* window, QStringList& calls)
-        : LibraryBookEvents(window, window->LibraryTeque(), window->ListResources(), window->floatingViews(),
-                            window->sideBar())
+        : LibraryBookEvents(window, window->LibraryTeque(), window->ListResources(), window->floatingViews())
         , mCalls(calls)
     {
     }

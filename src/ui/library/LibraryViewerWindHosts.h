@@ -1,0 +1,55 @@
+#pragma once
+// LibraryViewerWind::Hosts: the library window's side of its pieces, one
+// object that answers what each piece asks of its window (the pieces' Host
+// interfaces), so that a piece's call reads through to the window's code.
+// A nested class of the window: it reaches the window's members. Made
+// first, before every piece, and gone after them (the window's member);
+// a stand-in a test puts in place of a piece is given it too.
+//
+// Event-loop thread only.
+
+#include "ui/library/LibraryBookActions.h"
+#include "ui/library/LibraryBookEvents.h"
+#include "ui/library/LibrarySideBar.h"
+#include "ui/library/LibraryViewerWind.h"
+
+class LibraryViewerWind::Hosts final : public LibrarySideBar::Host,
+                                       public LibraryBookEvents::Host,
+                                       public LibraryBookActions::Host {
+public:
+    explicit Hosts(LibraryViewerWind& window) : w(window) {}
+
+    // --- The side bar (LibraryViewerWindOrganizer.cpp)
+    bool clearBooks(bool rowSelected) override;
+    void selectedBooks(std::function<void(const QList<AppBookRef>& books)> done) override;
+    void organizeTypeChanged(const QString& type) override;
+    void showCollectionForm(const QList<AppBookCollectionRef>& collections, const QList<AppBookRef>& books) override;
+    void showContributorForm(const AppBookContributorRef& contributor) override;
+    void showRowCard(const QVariant& item, const QPoint& point) override;
+    bool write(std::function<bool(AppDatabase& db)> write,
+               std::function<void(bool ok, AppLibraryStatus::Code code)> done) override;
+
+    // --- The books views' events and the library's changes (LibraryViewerWindActions.cpp)
+    ZNTViewableItemCollector* booksInFront() override { return w.mCurBooksContainer; }
+    void selectionChanged(ZNTViewableItemCollector* view) override;
+    void statusFollows() override;
+    void removeBooks(const QList<AppBookRef>& books) override;
+    void buildBookMenu(const MenuItemRef& menu, const QPoint& point, const AppBookRef& book) override;
+    void read(const AppBookRef& book) override;
+    void showBookForm(const QList<AppBookRef>& books) override;
+    void startDrag(QDrag* drag) override;
+    void countBooks() override;
+    bool refillOnLastImport() override;
+    void showImportedBooks(const QList<qint64>& ids) override;
+
+    // --- The book menu, marks and removal (LibraryViewerWindActions.cpp); booksInFront above
+    bool runMenuEntry(MenuItem& entry) override;
+    QList<AppBookCollectionRef> collectionsForMenu() override;
+    void showBusyOverlay() override;
+    void closeBusyOverlay() override;
+    void booksRemoved() override;
+    void writeEnded() override;
+
+private:
+    LibraryViewerWind& w;
+};
