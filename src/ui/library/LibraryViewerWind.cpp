@@ -125,10 +125,8 @@ void LibraryViewerWind::p_setUp()
     mHosts = std::make_unique<Hosts>(*this);
     mJobs = new LibraryBookJobs(this, mFloatingViews);
     mLookups = new LibraryLookups(this, mFloatingViews);
-    mDropImport = new LibraryDropImport(this);
-    mLookups->importFound = [this](const QVariantList& records, qint64 kind) {
-        mOpenings->beginImport(records, kind);
-    };
+    mLookups->setHost(mHosts.get());
+    mDropImport = new LibraryDropImport(this, *mHosts);
     pp_buildMembers();
     // The side bar answers its widgets from their first polish on.
     pp_bindSideBar();

@@ -22,8 +22,10 @@
 #include "ui/library/LibraryCards.h"
 #include "ui/library/LibraryForms.h"
 #include "ui/library/ListBooks.h"
+#include "ui/shared/AppShell.h"
 #include "ui/shared/GuardedCall.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <utility>
 
@@ -31,30 +33,17 @@
 
 void LibraryViewerWind::pp_bindBookPieces()
 {
-    if (!mActions) {
-        mActions = new LibraryBookActions(this, mLibraryTeque, mListResources);
-        mActions->setHost(mHosts.get());
-        mEvents = new LibraryBookEvents(this, mLibraryTeque, mListResources, mFloatingViews);
-        mEvents->setHost(mHosts.get());
-        mOpenings = new LibraryBookOpenings(this);
-        // What is dropped on the shelf or the list is imported (LibraryDropImport).
-        mDropImport->beginImport = [this](const QVariant& source, qint64 kind) {
-            mOpenings->beginImport(source, kind);
-        };
-        mDropImport->busy = [this] { return mTask && mTask->activeTask() != AppDatabaseTask::none; };
-        for (QWidget* view : {static_cast<QWidget*>(mLibraryTeque), static_cast<QWidget*>(mListResources)})
-            mDropImport->acceptDropsOn(view);
-        if (QWidget* rows = mListResources->viewport())
-            mDropImport->acceptDropsOn(rows);
-    }
-    mOpenings->library = [this] { return mLibraryDB ? mLibraryDB : (mTask ? mTask->activeDB() : nullptr); };
-    mOpenings->importStarting = [this] {
-        pp_clearFocus();
-        // A list query stops; a backup or an optimisation goes on.
-        if (mTask && mTask->activeTask() != 0)
-            mTask->kill();
-    };
-    mOpenings->windowSize = [this] { return bounds().size(); };
+    mActions = new LibraryBookActions(this, mLibraryTeque, mListResources);
+    mActions->setHost(mHosts.get());
+    mEvents = new LibraryBookEvents(this, mLibraryTeque, mListResources, mFloatingViews);
+    mEvents->setHost(mHosts.get());
+    mOpenings = new LibraryBookOpenings(this);
+    mOpenings->setHost(mHosts.get());
+    // What is dropped on the shelf or the list is imported (LibraryDropImport).
+    for (QWidget* view : {static_cast<QWidget*>(mLibraryTeque), static_cast<QWidget*>(mListResources)})
+        mDropImport->acceptDropsOn(view);
+    if (QWidget* rows = mListResources->viewport())
+        mDropImport->acceptDropsOn(rows);
 }
 
 bool LibraryViewerWind::Hosts::runMenuEntry(MenuItem& entry)
@@ -150,12 +139,59 @@ void LibraryViewerWind::testOnlySetBookEvents(LibraryBookEvents* events)
     delete std::exchange(mEvents, events);
 }
 
+// ---- What the openings and the drops ask
+
+AppDatabaseRef LibraryViewerWind::Hosts::libraryForImport()
+{
+    return w.mLibraryDB ? w.mLibraryDB : (w.mTask ? w.mTask->activeDB() : nullptr);
+}
+
+void LibraryViewerWind::Hosts::importStarting()
+{
+    w.pp_clearFocus();
+    // A list query stops; a backup or an optimisation goes on.
+    if (w.mTask && w.mTask->activeTask() != 0)
+        w.mTask->kill();
+}
+
+QSize LibraryViewerWind::Hosts::windowSize()
+{
+    return w.bounds().size();
+}
+
+void LibraryViewerWind::Hosts::beginImport(const FolderItem& item, ImportSource kind)
+{
+    w.mOpenings->beginImport(QVariant::fromValue(item), kind);
+}
+
+bool LibraryViewerWind::Hosts::databaseBusy()
+{
+    return w.mTask && w.mTask->activeTask() != AppDatabaseTask::none;
+}
+
+void LibraryViewerWind::Hosts::beep()
+{
+    QApplication::beep();
+}
+
+void LibraryViewerWind::Hosts::importFurther(const QList<FolderItem>& items)
+{
+    AppShell* shell = AppShell::instance();
+    if (!shell || !shell->booksImportDrop(&w, items))
+        qWarning("The import pane took no further dropped items");
+}
+
+void LibraryViewerWind::Hosts::importFound(const QVariantList& records, ImportSource kind)
+{
+    w.mOpenings->beginImport(records, kind);
+}
+
 void LibraryViewerWind::testOnlySetBookOpenings(LibraryBookOpenings* openings)
 {
     if (!openings)
         return;
     openings->setParent(this);
+    openings->setHost(mHosts.get());
     delete std::exchange(mOpenings, openings);
-    pp_bindBookPieces();
 }
 

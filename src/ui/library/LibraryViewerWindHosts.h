@@ -10,12 +10,18 @@
 
 #include "ui/library/LibraryBookActions.h"
 #include "ui/library/LibraryBookEvents.h"
+#include "ui/library/LibraryBookOpenings.h"
+#include "ui/library/LibraryDropImport.h"
+#include "ui/library/LibraryLookups.h"
 #include "ui/library/LibrarySideBar.h"
 #include "ui/library/LibraryViewerWind.h"
 
 class LibraryViewerWind::Hosts final : public LibrarySideBar::Host,
                                        public LibraryBookEvents::Host,
-                                       public LibraryBookActions::Host {
+                                       public LibraryBookActions::Host,
+                                       public LibraryBookOpenings::Host,
+                                       public LibraryDropImport::Host,
+                                       public LibraryLookups::Host {
 public:
     explicit Hosts(LibraryViewerWind& window) : w(window) {}
 
@@ -49,6 +55,16 @@ public:
     void closeBusyOverlay() override;
     void booksRemoved() override;
     void writeEnded() override;
+
+    // --- The imports the openings, the drops and the look-ups begin (LibraryViewerWindActions.cpp)
+    AppDatabaseRef libraryForImport() override;
+    void importStarting() override;
+    QSize windowSize() override;
+    void beginImport(const FolderItem& item, ImportSource kind) override;
+    bool databaseBusy() override;
+    void beep() override;
+    void importFurther(const QList<FolderItem>& items) override;
+    void importFound(const QVariantList& records, ImportSource kind) override;
 
 private:
     LibraryViewerWind& w;

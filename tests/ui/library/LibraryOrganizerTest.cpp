@@ -225,7 +225,7 @@ protected:
     // The imports the window's drops start, noted with whether its library was loaded then.
     void noteDrops(LibraryViewerWind* window)
     {
-        window->dropImport().beginImport = [window, &noted = record(window)](const QVariant&, qint64) {
+        (new DropsHostStandIn(*window))->begin = [window, &noted = record(window)](const FolderItem&, ImportSource) {
             noted.calls << QStringLiteral("dropped");
             noted.loadedWhenDropHandled = window->currentLibrary() != nullptr && window->databaseTask()->activeTask() == 0;
         };

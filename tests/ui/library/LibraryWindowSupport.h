@@ -17,6 +17,7 @@
 #include "ui/library/LibraryCards.h"
 #include "ui/library/LibraryForms.h"
 #include "ui/library/LibraryBookActions.h"
+#include "ui/library/LibraryDropImport.h"
 #include "ui/library/LibraryViewerWind.h"
 #include "ui/shared/FloatingViews.h"
 #include "ui/shared/AppShell.h"
@@ -177,6 +178,33 @@ inline void deleteClosed()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
+
+// A host in front of a window's drop import (a child of the window): each
+// call goes to the hook set for it, else on to the window's own host.
+class DropsHostStandIn final : public QObject, public LibraryDropImport::Host {
+public:
+    explicit DropsHostStandIn(LibraryViewerWind& window) : QObject(&window), mWindow(window.dropImport().host())
+    {
+        window.dropImport().setHost(*this);
+    }
+    std::function<void(const FolderItem& item, ImportSource kind)> begin;
+    std::function<void()> beeped;
+    std::function<void(const QList<FolderItem>& items)> further;
+
+    void beginImport(const FolderItem& item, ImportSource kind) override
+    {
+        begin ? begin(item, kind) : mWindow.beginImport(item, kind);
+    }
+    bool databaseBusy() override { return mWindow.databaseBusy(); }
+    void beep() override { beeped ? beeped() : mWindow.beep(); }
+    void importFurther(const QList<FolderItem>& items) override
+    {
+        further ? further(items) : mWindow.importFurther(items);
+    }
+
+private:
+    LibraryDropImport::Host& mWindow;
+};
 
 // A window's cards and forms whose entry points, where a hook is set, call
 // it instead of acting (install with testOnlySetCards / testOnlySetForms).
