@@ -11,7 +11,11 @@
 #include "ui/library/LibraryBookActions.h"
 #include "ui/library/LibraryBookEvents.h"
 #include "ui/library/LibraryBookOpenings.h"
+#include "ui/library/LibraryCards.h"
 #include "ui/library/LibraryDropImport.h"
+#include "ui/library/LibraryForms.h"
+#include "ui/library/LibraryListRequests.h"
+#include "ui/library/LibraryMenuState.h"
 #include "ui/library/LibraryLookups.h"
 #include "ui/library/LibrarySideBar.h"
 #include "ui/library/LibraryViewerWind.h"
@@ -21,11 +25,15 @@ class LibraryViewerWind::Hosts final : public LibrarySideBar::Host,
                                        public LibraryBookActions::Host,
                                        public LibraryBookOpenings::Host,
                                        public LibraryDropImport::Host,
-                                       public LibraryLookups::Host {
+                                       public LibraryLookups::Host,
+                                       public LibraryCards::Host,
+                                       public LibraryForms::Host,
+                                       public LibraryListRequests::Host,
+                                       public LibraryMenuState::Host {
 public:
     explicit Hosts(LibraryViewerWind& window) : w(window) {}
 
-    // --- The side bar (LibraryViewerWindOrganizer.cpp)
+    // --- The side bar (LibraryViewerWindOrganizer.cpp); the forms the cards hand on to too
     bool clearBooks(bool rowSelected) override;
     void selectedBooks(std::function<void(const QList<AppBookRef>& books)> done) override;
     void organizeTypeChanged(const QString& type) override;
@@ -65,6 +73,27 @@ public:
     void beep() override;
     void importFurther(const QList<FolderItem>& items) override;
     void importFound(const QVariantList& records, ImportSource kind) override;
+
+    // --- The filters the forms ask for (LibraryViewerWind.cpp); booksInFront above
+    void filterBegins() override;
+    void askBooks(const AppDatabaseTask::Request& request, const QString& filter) override;
+
+    // --- The reports of the list requests' runs (LibraryViewerWindOrganizer.cpp)
+    void runBegins(qint64 task) override;
+    void runEnded(qint64 task, bool killed) override;
+    void taskIdle() override;
+    void libraryLoaded(const AppDatabaseTask::Outcome& outcome) override;
+    void showListBooks(const AppDatabaseTask::Outcome& outcome) override;
+
+    // --- The menu bar's commands (LibraryViewerWindMenus.cpp); runMenuEntry above
+    void organizeBy(const QString& type) override;
+    void newCollectionFromSelection() override;
+    void backUp() override;
+    void optimize() override;
+    void selectAll() override;
+    void toggleWebServer() override;
+    void showView(qint64 view) override;
+    void toggleDrawer() override;
 
 private:
     LibraryViewerWind& w;

@@ -116,14 +116,33 @@ void LibraryViewerWind::ListOrganizer_Resized()
 void LibraryViewerWind::pp_bindListRequests()
 {
     mRequests = std::make_unique<LibraryListRequests>(mTask);
-    mRequests->beginHandler = [this](qint64 task) { pp_showTaskOverlay(task); };
-    mRequests->endHandler = [this](qint64, bool) { pp_closeProgressView(); };
-    mRequests->idleHandler = [this] {
-        if (mDropImport->hasQueued())
-            QTimer::singleShot(0, this, [this] { mDropImport->handOnQueued(); });
-    };
-    mRequests->loadedHandler = [this](const AppDatabaseTask::Outcome& outcome) { p_loadFinished(outcome); };
-    mRequests->listHandler = [this](const AppDatabaseTask::Outcome& outcome) { pp_showListBooks(outcome); };
+    mRequests->setHost(mHosts.get());
+}
+
+void LibraryViewerWind::Hosts::runBegins(qint64 task)
+{
+    w.pp_showTaskOverlay(task);
+}
+
+void LibraryViewerWind::Hosts::runEnded(qint64, bool)
+{
+    w.pp_closeProgressView();
+}
+
+void LibraryViewerWind::Hosts::taskIdle()
+{
+    if (w.mDropImport->hasQueued())
+        QTimer::singleShot(0, &w, [window = &w] { window->mDropImport->handOnQueued(); });
+}
+
+void LibraryViewerWind::Hosts::libraryLoaded(const AppDatabaseTask::Outcome& outcome)
+{
+    w.p_loadFinished(outcome);
+}
+
+void LibraryViewerWind::Hosts::showListBooks(const AppDatabaseTask::Outcome& outcome)
+{
+    w.pp_showListBooks(outcome);
 }
 
 void LibraryViewerWind::pp_showTaskOverlay(qint64 task)

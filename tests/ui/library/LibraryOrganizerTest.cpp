@@ -109,8 +109,9 @@ struct OrganizerRecord {
         LibraryListRequests* requests = window.listRequests();
         requests->askedHandler = [this](const AppDatabaseTask::Request&, const QString&) { ++requestsAsked; };
         requests->reportedHandler = [this](const AppDatabaseTask::Outcome&) { ++listsFinished; };
-        requests->beginHandler = [this, w = &window, shown = requests->beginHandler](qint64 task) {
-            shown(task);
+        auto* host = new RequestsHostStandIn(window);
+        host->begins = [this, w = &window, &shown = host->window()](qint64 task) {
+            shown.runBegins(task);
             if (auto* view = qobject_cast<ZNTProgressOpView*>(w->floatingViews().active(FloatingViews::progressView)))
                 overlayTexts << view->progInfo()->text();
         };

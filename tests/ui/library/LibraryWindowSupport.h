@@ -206,6 +206,33 @@ private:
     LibraryDropImport::Host& mWindow;
 };
 
+// A host in front of a window's list requests (a child of the window): each
+// report goes to the hook set for it, else on to the window's own host.
+class RequestsHostStandIn final : public QObject, public LibraryListRequests::Host {
+public:
+    explicit RequestsHostStandIn(LibraryViewerWind& window)
+        : QObject(&window), mWindow(*window.listRequests()->host())
+    {
+        window.listRequests()->setHost(this);
+    }
+    std::function<void(qint64 task)> begins;
+    std::function<void(qint64 task, bool killed)> ended;
+    std::function<void(const AppDatabaseTask::Outcome& outcome)> listBooks;
+
+    void runBegins(qint64 task) override { begins ? begins(task) : mWindow.runBegins(task); }
+    void runEnded(qint64 task, bool killed) override { ended ? ended(task, killed) : mWindow.runEnded(task, killed); }
+    void taskIdle() override { mWindow.taskIdle(); }
+    void libraryLoaded(const AppDatabaseTask::Outcome& outcome) override { mWindow.libraryLoaded(outcome); }
+    void showListBooks(const AppDatabaseTask::Outcome& outcome) override
+    {
+        listBooks ? listBooks(outcome) : mWindow.showListBooks(outcome);
+    }
+    LibraryListRequests::Host& window() const { return mWindow; }
+
+private:
+    LibraryListRequests::Host& mWindow;
+};
+
 // A window's cards and forms whose entry points, where a hook is set, call
 // it instead of acting (install with testOnlySetCards / testOnlySetForms).
 class CardsStandIn final : public LibraryCards {

@@ -141,16 +141,19 @@ struct WindowRecord {
             calls << QStringLiteral("task(%1)").arg(AppDatabaseTask::taskType(request));
             requests << request;
         };
-        r->listHandler = [this](const AppDatabaseTask::Outcome& outcome) {
+        r->reportedHandler = [this](const AppDatabaseTask::Outcome&) { calls << QStringLiteral("listFinished"); };
+        // A list's books go to listArrived instead of the views, a kill is
+        // recorded instead of handled.
+        auto* host = new RequestsHostStandIn(window);
+        host->listBooks = [this](const AppDatabaseTask::Outcome& outcome) {
             if (listArrived)
                 listArrived(outcome);
         };
-        r->reportedHandler = [this](const AppDatabaseTask::Outcome&) { calls << QStringLiteral("listFinished"); };
-        r->endHandler = [this, end = r->endHandler](qint64 task, bool killed) {
+        host->ended = [this, &end = host->window()](qint64 task, bool killed) {
             if (killed)
                 calls << QStringLiteral("taskKilled");
             else
-                end(task, false);
+                end.runEnded(task, false);
         };
     }
 
