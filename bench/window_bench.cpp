@@ -58,18 +58,40 @@ struct ListTimings {
     QElapsedTimer sinceFinished;
     bool rowsPending = false;                        // a list of ids shown: its books are being made
 
+    // The window's list-request host, in front of its own, with each list's
+    // showing timed until it is painted (a child of the window).
+    class TimedHost final : public QObject, public LibraryListRequests::Host {
+    public:
+        TimedHost(ListTimings& timings, LibraryViewerWind* window)
+            : QObject(window), mTimings(timings), mWindow(window), mShown(*window->listRequests()->host())
+        {
+            window->listRequests()->setHost(this);
+        }
+        void runBegins(qint64 task) override { mShown.runBegins(task); }
+        void runEnded(qint64 task, bool killed) override { mShown.runEnded(task, killed); }
+        void taskIdle() override { mShown.taskIdle(); }
+        void libraryLoaded(const AppDatabaseTask::Outcome& outcome) override { mShown.libraryLoaded(outcome); }
+        void showListBooks(const AppDatabaseTask::Outcome& outcome) override
+        {
+            mTimings.sinceFinished.start();
+            mShown.showListBooks(outcome);
+            if (auto* view = dynamic_cast<QWidget*>(mWindow->currentBooksContainer()))
+                view->repaint();
+            mTimings.lastScreenfulMs = mTimings.sinceFinished.nsecsElapsed() / 1e6;
+            mTimings.rowsPending = outcome.answeredAsIDs && !outcome.ids.empty();
+        }
+
+    private:
+        ListTimings& mTimings;
+        LibraryViewerWind* const mWindow;
+        LibraryListRequests::Host& mShown;
+    };
+
     // Times window's list requests from now on.
     void watch(LibraryViewerWind* window)
     {
         LibraryListRequests* requests = window->listRequests();
-        requests->listHandler = [this, window, show = requests->listHandler](const AppDatabaseTask::Outcome& outcome) {
-            sinceFinished.start();
-            show(outcome);
-            if (auto* view = dynamic_cast<QWidget*>(window->currentBooksContainer()))
-                view->repaint();
-            lastScreenfulMs = sinceFinished.nsecsElapsed() / 1e6;
-            rowsPending = outcome.answeredAsIDs && !outcome.ids.empty();
-        };
+        new TimedHost(*this, window);
         requests->reportedHandler = [this](const AppDatabaseTask::Outcome& outcome) {
             lastBooks = outcome.answeredAsIDs ? qint64(outcome.ids.size()) : outcome.books.size();
             ++finished;
@@ -245,7 +267,8 @@ int main(int argc, char** argv)
         organise.start();
         double shownMs = -1;
         double firstMs = -1;
-        window->sideBar()->filledHandler = [&] { shownMs = organise.nsecsElapsed() / 1e6; };
+        const QMetaObject::Connection filled = QObject::connect(
+            window->sideBar(), &LibrarySideBar::filled, [&] { shownMs = organise.nsecsElapsed() / 1e6; });
         window->sideBar()->organizeBy(QStringLiteral("author"), QString(), -1);
         // The rows shown before go first (a slice per turn): the new ones
         // come once the section is empty.
@@ -268,7 +291,7 @@ int main(int argc, char** argv)
         firstRows << firstMs;
         allRows << shownMs;
         rows = side->rowCount() - 12;
-        window->sideBar()->filledHandler = nullptr;
+        QObject::disconnect(filled);
     }
     std::printf("organised by authors, each round (the first from collections): first rows %.1f / %.1f / %.1f ms,"
                 " every row %.1f / %.1f / %.1f ms\n",

@@ -92,7 +92,7 @@ public:
     void start(LibraryViewerWind& window, const QList<AppBookRef>&, const QStringList& texts) override
     {
         mWindow = &window;
-        window.dropImport().beep = [] {};
+        (new DropsHostStandIn(window))->beeped = [] {};
         window.dropImport().importBooks(texts, false);
         ASSERT_EQ(window.dropImport().imports().size(), 1);
     }

@@ -275,6 +275,13 @@ void ZNTSideBarList::setListIndex(qint64 row)
     }
 }
 
+void ZNTSideBarList::setListIndexQuietly(qint64 row)
+{
+    // The selection's change finds its index seen already.
+    mmLastSelIndex = row < 0 || row >= rowCount() ? -1 : row;
+    setListIndex(row);
+}
+
 qint64 ZNTSideBarList::listIndex() const
 {
     const QModelIndexList selected = selectionModel()->selectedIndexes();

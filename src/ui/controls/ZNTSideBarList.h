@@ -41,6 +41,7 @@ public:
     qint64 rowCount() const;
     qint64 listIndex() const;                        // the selected row, -1 when none
     void setListIndex(qint64 row);                   // -1 clears the selection
+    void setListIndexQuietly(qint64 row);            // the same without changeHandler
 
     void AddFolder(const QString& text);
     void AddRow(const QStringList& texts);

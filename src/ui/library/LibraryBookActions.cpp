@@ -123,23 +123,22 @@ bool LibraryBookActions::pp_writeBooks(qsizetype count, const QString& failure,
     const bool started = writeThen(std::move(write), [this, overlay, failure, done = std::move(done)](bool ok,
                                                                                                   AppLibraryStatus::Code code) {
         --mWrites;
-        if (overlay && closeOverlay)
-            closeOverlay();
+        if (overlay && mHost)
+            mHost->closeBusyOverlay();
         if (!ok)
             reportError(AppLibraryStatus::report(code, failure, QStringLiteral("LibraryViewerWind")));
         runGuarded(failure, [&] { done(ok); });
-        if (writeEnded)
-            writeEnded();
-        if (writeEndedHandler)
-            writeEndedHandler();
+        if (mHost)
+            mHost->writeEnded();
+        Q_EMIT writeShown();
     });
     if (!started) {
         reportError(AppLibraryStatus::report(AppLibraryStatus::NotOpen, failure, QStringLiteral("LibraryViewerWind")));
         return false;
     }
     ++mWrites;
-    if (overlay && showOverlay)
-        showOverlay();
+    if (overlay && mHost)
+        mHost->showBusyOverlay();
     return true;
 }
 
@@ -163,8 +162,8 @@ void LibraryBookActions::contextualMenu(const MenuItemRef& menu, const QPoint& p
     menu->append(marksMenu(book));
     menu->append(MenuItem::separator());
     // The collections the window keeps for Add To Collection: no query here.
-    menu->append(AppMenuResources::menuAddToCollection(collectionsForMenu ? collectionsForMenu()
-                                                                          : QList<AppBookCollectionRef>()));
+    menu->append(AppMenuResources::menuAddToCollection(mHost ? mHost->collectionsForMenu()
+                                                             : QList<AppBookCollectionRef>()));
     menu->append(AppMenuResources::menuNewCollectionForSelection(QStringLiteral("newcollectionForBooks")));
     menu->append(MenuItem::separator());
     menu->append(AppMenuResources::menuExportPicture(actionsLocalized("Export Cover"), false));
@@ -192,7 +191,7 @@ void LibraryBookActions::contextualMenu(const MenuItemRef& menu, const QPoint& p
     // their own (the citation styles).
     for (const MenuItemRef& entry : menu->allEntries()) {
         if (!entry->actionHandler && !entry->isSeparator())
-            entry->actionHandler = [this](MenuItem& chosen) { return dispatch && dispatch(chosen); };
+            entry->actionHandler = [this](MenuItem& chosen) { return mHost && mHost->runMenuEntry(chosen); };
     }
 }
 
@@ -431,8 +430,8 @@ void LibraryBookActions::removeBooks(const QList<AppBookRef>& books)
         ids.size(), QStringLiteral("Some books could not be removed"),
         [ids](AppDatabase& db) { return AppBookFiles().removeBooksFromLibrary(db, ids); },
         [this](bool) {
-            if (booksRemoved)
-                booksRemoved();
+            if (mHost)
+                mHost->booksRemoved();
             // The removed books' records and the window's rows of them are
             // gone by now: their pages go back to the system.
             ZNTCoreLib::zntReturnFreeHeapToSystemInBackground();

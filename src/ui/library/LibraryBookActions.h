@@ -44,7 +44,27 @@ class LibraryBookIDList;
 struct Pair;
 
 class LibraryBookActions : public QObject {
+    Q_OBJECT
 public:
+    // What the actions ask of their window.
+    class Host {
+    public:
+        virtual ~Host() = default;
+        // The books view in front; none before a library.
+        virtual ZNTViewableItemCollector* booksInFront() = 0;
+        // A menu entry chosen: the window's dispatcher (false: a tag it does not know).
+        virtual bool runMenuEntry(MenuItem& entry) = 0;
+        // The collections Add To Collection offers.
+        virtual QList<AppBookCollectionRef> collectionsForMenu() = 0;
+        // The busy overlay of a long write, shown and closed.
+        virtual void showBusyOverlay() = 0;
+        virtual void closeBusyOverlay() = 0;
+        // Books were removed: the count and the rows follow.
+        virtual void booksRemoved() = 0;
+        // A write over the selection ended (the menus follow).
+        virtual void writeEnded() = 0;
+    };
+
     // Every write over the selection over more books than this runs behind the busy overlay.
     static constexpr qsizetype kBooksWrittenWithoutOverlay = 64;
 
@@ -57,20 +77,15 @@ public:
     void release();
     // The writer goes; its confirmed writes finish first (the window's end).
     void closeWriter();
+    // The host asked from now on; it outlives this (none: no view, an empty
+    // Add To Collection, entries that run nothing).
+    void setHost(Host* host) { mHost = host; }
 
-    // Set by the window: the books view in front; the menu dispatcher its
-    // entries go to; the collections offered by Add To Collection; the busy
-    // overlay shown and closed; after a removal (count, rows); after every
-    // write over the selection (the menus follow).
-    std::function<ZNTViewableItemCollector*()> booksInFront;
-    std::function<bool(MenuItem& entry)> dispatch;
-    std::function<QList<AppBookCollectionRef>()> collectionsForMenu;
-    std::function<void()> showOverlay;
-    std::function<void()> closeOverlay;
-    std::function<void()> booksRemoved;
-    std::function<void()> writeEnded;
-    // Raised when a write over the selection has ended and the views follow it (tests, benchmarks).
-    std::function<void()> writeEndedHandler;
+Q_SIGNALS:
+    // A write over the selection has ended and the views follow it (tests, benchmarks).
+    void writeShown();
+
+public:
 
     // The contextual menu of book (clicked at point, container coordinates)
     // appended to menu; every entry goes to dispatch but the citation styles.
@@ -105,11 +120,12 @@ private:
     bool pp_writeBooks(qsizetype count, const QString& failure, std::function<bool(AppDatabase& db)> write,
                        std::function<void(bool ok)> done);
     void pp_redrawStatus();
-    ZNTViewableItemCollector* pp_inFront() const { return booksInFront ? booksInFront() : nullptr; }
+    ZNTViewableItemCollector* pp_inFront() const { return mHost ? mHost->booksInFront() : nullptr; }
 
     QWidget* const mWindow;
     ZNTShelfView* const mShelf;
     ListBooks* const mList;
+    Host* mHost = nullptr;
     AppDatabaseRef mLibrary;
     bool mReleased = false;
     std::unique_ptr<AppLibraryWriter> mWriter;

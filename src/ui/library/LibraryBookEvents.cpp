@@ -10,7 +10,6 @@
 #include "ui/controls/ZNTShelfView.h"
 #include "ui/library/BookListAccess.h"
 #include "ui/library/LibraryBookDrag.h"
-#include "ui/library/LibrarySideBar.h"
 #include "ui/library/ListBooks.h"
 #include "ui/shared/FloatingViews.h"
 #include "ui/shared/GuardedCall.h"
@@ -95,14 +94,8 @@ QPixmap stackedDragPicture(const QImage& first, const QList<AppBookRef>& books)
 
 } // namespace
 
-LibraryBookEvents::LibraryBookEvents(QWidget* window, ZNTShelfView* shelf, ListBooks* list, FloatingViews& views,
-                                     LibrarySideBar* sideBar)
-    : QObject(window)
-    , mWindow(window)
-    , mShelf(shelf)
-    , mList(list)
-    , mViews(views)
-    , mSideBar(sideBar)
+LibraryBookEvents::LibraryBookEvents(QWidget* window, ZNTShelfView* shelf, ListBooks* list, FloatingViews& views)
+    : QObject(window), mWindow(window), mShelf(shelf), mList(list), mViews(views)
 {
     pp_bind();
 }
@@ -127,8 +120,8 @@ void LibraryBookEvents::pp_bind()
     mShelf->openHandler = guarded("shelf", [this] { pp_shelfOpened(); });
     mShelf->resizedHandler = guarded("shelf size", [this] { mViews.cleanup(); });
     mShelf->changeHandler = guarded("shelf selection", [this] {
-        if (selectionChanged)
-            selectionChanged(mShelf);
+        if (mHost)
+            mHost->selectionChanged(mShelf);
     });
     mShelf->doubleClickHandler = [this](const ZNTViewableItemRef& item) {
         runGuarded(QStringLiteral("shelf double click"), [&] { open(item); });
@@ -154,8 +147,8 @@ void LibraryBookEvents::pp_bind()
 
     mList->changeItemHandler = [this](const ZNTViewableItemRef&) {
         runGuarded(QStringLiteral("list selection"), [&] {
-            if (selectionChanged)
-                selectionChanged(mList);
+            if (mHost)
+                mHost->selectionChanged(mList);
         });
     };
     mList->selectionChangeHandler = [this] {
@@ -163,16 +156,16 @@ void LibraryBookEvents::pp_bind()
             // Change comes only when the first selected row moves: a row
             // added to or taken from the selection below it changes the
             // title's count (and what the menus offer for several books) alone.
-            if (mLibrary && pp_inFront() == static_cast<ZNTViewableItemCollector*>(mList) && statusFollows)
-                statusFollows();
+            if (mLibrary && pp_inFront() == static_cast<ZNTViewableItemCollector*>(mList))
+                mHost->statusFollows();
         });
     };
     mList->keyActionDeleteHandler = [this] {
         runGuarded(QStringLiteral("list delete"), [&] {
-            if (mList->selectedCount() > 0 && removeBooks)
+            if (mList->selectedCount() > 0 && mHost)
                 LibraryBookIDList::booksOfView(mList, true, [this](const QList<AppBookRef>& books) {
-                    if (removeBooks)
-                        removeBooks(books);
+                    if (mHost)
+                        mHost->removeBooks(books);
                 });
         });
     };
@@ -210,18 +203,18 @@ void LibraryBookEvents::pp_shelfOpened()
 void LibraryBookEvents::pp_shelfKey(const QKeyEvent* event)
 {
     if ((event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete) && mShelf->selectedCount() > 0
-        && removeBooks)
+        && mHost)
         LibraryBookIDList::booksOfView(mShelf, true, [this](const QList<AppBookRef>& books) {
-            if (removeBooks)
-                removeBooks(books);
+            if (mHost)
+                mHost->removeBooks(books);
         });
 }
 
 bool LibraryBookEvents::pp_showMenu(const AppBookRef& book, const QPoint& point, const QPoint& global)
 {
     const MenuItemRef base = MenuItem::create(QString());
-    if (bookMenu)
-        bookMenu(base, point, book);
+    if (mHost)
+        mHost->buildBookMenu(base, point, book);
     mMenu = base;
     base->rebuildMenu();
     if (QMenu* menu = base->menu())
@@ -254,14 +247,12 @@ void LibraryBookEvents::open(const ZNTViewableItemRef& item)
                 || !AppBook::fileForFormat(book->resourceFormat(), book->ownerDBRootFolder()).isNull();
         },
         [this, book](bool readable) {
-            if (mReleased)
+            if (mReleased || !mHost)
                 return;
-            if (readable) {
-                if (read)
-                    read(book);
-            } else if (showForm) {
-                showForm({book});
-            }
+            if (readable)
+                mHost->read(book);
+            else
+                mHost->showBookForm({book});
         });
 }
 
@@ -269,8 +260,8 @@ void LibraryBookEvents::open(const ZNTViewableItemRef& item)
 
 void LibraryBookEvents::dragOut(const QRect&, const QImage& picture, const ZNTViewableItemRef&)
 {
-    if (statusFollows)
-        statusFollows();
+    if (mHost)
+        mHost->statusFollows();
     ZNTViewableItemCollector* view = pp_inFront();
     if (!view)
         return;
@@ -295,8 +286,8 @@ void LibraryBookEvents::pp_dragBooks(const QList<AppBookRef>& books, const QImag
                                                payload.itemBooks);
     if (!stacked.isNull())
         drag->setPixmap(stacked);
-    if (startDrag)
-        startDrag(drag);
+    if (mHost)
+        mHost->startDrag(drag);
     else
         drag->deleteLater();
 }
@@ -308,9 +299,10 @@ void LibraryBookEvents::booksAdded(const QVariantList& values)
     const QList<AppBookRef> books = eventBooksOf(values);
     if (books.isEmpty())
         return;
-    const bool lastImportShown = mSideBar && mSideBar->refillOnLastImport();
-    if (countBooks)
-        countBooks();
+    if (!mHost)
+        return;
+    const bool lastImportShown = mHost->refillOnLastImport();
+    mHost->countBooks();
     ZNTViewableItemCollector* view = pp_inFront();
     if (auto* rows = view ? dynamic_cast<LibraryBookIDList*>(view->rows()) : nullptr; rows && !lastImportShown) {
         // A list of ids takes the new books' ids after its rows.
@@ -335,10 +327,10 @@ void LibraryBookEvents::booksImported(const QVariantList& values)
         return;
     if (QWidget* placard = mViews.active(FloatingViews::Kind::startPlacard))
         mViews.handle(placard, true);
-    if (countBooks)
-        countBooks();                                // the search field and the slider follow
-    if (mSideBar)
-        mSideBar->showImported(ids);
+    if (!mHost)
+        return;
+    mHost->countBooks();                             // the search field and the slider follow
+    mHost->showImportedBooks(ids);
 }
 
 void LibraryBookEvents::booksChanged(const QVariantList& values)

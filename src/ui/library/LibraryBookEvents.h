@@ -12,6 +12,9 @@
 // Whether a book has a file to read is asked on a worker, never on the
 // event-loop thread; the answer is dropped once released.
 //
+// What the pieces' events ask of the window goes to its Host (none: nothing
+// is asked, and a view's menu is empty).
+//
 // States: unbound (no library) -> bound (setLibrary) -> released
 // (release(): nothing reaches the window). A child of its window. The
 // handlers of the library's changes are virtual so that a test can stand in
@@ -31,7 +34,6 @@
 #include <functional>
 
 class FloatingViews;
-class LibrarySideBar;
 class ListBooks;
 class QDrag;
 class QKeyEvent;
@@ -41,29 +43,42 @@ class ZNTViewableItemCollector;
 
 class LibraryBookEvents : public QObject {
 public:
-    // window: the drags' source; the views, the floating views and the side
-    // bar are the window's and outlive this (no side bar: the added and
-    // imported books reach the view in front and the count only).
-    LibraryBookEvents(QWidget* window, ZNTShelfView* shelf, ListBooks* list, FloatingViews& views,
-                      LibrarySideBar* sideBar);
+    // What the views' events and the library's changes ask of the window.
+    class Host {
+    public:
+        virtual ~Host() = default;
+        // The books view in front; none before a library.
+        virtual ZNTViewableItemCollector* booksInFront() = 0;
+        // The active selection of view changed.
+        virtual void selectionChanged(ZNTViewableItemCollector* view) = 0;
+        // The status line follows the selection.
+        virtual void statusFollows() = 0;
+        virtual void removeBooks(const QList<AppBookRef>& books) = 0;
+        // The book contextual menu of book clicked at point (the shelf's or
+        // the list's coordinates) appended to menu.
+        virtual void buildBookMenu(const MenuItemRef& menu, const QPoint& point, const AppBookRef& book) = 0;
+        virtual void read(const AppBookRef& book) = 0;
+        virtual void showBookForm(const QList<AppBookRef>& books) = 0;
+        // Runs a drag of books out of the window (Qt deletes it when it is over).
+        virtual void startDrag(QDrag* drag) = 0;
+        // The book count is read again (the placard, the search field and the slider follow).
+        virtual void countBooks() = 0;
+        // The side bar refills selecting its Last Import row; false when it has none.
+        virtual bool refillOnLastImport() = 0;
+        // The books an import stored, by id in its order: the Last Import
+        // row shows them as they are named, without asking the library.
+        virtual void showImportedBooks(const QList<qint64>& ids) = 0;
+    };
+
+    // window: the drags' source; the views and the floating views are the
+    // window's and outlive this.
+    LibraryBookEvents(QWidget* window, ZNTShelfView* shelf, ListBooks* list, FloatingViews& views);
 
     void setLibrary(const AppDatabaseRef& library);
     void release();
-
-    // Set by the window: the books view in front; the active selection of
-    // a view changed; the status line follows the selection; the books to
-    // remove; the book contextual menu of a book at a point (the shelf's or
-    // list's coordinates); a book read and books shown in the form; a drag
-    // run; the book count read again. Defaults: none, nothing.
-    std::function<ZNTViewableItemCollector*()> booksInFront;
-    std::function<void(ZNTViewableItemCollector* view)> selectionChanged;
-    std::function<void()> statusFollows;
-    std::function<void(const QList<AppBookRef>& books)> removeBooks;
-    std::function<void(const MenuItemRef& menu, const QPoint& point, const AppBookRef& book)> bookMenu;
-    std::function<void(const AppBookRef& book)> read;
-    std::function<void(const QList<AppBookRef>& books)> showForm;
-    std::function<void(QDrag* drag)> startDrag;
-    std::function<void()> countBooks;
+    // The host asked from now on; it outlives this (none: nothing is asked).
+    void setHost(Host* host) { mHost = host; }
+    Host* host() const { return mHost; }
 
     // A book double-clicked: one whose file can be read (asked on a worker)
     // goes to the reader, any other to the book form.
@@ -78,7 +93,7 @@ public:
 
     // Books added to the library: the last import's row fills again, or they join the view in front.
     virtual void booksAdded(const QVariantList& books);
-    // Books imported: the start placard goes, the count follows, the side bar shows them.
+    // Books imported: the start placard goes, the count follows, the Last Import row shows them.
     virtual void booksImported(const QVariantList& books);
     // Books of this library saved elsewhere (the book form), as books or
     // their ids: the rows and cells shown for them are read and drawn again.
@@ -91,13 +106,13 @@ private:
     void pp_shelfKey(const QKeyEvent* event);
     // Shows the book menu of the book at x, y (host coordinates) at global.
     bool pp_showMenu(const AppBookRef& book, const QPoint& point, const QPoint& global);
-    ZNTViewableItemCollector* pp_inFront() const { return booksInFront ? booksInFront() : nullptr; }
+    ZNTViewableItemCollector* pp_inFront() const { return mHost ? mHost->booksInFront() : nullptr; }
 
     QWidget* const mWindow;
     ZNTShelfView* const mShelf;
     ListBooks* const mList;
     FloatingViews& mViews;
-    LibrarySideBar* const mSideBar;
+    Host* mHost = nullptr;
     AppDatabaseRef mLibrary;
     bool mReleased = false;
     MenuItemRef mMenu;                               // the last book contextual menu

@@ -19,16 +19,16 @@
 
 LibraryBookOpenings::LibraryBookOpenings(QWidget* window) : QObject(window), mWindow(window) {}
 
-void LibraryBookOpenings::beginImport(const QVariant& source, qint64 kind)
+void LibraryBookOpenings::beginImport(const QVariant& source, ImportSource kind)
 {
-    if (importStarting)
-        importStarting();
-    const QSize window = windowSize ? windowSize() : mWindow->size();
-    if (kind == 2 || kind == 3) {
+    if (mHost)
+        mHost->importStarting();
+    const QSize window = mHost ? mHost->windowSize() : mWindow->size();
+    if (kind == ImportSource::Dropbox || kind == ImportSource::GoogleDrive) {
         showCloudBrowser(kind, QSize(window.width() - 20, window.height() - 8));
         return;
     }
-    showImportPane(library ? library() : nullptr, kind, source,
+    showImportPane(pp_library(), kind, source,
                    QSize(int(double(window.width()) * 0.9), int(double(window.height()) * 0.75)));
 }
 
@@ -53,17 +53,17 @@ void LibraryBookOpenings::showLanguageChooser(const AppBookRef& book, QWidget* c
     pane->raise();
 }
 
-void LibraryBookOpenings::showImportPane(const AppDatabaseRef& library, qint64 kind, const QVariant& source,
+void LibraryBookOpenings::showImportPane(const AppDatabaseRef& library, ImportSource kind, const QVariant& source,
                                          const QSize& size)
 {
     if (AppShell* shell = AppShell::instance())
-        shell->booksImportDisplay(library, importSourceOf(kind), source, mWindow, size);
+        shell->booksImportDisplay(library, kind, source, mWindow, size);
 }
 
-void LibraryBookOpenings::showCloudBrowser(qint64 kind, const QSize& size)
+void LibraryBookOpenings::showCloudBrowser(ImportSource kind, const QSize& size)
 {
     if (CloudStorage* storage = CloudStorage::instance())
-        storage->displayImportBrowser(library ? library() : nullptr, importSourceOf(kind), mWindow, size);
+        storage->displayImportBrowser(pp_library(), kind, mWindow, size);
 }
 
 void LibraryBookOpenings::read(const AppBookRef& book)

@@ -14,43 +14,50 @@
 //
 // Event-loop thread only.
 
+#include "base/ImportSource.h"
 #include "library/AppDatabaseRef.h"
 #include "model/book/AppBook.h"
 
 #include <QObject>
 #include <QSize>
 #include <QVariant>
-#include <functional>
 
 class QDrag;
 class QWidget;
 
 class LibraryBookOpenings : public QObject {
 public:
+    // What an import asks of the window.
+    class Host {
+    public:
+        virtual ~Host() = default;
+        // The library an import goes into; none before a load.
+        virtual AppDatabaseRef libraryForImport() = 0;
+        // What an import does first (the focus drops, a list query stops).
+        virtual void importStarting() = 0;
+        // The size of the window's content area.
+        virtual QSize windowSize() = 0;
+    };
+
     // window: the dialogs' and panes' parent.
     explicit LibraryBookOpenings(QWidget* window);
+    // The host asked from now on; it outlives this (none: no library,
+    // nothing first, the window's size).
+    void setHost(Host* host) { mHost = host; }
 
-    // Set by the window: the library an import goes into (none before a
-    // load); what an import does first (the focus drops, a list query
-    // stops); the size of the window's content area. Defaults: none,
-    // nothing, the window's size.
-    std::function<AppDatabaseRef()> library;
-    std::function<void()> importStarting;
-    std::function<QSize()> windowSize;
-
-    // kind: the import location; source: a folder, a file, records or none.
-    // Kinds 2 and 3 open the cloud browser of that connection, any other
-    // the import pane.
-    void beginImport(const QVariant& source, qint64 kind);
+    // source: a folder, a file, records or none. The cloud sources open the
+    // cloud browser of that connection, any other the import pane.
+    void beginImport(const QVariant& source, ImportSource kind);
     // A further file for book (read in full first when it is basic).
     void addFileTo(const AppBookRef& book);
     // The chooser of a further file's language for book, centred on content.
     void showLanguageChooser(const AppBookRef& book, QWidget* content);
 
     // The pane that imports into library, window-modal, at size.
-    virtual void showImportPane(const AppDatabaseRef& library, qint64 kind, const QVariant& source, const QSize& size);
-    // The cloud browser of the connection of kind 2 or 3, as a sheet at size.
-    virtual void showCloudBrowser(qint64 kind, const QSize& size);
+    virtual void showImportPane(const AppDatabaseRef& library, ImportSource kind, const QVariant& source,
+                                const QSize& size);
+    // The cloud browser of the connection of kind (Dropbox, GoogleDrive), as a sheet at size.
+    virtual void showCloudBrowser(ImportSource kind, const QSize& size);
     // The book in the reader, through the installed BookReading.
     virtual void read(const AppBookRef& book);
     // The cover saved as a picture of format.
@@ -61,5 +68,8 @@ public:
     virtual void startDrag(QDrag* drag);
 
 private:
+    AppDatabaseRef pp_library() const { return mHost ? mHost->libraryForImport() : nullptr; }
+
     QWidget* const mWindow;
+    Host* mHost = nullptr;
 };

@@ -56,7 +56,7 @@ void LibraryCards::release()
 
 ZNTViewableItemCollector* LibraryCards::pp_front() const
 {
-    return booksInFront ? booksInFront() : nullptr;
+    return mHost ? mHost->booksInFront() : nullptr;
 }
 
 bool LibraryCards::pp_readersStill(AppLibraryReaders* readers) const
@@ -182,8 +182,8 @@ void LibraryCards::showSummary(const QVariant& data)
         mViews.cleanup();
         pp_readOnReader(generation, [id = record->id()](AppDatabase& db) { return objectVariant(db.bookByID(id)); },
                         [this](const QVariant& item) {
-                            if (const AppBookRef book = variantObject<AppBook>(item); book && bookFormHandler)
-                                bookFormHandler({book});
+                            if (const AppBookRef book = variantObject<AppBook>(item); book && mHost)
+                                mHost->showBookForm({book});
                         });
         return;
     }
@@ -236,13 +236,12 @@ void LibraryCards::pp_showSummary(const QVariant& item, bool nothingToSummarise)
     }
     if (nothingToSummarise) {
         mViews.cleanup();
-        if (const auto collection = variantObject<AppBookCollection>(item)) {
-            if (collectionFormHandler)
-                collectionFormHandler(collection);
-        } else if (const auto contributor = variantObject<AppBookContributor>(item)) {
-            if (contributorFormHandler)
-                contributorFormHandler(contributor);
-        }
+        if (!mHost)
+            return;
+        if (const auto collection = variantObject<AppBookCollection>(item))
+            mHost->showCollectionForm({collection}, {});
+        else if (const auto contributor = variantObject<AppBookContributor>(item))
+            mHost->showContributorForm(contributor);
         return;
     }
     if (open) {

@@ -17,7 +17,7 @@
 // Items named by record id are read on one of the library's readers,
 // never on the event-loop thread; an answer is dropped when a newer request
 // of its kind came meanwhile, the readers changed or the cards were
-// released. The forms a summary hands on to go through the form handlers.
+// released. The forms a summary hands on to are the host's.
 //
 // States: unbound -> bound (setLibrary, again for each library) ->
 // released (release(): nothing read reaches the window). A child of its
@@ -60,6 +60,20 @@ public:
     static constexpr QSize kBookCardSize{450, 270};  // books, collections, contributors
     static constexpr QSize kLibraryCardSize{510, 550};
 
+    // What the cards ask of their window.
+    class Host {
+    public:
+        virtual ~Host() = default;
+        // The books view in front (the shelf or the list); none before a library.
+        virtual ZNTViewableItemCollector* booksInFront() = 0;
+        // The forms a summary request hands on to: a book record's, and those
+        // of a collection or contributor with nothing to summarise.
+        virtual void showBookForm(const QList<AppBookRef>& books) = 0;
+        virtual void showCollectionForm(const QList<AppBookCollectionRef>& collections,
+                                        const QList<AppBookRef>& books) = 0;
+        virtual void showContributorForm(const AppBookContributorRef& contributor) = 0;
+    };
+
     // The window's members the cards are shown over and at; they outlive this.
     struct Parts {
         QWidget* content = nullptr;                  // the content area every member is placed in
@@ -79,14 +93,8 @@ public:
     void setLibrary(const AppDatabaseRef& library, AppLibraryReaders* readers);
     void release();
     const Parts& parts() const { return mParts; }
-
-    // The books view in front (the shelf or the list); none before a library.
-    std::function<ZNTViewableItemCollector*()> booksInFront;
-    // The forms a summary request hands on to: a book record's, and those of
-    // a collection or contributor with nothing to summarise.
-    std::function<void(const QList<AppBookRef>& books)> bookFormHandler;
-    std::function<void(const AppBookCollectionRef& collection)> collectionFormHandler;
-    std::function<void(const AppBookContributorRef& contributor)> contributorFormHandler;
+    // The host asked from now on; it outlives this (none: no view in front, no forms).
+    void setHost(Host* host) { mHost = host; }
 
     // Closes the popover and the floating views, then shows the card of
     // item (none shows nothing): a book at its cell under point (the books
@@ -130,6 +138,7 @@ private:
 
     const Parts mParts;
     FloatingViews& mViews;
+    Host* mHost = nullptr;
     AppDatabaseRef mLibrary;
     AppLibraryReaders* mReaders = nullptr;           // the window's
     bool mReleased = false;

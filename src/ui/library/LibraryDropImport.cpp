@@ -8,7 +8,6 @@
 #include "ui/shared/DuplicateBooksManaging.h"
 #include "ui/shared/GuardedCall.h"
 
-#include <QApplication>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QWidget>
@@ -65,17 +64,7 @@ struct DropTaken {
 
 } // namespace
 
-LibraryDropImport::LibraryDropImport(QWidget* window)
-    : QObject(window)
-    , beep([] { QApplication::beep(); })
-    , importFurther([window](const QList<FolderItem>& items) {
-        AppShell* shell = AppShell::instance();
-        if (!shell || !shell->booksImportDrop(window, items))
-            qWarning("The import pane took no further dropped items");
-    })
-    , mWindow(window)
-{
-}
+LibraryDropImport::LibraryDropImport(QWidget* window, Host& host) : QObject(window), mWindow(window), mHost(&host) {}
 
 LibraryDropImport::~LibraryDropImport()
 {
@@ -114,7 +103,7 @@ void LibraryDropImport::drop(const QMimeData* data, bool foreign)
     if (data && data->hasFormat(LibraryBookDrag::kBooksType)) {
         const std::optional<QStringList> texts = LibraryBookDrag::readTexts(data);
         if (!texts) {
-            beep();
+            mHost->beep();
             return;
         }
         importBooks(*texts, foreign);
@@ -124,12 +113,12 @@ void LibraryDropImport::drop(const QMimeData* data, bool foreign)
     QList<FolderItem> files = LibraryBookDrag::droppedFiles(data);
     files.removeIf([](const FolderItem& item) { return !item.exists(); });
     if (files.isEmpty()) {
-        beep();
+        mHost->beep();
         return;
     }
     pp_importItem(files.first());
     if (files.size() > 1)
-        importFurther(files.mid(1));
+        mHost->importFurther(files.mid(1));
 }
 
 void LibraryDropImport::importBooks(const QStringList& texts, bool foreign)
@@ -179,11 +168,11 @@ void LibraryDropImport::importBooks(const QStringList& texts, bool foreign)
             return;
         if (!taken->refusal.isEmpty()) {
             qWarning("A drop of books was refused: %s", qUtf8Printable(taken->refusal));
-            beep();
+            mHost->beep();
             return;
         }
         if (taken->beep)
-            beep();                                  // once per drop
+            mHost->beep();                           // once per drop
         if (!outcome.setAside.isEmpty()) {
             if (DuplicateBooksManaging* managing = DuplicateBooksManaging::instance())
                 managing->showDuplicates(outcome.setAside, mLibrary, true, mWindow);
@@ -207,10 +196,10 @@ QList<AppImportJob*> LibraryDropImport::imports() const
 
 void LibraryDropImport::pp_importItem(const FolderItem& item)
 {
-    if (item.isNull() || !item.exists() || !beginImport)
+    if (item.isNull() || !item.exists())
         return;
     const LibraryBookDrag::ImportStart start = LibraryBookDrag::importStartFor(item);
-    beginImport(QVariant::fromValue(start.source), qint64(start.location));
+    mHost->beginImport(start.source, start.location);
 }
 
 void LibraryDropImport::enqueue(const FolderItem& item)
@@ -224,7 +213,7 @@ void LibraryDropImport::enqueue(const FolderItem& item)
 void LibraryDropImport::handOnQueued()
 {
     // A load or a query going: the items wait for its last report.
-    if (mQueued.isEmpty() || mReleased || (busy && busy()))
+    if (mQueued.isEmpty() || mReleased || mHost->databaseBusy())
         return;
     const QList<FolderItem> items = std::exchange(mQueued, {});
     for (const FolderItem& item : items)

@@ -2,10 +2,10 @@
 // LibraryDropImport: what is dropped on a library window's books views
 // becomes an import: books dragged from a library window (of this process
 // or another) go to an import job of their own; a dropped file or folder
-// starts the window's import (beginImport), further dropped items go to the
-// import pane the first one opened. Files and folders dropped elsewhere
-// ("bookFileDropped") wait in a queue while busy() says the window's
-// database task runs, never blocking.
+// starts the window's import (Host::beginImport), further dropped items go
+// to the import pane the first one opened. Files and folders dropped
+// elsewhere ("bookFileDropped") wait in a queue while the host says the
+// window's database task runs, never blocking.
 //
 // Dropped books are read on the job's worker (their texts, the files they
 // name, their covers), checked, stored and copied; nothing here moves or
@@ -20,6 +20,7 @@
 //
 // Event-loop thread only.
 
+#include "base/ImportSource.h"
 #include "core/FolderItem.h"
 #include "library/AppDatabaseRef.h"
 
@@ -28,7 +29,6 @@
 #include <QPointer>
 #include <QStringList>
 #include <QVariant>
-#include <functional>
 
 class AppImportJob;
 class QMimeData;
@@ -36,8 +36,26 @@ class QWidget;
 
 class LibraryDropImport : public QObject {
 public:
-    explicit LibraryDropImport(QWidget* window);
+    // What a drop asks of its window.
+    class Host {
+    public:
+        virtual ~Host() = default;
+        // The window's import of item as kind (a folder, a file).
+        virtual void beginImport(const FolderItem& item, ImportSource kind) = 0;
+        // Whether the window's database task runs.
+        virtual bool databaseBusy() = 0;
+        // What a refused drop does (the system's beep).
+        virtual void beep() = 0;
+        // Where the items of a drop after the first go (the installed shell's import pane).
+        virtual void importFurther(const QList<FolderItem>& items) = 0;
+    };
+
+    // host: the window's, which outlives this.
+    LibraryDropImport(QWidget* window, Host& host);
     ~LibraryDropImport() override;
+    // The host asked from now on (a test puts one in front of the window's).
+    Host& host() const { return *mHost; }
+    void setHost(Host& host) { mHost = &host; }
 
     void setLibrary(const AppDatabaseRef& library);
     void release();
@@ -59,19 +77,11 @@ public:
     void handOnQueued();
     bool hasQueued() const { return !mQueued.isEmpty(); }
 
-    // Set by the window: its import of source as kind (a folder, a file);
-    // whether its database task runs. Defaults: no import; never busy.
-    std::function<void(const QVariant& source, qint64 kind)> beginImport;
-    std::function<bool()> busy;
-    // What a refused drop does (the system's beep) and where the items of a
-    // drop after the first go (the installed shell's import pane).
-    std::function<void()> beep;
-    std::function<void(const QList<FolderItem>& items)> importFurther;
-
 private:
     void pp_importItem(const FolderItem& item);
 
     QWidget* const mWindow;
+    Host* mHost;
     AppDatabaseRef mLibrary;
     bool mReleased = false;
     QList<QPointer<AppImportJob>> mImports;          // one job per drop of books, until its end

@@ -59,10 +59,10 @@ void LibraryForms::showBookForm(const QList<AppBookRef>& books)
     mViews.cleanup();
     if (!MetadataForms::instance() || books.isEmpty() || !mLibrary)
         return;
-    ZNTViewableItemCollector* collector = booksInFront ? booksInFront() : nullptr;
+    ZNTViewableItemCollector* collector = pp_front();
     const auto show = [this, collector](const QList<AppBookRef>& full) {
         MetadataForms* forms = MetadataForms::instance();
-        if (!forms || full.isEmpty() || !mLibrary || (booksInFront ? booksInFront() : nullptr) != collector)
+        if (!forms || full.isEmpty() || !mLibrary || pp_front() != collector)
             return;
         // Books another connection read belong to this window's library from here on.
         mLibrary->adoptBooks(full);
@@ -91,7 +91,7 @@ void LibraryForms::showSelectionForm(const QList<qint64>& ids)
     if (!MetadataForms::instance() || ids.isEmpty() || !mLibrary || !mReaders || mReleased || mGathering)
         return;
     auto gathering = std::make_shared<Gathering>();
-    gathering->collector = booksInFront ? booksInFront() : nullptr;
+    gathering->collector = pp_front();
     gathering->readers = mReaders;
     gathering->total = ids.size();
     auto* view = new ZNTProgressOpView(ids.size(), localizedText("Reading the metadata of the selection…"));
@@ -145,7 +145,7 @@ void LibraryForms::pp_selectionGathered(const std::shared_ptr<Gathering>& gather
     MetadataForms* forms = MetadataForms::instance();
     // Stopped, or the window moved on meanwhile: nothing opens.
     if (gathering->stop.load() || !summary || !first || !forms || !mLibrary || !pp_readersStill(gathering->readers)
-        || (booksInFront ? booksInFront() : nullptr) != gathering->collector)
+        || pp_front() != gathering->collector)
         return;
     QWidget* form = summary->count() > 1
         ? forms->newSelectionForm(mLibrary, gathering->collector, first,
@@ -222,16 +222,15 @@ bool LibraryForms::filterByQuery(const QVariant& sender, const QVariant& data)
 {
     if (!mLibrary || variantObject<AppDatabase>(sender) != mLibrary)
         return false;
-    if (filterBegins)
-        filterBegins();
-    if (!askBooks)
+    if (!mHost)
         return true;
+    mHost->filterBegins();
     // The query travels as built (fields, operators, values), never as SQL
     // text; one without conditions finds nothing and runs no statement.
     if (data.metaType() == QMetaType::fromType<AppDatabase::AdvancedQuery>())
-        askBooks(AppDatabaseTask::AdvancedSearch{data.value<AppDatabase::AdvancedQuery>()}, QString());
+        mHost->askBooks(AppDatabaseTask::AdvancedSearch{data.value<AppDatabase::AdvancedQuery>()}, QString());
     else
-        askBooks(AppDatabaseTask::NoTask{}, QString());
+        mHost->askBooks(AppDatabaseTask::NoTask{}, QString());
     return true;
 }
 
@@ -239,10 +238,9 @@ bool LibraryForms::filterByRecord(const QVariant& sender, const QVariant& data)
 {
     if (sender.value<QObject*>() != mWindow)
         return false;
-    if (variantIsNone(data) || !mLibrary)
+    if (variantIsNone(data) || !mLibrary || !mHost)
         return true;
-    if (filterBegins)
-        filterBegins();
+    mHost->filterBegins();
 
     // The link's object is made afresh by the report: the library's own
     // record is looked up by id, on a reader.
@@ -274,14 +272,14 @@ bool LibraryForms::filterByRecord(const QVariant& sender, const QVariant& data)
         ThreadHandOver::invoke(
             self.data(),
             [self, readers, collection, contributor] {
-                if (!self || !self->pp_readersStill(readers) || !self->askBooks)
+                if (!self || !self->pp_readersStill(readers) || !self->mHost)
                     return;
                 runGuarded(QStringLiteral("web form filter"), [&] {
                     if (collection && collection->collection()) {
                         const QString title = collection->collection()->title();
-                        self->askBooks(AppDatabaseTask::BooksInCollection{title}, title);
+                        self->mHost->askBooks(AppDatabaseTask::BooksInCollection{title}, title);
                     } else if (contributor && contributor->contributor()) {
-                        self->askBooks(AppDatabaseTask::BooksOfContributor{contributor},
+                        self->mHost->askBooks(AppDatabaseTask::BooksOfContributor{contributor},
                                        contributor->contributor()->name());
                     }
                 });

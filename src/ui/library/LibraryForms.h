@@ -42,6 +42,18 @@ class ZNTViewableItemCollector;
 
 class LibraryForms : public QObject {
 public:
+    // What the forms ask of their window.
+    class Host {
+    public:
+        virtual ~Host() = default;
+        // The books view in front (the shelf or the list); none before a library.
+        virtual ZNTViewableItemCollector* booksInFront() = 0;
+        // A filter begins: the library search and the side bar's row are cleared.
+        virtual void filterBegins() = 0;
+        // The books a filter asks for; filter names what the list shows.
+        virtual void askBooks(const AppDatabaseTask::Request& request, const QString& filter) = 0;
+    };
+
     // window: the sheets' parent, the sender of the forms' filter requests;
     // views: the window's floating views. Both outlive this; the window is
     // its parent.
@@ -50,13 +62,8 @@ public:
 
     void setLibrary(const AppDatabaseRef& library, AppLibraryReaders* readers);
     void release();
-
-    // The books view in front (the shelf or the list); none before a library.
-    std::function<ZNTViewableItemCollector*()> booksInFront;
-    // A filter begins: the library search and the side bar's row are cleared.
-    std::function<void()> filterBegins;
-    // The books a filter asks for; filter names what the list shows.
-    std::function<void(const AppDatabaseTask::Request& request, const QString& filter)> askBooks;
+    // The host asked from now on; it outlives this (none: no view in front, no filters).
+    void setHost(Host* host) { mHost = host; }
 
     // The floating views close, then the form of books opens, the books read
     // in full first (of the view in front; none, or no form service, shows nothing).
@@ -92,12 +99,14 @@ private:
     // form that gets no sheet goes.
     void pp_showFormSheet(QWidget* form, const QString& title);
     bool pp_readersStill(AppLibraryReaders* readers) const;
+    ZNTViewableItemCollector* pp_front() const { return mHost ? mHost->booksInFront() : nullptr; }
     struct Gathering;
     void pp_selectionGathered(const std::shared_ptr<Gathering>& gathering,
                               const std::optional<BookSelectionSummary>& summary, const AppBookRef& first);
 
     QWidget* const mWindow;
     FloatingViews& mViews;
+    Host* mHost = nullptr;
     AppDatabaseRef mLibrary;
     AppLibraryReaders* mReaders = nullptr;           // the window's
     bool mReleased = false;

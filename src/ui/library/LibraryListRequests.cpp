@@ -63,11 +63,6 @@ void LibraryListRequests::supersede()
     ++mRequestSerial;
 }
 
-QList<qint64> LibraryListRequests::takeHandedImport()
-{
-    return std::exchange(mHandedImport, {});
-}
-
 bool LibraryListRequests::release()
 {
     AppDatabaseTask* task = std::exchange(mTask, nullptr);
@@ -98,27 +93,27 @@ bool LibraryListRequests::release()
 
 void LibraryListRequests::pp_begun(qint64 task)
 {
-    if (beginHandler)
-        beginHandler(task);
+    if (mHost)
+        mHost->runBegins(task);
 }
 
 void LibraryListRequests::pp_finished(const Outcome& outcome)
 {
-    if (endHandler)
-        endHandler(outcome.task, false);
+    if (mHost)
+        mHost->runEnded(outcome.task, false);
     // Books of a request that a newer one replaced are never shown.
     mReportStale = mRunningSerial != mRequestSerial;
     pp_runReported();
     if (outcome.task == AppDatabaseTask::loadLibrary) {
-        if (loadedHandler)
-            loadedHandler(outcome);
+        if (mHost)
+            mHost->libraryLoaded(outcome);
         return;
     }
     if (outcome.task == AppDatabaseTask::backupLibrary || outcome.task == AppDatabaseTask::optimizeLibrary) {
         if (!outcome.success)
             reportError(AppLibraryStatus::report(outcome.status, outcome.message, QStringLiteral("LibraryViewerWind")));
-    } else if (outcome.success && !mReportStale && listHandler) {
-        listHandler(outcome);
+    } else if (outcome.success && !mReportStale && mHost) {
+        mHost->showListBooks(outcome);
     }
     if (reportedHandler)
         reportedHandler(outcome);
@@ -127,8 +122,8 @@ void LibraryListRequests::pp_finished(const Outcome& outcome)
 void LibraryListRequests::pp_killed(qint64 task)
 {
     pp_runReported();
-    if (endHandler)
-        endHandler(task, true);
+    if (mHost)
+        mHost->runEnded(task, true);
 }
 
 void LibraryListRequests::pp_runReported()
@@ -138,6 +133,6 @@ void LibraryListRequests::pp_runReported()
         mKeptSerial = 0;
     }
     // The task is idle once this report is through, unless a kept request starts.
-    if (idleHandler)
-        idleHandler();
+    if (mHost)
+        mHost->taskIdle();
 }

@@ -10,14 +10,14 @@
 //     backup or an optimisation goes on) and the task keeps it, the newest
 //     winning; it starts once the going run has reported.
 //  2. A Finished whose run was not of the newest request is stale: its books
-//     are never handed to listHandler. supersede() makes the request under
-//     way stale too (the books shown came from elsewhere).
-//  3. The load's Finished goes to loadedHandler alone; a failed backup or
-//     optimisation is reported here, once; every other Finished, stale or
+//     are never handed to Host::showListBooks. supersede() makes the request
+//     under way stale too (the books shown came from elsewhere).
+//  3. The load's Finished goes to Host::libraryLoaded alone; a failed backup
+//     or optimisation is reported here, once; every other Finished, stale or
 //     not, ends with reportedHandler.
-//  4. A Finished runs endHandler first, then idleHandler (the serials have
-//     moved on), then handles its outcome; a Killed runs idleHandler, then
-//     endHandler.
+//  4. A Finished runs Host::runEnded first, then Host::taskIdle (the serials
+//     have moved on), then handles its outcome; a Killed runs taskIdle, then
+//     runEnded.
 //
 // The object is its window's and lives on the event-loop thread; it owns
 // the task's three report hooks until release(). Nothing here waits.
@@ -33,6 +33,17 @@ public:
     using Request = AppDatabaseTask::Request;
     using Outcome = AppDatabaseTask::Outcome;
 
+    // What the task's reports ask of the window (event-loop thread).
+    class Host {
+    public:
+        virtual ~Host() = default;
+        virtual void runBegins(qint64 task) = 0;
+        virtual void runEnded(qint64 task, bool killed) = 0;          // rule 4
+        virtual void taskIdle() = 0;                                  // rule 4
+        virtual void libraryLoaded(const Outcome& outcome) = 0;       // rule 3
+        virtual void showListBooks(const Outcome& outcome) = 0;       // a newest list's books, found
+    };
+
     // task: the window's, which outlives this object (or none: asks do
     // nothing). Its report hooks are this object's from now on.
     explicit LibraryListRequests(AppDatabaseTask* task);
@@ -40,6 +51,10 @@ public:
     LibraryListRequests(const LibraryListRequests&) = delete;
     LibraryListRequests& operator=(const LibraryListRequests&) = delete;
 
+    // The host asked from now on; it outlives this (none: the reports reach
+    // nobody but the observers).
+    void setHost(Host* host) { mHost = host; }
+    Host* host() const { return mHost; }
     // The library the task opens when it has none yet.
     void setLibrary(const AppDatabaseRef& library) { mLibrary = library; }
     // Asks the task for request (rule 1); filter names what the list shows.
@@ -55,25 +70,12 @@ public:
     // Whether the Finished being handled is stale (rule 2).
     bool reportStale() const { return mReportStale; }
 
-    // The ids of an import's books, handed over with "importBooks": the Last
-    // Import row shows them, once, instead of asking the library for its list.
-    void handImport(const QList<qint64>& ids) { mHandedImport = ids; }
-    // The ids handed over (none when nothing waits); they wait no more.
-    QList<qint64> takeHandedImport();
-    void dropHandedImport() { mHandedImport.clear(); }
-
     // Closing: the hooks are silenced; a running backup or optimisation is
     // handed to the application (which waits for it; a failure still reaches
     // the user), a list query is killed. Answers true when the task went to
     // the application (the window no longer owns it). Asks do nothing after.
     bool release();
 
-    // The window's hooks (event-loop thread).
-    std::function<void(qint64 task)> beginHandler;              // a run starts
-    std::function<void(qint64 task, bool killed)> endHandler;   // rule 4
-    std::function<void()> idleHandler;                          // rule 4
-    std::function<void(const Outcome& outcome)> loadedHandler;  // rule 3
-    std::function<void(const Outcome& outcome)> listHandler;    // a newest list's books, found
     // Observers: every request asked, in order; every Finished handled (rule 3).
     std::function<void(const Request& request, const QString& filter)> askedHandler;
     std::function<void(const Outcome& outcome)> reportedHandler;
@@ -85,9 +87,9 @@ private:
     void pp_runReported();                           // a kept request's serial runs next
 
     AppDatabaseTask* mTask = nullptr;
+    Host* mHost = nullptr;
     AppDatabaseRef mLibrary;
     QString mFilter;
-    QList<qint64> mHandedImport;
     quint64 mRequestSerial = 0;                      // of the newest request
     quint64 mRunningSerial = 0;                      // of the request whose run reports next
     quint64 mKeptSerial = 0;                         // of the request the task keeps for later

@@ -28,7 +28,6 @@ bool lookupKeyIs(const QString& text, const char* key)
 }
 
 constexpr qint64 kBuyableBook = qint64(AppLocalization::cloudMDSearchTargetTypes::BuyableBook);
-constexpr qint64 kWebSearchImport = qint64(AppLocalization::wellKnownImportLocations::WebSearch);
 
 } // namespace
 
@@ -155,8 +154,8 @@ void LibraryLookups::pp_searchCompleted(qint64 found)
     for (const ZNTEBookLib::ZNTEBookRef& record : mTimer->booksFound())
         if (record)
             records.append(objectVariant(record));
-    if (importFound)
-        importFound(records, kWebSearchImport);
+    if (mHost)
+        mHost->importFound(records, ImportSource::WebSearch);
 }
 
 // ---- Mail

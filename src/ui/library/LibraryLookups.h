@@ -10,7 +10,7 @@
 // kept); while it runs a busy overlay of its own covers the window, and
 // its end closes that overlay only (another job's overlay stays). A second
 // request while one runs is dropped without a message. Books found by
-// identifier go to importFound, and the identifier sheet (which stays open
+// identifier go to the host's import, and the identifier sheet (which stays open
 // while they are looked up) closes then; offers to buy to the timer's
 // results window; none found, or no service reached, is said in an alert
 // and the identifier sheet stays open with what was typed in it.
@@ -25,6 +25,7 @@
 //
 // Event-loop thread only.
 
+#include "base/ImportSource.h"
 #include "library/AppDatabaseRef.h"
 #include "model/book/AppBook.h"
 
@@ -43,10 +44,20 @@ class ZNTViewableItemCollector;
 
 class LibraryLookups : public QObject {
 public:
+    // What the look-ups ask of their window.
+    class Host {
+    public:
+        virtual ~Host() = default;
+        // The records of books found by identifier, for the import of kind.
+        virtual void importFound(const QVariantList& records, ImportSource kind) = 0;
+    };
+
     // window: the sheets' parent and where the overlay is centred; views:
     // the window's floating views, which outlive this.
     LibraryLookups(QWidget* window, FloatingViews& views);
     ~LibraryLookups() override;
+    // The host asked from now on; it outlives this (none: what is found goes nowhere).
+    void setHost(Host* host) { mHost = host; }
 
     void setLibrary(const AppDatabaseRef& library, AppLibraryReaders* readers);
     void release();
@@ -65,8 +76,6 @@ public:
 
     // The search timer, made at the first search; none before and once released.
     RemoteMDSearchTimer* searchTimer() const { return mTimer.get(); }
-    // The records of books found by identifier, for the import of kind.
-    std::function<void(const QVariantList& records, qint64 kind)> importFound;
 
     // Opens sheet window-modal over its window; it goes when it closes.
     static void openSheet(QDialog* sheet);
@@ -78,6 +87,7 @@ private:
 
     QWidget* const mWindow;
     FloatingViews& mViews;
+    Host* mHost = nullptr;
     AppDatabaseRef mLibrary;
     AppLibraryReaders* mReaders = nullptr;           // the window's
     bool mReleased = false;

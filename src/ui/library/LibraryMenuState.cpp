@@ -68,11 +68,12 @@ void tagUntaggedEntry(const DispatchedMenuEntry& e)
 }
 
 // A command that always takes its entry.
-MenuHandlers::Handler taking(const std::function<void()>& command)
+// A command that always answers handled.
+template <class Command>
+MenuHandlers::Handler taking(Command command)
 {
     return [command] {
-        if (command)
-            command();
+        command();
         return true;
     };
 }
@@ -94,34 +95,31 @@ const QStringList& LibraryMenuState::entries()
     return names;
 }
 
-void LibraryMenuState::bind(MenuHandlers& handlers, const Commands& commands)
+void LibraryMenuState::bind(MenuHandlers& handlers, Host& host)
 {
+    Host* const h = &host;
     for (const DispatchedMenuEntry& e : kDispatchedEntries) {
         const QString name = QString::fromLatin1(e.name);
         // The application tags its entries at start; a bar it never tagged
         // (a window without the application) gets the same keys here.
         tagUntaggedEntry(e);
-        handlers.bind(name, [dispatch = commands.dispatch, name] {
+        handlers.bind(name, [h, name] {
             const MenuItemRef item = MainMenuBar::shared().find(name);
-            return item && dispatch && dispatch(*item);
+            return item && h->runMenuEntry(*item);
         });
     }
-    handlers.bind(QStringLiteral("FileNewCollectionFromSelection"), taking(commands.newCollectionFromSelection));
-    handlers.bind(QStringLiteral("FileBackupDB"), taking(commands.backup));
-    handlers.bind(QStringLiteral("FileDBOptimize"), taking(commands.optimize));
-    handlers.bind(QStringLiteral("EditSelectAll"), taking(commands.selectAll));
-    handlers.bind(QStringLiteral("SharingWebServerON"), taking(commands.toggleWebServer));
-    const auto showView = commands.showView;
-    handlers.bind(QStringLiteral("ViewAsIconsItem"), taking([showView] { showView(0); }));
-    handlers.bind(QStringLiteral("ViewAsListItem"), taking([showView] { showView(1); }));
-    handlers.bind(QStringLiteral("ShowHideBookFormItem"), taking(commands.toggleDrawer));
+    handlers.bind(QStringLiteral("FileNewCollectionFromSelection"), taking([h] { h->newCollectionFromSelection(); }));
+    handlers.bind(QStringLiteral("FileBackupDB"), taking([h] { h->backUp(); }));
+    handlers.bind(QStringLiteral("FileDBOptimize"), taking([h] { h->optimize(); }));
+    handlers.bind(QStringLiteral("EditSelectAll"), taking([h] { h->selectAll(); }));
+    handlers.bind(QStringLiteral("SharingWebServerON"), taking([h] { h->toggleWebServer(); }));
+    handlers.bind(QStringLiteral("ViewAsIconsItem"), taking([h] { h->showView(0); }));
+    handlers.bind(QStringLiteral("ViewAsListItem"), taking([h] { h->showView(1); }));
+    handlers.bind(QStringLiteral("ShowHideBookFormItem"), taking([h] { h->toggleDrawer(); }));
     for (const DispatchedMenuEntry& e : kOrganizeByEntries) {
         tagUntaggedEntry(e);
         const QString type = QString::fromLatin1(e.key);
-        handlers.bind(QString::fromLatin1(e.name), taking([organizeBy = commands.organizeBy, type] {
-            if (organizeBy)
-                organizeBy(type);
-        }));
+        handlers.bind(QString::fromLatin1(e.name), taking([h, type] { h->organizeBy(type); }));
     }
 }
 

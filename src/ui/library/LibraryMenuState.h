@@ -5,8 +5,8 @@
 // and retitles them after the window's selection, view, organise-by type
 // and library.
 //
-// The table binds every entry of entries() to a command the window hands in
-// (Commands); the dispatched entries all go to its dispatcher with the entry
+// The table binds every entry of entries() to a command of the window's
+// Host; the dispatched entries all go to its dispatcher with the entry
 // itself. The pass reads only the Facts the window gathers, and writes the
 // shared bar's entries (then syncs their actions, so a shortcut finds them
 // right). Nothing here reads the library or waits.
@@ -17,24 +17,25 @@
 #include "ui/shared/MenuCommands.h"
 
 #include <QStringList>
-#include <functional>
 
 class ZNTViewableItemCollector;
 
 class LibraryMenuState {
 public:
-    // The window's commands the entries run. dispatch gets the entries
-    // whose command its tag names (false: a tag it does not know).
-    struct Commands {
-        std::function<bool(MenuItem& entry)> dispatch;
-        std::function<void(const QString& type)> organizeBy;          // View > Organize By
-        std::function<void()> newCollectionFromSelection;
-        std::function<void()> backup;                                 // File > Back Up
-        std::function<void()> optimize;
-        std::function<void()> selectAll;
-        std::function<void()> toggleWebServer;
-        std::function<void(qint64 view)> showView;                    // 0 the shelf, 1 the list
-        std::function<void()> toggleDrawer;
+    // The window's commands the entries run.
+    class Host {
+    public:
+        virtual ~Host() = default;
+        // The entries whose command their tag names (false: a tag it does not know).
+        virtual bool runMenuEntry(MenuItem& entry) = 0;
+        virtual void organizeBy(const QString& type) = 0;             // View > Organize By
+        virtual void newCollectionFromSelection() = 0;
+        virtual void backUp() = 0;                                    // File > Back Up
+        virtual void optimize() = 0;
+        virtual void selectAll() = 0;
+        virtual void toggleWebServer() = 0;
+        virtual void showView(qint64 view) = 0;                       // 0 the shelf, 1 the list
+        virtual void toggleDrawer() = 0;
     };
     // What the pass reads of its window.
     struct Facts {
@@ -49,8 +50,9 @@ public:
 
     // The entry names the table binds, in binding order.
     static const QStringList& entries();
-    // Binds every entry of entries() in handlers to commands.
-    static void bind(MenuHandlers& handlers, const Commands& commands);
+    // Binds every entry of entries() in handlers to a command of host,
+    // which outlives them.
+    static void bind(MenuHandlers& handlers, Host& host);
     // The enabling pass over the shared bar.
     static void enable(const Facts& facts);
 };

@@ -11,8 +11,7 @@
 // answers them. Selecting a row asks the window's LibraryListRequests for
 // its books; deselecting asks for nothing (the window asks, when it
 // deselected for a search). Everything else the window does for the side
-// bar goes through the hooks below: they are set once by the window, and
-// tests set their own.
+// bar it asks of its Host (the window's; a test's stand-in in tests).
 //
 // Nothing here reads the library on the event-loop thread: lists, row
 // pictures, the submenu's collections and whole records are read on the
@@ -24,7 +23,7 @@
 // row is used, and the whole record (notes, reviews, description) is read
 // on a reader for the commands that show or write it. A refill that selects
 // a fixed row selects it at once: the books are asked before the section
-// is read. Writes go through writeHandler (the library's writer); a failure
+// is read. Writes go through Host::write (the library's writer); a failure
 // is reported and changes nothing.
 //
 // States: unbound (no library) -> bound (bind) -> closed (close: nothing
@@ -62,6 +61,29 @@ class ZNTSideBarList;
 class LibrarySideBar : public QObject {
     Q_OBJECT
 public:
+    // What the side bar asks of its window (event-loop thread).
+    class Host {
+    public:
+        virtual ~Host() = default;
+        // The books shown go before a row's list is asked; rowSelected: a
+        // row is selected (the search field empties). False: no books view,
+        // nothing is asked.
+        virtual bool clearBooks(bool rowSelected) = 0;
+        // The books selected in the view, handed to done (at once, or once they are read).
+        virtual void selectedBooks(std::function<void(const QList<AppBookRef>& books)> done) = 0;
+        virtual void organizeTypeChanged(const QString& type) = 0;
+        // The collection and contributor forms.
+        virtual void showCollectionForm(const QList<AppBookCollectionRef>& collections,
+                                        const QList<AppBookRef>& books) = 0;
+        virtual void showContributorForm(const AppBookContributorRef& contributor) = 0;
+        // A row's card, at point in the window's coordinates.
+        virtual void showRowCard(const QVariant& item, const QPoint& point) = 0;
+        // Runs write on the library's writer; done gets the answer and status
+        // code on the event loop. False, with nothing run, without a writer.
+        virtual bool write(std::function<bool(AppDatabase& db)> write,
+                           std::function<void(bool ok, AppLibraryStatus::Code code)> done) = 0;
+    };
+
     // The widgets the window built for the side bar (all required).
     struct Widgets {
         ZNTSideBarList* list = nullptr;
@@ -80,9 +102,12 @@ public:
     };
 
     // Attaches to widgets (their handlers and events are this object's);
-    // requests stays the window's and outlives this object.
-    LibrarySideBar(const Widgets& widgets, LibraryListRequests* requests, QObject* parent);
+    // requests and host stay the window's and outlive this object.
+    LibrarySideBar(const Widgets& widgets, LibraryListRequests* requests, Host& host, QObject* parent);
     ~LibrarySideBar() override;
+    // The host asked from now on (a test puts one in front of the window's).
+    Host& host() const { return *mHost; }
+    void setHost(Host& host) { mHost = &host; }
 
     // The library the rows are read from, through readers (the window's).
     void bind(const AppDatabaseRef& library, AppLibraryReaders* readers);
@@ -94,7 +119,7 @@ public:
     // "status"; another type shows the fixed rows only).
     QString type() const { return mType; }
     // Marks type as the current one (the options menu's checks, the filter
-    // field hidden for states) and raises typeChangedHandler; no refill.
+    // field hidden for states) and tells the host; no refill.
     void setType(const QString& type);
     // Refills the organised section for type with the records whose names
     // hold filter, then selects row (-1: none is selected). A newer refill
@@ -104,18 +129,22 @@ public:
     void chooseOrganizeBy(const QString& type);
     // Whether a refill is still reading or appending.
     bool filling() const { return mFilling; }
-    // Raised when a refill has appended its last row (and selected its row).
-    std::function<void()> filledHandler;
+
+Q_SIGNALS:
+    // A refill has appended its last row (and selected its row).
+    void filled();
+
+public:
 
     // --- The selection
     // Empties the books shown and asks for the selected row's books.
     void showRowBooks();
     // No row stays selected and no books are shown; nothing is asked.
     void deselect();
-    // Selects the Last Import row for books just imported (their ids, in
-    // their order: shown as those rows, without asking the library for the
-    // list), then refills the organised section.
-    void showImported(const QList<qint64>& ids);
+    // Selects the Last Import row for books just imported, without asking
+    // for its list (the window shows the books the import names), then
+    // refills the organised section; false when there is no such row.
+    bool selectLastImport();
     // Refills, selecting the Last Import row; false when there is none.
     bool refillOnLastImport();
     // A contributor row's record as held by the row, or made from its
@@ -170,25 +199,6 @@ public:
     QList<AppBookCollectionRef> collectionsForMenu() const;
     bool hasCollectionsForMenu() const { return !mMenuEntries.isEmpty(); }
 
-    // --- Hooks (the window's)
-    // The books shown go before a row's list is asked; rowSelected: a row
-    // is selected (the search field empties). False: no books view, nothing is asked.
-    std::function<bool(bool rowSelected)> clearBooksHandler;
-    std::function<void(const QList<qint64>& ids)> showBookIDsHandler;        // handed-over books' ids
-    // The books selected in the view, handed to done (at once, or once they are read).
-    std::function<void(std::function<void(const QList<AppBookRef>& books)> done)> selectedBooksHandler;
-    std::function<void(const QString& type)> typeChangedHandler;
-    // The collection and contributor forms.
-    std::function<void(const QList<AppBookCollectionRef>& collections, const QList<AppBookRef>& books)>
-        collectionFormHandler;
-    std::function<void(const AppBookContributorRef& contributor)> contributorFormHandler;
-    // A row's card, at point in the window's coordinates.
-    std::function<void(const QVariant& item, const QPoint& point)> cardHandler;
-    // Runs write on the library's writer; done gets the answer and status
-    // code on the event loop. False, with nothing run, without a writer.
-    std::function<bool(std::function<bool(AppDatabase& db)> write, std::function<void(bool ok, AppLibraryStatus::Code code)> done)>
-        writeHandler;
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -214,6 +224,9 @@ private:
     void pp_putCollectionRow(const AppBookCollectionRef& collection, qint64 row);
     void pp_insertCollectionInOrder(const AppBookCollectionRef& collection);
     void pp_addStatusRows();
+    // The row commands of the options menu, enabled for a collection or contributor row.
+    void pp_enableRowCommands(bool enable);
+    qint64 pp_lastImportRow() const;                 // -1: none
     void pp_openToggle();
     void pp_openOptions();
     void pp_rebuildCollectionsMenu();
@@ -229,7 +242,7 @@ private:
     void pp_readThenShow(std::function<std::function<void()>(AppDatabase*)> read);
     // A collection of the library made from entry, without reading it.
     AppBookCollectionRef pp_collectionOf(const CollectionListEntry& entry, const QString& title) const;
-    // Runs write through writeHandler; done runs on success; a failure is reported as what.
+    // Runs write through the host; done runs on success; a failure is reported as what.
     void pp_write(const QString& what, std::function<bool(AppDatabase& db)> write, std::function<void()> done);
     void pp_removedRow(qint64 collectionID, qint64 contributorID);
     void pp_linkBooks(const AppBookCollectionRef& collection, const QList<AppBookRef>& books);
@@ -238,6 +251,7 @@ private:
 
     const Widgets mW;
     LibraryListRequests* const mRequests;
+    Host* mHost;
     QWidget* const mWindow;                          // the window the widgets are in
     AppDatabaseRef mLibrary;
     AppLibraryReaders* mReaders = nullptr;

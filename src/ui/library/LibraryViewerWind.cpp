@@ -1,5 +1,6 @@
 // The library window's opening, activation, closing and shortcuts.
 #include "ui/library/LibraryViewerWind.h"
+#include "ui/library/LibraryViewerWindHosts.h"
 #include "core/ThreadHandOver.h"
 #include "ui/library/LibraryBookIDList.h"
 #include "core/FirstPolish.h"
@@ -121,31 +122,20 @@ void LibraryViewerWind::p_setUp()
     setAttribute(Qt::WA_DeleteOnClose);
     MenuCommands::installMenuBar(this, MainMenuBar::shared().root());
     setWindowTitle(QStringLiteral("Untitled"));
+    mHosts = std::make_unique<Hosts>(*this);
     mJobs = new LibraryBookJobs(this, mFloatingViews);
     mLookups = new LibraryLookups(this, mFloatingViews);
-    mDropImport = new LibraryDropImport(this);
-    mLookups->importFound = [this](const QVariantList& records, qint64 kind) {
-        mOpenings->beginImport(records, kind);
-    };
+    mLookups->setHost(mHosts.get());
+    mDropImport = new LibraryDropImport(this, *mHosts);
     pp_buildMembers();
     // The side bar answers its widgets from their first polish on.
     pp_bindSideBar();
     mCards = new LibraryCards({mContent, mPopoverMac, mLibraryTeque, mListResources, mListOrganizer, mBtnDBInfo,
                                mZNTSearchLibrary, mSliderSize},
                               mFloatingViews, this);
+    mCards->setHost(mHosts.get());
     mForms = new LibraryForms(this, mFloatingViews);
-    mCards->booksInFront = [this] { return mCurBooksContainer; };
-    mCards->bookFormHandler = [this](const QList<AppBookRef>& books) { mForms->showBookForm(books); };
-    mCards->collectionFormHandler = [this](const AppBookCollectionRef& c) { mForms->showCollectionForm({c}, {}); };
-    mCards->contributorFormHandler = [this](const AppBookContributorRef& c) { mForms->showContributorForm(c); };
-    mForms->booksInFront = [this] { return mCurBooksContainer; };
-    mForms->filterBegins = [this] {
-        mZNTSearchLibrary->setText(QString());
-        mSideBar->deselect();
-    };
-    mForms->askBooks = [this](const AppDatabaseTask::Request& request, const QString& filter) {
-        mRequests->ask(request, filter);
-    };
+    mForms->setHost(mHosts.get());
     mFloatingViews.beforeChange = [this] { mCards->closePopover(); };
     // The books' pieces bind the shelf and the list before they first open.
     pp_bindBookPieces();
@@ -613,7 +603,18 @@ void LibraryViewerWind::keyPressEvent(QKeyEvent* event)
         QMainWindow::keyPressEvent(event);
 }
 
-// ---- The cards and forms stand-ins of tests
+// ---- What the forms ask; the cards and forms stand-ins of tests
+
+void LibraryViewerWind::Hosts::filterBegins()
+{
+    w.mZNTSearchLibrary->setText(QString());
+    w.mSideBar->deselect();
+}
+
+void LibraryViewerWind::Hosts::askBooks(const AppDatabaseTask::Request& request, const QString& filter)
+{
+    w.mRequests->ask(request, filter);
+}
 
 void LibraryViewerWind::testOnlySetCards(LibraryCards* cards)
 {
@@ -621,10 +622,7 @@ void LibraryViewerWind::testOnlySetCards(LibraryCards* cards)
         return;
     cards->setParent(this);
     cards->setLibrary(mLibraryDB, mReaders.get());
-    cards->booksInFront = std::move(mCards->booksInFront);
-    cards->bookFormHandler = std::move(mCards->bookFormHandler);
-    cards->collectionFormHandler = std::move(mCards->collectionFormHandler);
-    cards->contributorFormHandler = std::move(mCards->contributorFormHandler);
+    cards->setHost(mHosts.get());
     delete std::exchange(mCards, cards);
 }
 
@@ -634,8 +632,6 @@ void LibraryViewerWind::testOnlySetForms(LibraryForms* forms)
         return;
     forms->setParent(this);
     forms->setLibrary(mLibraryDB, mReaders.get());
-    forms->booksInFront = std::move(mForms->booksInFront);
-    forms->filterBegins = std::move(mForms->filterBegins);
-    forms->askBooks = std::move(mForms->askBooks);
+    forms->setHost(mHosts.get());
     delete std::exchange(mForms, forms);
 }

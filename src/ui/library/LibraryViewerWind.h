@@ -15,7 +15,7 @@
 // metadata forms and advanced search (LibraryForms), the book menu, marks
 // and removal (LibraryBookActions), the shelf's and list's events
 // (LibraryBookEvents) and what the commands open (LibraryBookOpenings),
-// through their hooks.
+// through the Host each of them declares (LibraryViewerWind::Hosts answers them all).
 //
 // Opening never touches the database on the event-loop thread: the window
 // prepares the connector (file names; the empty marker file), reads the small
@@ -230,8 +230,9 @@ public:
     LibraryBookActions& bookActions() const { return *mActions; }
     LibraryBookEvents& bookEvents() const { return *mEvents; }
     LibraryBookOpenings& bookOpenings() const { return *mOpenings; }
-    // Put events or openings (a child of this window from now) in place of
-    // the window's own, which go; a test sees the calls through them.
+    // Put events or openings (a child of this window from now, asking the
+    // window's Hosts) in place of the window's own, which go; a test sees
+    // the calls through them.
     void testOnlySetBookEvents(LibraryBookEvents* events);
     void testOnlySetBookOpenings(LibraryBookOpenings* openings);
 
@@ -302,7 +303,7 @@ protected:
     void pp_endIconMouseUp(LibraryIconCanvas* canvas, int x, int y, bool toMaximum);
     void BottomList_Paint(QPainter& painter);
 
-    // --- The side bar (LibrarySideBar; its hooks in LibraryViewerWindOrganizer.cpp)
+    // --- The side bar (LibrarySideBar; what it asks in LibraryViewerWindOrganizer.cpp)
     // The side bar's width changed: the toolbar and the books view follow.
     void ListOrganizer_Resized();
     // --- The menus (LibraryViewerWindMenus.cpp): the commands of LibraryMenuState's table
@@ -319,12 +320,17 @@ protected:
 public:
     LibraryCards& cards() const { return *mCards; }
     LibraryForms& forms() const { return *mForms; }
-    // Put cards or forms (a child of this window from now) in place of the
-    // window's own, which go; a test sees the requests through them.
+    // Put cards or forms (a child of this window from now, asking the
+    // window's Hosts) in place of the window's own, which go; a test sees
+    // the requests through them.
     void testOnlySetCards(LibraryCards* cards);
     void testOnlySetForms(LibraryForms* forms);
 
 private:
+    // What the pieces ask of the window (LibraryViewerWindHosts.h); made
+    // before them, gone after them.
+    class Hosts;
+    std::unique_ptr<Hosts> mHosts;
     LibraryCards* mCards = nullptr;                  // a child
     LibraryForms* mForms = nullptr;                  // a child
 
@@ -349,8 +355,9 @@ private:
     // its search goes with the window's workers when the window closes.
 public:
     LibraryLookups& lookups() const { return *mLookups; }
-    // Puts lookups (a child of this window from now) in place of the
-    // window's own, which go; a test sees the requests through it.
+    // Puts lookups (a child of this window from now, asking the window's
+    // Hosts) in place of the window's own, which go; a test sees the
+    // requests through it.
     void testOnlySetLookups(LibraryLookups* lookups);
 
 private:

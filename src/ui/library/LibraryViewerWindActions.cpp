@@ -2,6 +2,7 @@
 // actions, the shelf's and the list's events, the openings) and the drops on
 // the books views wired to their import.
 #include "ui/library/LibraryViewerWind.h"
+#include "ui/library/LibraryViewerWindHosts.h"
 
 #include "core/Variant.h"
 #include "database/records/DBCollection.h"
@@ -21,8 +22,10 @@
 #include "ui/library/LibraryCards.h"
 #include "ui/library/LibraryForms.h"
 #include "ui/library/ListBooks.h"
+#include "ui/shared/AppShell.h"
 #include "ui/shared/GuardedCall.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <utility>
 
@@ -30,67 +33,100 @@
 
 void LibraryViewerWind::pp_bindBookPieces()
 {
-    if (!mActions) {
-        mActions = new LibraryBookActions(this, mLibraryTeque, mListResources);
-        mEvents = new LibraryBookEvents(this, mLibraryTeque, mListResources, mFloatingViews, mSideBar);
-        mOpenings = new LibraryBookOpenings(this);
-        // What is dropped on the shelf or the list is imported (LibraryDropImport).
-        mDropImport->beginImport = [this](const QVariant& source, qint64 kind) {
-            mOpenings->beginImport(source, kind);
-        };
-        mDropImport->busy = [this] { return mTask && mTask->activeTask() != AppDatabaseTask::none; };
-        for (QWidget* view : {static_cast<QWidget*>(mLibraryTeque), static_cast<QWidget*>(mListResources)})
-            mDropImport->acceptDropsOn(view);
-        if (QWidget* rows = mListResources->viewport())
-            mDropImport->acceptDropsOn(rows);
+    mActions = new LibraryBookActions(this, mLibraryTeque, mListResources);
+    mActions->setHost(mHosts.get());
+    mEvents = new LibraryBookEvents(this, mLibraryTeque, mListResources, mFloatingViews);
+    mEvents->setHost(mHosts.get());
+    mOpenings = new LibraryBookOpenings(this);
+    mOpenings->setHost(mHosts.get());
+    // What is dropped on the shelf or the list is imported (LibraryDropImport).
+    for (QWidget* view : {static_cast<QWidget*>(mLibraryTeque), static_cast<QWidget*>(mListResources)})
+        mDropImport->acceptDropsOn(view);
+    if (QWidget* rows = mListResources->viewport())
+        mDropImport->acceptDropsOn(rows);
+}
+
+bool LibraryViewerWind::Hosts::runMenuEntry(MenuItem& entry)
+{
+    return w.p_handleMenuAction(entry);
+}
+
+QList<AppBookCollectionRef> LibraryViewerWind::Hosts::collectionsForMenu()
+{
+    return w.mSideBar->collectionsForMenu();
+}
+
+void LibraryViewerWind::Hosts::showBusyOverlay()
+{
+    w.pp_showTaskOverlay(0);
+}
+
+void LibraryViewerWind::Hosts::closeBusyOverlay()
+{
+    w.pp_closeProgressView();
+}
+
+void LibraryViewerWind::Hosts::booksRemoved()
+{
+    w.pp_countBooks();
+    w.mSideBar->showRowBooks();
+}
+
+void LibraryViewerWind::Hosts::writeEnded()
+{
+    w.pp_menusFollow();
+}
+
+void LibraryViewerWind::Hosts::selectionChanged(ZNTViewableItemCollector* view)
+{
+    if (w.mPopoverMac && w.mPopoverMac->isShown()) {
+        w.mPopoverMac->Close();
+        w.mPopoverMac->setContentViewController(std::nullopt);
+        if (w.mCurBooksContainer == w.mLibraryTeque)
+            w.mLibraryTeque->repaint();
     }
-    const auto inFront = [this] { return mCurBooksContainer; };
+    if (w.mLibraryDB)
+        w.p_guiHandleReportDisplay(false);
+    w.mBtnBookEditMetadata->setEnabled(view && view->selectedCount() > 0);
+    if (w.mmBookDetails && view)
+        w.mCards->showInDrawer(w.mmBookDetails, std::dynamic_pointer_cast<AppBook>(view->activeItem()));
+    if (!w.mLibraryDB)
+        w.pp_menusFollow();                          // else the status line's rewrite ran it
+}
 
-    mActions->booksInFront = inFront;
-    mActions->dispatch = [this](MenuItem& entry) { return p_handleMenuAction(entry); };
-    mActions->collectionsForMenu = [this] { return mSideBar->collectionsForMenu(); };
-    mActions->showOverlay = [this] { pp_showTaskOverlay(0); };
-    mActions->closeOverlay = [this] { pp_closeProgressView(); };
-    mActions->booksRemoved = [this] {
-        pp_countBooks();
-        mSideBar->showRowBooks();
-    };
-    mActions->writeEnded = [this] { pp_menusFollow(); };
+void LibraryViewerWind::Hosts::statusFollows()
+{
+    w.p_guiHandleReportDisplay(false);
+}
 
-    mEvents->booksInFront = inFront;
-    mEvents->selectionChanged = [this](ZNTViewableItemCollector* container) {
-        if (mPopoverMac && mPopoverMac->isShown()) {
-            mPopoverMac->Close();
-            mPopoverMac->setContentViewController(std::nullopt);
-            if (mCurBooksContainer == mLibraryTeque)
-                mLibraryTeque->repaint();
-        }
-        if (mLibraryDB)
-            p_guiHandleReportDisplay(false);
-        mBtnBookEditMetadata->setEnabled(container && container->selectedCount() > 0);
-        if (mmBookDetails && container)
-            mCards->showInDrawer(mmBookDetails, std::dynamic_pointer_cast<AppBook>(container->activeItem()));
-        if (!mLibraryDB)
-            pp_menusFollow();                        // else the status line's rewrite ran it
-    };
-    mEvents->statusFollows = [this] { p_guiHandleReportDisplay(false); };
-    mEvents->removeBooks = [this](const QList<AppBookRef>& books) { mActions->removeBooks(books); };
-    mEvents->bookMenu = [this](const MenuItemRef& menu, const QPoint& point, const AppBookRef& book) {
-        mActions->contextualMenu(menu, point, book);
-    };
-    mEvents->read = [this](const AppBookRef& book) { mOpenings->read(book); };
-    mEvents->showForm = [this](const QList<AppBookRef>& books) { mForms->showBookForm(books); };
-    mEvents->startDrag = [this](QDrag* drag) { mOpenings->startDrag(drag); };
-    mEvents->countBooks = [this] { pp_countBooks(); };
+void LibraryViewerWind::Hosts::removeBooks(const QList<AppBookRef>& books)
+{
+    w.mActions->removeBooks(books);
+}
 
-    mOpenings->library = [this] { return mLibraryDB ? mLibraryDB : (mTask ? mTask->activeDB() : nullptr); };
-    mOpenings->importStarting = [this] {
-        pp_clearFocus();
-        // A list query stops; a backup or an optimisation goes on.
-        if (mTask && mTask->activeTask() != 0)
-            mTask->kill();
-    };
-    mOpenings->windowSize = [this] { return bounds().size(); };
+void LibraryViewerWind::Hosts::buildBookMenu(const MenuItemRef& menu, const QPoint& point, const AppBookRef& book)
+{
+    w.mActions->contextualMenu(menu, point, book);
+}
+
+void LibraryViewerWind::Hosts::read(const AppBookRef& book)
+{
+    w.mOpenings->read(book);
+}
+
+void LibraryViewerWind::Hosts::showBookForm(const QList<AppBookRef>& books)
+{
+    w.mForms->showBookForm(books);
+}
+
+void LibraryViewerWind::Hosts::startDrag(QDrag* drag)
+{
+    w.mOpenings->startDrag(drag);
+}
+
+void LibraryViewerWind::Hosts::countBooks()
+{
+    w.pp_countBooks();
 }
 
 void LibraryViewerWind::testOnlySetBookEvents(LibraryBookEvents* events)
@@ -99,8 +135,55 @@ void LibraryViewerWind::testOnlySetBookEvents(LibraryBookEvents* events)
         return;
     events->setParent(this);
     events->setLibrary(mLibraryDB);
+    events->setHost(mHosts.get());
     delete std::exchange(mEvents, events);
-    pp_bindBookPieces();
+}
+
+// ---- What the openings and the drops ask
+
+AppDatabaseRef LibraryViewerWind::Hosts::libraryForImport()
+{
+    return w.mLibraryDB ? w.mLibraryDB : (w.mTask ? w.mTask->activeDB() : nullptr);
+}
+
+void LibraryViewerWind::Hosts::importStarting()
+{
+    w.pp_clearFocus();
+    // A list query stops; a backup or an optimisation goes on.
+    if (w.mTask && w.mTask->activeTask() != 0)
+        w.mTask->kill();
+}
+
+QSize LibraryViewerWind::Hosts::windowSize()
+{
+    return w.bounds().size();
+}
+
+void LibraryViewerWind::Hosts::beginImport(const FolderItem& item, ImportSource kind)
+{
+    w.mOpenings->beginImport(QVariant::fromValue(item), kind);
+}
+
+bool LibraryViewerWind::Hosts::databaseBusy()
+{
+    return w.mTask && w.mTask->activeTask() != AppDatabaseTask::none;
+}
+
+void LibraryViewerWind::Hosts::beep()
+{
+    QApplication::beep();
+}
+
+void LibraryViewerWind::Hosts::importFurther(const QList<FolderItem>& items)
+{
+    AppShell* shell = AppShell::instance();
+    if (!shell || !shell->booksImportDrop(&w, items))
+        qWarning("The import pane took no further dropped items");
+}
+
+void LibraryViewerWind::Hosts::importFound(const QVariantList& records, ImportSource kind)
+{
+    w.mOpenings->beginImport(records, kind);
 }
 
 void LibraryViewerWind::testOnlySetBookOpenings(LibraryBookOpenings* openings)
@@ -108,7 +191,7 @@ void LibraryViewerWind::testOnlySetBookOpenings(LibraryBookOpenings* openings)
     if (!openings)
         return;
     openings->setParent(this);
+    openings->setHost(mHosts.get());
     delete std::exchange(mOpenings, openings);
-    pp_bindBookPieces();
 }
 

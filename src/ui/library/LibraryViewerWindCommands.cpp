@@ -42,8 +42,15 @@ struct Located {
     const char* key;
     qint64 location;
 };
-constexpr Located kImports[] = {{"import_dropbox", 2},  {"import_googledrive", 3}, {"search_ebook", 5},
-                                {"search_pdf", 6},      {"search_comics", 7}};
+struct ImportEntry {
+    const char* key;
+    ImportSource source;
+};
+constexpr ImportEntry kImports[] = {{"import_dropbox", ImportSource::Dropbox},
+                                    {"import_googledrive", ImportSource::GoogleDrive},
+                                    {"search_ebook", ImportSource::SpotlightEBooks},
+                                    {"search_pdf", ImportSource::SpotlightPDF},
+                                    {"search_comics", ImportSource::SpotlightComics}};
 constexpr Located kExports[] = {{"copyToAppLib", 1},       {"copyToDiskFolder", 0}, {"copyToCalibreFolder", 5},
                                 {"copyToAppFolder", 4},    {"copyToDropbox", 2},    {"copyToGoogledrive", 3}};
 
@@ -124,7 +131,7 @@ bool LibraryViewerWind::p_handleMenuAction(MenuItem& item)
             const FolderItem folder = bundledApp().localizedDialogChooseFolder(
                 QStringLiteral("Please, choose the folder containing the books to import"), QString(), this);
             if (!folder.isNull())
-                mOpenings->beginImport(QVariant::fromValue(folder), 0);
+                mOpenings->beginImport(QVariant::fromValue(folder), ImportSource::Folder);
         } else if (same(key, "import_folvanist")) {
             const FolderItem folder = bundledApp().localizedDialogChooseFolder(
                 QStringLiteral("Please, choose an Application Library folder (different from that one in use) to "
@@ -138,7 +145,7 @@ bool LibraryViewerWind::p_handleMenuAction(MenuItem& item)
                     QStringLiteral("Choose the folder of a library other than the one in use."), QString(), this);
                 return true;
             }
-            mOpenings->beginImport(QVariant::fromValue(folder), 4);
+            mOpenings->beginImport(QVariant::fromValue(folder), ImportSource::AppLibrary);
         } else if (same(key, "editmulti")) {
             pp_editSelectedBooks();
         } else if (same(key, "delete")) {
@@ -148,9 +155,9 @@ bool LibraryViewerWind::p_handleMenuAction(MenuItem& item)
         } else if (same(key, "send_mail") || same(key, "sendmetadata_mail")) {
             mLookups->sendMail(key, mCurBooksContainer);
         } else {
-            for (const Located& l : kImports) {
+            for (const ImportEntry& l : kImports) {
                 if (same(key, l.key)) {
-                    mOpenings->beginImport(QVariant(), l.location);
+                    mOpenings->beginImport(QVariant(), l.source);
                     return true;
                 }
             }

@@ -1,6 +1,7 @@
 // LibraryViewerWind: the pieces that run the window's book jobs and its
 // look-ups, and the selected books it hands them, in selection order.
 #include "ui/library/LibraryViewerWind.h"
+#include "ui/library/LibraryViewerWindHosts.h"
 #include "ui/library/LibraryBookIDList.h"
 
 #include "ui/controls/ZNTViewableItemCollector.h"
@@ -45,6 +46,6 @@ void LibraryViewerWind::testOnlySetLookups(LibraryLookups* lookups)
         return;
     lookups->setParent(this);
     lookups->setLibrary(mLibraryDB, mReaders.get());
-    lookups->importFound = std::move(mLookups->importFound);
+    lookups->setHost(mHosts.get());
     delete std::exchange(mLookups, lookups);
 }

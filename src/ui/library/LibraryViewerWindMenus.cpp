@@ -5,6 +5,7 @@
 // writes the entries; it does so before a menu shows and after each change
 // that a shortcut could act on (a shortcut fires with no menu shown).
 #include "ui/library/LibraryViewerWind.h"
+#include "ui/library/LibraryViewerWindHosts.h"
 
 #include "base/LocalizedText.h"
 #include "base/ZNTBundledApp.h"
@@ -20,30 +21,59 @@
 
 void LibraryViewerWind::pp_bindMenuCommands()
 {
-    LibraryMenuState::Commands commands;
-    commands.dispatch = [this](MenuItem& entry) { return p_handleMenuAction(entry); };
-    commands.organizeBy = [this](const QString& type) { mSideBar->chooseOrganizeBy(type); };
-    commands.newCollectionFromSelection = [this] { mSideBar->linkSelectedBooks(nullptr); };
-    commands.backup = [this] {
-        // Application-modal; a cancelled dialog starts nothing.
-        const FolderItem folder = bundledApp().localizedDialogChooseFolder(
-            QStringLiteral("Please, choose the destination folder for the backup"), QString(), nullptr);
-        if (!folder.isNull())
-            mRequests->ask(AppDatabaseTask::BackupLibrary{folder}, QString());
-    };
-    commands.optimize = [this] { mRequests->ask(AppDatabaseTask::OptimizeLibrary{}, QString()); };
-    commands.selectAll = [this] {
-        if (!mCurBooksContainer)
-            return;
-        mCurBooksContainer->selectAll();
-        // The list reports its new selection; the shelf selects silently.
-        if (mCurBooksContainer == mLibraryTeque)
-            mEvents->selectionChanged(mLibraryTeque);
-    };
-    commands.toggleWebServer = [this] { p_toggleWebServer(); };
-    commands.showView = [this](qint64 view) { p_guiHandleViewChange(view); };
-    commands.toggleDrawer = [this] { pp_BookDrawerToggle(); };
-    LibraryMenuState::bind(mMenuHandlers, commands);
+    LibraryMenuState::bind(mMenuHandlers, *mHosts);
+}
+
+// ---- The commands the entries run
+
+void LibraryViewerWind::Hosts::organizeBy(const QString& type)
+{
+    w.mSideBar->chooseOrganizeBy(type);
+}
+
+void LibraryViewerWind::Hosts::newCollectionFromSelection()
+{
+    w.mSideBar->linkSelectedBooks(nullptr);
+}
+
+void LibraryViewerWind::Hosts::backUp()
+{
+    // Application-modal; a cancelled dialog starts nothing.
+    const FolderItem folder = bundledApp().localizedDialogChooseFolder(
+        QStringLiteral("Please, choose the destination folder for the backup"), QString(), nullptr);
+    if (!folder.isNull())
+        w.mRequests->ask(AppDatabaseTask::BackupLibrary{folder}, QString());
+}
+
+void LibraryViewerWind::Hosts::optimize()
+{
+    w.mRequests->ask(AppDatabaseTask::OptimizeLibrary{}, QString());
+}
+
+void LibraryViewerWind::Hosts::selectAll()
+{
+    ZNTViewableItemCollector* view = w.mCurBooksContainer;
+    if (!view)
+        return;
+    view->selectAll();
+    // The list reports its new selection; the shelf selects silently.
+    if (view == w.mLibraryTeque)
+        selectionChanged(w.mLibraryTeque);
+}
+
+void LibraryViewerWind::Hosts::toggleWebServer()
+{
+    w.p_toggleWebServer();
+}
+
+void LibraryViewerWind::Hosts::showView(qint64 view)
+{
+    w.p_guiHandleViewChange(view);
+}
+
+void LibraryViewerWind::Hosts::toggleDrawer()
+{
+    w.pp_BookDrawerToggle();
 }
 
 void LibraryViewerWind::pp_menusFollow()

@@ -1,8 +1,8 @@
-// The library window's side of its side bar and list requests: the hooks
-// through which LibrarySideBar and LibraryListRequests reach the window (the
-// books shown, the busy overlay, the forms and cards, the writer) and the
-// side bar's width.
+// The library window's side of its side bar and list requests: what
+// LibrarySideBar and LibraryListRequests ask of the window (the books shown,
+// the busy overlay, the forms and cards, the writer) and the side bar's width.
 #include "ui/library/LibraryViewerWind.h"
+#include "ui/library/LibraryViewerWindHosts.h"
 #include "ui/library/LibraryCards.h"
 #include "ui/library/LibraryBookActions.h"
 #include "ui/library/LibraryDropImport.h"
@@ -30,43 +30,69 @@
 
 #include <QTimer>
 
-// ---- The side bar's hooks
+// ---- The side bar's host
 
 void LibraryViewerWind::pp_bindSideBar()
 {
     mSideBar = new LibrarySideBar({mListOrganizer, mZNTSearchLists, mZNTButtonToggleSearch, mZNTButtonOptions,
                                    mBottomList},
-                                  mRequests.get(), this);
-    mSideBar->clearBooksHandler = [this](bool rowSelected) {
-        if (!mCurBooksContainer)
-            return false;
-        mCurBooksContainer->removeAll();
-        if (rowSelected)
-            mZNTSearchLibrary->setText(QString());
-        return true;
-    };
-    mSideBar->showBookIDsHandler = [this](const QList<qint64>& ids) {
-        mRequests->supersede();                      // a list request under way reports stale
-        // Rows of ids: the books in view are read from the library.
-        pp_showBookRows(std::span<const qint64>(ids.constData(), size_t(ids.size())));
-        p_guiHandleReportDisplay(false);
-    };
-    mSideBar->selectedBooksHandler = [this](std::function<void(const QList<AppBookRef>& books)> done) {
-        LibraryBookIDList::booksOfView(mCurBooksContainer, true, std::move(done));
-    };
-    mSideBar->typeChangedHandler = [this](const QString&) { pp_menusFollow(); };
-    mSideBar->collectionFormHandler = [this](const QList<AppBookCollectionRef>& collections,
-                                             const QList<AppBookRef>& books) {
-        mForms->showCollectionForm(collections, books);
-    };
-    mSideBar->contributorFormHandler = [this](const AppBookContributorRef& contributor) {
-        mForms->showContributorForm(contributor);
-    };
-    mSideBar->cardHandler = [this](const QVariant& item, const QPoint& point) { mCards->showCard(item, point); };
-    mSideBar->writeHandler = [this](std::function<bool(AppDatabase& db)> write,
-                                    std::function<void(bool ok, AppLibraryStatus::Code code)> done) {
-        return mActions->writeThen(std::move(write), std::move(done));
-    };
+                                  mRequests.get(), *mHosts, this);
+}
+
+bool LibraryViewerWind::Hosts::clearBooks(bool rowSelected)
+{
+    if (!w.mCurBooksContainer)
+        return false;
+    w.mCurBooksContainer->removeAll();
+    if (rowSelected)
+        w.mZNTSearchLibrary->setText(QString());
+    return true;
+}
+
+void LibraryViewerWind::Hosts::selectedBooks(std::function<void(const QList<AppBookRef>& books)> done)
+{
+    LibraryBookIDList::booksOfView(w.mCurBooksContainer, true, std::move(done));
+}
+
+void LibraryViewerWind::Hosts::organizeTypeChanged(const QString&)
+{
+    w.pp_menusFollow();
+}
+
+void LibraryViewerWind::Hosts::showCollectionForm(const QList<AppBookCollectionRef>& collections,
+                                                  const QList<AppBookRef>& books)
+{
+    w.mForms->showCollectionForm(collections, books);
+}
+
+void LibraryViewerWind::Hosts::showContributorForm(const AppBookContributorRef& contributor)
+{
+    w.mForms->showContributorForm(contributor);
+}
+
+void LibraryViewerWind::Hosts::showRowCard(const QVariant& item, const QPoint& point)
+{
+    w.mCards->showCard(item, point);
+}
+
+bool LibraryViewerWind::Hosts::write(std::function<bool(AppDatabase& db)> write,
+                                     std::function<void(bool ok, AppLibraryStatus::Code code)> done)
+{
+    return w.mActions->writeThen(std::move(write), std::move(done));
+}
+
+bool LibraryViewerWind::Hosts::refillOnLastImport()
+{
+    return w.mSideBar->refillOnLastImport();
+}
+
+void LibraryViewerWind::Hosts::showImportedBooks(const QList<qint64>& ids)
+{
+    if (!w.mSideBar->selectLastImport() || !clearBooks(true))
+        return;
+    w.mRequests->supersede();                        // a list request under way reports stale
+    w.pp_showBookRows(std::span<const qint64>(ids.constData(), size_t(ids.size())));
+    w.p_guiHandleReportDisplay(false);
 }
 
 void LibraryViewerWind::ListOrganizer_Resized()
@@ -90,14 +116,33 @@ void LibraryViewerWind::ListOrganizer_Resized()
 void LibraryViewerWind::pp_bindListRequests()
 {
     mRequests = std::make_unique<LibraryListRequests>(mTask);
-    mRequests->beginHandler = [this](qint64 task) { pp_showTaskOverlay(task); };
-    mRequests->endHandler = [this](qint64, bool) { pp_closeProgressView(); };
-    mRequests->idleHandler = [this] {
-        if (mDropImport->hasQueued())
-            QTimer::singleShot(0, this, [this] { mDropImport->handOnQueued(); });
-    };
-    mRequests->loadedHandler = [this](const AppDatabaseTask::Outcome& outcome) { p_loadFinished(outcome); };
-    mRequests->listHandler = [this](const AppDatabaseTask::Outcome& outcome) { pp_showListBooks(outcome); };
+    mRequests->setHost(mHosts.get());
+}
+
+void LibraryViewerWind::Hosts::runBegins(qint64 task)
+{
+    w.pp_showTaskOverlay(task);
+}
+
+void LibraryViewerWind::Hosts::runEnded(qint64, bool)
+{
+    w.pp_closeProgressView();
+}
+
+void LibraryViewerWind::Hosts::taskIdle()
+{
+    if (w.mDropImport->hasQueued())
+        QTimer::singleShot(0, &w, [window = &w] { window->mDropImport->handOnQueued(); });
+}
+
+void LibraryViewerWind::Hosts::libraryLoaded(const AppDatabaseTask::Outcome& outcome)
+{
+    w.p_loadFinished(outcome);
+}
+
+void LibraryViewerWind::Hosts::showListBooks(const AppDatabaseTask::Outcome& outcome)
+{
+    w.pp_showListBooks(outcome);
 }
 
 void LibraryViewerWind::pp_showTaskOverlay(qint64 task)

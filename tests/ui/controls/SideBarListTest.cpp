@@ -177,6 +177,26 @@ TEST_F(SideBarList, SeparatorsAreNeverSelected)
     EXPECT_EQ(list.listIndex(), 0);
 }
 
+// A quiet selection moves the selection without a Change; the next
+// selection made the usual way compares with the row selected quietly.
+TEST_F(SideBarList, AQuietSelectionRaisesNoChange)
+{
+    for (const char* title : {"One", "Two", "Three"})
+        list.AddRow({QString::fromLatin1(title)});
+    list.setListIndexQuietly(1);
+    EXPECT_EQ(list.listIndex(), 1);
+    EXPECT_EQ(changes, 0);
+    list.setListIndex(1);
+    EXPECT_EQ(changes, 0) << "the row selected quietly is the one seen";
+    list.setListIndex(2);
+    EXPECT_EQ(changes, 1);
+    list.setListIndexQuietly(-1);
+    EXPECT_EQ(list.listIndex(), -1);
+    EXPECT_EQ(changes, 1);
+    list.setListIndex(0);
+    EXPECT_EQ(changes, 2);
+}
+
 TEST_F(SideBarList, PicturesAreAskedForUntilOneIsGiven)
 {
     list.AddRow({QStringLiteral("Row")});

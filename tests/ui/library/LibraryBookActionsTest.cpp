@@ -25,7 +25,7 @@ protected:
         shelf = new ZNTShelfView(&host);
         list = new ListBooks(&host);
         actions = new LibraryBookActions(&host, shelf, list);
-        actions->writeEndedHandler = [this] { ++writesEnded; };
+        QObject::connect(actions, &LibraryBookActions::writeShown, [this] { ++writesEnded; });
     }
 
     // A library holding the titles, each without a mark, bound to the actions.

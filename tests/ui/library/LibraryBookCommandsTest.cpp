@@ -118,18 +118,22 @@ public:
     {
         mNoted.calls << QStringLiteral("addFile:%1:%2").arg(titleOf(book)).arg(book && book->isBasic());
     }
-    void showImportPane(const AppDatabaseRef& library, qint64 kind, const QVariant& source, const QSize& size) override
+    void showImportPane(const AppDatabaseRef& library, ImportSource kind, const QVariant& source,
+                        const QSize& size) override
     {
         mNoted.importSize = size;
         const QString from = source.metaType() == QMetaType::fromType<FolderItem>()
                                  ? QDir(source.value<FolderItem>().path()).dirName()
                                  : QString();
-        mNoted.calls << QStringLiteral("import:%1:%2:%3").arg(kind).arg(from).arg(library == mNoted.window->currentLibrary());
+        mNoted.calls << QStringLiteral("import:%1:%2:%3")
+                            .arg(importSourceCode(kind))
+                            .arg(from)
+                            .arg(library == mNoted.window->currentLibrary());
     }
-    void showCloudBrowser(qint64 kind, const QSize& size) override
+    void showCloudBrowser(ImportSource kind, const QSize& size) override
     {
         mNoted.importSize = size;
-        mNoted.calls << QStringLiteral("cloud:%1").arg(kind);
+        mNoted.calls << QStringLiteral("cloud:%1").arg(importSourceCode(kind));
     }
 
 private:
@@ -1063,7 +1067,7 @@ TEST_F(LibraryBookCommandsTest, AMarkOverManyBooksNeverWaitsOnTheInterfaceThread
     window->menuHandlers().run(QStringLiteral("EditSelectAll"));
     ASSERT_EQ(window->LibraryTeque()->selectedCount(), books.size());
     int ended = 0;
-    window->bookActions().writeEndedHandler = [&] { ++ended; };
+    QObject::connect(&window->bookActions(), &LibraryBookActions::writeShown, [&] { ++ended; });
 
     // While another connection holds the write lock, the mark returns at
     // once behind the overlay, the books showing it; its rows land when
@@ -1328,14 +1332,15 @@ TEST_F(LibraryBookCommandsTest, ImportsOpenAtTheirSizesAndImportedBooksSelectLas
     LibraryViewerWind* window = noted.window;
     struct Row {
         QSize window;
-        qint64 kind;
+        ImportSource kind;
         QSize expected;
     };
-    for (const Row& r : {Row{{1000, 700}, 6, {900, 525}}, Row{{1001, 701}, 6, {900, 525}},
-                         Row{{1000, 700}, 2, {980, 692}}}) {
+    for (const Row& r : {Row{{1000, 700}, ImportSource::SpotlightPDF, {900, 525}},
+                         Row{{1001, 701}, ImportSource::SpotlightPDF, {900, 525}},
+                         Row{{1000, 700}, ImportSource::Dropbox, {980, 692}}}) {
         window->setBounds(QRect(window->bounds().topLeft(), r.window));
         window->bookOpenings().beginImport(QVariant(), r.kind);
-        EXPECT_EQ(noted.importSize, r.expected) << r.kind;
+        EXPECT_EQ(noted.importSize, r.expected) << importSourceCode(r.kind);
     }
 
     // Imported books: the Last Import row is selected and shows the rows of

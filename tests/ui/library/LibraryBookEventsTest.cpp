@@ -9,6 +9,7 @@
 #include "ui/library/ListBooks.h"
 #include "ui/shared/FloatingViews.h"
 
+#include <QDrag>
 #include <QKeyEvent>
 #include <QTest>
 #include <QWidget>
@@ -17,17 +18,28 @@
 
 namespace {
 
-class LibraryBookEventsTest : public ::testing::Test {
+// The fixture is the events' host: it notes the removals, reads and forms asked.
+class LibraryBookEventsTest : public ::testing::Test, public LibraryBookEvents::Host {
 protected:
+    ZNTViewableItemCollector* booksInFront() override { return nullptr; }
+    void selectionChanged(ZNTViewableItemCollector*) override {}
+    void statusFollows() override {}
+    void removeBooks(const QList<AppBookRef>& books) override { removed << titles(books); }
+    void buildBookMenu(const MenuItemRef&, const QPoint&, const AppBookRef&) override {}
+    void read(const AppBookRef& book) override { readBooks << book->label(); }
+    void showBookForm(const QList<AppBookRef>& books) override { forms << titles(books); }
+    void startDrag(QDrag* drag) override { drag->deleteLater(); }
+    void countBooks() override {}
+    bool refillOnLastImport() override { return false; }
+    void showImportedBooks(const QList<qint64>&) override {}
+
     void SetUp() override
     {
         shelf = new ZNTShelfView(&host);
         list = new ListBooks(&host);
-        // No side bar: the library's changes are not what these tests send.
-        events = new LibraryBookEvents(&host, shelf, list, views, nullptr);
-        events->removeBooks = [this](const QList<AppBookRef>& books) { removed << titles(books); };
-        events->read = [this](const AppBookRef& book) { read << book->label(); };
-        events->showForm = [this](const QList<AppBookRef>& books) { forms << titles(books); };
+        // The library's changes are not what these tests send.
+        events = new LibraryBookEvents(&host, shelf, list, views);
+        events->setHost(this);
         for (const char* title : {"Dune", "Emma", "Kim"})
             books << memoryBook(QString::fromLatin1(title));
     }
@@ -55,7 +67,7 @@ protected:
     LibraryBookEvents* events = nullptr;             // a child of host
     QList<AppBookRef> books;
     QStringList removed;
-    QStringList read;
+    QStringList readBooks;
     QStringList forms;
 };
 
@@ -114,13 +126,13 @@ TEST_F(LibraryBookEventsTest, ABookWithoutAFileOpensInTheFormAndAReleasedPieceOp
     EXPECT_TRUE(forms.isEmpty()) << "the disk is asked on a worker";
     ASSERT_TRUE(spinUntil([&] { return !forms.isEmpty(); }));
     EXPECT_EQ(forms, QStringList{QStringLiteral("Dune")});
-    EXPECT_TRUE(read.isEmpty());
+    EXPECT_TRUE(readBooks.isEmpty());
 
     events->open(nullptr);                           // no book: nothing asked
     events->release();
     events->open(books.last());
     EXPECT_FALSE(spinUntil([&] { return forms.size() > 1; }, 300));
-    EXPECT_TRUE(read.isEmpty());
+    EXPECT_TRUE(readBooks.isEmpty());
 }
 
 } // namespace

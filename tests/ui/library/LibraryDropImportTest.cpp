@@ -17,22 +17,22 @@
 
 namespace {
 
-// A drop import over a plain window, its hooks noted.
-struct NotedDropImport {
-    explicit NotedDropImport(const AppDatabaseRef& library)
+// A drop import over a plain window, whose host notes what it is asked.
+struct NotedDropImport final : LibraryDropImport::Host {
+    explicit NotedDropImport(const AppDatabaseRef& library) { drops.setLibrary(library); }
+    void beginImport(const FolderItem& item, ImportSource kind) override
     {
-        drops.setLibrary(library);
-        drops.beginImport = [this](const QVariant& source, qint64 kind) {
-            noted << QStringLiteral("import(%1,%2)").arg(kind).arg(QFileInfo(source.value<FolderItem>().path()).fileName());
-        };
-        drops.busy = [this] { return busy; };
-        drops.beep = [this] { noted << QStringLiteral("beep"); };
-        drops.importFurther = [this](const QList<FolderItem>& items) {
-            noted << QStringLiteral("further(%1)").arg(items.size());
-        };
+        noted << QStringLiteral("import(%1,%2)").arg(importSourceCode(kind)).arg(QFileInfo(item.path()).fileName());
     }
+    bool databaseBusy() override { return busy; }
+    void beep() override { noted << QStringLiteral("beep"); }
+    void importFurther(const QList<FolderItem>& items) override
+    {
+        noted << QStringLiteral("further(%1)").arg(items.size());
+    }
+
     QWidget window;
-    LibraryDropImport drops{&window};
+    LibraryDropImport drops{&window, *this};
     bool busy = false;
     QStringList noted;
 };

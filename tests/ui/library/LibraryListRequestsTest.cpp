@@ -12,8 +12,26 @@
 
 namespace {
 
-class LibraryListRequestsTest : public ::testing::Test {
+// The fixture is the requests' host: it counts the runs and notes the lists handed on.
+class LibraryListRequestsTest : public ::testing::Test, public LibraryListRequests::Host {
 protected:
+    void runBegins(qint64) override { ++begun; }
+    void runEnded(qint64, bool killed) override
+    {
+        ++ended;
+        killedRuns += killed ? 1 : 0;
+    }
+    void taskIdle() override {}
+    void libraryLoaded(const AppDatabaseTask::Outcome&) override {}
+    void showListBooks(const AppDatabaseTask::Outcome& outcome) override
+    {
+        QStringList titles;
+        for (const AppBookRef& book : outcome.books)
+            titles << book->label();
+        titles.sort();
+        shown << titles.join(u',');
+    }
+
     void SetUp() override
     {
         ASSERT_TRUE(root.isValid());
@@ -22,15 +40,7 @@ protected:
                                          false);
         requests = std::make_unique<LibraryListRequests>(&task);
         requests->setLibrary(library);
-        requests->beginHandler = [this](qint64) { ++begun; };
-        requests->endHandler = [this](qint64, bool killed) { ++ended; killedRuns += killed ? 1 : 0; };
-        requests->listHandler = [this](const AppDatabaseTask::Outcome& outcome) {
-            QStringList titles;
-            for (const AppBookRef& book : outcome.books)
-                titles << book->label();
-            titles.sort();
-            shown << titles.join(u',');
-        };
+        requests->setHost(this);
         requests->reportedHandler = [this](const AppDatabaseTask::Outcome&) { ++reported; };
     }
     bool idle() const { return task.activeTask() == AppDatabaseTask::none; }
@@ -102,16 +112,6 @@ TEST_F(LibraryListRequestsTest, AFailedBackupIsReportedOnceAndShowsNoBooks)
         << "a backup with no folder chosen names its missing folder";
     EXPECT_TRUE(shown.isEmpty());
     EXPECT_FALSE(requests->release()) << "an idle task stays the window's";
-}
-
-TEST_F(LibraryListRequestsTest, ImportedBooksAreHandedOverOnce)
-{
-    requests->handImport({7, 3});
-    EXPECT_EQ(requests->takeHandedImport(), (QList<qint64>{7, 3})) << "the ids, in their order";
-    EXPECT_TRUE(requests->takeHandedImport().isEmpty()) << "taken once";
-    requests->handImport({7});
-    requests->dropHandedImport();
-    EXPECT_TRUE(requests->takeHandedImport().isEmpty());
 }
 
 } // namespace

@@ -11,30 +11,34 @@
 
 namespace {
 
-// A command table whose every command says which it is.
-LibraryMenuState::Commands noting(QStringList& ran)
-{
-    LibraryMenuState::Commands c;
-    c.dispatch = [&ran](MenuItem& entry) {
-        ran << QStringLiteral("dispatch:") + entry.name;
+// A window whose every command says which it is.
+class NotingCommands final : public LibraryMenuState::Host {
+public:
+    explicit NotingCommands(QStringList& ran) : mRan(ran) {}
+    bool runMenuEntry(MenuItem& entry) override
+    {
+        mRan << QStringLiteral("dispatch:") + entry.name;
         return true;
-    };
-    c.organizeBy = [&ran](const QString& type) { ran << QStringLiteral("organizeBy:") + type; };
-    c.newCollectionFromSelection = [&ran] { ran << QStringLiteral("newCollection"); };
-    c.backup = [&ran] { ran << QStringLiteral("backup"); };
-    c.optimize = [&ran] { ran << QStringLiteral("optimize"); };
-    c.selectAll = [&ran] { ran << QStringLiteral("selectAll"); };
-    c.toggleWebServer = [&ran] { ran << QStringLiteral("webServer"); };
-    c.showView = [&ran](qint64 view) { ran << QStringLiteral("view:%1").arg(view); };
-    c.toggleDrawer = [&ran] { ran << QStringLiteral("drawer"); };
-    return c;
-}
+    }
+    void organizeBy(const QString& type) override { mRan << QStringLiteral("organizeBy:") + type; }
+    void newCollectionFromSelection() override { mRan << QStringLiteral("newCollection"); }
+    void backUp() override { mRan << QStringLiteral("backup"); }
+    void optimize() override { mRan << QStringLiteral("optimize"); }
+    void selectAll() override { mRan << QStringLiteral("selectAll"); }
+    void toggleWebServer() override { mRan << QStringLiteral("webServer"); }
+    void showView(qint64 view) override { mRan << QStringLiteral("view:%1").arg(view); }
+    void toggleDrawer() override { mRan << QStringLiteral("drawer"); }
+
+private:
+    QStringList& mRan;
+};
 
 TEST(LibraryMenuState, EachEntryRunsItsCommand)
 {
     QStringList ran;
     MenuHandlers handlers;
-    LibraryMenuState::bind(handlers, noting(ran));
+    NotingCommands commands(ran);
+    LibraryMenuState::bind(handlers, commands);
     EXPECT_EQ(handlers.names().size(), LibraryMenuState::entries().size());
     struct Row {
         const char* entry;
@@ -69,8 +73,10 @@ TEST(LibraryMenuState, EachEntryRunsItsCommand)
 
 TEST(LibraryMenuState, ThePassFollowsTheFactsWithoutBooks)
 {
+    QStringList ran;
+    NotingCommands commands(ran);
     MenuHandlers handlers;
-    LibraryMenuState::bind(handlers, {});               // tags the bar's entries as the application does
+    LibraryMenuState::bind(handlers, commands);         // tags the bar's entries as the application does
     MainMenuBar& bar = MainMenuBar::shared();
     const auto enabled = [&bar](const char* name) {
         const MenuItemRef item = bar.find(QString::fromLatin1(name));

@@ -71,8 +71,7 @@ private:
 class NotedChanges final : public LibraryBookEvents {
 public:
     NotedChanges(LibraryViewerWind* window, QStringList& calls)
-        : LibraryBookEvents(window, window->LibraryTeque(), window->ListResources(), window->floatingViews(),
-                            window->sideBar())
+        : LibraryBookEvents(window, window->LibraryTeque(), window->ListResources(), window->floatingViews())
         , mCalls(calls)
     {
     }
@@ -110,8 +109,9 @@ struct OrganizerRecord {
         LibraryListRequests* requests = window.listRequests();
         requests->askedHandler = [this](const AppDatabaseTask::Request&, const QString&) { ++requestsAsked; };
         requests->reportedHandler = [this](const AppDatabaseTask::Outcome&) { ++listsFinished; };
-        requests->beginHandler = [this, w = &window, shown = requests->beginHandler](qint64 task) {
-            shown(task);
+        auto* host = new RequestsHostStandIn(window);
+        host->begins = [this, w = &window, &shown = host->window()](qint64 task) {
+            shown.runBegins(task);
             if (auto* view = qobject_cast<ZNTProgressOpView*>(w->floatingViews().active(FloatingViews::progressView)))
                 overlayTexts << view->progInfo()->text();
         };
@@ -226,7 +226,7 @@ protected:
     // The imports the window's drops start, noted with whether its library was loaded then.
     void noteDrops(LibraryViewerWind* window)
     {
-        window->dropImport().beginImport = [window, &noted = record(window)](const QVariant&, qint64) {
+        (new DropsHostStandIn(*window))->begin = [window, &noted = record(window)](const FolderItem&, ImportSource) {
             noted.calls << QStringLiteral("dropped");
             noted.loadedWhenDropHandled = window->currentLibrary() != nullptr && window->databaseTask()->activeTask() == 0;
         };

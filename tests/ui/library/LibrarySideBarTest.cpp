@@ -19,8 +19,21 @@
 
 namespace {
 
-class LibrarySideBarTest : public ::testing::Test {
+// The fixture is the side bar's host: it notes what the side bar asks of its window.
+class LibrarySideBarTest : public ::testing::Test, public LibrarySideBar::Host {
 protected:
+    bool clearBooks(bool rowSelected) override
+    {
+        cleared << rowSelected;
+        return true;
+    }
+    void selectedBooks(std::function<void(const QList<AppBookRef>&)>) override {}
+    void organizeTypeChanged(const QString&) override {}
+    void showCollectionForm(const QList<AppBookCollectionRef>&, const QList<AppBookRef>&) override {}
+    void showContributorForm(const AppBookContributorRef&) override {}
+    void showRowCard(const QVariant& item, const QPoint&) override { cards << item; }
+    bool write(std::function<bool(AppDatabase&)>, std::function<void(bool, AppLibraryStatus::Code)>) override { return false; }
+
     void SetUp() override
     {
         ASSERT_TRUE(root.isValid());
@@ -58,12 +71,8 @@ protected:
         field = new ZNTSearchField(host.get());
         field->hide();
         sideBar = new LibrarySideBar({list, field, new ZNTButtonIconView(bottom), new ZNTButtonIconView(bottom), bottom},
-                                     requests.get(), host.get());
+                                     requests.get(), *this, host.get());
         sideBar->bind(library, readers.get());
-        sideBar->clearBooksHandler = [this](bool rowSelected) {
-            cleared << rowSelected;
-            return true;
-        };
         list->ensurePolished();                      // the fixed rows, as when the window opens
     }
     void TearDown() override
@@ -104,7 +113,8 @@ protected:
     ZNTSearchField* field = nullptr;
     LibrarySideBar* sideBar = nullptr;
     QList<qint64> asked;                             // the task codes asked, in order
-    QList<bool> cleared;                             // clearBooksHandler's calls
+    QList<bool> cleared;                             // clearBooks's calls
+    QVariantList cards;                              // the rows' cards shown
 };
 
 TEST_F(LibrarySideBarTest, RefillsShowTheTypeAndItsFilter)
@@ -166,14 +176,14 @@ TEST_F(LibrarySideBarTest, ASelectionAsksForItsBooksAndADeselectionForNone)
         ASSERT_TRUE(waitFor([&] { return task.activeTask() == AppDatabaseTask::none; }));
     }
 
-    // The ids of the books an import stored show on the Last Import row without a request.
-    QList<qint64> shown;
-    sideBar->showBookIDsHandler = [&shown](const QList<qint64>& ids) { shown = ids; };
+    // An import's end selects the Last Import row without a request (the
+    // window shows the ids the import named).
     asked.clear();
-    sideBar->showImported({12, 5});
-    EXPECT_EQ(shown, (QList<qint64>{12, 5}));
+    cleared.clear();
+    EXPECT_TRUE(sideBar->selectLastImport());
     EXPECT_EQ(list->rowText(list->listIndex()), QStringLiteral("Last Import"));
     EXPECT_TRUE(asked.isEmpty());
+    EXPECT_TRUE(cleared.isEmpty()) << "the window shows the books the import names";
     ASSERT_TRUE(waitFor([&] { return !sideBar->filling(); }));
 }
 
@@ -230,8 +240,6 @@ TEST_F(LibrarySideBarTest, ACollectionsRowIsReadAsItsEntryAndItsSummaryAsTheWhol
     const qint64 row = rowTitled(QStringLiteral("Saga"));
     ASSERT_GE(row, 0);
     EXPECT_EQ(list->rowUserData(row).metaType(), QMetaType::fromType<CollectionListEntry>());
-    QVariantList cards;
-    sideBar->cardHandler = [&cards](const QVariant& item, const QPoint&) { cards << item; };
     list->setListIndex(row);
     sideBar->rowCommand(QStringLiteral("info"));
     EXPECT_TRUE(cards.isEmpty()) << "not read on the interface thread";

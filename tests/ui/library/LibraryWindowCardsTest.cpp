@@ -134,9 +134,11 @@ public:
         , mDragged(dragged)
     {
     }
-    void showImportPane(const AppDatabaseRef&, qint64 kind, const QVariant& source, const QSize&) override
+    void showImportPane(const AppDatabaseRef&, ImportSource kind, const QVariant& source, const QSize&) override
     {
-        mCalls << QStringLiteral("import(%1,%2)").arg(kind).arg(QFileInfo(source.value<FolderItem>().path()).fileName());
+        mCalls << QStringLiteral("import(%1,%2)")
+                      .arg(importSourceCode(kind))
+                      .arg(QFileInfo(source.value<FolderItem>().path()).fileName());
     }
     void startDrag(QDrag* drag) override
     {
@@ -200,8 +202,9 @@ protected:
         notesByWindow.insert(window, &noted);
         window->testOnlySetForms(new NotedForms(window, window->floatingViews(), noted.calls));
         // A refused drop and the further items of a drop, noted.
-        window->dropImport().beep = [&noted] { noted.calls << QStringLiteral("beep"); };
-        window->dropImport().importFurther = [&noted](const QList<FolderItem>& items) {
+        auto* drops = new DropsHostStandIn(*window);
+        drops->beeped = [&noted] { noted.calls << QStringLiteral("beep"); };
+        drops->further = [&noted](const QList<FolderItem>& items) {
             noted.calls << QStringLiteral("further(%1)").arg(items.size());
         };
         window->testOnlySetBookOpenings(new NotedOpenings(window, noted.calls, noted.dragged));

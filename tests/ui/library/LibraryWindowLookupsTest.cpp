@@ -160,8 +160,14 @@ public:
     QStringList explanations;
 };
 
-class WindowLookups : public ::testing::Test {
+// The fixture is the look-ups' host where a test notes what they hand the import.
+class WindowLookups : public ::testing::Test, public LibraryLookups::Host {
 protected:
+    void importFound(const QVariantList& records, ImportSource kind) override
+    {
+        calls << QStringLiteral("import(%1)").arg(importSourceCode(kind));
+        imported = records;
+    }
     void SetUp() override
     {
         ASSERT_TRUE(root.isValid());
@@ -194,8 +200,8 @@ protected:
     {
         auto* window = new LibraryViewerWind(db);
         // The import a drop starts, noted.
-        window->dropImport().beginImport = [this, window](const QVariant& source, qint64) {
-            drops[window] << QStringLiteral("dropped(%1)").arg(QFileInfo(source.value<FolderItem>().path()).fileName());
+        (new DropsHostStandIn(*window))->begin = [this, window](const FolderItem& source, ImportSource) {
+            drops[window] << QStringLiteral("dropped(%1)").arg(QFileInfo(source.path()).fileName());
         };
         windows.append(window);
         window->setBounds(QRect(QPoint(0, 0), QSize(1000, 700)));
@@ -224,13 +230,10 @@ protected:
     {
         return window->menuHandlers().run(QString::fromLatin1(entry));
     }
-    // What the look-ups hand the import, noted in calls and imported.
+    // What the look-ups hand the import, noted in calls and imported (importFound).
     void noteImports(LibraryViewerWind* window)
     {
-        window->lookups().importFound = [this](const QVariantList& records, qint64 kind) {
-            calls << QStringLiteral("import(%1)").arg(kind);
-            imported = records;
-        };
+        window->lookups().setHost(this);
     }
     static QVariant identifiers(const QStringList& isbns)
     {

@@ -17,6 +17,7 @@
 #include "ui/library/LibraryCards.h"
 #include "ui/library/LibraryForms.h"
 #include "ui/library/LibraryBookActions.h"
+#include "ui/library/LibraryDropImport.h"
 #include "ui/library/LibraryViewerWind.h"
 #include "ui/shared/FloatingViews.h"
 #include "ui/shared/AppShell.h"
@@ -177,6 +178,60 @@ inline void deleteClosed()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
+
+// A host in front of a window's drop import (a child of the window): each
+// call goes to the hook set for it, else on to the window's own host.
+class DropsHostStandIn final : public QObject, public LibraryDropImport::Host {
+public:
+    explicit DropsHostStandIn(LibraryViewerWind& window) : QObject(&window), mWindow(window.dropImport().host())
+    {
+        window.dropImport().setHost(*this);
+    }
+    std::function<void(const FolderItem& item, ImportSource kind)> begin;
+    std::function<void()> beeped;
+    std::function<void(const QList<FolderItem>& items)> further;
+
+    void beginImport(const FolderItem& item, ImportSource kind) override
+    {
+        begin ? begin(item, kind) : mWindow.beginImport(item, kind);
+    }
+    bool databaseBusy() override { return mWindow.databaseBusy(); }
+    void beep() override { beeped ? beeped() : mWindow.beep(); }
+    void importFurther(const QList<FolderItem>& items) override
+    {
+        further ? further(items) : mWindow.importFurther(items);
+    }
+
+private:
+    LibraryDropImport::Host& mWindow;
+};
+
+// A host in front of a window's list requests (a child of the window): each
+// report goes to the hook set for it, else on to the window's own host.
+class RequestsHostStandIn final : public QObject, public LibraryListRequests::Host {
+public:
+    explicit RequestsHostStandIn(LibraryViewerWind& window)
+        : QObject(&window), mWindow(*window.listRequests()->host())
+    {
+        window.listRequests()->setHost(this);
+    }
+    std::function<void(qint64 task)> begins;
+    std::function<void(qint64 task, bool killed)> ended;
+    std::function<void(const AppDatabaseTask::Outcome& outcome)> listBooks;
+
+    void runBegins(qint64 task) override { begins ? begins(task) : mWindow.runBegins(task); }
+    void runEnded(qint64 task, bool killed) override { ended ? ended(task, killed) : mWindow.runEnded(task, killed); }
+    void taskIdle() override { mWindow.taskIdle(); }
+    void libraryLoaded(const AppDatabaseTask::Outcome& outcome) override { mWindow.libraryLoaded(outcome); }
+    void showListBooks(const AppDatabaseTask::Outcome& outcome) override
+    {
+        listBooks ? listBooks(outcome) : mWindow.showListBooks(outcome);
+    }
+    LibraryListRequests::Host& window() const { return mWindow; }
+
+private:
+    LibraryListRequests::Host& mWindow;
+};
 
 // A window's cards and forms whose entry points, where a hook is set, call
 // it instead of acting (install with testOnlySetCards / testOnlySetForms).

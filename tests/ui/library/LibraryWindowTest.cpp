@@ -74,6 +74,39 @@ namespace {
 
 using ZNTCoreNotificationLib::ZNTNotificationCenter;
 
+// The window's side-bar host with each refresh of the books shown noted.
+class NotingSideBarHost final : public LibrarySideBar::Host {
+public:
+    NotingSideBarHost(LibrarySideBar::Host& window, QStringList& calls) : mWindow(window), mCalls(calls) {}
+    bool clearBooks(bool rowSelected) override
+    {
+        mCalls << QStringLiteral("refresh");
+        return mWindow.clearBooks(rowSelected);
+    }
+    void selectedBooks(std::function<void(const QList<AppBookRef>&)> done) override
+    {
+        mWindow.selectedBooks(std::move(done));
+    }
+    void organizeTypeChanged(const QString& type) override { mWindow.organizeTypeChanged(type); }
+    void showCollectionForm(const QList<AppBookCollectionRef>& collections, const QList<AppBookRef>& books) override
+    {
+        mWindow.showCollectionForm(collections, books);
+    }
+    void showContributorForm(const AppBookContributorRef& contributor) override
+    {
+        mWindow.showContributorForm(contributor);
+    }
+    void showRowCard(const QVariant& item, const QPoint& point) override { mWindow.showRowCard(item, point); }
+    bool write(std::function<bool(AppDatabase&)> write, std::function<void(bool, AppLibraryStatus::Code)> done) override
+    {
+        return mWindow.write(std::move(write), std::move(done));
+    }
+
+private:
+    LibrarySideBar::Host& mWindow;
+    QStringList& mCalls;
+};
+
 // What a window was asked to do, recorded instead of done. It outlives its
 // window (the fixture keeps it), so what was recorded is still there once
 // the window is deleted.
@@ -88,6 +121,7 @@ struct WindowRecord {
     QList<AppDatabaseTask::Request> requests;       // asked of the task, in order
     QList<QList<AppBookRef>> forms;
     std::optional<QPoint> popAnchor;
+    std::unique_ptr<NotingSideBarHost> sideBarHost;  // in front of the window's
     std::function<void(const AppDatabaseTask::Outcome&)> listArrived;
 
     // Records the requests asked of the task, each refresh of the books
@@ -96,10 +130,8 @@ struct WindowRecord {
     // instead of handled.
     void watchRequests(LibraryViewerWind& window)
     {
-        window.sideBar()->clearBooksHandler = [this, clear = window.sideBar()->clearBooksHandler](bool rowSelected) {
-            calls << QStringLiteral("refresh");
-            return clear(rowSelected);
-        };
+        sideBarHost = std::make_unique<NotingSideBarHost>(window.sideBar()->host(), calls);
+        window.sideBar()->setHost(*sideBarHost);
         window.ListOrganizer()->changeHandler = [this, change = window.ListOrganizer()->changeHandler] {
             calls << QStringLiteral("organizerChange");
             change();
@@ -109,16 +141,19 @@ struct WindowRecord {
             calls << QStringLiteral("task(%1)").arg(AppDatabaseTask::taskType(request));
             requests << request;
         };
-        r->listHandler = [this](const AppDatabaseTask::Outcome& outcome) {
+        r->reportedHandler = [this](const AppDatabaseTask::Outcome&) { calls << QStringLiteral("listFinished"); };
+        // A list's books go to listArrived instead of the views, a kill is
+        // recorded instead of handled.
+        auto* host = new RequestsHostStandIn(window);
+        host->listBooks = [this](const AppDatabaseTask::Outcome& outcome) {
             if (listArrived)
                 listArrived(outcome);
         };
-        r->reportedHandler = [this](const AppDatabaseTask::Outcome&) { calls << QStringLiteral("listFinished"); };
-        r->endHandler = [this, end = r->endHandler](qint64 task, bool killed) {
+        host->ended = [this, &end = host->window()](qint64 task, bool killed) {
             if (killed)
                 calls << QStringLiteral("taskKilled");
             else
-                end(task, false);
+                end.runEnded(task, false);
         };
     }
 
