@@ -159,6 +159,26 @@ std::optional<QByteArray> fileBytes(const FolderItem& file)
     return bytes;
 }
 
+// The packing of one list: each element escaped, joined by separator.
+QString packList(const QStringList& elements, QChar separator)
+{
+    QStringList pieces;
+    pieces.reserve(elements.size());
+    for (const QString& element : elements)
+        pieces.append(escaped(element, QString(separator)));
+    return pieces.join(separator);
+}
+
+QStringList unpackList(const QString& text, QChar separator)
+{
+    if (text.isEmpty())
+        return {};
+    QStringList elements = splitUnescaped(text, separator);
+    for (QString& element : elements)
+        element = unescaped(element);
+    return elements;
+}
+
 } // namespace
 
 DBResourceForImport::DBResourceForImport(const QString& title)
@@ -343,25 +363,6 @@ void DBResourceForImport::setFile(const FolderItem& file)
 }
 
 // ---- Packed lists
-
-QString DBResourceForImport::packList(const QStringList& elements, QChar separator)
-{
-    QStringList pieces;
-    pieces.reserve(elements.size());
-    for (const QString& element : elements)
-        pieces.append(escaped(element, QString(separator)));
-    return pieces.join(separator);
-}
-
-QStringList DBResourceForImport::unpackList(const QString& text, QChar separator)
-{
-    if (text.isEmpty())
-        return {};
-    QStringList elements = splitUnescaped(text, separator);
-    for (QString& element : elements)
-        element = unescaped(element);
-    return elements;
-}
 
 QStringList DBResourceForImport::authors() const { return unpackList(pp_text(kAuthors), kAuthorSeparator); }
 void DBResourceForImport::setAuthors(const QStringList& authors) { p_set(kAuthors, packList(authors, kAuthorSeparator)); }

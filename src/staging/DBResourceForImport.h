@@ -249,9 +249,6 @@ public:
     // Citation data, or a type whose code is one of the academic types.
     static bool isResourceAccademicWork(const DBResourceForImportRef& item);
 
-    // The packing of one list (exposed for the session database's search and tests).
-    static QString packList(const QStringList& elements, QChar separator);
-    static QStringList unpackList(const QString& text, QChar separator);
 
 protected:
     ZNTObjectRef p_clone() const override;           // the row copied (bytes included), no reviews, no caches
