@@ -104,7 +104,7 @@ Timed embeddedResults(BookFormView& form)
         }
     } watch;
     LoopGapMeter meter;
-    AppRemoteMDSearchTimer* timer = form.TimerMDWebSearch();
+    AppRemoteMDSearchTimer* timer = form.controls().TimerMDWebSearch;
     const auto completed = timer->completedHandler;
     timer->completedHandler = [&](qint64 found) {
         meter.start();
@@ -183,7 +183,7 @@ int main(int argc, char** argv)
     ok = runEventsUntil([&] { return !form->workPending(); }, 60000) && ok;
     const double lists = msSince(clock);
     std::printf("open: filled %.1f ms, choice lists and cover %.1f ms (%d authors offered)\n", opened, lists,
-                form->ComboAuthors()->count());
+                form->controls().ComboAuthors->count());
 
     // Step to the next book 50 times.
     phases.append({"step", meter.elapsed()});
@@ -217,18 +217,18 @@ int main(int argc, char** argv)
 
     // Save with every field edited.
     phases.append({"save", meter.elapsed()});
-    form->TextTitle()->setText(QStringLiteral("The Edited Book"));
-    form->TextTitleSort()->clear();
-    form->TextSource()->setText(QStringLiteral("bench"));
-    form->ComboAuthors()->setEditText(QStringLiteral("Ann Lee;Bo Chen"));
-    form->ComboPublisher()->setEditText(QStringLiteral("Quay Press"));
-    form->ComboGenre()->setEditText(QStringLiteral("Poetry"));
-    form->ComboCollection()->setEditText(QStringLiteral("Harbour Lights"));
-    form->CollectionIndex()->setValue(3);
-    form->BookRating()->setValue(4);
-    form->ListKeywords()->rows()->addRow({QStringLiteral("edited")});
-    form->ListNotes()->rows()->addRow({QStringLiteral("a note")});
-    form->ListIdentifiers()->rows()->addRow({QStringLiteral("isbn:9780441013593")});
+    form->controls().TextTitle->setText(QStringLiteral("The Edited Book"));
+    form->controls().TextTitleSort->clear();
+    form->controls().TextSource->setText(QStringLiteral("bench"));
+    form->controls().ComboAuthors->setEditText(QStringLiteral("Ann Lee;Bo Chen"));
+    form->controls().ComboPublisher->setEditText(QStringLiteral("Quay Press"));
+    form->controls().ComboGenre->setEditText(QStringLiteral("Poetry"));
+    form->controls().ComboCollection->setEditText(QStringLiteral("Harbour Lights"));
+    form->controls().CollectionIndex->setValue(3);
+    form->controls().BookRating->setValue(4);
+    form->controls().ListKeywords->rows()->addRow({QStringLiteral("edited")});
+    form->controls().ListNotes->rows()->addRow({QStringLiteral("a note")});
+    form->controls().ListIdentifiers->rows()->addRow({QStringLiteral("isbn:9780441013593")});
     clock.restart();
     form->p_doUpdate(true);
     ok = runEventsUntil([&] { return !form->workPending(); }, 20000) && ok;
@@ -248,7 +248,7 @@ int main(int argc, char** argv)
     combined->show();
     const double openedMany = msSince(clock);
     ok = runEventsUntil([&] { return !combined->workPending(); }, 60000) && ok;
-    combined->ListKeywords()->rows()->addRow({QStringLiteral("every one")});
+    combined->controls().ListKeywords->rows()->addRow({QStringLiteral("every one")});
     phases.append({"1,000 save", meter.elapsed()});
     clock.restart();
     combined->p_doUpdate(true);
@@ -323,8 +323,8 @@ int main(int argc, char** argv)
     searching->testOnlyUseSearch(std::move(search));
     double abortMs = -1;
     QElapsedTimer abortClock;
-    const auto completed = searching->TimerMDWebSearch()->completedHandler;
-    searching->TimerMDWebSearch()->completedHandler = [&](qint64 found) {
+    const auto completed = searching->controls().TimerMDWebSearch->completedHandler;
+    searching->controls().TimerMDWebSearch->completedHandler = [&](qint64 found) {
         abortMs = msSince(abortClock);
         completed(found);
     };

@@ -80,7 +80,7 @@ Figures walkSelection(BooksImportView& pane, const QList<int>& rows)
     Figures figures;
     LoopGapMeter gaps;
     gaps.start();
-    ZNTCoreList* list = pane.ListImport();
+    ZNTCoreList* list = pane.controls().list;
     for (const int row : rows) {
         const DBResourceForImportRef item = pane.itemAt(row);
         QElapsedTimer clock;
@@ -179,7 +179,7 @@ private:
 // Selects row alone and waits for the form to show it.
 bool showRow(BooksImportView& pane, int row)
 {
-    ZNTCoreList* list = pane.ListImport();
+    ZNTCoreList* list = pane.controls().list;
     const DBResourceForImportRef item = pane.itemAt(row);
     list->selectionModel()->setCurrentIndex(list->model()->index(row, 0),
                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
@@ -197,7 +197,7 @@ int stagePdf(BooksImportView& pane, const QString& path, const QString& uid)
     item->setFilesList({FolderItem(path)});
     item->setLoaded(true);
     pane.p_threadItemFound(item);
-    const int row = int(pane.ListImport()->count()) - 1;
+    const int row = int(pane.controls().list->count()) - 1;
     if (row < 0 || pane.itemAt(row) != item || !showRow(pane, row))
         return -1;
     return row;
@@ -366,7 +366,7 @@ int main(int argc, char** argv)
         std::printf("the pane did not list the books\n");
         return 1;
     }
-    const int count = int(pane->ListImport()->count());
+    const int count = int(pane->controls().list->count());
     std::printf("import_form_bench: %d staged books listed\n", count);
 
     // The first change makes the form and slides it in.
@@ -383,7 +383,7 @@ int main(int argc, char** argv)
     QList<int> unread;
     for (int i = 0; i < 30; ++i) {
         const int row = int((qint64(i) * 4111 + 17) % count);
-        if (row == pane->ListImport()->activeItemIndex())
+        if (row == pane->controls().list->activeItemIndex())
             continue;
         pane->itemAt(row)->setLoaded(false);
         unread.append(row);

@@ -145,7 +145,7 @@ PaneRun runPane(const AppDatabaseRef& library, qint64 location, const QString& s
         return run;
     }
     run.listedMs = gaps.elapsed();
-    run.listed = int(pane->ListImport()->count());
+    run.listed = int(pane->controls().list->count());
     run.problems = pane->lastProblems();
 
     LoopGapMeter importing;
@@ -153,17 +153,17 @@ PaneRun runPane(const AppDatabaseRef& library, qint64 location, const QString& s
     importing.start();
     run.timeline = std::make_shared<ImportTimeline>();
     run.timeline->start();
-    for (QAction* action : pane->importMenu()->actions()) {
+    for (QAction* action : pane->controls().importMenu->actions()) {
         if (action->data().toString() == QLatin1String("import"))
-            pane->ZNTButtonImport()->actionHandler(action);
+            pane->controls().importButton->actionHandler(action);
     }
     bool stopped = false;
     qint64 stopPressed = -1;
     const auto imported = [&] {
-        if (stopAfter > 0 && !stopped && pane && pane->progressView()
-            && pane->progressView()->progressValue() >= stopAfter) {
+        if (stopAfter > 0 && !stopped && pane && pane->controls().progress
+            && pane->controls().progress->progressValue() >= stopAfter) {
             stopped = true;
-            run.shownAtStop = int(pane->progressView()->progressValue());
+            run.shownAtStop = int(pane->controls().progress->progressValue());
             stopPressed = gaps.elapsed();
             pane->stopTask();
         }
@@ -184,7 +184,7 @@ PaneRun runPane(const AppDatabaseRef& library, qint64 location, const QString& s
     LoopGapMeter closing;
     closing.start();
     if (pane && !pane->isClosed()) {
-        run.left = int(pane->ListImport()->count());
+        run.left = int(pane->controls().list->count());
         run.problems += pane->lastProblems();
         pane->window()->close();
     }
@@ -223,7 +223,7 @@ CloseRun closeListedPane(const AppDatabaseRef& library, qint64 location, const Q
     const auto listed = [&] { return !pane || pane->isClosed() || (pane->tasksEnded() >= 1 && !pane->isTaskRunning()); };
     if (!runEventsUntil(listed, 3'600'000) || !pane || pane->isClosed())
         return run;
-    run.rows = int(pane->ListImport()->count());
+    run.rows = int(pane->controls().list->count());
     LoopGapMeter gaps;
     gaps.start();
     pane->window()->close();
@@ -493,7 +493,7 @@ ListingRun listFolder(const AppDatabaseRef& library, const QString& sources)
     QTimer look;
     QPointer<BooksImportView> pane;
     QObject::connect(&look, &QTimer::timeout, [&] {
-        ZNTProgressOpView* progress = pane ? pane->progressView() : nullptr;
+        ZNTProgressOpView* progress = pane ? pane->controls().progress : nullptr;
         if (!progress)
             return;
         const QString text = progress->progInfo()->text();
@@ -523,7 +523,7 @@ ListingRun listFolder(const AppDatabaseRef& library, const QString& sources)
     run.longestGapMs = gaps.stop();
     run.longestGapOwnMs = gaps.longestOwn();
     if (pane && !pane->isClosed()) {
-        run.rows = int(pane->ListImport()->count());
+        run.rows = int(pane->controls().list->count());
         run.problems = int(pane->lastProblems().size());
         pane->window()->close();
     }

@@ -253,9 +253,9 @@ int main(int argc, char** argv)
                     open.interfaceCpu, open.progressSeen ? "shown" : "never shown");
         if (form)
             std::printf("open: %d keywords, %d notes, type \"%s\", rating %s\n",
-                        int(form->ListKeywords()->rows()->rowCount()), int(form->ListNotes()->rows()->rowCount()),
-                        qPrintable(form->ComboType()->currentText()),
-                        form->BookRating()->showsValue() ? qPrintable(QString::number(form->BookRating()->value()))
+                        int(form->controls().ListKeywords->rows()->rowCount()), int(form->controls().ListNotes->rows()->rowCount()),
+                        qPrintable(form->controls().ComboType->currentText()),
+                        form->controls().BookRating->showsValue() ? qPrintable(QString::number(form->controls().BookRating->value()))
                                                          : "differs");
         if (form)
             form->p_dismiss();
@@ -342,7 +342,7 @@ int main(int argc, char** argv)
     bool haltWhole = false;
     if (saveWaitS > 0) {
         if (BookFormView* form = openFilled()) {
-            form->ListKeywords()->rows()->addRow({keyword});
+            form->controls().ListKeywords->rows()->addRow({keyword});
             LoopGapMeter gaps;
             gaps.start();
             form->p_doUpdate(true);
@@ -386,7 +386,7 @@ int main(int argc, char** argv)
         if (BookFormView* form = openFilled()) {
             // The halt left the keyword on some books: the form shows it; a
             // second keyword goes to every book.
-            form->ListKeywords()->rows()->addRow({keyword + QStringLiteral("-all")});
+            form->controls().ListKeywords->rows()->addRow({keyword + QStringLiteral("-all")});
             LoopGapMeter gaps;
             gaps.noteHoldsOver(30);
             const double cpu0 = processCpuMs();

@@ -9,8 +9,6 @@
 #include "database/records/RecordValues.h"
 #include "ebook/record/BookFormatTable.h"
 #include "model/book/AppModelEnvironment.h"
-#include "webservices/cloud/ZNTDropboxFolderitemV2.h"
-#include "webservices/cloud/ZNTGoogleFolderitem.h"
 
 #include <QFile>
 #include <QUrl>
@@ -159,6 +157,26 @@ std::optional<QByteArray> fileBytes(const FolderItem& file)
     if (bytes.isEmpty())
         return std::nullopt;
     return bytes;
+}
+
+// The packing of one list: each element escaped, joined by separator.
+QString packList(const QStringList& elements, QChar separator)
+{
+    QStringList pieces;
+    pieces.reserve(elements.size());
+    for (const QString& element : elements)
+        pieces.append(escaped(element, QString(separator)));
+    return pieces.join(separator);
+}
+
+QStringList unpackList(const QString& text, QChar separator)
+{
+    if (text.isEmpty())
+        return {};
+    QStringList elements = splitUnescaped(text, separator);
+    for (QString& element : elements)
+        element = unescaped(element);
+    return elements;
 }
 
 } // namespace
@@ -345,25 +363,6 @@ void DBResourceForImport::setFile(const FolderItem& file)
 }
 
 // ---- Packed lists
-
-QString DBResourceForImport::packList(const QStringList& elements, QChar separator)
-{
-    QStringList pieces;
-    pieces.reserve(elements.size());
-    for (const QString& element : elements)
-        pieces.append(escaped(element, QString(separator)));
-    return pieces.join(separator);
-}
-
-QStringList DBResourceForImport::unpackList(const QString& text, QChar separator)
-{
-    if (text.isEmpty())
-        return {};
-    QStringList elements = splitUnescaped(text, separator);
-    for (QString& element : elements)
-        element = unescaped(element);
-    return elements;
-}
 
 QStringList DBResourceForImport::authors() const { return unpackList(pp_text(kAuthors), kAuthorSeparator); }
 void DBResourceForImport::setAuthors(const QStringList& authors) { p_set(kAuthors, packList(authors, kAuthorSeparator)); }
@@ -775,78 +774,6 @@ DBResourceForImportRef DBResourceForImport::createWithAppBook(const AppBookRef& 
         copies.append(AppBook::fileForFormat(format, libraryFolder));
     item->setFilesLocalizedList(copies);
     return item;
-}
-
-DBResourceForImportRef DBResourceForImport::createWithCloudItem(const ZNTWebServicesCoreLib::ZNTWSFolderitemRef& item)
-{
-    if (!item || !item->isValid())
-        return nullptr;
-    // Shown as it will be saved: no character of the listing's name can
-    // disguise what the file is.
-    const QString name = item->localName();
-    auto staged = std::make_shared<DBResourceForImport>(name.section(u'.', 0, 0));
-    if (const auto* drive = dynamic_cast<const ZNTGoogleServicesLib::ZNTGoogleFolderitem*>(item.get())) {
-        staged->setMetadataSourceType(kGoogleDrive);
-        staged->setSynopsis(drive->description());
-    } else if (dynamic_cast<const ZNTDropBoxLib::ZNTDropboxFolderitemV2*>(item.get())) {
-        staged->setMetadataSourceType(kDropbox);
-    }
-    staged->setUrls({cloudEntry({item->locationID(), item->lengthDescription(), name})});
-    return staged;
-}
-
-namespace {
-
-QString cloudPart(QString text)
-{
-    return text.replace(u'%', QLatin1String("%25")).replace(u'#', QLatin1String("%23"));
-}
-
-QString cloudPartRead(const QString& text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QStringView three = QStringView(text).mid(i, 3);
-        if (three == QLatin1String("%23") || three == QLatin1String("%25")) {
-            out += three == QLatin1String("%23") ? u'#' : u'%';
-            i += 2;
-        } else {
-            out += text.at(i);
-        }
-    }
-    return out;
-}
-
-} // namespace
-
-QString DBResourceForImport::cloudEntry(const CloudLocation& location)
-{
-    return cloudPart(location.locationID) + u'#' + location.size + u'#' + cloudPart(location.name);
-}
-
-std::optional<DBResourceForImport::CloudLocation> DBResourceForImport::cloudLocation(const QString& entry)
-{
-    if (startsWithText(entry, QLatin1String("file:")))
-        return std::nullopt;
-    const QStringList parts = entry.split(u'#');
-    if (parts.size() < 2)
-        return std::nullopt;
-    // Entries written before the escaping may hold more "#": the middle
-    // one is the size, the rest the name.
-    return CloudLocation{cloudPartRead(parts.at(0)), parts.at(1), cloudPartRead(parts.mid(2).join(u'#'))};
-}
-
-QList<DBResourceForImport::CloudLocation> DBResourceForImport::cloudLocations() const
-{
-    QList<CloudLocation> locations;
-    if (!pp_isCloudItem())
-        return locations;
-    for (const QString& url : urls()) {
-        if (const auto location = cloudLocation(url))
-            locations.append(*location);
-    }
-    return locations;
 }
 
 DBResourceForImportRef DBResourceForImport::createWithBook(const ZNTEBookLib::ZNTEBookRef& record)

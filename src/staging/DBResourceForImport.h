@@ -43,7 +43,6 @@
 #include "ebook/record/PublicationDate.h"
 #include "ebook/record/ZNTEBook.h"
 #include "model/book/AppBook.h"
-#include "webservices/core/ZNTWSFolderitem.h"
 
 #include <QByteArray>
 #include <QList>
@@ -220,27 +219,8 @@ public:
     // documents folder, as AppBook::fileForFormat has it).
     static DBResourceForImportRef createWithAppBook(const AppBookRef& book, const FolderItem& libraryFolder = FolderItem());
     static DBResourceForImportRef createWithBook(const ZNTEBookLib::ZNTEBookRef& record); // the same
-    // A staged cloud file: the title is the name up to its first "."
-    // ("Untitled" when that is empty), the marker "GOOGLE_DRIVE" (with the
-    // file's description as synopsis) or "DROPBOX", and one "urlpath"
-    // entry "location#size#name" (cloudEntry). None for none or an
-    // invalid record; a record of another store gets no marker and so no
-    // entry.
-    static DBResourceForImportRef createWithCloudItem(const ZNTWebServicesCoreLib::ZNTWSFolderitemRef& item);
+    // (A staged cloud file: ImportCloudItem.)
 
-    // A cloud entry's three parts. "#" inside a part is written "%23" and
-    // "%" "%25", so an entry always splits into three and reads back whole
-    // (a Dropbox path may hold "#").
-    struct CloudLocation {
-        QString locationID;
-        QString size;                                // as shown ("1.20 Mb"); may be empty
-        QString name;
-    };
-    static QString cloudEntry(const CloudLocation& location);
-    // None for an entry that is no cloud entry (fewer than two parts).
-    static std::optional<CloudLocation> cloudLocation(const QString& entry);
-    // The cloud entries of "urlpath", read (a merged row holds several).
-    QList<CloudLocation> cloudLocations() const;
     // Reads the first file once (its metadata and cover) and refills the item
     // from it; nothing when loaded or when the file gives no book.
     void loadBook();
@@ -269,9 +249,6 @@ public:
     // Citation data, or a type whose code is one of the academic types.
     static bool isResourceAccademicWork(const DBResourceForImportRef& item);
 
-    // The packing of one list (exposed for the session database's search and tests).
-    static QString packList(const QStringList& elements, QChar separator);
-    static QStringList unpackList(const QString& text, QChar separator);
 
 protected:
     ZNTObjectRef p_clone() const override;           // the row copied (bytes included), no reviews, no caches

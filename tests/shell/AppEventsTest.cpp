@@ -939,10 +939,10 @@ TEST_F(EventsFixture, FurtherDroppedFilesJoinThePaneOverTheirWindow)
     const bool listed = QTest::qWaitFor([&] {
         if (pane)
             problems = pane->lastProblems();
-        return !pane || (!pane->isTaskRunning() && pane->ListImport()->count() == 3);
+        return !pane || (!pane->isTaskRunning() && pane->controls().list->count() == 3);
     }, 20000);
     ASSERT_TRUE(pane) << "the pane closed: " << problems.join(u'\n').toStdString();
-    ASSERT_TRUE(listed) << pane->ListImport()->count() << " rows";
+    ASSERT_TRUE(listed) << pane->controls().list->count() << " rows";
 
     // Another library's window has no pane: its drop is not taken by this one.
     LibraryViewerWind* other = openLibrary(QStringLiteral("Other"));
@@ -964,7 +964,7 @@ TEST_F(EventsFixture, TheImportPanesSheetIsTitled)
     const QPointer<BooksImportView> pane = window->findChild<BooksImportView*>();
     ASSERT_TRUE(pane);
     EXPECT_EQ(pane->window()->windowTitle(), QStringLiteral("Import Books"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane || (!pane->isTaskRunning() && pane->ListImport()->count() == 1); },
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane || (!pane->isTaskRunning() && pane->controls().list->count() == 1); },
                                 20000));
     ASSERT_TRUE(pane);
     saveScreenshot(pane->window(), QStringLiteral("m2-import-pane-sheet"));
@@ -1000,7 +1000,7 @@ TEST_F(EventsFixture, TheDuplicatesManagerStoresEveryTickedBookOrSaysWhyNot)
             if (shown->isVisible())
                 pane = shown;
         ASSERT_TRUE(pane);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !pane || (!pane->isTaskRunning() && pane->ListImport()->count() == n); },
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !pane || (!pane->isTaskRunning() && pane->controls().list->count() == n); },
                                     20000));
         ASSERT_TRUE(pane);
         pane->p_doImport(false);

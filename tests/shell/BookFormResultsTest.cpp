@@ -50,7 +50,7 @@ TEST(BookFormResults, AFoundBookDoubleClickedFillsTheFormAndIsSavedWithWhatWasTy
     search->setAdapters(recorder.adaptersFor(*search));
     form->testOnlyUseSearch(std::move(search));
 
-    form->TextSource()->setText(QStringLiteral("Shelf 4"));      // typed, not saved
+    form->controls().TextSource->setText(QStringLiteral("Shelf 4"));      // typed, not saved
     form->p_webSearch(2, true);
     QPointer<WebServiceMetadataView> pane;
     ASSERT_TRUE(settle([&] { return (pane = host.findChild<WebServiceMetadataView*>()) && pane->isVisible(); }));
@@ -63,9 +63,9 @@ TEST(BookFormResults, AFoundBookDoubleClickedFillsTheFormAndIsSavedWithWhatWasTy
     ASSERT_TRUE(pane->ListResults()->doubleClickHandler);
     pane->ListResults()->doubleClickHandler();
     ASSERT_TRUE(settle([&] { return !pane; }));
-    EXPECT_EQ(form->TextTitle()->text(), QStringLiteral("Dune Messiah"));
-    EXPECT_EQ(form->ComboPublisher()->currentText(), QStringLiteral("Ace Books"));
-    EXPECT_EQ(form->TextSource()->text(), QStringLiteral("Shelf 4")) << "what was typed before the search";
+    EXPECT_EQ(form->controls().TextTitle->text(), QStringLiteral("Dune Messiah"));
+    EXPECT_EQ(form->controls().ComboPublisher->currentText(), QStringLiteral("Ace Books"));
+    EXPECT_EQ(form->controls().TextSource->text(), QStringLiteral("Shelf 4")) << "what was typed before the search";
 
     form->p_doUpdate(true);
     ASSERT_TRUE(settle([&] { return !form->workPending(); }));

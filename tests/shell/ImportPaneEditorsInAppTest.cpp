@@ -43,8 +43,8 @@ TEST_F(ImportPaneInApp, ItsPopoverEditorsWriteIntoTheShownItem)
     item->setUid(QStringLiteral("u-phonons"));
     item->setLoaded(true);
     pane->p_threadItemFound(item);
-    ASSERT_EQ(pane->ListImport()->count(), 1);
-    pane->ListImport()->setSelected(0, true);
+    ASSERT_EQ(pane->controls().list->count(), 1);
+    pane->controls().list->setSelected(0, true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return pane->bookForm() && pane->bookForm()->book() && !pane->isTransitioning(); }, 20000));
     const DBResourceForImportRef shown = pane->bookForm()->book();
 

@@ -51,7 +51,7 @@ public:
         mPane = new BooksImportView(window.currentLibrary(), &mHost);
         for (const AppBookRef& book : books)
             mPane->p_threadItemFound(AppImportStaging::itemForBook(book));
-        ASSERT_EQ(mPane->ListImport()->count(), books.size());
+        ASSERT_EQ(mPane->controls().list->count(), books.size());
         mPane->p_doImport(false);
     }
     void stop() override { mPane->stopTask(); }

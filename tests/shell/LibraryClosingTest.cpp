@@ -36,7 +36,7 @@ protected:
         QPointer<BooksImportView> pane = window->findChild<BooksImportView*>();
         ASSERT_TRUE(pane);
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return !pane || (!pane->isTaskRunning() && pane->ListImport()->count() == count); }, 20000));
+            [&] { return !pane || (!pane->isTaskRunning() && pane->controls().list->count() == count); }, 20000));
         ASSERT_TRUE(pane);
         pane->p_doImport(false);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !pane || pane->isClosed(); }, 60000));

@@ -131,7 +131,7 @@ TEST_F(WebLookupsInApp, BooksFoundByIdentifierOpenTheImportPaneAndImportStoresTh
 {
     postIsbn();
     BooksImportView* pane = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (pane = openPane()) && pane->ListImport()->count() == 1; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (pane = openPane()) && pane->controls().list->count() == 1; }, 20000));
     EXPECT_TRUE(answerer->alertMessages().isEmpty());
     saveScreenshot(pane->window(), QStringLiteral("lookups-import-pane"));
     pane->p_doImport(false);

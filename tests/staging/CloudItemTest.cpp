@@ -1,6 +1,7 @@
 // Staged rows of cloud files: what a Dropbox or Drive record gives, and
 // the location entry written and read back whole whatever its id holds.
 #include "staging/DBResourceForImport.h"
+#include "staging/ImportCloudItem.h"
 
 #include "webservices/cloud/ZNTDropboxFolderitemV2.h"
 #include "webservices/cloud/ZNTGoogleFolderitem.h"
@@ -82,7 +83,7 @@ TEST(CloudItem, ARecordGivesItsTitleMarkerAndOneEntry)
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
-        const DBResourceForImportRef staged = DBResourceForImport::createWithCloudItem(r.record);
+        const DBResourceForImportRef staged = ImportCloudItem::staged(r.record);
         ASSERT_TRUE(staged);
         EXPECT_EQ(staged->title(), r.title);
         EXPECT_EQ(staged->metadataSourceType(), r.marker);
@@ -91,8 +92,8 @@ TEST(CloudItem, ARecordGivesItsTitleMarkerAndOneEntry)
         EXPECT_FALSE(staged->uid().isEmpty());
         EXPECT_EQ(staged->rating(), 0.0);
     }
-    EXPECT_FALSE(DBResourceForImport::createWithCloudItem(nullptr));
-    EXPECT_FALSE(DBResourceForImport::createWithCloudItem(std::make_shared<ZNTDropBoxLib::ZNTDropboxFolderitemV2>(JsonItem::parse(R"({".tag":"file","path_lower":"/a.epub"})"))))
+    EXPECT_FALSE(ImportCloudItem::staged(nullptr));
+    EXPECT_FALSE(ImportCloudItem::staged(std::make_shared<ZNTDropBoxLib::ZNTDropboxFolderitemV2>(JsonItem::parse(R"({".tag":"file","path_lower":"/a.epub"})"))))
         << "a Dropbox record without an id is not valid";
 }
 
@@ -110,28 +111,28 @@ TEST(CloudItem, AnEntryAlwaysSplitsIntoItsThreeParts)
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         const DBResourceForImportRef staged =
-            DBResourceForImport::createWithCloudItem(dropboxFile(r.path, QStringLiteral("10 bytes")));
+            ImportCloudItem::staged(dropboxFile(r.path, QStringLiteral("10 bytes")));
         ASSERT_TRUE(staged);
-        const QList<DBResourceForImport::CloudLocation> read = staged->cloudLocations();
+        const QList<ImportCloudItem::Location> read = ImportCloudItem::locations(*staged);
         ASSERT_EQ(read.size(), 1);
         EXPECT_EQ(read.first().locationID, r.path);
         EXPECT_EQ(read.first().size, QStringLiteral("10 bytes"));
         EXPECT_EQ(read.first().name, r.path.section(u'/', -1));
         EXPECT_EQ(staged->urls().first().count(u'#'), 2);
     }
-    EXPECT_FALSE(DBResourceForImport::cloudLocation(QStringLiteral("no-hash-here")));
-    EXPECT_FALSE(DBResourceForImport::cloudLocation(QStringLiteral("file:///a%23b.epub")));
+    EXPECT_FALSE(ImportCloudItem::location(QStringLiteral("no-hash-here")));
+    EXPECT_FALSE(ImportCloudItem::location(QStringLiteral("file:///a%23b.epub")));
 }
 
 TEST(CloudItem, MergedCloudRowsKeepEveryRemoteFile)
 {
-    const DBResourceForImportRef first = DBResourceForImport::createWithCloudItem(
+    const DBResourceForImportRef first = ImportCloudItem::staged(
         dropboxFile(QStringLiteral("/dune.epub"), QStringLiteral("1 Kb")));
-    const DBResourceForImportRef second = DBResourceForImport::createWithCloudItem(
+    const DBResourceForImportRef second = ImportCloudItem::staged(
         dropboxFile(QStringLiteral("/dune.pdf"), QStringLiteral("2 Kb")));
     first->merge(*second);
     QStringList ids;
-    for (const auto& location : first->cloudLocations())
+    for (const auto& location : ImportCloudItem::locations(*first))
         ids.append(location.locationID);
     EXPECT_EQ(ids, (QStringList{"/dune.epub", "/dune.pdf"}));
     EXPECT_TRUE(first->hasMultipleFormats());

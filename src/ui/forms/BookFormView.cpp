@@ -68,6 +68,11 @@ BookFormView::BookFormView(const AppDatabaseRef& library, ZNTViewableItemCollect
     p_bookChanged();
 }
 
+BookFormView::Controls BookFormView::controls() const
+{
+    return {mTopHeaderView1, mHeaderIcon, mProgressSearch, mZNTButtonOptions, mZNTButtonClose, mZNTButtonImport, mBtnGoNext, mBtnGoPrevious, mLabelTitle, mTextTitle, mLabelAuthors, mComboAuthors, mLabelSynopsis, mComboPublisher, mLabelLanguage, mComboLanguage, mLabelType, mComboType, mLabelGenre, mComboGenre, mBookCover, mLabelPublisher, mLabelPublished, mTextPubDate, mLabelCollection, mComboCollection, mCollectionIndex, mLabelRating, mBookRating, mLabelIdentifiers, mTextTitleSort, mLabelTitleSort, mLabelNotes, mLabelKeywords, mListNotes, mListKeywords, mLabelHistory, mListIdentifiers, mLabelSource, mTextSource, mBtnUpdateTitleForSort, mReportViewer, mBtnIdentifiers, mBtnKeywords, mBtnNotes, mTextEditorView1, mTimerMDWebSearch, mBtnReveal};
+}
+
 BookFormView::~BookFormView()
 {
     pp_close();                                      // its searches stop while it is still whole

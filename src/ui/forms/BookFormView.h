@@ -182,55 +182,60 @@ public:
     AppWikipediaLookup* testOnlyLookup() const { return mLookup; }
 
     // ---- The controls, named as designed
-    TopHeaderView* TopHeaderView1() const { return mTopHeaderView1; }
-    QLabel* HeaderIcon() const { return mHeaderIcon; }
-    ZNTProgressWheel* ProgressSearch() const { return mProgressSearch; }
-    ZNTButtonIconView* ZNTButtonOptions() const { return mZNTButtonOptions; }
-    ZNTButtonIconView* ZNTButtonClose() const { return mZNTButtonClose; }
-    ZNTButtonIconView* ZNTButtonImport() const { return mZNTButtonImport; }
-    ZNTButtonIconView* BtnGoNext() const { return mBtnGoNext; }
-    ZNTButtonIconView* BtnGoPrevious() const { return mBtnGoPrevious; }
-    QLabel* LabelTitle() const { return mLabelTitle; }
-    QLineEdit* TextTitle() const { return mTextTitle; }
-    QLabel* LabelAuthors() const { return mLabelAuthors; }
-    QComboBox* ComboAuthors() const { return mComboAuthors; }
-    QLabel* LabelSynopsis() const { return mLabelSynopsis; }
-    QComboBox* ComboPublisher() const { return mComboPublisher; }
-    QLabel* LabelLanguage() const { return mLabelLanguage; }
-    QComboBox* ComboLanguage() const { return mComboLanguage; }
-    QLabel* LabelType() const { return mLabelType; }
-    QComboBox* ComboType() const { return mComboType; }
-    QLabel* LabelGenre() const { return mLabelGenre; }
-    QComboBox* ComboGenre() const { return mComboGenre; }
-    BookCoverWell* BookCover() const { return mBookCover; }
-    QLabel* LabelPublisher() const { return mLabelPublisher; }
-    QLabel* LabelPublished() const { return mLabelPublished; }
-    SQLDateInputField* TextPubDate() const { return mTextPubDate; }
-    QLabel* LabelCollection() const { return mLabelCollection; }
-    QComboBox* ComboCollection() const { return mComboCollection; }
-    ZNTComboTextField* CollectionIndex() const { return mCollectionIndex; }
+    // The controls, named as designed: one set for the pieces beside the
+    // form and tests (none before the form is made).
+    struct Controls {
+        TopHeaderView* TopHeaderView1 = nullptr;
+        QLabel* HeaderIcon = nullptr;
+        ZNTProgressWheel* ProgressSearch = nullptr;
+        ZNTButtonIconView* ZNTButtonOptions = nullptr;
+        ZNTButtonIconView* ZNTButtonClose = nullptr;
+        ZNTButtonIconView* ZNTButtonImport = nullptr;
+        ZNTButtonIconView* BtnGoNext = nullptr;
+        ZNTButtonIconView* BtnGoPrevious = nullptr;
+        QLabel* LabelTitle = nullptr;
+        QLineEdit* TextTitle = nullptr;
+        QLabel* LabelAuthors = nullptr;
+        QComboBox* ComboAuthors = nullptr;
+        QLabel* LabelSynopsis = nullptr;
+        QComboBox* ComboPublisher = nullptr;
+        QLabel* LabelLanguage = nullptr;
+        QComboBox* ComboLanguage = nullptr;
+        QLabel* LabelType = nullptr;
+        QComboBox* ComboType = nullptr;
+        QLabel* LabelGenre = nullptr;
+        QComboBox* ComboGenre = nullptr;
+        BookCoverWell* BookCover = nullptr;
+        QLabel* LabelPublisher = nullptr;
+        QLabel* LabelPublished = nullptr;
+        SQLDateInputField* TextPubDate = nullptr;
+        QLabel* LabelCollection = nullptr;
+        QComboBox* ComboCollection = nullptr;
+        ZNTComboTextField* CollectionIndex = nullptr;
+        QLabel* LabelRating = nullptr;
+        ZNTComboTextField* BookRating = nullptr;
+        QLabel* LabelIdentifiers = nullptr;
+        QLineEdit* TextTitleSort = nullptr;
+        QLabel* LabelTitleSort = nullptr;
+        QLabel* LabelNotes = nullptr;
+        QLabel* LabelKeywords = nullptr;
+        ZNTCoreList* ListNotes = nullptr;
+        ZNTCoreList* ListKeywords = nullptr;
+        QLabel* LabelHistory = nullptr;
+        ZNTCoreList* ListIdentifiers = nullptr;
+        QLabel* LabelSource = nullptr;
+        QLineEdit* TextSource = nullptr;
+        ZNTButtonIcon* BtnUpdateTitleForSort = nullptr;
+        BookCoreHTMLViewer* ReportViewer = nullptr;
+        SegmentedControl* BtnIdentifiers = nullptr;
+        SegmentedControl* BtnKeywords = nullptr;
+        SegmentedControl* BtnNotes = nullptr;
+        TextEditorView* TextEditorView1 = nullptr;
+        AppRemoteMDSearchTimer* TimerMDWebSearch = nullptr;
+        ZNTButtonIcon* BtnReveal = nullptr;
+    };
+    Controls controls() const;
     QLabel* LinkIcon(int index) const { return index >= 0 && index < kLinkIconCount ? mLinkIcons[index] : nullptr; }
-    QLabel* LabelRating() const { return mLabelRating; }
-    ZNTComboTextField* BookRating() const { return mBookRating; }
-    QLabel* LabelIdentifiers() const { return mLabelIdentifiers; }
-    QLineEdit* TextTitleSort() const { return mTextTitleSort; }
-    QLabel* LabelTitleSort() const { return mLabelTitleSort; }
-    QLabel* LabelNotes() const { return mLabelNotes; }
-    QLabel* LabelKeywords() const { return mLabelKeywords; }
-    ZNTCoreList* ListNotes() const { return mListNotes; }
-    ZNTCoreList* ListKeywords() const { return mListKeywords; }
-    QLabel* LabelHistory() const { return mLabelHistory; }
-    ZNTCoreList* ListIdentifiers() const { return mListIdentifiers; }
-    QLabel* LabelSource() const { return mLabelSource; }
-    QLineEdit* TextSource() const { return mTextSource; }
-    ZNTButtonIcon* BtnUpdateTitleForSort() const { return mBtnUpdateTitleForSort; }
-    BookCoreHTMLViewer* ReportViewer() const { return mReportViewer; }
-    SegmentedControl* BtnIdentifiers() const { return mBtnIdentifiers; }
-    SegmentedControl* BtnKeywords() const { return mBtnKeywords; }
-    SegmentedControl* BtnNotes() const { return mBtnNotes; }
-    TextEditorView* TextEditorView1() const { return mTextEditorView1; }
-    AppRemoteMDSearchTimer* TimerMDWebSearch() const { return mTimerMDWebSearch; }
-    ZNTButtonIcon* BtnReveal() const { return mBtnReveal; }
     ZNTPopupView* popupView() const;
 
 protected:

@@ -75,6 +75,12 @@ BooksImportView::BooksImportView(const AppDatabaseRef& library, QWidget* parent)
     openOnFirstShow(this, [this] { pp_eventOpen(); });
 }
 
+BooksImportView::Controls BooksImportView::controls() const
+{
+    return {mListImport, mButtonImport, mButtonOptions, mButtonClose, mSearchImportList, mLabelListReport,
+            mLabelBooksImport, mProgView, mStopButton, mImportMenu, mProgressSearch};
+}
+
 BooksImportView::~BooksImportView()
 {
     pp_eventClose();

@@ -187,16 +187,22 @@ public:
     void testOnlySetImportOptions(const ImportTuning& tuning) { mTuning = tuning; }
     AppImportJob* importJob() const { return mImportJob; }
 
-    ZNTCoreList* ListImport() const { return mListImport; }
-    ZNTButtonIconView* ZNTButtonImport() const { return mButtonImport; }
-    ZNTButtonIconView* ZNTButtonOptions() const { return mButtonOptions; }
-    ZNTButtonIconView* ZNTButtonClose() const { return mButtonClose; }
-    ZNTSearchField* ZNTSearchImportList() const { return mSearchImportList; }
-    QLabel* LabelListReport() const { return mLabelListReport; }
-    QLabel* LabelBooksImport() const { return mLabelBooksImport; }
-    ZNTProgressOpView* progressView() const { return mProgView; }
-    QPushButton* stopButton() const { return mStopButton; }
-    QMenu* importMenu() const { return mImportMenu; }
+    // The pane's controls, for the pieces beside it and tests (made once the
+    // pane is; none before).
+    struct Controls {
+        ZNTCoreList* list = nullptr;
+        ZNTButtonIconView* importButton = nullptr;
+        ZNTButtonIconView* optionsButton = nullptr;
+        ZNTButtonIconView* closeButton = nullptr;
+        ZNTSearchField* search = nullptr;
+        QLabel* report = nullptr;                     // "Total Books: N, ..."
+        QLabel* title = nullptr;                      // "Import Books"
+        ZNTProgressOpView* progress = nullptr;        // the overlay over the list
+        QPushButton* stop = nullptr;                  // the overlay's Stop
+        QMenu* importMenu = nullptr;                  // Import's two entries
+        ZNTProgressWheel* searchWheel = nullptr;      // the web look-ups' wheel
+    };
+    Controls controls() const;
     AppBooksBrowserThread* BooksBrowserThread() const { return mSession->browserThread(); }
 
     // ---- Showing, editing, merging and deleting items (BooksImportViewItems.cpp)
@@ -347,7 +353,6 @@ public:
     // article metadata of a PDF page, for the item the form shows. A new
     // selection, Stop and closing end what runs there.
     ImportWebLookups* webLookups() const { return mWeb; }
-    ZNTProgressWheel* ProgressSearch() const { return mProgressSearch; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;

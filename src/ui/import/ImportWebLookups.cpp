@@ -96,9 +96,9 @@ void ImportWebLookups::pp_webSearchTimerAction()
 {
     if (mPane.isClosed())
         return;
-    if (!mPane.ProgressSearch()->isVisible())
-        mPane.ProgressSearch()->show();
-    mPane.ProgressSearch()->update();
+    if (!mPane.controls().searchWheel->isVisible())
+        mPane.controls().searchWheel->show();
+    mPane.controls().searchWheel->update();
 }
 
 void ImportWebLookups::pp_webSearchTimerCompleted(qint64 count)
@@ -106,7 +106,7 @@ void ImportWebLookups::pp_webSearchTimerCompleted(qint64 count)
     if (mPane.isClosed())
         return;
     if (!mArticleRun)
-        mPane.ProgressSearch()->hide();
+        mPane.controls().searchWheel->hide();
     p_webSearchCompleted(count);
 }
 
@@ -214,7 +214,7 @@ void ImportWebLookups::pp_showPopver(ZNTContainerControl* content, QWidget* anch
     pp_parkInPopover(content);
     const QSize size(content->width(), content->height() + 10);
     mPopoverMac->setContentSize(ZNTMacOSCoreLib::OSSize(size));
-    const NSRectEdge edge = anchor == mPane.ListImport() ? NSRectEdge::maxY : NSRectEdge::minX;
+    const NSRectEdge edge = anchor == mPane.controls().list ? NSRectEdge::maxY : NSRectEdge::minX;
     mLastPopover = {anchor, anchor->rect(), qint64(edge), size, true};
     mPopoverMac->show(anchor, edge);
 }
@@ -250,7 +250,7 @@ void ImportWebLookups::p_reviewEdit(bool add)
     pp_cleanupResultsView();
     if (add) {
         if (ZNTContainerControl* editor = editing->newReviewEditor(std::make_shared<DBReviews>()))
-            pp_showPopver(editor, static_cast<ZNTContainerControl*>(mPane.ZNTButtonOptions()));
+            pp_showPopver(editor, static_cast<ZNTContainerControl*>(mPane.controls().optionsButton));
         return;
     }
     ZNTContainerControl* panel = editing->newReviewsPanel();
@@ -283,7 +283,7 @@ void ImportWebLookups::pp_editCitation()
         code = environment->localizedLists().bookTypeForLabel(item->type());
     const bool conference = code == QLatin1String("confproceeds") || code == QLatin1String("confpaper");
     if (ZNTContainerControl* form = pp_newCitationForm(item->citationData(), conference))
-        pp_showPopver(form, static_cast<ZNTContainerControl*>(mPane.ZNTButtonOptions()));
+        pp_showPopver(form, static_cast<ZNTContainerControl*>(mPane.controls().optionsButton));
 }
 
 ZNTContainerControl* ImportWebLookups::pp_newCitationForm(const QString& text, bool conference)
@@ -345,7 +345,7 @@ bool ImportWebLookups::pp_applyEdit(const QString& name, const QVariant& sender,
     if (uid.isEmpty())
         return true;
     DBResourceForImportRef item;
-    if (const qint64 row = mPane.ListImport()->activeItemIndex(); row >= 0) {
+    if (const qint64 row = mPane.controls().list->activeItemIndex(); row >= 0) {
         const DBResourceForImportRef selected = mPane.itemAt(int(row));
         if (selected && selected->uid() == uid)
             item = selected;
@@ -441,7 +441,7 @@ void ImportWebLookups::pp_storeChangedItem(const DBResourceForImportRef& item)
         return;
     if (mPane.tempDB())
         mPane.tempDB()->updateResource(item);
-    mPane.ListImport()->viewport()->update();
+    mPane.controls().list->viewport()->update();
 }
 
 // ---- Article metadata from a PDF page
@@ -457,7 +457,7 @@ void ImportWebLookups::p_analyzePDFMetadata()
 {
     if (mPane.isClosed() || mArticleRun)
         return;                                      // one at a time: a request meanwhile is ignored
-    const DBResourceForImportRef item = mPane.itemAt(int(mPane.ListImport()->activeItemIndex()));
+    const DBResourceForImportRef item = mPane.itemAt(int(mPane.controls().list->activeItemIndex()));
     if (!item || !AppBook::isPDFBook(item->file()))
         return;
     const qint64 position = mPane.bookForm() ? mPane.bookForm()->SliderPages()->value() : 1;
@@ -465,7 +465,7 @@ void ImportWebLookups::p_analyzePDFMetadata()
     run->id = item->id();
     run->uid = item->uid();
     mArticleRun = run;
-    mPane.ProgressSearch()->show();
+    mPane.controls().searchWheel->show();
     const FolderItem file = item->file();
     QPointer<ImportWebLookups> self(this);
     QThreadPool::globalInstance()->start(ThreadHandOver::task([self, run, file, position] {
@@ -484,7 +484,7 @@ void ImportWebLookups::pp_cancelArticleAnalysis()
     mArticleRun->cancel.cancel();
     mArticleRun.reset();
     if (!mTimerMDWebSearch || !mTimerMDWebSearch->isRunning())
-        mPane.ProgressSearch()->hide();
+        mPane.controls().searchWheel->hide();
     Q_EMIT articleAnalysisEnded(false);
 }
 
@@ -494,7 +494,7 @@ void ImportWebLookups::pp_articleAnalysisEnded(const std::shared_ptr<ArticleRun>
         return;                                      // cancelled: it said so then
     mArticleRun.reset();
     if (!mTimerMDWebSearch || !mTimerMDWebSearch->isRunning())
-        mPane.ProgressSearch()->hide();
+        mPane.controls().searchWheel->hide();
     // The item of that uid, if it is still listed (its row found by its id:
     // the other rows are not read).
     DBResourceForImportRef item = mPane.itemAt(mPane.rowOfId(run->id));

@@ -18,6 +18,7 @@
 #include "ui/import/WebServiceBrowserWorker.h"
 #include "ui/shared/AppShell.h"
 #include "ui/shared/DuplicateBooksManaging.h"
+#include "staging/ImportCloudItem.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -90,7 +91,7 @@ void WebServiceBrowserView::pp_startImport(QList<DBResourceForImportRef> items, 
     for (const DBResourceForImportRef& item : items) {
         auto copy = std::static_pointer_cast<DBResourceForImport>(item->clone());
         copies.append(copy ? copy : std::make_shared<DBResourceForImport>());
-        files += int(item->cloudLocations().size());
+        files += int(ImportCloudItem::locations(*item).size());
     }
     FolderItem root = mSourceDB->rootFolder();
     if (root.isNull()) {
@@ -142,7 +143,7 @@ void WebServiceBrowserView::pp_startImport(QList<DBResourceForImportRef> items, 
             const DBResourceForImportRef& copy = copies.at(i);
             QList<FolderItem> downloaded;
             bool whole = true;
-            for (const DBResourceForImport::CloudLocation& location : copy->cloudLocations()) {
+            for (const ImportCloudItem::Location& location : ImportCloudItem::locations(*copy)) {
                 const QString name = location.name;
                 setProgress([self, name, lastShown, shownMutex, post](qint64 bytes, qint64 total) {
                     {

@@ -3,6 +3,7 @@
 // filter and the remote search, the menus, the deletion and the short form.
 // The import is WebServiceBrowserImport.cpp.
 #include "ui/import/WebServiceBrowserView.h"
+#include "staging/ImportCloudItem.h"
 
 #include "core/ErrorReport.h"
 #include "core/WorkerCall.h"
@@ -539,7 +540,7 @@ void WebServiceBrowserView::pp_removeRows(QList<int> rows)
 
 QString WebServiceBrowserView::remoteLengthOf(const DBResourceForImport& item)
 {
-    const auto location = DBResourceForImport::cloudLocation(item.urls().value(0));
+    const auto location = ImportCloudItem::location(item.urls().value(0));
     return location && !location->size.isEmpty() ? location->size : QStringLiteral("na");
 }
 
@@ -551,7 +552,7 @@ WebServiceBrowserView::RowLook WebServiceBrowserView::rowLookFor(const DBResourc
         look.iconName = QStringLiteral("mycollection");
     } else {
         // A Drive id has no extension: the file's name has.
-        const auto location = DBResourceForImport::cloudLocation(item.urls().value(0));
+        const auto location = ImportCloudItem::location(item.urls().value(0));
         const QString name = location ? location->name : QString();
         const qsizetype dot = name.lastIndexOf(u'.');
         extension = dot > 0 ? name.mid(dot + 1) : item.formatExtension();
@@ -803,7 +804,7 @@ void WebServiceBrowserView::p_deleteSelection(bool remote)
     if (remote && mActiveSession) {
         qsizetype files = 0;
         for (const DBResourceForImportRef& item : std::as_const(items))
-            files += item->cloudLocations().size();
+            files += ImportCloudItem::locations(*item).size();
         if (files > 0) {
             const QString message = files > 1
                 ? importText(QStringLiteral("Are you sure you want to delete these files from ^0?"), {BrowserWorker::serviceName(mActiveSession)})
@@ -825,16 +826,16 @@ void WebServiceBrowserView::p_deleteSelection(bool remote)
 
 void WebServiceBrowserView::pp_remoteDelete(const QList<DBResourceForImportRef>& items)
 {
-    QList<DBResourceForImport::CloudLocation> locations;
+    QList<ImportCloudItem::Location> locations;
     for (const DBResourceForImportRef& item : items)
-        locations += item->cloudLocations();
+        locations += ImportCloudItem::locations(*item);
     pp_setBusy(true);
     QPointer<WebServiceBrowserView> self(this);
     const ZNTWSSessionCoreRef session = mActiveSession;
     const QString service = BrowserWorker::serviceName(session);
     pp_startWorker([self, session, locations, service](Worker& worker) {
         QStringList failed;
-        for (const DBResourceForImport::CloudLocation& location : locations) {
+        for (const ImportCloudItem::Location& location : locations) {
             if (worker.stopped())
                 break;
             const ZNTWSFolderitemRef remote = BrowserWorker::remoteRecord(session, location);

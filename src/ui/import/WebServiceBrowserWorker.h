@@ -8,6 +8,7 @@
 #include "core/ThreadHandOver.h"
 #include "webservices/cloud/ZNTDropboxSession.h"
 #include "webservices/cloud/ZNTGoogleDriveSession.h"
+#include "staging/ImportCloudItem.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -72,7 +73,7 @@ inline std::shared_ptr<WebServiceBrowserView::Worker> start(const ZNTWebServices
 // a download or a deletion needs no look-up first (one request a file
 // less); a file that has gone says so by the store's answer.
 inline ZNTWebServicesCoreLib::ZNTWSFolderitemRef remoteRecord(const ZNTWebServicesCoreLib::ZNTWSSessionCoreRef& session,
-                                                              const DBResourceForImport::CloudLocation& location)
+                                                              const ImportCloudItem::Location& location)
 {
     QJsonObject json;
     if (dropbox(session)) {
@@ -105,7 +106,7 @@ inline QList<DBResourceForImportRef> stagedFiles(const QList<ZNTWebServicesCoreL
     for (const auto& record : page) {
         if (!record || record->directory())
             continue;
-        if (DBResourceForImportRef item = DBResourceForImport::createWithCloudItem(record);
+        if (DBResourceForImportRef item = ImportCloudItem::staged(record);
             item && !item->rawUrlPath().isEmpty())
             items.append(std::move(item));
     }

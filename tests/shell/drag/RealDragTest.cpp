@@ -421,10 +421,10 @@ TEST_F(RealDragOnDisplay, AnotherProcessToShelf)
     const bool listed = QTest::qWaitFor([&] {
         const QList<BooksImportView*> panes = window->findChildren<BooksImportView*>();
         pane = panes.size() == 1 && panes.first()->isVisible() ? panes.first() : nullptr;
-        return pane && !pane->isTaskRunning() && pane->ListImport()->count() == 3;
+        return pane && !pane->isTaskRunning() && pane->controls().list->count() == 3;
     }, 3 * kStepMs);
     ASSERT_TRUE(pane) << "no import pane over the window\n" << board.lines().join(u'\n').toStdString();
-    EXPECT_TRUE(listed) << pane->ListImport()->count() << " rows";
+    EXPECT_TRUE(listed) << pane->controls().list->count() << " rows";
     QStringList titles;
     for (int row = 0; row < 3; ++row)
         titles.append(pane->rowLook(row).text.section(u' ', 0, 0));

@@ -217,21 +217,21 @@ TEST_F(BookFormTest, ControlsStandWhereDesignedAndFollowTheirLocks)
         QRect frame;
     };
     const Row rows[] = {
-        {"TopHeaderView1", form->TopHeaderView1(), {0, 0, 1059, 46}},
-        {"ZNTButtonOptions", form->ZNTButtonOptions(), {947, 6, 40, 32}},
-        {"ZNTButtonImport", form->ZNTButtonImport(), {993, 6, 27, 33}},
-        {"TextTitle", form->TextTitle(), {281, 78, 321, 20}},
-        {"ComboAuthors", form->ComboAuthors(), {281, 183, 414, 20}},
-        {"ComboCollection", form->ComboCollection(), {281, 504, 324, 20}},
-        {"CollectionIndex", form->CollectionIndex(), {617, 504, 78, 22}},
-        {"BookCover", form->BookCover(), {1, 57, 272, 400}},
-        {"ListNotes", form->ListNotes(), {707, 570, 349, 158}},
-        {"ListKeywords", form->ListKeywords(), {281, 569, 414, 104}},
-        {"ListIdentifiers", form->ListIdentifiers(), {281, 288, 414, 74}},
-        {"TextEditorView1", form->TextEditorView1(), {707, 78, 349, 446}},
-        {"ReportViewer", form->ReportViewer(), {1, 460, 272, 268}},
-        {"TextSource", form->TextSource(), {281, 708, 414, 20}},
-        {"LabelHistory", form->LabelHistory(), {108, 10, 685, 27}},
+        {"TopHeaderView1", form->controls().TopHeaderView1, {0, 0, 1059, 46}},
+        {"ZNTButtonOptions", form->controls().ZNTButtonOptions, {947, 6, 40, 32}},
+        {"ZNTButtonImport", form->controls().ZNTButtonImport, {993, 6, 27, 33}},
+        {"TextTitle", form->controls().TextTitle, {281, 78, 321, 20}},
+        {"ComboAuthors", form->controls().ComboAuthors, {281, 183, 414, 20}},
+        {"ComboCollection", form->controls().ComboCollection, {281, 504, 324, 20}},
+        {"CollectionIndex", form->controls().CollectionIndex, {617, 504, 78, 22}},
+        {"BookCover", form->controls().BookCover, {1, 57, 272, 400}},
+        {"ListNotes", form->controls().ListNotes, {707, 570, 349, 158}},
+        {"ListKeywords", form->controls().ListKeywords, {281, 569, 414, 104}},
+        {"ListIdentifiers", form->controls().ListIdentifiers, {281, 288, 414, 74}},
+        {"TextEditorView1", form->controls().TextEditorView1, {707, 78, 349, 446}},
+        {"ReportViewer", form->controls().ReportViewer, {1, 460, 272, 268}},
+        {"TextSource", form->controls().TextSource, {281, 708, 414, 20}},
+        {"LabelHistory", form->controls().LabelHistory, {108, 10, 685, 27}},
         {"LinkIcon 7", form->LinkIcon(7), {985, 542, 16, 16}},
     };
     const auto place = [&](QWidget* control) { return QRect(control->mapTo(form, QPoint(0, 0)), control->size()); };
@@ -240,7 +240,7 @@ TEST_F(BookFormTest, ControlsStandWhereDesignedAndFollowTheirLocks)
         EXPECT_EQ(place(row.control), row.frame);
     }
     EXPECT_EQ(place(form->LinkIcon(8)).topLeft(), QPoint(679, 57));
-    EXPECT_EQ(form->LinkIcon(8)->parentWidget(), form->LabelRating()) << "member 8 lies inside the rating's caption";
+    EXPECT_EQ(form->LinkIcon(8)->parentWidget(), form->controls().LabelRating) << "member 8 lies inside the rating's caption";
 
     // Wider and taller by 40: the design's resize table.
     const int d = 40;
@@ -251,16 +251,16 @@ TEST_F(BookFormTest, ControlsStandWhereDesignedAndFollowTheirLocks)
         QRect frame;
     };
     const Moved moved[] = {
-        {"header wider", form->TopHeaderView1(), {0, 0, 1059 + d, 46}},
-        {"options right", form->ZNTButtonOptions(), {947 + d, 6, 40, 32}},
-        {"close right", form->ZNTButtonClose(), {1026 + d, 6, 25, 33}},
-        {"synopsis wider and taller", form->TextEditorView1(), {707, 78, 349 + d, 446 + d}},
-        {"notes wider and down", form->ListNotes(), {707, 570 + d, 349 + d, 158}},
-        {"notes' buttons right and down", form->BtnNotes(), {1003 + d, 538 + d, 48, 18}},
-        {"keywords taller", form->ListKeywords(), {281, 569, 414, 104 + d}},
-        {"report taller", form->ReportViewer(), {1, 460, 272, 268 + d}},
-        {"source down", form->TextSource(), {281, 708 + d, 414, 20}},
-        {"title stays", form->TextTitle(), {281, 78, 321, 20}},
+        {"header wider", form->controls().TopHeaderView1, {0, 0, 1059 + d, 46}},
+        {"options right", form->controls().ZNTButtonOptions, {947 + d, 6, 40, 32}},
+        {"close right", form->controls().ZNTButtonClose, {1026 + d, 6, 25, 33}},
+        {"synopsis wider and taller", form->controls().TextEditorView1, {707, 78, 349 + d, 446 + d}},
+        {"notes wider and down", form->controls().ListNotes, {707, 570 + d, 349 + d, 158}},
+        {"notes' buttons right and down", form->controls().BtnNotes, {1003 + d, 538 + d, 48, 18}},
+        {"keywords taller", form->controls().ListKeywords, {281, 569, 414, 104 + d}},
+        {"report taller", form->controls().ReportViewer, {1, 460, 272, 268 + d}},
+        {"source down", form->controls().TextSource, {281, 708 + d, 414, 20}},
+        {"title stays", form->controls().TextTitle, {281, 78, 321, 20}},
         {"link 7 right and down", form->LinkIcon(7), {985 + d, 542 + d, 16, 16}},
     };
     for (const Moved& row : moved) {
@@ -274,10 +274,10 @@ TEST_F(BookFormTest, TabFollowsTheDesignedOrder)
     open({addBook(QStringLiteral("Tabs"))});
     QApplication::setActiveWindow(host.get());
     host->activateWindow();
-    form->TextTitle()->setFocus();
-    const QList<QWidget*> expected = {form->ComboAuthors(), form->TextEditorView1()->TextEditor(),
-                                      form->ComboPublisher(), form->ComboLanguage(), form->ComboType(),
-                                      form->ComboGenre(), form->TextPubDate(), form->ComboCollection()};
+    form->controls().TextTitle->setFocus();
+    const QList<QWidget*> expected = {form->controls().ComboAuthors, form->controls().TextEditorView1->TextEditor(),
+                                      form->controls().ComboPublisher, form->controls().ComboLanguage, form->controls().ComboType,
+                                      form->controls().ComboGenre, form->controls().TextPubDate, form->controls().ComboCollection};
     for (QWidget* next : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QWidget* focus = QApplication::focusWidget();
@@ -304,7 +304,7 @@ TEST_F(BookFormTest, TheTabCyclePassesEveryControlOnceAndComesBack)
         return QString::fromLatin1(w->metaObject()->className());
     };
     const auto cycle = [&](Qt::KeyboardModifiers modifiers) {
-        form->TextTitle()->setFocus(Qt::TabFocusReason);
+        form->controls().TextTitle->setFocus(Qt::TabFocusReason);
         QList<QWidget*> passed{QApplication::focusWidget()};
         for (int press = 0; press <= takers.size() + 1; ++press) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, modifiers);
@@ -327,15 +327,15 @@ TEST_F(BookFormTest, TheTabCyclePassesEveryControlOnceAndComesBack)
                 missed.append(name(w));
         EXPECT_TRUE(missed.isEmpty()) << "never reached: " << qPrintable(missed.join(u','));
         if (modifiers == Qt::NoModifier)
-            EXPECT_EQ(passed.value(1), form->ComboAuthors()) << qPrintable(names.join(u','));
+            EXPECT_EQ(passed.value(1), form->controls().ComboAuthors) << qPrintable(names.join(u','));
     }
 }
 
 TEST_F(BookFormTest, GrabShowsTheTiledBackgroundAndABlackHistory)
 {
     open({addBook(QStringLiteral("Grabbed"))});
-    form->LabelHistory()->setStyleSheet(QStringLiteral("color: #ffffff;"));   // as the host window does
-    form->TopHeaderView1()->repaint();
+    form->controls().LabelHistory->setStyleSheet(QStringLiteral("color: #ffffff;"));   // as the host window does
+    form->controls().TopHeaderView1->repaint();
     const QImage grab = form->grab().toImage();
     saveScreenshot(grab, QStringLiteral("book_form_single"));
     const QImage tile = ZNTControlDrawing::formBackground();
@@ -347,8 +347,8 @@ TEST_F(BookFormTest, GrabShowsTheTiledBackgroundAndABlackHistory)
     EXPECT_LE(std::abs(shown.red() - expected.red()) + std::abs(shown.green() - expected.green())
                   + std::abs(shown.blue() - expected.blue()),
               12);
-    EXPECT_EQ(form->LabelHistory()->palette().color(QPalette::WindowText), QColor(Qt::black));
-    EXPECT_TRUE(form->LabelHistory()->styleSheet().isEmpty());
+    EXPECT_EQ(form->controls().LabelHistory->palette().color(QPalette::WindowText), QColor(Qt::black));
+    EXPECT_TRUE(form->controls().LabelHistory->styleSheet().isEmpty());
 }
 
 // ---- Filling
@@ -368,29 +368,29 @@ TEST_F(BookFormTest, OneBookFillsEveryControl)
         r.setAnnotations({QStringLiteral("first note")});
     });
     open(full({stored}));
-    EXPECT_EQ(form->TextTitle()->text(), QStringLiteral("Harbour Nights"));
-    EXPECT_EQ(form->ComboAuthors()->currentText(), QString::fromUtf8("Zo\u00eb \u00c5ngstr\u00f6m;Robert Smith"));
-    EXPECT_EQ(form->ComboCollection()->currentText(), QStringLiteral("Harbour Lights"));
-    EXPECT_EQ(form->CollectionIndex()->value(), 3);
-    ASSERT_EQ(listRows(form->ListIdentifiers()).size(), 1);
-    EXPECT_EQ(listRows(form->ListIdentifiers()).first().toLower(), QStringLiteral("isbn:9780441013593"));
-    EXPECT_EQ(form->ComboPublisher()->currentText(), QStringLiteral("Quay Press"));
-    EXPECT_EQ(form->ComboGenre()->currentText(), QStringLiteral("Fiction"));
-    EXPECT_EQ(form->TextSource()->text(), QStringLiteral("shelf 4"));
-    EXPECT_EQ(form->BookRating()->value(), 4);
-    EXPECT_EQ(listRows(form->ListKeywords()), (QStringList{QStringLiteral("sea"), QStringLiteral("night")}));
-    EXPECT_EQ(listRows(form->ListNotes()), QStringList{QStringLiteral("first note")});
-    EXPECT_FALSE(form->ComboLanguage()->currentText().isEmpty());
-    EXPECT_TRUE(form->TextPubDate()->text().remove(u'-').trimmed().isEmpty()) << "undated: no made-up date";
-    EXPECT_TRUE(form->LabelHistory()->isVisible());
+    EXPECT_EQ(form->controls().TextTitle->text(), QStringLiteral("Harbour Nights"));
+    EXPECT_EQ(form->controls().ComboAuthors->currentText(), QString::fromUtf8("Zo\u00eb \u00c5ngstr\u00f6m;Robert Smith"));
+    EXPECT_EQ(form->controls().ComboCollection->currentText(), QStringLiteral("Harbour Lights"));
+    EXPECT_EQ(form->controls().CollectionIndex->value(), 3);
+    ASSERT_EQ(listRows(form->controls().ListIdentifiers).size(), 1);
+    EXPECT_EQ(listRows(form->controls().ListIdentifiers).first().toLower(), QStringLiteral("isbn:9780441013593"));
+    EXPECT_EQ(form->controls().ComboPublisher->currentText(), QStringLiteral("Quay Press"));
+    EXPECT_EQ(form->controls().ComboGenre->currentText(), QStringLiteral("Fiction"));
+    EXPECT_EQ(form->controls().TextSource->text(), QStringLiteral("shelf 4"));
+    EXPECT_EQ(form->controls().BookRating->value(), 4);
+    EXPECT_EQ(listRows(form->controls().ListKeywords), (QStringList{QStringLiteral("sea"), QStringLiteral("night")}));
+    EXPECT_EQ(listRows(form->controls().ListNotes), QStringList{QStringLiteral("first note")});
+    EXPECT_FALSE(form->controls().ComboLanguage->currentText().isEmpty());
+    EXPECT_TRUE(form->controls().TextPubDate->text().remove(u'-').trimmed().isEmpty()) << "undated: no made-up date";
+    EXPECT_TRUE(form->controls().LabelHistory->isVisible());
     // Each label and its date apart: "Added Date: Thursday, ...".
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^Added Date: \\S.*, Modification Date: \\S"))
-                    .match(form->LabelHistory()->text()).hasMatch())
-        << form->LabelHistory()->text().toStdString();
-    EXPECT_EQ(form->HeaderIcon()->property("iconName").toString(), QStringLiteral("mybooks"));
+                    .match(form->controls().LabelHistory->text()).hasMatch())
+        << form->controls().LabelHistory->text().toStdString();
+    EXPECT_EQ(form->controls().HeaderIcon->property("iconName").toString(), QStringLiteral("mybooks"));
     // In one collection: the reveal button, its right edge on the field's.
-    EXPECT_TRUE(form->BtnReveal()->isVisible());
-    EXPECT_EQ(form->BtnReveal()->geometry().right(), form->ComboCollection()->geometry().right());
+    EXPECT_TRUE(form->controls().BtnReveal->isVisible());
+    EXPECT_EQ(form->controls().BtnReveal->geometry().right(), form->controls().ComboCollection->geometry().right());
     for (int i = 0; i < BookFormView::kLinkIconCount; ++i)
         EXPECT_FALSE(form->LinkIcon(i)->isVisible());
 }
@@ -412,13 +412,13 @@ TEST_F(BookFormTest, SeveralBooksShowWhatTheyShare)
     });
     open(full({a, b, c}));
     EXPECT_TRUE(form->isComboMode());
-    EXPECT_FALSE(form->BookRating()->showsValue()) << "ratings 4, 0 and 3 differ";
-    EXPECT_TRUE(form->BookRating()->textVal()->text().isEmpty());
-    EXPECT_EQ(listRows(form->ListKeywords()), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
-    EXPECT_TRUE(form->ComboType()->currentText().isEmpty()) << "types differ";
-    EXPECT_EQ(form->HeaderIcon()->property("iconName").toString(), QStringLiteral("mycollection"));
-    EXPECT_FALSE(form->TextTitle()->isEnabled());
-    EXPECT_FALSE(form->ListIdentifiers()->isEnabled());
+    EXPECT_FALSE(form->controls().BookRating->showsValue()) << "ratings 4, 0 and 3 differ";
+    EXPECT_TRUE(form->controls().BookRating->textVal()->text().isEmpty());
+    EXPECT_EQ(listRows(form->controls().ListKeywords), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+    EXPECT_TRUE(form->controls().ComboType->currentText().isEmpty()) << "types differ";
+    EXPECT_EQ(form->controls().HeaderIcon->property("iconName").toString(), QStringLiteral("mycollection"));
+    EXPECT_FALSE(form->controls().TextTitle->isEnabled());
+    EXPECT_FALSE(form->controls().ListIdentifiers->isEnabled());
     for (int i = 0; i < BookFormView::kLinkIconCount; ++i)
         EXPECT_TRUE(form->LinkIcon(i)->isVisible()) << i;
     saveScreenshot(form, QStringLiteral("book_form_combined"));
@@ -426,7 +426,7 @@ TEST_F(BookFormTest, SeveralBooksShowWhatTheyShare)
     // Two of them, both monographs: the type shows.
     form->editBooks(full({a, b}));
     ASSERT_TRUE(settle([&] { return !form->workPending(); }));
-    EXPECT_FALSE(form->ComboType()->currentText().isEmpty());
+    EXPECT_FALSE(form->controls().ComboType->currentText().isEmpty());
 }
 
 // A click on the upper or lower half of a number field's arrows.
@@ -471,18 +471,18 @@ TEST_F(BookFormTest, TheCollectionNumberShowsNothingWhereThereIsNone)
             form->editBooks(full(r.books));
             ASSERT_TRUE(settle([&] { return !form->workPending(); }));
         }
-        EXPECT_EQ(form->CollectionIndex()->textVal()->text(), QString::fromLatin1(r.shown));
+        EXPECT_EQ(form->controls().CollectionIndex->textVal()->text(), QString::fromLatin1(r.shown));
         if (r.books.size() > 1)
             saveScreenshot(form, QStringLiteral("m8-book-form-combined-collection-number"));
     }
     // Stepped up from none, the field shows 0; down again, nothing.
     form->editBooks(full({loose}));
     ASSERT_TRUE(settle([&] { return !form->workPending(); }));
-    clickArrow(form->CollectionIndex(), true);
-    EXPECT_EQ(form->CollectionIndex()->textVal()->text(), QStringLiteral("0"));
-    clickArrow(form->CollectionIndex(), false);
-    EXPECT_EQ(form->CollectionIndex()->value(), -1);
-    EXPECT_TRUE(form->CollectionIndex()->textVal()->text().isEmpty());
+    clickArrow(form->controls().CollectionIndex, true);
+    EXPECT_EQ(form->controls().CollectionIndex->textVal()->text(), QStringLiteral("0"));
+    clickArrow(form->controls().CollectionIndex, false);
+    EXPECT_EQ(form->controls().CollectionIndex->value(), -1);
+    EXPECT_TRUE(form->controls().CollectionIndex->textVal()->text().isEmpty());
 }
 
 TEST_F(BookFormTest, SeveralBooksWriteARatingOnlyWhenItIsGiven)
@@ -500,16 +500,16 @@ TEST_F(BookFormTest, SeveralBooksWriteARatingOnlyWhenItIsGiven)
 
     // Saved untouched: every book keeps its own rating.
     open(full(spread));
-    EXPECT_FALSE(form->BookRating()->showsValue());
+    EXPECT_FALSE(form->controls().BookRating->showsValue());
     save(true);
     EXPECT_EQ(ratings(spread), before);
 
     // Given with the arrows, even 0 from the empty field: every book takes it.
     open(full(spread));
-    clickArrow(form->BookRating(), true);
-    clickArrow(form->BookRating(), false);
-    EXPECT_TRUE(form->BookRating()->showsValue());
-    EXPECT_EQ(form->BookRating()->textVal()->text(), QStringLiteral("0"));
+    clickArrow(form->controls().BookRating, true);
+    clickArrow(form->controls().BookRating, false);
+    EXPECT_TRUE(form->controls().BookRating->showsValue());
+    EXPECT_EQ(form->controls().BookRating->textVal()->text(), QStringLiteral("0"));
     save(true);
     EXPECT_EQ(ratings(spread), QList<double>(spread.size(), 0.0));
 
@@ -518,9 +518,9 @@ TEST_F(BookFormTest, SeveralBooksWriteARatingOnlyWhenItIsGiven)
     for (const char* title : {"S1", "S2"})
         same.append(addBook(QLatin1String(title), [](ZNTEBookLib::ZNTEBook& r) { r.setRating(4.5); }));
     open(full(same));
-    EXPECT_TRUE(form->BookRating()->showsValue());
-    EXPECT_EQ(form->BookRating()->value(), 4.5);
-    clickArrow(form->BookRating(), false);
+    EXPECT_TRUE(form->controls().BookRating->showsValue());
+    EXPECT_EQ(form->controls().BookRating->value(), 4.5);
+    clickArrow(form->controls().BookRating, false);
     save(true);
     EXPECT_EQ(ratings(same), (QList<double>{4.0, 4.0}));
 }
@@ -537,7 +537,7 @@ TEST_F(BookFormTest, HeaderIconFollowsTheMainFormat)
         const AppBookRef book = addBook(QStringLiteral("Kind"));
         book->addFormat(formatRecord(QString::fromLatin1(row.format)));
         open({book});
-        EXPECT_EQ(form->HeaderIcon()->property("iconName").toString(), QLatin1String(row.icon));
+        EXPECT_EQ(form->controls().HeaderIcon->property("iconName").toString(), QLatin1String(row.icon));
     }
 }
 
@@ -551,12 +551,12 @@ TEST_F(BookFormTest, SavingWritesWhatWasChanged)
         r.setIndexInOwnerCollection(1);
     });
     open(full({stored}));
-    EXPECT_EQ(form->ComboAuthors()->currentText(), QStringLiteral("Doe, Jane;Roe, Rick"));
-    form->TextTitle()->setText(QStringLiteral(" The Hobbit "));
-    form->TextTitleSort()->clear();
-    form->ComboLanguage()->setEditText(AppModelEnvironment::shared()->localizedLists().longLanguageName(QStringLiteral("en")));
-    form->CollectionIndex()->setValue(2.9);
-    form->ListIdentifiers()->rows()->addRow({QStringLiteral("doi:10.1000/182:a")});
+    EXPECT_EQ(form->controls().ComboAuthors->currentText(), QStringLiteral("Doe, Jane;Roe, Rick"));
+    form->controls().TextTitle->setText(QStringLiteral(" The Hobbit "));
+    form->controls().TextTitleSort->clear();
+    form->controls().ComboLanguage->setEditText(AppModelEnvironment::shared()->localizedLists().longLanguageName(QStringLiteral("en")));
+    form->controls().CollectionIndex->setValue(2.9);
+    form->controls().ListIdentifiers->rows()->addRow({QStringLiteral("doi:10.1000/182:a")});
     save(true);
     EXPECT_EQ(column(stored->storedID(), "title"), QStringLiteral("The Hobbit"));
     EXPECT_EQ(column(stored->storedID(), "sort"), QStringLiteral("Hobbit, The"));
@@ -575,8 +575,8 @@ TEST_F(BookFormTest, AnEmptyTitleIsRefusedAndNothingChanges)
     const AppBookRef stored = addBook(QStringLiteral("Kept"));
     const QStringList before = dump(stored->storedID());
     open(full({stored}));
-    form->TextTitle()->setText(QStringLiteral("   "));
-    form->TextSource()->setText(QStringLiteral("changed"));
+    form->controls().TextTitle->setText(QStringLiteral("   "));
+    form->controls().TextSource->setText(QStringLiteral("changed"));
     save();
     EXPECT_FALSE(form->testOnlyLastMessage().isEmpty());
     EXPECT_TRUE(host->isVisible()) << "the form stays open";
@@ -613,21 +613,21 @@ TEST_F(BookFormTest, EditingEveryFieldLeavesTheOtherColumnsAlone)
     const QStringList before = library.rows(untouched);
     ASSERT_EQ(before.size(), 1);
     open(full({stored}));
-    form->TextTitle()->setText(QStringLiteral("Every Field Edited"));
-    form->TextTitleSort()->setText(QStringLiteral("Edited Field"));
-    form->TextSource()->setText(QStringLiteral("bench"));
-    form->ComboGenre()->setEditText(QStringLiteral("Poetry"));
-    form->ComboPublisher()->setEditText(QStringLiteral("Quay Press"));
-    form->ComboLanguage()->setEditText(AppModelEnvironment::shared()->localizedLists().longLanguageName(QStringLiteral("de")));
-    form->ComboAuthors()->setEditText(QStringLiteral("Ann Lee;Bo Chen"));
-    form->ComboCollection()->setEditText(QStringLiteral("Quartet"));
-    form->TextPubDate()->setText(QStringLiteral("2001-02-03"));
-    form->TextEditorView1()->setText(QStringLiteral("A synopsis."));
-    form->CollectionIndex()->setValue(5);
-    form->BookRating()->setValue(3.5);
-    form->ListKeywords()->rows()->addRow({QStringLiteral("kw")});
-    form->ListNotes()->rows()->addRow({QStringLiteral("note")});
-    form->ListIdentifiers()->rows()->addRow({QStringLiteral("isbn:123")});
+    form->controls().TextTitle->setText(QStringLiteral("Every Field Edited"));
+    form->controls().TextTitleSort->setText(QStringLiteral("Edited Field"));
+    form->controls().TextSource->setText(QStringLiteral("bench"));
+    form->controls().ComboGenre->setEditText(QStringLiteral("Poetry"));
+    form->controls().ComboPublisher->setEditText(QStringLiteral("Quay Press"));
+    form->controls().ComboLanguage->setEditText(AppModelEnvironment::shared()->localizedLists().longLanguageName(QStringLiteral("de")));
+    form->controls().ComboAuthors->setEditText(QStringLiteral("Ann Lee;Bo Chen"));
+    form->controls().ComboCollection->setEditText(QStringLiteral("Quartet"));
+    form->controls().TextPubDate->setText(QStringLiteral("2001-02-03"));
+    form->controls().TextEditorView1->setText(QStringLiteral("A synopsis."));
+    form->controls().CollectionIndex->setValue(5);
+    form->controls().BookRating->setValue(3.5);
+    form->controls().ListKeywords->rows()->addRow({QStringLiteral("kw")});
+    form->controls().ListNotes->rows()->addRow({QStringLiteral("note")});
+    form->controls().ListIdentifiers->rows()->addRow({QStringLiteral("isbn:123")});
     save(true);
     EXPECT_EQ(library.rows(untouched), before);
     const AppBookRef back = reread(stored);
@@ -674,11 +674,11 @@ TEST_F(BookFormTest, ATypedDateIsStoredAtItsPrecisionAndAnImpossibleOneIsRefused
         ASSERT_EQ(library.rows(column).value(0).section(u'=', 1), QStringLiteral("QString:2001-02-03"));
         open(full({stored}));
         QApplication::setActiveWindow(host.get());
-        QTest::mouseClick(form->TextPubDate(), Qt::LeftButton);
-        QTest::keyClick(form->TextPubDate(), Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(form->TextPubDate(), Qt::Key_Backspace);
-        QTest::keyClicks(form->TextPubDate(), QString::fromLatin1(r.typed));
-        QTest::mouseClick(form->ZNTButtonImport(), Qt::LeftButton);
+        QTest::mouseClick(form->controls().TextPubDate, Qt::LeftButton);
+        QTest::keyClick(form->controls().TextPubDate, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(form->controls().TextPubDate, Qt::Key_Backspace);
+        QTest::keyClicks(form->controls().TextPubDate, QString::fromLatin1(r.typed));
+        QTest::mouseClick(form->controls().ZNTButtonImport, Qt::LeftButton);
         EXPECT_TRUE(settle([&] { return !form || !form->workPending(); }));
         const QString after = library.rows(column).value(0).section(u'=', 1).section(u':', 1);
         EXPECT_EQ(after, QLatin1String(r.stored));
@@ -722,10 +722,10 @@ TEST_F(BookFormTest, CombinedSavingMergesListsAndLeavesTheRest)
     const AppBookRef c = addBook(QStringLiteral("C"));
     open(full({a, b, c}));
     // "b" goes, "new" comes; publisher, rating and the other keywords stay.
-    const QStringList rows = listRows(form->ListKeywords());
-    form->ListKeywords()->rows()->removeRows(int(rows.indexOf(QStringLiteral("b"))), 1);
-    form->ListKeywords()->rows()->addRow({QStringLiteral("new")});
-    form->ComboGenre()->setEditText(QStringLiteral("Poetry"));
+    const QStringList rows = listRows(form->controls().ListKeywords);
+    form->controls().ListKeywords->rows()->removeRows(int(rows.indexOf(QStringLiteral("b"))), 1);
+    form->controls().ListKeywords->rows()->addRow({QStringLiteral("new")});
+    form->controls().ComboGenre->setEditText(QStringLiteral("Poetry"));
     save(true);
     struct Row {
         const char* why;
@@ -773,13 +773,13 @@ TEST_F(BookFormTest, ASelectionShowsItsSummaryAndSavesEveryBookOfIt)
     EXPECT_EQ(form->booksCount(), 3);
     EXPECT_EQ(form->books().size(), 1) << "the first book alone is in memory";
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Edit Metadata for Selection"));
-    EXPECT_FALSE(form->TextTitle()->isEnabled());
-    EXPECT_TRUE(form->TextTitle()->text().isEmpty());
-    ASSERT_TRUE(form->BookRating()->showsValue()) << "every book rates 4";
-    EXPECT_EQ(form->BookRating()->value(), 4);
-    EXPECT_FALSE(form->ComboType()->currentText().isEmpty());
-    EXPECT_EQ(listRows(form->ListKeywords()), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
-    EXPECT_EQ(form->HeaderIcon()->property("iconName").toString(), QStringLiteral("mycollection"));
+    EXPECT_FALSE(form->controls().TextTitle->isEnabled());
+    EXPECT_TRUE(form->controls().TextTitle->text().isEmpty());
+    ASSERT_TRUE(form->controls().BookRating->showsValue()) << "every book rates 4";
+    EXPECT_EQ(form->controls().BookRating->value(), 4);
+    EXPECT_FALSE(form->controls().ComboType->currentText().isEmpty());
+    EXPECT_EQ(listRows(form->controls().ListKeywords), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+    EXPECT_EQ(form->controls().HeaderIcon->property("iconName").toString(), QStringLiteral("mycollection"));
     // The removal entries count the selection's format records.
     QStringList removals;
     for (QAction* action : form->optionsMenu()->actions())
@@ -789,9 +789,9 @@ TEST_F(BookFormTest, ASelectionShowsItsSummaryAndSavesEveryBookOfIt)
     EXPECT_EQ(removals, (QStringList{QStringLiteral("EPUB(2)"), QStringLiteral("PDF(1)")}));
 
     // "b" goes, "new" comes, a genre for all; the rating and type as shown stay.
-    form->ListKeywords()->rows()->removeRows(1, 1);
-    form->ListKeywords()->rows()->addRow({QStringLiteral("new")});
-    form->ComboGenre()->setEditText(QStringLiteral("Poetry"));
+    form->controls().ListKeywords->rows()->removeRows(1, 1);
+    form->controls().ListKeywords->rows()->addRow({QStringLiteral("new")});
+    form->controls().ComboGenre->setEditText(QStringLiteral("Poetry"));
     save(true);
     struct Row {
         const char* why;
@@ -885,7 +885,7 @@ protected:
     {
         openSelection(books);
         form->testOnlySaveSlice = slice;
-        form->ListKeywords()->rows()->addRow({keyword});
+        form->controls().ListKeywords->rows()->addRow({keyword});
         form->p_doUpdate(true);
     }
     // Registers window for the posts until the returned guard goes.
@@ -1158,7 +1158,7 @@ TEST_F(BookFormTest, ManyBooksSavedAtOnceEachWriteTheirOwnFiles)
     for (const char* keyword : {"first round", "second round"}) {
         SCOPED_TRACE(keyword);
         open(full(books));
-        form->ListKeywords()->rows()->addRow({QLatin1String(keyword)});
+        form->controls().ListKeywords->rows()->addRow({QLatin1String(keyword)});
         save(true);
         QSet<QString> folders;
         for (int i = 0; i < books.size(); ++i) {
@@ -1208,7 +1208,7 @@ TEST_F(BookFormTest, ManyBooksWithStoredCoversGetTheirOwnCoverFiles)
     shell.notificationCenter()->add(&window);
     const auto leave = qScopeGuard([&] { shell.notificationCenter()->remove(&window); });
     open(full(books));
-    form->ListKeywords()->rows()->addRow({QStringLiteral("covered")});
+    form->controls().ListKeywords->rows()->addRow({QStringLiteral("covered")});
     save(true);
     ASSERT_EQ(window.told.size(), 1) << form->testOnlyLastMessage().toStdString();
     ASSERT_EQ(window.told.first().size(), books.size());
@@ -1243,7 +1243,7 @@ TEST_F(BookFormTest, ManyBooksWhoseSaveFailsAreAllLeftAsTheyWere)
                        "BEGIN SELECT RAISE(ABORT, 'injected'); END")
             .arg(books.first()->storedID())));
     open(full(books));
-    form->ListKeywords()->rows()->addRow({QStringLiteral("refused")});
+    form->controls().ListKeywords->rows()->addRow({QStringLiteral("refused")});
     save(true);
     EXPECT_EQ(form->testOnlyLastMessage(),
               QStringLiteral("The book could not be saved: nothing was changed in the library."));
@@ -1275,7 +1275,7 @@ TEST_F(BookFormTest, ASaveOntoADiskThatRefusesKeepsTheBooksFilesAndSaysWhy)
             if (!refusing)
                 continue;                            // not to be had on this file system
             open(full({stored}));
-            form->ListKeywords()->rows()->addRow({QLatin1String(disk.why)});
+            form->controls().ListKeywords->rows()->addRow({QLatin1String(disk.why)});
             save(true);
         }
         EXPECT_TRUE(reread(stored)->book()->keywords().contains(QLatin1String(disk.why))) << "the rows are stored";
@@ -1295,7 +1295,7 @@ TEST_F(BookFormTest, ANewBookGetsItsFolderAndIsAnnounced)
     record->setTitle(QStringLiteral("Fresh"));
     auto book = std::make_shared<AppBook>(record);
     open({book});
-    form->TextTitle()->setText(QStringLiteral("Fresh Book"));
+    form->controls().TextTitle->setText(QStringLiteral("Fresh Book"));
     save();
     ASSERT_EQ(shell.posts.size(), 1);
     EXPECT_EQ(shell.posts.first().name, QStringLiteral("addedBooks"));
@@ -1356,15 +1356,15 @@ TEST_F(BookFormTest, AnEmptiedCoverWellRemovesTheStoredCoverAndNothingElse)
     const QStringList before = dump(stored->storedID());
 
     open(full({stored}));
-    ASSERT_FALSE(form->BookCover()->image().isNull());
-    form->BookCover()->clear();
+    ASSERT_FALSE(form->controls().BookCover->image().isNull());
+    form->controls().BookCover->clear();
     save(true);
     EXPECT_FALSE(QFileInfo(coverFile).exists()) << "the emptied well's cover stays on disk";
     EXPECT_EQ(dump(stored->storedID()), before);
     EXPECT_TRUE(folder.child(QStringLiteral("metadata.opf")).isFile());
 
     open(full({stored}));
-    EXPECT_TRUE(form->BookCover()->image().isNull()) << "reopened, the book shows no cover";
+    EXPECT_TRUE(form->controls().BookCover->image().isNull()) << "reopened, the book shows no cover";
 }
 
 // A book whose cover is stored also has the shelf's small picture of it in
@@ -1392,8 +1392,8 @@ TEST_F(BookFormTest, AnEmptiedCoverWellTakesTheShelfPictureWithIt)
         save(true);                                  // the book's folder with its cover.jpg
 
         open(full({stored}));
-        ASSERT_TRUE(settle([&] { return !form->BookCover()->image().isNull(); }));
-        form->BookCover()->clear();
+        ASSERT_TRUE(settle([&] { return !form->controls().BookCover->image().isNull(); }));
+        form->controls().BookCover->clear();
         if (row.refused)
             library.refuseWrites(QStringLiteral("resource"));
         save(true);
@@ -1436,7 +1436,7 @@ TEST_F(BookFormTest, SavingStoredBooksTellsTheLibrarysWindows)
     const AppBookRef a = addBook(QStringLiteral("A"));
     const AppBookRef b = addBook(QStringLiteral("B"));
     open(full({a, b}));
-    form->ListKeywords()->rows()->addRow({QStringLiteral("shared")});
+    form->controls().ListKeywords->rows()->addRow({QStringLiteral("shared")});
     save(true);
     ASSERT_EQ(window.told.size(), 1);
     EXPECT_EQ(window.told.first(), (QList<qint64>{std::min(a->storedID(), b->storedID()),
@@ -1445,7 +1445,7 @@ TEST_F(BookFormTest, SavingStoredBooksTellsTheLibrarysWindows)
 
     // A refused save tells nobody.
     open(full({a}));
-    form->TextTitle()->setText(QString());
+    form->controls().TextTitle->setText(QString());
     save(true);
     EXPECT_EQ(window.told.size(), 1);
 }
@@ -1457,19 +1457,19 @@ TEST_F(BookFormTest, CommittingStepsOnUnlessAltOrTheLastBook)
     StandInCollector collector;
     collector.books = {first, second};
     open(full({first}), &collector);
-    EXPECT_TRUE(form->BtnGoNext()->isEnabled());
-    EXPECT_FALSE(form->BtnGoPrevious()->isEnabled());
-    form->TextTitle()->setText(QStringLiteral("Edited then dropped"));
+    EXPECT_TRUE(form->controls().BtnGoNext->isEnabled());
+    EXPECT_FALSE(form->controls().BtnGoPrevious->isEnabled());
+    form->controls().TextTitle->setText(QStringLiteral("Edited then dropped"));
     form->stepTo(true);
     EXPECT_TRUE(settle([&] { return !form->workPending(); }));
-    EXPECT_EQ(form->TextTitle()->text(), QStringLiteral("Second"));
+    EXPECT_EQ(form->controls().TextTitle->text(), QStringLiteral("Second"));
     EXPECT_EQ(column(first->storedID(), "title"), QStringLiteral("First")) << "stepping drops edits";
 
     collector.at = 0;
     open(full({first}), &collector);
     save(false);
     EXPECT_TRUE(host->isVisible());
-    EXPECT_TRUE(settle([&] { return form->TextTitle()->text() == QStringLiteral("Second"); }));
+    EXPECT_TRUE(settle([&] { return form->controls().TextTitle->text() == QStringLiteral("Second"); }));
     save(false);                                     // the last book: closes
     EXPECT_FALSE(host->isVisible());
 
@@ -1590,20 +1590,20 @@ TEST_F(BookFormTest, ListsRemoveSelectedRowsAndEditNotesInPlace)
         r.setIdentifiers({Pair(QStringLiteral("isbn"), QStringLiteral("1"))});
     });
     open(full({stored}));
-    ZNTCoreList* notes = form->ListNotes();
+    ZNTCoreList* notes = form->controls().ListNotes;
     for (int row : {0, 2, 4})
         notes->setSelected(row, true);
-    EXPECT_TRUE(form->BtnNotes()->segment(1).enabled);
+    EXPECT_TRUE(form->controls().BtnNotes->segment(1).enabled);
     notes->setFocus();
     QTest::keyClick(notes, Qt::Key_Delete);
     EXPECT_EQ(listRows(notes), (QStringList{QStringLiteral("n2"), QStringLiteral("n4")}));
-    EXPECT_FALSE(form->BtnNotes()->segment(1).enabled);
+    EXPECT_FALSE(form->controls().BtnNotes->segment(1).enabled);
 
     notes->setSelected(0, true);
     QTest::keyClick(notes, Qt::Key_Return);
     EXPECT_TRUE(notes->viewport()->findChild<QLineEdit*>()) << "Return opens the note for editing in the list";
 
-    ZNTCoreList* identifiers = form->ListIdentifiers();
+    ZNTCoreList* identifiers = form->controls().ListIdentifiers;
     identifiers->setSelected(0, true);
     identifiers->setFocus();
     QTest::keyClick(identifiers, Qt::Key_Return);
@@ -1620,9 +1620,9 @@ TEST_F(BookFormTest, ANoteEditedInPlaceWithTheKeysIsSaved)
         });
         open(full({stored}));
         showInSheet(host.get(), form);
-        editNoteInPlace(form->ListNotes(), 1, QStringLiteral("n2 edited"), end);
-        EXPECT_EQ(listRows(form->ListNotes()), (QStringList{QStringLiteral("n1"), QStringLiteral("n2 edited")}));
-        QTest::mouseClick(form->ZNTButtonImport(), Qt::LeftButton);
+        editNoteInPlace(form->controls().ListNotes, 1, QStringLiteral("n2 edited"), end);
+        EXPECT_EQ(listRows(form->controls().ListNotes), (QStringList{QStringLiteral("n1"), QStringLiteral("n2 edited")}));
+        QTest::mouseClick(form->controls().ZNTButtonImport, Qt::LeftButton);
         EXPECT_TRUE(settle([&] { return !form || !form->workPending(); }));
         EXPECT_EQ(library.rows(QStringLiteral("SELECT a.content FROM annotations a JOIN resource_annotations_link l "
                                               "ON l.annotationsID = a.id WHERE l.resourceID = %1 ORDER BY a.id")
@@ -1635,8 +1635,8 @@ TEST_F(BookFormTest, KeywordEditorOffersTheLibrarysAndTheFormsKeywordsOnce)
 {
     addBook(QStringLiteral("Library's"), [](ZNTEBookLib::ZNTEBook& r) { r.setKeywords({QStringLiteral("Poetry")}); });
     open(full({addBook(QStringLiteral("Form's"))}));
-    form->ListKeywords()->rows()->addRow({QStringLiteral("poetry")});
-    form->ListKeywords()->rows()->addRow({QStringLiteral("war")});
+    form->controls().ListKeywords->rows()->addRow({QStringLiteral("poetry")});
+    form->controls().ListKeywords->rows()->addRow({QStringLiteral("war")});
     form->p_addKeyword();
     EXPECT_TRUE(settle([&] { return form->PopoverMac()->isShown(); }));
     auto* editor = qobject_cast<KeywordEditView*>(form->PopoverMac()->contentViewController().view().widget());
@@ -1677,7 +1677,7 @@ TEST_F(BookFormTest, AnEntryChosenInTheOptionsMenuActsOnce)
     form->testOnlyReveal = [&](const QList<FolderItem>& files) { calls.append(files); };
     // Through the button's own menu, chosen by keys as a person does.
     chooseInNextMenu(QStringLiteral("showondisk"));
-    QTest::mouseClick(form->ZNTButtonOptions(), Qt::LeftButton);
+    QTest::mouseClick(form->controls().ZNTButtonOptions, Qt::LeftButton);
     ASSERT_TRUE(settle([&] { return !calls.isEmpty(); }));
     ASSERT_TRUE(settle([&] { return !form->workPending(); }));
     QCoreApplication::processEvents();
@@ -1726,9 +1726,9 @@ TEST_F(BookFormTest, ReportAndShowOnDiskFindTheFilesOnTheReader)
             filled = true;
         }, Qt::QueuedConnection);
         ASSERT_TRUE(settle([&] {
-            return filled && !form->workPending() && !form->ReportViewer()->reportPending();
+            return filled && !form->workPending() && !form->controls().ReportViewer->reportPending();
         }));
-        const QString report = form->ReportViewer()->toPlainText();
+        const QString report = form->controls().ReportViewer->toPlainText();
         for (const QString& format : row.reported)
             EXPECT_TRUE(report.contains(format, Qt::CaseInsensitive)) << qPrintable(report);
 
@@ -1760,8 +1760,8 @@ TEST_F(BookFormTest, TheReportShowsTheStoredFormatsAndTheirSize)
     stored->addFormat(format);
     ASSERT_TRUE(library.db->updateBookFormats(stored));
     open(full({stored}));
-    ASSERT_TRUE(settle([&] { return !form->workPending() && !form->ReportViewer()->reportPending(); }));
-    const QString report = form->ReportViewer()->toPlainText().simplified();
+    ASSERT_TRUE(settle([&] { return !form->workPending() && !form->controls().ReportViewer->reportPending(); }));
+    const QString report = form->controls().ReportViewer->toPlainText().simplified();
     EXPECT_TRUE(report.contains(QStringLiteral("Format EPUB"))) << qPrintable(report);
     EXPECT_TRUE(report.contains(QStringLiteral("Size (KB) 3.00"))) << qPrintable(report);
     EXPECT_FALSE(report.contains(QStringLiteral("n/a"))) << qPrintable(report);
@@ -1786,23 +1786,23 @@ TEST_F(BookFormTest, EditorsNotificationsReachTheLists)
     ASSERT_TRUE(keywords);
     centre->notify(QStringLiteral("keywordchanged"), QVariant::fromValue<QObject*>(keywords),
                    QStringList{QStringLiteral("Poetry"), QStringLiteral("poetry"), QStringLiteral("History")});
-    EXPECT_EQ(listRows(form->ListKeywords()), (QStringList{QStringLiteral("History"), QStringLiteral("Poetry")}));
+    EXPECT_EQ(listRows(form->controls().ListKeywords), (QStringList{QStringLiteral("History"), QStringLiteral("Poetry")}));
 
     // A foreign sender's note is not taken.
     NoteEditView stranger{QString()};
     centre->notify(QStringLiteral("notechanged"), QVariant::fromValue<QObject*>(&stranger), QStringLiteral("x"));
-    EXPECT_TRUE(listRows(form->ListNotes()).isEmpty());
+    EXPECT_TRUE(listRows(form->controls().ListNotes).isEmpty());
 
     // Identifiers from anyone, merged without repeats; a pair for a copy adds nothing.
     centre->notify(QStringLiteral("bookidchanged"), QVariant(), QStringLiteral("ISBN:9780441013593"));
-    EXPECT_EQ(listRows(form->ListIdentifiers()).size(), 1);
+    EXPECT_EQ(listRows(form->controls().ListIdentifiers).size(), 1);
     const AppBookRef copy = reread(stored);
     const QVariantList pairs{QVariant::fromValue(Pair(QStringLiteral("doi"), QStringLiteral("10.1/2")))};
     centre->notify(QStringLiteral("bookidchanged"), QVariant(), QVariant::fromValue(Pair(objectVariant(copy), pairs)));
-    EXPECT_EQ(listRows(form->ListIdentifiers()).size(), 1);
+    EXPECT_EQ(listRows(form->controls().ListIdentifiers).size(), 1);
     centre->notify(QStringLiteral("bookidchanged"), QVariant(),
                    QVariant::fromValue(Pair(objectVariant(form->currentBook()), pairs)));
-    EXPECT_EQ(listRows(form->ListIdentifiers()).last(), QStringLiteral("doi:10.1/2"));
+    EXPECT_EQ(listRows(form->controls().ListIdentifiers).last(), QStringLiteral("doi:10.1/2"));
 }
 
 TEST_F(BookFormTest, EditorsAreHostedBesideTheirAnchors)
@@ -1811,10 +1811,10 @@ TEST_F(BookFormTest, EditorsAreHostedBesideTheirAnchors)
     form->p_addNote();
     QWidget* note = form->PopoverMac()->contentViewController().view().widget();
     ASSERT_TRUE(qobject_cast<NoteEditView*>(note));
-    EXPECT_EQ(note->width(), form->ListNotes()->width());
+    EXPECT_EQ(note->width(), form->controls().ListNotes->width());
     EXPECT_EQ(form->PopoverMac()->contentSize().height(),
               NoteEditView::kFrame.size.height() + FormOptionalViews::kExtraHeight);
-    EXPECT_EQ(form->PopoverMac()->contentSize().width(), form->ListNotes()->width());
+    EXPECT_EQ(form->PopoverMac()->contentSize().width(), form->controls().ListNotes->width());
     saveScreenshot(form->PopoverMac()->testOnlyHost(), QStringLiteral("book_form_note_popover"));
 
     form->p_reviewEdit(true);
@@ -1857,7 +1857,7 @@ TEST_F(BookFormTest, TheCitationFormOpensAtTheOptionsButtonInTheBooksMode)
         })}));
         // The options button within the test's screen, so that the popover has room beside it.
         const QRect screen = host->screen()->geometry();
-        host->move(screen.right() - form->ZNTButtonOptions()->mapTo(host.get(), QPoint(0, 0)).x() - 300, 200);
+        host->move(screen.right() - form->controls().ZNTButtonOptions->mapTo(host.get(), QPoint(0, 0)).x() - 300, 200);
         QAction* item = menuAction("citationdata_edit");
         ASSERT_TRUE(item);
         EXPECT_TRUE(item->isEnabled());
@@ -1873,7 +1873,7 @@ TEST_F(BookFormTest, TheCitationFormOpensAtTheOptionsButtonInTheBooksMode)
         EXPECT_EQ(citation->TextJournal()->text(), QStringLiteral("Nature"));
         PopoverHost* popover = form->PopoverMac()->testOnlyHost();
         ASSERT_TRUE(popover);
-        const QRect button(form->ZNTButtonOptions()->mapToGlobal(QPoint(0, 0)), form->ZNTButtonOptions()->size());
+        const QRect button(form->controls().ZNTButtonOptions->mapToGlobal(QPoint(0, 0)), form->controls().ZNTButtonOptions->size());
         EXPECT_TRUE(button.adjusted(-2, -2, 2, 2).contains(popover->arrowTip())) << "the arrow points at the options button";
     }
 }
@@ -2052,13 +2052,13 @@ TEST_F(BookFormTest, ASaveRefusedAtAnyStatementLeavesRowsAndFilesAsTheyWere)
             open(full(shown));
             ASSERT_EQ(form->isComboMode(), combined);
             if (!combined)
-                form->TextTitle()->setText(QStringLiteral("Changed ") + n);
-            form->ComboPublisher()->setEditText(QStringLiteral("Quay Press ") + n);
-            form->ComboAuthors()->setEditText(QStringLiteral("Bo New ") + n);
-            form->ComboCollection()->setEditText(QStringLiteral("Quartet ") + n);
-            form->ListKeywords()->rows()->addRow({QStringLiteral("kw ") + n});
+                form->controls().TextTitle->setText(QStringLiteral("Changed ") + n);
+            form->controls().ComboPublisher->setEditText(QStringLiteral("Quay Press ") + n);
+            form->controls().ComboAuthors->setEditText(QStringLiteral("Bo New ") + n);
+            form->controls().ComboCollection->setEditText(QStringLiteral("Quartet ") + n);
+            form->controls().ListKeywords->rows()->addRow({QStringLiteral("kw ") + n});
             if (!combined) {
-                form->ListNotes()->rows()->addRow({QStringLiteral("note ") + n});
+                form->controls().ListNotes->rows()->addRow({QStringLiteral("note ") + n});
                 form->p_reviewEdit(true);
                 auto* editor = qobject_cast<ReviewEditView*>(form->PopoverMac()->contentViewController().view().widget());
                 ASSERT_TRUE(editor);
@@ -2073,9 +2073,9 @@ TEST_F(BookFormTest, ASaveRefusedAtAnyStatementLeavesRowsAndFilesAsTheyWere)
             EXPECT_EQ(form->testOnlyLastMessage(),
                       QStringLiteral("The book could not be saved: nothing was changed in the library."));
             if (!combined)
-                EXPECT_EQ(form->TextTitle()->text(), QStringLiteral("Changed ") + n) << "the form keeps what was typed";
-            EXPECT_EQ(form->ComboAuthors()->currentText(), QStringLiteral("Bo New ") + n);
-            EXPECT_EQ(form->ComboPublisher()->currentText(), QStringLiteral("Quay Press ") + n);
+                EXPECT_EQ(form->controls().TextTitle->text(), QStringLiteral("Changed ") + n) << "the form keeps what was typed";
+            EXPECT_EQ(form->controls().ComboAuthors->currentText(), QStringLiteral("Bo New ") + n);
+            EXPECT_EQ(form->controls().ComboPublisher->currentText(), QStringLiteral("Quay Press ") + n);
             EXPECT_EQ(everyRow(), rowsBefore);
             EXPECT_EQ(fileBytes("metadata.opf"), opfBefore);
             EXPECT_EQ(fileBytes("reviews.plist"), reviewsBefore);

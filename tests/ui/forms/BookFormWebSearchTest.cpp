@@ -216,10 +216,10 @@ TEST_F(BookFormWebSearch, WebSearchTermsAreTheFieldsAsTheFormReadsThem)
     const Row rows[] = {
         {"authors as saving reads them: a comma never splits a name",
          [](ZNTEBookLib::ZNTEBook& b) { b.setPublisher(QStringLiteral("North Press")); },
-         [](BookFormView& f) { f.ComboAuthors()->setEditText(QStringLiteral("Lee, Ann;Chen, Bo")); },
+         [](BookFormView& f) { f.controls().ComboAuthors->setEditText(QStringLiteral("Lee, Ann;Chen, Bo")); },
          {"\"Storm\"", "\"North Press\"", "\"Lee, Ann\""}, "de"},
         {"an ampersand splits", {},
-         [](BookFormView& f) { f.ComboAuthors()->setEditText(QStringLiteral("Ann Lee & Bo Chen")); },
+         [](BookFormView& f) { f.controls().ComboAuthors->setEditText(QStringLiteral("Ann Lee & Bo Chen")); },
          {"\"Storm\"", "\"Ann Lee\""}, "de"},
         {"empty fields take the stored title, publisher and first author",
          [](ZNTEBookLib::ZNTEBook& b) {
@@ -227,9 +227,9 @@ TEST_F(BookFormWebSearch, WebSearchTermsAreTheFieldsAsTheFormReadsThem)
              b.setAuthors({QStringLiteral("Ann Lee"), QStringLiteral("Bo Chen")});
          },
          [](BookFormView& f) {
-             f.TextTitle()->clear();
-             f.ComboPublisher()->setEditText(QString());
-             f.ComboAuthors()->setEditText(QString());
+             f.controls().TextTitle->clear();
+             f.controls().ComboPublisher->setEditText(QString());
+             f.controls().ComboAuthors->setEditText(QString());
          },
          {"\"Storm\"", "\"Quay\"", "\"Ann Lee\""}, "de"},
         {"an empty title field and stored title (a new book): two quotation marks", {},
@@ -238,10 +238,10 @@ TEST_F(BookFormWebSearch, WebSearchTermsAreTheFieldsAsTheFormReadsThem)
         {"a numbered comic by the type's label: series, number, publisher",
          [](ZNTEBookLib::ZNTEBook& b) { b.setAuthors({QStringLiteral("Ann Lee")}); },
          [&lists](BookFormView& f) {
-             f.ComboType()->setEditText(lists.bookLabelForType(QStringLiteral("comic")));
-             f.ComboCollection()->setEditText(QStringLiteral("Harbour Tales"));
-             f.CollectionIndex()->setValue(2.5);
-             f.ComboPublisher()->setEditText(QStringLiteral("North Press"));
+             f.controls().ComboType->setEditText(lists.bookLabelForType(QStringLiteral("comic")));
+             f.controls().ComboCollection->setEditText(QStringLiteral("Harbour Tales"));
+             f.controls().CollectionIndex->setValue(2.5);
+             f.controls().ComboPublisher->setEditText(QStringLiteral("North Press"));
          },
          {"\"Harbour Tales\"", "\"2.5\"", "\"North Press\""}, "de"},
         {"a stored comic and series with number 0: series, title; a language's name gives its code",
@@ -251,9 +251,9 @@ TEST_F(BookFormWebSearch, WebSearchTermsAreTheFieldsAsTheFormReadsThem)
              b.setIndexInOwnerCollection(0);
          },
          [&lists](BookFormView& f) {
-             f.ComboType()->setEditText(QString());
-             f.ComboCollection()->setEditText(QString());
-             f.ComboLanguage()->setEditText(lists.longLanguageName(QStringLiteral("fr")));
+             f.controls().ComboType->setEditText(QString());
+             f.controls().ComboCollection->setEditText(QString());
+             f.controls().ComboLanguage->setEditText(lists.longLanguageName(QStringLiteral("fr")));
          },
          {"\"Harbour Tales\"", "\"Storm\""}, "fr"},
     };
@@ -269,7 +269,7 @@ TEST_F(BookFormWebSearch, WebSearchTermsAreTheFieldsAsTheFormReadsThem)
         const auto [terms, language] = termsOf(address);
         EXPECT_EQ(terms, r.terms) << qPrintable(address);
         EXPECT_EQ(language, r.language);
-        EXPECT_TRUE(form->ProgressSearch()->isHidden()) << "the web search shows no progress";
+        EXPECT_TRUE(form->controls().ProgressSearch->isHidden()) << "the web search shows no progress";
     }
 }
 
@@ -328,13 +328,13 @@ TEST_F(BookFormWikipedia, TheTitleIsLookedUpInTheLibrarysLanguageThenInEnglish)
         });
         const int before = int(server.targets().size());
         open(addBook(QStringLiteral("Nile")));
-        form->TextTitle()->setText(QStringLiteral("Nile Delta"));   // what the field shows, unsaved
+        form->controls().TextTitle->setText(QStringLiteral("Nile Delta"));   // what the field shows, unsaved
         ZNTPlatform::testOnlySetOptionKeyDown(r.alt);
         shell.posts.clear();
         choose("searchwikipedia");
-        EXPECT_TRUE(form->ProgressSearch()->isVisible()) << "the wheel turns while the look-up runs";
+        EXPECT_TRUE(form->controls().ProgressSearch->isVisible()) << "the wheel turns while the look-up runs";
         ASSERT_TRUE(settle([&] { return !form->testOnlyLookup() && !form->workPending(); }));
-        EXPECT_TRUE(form->ProgressSearch()->isHidden());
+        EXPECT_TRUE(form->controls().ProgressSearch->isHidden());
         EXPECT_EQ(languagesAsked().mid(before), r.asked);
         ASSERT_GT(server.targets().size(), before);
         EXPECT_TRUE(server.targets().at(before).contains("Nile%20Delta")) << server.targets().at(before).constData();
@@ -380,7 +380,7 @@ TEST_F(BookFormWikipedia, ClosingRefillingOrAnotherSearchCancelsTheLookUp)
         for (const QuietShell::Post& post : posted("showURLRequired"))
             EXPECT_NE(post.sender.value<QObject*>(), form.data()) << "the cancelled look-up posted a page";
         if (form)
-            EXPECT_TRUE(form->ProgressSearch()->isHidden());
+            EXPECT_TRUE(form->controls().ProgressSearch->isHidden());
     }
     // The last row's web search posts its page from a worker's script: it
     // must arrive while this test's centre lives, not in a later test.
@@ -395,16 +395,16 @@ TEST_F(BookFormWebSearch, FoundBooksAreEmbeddedCentredAndNoneOnlyCleansUp)
     const AppBookRef book = addBook(QStringLiteral("Dune"));
     open(book);
     searchWithRecorder();
-    EXPECT_FALSE(form->TimerMDWebSearch()->isPolling()) << "the timer is off until a search starts";
+    EXPECT_FALSE(form->controls().TimerMDWebSearch->isPolling()) << "the timer is off until a search starts";
 
     found = 3;
     held = true;
     choose("webmeta");
-    ASSERT_TRUE(form->TimerMDWebSearch()->isRunning());
-    EXPECT_TRUE(form->ProgressSearch()->isVisible()) << "the wheel turns while the search runs";
+    ASSERT_TRUE(form->controls().TimerMDWebSearch->isRunning());
+    EXPECT_TRUE(form->controls().ProgressSearch->isVisible()) << "the wheel turns while the search runs";
     held = false;
-    ASSERT_TRUE(settle([&] { return !form->TimerMDWebSearch()->isPolling() && pane(); }));
-    EXPECT_TRUE(form->ProgressSearch()->isHidden());
+    ASSERT_TRUE(settle([&] { return !form->controls().TimerMDWebSearch->isPolling() && pane(); }));
+    EXPECT_TRUE(form->controls().ProgressSearch->isHidden());
     EXPECT_EQ(views.books, 3);
     EXPECT_EQ(variantObject<AppBook>(views.target), book) << "the shown book is the pane's target";
     EXPECT_EQ(pane()->parentWidget(), form.data());
@@ -417,16 +417,16 @@ TEST_F(BookFormWebSearch, FoundBooksAreEmbeddedCentredAndNoneOnlyCleansUp)
     form->p_addNote();
     ASSERT_TRUE(form->PopoverMac()->isShown());
     choose("webmeta");
-    ASSERT_TRUE(settle([&] { return !form->TimerMDWebSearch()->isPolling(); }));
+    ASSERT_TRUE(settle([&] { return !form->controls().TimerMDWebSearch->isPolling(); }));
     EXPECT_FALSE(form->PopoverMac()->isShown());
     EXPECT_EQ(views.books, -1);
-    EXPECT_TRUE(form->ProgressSearch()->isHidden());
+    EXPECT_TRUE(form->controls().ProgressSearch->isHidden());
 
     // Covers: the pictures the search found.
     found = 1;
     choose("webcover");
-    ASSERT_TRUE(settle([&] { return !form->TimerMDWebSearch()->isPolling(); }));
-    EXPECT_EQ(form->TimerMDWebSearch()->lastSearchTarget(), qint64(Targets::BookCover));
+    ASSERT_TRUE(settle([&] { return !form->controls().TimerMDWebSearch->isPolling(); }));
+    EXPECT_EQ(form->controls().TimerMDWebSearch->lastSearchTarget(), qint64(Targets::BookCover));
 }
 
 // A Google Books session whose service is at base.
@@ -468,10 +468,10 @@ TEST_F(BookFormWebSearch, ASearchThatReachedNoServiceSaysSoWithTheReason)
             RemoteSearchTest::unreachableRows(StandInServer::Answer::ok(R"({"kind":"books#volumes","totalItems":0})", "application/json")),
             [&] {
                 choose(target);
-                EXPECT_TRUE(form->ProgressSearch()->isVisible()) << "the wheel turns while the search runs";
+                EXPECT_TRUE(form->controls().ProgressSearch->isVisible()) << "the wheel turns while the search runs";
             },
-            [&] { return form->TimerMDWebSearch()->isRunning() || form->TimerMDWebSearch()->isPolling(); });
-        EXPECT_TRUE(form->ProgressSearch()->isHidden());
+            [&] { return form->controls().TimerMDWebSearch->isRunning() || form->controls().TimerMDWebSearch->isPolling(); });
+        EXPECT_TRUE(form->controls().ProgressSearch->isHidden());
     }
 
     // A host that refuses the connection: said at once.
@@ -482,13 +482,13 @@ TEST_F(BookFormWebSearch, ASearchThatReachedNoServiceSaysSoWithTheReason)
     QElapsedTimer clock;
     clock.start();
     choose("webmeta");
-    EXPECT_TRUE(form->ProgressSearch()->isVisible());
+    EXPECT_TRUE(form->controls().ProgressSearch->isVisible());
     saveScreenshot(form->window(), QStringLiteral("book-form-searching"));
     ASSERT_TRUE(settle([&] { return !dialogs->alerts.isEmpty(); }));
     EXPECT_LT(clock.elapsed(), 5000);
     EXPECT_EQ(dialogs->alerts.first().message, QStringLiteral("The services could not be reached."));
     EXPECT_EQ(dialogs->alerts.first().explanation, QStringLiteral("The connection to the service failed."));
-    EXPECT_TRUE(form->ProgressSearch()->isHidden());
+    EXPECT_TRUE(form->controls().ProgressSearch->isHidden());
 }
 
 TEST_F(BookFormWebSearch, ARequestWhileOneRunsIsDroppedAndClosingAborts)
@@ -497,8 +497,8 @@ TEST_F(BookFormWebSearch, ARequestWhileOneRunsIsDroppedAndClosingAborts)
     open(addBook(QStringLiteral("Dune")));
     searchWithRecorder();
     QList<qint64> completed;
-    const auto handler = form->TimerMDWebSearch()->completedHandler;
-    form->TimerMDWebSearch()->completedHandler = [&, handler](qint64 count) {
+    const auto handler = form->controls().TimerMDWebSearch->completedHandler;
+    form->controls().TimerMDWebSearch->completedHandler = [&, handler](qint64 count) {
         completed.append(count);
         handler(count);
     };
@@ -517,14 +517,14 @@ TEST_F(BookFormWebSearch, ARequestWhileOneRunsIsDroppedAndClosingAborts)
         return calls > 0 && steady.elapsed() >= 200;
     }));
     choose("webcover");
-    EXPECT_EQ(form->TimerMDWebSearch()->lastSearchTarget(), qint64(Targets::BookMetadata)) << "the second is dropped";
+    EXPECT_EQ(form->controls().TimerMDWebSearch->lastSearchTarget(), qint64(Targets::BookMetadata)) << "the second is dropped";
     EXPECT_EQ(recorder->calls().size(), calls);
 
     QElapsedTimer clock;
     clock.start();
     form->p_dismiss();
     EXPECT_EQ(completed, QList<qint64>{0}) << "closing ends the search at once";
-    EXPECT_FALSE(form->TimerMDWebSearch()->isRunning());
+    EXPECT_FALSE(form->controls().TimerMDWebSearch->isRunning());
     EXPECT_LT(clock.elapsed(), 2000) << "the goal is 100 ms";
     EXPECT_EQ(pane(), nullptr);
 }
@@ -537,7 +537,7 @@ TEST_F(BookFormWebSearch, TypedEditsAndFoundDataAreKeptThroughTheRefillAndSaved)
     });
     open(book);
     searchWithRecorder();
-    form->TextSource()->setText(QStringLiteral("Shelf 4"));       // typed, not saved
+    form->controls().TextSource->setText(QStringLiteral("Shelf 4"));       // typed, not saved
     found = 1;
     choose("webmeta");
     ASSERT_TRUE(settle([&] { return pane() != nullptr; }));
@@ -550,11 +550,11 @@ TEST_F(BookFormWebSearch, TypedEditsAndFoundDataAreKeptThroughTheRefillAndSaved)
     paneTells("changedcover", shown, cover);
     shown->book()->setTitle(QStringLiteral("Dune Messiah"));
     paneTells("changedBooks", shown);
-    EXPECT_EQ(form->TextTitle()->text(), QStringLiteral("Dune Messiah"));
-    EXPECT_EQ(form->TextSource()->text(), QStringLiteral("Shelf 4")) << "what was typed before the search";
-    EXPECT_EQ(form->ComboPublisher()->currentText(), QStringLiteral("Chilton"));
+    EXPECT_EQ(form->controls().TextTitle->text(), QStringLiteral("Dune Messiah"));
+    EXPECT_EQ(form->controls().TextSource->text(), QStringLiteral("Shelf 4")) << "what was typed before the search";
+    EXPECT_EQ(form->controls().ComboPublisher->currentText(), QStringLiteral("Chilton"));
     ASSERT_TRUE(settle([&] { return !form->workPending(); }));
-    EXPECT_EQ(form->BookCover()->image().pixelColor(10, 10), QColor(200, 30, 30)) << "the refill keeps the found cover";
+    EXPECT_EQ(form->controls().BookCover->image().pixelColor(10, 10), QColor(200, 30, 30)) << "the refill keeps the found cover";
 
     save();
     const ZNTEBookLib::ZNTEBookRef saved = stored(book->storedID());
@@ -574,7 +574,7 @@ TEST_F(BookFormWebSearch, ClosingWithoutSavingStoresNothingOfASearch)
     const QStringList before = library.rows(QStringLiteral("SELECT * FROM resource"));
     open(book);
     searchWithRecorder();
-    form->TextSource()->setText(QStringLiteral("Shelf 4"));
+    form->controls().TextSource->setText(QStringLiteral("Shelf 4"));
     found = 1;
     choose("webmeta");
     ASSERT_TRUE(settle([&] { return pane() != nullptr; }));

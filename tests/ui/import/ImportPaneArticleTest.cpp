@@ -179,7 +179,7 @@ TEST_F(ImportPaneArticle, TheResolversRecordWithThePagesAbstractAndKeywords)
     EXPECT_EQ(item->language(), QStringLiteral("en"));
     EXPECT_EQ(item->synopsis(), QStringLiteral("Heat moves through graphene as phonons."));
     EXPECT_EQ(item->keywords(), QStringList({"Graphene", "phonons; heat"}));
-    EXPECT_FALSE(pane->ProgressSearch()->isVisible());
+    EXPECT_FALSE(pane->controls().searchWheel->isVisible());
     const DBResourceForImportRef listed = listedAfterFilter(item->uid());
     ASSERT_TRUE(listed);
     EXPECT_EQ(listed->title(), QStringLiteral("Phonon Heat in Graphene")) << "stored at once";
@@ -253,7 +253,7 @@ TEST_F(ImportPaneArticle, OneAnalysisAtATimeAndCancelledOnesApplyNothing)
     QSignalSpy ended(pane->webLookups(), &ImportWebLookups::articleAnalysisEnded);
     pane->webLookups()->p_analyzePDFMetadata();
     ASSERT_TRUE(pane->webLookups()->isAnalyzingArticle());
-    EXPECT_TRUE(pane->ProgressSearch()->isVisible());
+    EXPECT_TRUE(pane->controls().searchWheel->isVisible());
     ASSERT_TRUE(server.waitForRequests(1, 20000));
     // A request meanwhile is ignored.
     pane->webLookups()->p_analyzePDFMetadata();
@@ -263,7 +263,7 @@ TEST_F(ImportPaneArticle, OneAnalysisAtATimeAndCancelledOnesApplyNothing)
     EXPECT_FALSE(pane->webLookups()->isAnalyzingArticle());
     ASSERT_EQ(ended.size(), 1);
     EXPECT_FALSE(ended.first().first().toBool());
-    EXPECT_FALSE(pane->ProgressSearch()->isVisible());
+    EXPECT_FALSE(pane->controls().searchWheel->isVisible());
     EXPECT_TRUE(server.waitForClosedConnections(1)) << "the stopped request is given up";
     deliverQueued();
     EXPECT_EQ(item->title(), QStringLiteral("Staged a.pdf"));

@@ -106,9 +106,9 @@ protected:
             epub(QString(QLatin1Char(char('a' + i))) + QStringLiteral(".epub"), titles.at(i), {QStringLiteral("Ann Lee")});
         open(ImportSource::Folder, QVariant::fromValue(FolderItem(mSources.path())));
         ASSERT_TRUE(waitForTasks(1));
-        ASSERT_EQ(pane->ListImport()->count(), titles.size());
-        for (int row = 0; row < pane->ListImport()->count(); ++row)
-            pane->ListImport()->setSelected(row, true);
+        ASSERT_EQ(pane->controls().list->count(), titles.size());
+        for (int row = 0; row < pane->controls().list->count(); ++row)
+            pane->controls().list->setSelected(row, true);
     }
     // What converting the rows from row from on gives, in their order: each
     // source's name with the extension ext, in folder (where a name of the
@@ -132,7 +132,7 @@ protected:
     QStringList rowFiles(int from) const
     {
         QStringList files;
-        for (int row = from; pane && row < pane->ListImport()->count(); ++row)
+        for (int row = from; pane && row < pane->controls().list->count(); ++row)
             files.append(pane->itemAt(row)->file().path());
         return files;
     }
@@ -173,8 +173,8 @@ TEST_F(ImportPaneConversion, RealKindleFilesBecomeRowsInTheOrderOfTheirSources)
     EXPECT_EQ(dialogs->prompts, QStringList({"Please, choose the folder where to export the selected books"}));
     EXPECT_TRUE(dialogs->alerts.isEmpty());
     EXPECT_TRUE(recorder.reports().isEmpty());
-    EXPECT_TRUE(pane->LabelListReport()->text().startsWith(QStringLiteral("Total Books: 6,")))
-        << pane->LabelListReport()->text().toStdString();
+    EXPECT_TRUE(pane->controls().report->text().startsWith(QStringLiteral("Total Books: 6,")))
+        << pane->controls().report->text().toStdString();
     EXPECT_FALSE(pane->isTaskRunning());
 }
 
@@ -239,14 +239,14 @@ TEST_F(ImportPaneConversion, RequestsThatStartNothing)
         SCOPED_TRACE("nothing selected: not even the folder is asked for");
         dialogs->alerts.clear();
         dialogs->prompts.clear();
-        pane->ListImport()->setSelected(0, false);
-        pane->ListImport()->setSelected(1, false);
+        pane->controls().list->setSelected(0, false);
+        pane->controls().list->setSelected(1, false);
         pane->pp_handleBooksConversion(QStringLiteral("azw3"));
         EXPECT_TRUE(dialogs->prompts.isEmpty());
         EXPECT_FALSE(pane->isConverting());
     }
     QCoreApplication::processEvents();
-    EXPECT_EQ(pane->ListImport()->count(), 2);
+    EXPECT_EQ(pane->controls().list->count(), 2);
     EXPECT_EQ(pane->tasksEnded(), tasks);
     EXPECT_EQ(entriesBelow(out), QStringList());
     EXPECT_FALSE(pane->isTaskRunning());

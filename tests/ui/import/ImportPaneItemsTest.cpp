@@ -50,12 +50,12 @@ protected:
         item->setLanguage(QStringLiteral("en"));
         item->setLoaded(true);
         pane->p_threadItemFound(item);
-        return pane->itemAt(int(pane->ListImport()->count()) - 1);
+        return pane->itemAt(int(pane->controls().list->count()) - 1);
     }
     void select(const QList<int>& rows)
     {
         // At once, as a click or a shift-click changes it.
-        ZNTCoreList* list = pane->ListImport();
+        ZNTCoreList* list = pane->controls().list;
         QItemSelection selection;
         for (const int row : rows)
             selection.select(list->model()->index(row, 0), list->model()->index(row, 0));
@@ -88,7 +88,7 @@ protected:
     QStringList rowTexts() const
     {
         QStringList texts;
-        for (int row = 0; row < pane->ListImport()->count(); ++row)
+        for (int row = 0; row < pane->controls().list->count(); ++row)
             texts.append(pane->rowLook(row).text);
         return texts;
     }
@@ -167,14 +167,14 @@ TEST_F(ImportPaneItems, RowsDroppedOnARowMerge)
     EXPECT_EQ(pane->lastDragOverRow(), -1);
     ASSERT_TRUE(settled());
     EXPECT_EQ(rowTexts(), (QStringList{QStringLiteral("A (EPUB,PDF)"), QStringLiteral("C (PDF)")}));
-    EXPECT_EQ(pane->LabelListReport()->text(), QStringLiteral("Total Books: 2, Selected: 0, Edited: 0"));
+    EXPECT_EQ(pane->controls().report->text(), QStringLiteral("Total Books: 2, Selected: 0, Edited: 0"));
 
     // Below the last row or beside the rows: nothing merges.
     select({1});
     pane->p_dragOverRow(-1);
     pane->p_dropOnRow(-1);
     EXPECT_EQ(pane->lastDragOverRow(), -1);
-    EXPECT_EQ(pane->ListImport()->count(), 2);
+    EXPECT_EQ(pane->controls().list->count(), 2);
 }
 
 // ---- Deleting
@@ -197,7 +197,7 @@ TEST_F(ImportPaneItems, DeleteRemovesRowsRecordsReviewsAndPendingEdits)
     pane->bookForm()->TextTitle()->setText(QStringLiteral("B edited"));   // pending in the form
     select({1, 2});
     QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
-    QApplication::sendEvent(pane->ListImport(), &del);
+    QApplication::sendEvent(pane->controls().list, &del);
     ASSERT_TRUE(settled());
 
     EXPECT_EQ(rowTitles(), QStringList{QStringLiteral("A")});
@@ -205,8 +205,8 @@ TEST_F(ImportPaneItems, DeleteRemovesRowsRecordsReviewsAndPendingEdits)
     EXPECT_EQ(storedCount(QStringLiteral("SELECT count(*) AS n FROM reviews")), 0);
     EXPECT_EQ(pane->selectedCount(), 0);
     EXPECT_EQ(pane->bookForm(), nullptr);
-    EXPECT_EQ(pane->ListImport()->width(), pane->width());
-    EXPECT_EQ(pane->LabelListReport()->text(), QStringLiteral("Total Books: 1, Selected: 0, Edited: 0"));
+    EXPECT_EQ(pane->controls().list->width(), pane->width());
+    EXPECT_EQ(pane->controls().report->text(), QStringLiteral("Total Books: 1, Selected: 0, Edited: 0"));
     pane->p_booksForKey(QString());
     EXPECT_EQ(rowTitles(), QStringList{QStringLiteral("A")}) << "a deleted item came back";
 
@@ -248,10 +248,10 @@ TEST_F(ImportPaneItems, FormFollowsTheSelection)
         if (s.all)
             pane->p_editSelection(true);
         ASSERT_TRUE(settled());
-        EXPECT_EQ(pane->LabelListReport()->text(), QString::fromUtf8(s.report));
+        EXPECT_EQ(pane->controls().report->text(), QString::fromUtf8(s.report));
         if (s.shown == 0) {
             EXPECT_EQ(pane->bookForm(), nullptr);
-            EXPECT_EQ(pane->ListImport()->width(), full);
+            EXPECT_EQ(pane->controls().list->width(), full);
             EXPECT_TRUE(pane->editingList().isEmpty());
             continue;
         }
@@ -265,10 +265,10 @@ TEST_F(ImportPaneItems, FormFollowsTheSelection)
         // beside it as high as the list, its labels white.
         const int designWidth = BookFormShortView::kDesignSize.width();
         const int target = full - designWidth;
-        EXPECT_EQ(pane->ListImport()->width(), target);
+        EXPECT_EQ(pane->controls().list->width(), target);
         ASSERT_NE(pane->bookFormFrame(), nullptr);
         EXPECT_EQ(pane->bookFormFrame()->geometry(),
-                  QRect(target + 2, pane->ListImport()->y(), designWidth, pane->ListImport()->height()));
+                  QRect(target + 2, pane->controls().list->y(), designWidth, pane->controls().list->height()));
         EXPECT_TRUE(pane->bookFormFrame()->isAncestorOf(form));
         EXPECT_EQ(form->LabelTitle()->palette().color(QPalette::WindowText), QColor(Qt::white));
     }
@@ -287,7 +287,7 @@ TEST_F(ImportPaneItems, SlideRunsOnTheEventLoopAndEndsAtItsGeometry)
     QSignalSpy ended(pane, &BooksImportView::slideFinished);
     select({0});
     EXPECT_TRUE(pane->isTransitioning());
-    EXPECT_GT(pane->ListImport()->width(), 1000 - BookFormShortView::kDesignSize.width());
+    EXPECT_GT(pane->controls().list->width(), 1000 - BookFormShortView::kDesignSize.width());
     ASSERT_TRUE(settled());
     EXPECT_EQ(ended.size(), 1);
 
@@ -296,14 +296,14 @@ TEST_F(ImportPaneItems, SlideRunsOnTheEventLoopAndEndsAtItsGeometry)
     EXPECT_EQ(ended.size(), 2);
     ASSERT_TRUE(settled());
     EXPECT_EQ(ended.size(), 3);
-    EXPECT_EQ(pane->ListImport()->width(), 1000 - BookFormShortView::kDesignSize.width());
+    EXPECT_EQ(pane->controls().list->width(), 1000 - BookFormShortView::kDesignSize.width());
 
     select({});
     ASSERT_TRUE(settled());
     pane->resize(400, 525);
     select({0});
     ASSERT_TRUE(settled());
-    EXPECT_EQ(pane->ListImport()->width(), 0);
+    EXPECT_EQ(pane->controls().list->width(), 0);
     EXPECT_EQ(pane->bookFormFrame()->x(), 2);
 }
 
@@ -361,7 +361,7 @@ TEST_F(ImportPaneItems, ShowingRowsLeavesTheItemsAndTheSessionAsTheyWere)
     open(ImportSource::Folder, QVariant::fromValue(FolderItem(mSources.path())));
     ASSERT_TRUE(waitForTasks(1));
     ASSERT_TRUE(pane);
-    ASSERT_EQ(pane->ListImport()->count(), 4);
+    ASSERT_EQ(pane->controls().list->count(), 4);
     QHash<QString, QString> languages;
     for (int row = 0; row < 4; ++row)
         languages.insert(pane->itemAt(row)->title(), pane->itemAt(row)->language());
@@ -369,7 +369,7 @@ TEST_F(ImportPaneItems, ShowingRowsLeavesTheItemsAndTheSessionAsTheyWere)
     const QByteArray before = sessionBytes();
     ASSERT_FALSE(before.isEmpty());
 
-    ZNTCoreList* list = pane->ListImport();
+    ZNTCoreList* list = pane->controls().list;
     const auto click = [&](const QString& title, Qt::KeyboardModifiers modifiers) {
         for (int row = 0; row < list->count(); ++row) {
             if (pane->itemAt(row)->title() != title)
@@ -401,8 +401,8 @@ TEST_F(ImportPaneItems, ShowingRowsLeavesTheItemsAndTheSessionAsTheyWere)
         ASSERT_NE(pane->bookForm(), nullptr);
         if (s.shownLanguage)
             EXPECT_EQ(pane->bookForm()->ComboLanguage()->currentText(), QString::fromLatin1(s.shownLanguage));
-        EXPECT_TRUE(pane->LabelListReport()->text().endsWith(QLatin1String(", Edited: 0")))
-            << pane->LabelListReport()->text().toStdString();
+        EXPECT_TRUE(pane->controls().report->text().endsWith(QLatin1String(", Edited: 0")))
+            << pane->controls().report->text().toStdString();
         EXPECT_EQ(sessionBytes(), before);
     }
     // Leaving the last row shown is no edit either.
@@ -435,13 +435,13 @@ TEST_F(ImportPaneItems, OnlyATypedChangeCountsAsAnEdit)
     staged(QStringLiteral("A"), QStringLiteral("a.epub"));
     staged(QStringLiteral("B"), QStringLiteral("b.epub"));
     staged(QStringLiteral("C"), QStringLiteral("c.pdf"));
-    ZNTCoreList* list = pane->ListImport();
+    ZNTCoreList* list = pane->controls().list;
     const auto click = [&](int row, Qt::KeyboardModifiers modifiers) {
         const QRect rect = list->visualRect(list->model()->index(row, 0));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, rect.center());
         return settled();
     };
-    const auto report = [&] { return pane->LabelListReport()->text(); };
+    const auto report = [&] { return pane->controls().report->text(); };
 
     ASSERT_TRUE(click(0, Qt::NoModifier));
     ASSERT_TRUE(click(2, Qt::ShiftModifier));
@@ -482,7 +482,7 @@ TEST_F(ImportPaneItems, FormShowingOneBookScreenshot)
     // The list is lower than the form's design: the form keeps its height
     // (it scrolls) rather than pushing its fields onto each other.
     BookFormShortView* form = pane->bookForm();
-    EXPECT_LT(pane->ListImport()->height(), BookFormShortView::kDesignSize.height());
+    EXPECT_LT(pane->controls().list->height(), BookFormShortView::kDesignSize.height());
     EXPECT_GE(form->height(), BookFormShortView::kDesignSize.height());
     EXPECT_GT(form->TextSynopsis()->height(), 0);
     EXPECT_GE(form->LabelSource()->y(), form->ComboCollection()->geometry().bottom());

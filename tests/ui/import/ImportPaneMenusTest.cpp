@@ -132,7 +132,7 @@ protected:
         for (const MenuItemRef& entry : pane->optionsMenu()->children()) {
             if (variantIsText(entry->tag) && entry->tag.toString() == tag) {
                 QAction* action = entry->action();
-                return pane->ZNTButtonOptions()->menu()->actions().contains(action) ? action : nullptr;
+                return pane->controls().optionsButton->menu()->actions().contains(action) ? action : nullptr;
             }
         }
         return nullptr;
@@ -173,7 +173,7 @@ TEST_F(ImportPaneMenus, OptionsFollowTheSelection)
 {
     list({fileItem(QStringLiteral("Dune"), {"dune.epub"}), fileItem(QStringLiteral("Emma"), {"emma.pdf"}),
           fileItem(QStringLiteral("Kim"), {"kim.epub"})});
-    QMenu* menu = pane->ZNTButtonOptions()->menu();
+    QMenu* menu = pane->controls().optionsButton->menu();
     ASSERT_TRUE(menu);
     EXPECT_EQ(shownCaptions(menu),
               QStringList({"Edit Metadata for Selection...", "Merge Selection In A Single Book", "-",
@@ -197,7 +197,7 @@ TEST_F(ImportPaneMenus, OptionsFollowTheSelection)
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
         select(r.rows);
-        EXPECT_EQ(pane->ZNTButtonOptions()->isEnabled(), r.button);
+        EXPECT_EQ(pane->controls().optionsButton->isEnabled(), r.button);
         ASSERT_TRUE(optionsAction(QStringLiteral("merge")));
         EXPECT_EQ(optionsAction(QStringLiteral("merge"))->isEnabled(), r.merge);
         EXPECT_TRUE(optionsAction(QStringLiteral("editmulti"))->isEnabled());
@@ -324,8 +324,8 @@ TEST_F(ImportPaneMenus, RightClickShowsTheMenuAndRunsTheChoice)
         }
         return nullptr;
     });
-    const QRect firstRow = pane->ListImport()->visualRect(pane->ListImport()->model()->index(0, 0));
-    Q_EMIT pane->ListImport()->customContextMenuRequested(firstRow.center());
+    const QRect firstRow = pane->controls().list->visualRect(pane->controls().list->model()->index(0, 0));
+    Q_EMIT pane->controls().list->customContextMenuRequested(firstRow.center());
     EXPECT_EQ(seen.value(0), QStringLiteral("Edit Book Metadata..."));
     EXPECT_EQ(desktop.shownFiles, QStringList{sourcePath(QStringLiteral("dune.pdf"))});
     EXPECT_TRUE(pane->contextMenu());
@@ -377,7 +377,7 @@ TEST_F(ImportPaneMenus, ContextCommandsReachTheirHandlers)
     EXPECT_TRUE(pane->ListImport_ContextualMenuAction(*web->child(2)));
     ASSERT_EQ(listener.posts.size(), 1);
     EXPECT_EQ(listener.posts[0].name, QStringLiteral("showURLRequired"));
-    EXPECT_EQ(listener.posts[0].sender.value<QObject*>(), pane->ListImport());
+    EXPECT_EQ(listener.posts[0].sender.value<QObject*>(), pane->controls().list);
     const Pair shown = listener.posts[0].data.value<Pair>();
     EXPECT_EQ(shown.left.toString(), QStringLiteral("https://example.org/web"));
     EXPECT_FALSE(shown.right.toBool()) << "the application's own browser window";
@@ -397,7 +397,7 @@ TEST_F(ImportPaneMenus, ContextCommandsReachTheirHandlers)
         const MenuItemRef entry = MenuItem::create(QStringLiteral("x"), r.tag);
         EXPECT_EQ(pane->ListImport_ContextualMenuAction(*entry), r.handled);
     }
-    EXPECT_EQ(pane->ListImport()->count(), 2);
+    EXPECT_EQ(pane->controls().list->count(), 2);
     EXPECT_EQ(listener.posts.size(), 1);
     EXPECT_TRUE(desktop.shownFiles.isEmpty());
     shell->notificationCenter()->remove(&listener);
@@ -441,7 +441,7 @@ TEST_F(ImportPaneMenus, ImportOfTheCurrentRow)
         EXPECT_FALSE(rowTitles().contains(chosen));
         ASSERT_EQ(pane->editingList().size(), 1);
         EXPECT_EQ(pane->editingList().first()->title(), r.formShows);
-        EXPECT_EQ(pane->itemAt(int(pane->ListImport()->activeItemIndex()))->title(), r.formShows);
+        EXPECT_EQ(pane->itemAt(int(pane->controls().list->activeItemIndex()))->title(), r.formShows);
     }
     EXPECT_EQ(rowTitles(), QStringList{titles.at(0)});
     EXPECT_EQ(shell->posts.size(), 2) << "one importBooks each";
@@ -472,9 +472,9 @@ TEST_F(ImportPaneMenus, OptionsCommandsReachTheirHandlers)
         popped = menu;
         return remove;
     });
-    QTest::mouseClick(pane->ZNTButtonOptions(), Qt::LeftButton);
+    QTest::mouseClick(pane->controls().optionsButton, Qt::LeftButton);
     settle();
-    EXPECT_EQ(popped, pane->ZNTButtonOptions()->menu());
+    EXPECT_EQ(popped, pane->controls().optionsButton->menu());
     EXPECT_EQ(rowTitles(), QStringList{"A"});
 }
 
@@ -515,7 +515,7 @@ TEST_F(ImportPaneMenus, ConversionCommandsOfBothMenus)
     EXPECT_TRUE(pane->ListImport_ContextualMenuAction(*context));
     EXPECT_EQ(dialogs->folderRequests, 2);
     EXPECT_TRUE(dialogs->alerts.isEmpty());
-    EXPECT_EQ(pane->ListImport()->count(), 2) << "cancelled: nothing converted";
+    EXPECT_EQ(pane->controls().list->count(), 2) << "cancelled: nothing converted";
     DialogService::install(previous);
 }
 
@@ -534,11 +534,11 @@ TEST_F(ImportPaneMenus, ItemCommandsDoNothingWithTwoItemsEdited)
         const MenuItemRef entry = optionsEntry(tag);
         ASSERT_TRUE(entry);
         pane->ZNTButtonOptions_Action(entry.get());
-        EXPECT_EQ(pane->ListImport()->count(), 2);
+        EXPECT_EQ(pane->controls().list->count(), 2);
         EXPECT_TRUE(pane->webLookups()->floatingViews().isEmpty());
         EXPECT_FALSE(pane->webLookups()->PopoverMac() && pane->webLookups()->PopoverMac()->isShown());
         EXPECT_FALSE(pane->webLookups()->TimerMDWebSearch()->isRunning());
     }
     pane->ZNTButtonOptions_Action(nullptr);          // the menu closed without a choice
-    EXPECT_EQ(pane->ListImport()->count(), 2);
+    EXPECT_EQ(pane->controls().list->count(), 2);
 }

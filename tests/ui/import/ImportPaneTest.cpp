@@ -137,16 +137,16 @@ TEST_F(ImportPaneTest, PaintedRowsPlaceIconsAndText)
     pane->show();
     pane->p_threadItemFound(itemOf(QStringLiteral("Dune"), {FolderItem(file), FolderItem(pdf)}, {}, true));
     pane->p_threadItemFound(itemOf(QStringLiteral("Dune"), {FolderItem(other)}, {}, false));
-    ASSERT_EQ(pane->ListImport()->count(), 2);
+    ASSERT_EQ(pane->controls().list->count(), 2);
     EXPECT_EQ(pane->rowLook(0).text, QStringLiteral("Dune (EPUB,PDF)"));
     EXPECT_TRUE(pane->rowLook(0).info);
     EXPECT_EQ(pane->rowLook(0).textOffset, 52);
     EXPECT_EQ(pane->rowLook(1).textOffset, 26);
 
-    const QImage picture = pane->ListImport()->viewport()->grab().toImage();
+    const QImage picture = pane->controls().list->viewport()->grab().toImage();
     saveScreenshot(picture, QStringLiteral("import_pane_rows"));
-    const QRect first = pane->ListImport()->visualRect(pane->ListImport()->model()->index(0, 0));
-    const QRect second = pane->ListImport()->visualRect(pane->ListImport()->model()->index(1, 0));
+    const QRect first = pane->controls().list->visualRect(pane->controls().list->model()->index(0, 0));
+    const QRect second = pane->controls().list->visualRect(pane->controls().list->model()->index(1, 0));
     ASSERT_EQ(first.height(), 24);
     const QColor back0 = picture.pixelColor(first.right() - 2, first.top() + 2);
     const QColor back1 = picture.pixelColor(second.right() - 2, second.top() + 2);
@@ -171,8 +171,8 @@ TEST_F(ImportPaneTest, RowsPaintWhileTheSessionDatabaseIsHeldElsewhere)
         items.append(itemOf(QStringLiteral("Book %1").arg(i), {}));
     listItems(items, {700, 300});
     items.clear();                                   // the first rows' items are let go now
-    const QRect first = pane->ListImport()->visualRect(pane->ListImport()->model()->index(0, 0));
-    const QColor back = pane->ListImport()->palette().color(QPalette::Base);
+    const QRect first = pane->controls().list->visualRect(pane->controls().list->model()->index(0, 0));
+    const QColor back = pane->controls().list->palette().color(QPalette::Base);
 
     QSemaphore held, painted;
     bool paintedWhileHeld = false;
@@ -182,7 +182,7 @@ TEST_F(ImportPaneTest, RowsPaintWhileTheSessionDatabaseIsHeldElsewhere)
         paintedWhileHeld = painted.tryAcquire(1, 10000);
     });
     held.acquire();
-    const QImage whileHeld = pane->ListImport()->viewport()->grab().toImage();
+    const QImage whileHeld = pane->controls().list->viewport()->grab().toImage();
     painted.release();
     holder.join();
     EXPECT_TRUE(paintedWhileHeld) << "painting waited for the session database";
@@ -190,7 +190,7 @@ TEST_F(ImportPaneTest, RowsPaintWhileTheSessionDatabaseIsHeldElsewhere)
 
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
-            const QImage now = pane->ListImport()->viewport()->grab().toImage();
+            const QImage now = pane->controls().list->viewport()->grab().toImage();
             return inkBetween(now, 0, 200, first.top(), first.bottom(), back);
         },
         10000));
@@ -211,17 +211,17 @@ TEST_F(ImportPaneTest, HandOverListsTitledRecordsAndReports)
     ASSERT_TRUE(pane);
     EXPECT_FALSE(pane->isClosed());
     EXPECT_EQ(rowTitles(), (QStringList{QStringLiteral("Dune"), QStringLiteral("Emma")}));
-    EXPECT_TRUE(pane->ZNTButtonImport()->isEnabled());
-    EXPECT_EQ(pane->LabelListReport()->text(), QStringLiteral("Total Books: 2, Selected: 0, Edited: 0"));
-    EXPECT_FALSE(pane->ZNTButtonOptions()->isEnabled());
+    EXPECT_TRUE(pane->controls().importButton->isEnabled());
+    EXPECT_EQ(pane->controls().report->text(), QStringLiteral("Total Books: 2, Selected: 0, Edited: 0"));
+    EXPECT_FALSE(pane->controls().optionsButton->isEnabled());
     EXPECT_TRUE(pane->itemAt(0)->loaded());
 
-    pane->ListImport()->selectAll();
+    pane->controls().list->selectAll();
     QApplication::processEvents();
     // The short form shows the first selected item, which is not an edit.
-    EXPECT_EQ(pane->LabelListReport()->text(), QStringLiteral("Total Books: 2, Selected: 2, Edited: 0"));
+    EXPECT_EQ(pane->controls().report->text(), QStringLiteral("Total Books: 2, Selected: 2, Edited: 0"));
     ASSERT_NE(pane->bookForm(), nullptr);
-    EXPECT_TRUE(pane->ZNTButtonOptions()->isEnabled());
+    EXPECT_TRUE(pane->controls().optionsButton->isEnabled());
 }
 
 TEST_F(ImportPaneTest, HandOverOfSomethingElseClosesThePane)
@@ -246,9 +246,9 @@ TEST_F(ImportPaneTest, OpensWithZeroReport)
 {
     pane = new BooksImportView(db);
     pane->show();
-    EXPECT_EQ(pane->LabelListReport()->text(), QStringLiteral("Total Books: 0, Selected: 0, Edited: 0"));
-    EXPECT_FALSE(pane->ZNTButtonImport()->isEnabled());
-    EXPECT_FALSE(pane->ZNTSearchImportList()->isVisible());
+    EXPECT_EQ(pane->controls().report->text(), QStringLiteral("Total Books: 0, Selected: 0, Edited: 0"));
+    EXPECT_FALSE(pane->controls().importButton->isEnabled());
+    EXPECT_FALSE(pane->controls().search->isVisible());
 }
 
 TEST_F(ImportPaneTest, FilterRefillsTheListFromTheSession)
@@ -276,7 +276,7 @@ TEST_F(ImportPaneTest, FilterRefillsTheListFromTheSession)
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
-        pane->ZNTSearchImportList()->setText(QString::fromUtf8(r.key));
+        pane->controls().search->setText(QString::fromUtf8(r.key));
         pane->p_booksForKey(QString::fromUtf8(r.key));
         EXPECT_EQ(rowTitles(), r.titles);
     }
@@ -310,10 +310,10 @@ TEST_F(ImportPaneTest, FolderWalkListsBooksInWalkOrder)
     ASSERT_TRUE(waitForTasks(1));
     ASSERT_TRUE(pane && !pane->isClosed()) << (recorder.reports().isEmpty() ? std::string() : recorder.reports().first().explanation.toStdString());
     EXPECT_EQ(rowTitles(), (QStringList{QStringLiteral("Book C"), QStringLiteral("Book B"), QStringLiteral("Book A")}));
-    EXPECT_TRUE(pane->ZNTButtonImport()->isEnabled());
-    EXPECT_EQ(pane->LabelListReport()->text(), QStringLiteral("Total Books: 3, Selected: 0, Edited: 0"));
-    EXPECT_TRUE(pane->ZNTSearchImportList()->isVisible());
-    EXPECT_EQ(pane->progressView(), nullptr);
+    EXPECT_TRUE(pane->controls().importButton->isEnabled());
+    EXPECT_EQ(pane->controls().report->text(), QStringLiteral("Total Books: 3, Selected: 0, Edited: 0"));
+    EXPECT_TRUE(pane->controls().search->isVisible());
+    EXPECT_EQ(pane->controls().progress, nullptr);
     EXPECT_EQ(pane->tempDB()->resourcesForKey(QString()).size(), 3);
     saveScreenshot(pane->window(), QStringLiteral("import_pane_listing"));
 }
@@ -416,7 +416,7 @@ TEST_F(ImportPaneTest, FolderWalkShowsItsCountOnABarThatFills)
     ASSERT_TRUE(QTest::qWaitFor([&] {
         if (!pane || pane->isClosed())
             return true;
-        if (ZNTProgressOpView* progress = pane->progressView()) {
+        if (ZNTProgressOpView* progress = pane->controls().progress) {
             const QRegularExpressionMatch match = count.match(progress->progInfo()->text());
             if (match.hasMatch()) {
                 EXPECT_EQ(match.captured(2).toInt(), counted) << progress->progInfo()->text().toStdString();
@@ -433,7 +433,7 @@ TEST_F(ImportPaneTest, FolderWalkShowsItsCountOnABarThatFills)
         return pane->tasksEnded() >= 1 && !pane->isTaskRunning();
     }, 60000));
     ASSERT_TRUE(pane && !pane->isClosed());
-    EXPECT_EQ(pane->ListImport()->count(), kBooks);
+    EXPECT_EQ(pane->controls().list->count(), kBooks);
     ASSERT_GT(totals, 0) << "no \"n of N\" was shown";
     EXPECT_TRUE(std::is_sorted(shown.cbegin(), shown.cend())) << "the count went back";
     EXPECT_GT(shown.size(), 2) << "the count did not advance";
@@ -467,7 +467,7 @@ TEST_F(ImportPaneTest, DropsAppendEveryItemAndListRepeatsOnce)
     EXPECT_EQ(rowTitles(), (QStringList{QStringLiteral("Book A"), QStringLiteral("Loose")}));
     ASSERT_EQ(recorder.reports().size(), 1);
     EXPECT_TRUE(recorder.reports().first().explanation.contains(QStringLiteral("a.epub")));
-    EXPECT_TRUE(pane->ZNTButtonImport()->isEnabled());
+    EXPECT_TRUE(pane->controls().importButton->isEnabled());
 }
 
 // Another library: the books the open library lacks, loaded, in reverse
@@ -510,9 +510,9 @@ TEST_F(ImportPaneTest, AnotherLibraryListsTheBooksNotHeldYet)
     EXPECT_EQ(rowTitles(), (QStringList{QStringLiteral("Title J"), QStringLiteral("Title I"), QStringLiteral("Title G"),
                                         QStringLiteral("Title F"), QStringLiteral("Title D"), QStringLiteral("Title C"),
                                         QStringLiteral("Title A")}));
-    for (int row = 0; row < pane->ListImport()->count(); ++row)
+    for (int row = 0; row < pane->controls().list->count(); ++row)
         EXPECT_TRUE(pane->itemAt(row)->loaded());
-    EXPECT_EQ(pane->LabelListReport()->text(), QStringLiteral("Total Books: 7, Selected: 0, Edited: 0"));
+    EXPECT_EQ(pane->controls().report->text(), QStringLiteral("Total Books: 7, Selected: 0, Edited: 0"));
     QStringList after;
     for (QDirIterator it(otherDir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
         const QString path = it.next();
@@ -560,13 +560,13 @@ protected:
                  QStringLiteral("Book %1").arg(i, 2, 10, QLatin1Char('0')), {QStringLiteral("Author %1").arg(i)});
         open(Where::Folder, folderData(sourcePath(QStringLiteral("books"))));
         ASSERT_TRUE(waitForTasks(1));
-        ASSERT_EQ(pane->ListImport()->count(), n);
+        ASSERT_EQ(pane->controls().list->count(), n);
     }
     void choose(const QString& tag)
     {
-        QAction* entry = menuEntry(pane->importMenu(), tag);
+        QAction* entry = menuEntry(pane->controls().importMenu, tag);
         ASSERT_TRUE(entry);
-        pane->ZNTButtonImport()->actionHandler(entry);
+        pane->controls().importButton->actionHandler(entry);
     }
     // The file of the stored book's first format, as the library resolves it.
     QString fileOfBook(const QString& title) const
@@ -654,7 +654,7 @@ TEST_F(ImportPaneImport, MergeGoesIntoTheRowClickedFirstAndATranslationKeepsItsL
     ASSERT_TRUE(waitForTasks(2));
     pane->dropItems({FolderItem(englishPdf)});
     ASSERT_TRUE(waitForTasks(3));
-    ZNTCoreList* list = pane->ListImport();
+    ZNTCoreList* list = pane->controls().list;
     const auto rowTexts = [&] {
         QStringList texts;
         for (int row = 0; row < list->count(); ++row)
@@ -730,7 +730,7 @@ TEST_F(ImportPaneImport, ImportsSelectedRowsWhereTheyAre)
     listBooks(3);
     const QStringList rows = rowTitles();
     const QString source = pane->itemAt(1)->file().path();
-    pane->ListImport()->setSelected(1, true);
+    pane->controls().list->setSelected(1, true);
     choose(QStringLiteral("importselected"));
     ASSERT_TRUE(waitClosed());
     EXPECT_EQ(storedTitles(), QStringList{rows.at(1)});
@@ -750,7 +750,7 @@ TEST_F(ImportPaneImport, SelectionOnlyNeedsASelection)
     QApplication::processEvents();
     EXPECT_FALSE(pane->isImporting());
     EXPECT_TRUE(storedTitles().isEmpty());
-    EXPECT_EQ(pane->ListImport()->count(), 2);
+    EXPECT_EQ(pane->controls().list->count(), 2);
 }
 
 // Books like ones the library holds go to the duplicates manager, the last
@@ -777,14 +777,14 @@ TEST_F(ImportPaneImport, LikelyDuplicatesGoToTheManager)
     const auto noHook = qScopeGuard([] { AppImportJob::testOnlySetCheckHook(nullptr); });
     choose(QStringLiteral("import"));
     const auto shownText = [&] {
-        return pane && pane->progressView() ? pane->progressView()->progInfo()->text() : QString();
+        return pane && pane->controls().progress ? pane->controls().progress->progInfo()->text() : QString();
     };
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return shownText() == QStringLiteral("Looking for books the library holds (0 of 3)..."); }, 10000))
         << shownText().toStdString();
-    if (pane && pane->progressView()) {
-        EXPECT_EQ(pane->progressView()->progressMaximum(), 3);
-        EXPECT_EQ(pane->progressView()->progressValue(), 0);
+    if (pane && pane->controls().progress) {
+        EXPECT_EQ(pane->controls().progress->progressMaximum(), 3);
+        EXPECT_EQ(pane->controls().progress->progressValue(), 0);
     }
     seen.release();
     ASSERT_TRUE(waitClosed());
@@ -856,8 +856,8 @@ TEST_F(ImportPaneImport, StopKeepsTheStoredBooksAndTheRestOfTheList)
     EXPECT_EQ(rowTitles(), listed.mid(0, kBooks - count));
     ASSERT_EQ(shell->posts.size(), 1);
     EXPECT_EQ(announced(0).size(), count);
-    EXPECT_TRUE(pane->ZNTButtonImport()->isEnabled());
-    EXPECT_EQ(pane->LabelListReport()->text(),
+    EXPECT_TRUE(pane->controls().importButton->isEnabled());
+    EXPECT_EQ(pane->controls().report->text(),
               QStringLiteral("Total Books: %1, Selected: 0, Edited: 0").arg(kBooks - count));
     saveScreenshot(pane->window(), QStringLiteral("import_pane_report"));
     EXPECT_TRUE(orphans().isEmpty()) << orphans().join(u' ').toStdString();
@@ -971,7 +971,7 @@ TEST_F(ImportPaneImport, EscapeStopsTheImportAndKeepsThePane)
     const int stored = int(storedTitles().size());
     EXPECT_GE(stored, 2);                            // the batch committed, and those whose copies had begun
     EXPECT_LT(stored, kBooks);
-    EXPECT_EQ(pane->ListImport()->count(), kBooks - stored);
+    EXPECT_EQ(pane->controls().list->count(), kBooks - stored);
 }
 
 // Closing the sheet during an import stops it and waits for it: what was
@@ -1001,7 +1001,7 @@ TEST_F(ImportPaneTest, ClosingTheSheetLetsTheSessionGo)
         epub(QStringLiteral("many/book%1.epub").arg(i), QStringLiteral("Book %1").arg(i));
     open(Where::Folder, folderData(sourcePath(QStringLiteral("many"))));
     ASSERT_TRUE(waitForTasks(1));
-    ASSERT_EQ(pane->ListImport()->count(), 12);
+    ASSERT_EQ(pane->controls().list->count(), 12);
     const std::weak_ptr<AppImportDatabase> database = pane->tempDB();
     std::vector<std::weak_ptr<DBResourceForImport>> others;   // every item but the one kept
     for (int row = 0; row < 12; ++row)

@@ -218,7 +218,7 @@ bool ImportPaneTest::waitClosed()
 QStringList ImportPaneTest::rowTitles() const
 {
     QStringList titles;
-    for (int row = 0; pane && row < pane->ListImport()->count(); ++row)
+    for (int row = 0; pane && row < pane->controls().list->count(); ++row)
         titles.append(pane->itemAt(row)->title());
     return titles;
 }
@@ -251,13 +251,13 @@ void ImportPaneTest::listItems(const QList<DBResourceForImportRef>& items, QSize
     pane->show();
     for (const DBResourceForImportRef& item : items)
         pane->p_threadItemFound(item);
-    ASSERT_EQ(pane->ListImport()->count(), items.size());
+    ASSERT_EQ(pane->controls().list->count(), items.size());
 }
 
 void ImportPaneTest::selectRows(const QList<int>& rows)
 {
-    for (int row = 0; row < pane->ListImport()->count(); ++row)
-        pane->ListImport()->setSelected(row, rows.contains(row));
+    for (int row = 0; row < pane->controls().list->count(); ++row)
+        pane->controls().list->setSelected(row, rows.contains(row));
     QApplication::processEvents();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !pane->isLoadingItems() && !pane->isTransitioning(); }, 20000));
 }
@@ -265,7 +265,7 @@ void ImportPaneTest::selectRows(const QList<int>& rows)
 DBResourceForImportRef ImportPaneTest::listedAfterFilter(const QString& uid)
 {
     pane->p_booksForKey(QString());
-    for (int row = 0; row < pane->ListImport()->count(); ++row) {
+    for (int row = 0; row < pane->controls().list->count(); ++row) {
         if (pane->itemAt(row)->uid() == uid)
             return pane->itemAt(row);
     }

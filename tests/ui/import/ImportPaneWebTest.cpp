@@ -309,7 +309,7 @@ TEST_F(ImportPaneWeb, ResultsViewPostsReachOnlyTheItemOfTheirUid)
     // Not the selected row's uid: the first match in the form's items.
     pane->p_displayBookResource({emma});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !pane->isLoadingItems(); }, 20000));
-    ASSERT_EQ(pane->ListImport()->activeItemIndex(), 0);
+    ASSERT_EQ(pane->controls().list->activeItemIndex(), 0);
     view = embedResults();
     ASSERT_TRUE(view);
     EXPECT_TRUE(pane->handleNotification(QStringLiteral("changedBooks"), as(view), pair(bookOf("u-emma", "Emma Two"))));
@@ -386,23 +386,23 @@ TEST_F(ImportPaneWeb, PopoverAnchorsAndEdges)
     selectRows({0});
     using Request = ImportWebLookups::PopoverRequest;
     // On the import list: the bottom edge, 10 taller than the content.
-    pane->webLookups()->pp_showPopver(new RecordingEditor({200, 100}, "x"), pane->ListImport());
+    pane->webLookups()->pp_showPopver(new RecordingEditor({200, 100}, "x"), pane->controls().list);
     Request r = pane->webLookups()->lastPopoverRequest();
     EXPECT_TRUE(r.shown);
     EXPECT_EQ(r.edge, 3);
     EXPECT_EQ(r.contentSize, QSize(200, 110));
     EXPECT_TRUE(pane->webLookups()->PopoverMac()->isShown());
     // On another control: the left edge.
-    pane->webLookups()->pp_showPopver(new RecordingEditor({200, 100}, "x"), static_cast<QWidget*>(pane->LabelListReport()));
+    pane->webLookups()->pp_showPopver(new RecordingEditor({200, 100}, "x"), static_cast<QWidget*>(pane->controls().report));
     r = pane->webLookups()->lastPopoverRequest();
     EXPECT_EQ(r.edge, 0);
-    EXPECT_EQ(r.anchor, pane->LabelListReport());
+    EXPECT_EQ(r.anchor, pane->controls().report);
     // On the options button: its rectangle in the pane, the top edge, the content's size.
-    pane->webLookups()->pp_showPopver(new RecordingEditor({200, 100}, "x"), static_cast<ZNTContainerControl*>(pane->ZNTButtonOptions()));
+    pane->webLookups()->pp_showPopver(new RecordingEditor({200, 100}, "x"), static_cast<ZNTContainerControl*>(pane->controls().optionsButton));
     r = pane->webLookups()->lastPopoverRequest();
     EXPECT_TRUE(r.shown);
     EXPECT_EQ(r.edge, 1);
-    EXPECT_EQ(r.rect, QRect(pane->ZNTButtonOptions()->mapTo(pane.data(), QPoint(0, 0)), pane->ZNTButtonOptions()->size()));
+    EXPECT_EQ(r.rect, QRect(pane->controls().optionsButton->mapTo(pane.data(), QPoint(0, 0)), pane->controls().optionsButton->size()));
     EXPECT_EQ(r.contentSize, QSize(200, 100));
     EXPECT_TRUE(pane->webLookups()->PopoverMac()->isShown());
     // The popover stands below the options button, pointing up at it.
@@ -581,7 +581,7 @@ TEST_F(ImportPaneWeb, MetadataSearchesOneAtATimeWithOrWithoutIdentifiers)
         EXPECT_EQ(!pane->webLookups()->TimerMDWebSearch()->searchThread().request().identifiers.isEmpty(), r.identifiers);
         EXPECT_EQ(pane->webLookups()->TimerMDWebSearch()->embeddedView()->parentWidget(), pane.data());
         EXPECT_TRUE(pane->hasFocus() || pane->isAncestorOf(QApplication::focusWidget()) || !QApplication::focusWidget());
-        EXPECT_FALSE(pane->ProgressSearch()->isVisible());
+        EXPECT_FALSE(pane->controls().searchWheel->isVisible());
     }
 
     // A search while one runs starts nothing; the first goes on.
@@ -589,14 +589,14 @@ TEST_F(ImportPaneWeb, MetadataSearchesOneAtATimeWithOrWithoutIdentifiers)
     pane->webLookups()->p_webSearch(qint64(Targets::BookCover), true);
     ASSERT_TRUE(pane->webLookups()->TimerMDWebSearch()->isRunning());
     EXPECT_FALSE(pane->webLookups()->TimerMDWebSearch()->embeddedView()) << "the last view closed";
-    EXPECT_TRUE(pane->ProgressSearch()->isVisible());
+    EXPECT_TRUE(pane->controls().searchWheel->isVisible());
     const qsizetype calls = searching.recorders.back()->calls().size();
     pane->webLookups()->p_webSearch(qint64(Targets::BookMetadata), true);
     EXPECT_EQ(pane->webLookups()->TimerMDWebSearch()->lastSearchTarget(), qint64(Targets::BookCover));
     // A new selection stops it and shows nothing.
     selectRows({1});
     EXPECT_FALSE(pane->webLookups()->TimerMDWebSearch()->isRunning());
-    EXPECT_FALSE(pane->ProgressSearch()->isVisible());
+    EXPECT_FALSE(pane->controls().searchWheel->isVisible());
     searching.held = false;
     EXPECT_GE(searching.recorders.back()->calls().size(), calls);
 
