@@ -191,6 +191,20 @@ struct GivenBooks {
     bool ended = false;                              // guarded by mutex: the read returned
 };
 
+// Only the stored books' ids and their places among those given leave the
+// run (the books themselves go with it), and the store's failures.
+void keepStored(AppImportJob::Outcome& outcome, const AppBooksImportResult& result,
+                const QHash<const AppBook*, qsizetype>& positionOf)
+{
+    outcome.stored.reserve(outcome.stored.size() + result.stored.size());
+    outcome.storedAt.reserve(outcome.storedAt.size() + result.stored.size());
+    for (const AppBookRef& book : result.stored) {
+        outcome.stored.append(book->storedID());
+        outcome.storedAt.append(positionOf.value(book.get(), -1));
+    }
+    outcome.failures += result.failures;
+}
+
 } // namespace
 
 struct AppImportJob::Run {
@@ -324,14 +338,7 @@ void AppImportJob::p_run(Run& run)
         mThread->updateUI(BookDone{title, done, total});
     };
     AppBooksImportResult result = run.store(request.library, request.options, toStore, progress, &run.stop);
-    // Only their ids leave the run: the books themselves go with it.
-    outcome.stored.reserve(result.stored.size());
-    outcome.storedAt.reserve(result.stored.size());
-    for (const AppBookRef& book : std::as_const(result.stored)) {
-        outcome.stored.append(book->storedID());
-        outcome.storedAt.append(positionOf.value(book.get(), -1));
-    }
-    outcome.failures += result.failures;
+    keepStored(outcome, result, positionOf);
     outcome.importStarted = result.importStarted;
     outcome.stopped = result.cancelled;
 }
@@ -542,12 +549,7 @@ void AppImportJob::p_runItems(Run& run)
         };
         const AppBooksImportResult result = run.store(request.library, request.options, books, sliceProgress, &run.stop);
         books.clear();
-        // Only their ids leave the run: the books themselves go with it.
-        for (const AppBookRef& book : std::as_const(result.stored)) {
-            outcome.stored.append(book->storedID());
-            outcome.storedAt.append(positionOf.value(book.get(), -1));
-        }
-        outcome.failures += result.failures;
+        keepStored(outcome, result, positionOf);
         if (!outcome.importStarted.isValid())
             outcome.importStarted = result.importStarted;
         if (result.cancelled) {
@@ -672,12 +674,7 @@ void AppImportJob::p_runInParts(Run& run)
     reading.join();
     if (readThrew || storeThrew)
         std::rethrow_exception(readThrew ? readThrew : storeThrew);
-    // Only their ids leave the run: the books themselves go with it.
-    for (const AppBookRef& book : std::as_const(result.stored)) {
-        outcome.stored.append(book->storedID());
-        outcome.storedAt.append(positionOf.value(book.get(), -1));
-    }
-    outcome.failures += result.failures;
+    keepStored(outcome, result, positionOf);
     if (!result.stored.isEmpty())
         outcome.importStarted = result.importStarted;
     outcome.stopped = run.stop || result.cancelled;
