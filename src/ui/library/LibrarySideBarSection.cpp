@@ -83,6 +83,23 @@ std::optional<QString> collectionSortKeyOf(const QVariant& data, const QString& 
     return collectionSortKey(c);
 }
 
+// The object of a row: the one kept in the row, or the one make builds from
+// the row's light entry and text (none: it is no such row), kept in the row
+// from then on.
+template <typename Object, typename Make>
+std::shared_ptr<Object> rowObject(ZNTSideBarList* list, qint64 row, Make make)
+{
+    if (row < 0 || row >= list->rowCount())
+        return nullptr;
+    const QVariant data = list->rowUserData(row);
+    if (auto kept = variantObject<Object>(data))
+        return kept;
+    std::shared_ptr<Object> made = make(data, list->rowText(row));
+    if (made)
+        list->setRowUserData(row, objectVariant(made));
+    return made;
+}
+
 } // namespace
 
 // ---- The organised section
@@ -365,40 +382,29 @@ void LibrarySideBar::pp_addStatusRows()
 
 AppBookContributorRef LibrarySideBar::contributorAt(qint64 row)
 {
-    ZNTSideBarList* list = mW.list;
-    if (row < 0 || row >= list->rowCount())
-        return nullptr;
-    const QVariant data = list->rowUserData(row);
-    if (auto contributor = variantObject<AppBookContributor>(data))
+    return rowObject<AppBookContributor>(mW.list, row, [this](const QVariant& data, const QString& name) {
+        if (data.metaType() != QMetaType::fromType<ContributorRow>() || !mLibrary)
+            return AppBookContributorRef();
+        // What the list read: enough to ask for the contributor's books and
+        // to name it; its forms and file read the whole record on a reader.
+        const ContributorRow entry = data.value<ContributorRow>();
+        auto record = std::make_shared<DBContributor>(name);
+        record->setId(entry.id);
+        record->setPictureID(entry.pictureID);
+        record->setOwner(mLibrary);
+        auto contributor = std::make_shared<AppBookContributor>(record);
+        contributor->role = entry.role;
         return contributor;
-    if (data.metaType() != QMetaType::fromType<ContributorRow>() || !mLibrary)
-        return nullptr;
-    // What the list read: enough to ask for the contributor's books and to
-    // name it; its forms and file read the whole record on a reader.
-    const ContributorRow entry = data.value<ContributorRow>();
-    auto record = std::make_shared<DBContributor>(list->rowText(row));
-    record->setId(entry.id);
-    record->setPictureID(entry.pictureID);
-    record->setOwner(mLibrary);
-    auto contributor = std::make_shared<AppBookContributor>(record);
-    contributor->role = entry.role;
-    list->setRowUserData(row, objectVariant(contributor));
-    return contributor;
+    });
 }
 
 AppBookCollectionRef LibrarySideBar::collectionAt(qint64 row)
 {
-    ZNTSideBarList* list = mW.list;
-    if (row < 0 || row >= list->rowCount())
-        return nullptr;
-    const QVariant data = list->rowUserData(row);
-    if (auto collection = variantObject<AppBookCollection>(data))
-        return collection;
-    if (!isCollectionEntry(data) || !mLibrary)
-        return nullptr;
-    auto collection = pp_collectionOf(data.value<CollectionListEntry>(), list->rowText(row));
-    list->setRowUserData(row, objectVariant(collection));
-    return collection;
+    return rowObject<AppBookCollection>(mW.list, row, [this](const QVariant& data, const QString& title) {
+        if (!isCollectionEntry(data) || !mLibrary)
+            return AppBookCollectionRef();
+        return pp_collectionOf(data.value<CollectionListEntry>(), title);
+    });
 }
 
 AppBookCollectionRef LibrarySideBar::pp_collectionOf(const CollectionListEntry& entry, const QString& title) const
