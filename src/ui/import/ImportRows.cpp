@@ -51,9 +51,17 @@ bool ImportRows::removeRows(int row, int count, const QModelIndex& parent)
 void ImportRows::pp_hold(const DBResourceForImportRef& item) const
 {
     mHeld.insert(item->id(), item);
-    mRecent.push_back(item);
+    // Asked for again, an item moves to the end rather than being kept
+    // twice: rows painted over and over do not push out those read ahead.
+    if (const auto at = mRecentAt.constFind(item->id()); at != mRecentAt.constEnd()) {
+        **at = item;
+        mRecent.splice(mRecent.end(), mRecent, *at);
+        return;
+    }
+    mRecentAt.insert(item->id(), mRecent.insert(mRecent.end(), item));
     if (mRecent.size() <= kRecent)
         return;
+    mRecentAt.remove(mRecent.front()->id());
     mRecent.pop_front();
     // The ids of items nobody holds any more go now and then, so that the
     // table grows with what is held, not with every row ever shown.
@@ -67,7 +75,7 @@ DBResourceForImportRef ImportRows::pp_heldItem(qint64 id) const
 {
     DBResourceForImportRef held = mHeld.value(id).lock();
     if (held && (mRecent.empty() || mRecent.back() != held))
-        pp_hold(held);
+        pp_hold(held);                               // the latest asked for
     return held;
 }
 
@@ -146,6 +154,7 @@ QList<DBResourceForImportRef> ImportRows::takeHeld()
 {
     QList<DBResourceForImportRef> held(mRecent.cbegin(), mRecent.cend());
     mRecent.clear();
+    mRecentAt.clear();
     mHeld.clear();
     return held;
 }

@@ -31,7 +31,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
-#include <deque>
+#include <list>
 #include <memory>
 
 class ImportScanSession;
@@ -140,7 +140,8 @@ private:
     ImportScanSession* mSession;
     QList<qint64> mIds;                              // by row
     mutable QHash<qint64, std::weak_ptr<DBResourceForImport>> mHeld; // items handed out, by id
-    mutable std::deque<DBResourceForImportRef> mRecent; // the last asked for (a row may be there twice)
+    mutable std::list<DBResourceForImportRef> mRecent; // the last asked for, the latest last, each once
+    mutable QHash<qint64, std::list<DBResourceForImportRef>::iterator> mRecentAt; // mRecent's entries by id
     QList<DBResourceForImportRef> mEditing;
     QSet<qint64> mEditedIds;                         // items whose edits were stored
     bool mReading = false;                           // a read of rows around a painted row is under way

@@ -9,6 +9,7 @@
 #include "support/TestSupport.h"
 
 #include <QStringList>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -222,3 +223,26 @@ TEST_F(ImportRowsTest, ALongListHoldsItsIdsAndReadsItsItemsAsAsked)
 }
 
 } // namespace
+
+// Rows painted over and over keep their place among the items kept: the
+// items read ahead below them stay at hand for the scroll to come.
+TEST_F(ImportRowsTest, RepaintedRowsDoNotPushOutTheRowsReadAhead)
+{
+    rows.leaveAll();
+    QList<DBResourceForImportRef> staged;
+    for (int i = 0; i < 1000; ++i)
+        staged.append(std::make_shared<DBResourceForImport>(QStringLiteral("Book %1").arg(i)));
+    rows.append(session.stageNow(staged));
+    staged.clear();
+    rows.takeHeld();                                 // nothing at hand now
+    EXPECT_FALSE(rows.itemAtHand(0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows.itemAtHand(0) != nullptr; }, 10000));
+    ASSERT_TRUE(rows.itemAtHand(200)) << "read ahead below the painted row";
+    for (int paint = 0; paint < 600; ++paint) {
+        for (int row = 0; row < 30; ++row)
+            ASSERT_TRUE(rows.itemAtHand(row));
+    }
+    const DBResourceForImportRef below = rows.itemAtHand(200);
+    ASSERT_TRUE(below);
+    EXPECT_EQ(below->title(), QStringLiteral("Book 200"));
+}
