@@ -248,7 +248,7 @@ bool LibraryCollections::p_addCollection(const AppBookCollectionRef& collection)
     if (!record->isStorable())
         return false;                                // no title: nothing is written
     qint64 locationID = record->locationID();
-    if (!collectionCoverSet(collection) || !LibraryRows(mLibrary).storeLocation(collection->location(), locationID))
+    if (!collectionCoverSet(collection) || !LibraryLinkRows(mLibrary).p_storeLocation(collection->location(), locationID))
         return false;
     record->setLocationID(locationID);
     if (!mLibrary.insert(record))
@@ -306,7 +306,7 @@ bool LibraryCollections::p_setCollection(const AppBookCollectionRef& collection)
         // Stored, but not this collection's (yet).
         if (annotation->content().isEmpty())
             continue;
-        if (!LibraryRemoval(mLibrary).pp_rowExists(DBAnnotations::kTable, annotation->id())) {
+        if (!LibraryLinkRows(mLibrary).p_rowExists(DBAnnotations::kTable, annotation->id())) {
             if (!mLibrary.insert(annotation))                 // its row is gone: it is written anew
                 return false;
             annotation->setId(mLibrary.connection().lastInsertRowID());
@@ -324,13 +324,13 @@ bool LibraryCollections::p_setCollection(const AppBookCollectionRef& collection)
     // What is left is no longer the collection's.
     while (!stored.isEmpty()) {
         const DBAnnotationsRef gone = stored.takeLast();
-        if (!LibraryRemoval(mLibrary).pp_deleteRows(SchemaNames::kCollectionAnnotationLinks, {Pair(kCollectionsCollectionID, collectionID), Pair(SchemaNames::kAnnotationsID, gone->id())})
+        if (!LibraryLinkRows(mLibrary).p_deleteRows(SchemaNames::kCollectionAnnotationLinks, {Pair(kCollectionsCollectionID, collectionID), Pair(SchemaNames::kAnnotationsID, gone->id())})
             || !LibraryRemoval(mLibrary).pp_removeUnusedAnnotations({gone}))
             return false;
     }
 
     qint64 locationID = record->locationID();
-    if (!collectionCoverSet(collection) || !LibraryRows(mLibrary).storeLocation(collection->location(), locationID))
+    if (!collectionCoverSet(collection) || !LibraryLinkRows(mLibrary).p_storeLocation(collection->location(), locationID))
         return false;
     record->setLocationID(locationID);
     return mLibrary.update(record);
@@ -389,7 +389,7 @@ bool LibraryCollections::p_cleanupForBookCollectionDeletion(const DBCollectionRe
         return false;
     // The books stay; their memberships (and the collection's review links,
     // which share the table) go.
-    if (!LibraryRemoval(mLibrary).pp_deleteRows(SchemaNames::kBookCollectionLinks, {owner}) || !LibraryRemoval(mLibrary).pp_deleteRows(SchemaNames::kCollectionAnnotationLinks, {owner})
+    if (!LibraryLinkRows(mLibrary).p_deleteRows(SchemaNames::kBookCollectionLinks, {owner}) || !LibraryLinkRows(mLibrary).p_deleteRows(SchemaNames::kCollectionAnnotationLinks, {owner})
         || !LibraryRemoval(mLibrary).pp_removeHistory(DBCollection::kTable, id) || !LibraryRemoval(mLibrary).pp_removeUnusedAnnotations(annotations)
         || !LibraryRemoval(mLibrary).pp_removeUnusedReviews(reviews))
         return false;

@@ -12,6 +12,7 @@
 #include "library/AppDatabase.h"
 #include "library/ContributorStatements.h"
 #include "library/LibraryPictures.h"
+#include "library/LibraryLinkRows.h"
 #include "library/LibraryRemoval.h"
 #include "library/LibraryRows.h"
 #include "library/SchemaNames.h"
@@ -235,7 +236,7 @@ bool LibraryContributors::p_addContributor(const AppBookContributorRef& contribu
         record->setDescriptionID(mLibrary.connection().lastInsertRowID());
     }
     qint64 locationID = record->locationID();
-    if (!contributorImageSet(contributor) || !LibraryRows(mLibrary).storeLocation(contributor->location(), locationID))
+    if (!contributorImageSet(contributor) || !LibraryLinkRows(mLibrary).p_storeLocation(contributor->location(), locationID))
         return false;
     record->setLocationID(locationID);
     if (!mLibrary.insert(record))
@@ -251,7 +252,7 @@ bool LibraryContributors::p_setContributor(const AppBookContributorRef& contribu
     if (!contributor->description.isEmpty()) {
         auto description = std::make_shared<DBAnnotations>(contributor->description,
                                                            QString(DBAnnotations::kRoleDescription));
-        if (LibraryRemoval(mLibrary).pp_rowExists(DBAnnotations::kTable, descriptionID)) {
+        if (LibraryLinkRows(mLibrary).p_rowExists(DBAnnotations::kTable, descriptionID)) {
             description->setId(descriptionID);       // the same row, rewritten
             if (!mLibrary.update(description))
                 return false;
@@ -261,12 +262,12 @@ bool LibraryContributors::p_setContributor(const AppBookContributorRef& contribu
             record->setDescriptionID(mLibrary.connection().lastInsertRowID());
         }
     } else if (descriptionID > 0) {
-        if (!LibraryRemoval(mLibrary).pp_deleteRows(DBAnnotations::kTable, {Pair(SchemaNames::kId, descriptionID)}))
+        if (!LibraryLinkRows(mLibrary).p_deleteRows(DBAnnotations::kTable, {Pair(SchemaNames::kId, descriptionID)}))
             return false;
         record->setDescriptionID(0);
     }
     qint64 locationID = record->locationID();
-    if (!LibraryRows(mLibrary).storeLocation(contributor->location(), locationID))
+    if (!LibraryLinkRows(mLibrary).p_storeLocation(contributor->location(), locationID))
         return false;
     record->setLocationID(locationID);
     // Without a picture the stored one stays.
@@ -288,7 +289,7 @@ bool LibraryContributors::removeContributors(const AppBookContributorRef& contri
     // with it (its declared links); the books stay, without this contributor.
     const auto removal = [&] {
         return mLibrary.remove(record)
-            && LibraryRemoval(mLibrary).pp_deleteRows(QStringLiteral("resource_contributor_link"),
+            && LibraryLinkRows(mLibrary).p_deleteRows(QStringLiteral("resource_contributor_link"),
                                       {Pair(QStringLiteral("contributorID"), id)})
             && LibraryRemoval(mLibrary).pp_removeHistory(DBContributor::kTable, id);
     };

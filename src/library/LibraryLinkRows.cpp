@@ -105,6 +105,21 @@ bool LibraryLinkRows::p_linkEntryRemove(const QString& table, const QList<Pair>&
     return mLibrary.connection().remove(query) > 0;
 }
 
+bool LibraryLinkRows::p_deleteRows(const QString& table, const QList<Pair>& pairs)
+{
+    // The link primitive answers false both for "nothing matched" and for a
+    // failure; only the status tells them apart.
+    mLibrary.connection().setStatus(AppLibraryStatus::Fine);
+    if (p_linkEntryRemove(table, pairs))
+        return true;
+    return mLibrary.error() == 0 && !mLibrary.connection().sqlite()->hasError();
+}
+
+bool LibraryLinkRows::p_rowExists(const QString& table, qint64 id)
+{
+    return id > 0 && p_linkEntryExists(table, {Pair(SchemaNames::kId, id)});
+}
+
 bool LibraryLinkRows::p_linkEntryExists(const QString& table, const QList<Pair>& pairs)
 {
     QString schemaTable;
@@ -159,3 +174,26 @@ bool LibraryLinkRows::p_removeLinkForObj(const DBObjectCoreRef& record, const DB
     return false;
 }
 
+bool LibraryLinkRows::p_storeLocation(const DBLocationRef& location, qint64& locationID)
+{
+    if (!location || !location->isStorable()) {
+        // No location (or one without content): the stored row goes.
+        if (locationID > 0) {
+            if (!p_deleteRows(DBLocation::kTable, {Pair(QStringLiteral("id"), locationID)}))
+                return false;
+            locationID = 0;
+        }
+        return true;
+    }
+    // The owner's own row is written over, so a new location object never
+    // leaves the old row behind; a row that is gone is made again.
+    if (p_rowExists(DBLocation::kTable, locationID)) {
+        location->setId(locationID);
+        return mLibrary.update(location);
+    }
+    if (!mLibrary.insert(location))
+        return false;
+    location->setId(mLibrary.connection().lastInsertRowID());
+    locationID = location->id();
+    return true;
+}

@@ -2,7 +2,8 @@
 // LibraryLinkRows: record look-up and link rows of a library, over its
 // connection: the id of a row that matches column values, and the rows
 // that link books and collections to their contributors, collections,
-// annotations and reviews.
+// annotations and reviews; rows deleted by their column values, and the
+// location row of a record that has one.
 //
 //   const qint64 id = LibraryLinkRows(*library).p_recordID(Pair("title", title), "collection");
 //
@@ -15,6 +16,7 @@
 // column names are the schema's. Runs on the thread of the library's
 // connection; writes nest in the caller's transaction.
 
+#include "database/records/DBLocation.h"
 #include "library/AppDatabase.h"
 
 class LibraryLinkRows {
@@ -40,6 +42,16 @@ public:
     // collection that owns it. False for any other kind of record, a record
     // or owner that is none or not stored, or an unopened library.
     bool p_removeLinkForObj(const DBObjectCoreRef& record, const DBObjectCoreRef& owner);
+
+    // --- Rows by their column values, inside the caller's transaction
+    // Deletes the rows matching pairs; true also when none matched (false
+    // only on refusal or a failed write).
+    bool p_deleteRows(const QString& table, const QList<Pair>& pairs);
+    bool p_rowExists(const QString& table, qint64 id);
+    // Writes location over the row locationID names (or a new row, whose id
+    // goes to locationID and to the record); none, or a location without
+    // content, deletes that row and sets locationID to 0.
+    bool p_storeLocation(const DBLocationRef& location, qint64& locationID);
 
 private:
     // The schema's spelling of table and of each pair's column, and the

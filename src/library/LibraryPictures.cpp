@@ -4,7 +4,7 @@
 #include "core/PictureService.h"
 #include "core/gui/PictureUtilities.h"
 #include "library/AppDatabaseCovers.h"
-#include "library/LibraryRemoval.h"
+#include "library/LibraryLinkRows.h"
 #include "library/LibraryRows.h"
 #include "database/generic/ZNTDBPictureFormats.h"
 #include "database/records/DBPictures.h"
@@ -212,7 +212,7 @@ bool LibraryPictures::bookCoverRemove(const AppBookRef& book)
     const DBResourceRef record = book && book->book() ? book->resource() : nullptr;
     if (!record || record->pictureID() == 0)
         return true;
-    if (!LibraryRemoval(mLibrary).pp_deleteRows(QString(DBPictures::kTable), {Pair(QString(DBObjectCore::kColumnId), record->pictureID())}))
+    if (!LibraryLinkRows(mLibrary).p_deleteRows(QString(DBPictures::kTable), {Pair(QString(DBObjectCore::kColumnId), record->pictureID())}))
         return false;
     record->setPictureID(0);
     return true;
@@ -249,7 +249,7 @@ bool LibraryPictures::p_storePicture(const QVariant& picture, const QString& lab
     row->setLabel(label);
     // A pictureID whose row is gone gets a new row rather than pointing at
     // nothing.
-    if (LibraryRemoval(mLibrary).pp_rowExists(DBPictures::kTable, pictureID)) {
+    if (LibraryLinkRows(mLibrary).p_rowExists(DBPictures::kTable, pictureID)) {
         row->setId(pictureID);
         return mLibrary.update(row);
     }

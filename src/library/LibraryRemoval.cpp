@@ -23,21 +23,6 @@ const QString kRemovalContributorLinks = QStringLiteral("resource_contributor_li
 
 // --- Shared clean-up
 
-bool LibraryRemoval::pp_deleteRows(const QString& table, const QList<Pair>& pairs)
-{
-    // The link primitive answers false both for "nothing matched" and for a
-    // failure; only the status tells them apart.
-    mLibrary.connection().setStatus(AppLibraryStatus::Fine);
-    if (LibraryLinkRows(mLibrary).p_linkEntryRemove(table, pairs))
-        return true;
-    return mLibrary.error() == 0 && !mLibrary.connection().sqlite()->hasError();
-}
-
-bool LibraryRemoval::pp_rowExists(const QString& table, qint64 id)
-{
-    return id > 0 && LibraryLinkRows(mLibrary).p_linkEntryExists(table, {Pair(SchemaNames::kId, id)});
-}
-
 QList<qint64> LibraryRemoval::pp_linkedReviewIDs(const QString& linkTable, const Pair& owner)
 {
     QList<qint64> ids;
@@ -65,7 +50,7 @@ bool LibraryRemoval::pp_removeUnusedAnnotations(const QList<DBAnnotationsRef>& a
             continue;
         if (mLibrary.connection().sqlite()->hasError())
             return false;                            // an unanswered question is no permission to delete
-        if (!pp_deleteRows(DBAnnotations::kTable, {Pair(SchemaNames::kId, annotation->id())}))
+        if (!LibraryLinkRows(mLibrary).p_deleteRows(DBAnnotations::kTable, {Pair(SchemaNames::kId, annotation->id())}))
             return false;
     }
     return true;
@@ -80,7 +65,7 @@ bool LibraryRemoval::pp_removeUnusedReviews(const QList<qint64>& reviewIDs)
             continue;                                // another book or collection still holds it
         if (mLibrary.connection().sqlite()->hasError())
             return false;
-        if (!pp_deleteRows(DBReviews::kTable, {Pair(SchemaNames::kId, id)}))
+        if (!LibraryLinkRows(mLibrary).p_deleteRows(DBReviews::kTable, {Pair(SchemaNames::kId, id)}))
             return false;
     }
     return true;
@@ -89,7 +74,7 @@ bool LibraryRemoval::pp_removeUnusedReviews(const QList<qint64>& reviewIDs)
 bool LibraryRemoval::pp_removeHistory(const QString& table, qint64 id)
 {
     // The whole key is compared: "resource|12" leaves "resource|120" alone.
-    return pp_deleteRows(DBObjectHistory::kTable,
+    return LibraryLinkRows(mLibrary).p_deleteRows(DBObjectHistory::kTable,
                          {Pair(QString(DBObjectHistory::kColumnObjectID), QString(table + u'|' + QString::number(id)))});
 }
 
@@ -139,8 +124,8 @@ bool LibraryRemoval::p_cleanupForBookDeletion(const DBResourceRef& record)
     if (mLibrary.connection().sqlite()->hasError())
         return false;
 
-    if (!pp_deleteRows(kRemovalContributorLinks, {book}) || !pp_deleteRows(SchemaNames::kBookCollectionLinks, {book})
-        || !pp_deleteRows(SchemaNames::kBookAnnotationLinks, {book}) || !pp_deleteRows(SchemaNames::kBookReviewLinks, {book})
+    if (!LibraryLinkRows(mLibrary).p_deleteRows(kRemovalContributorLinks, {book}) || !LibraryLinkRows(mLibrary).p_deleteRows(SchemaNames::kBookCollectionLinks, {book})
+        || !LibraryLinkRows(mLibrary).p_deleteRows(SchemaNames::kBookAnnotationLinks, {book}) || !LibraryLinkRows(mLibrary).p_deleteRows(SchemaNames::kBookReviewLinks, {book})
         || !pp_removeHistory(DBResource::kTable, id) || !pp_removeUnusedAnnotations(annotations)
         || !pp_removeUnusedReviews(reviews))
         return false;

@@ -31,9 +31,6 @@ public:
     // --- Steps inside the caller's transaction
     // The rows that hung on a book whose resource row went; sets its id to 0.
     bool p_cleanupForBookDeletion(const DBResourceRef& record);
-    // Deletes the rows matching pairs; true also when none matched.
-    bool pp_deleteRows(const QString& table, const QList<Pair>& pairs);
-    bool pp_rowExists(const QString& table, qint64 id);
     // The distinct review ids of the rows of linkTable that match owner.
     QList<qint64> pp_linkedReviewIDs(const QString& linkTable, const Pair& owner);
     // Deletes the annotations (reviews) that no link row, and no

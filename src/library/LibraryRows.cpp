@@ -6,7 +6,6 @@
 #include "database/generic/SQLiteRecordSet.h"
 #include "database/generic/ZNTDBEntity.h"
 #include "library/AppDatabase.h"
-#include "library/LibraryRemoval.h"
 #include "library/SchemaNames.h"
 
 #include <QSet>
@@ -193,26 +192,3 @@ ZNTDBStorableList LibraryRows::preparedEntities(SQLiteStatement statement, const
     return rows ? mConnection.p_fetchEntities(rows) : ZNTDBStorableList();
 }
 
-bool LibraryRows::storeLocation(const DBLocationRef& location, qint64& locationID)
-{
-    if (!location || !location->isStorable()) {
-        // No location (or one without content): the stored row goes.
-        if (locationID > 0) {
-            if (!LibraryRemoval(mLibrary).pp_deleteRows(DBLocation::kTable, {Pair(QStringLiteral("id"), locationID)}))
-                return false;
-            locationID = 0;
-        }
-        return true;
-    }
-    // The owner's own row is written over, so a new location object never
-    // leaves the old row behind; a row that is gone is made again.
-    if (LibraryRemoval(mLibrary).pp_rowExists(DBLocation::kTable, locationID)) {
-        location->setId(locationID);
-        return mLibrary.update(location);
-    }
-    if (!mLibrary.insert(location))
-        return false;
-    location->setId(mConnection.lastInsertRowID());
-    locationID = location->id();
-    return true;
-}

@@ -84,12 +84,6 @@ public:
     ZNTDatabaseLib::ZNTDBStorableList preparedEntities(ZNTDatabaseLib::SQLiteStatement statement,
                                                        const QVariantList& values);
 
-    // --- Writing a record's location (LibraryRows.cpp), for the records that have one
-    // Writes location over the row locationID names (or a new row, whose id
-    // goes to locationID and to the record); none, or a location without
-    // content, deletes that row and sets locationID to 0. Inside the caller's frame.
-    bool storeLocation(const DBLocationRef& location, qint64& locationID);
-
     // --- Books from rows (LibraryBooksFromRows.cpp)
     // The order of a list of books: as the statement gives the rows, or by
     // the rows' sort titles as every list shows them (TextCollation). The
