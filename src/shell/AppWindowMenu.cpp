@@ -86,7 +86,7 @@ bool AppWindowMenu::libraryWindowClosed(LibraryViewerWind* window, bool lastStay
     const bool last = mLibraryWindowCount == 0;
     if (last && lastStays)
         return true;
-    p_removeItem(*menu, Section::libraries, window, !last);
+    p_removeItem(*menu, Section::libraries, window, last);
     p_renumberLibraryWindowItems(*menu);
     return last;
 }
@@ -104,7 +104,7 @@ void AppWindowMenu::browserWindowClosed(QWidget* window)
     const MenuItemRef menu = windowMenu();
     if (!menu || !window)
         return;
-    p_removeItem(*menu, Section::browsers, window, false);
+    p_removeItem(*menu, Section::browsers, window, true);
     menu->rebuildMenu();
 }
 
@@ -128,18 +128,25 @@ bool AppWindowMenu::p_inFront(Section section, QWidget* window, const QString& t
     return true;
 }
 
-void AppWindowMenu::p_removeItem(MenuItem& menu, Section section, const QWidget* window, bool stopAtItem)
+void AppWindowMenu::p_removeItem(MenuItem& menu, Section section, const QWidget* window, bool withSeparator)
 {
+    qsizetype at = menu.count() - 1;
+    while (at >= 0 && !taggedWith(*menu.child(at), window))
+        --at;
+    if (at < 0)
+        return;
+    menu.removeAt(at);
+    if (!withSeparator)
+        return;
+    // The nearest of the section's separators above the item is its own: a
+    // browser's stands right above it, the libraries' above all of theirs
+    // (browser sections may stand between).
     const QLatin1String tag = separatorTag(section == Section::libraries);
-    for (qsizetype i = menu.count() - 1; i >= 0; --i) {
+    for (qsizetype i = at - 1; i >= 0; --i) {
         const MenuItemRef item = menu.child(i);
-        if (taggedWith(*item, window)) {
+        if (item->isSeparator() && item->tag.toString() == tag) {
             menu.removeAt(i);
-            if (stopAtItem)
-                break;
-        } else if (item->isSeparator() && item->tag.toString() == tag) {
-            menu.removeAt(i);
-            break;
+            return;
         }
     }
 }

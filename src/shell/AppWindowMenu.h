@@ -38,9 +38,9 @@ private:
     // section, one a window for the browsers'); nothing when it is listed.
     // True when it was listed now.
     bool p_inFront(Section section, QWidget* window, const QString& text);
-    // Removes window's item, from the end of the menu, and the separator of
-    // its section above it, unless stopAtItem.
-    static void p_removeItem(MenuItem& menu, Section section, const QWidget* window, bool stopAtItem);
+    // Removes window's item and, withSeparator, the separator of its section
+    // above it (a browser's own; the libraries' with their last window).
+    static void p_removeItem(MenuItem& menu, Section section, const QWidget* window, bool withSeparator);
     static bool p_chosen(MenuItem& item);
     static void p_renumberLibraryWindowItems(MenuItem& menu);
 

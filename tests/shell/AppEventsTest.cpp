@@ -361,6 +361,27 @@ TEST_F(EventsFixture, TheWindowMenuListsLibraryWindowsNumberedInMenuOrder)
     EXPECT_FALSE(windowSection().contains(QStringLiteral("- beginwebwind")));
 }
 
+TEST_F(EventsFixture, ABrowserWindowClosedTakesItsOwnItemAndSeparatorAlong)
+{
+    defaultWindow();
+    QWidget first;
+    QWidget second;
+    first.setWindowTitle(QStringLiteral("First Page"));
+    second.setWindowTitle(QStringLiteral("Second Page"));
+    BrowserWindow::declare(&first);
+    BrowserWindow::declare(&second);
+    post(QStringLiteral("windfront"), &first, QVariant());
+    post(QStringLiteral("windfront"), &second, QVariant());
+    ASSERT_EQ(windowSection().mid(2), (QStringList{QStringLiteral("- beginwebwind"), QStringLiteral("First Page|"),
+                                                   QStringLiteral("- beginwebwind"), QStringLiteral("Second Page||x")}));
+
+    // The earlier of two: the later one keeps its separator and its item.
+    post(QStringLiteral("windclosed"), &first, QVariant());
+    EXPECT_EQ(windowSection().mid(2), (QStringList{QStringLiteral("- beginwebwind"), QStringLiteral("Second Page||x")}));
+    post(QStringLiteral("windclosed"), &second, QVariant());
+    EXPECT_EQ(windowSection().size(), 2) << qPrintable(windowSection().join(u','));
+}
+
 TEST_F(EventsFixture, TheLastLibraryWindowQuitsOrLeavesAnEmptySection)
 {
     QWidget browser;
