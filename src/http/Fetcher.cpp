@@ -181,6 +181,22 @@ QString fetchHostText(const QUrl& url)
     return text;
 }
 
+QString fetchStatusText(qint64 status)
+{
+    switch (status) {
+    case Fetcher::kStatusRefusedAddress: return QStringLiteral("The service's address was refused.");
+    case Fetcher::kStatusConnectionFailed: return QStringLiteral("The connection to the service failed.");
+    case Fetcher::kStatusTimedOut: return QStringLiteral("The service did not answer in time.");
+    case Fetcher::kStatusTooManyRedirects: return QStringLiteral("The service redirected too many times.");
+    case Fetcher::kStatusTooLarge: return QStringLiteral("The service's answer was too large.");
+    case Fetcher::kStatusCancelled: return QStringLiteral("The request was stopped.");
+    case Fetcher::kStatusStreamFailed:
+    case Fetcher::kStatusUndecodable: return QStringLiteral("The service's answer could not be read.");
+    default: break;
+    }
+    return QStringLiteral("The service answered with status %1.").arg(status);
+}
+
 // ---- requests and results ------------------------------------------------
 
 FetchRequest FetchRequest::get(const QUrl& url)

@@ -245,6 +245,10 @@ Q_SIGNALS:
 
 // The host (and port) that an error text or a log line may name.
 QString fetchHostText(const QUrl& url);
+// What a person is told of a request's status, as a sentence: the words of
+// each of the fetcher's own codes (no answer came), else the status the
+// service answered with.
+QString fetchStatusText(qint64 status);
 
 // A form field's name or value as "application/x-www-form-urlencoded"
 // writes it: UTF-8, every byte but A-Z a-z 0-9 - . _ ~ percent-encoded, a

@@ -4,6 +4,7 @@
 #include "webservices/sessions/AppMetadataSessions.h"
 
 #include "core/ThreadHandOver.h"
+#include "http/Fetcher.h"
 
 #include <QDeadlineTimer>
 #include <QThread>
@@ -233,7 +234,7 @@ void AppRemoteMDSearch::pp_noteOutcome(const Job& job)
     const qint64 status = job.session->error();
     std::optional<RemoteSearchFailure> failure;
     if (job.work->records.isEmpty() && job.work->pictures.isEmpty() && remoteSearchUnreachable(status))
-        failure = RemoteSearchFailure{service, status, remoteSearchStatusText(status)};
+        failure = RemoteSearchFailure{service, status, HTTP::fetchStatusText(status)};
     for (auto& [name, failed] : mAsked) {
         if (name == service) {                   // class names: exact
             if (!failure)

@@ -81,18 +81,3 @@ bool remoteSearchUnreachable(qint64 status)
     return status < 0 && status != F::kStatusCancelled && status != ZNTWebServicesCoreLib::ZNTMDSessionBase::kStatusBadArgument;
 }
 
-QString remoteSearchStatusText(qint64 status)
-{
-    using F = HTTP::Fetcher;
-    switch (status) {
-    case F::kStatusRefusedAddress: return QStringLiteral("The service's address was refused.");
-    case F::kStatusConnectionFailed: return QStringLiteral("The connection to the service failed.");
-    case F::kStatusTimedOut: return QStringLiteral("The service did not answer in time.");
-    case F::kStatusTooManyRedirects: return QStringLiteral("The service redirected too many times.");
-    case F::kStatusTooLarge: return QStringLiteral("The service's answer was too large.");
-    case F::kStatusStreamFailed:
-    case F::kStatusUndecodable: return QStringLiteral("The service's answer could not be read.");
-    default: break;
-    }
-    return QStringLiteral("The service answered with status %1.").arg(status);
-}

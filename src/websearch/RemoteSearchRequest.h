@@ -86,8 +86,6 @@ struct RemoteSearchFailure {
 // 1002). A cancelled request, a bad argument and an answer (a 404 for
 // "no such record" included) are not.
 bool remoteSearchUnreachable(qint64 status);
-// The status in words, for the person told that no service was reached.
-QString remoteSearchStatusText(qint64 status);
 
 class RemoteSearchWork {
 public:

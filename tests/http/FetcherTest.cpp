@@ -50,6 +50,22 @@ quint16 closedPort()
 
 } // namespace
 
+// A person told why a request failed reads words, never the fetcher's own
+// negative code; an answer's status is named as the service gave it.
+TEST(Fetcher, EveryStatusOfItsOwnIsToldInWords)
+{
+    const qint64 own[] = {Fetcher::kStatusRefusedAddress, Fetcher::kStatusConnectionFailed, Fetcher::kStatusTimedOut,
+                          Fetcher::kStatusTooManyRedirects, Fetcher::kStatusTooLarge, Fetcher::kStatusCancelled,
+                          Fetcher::kStatusStreamFailed, Fetcher::kStatusUndecodable};
+    for (const qint64 status : own) {
+        const QString text = fetchStatusText(status);
+        EXPECT_FALSE(text.contains(QString::number(status))) << status << ": " << qPrintable(text);
+        EXPECT_TRUE(text.endsWith(u'.')) << qPrintable(text);
+    }
+    EXPECT_NE(fetchStatusText(Fetcher::kStatusTimedOut), fetchStatusText(Fetcher::kStatusConnectionFailed));
+    EXPECT_EQ(fetchStatusText(503), QStringLiteral("The service answered with status 503."));
+}
+
 TEST(Fetcher, SendsTheAddressAsWrittenAndReadsTheAnswer)
 {
     StandInServer server;

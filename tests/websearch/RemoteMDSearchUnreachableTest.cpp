@@ -65,7 +65,7 @@ TEST(RemoteMDSearchUnreachable, ASearchThatReachedNoServiceSaysWhyAndOneThatFoun
         for (const RemoteSearchFailure& f : failures) {
             SCOPED_TRACE(f.service.toStdString());
             EXPECT_EQ(f.status, c.status);
-            EXPECT_EQ(f.reason, remoteSearchStatusText(c.status));
+            EXPECT_EQ(f.reason, HTTP::fetchStatusText(c.status));
             EXPECT_FALSE(f.reason.isEmpty());
         }
     }

@@ -1,5 +1,6 @@
 #include "services/conversion/AppBookExportThread.h"
 
+#include "http/Fetcher.h"
 #include "model/book/AppBookFolder.h"
 #include "services/AppBookFiles.h"
 #include "core/ErrorReport.h"
@@ -239,7 +240,7 @@ QStringList AppBookExportThread::pp_uploadFiles(ZNTWebServicesCoreLib::ZNTWSClou
         if (reason.isEmpty()) {
             const qint64 status = session.error();
             reason = status > 0 ? QStringLiteral("“%1”: the service answered %2.").arg(file.name()).arg(status)
-                                : QStringLiteral("“%1”: the service could not be reached (%2).").arg(file.name()).arg(status);
+                                : QStringLiteral("“%1” was not sent. %2").arg(file.name(), HTTP::fetchStatusText(status));
         }
         failures.append(reason);
     }

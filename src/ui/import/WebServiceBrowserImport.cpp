@@ -5,6 +5,7 @@
 // and the end (duplicates, failures, rows).
 #include "ui/import/WebServiceBrowserView.h"
 
+#include "http/Fetcher.h"
 #include "base/AppPreference.h"
 #include "core/Overloaded.h"
 #include "core/ThreadHandOver.h"
@@ -186,7 +187,7 @@ void WebServiceBrowserView::pp_startImport(QList<DBResourceForImportRef> items, 
                     const qint64 status = session->error();
                     fail(name, BrowserWorker::remoteFileGone(status)
                                    ? importText(QStringLiteral("The file is no longer in ^0."), {service})
-                                   : importText(QStringLiteral("The download failed (^0)."), {QString::number(status)}));
+                                   : importText(QStringLiteral("The download failed. ^0"), {HTTP::fetchStatusText(status)}));
                     whole = false;
                     break;
                 }
