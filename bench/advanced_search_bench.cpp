@@ -78,7 +78,7 @@ bool idle(const LibraryViewerWind* window)
 AdvancedSearchWind* openSearch(LibraryViewerWind* window)
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    window->BtnAdvancedSearch()->actionHandler(0);
+    window->controls().BtnAdvancedSearch->actionHandler(0);
     AdvancedSearchWind* search = window->findChild<AdvancedSearchWind*>();
     if (!search)
         return nullptr;

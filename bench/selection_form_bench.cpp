@@ -207,13 +207,13 @@ int main(int argc, char** argv)
     }
     // The whole library on the shelf, every book selected.
     window->p_guiHandleViewChange(0);
-    ZNTSideBarList* side = window->ListOrganizer();
+    ZNTSideBarList* side = window->controls().ListOrganizer;
     side->setListIndex(-1);
     side->setListIndex(0);
     runEventsUntil([&] { return window->databaseTask()->activeTask() == 0 && window->totalBooksCount() > 0; }, 600000);
     runEventsUntil(idle, 600000);
     window->menuHandlers().run(QStringLiteral("EditSelectAll"));
-    ZNTShelfView* shelf = window->LibraryTeque();
+    ZNTShelfView* shelf = window->controls().LibraryTeque;
     const qint64 selected = shelf->selectedCount();
     QCoreApplication::processEvents();
     std::printf("window on %llu books, %lld selected\n", static_cast<unsigned long long>(window->totalBooksCount()),

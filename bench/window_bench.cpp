@@ -114,9 +114,9 @@ struct ListTimings {
     }
     static qint64 firstScreenful(LibraryViewerWind* window)
     {
-        if (window->currentBooksContainer() == window->LibraryTeque())
-            return qint64(window->LibraryTeque()->p_cellsRows()) * window->LibraryTeque()->p_cellsColumns();
-        ListBooks* list = window->ListResources();
+        if (window->currentBooksContainer() == window->controls().LibraryTeque)
+            return qint64(window->controls().LibraryTeque->p_cellsRows()) * window->controls().LibraryTeque->p_cellsColumns();
+        ListBooks* list = window->controls().ListResources;
         const QModelIndex bottom = list->indexAt(QPoint(1, list->viewport()->height() - 2));
         return bottom.isValid() ? bottom.row() + 1 : list->count();
     }
@@ -164,7 +164,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "window_bench: the library did not open\n");
         return 1;
     }
-    ZNTSideBarList* side = window->ListOrganizer();
+    ZNTSideBarList* side = window->controls().ListOrganizer;
     window->sideBar()->organizeBy(QStringLiteral("collection"), QString(), 0);
     runEventsUntil([&] { return !window->sideBar()->filling() && window->databaseTask()->activeTask() == 0; }, 600000);
     std::printf("window opened on %llu books\n", static_cast<unsigned long long>(window->totalBooksCount()));
@@ -185,7 +185,7 @@ int main(int argc, char** argv)
     // books are not made yet are drawn empty, as a person sees them).
     QList<double> frames;
     {
-        ListBooks* list = window->ListResources();
+        ListBooks* list = window->controls().ListResources;
         QScrollBar* bar = list->verticalScrollBar();
         list->setCurrentIndex(list->model()->index(0, 0));
         const auto frame = [&](const std::function<void()>& step) {
@@ -217,7 +217,7 @@ int main(int argc, char** argv)
                   .arg(median(frames), 0, 'f', 1));
 
     // Typing while the whole-library query runs.
-    ZNTSearchField* field = window->ZNTSearchLibrary();
+    ZNTSearchField* field = window->controls().ZNTSearchLibrary;
     QLineEdit* text = qobject_cast<QLineEdit*>(field->textPart());
     side->setListIndex(-1);
     side->setListIndex(0);                           // the whole library is being read
@@ -332,7 +332,7 @@ int main(int argc, char** argv)
     side->setListIndex(0);
     runEventsUntil([&] { return timed.finished > beforeAll && window->databaseTask()->activeTask() == 0; }, 600000);
     window->menuHandlers().run(QStringLiteral("EditSelectAll"));
-    ZNTShelfView* shelf = window->LibraryTeque();
+    ZNTShelfView* shelf = window->controls().LibraryTeque;
     const qint64 selected = shelf->selectedCount();
     // The book clicked for the menu: the first one in view (its book is made).
     runEventsUntil([&] { return shelf->itemAtIndex(shelf->firstVisibleIndex()) != nullptr; }, 60000);

@@ -1126,7 +1126,7 @@ TEST_F(EventsFixture, WhatIsHandedOverOrDroppedWithoutABookSaysWhatWasFound)
     const auto dropOnWindow = [&](const QString& path) {
         auto* data = new QMimeData;
         data->setUrls({QUrl::fromLocalFile(path)});
-        ZNTShelfView* shelf = window->LibraryTeque();
+        ZNTShelfView* shelf = window->controls().LibraryTeque;
         const QPointF at = shelf->mapTo(window, QPoint(shelf->width() / 2, shelf->height() / 2));
         QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(window->windowHandle(), &enter);

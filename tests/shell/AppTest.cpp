@@ -54,7 +54,7 @@ TEST_F(AppFixture, AFreshHomeGetsItsLibraryAndAWindowOnIt)
     for (int x = 0; x < 250; ++x)
         ink += grab.pixelColor(x, y) != background ? 1 : 0;
     EXPECT_GT(ink, 5) << "the menu bar is drawn";
-    EXPECT_TRUE(window->LibraryTeque()->isVisible()) << "the library's shelf is laid out";
+    EXPECT_TRUE(window->controls().LibraryTeque->isVisible()) << "the library's shelf is laid out";
 }
 
 TEST_F(AppFixture, APreferredLibraryThatIsNoFolderIsReplacedAnEmptyFolderIsKept)

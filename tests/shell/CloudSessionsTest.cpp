@@ -188,7 +188,7 @@ TEST_F(CloudSessionsTest, TheLibraryWindowCopiesTheSelectionToDropboxSigningInOn
     LibraryViewerWind* library = libraryWindows().first();
     app.preferences()->setQuitOnClosure(false);
     ASSERT_TRUE(spinUntil([&] { return library->currentBooksContainer() && library->currentBooksContainer()->count() == 2; }));
-    library->LibraryTeque()->redraw(QList<qint64>{0, 1});
+    library->controls().LibraryTeque->redraw(QList<qint64>{0, 1});
     MenuCommands::testOnlySetFrontWindow(library);
     const MenuItemRef copy = MainMenuBar::shared().find(QStringLiteral("FileCopyToDropbox"));
     MenuCommands::enableBeforeShowing(*MainMenuBar::shared().find(QStringLiteral("FileMenu")));

@@ -82,7 +82,7 @@ TEST_F(RefusedFilesAlert, FilesDroppedTogetherAreRefusedInOneAlert)
     QMimeData data;
     data.setUrls(urls);
     // Through the window, as a drag from another program comes.
-    QWidget* shelf = window->LibraryTeque();
+    QWidget* shelf = window->controls().LibraryTeque;
     const QPointF at = shelf->mapTo(window, QPoint(20, 20));
     QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(window->windowHandle(), &enter);
@@ -112,8 +112,8 @@ TEST_F(RefusedFilesAlert, AssociateFileRefusesAHostileFileInOneAlert)
     app.pp_libraryLoad(FolderItem(folder), QStringLiteral("Shelved"));
     LibraryViewerWind* window = waitForLibraryWindowOn(FolderItem(folder));
     ASSERT_TRUE(window);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->LibraryTeque()->items().size() == 1; }, 20000));
-    window->LibraryTeque()->selectAll();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->controls().LibraryTeque->items().size() == 1; }, 20000));
+    window->controls().LibraryTeque->selectAll();
 
     struct Row {
         const char* why;

@@ -140,7 +140,7 @@ TEST_F(WebSharingSettingsTest, SavedSettingsReachAVisitorAtOnce)
     EXPECT_TRUE(answerer->alerts.isEmpty());
     // The switches show what is in effect.
     EXPECT_EQ(item->text, QStringLiteral("Turn Web Server (0.0.0.0) Off"));
-    EXPECT_EQ(window->BtnWebServer()->segment(0).helpTag, QStringLiteral("Turn Web Server (0.0.0.0) Off"));
+    EXPECT_EQ(window->controls().BtnWebServer->segment(0).helpTag, QStringLiteral("Turn Web Server (0.0.0.0) Off"));
 
     // A visitor: plain HTTP gets no page, TLS without the password 401, with it 200.
     {
@@ -181,6 +181,6 @@ TEST_F(WebSharingSettingsTest, SavedSettingsReachAVisitorAtOnce)
     EXPECT_TRUE(answerer->alerts.first().explanation.contains(QString::number(taken.serverPort())))
         << qPrintable(answerer->alerts.first().explanation);
     EXPECT_EQ(item->text, QStringLiteral("Turn Web Server On"));
-    EXPECT_EQ(window->BtnWebServer()->segment(0).helpTag, QStringLiteral("Turn Web Server On"));
+    EXPECT_EQ(window->controls().BtnWebServer->segment(0).helpTag, QStringLiteral("Turn Web Server On"));
     EXPECT_FALSE(RawClient(port, true).connected()) << "the earlier server is gone";
 }

@@ -181,28 +181,32 @@ public:
 
     // The members, by name (objectName): none for a name that is no member.
     QObject* member(const QString& name) const;
-    TopHeaderView* LibraryToolbarView() const { return mLibraryToolbarView; }
-    ZNTSearchField* ZNTSearchLibrary() const { return mZNTSearchLibrary; }
-    SegmentedControl* ViewAsControl() const { return mViewAsControl; }
-    SegmentedControl* BtnBooksDetail() const { return mBtnBooksDetail; }
-    SegmentedControl* BtnDBInfo() const { return mBtnDBInfo; }
-    QLabel* LabelDBPerformance() const { return mLabelDBPerformance; }
-    SegmentedControl* BtnBookEditMetadata() const { return mBtnBookEditMetadata; }
-    QSlider* SliderSize() const { return mSliderSize; }
-    SegmentedControl* BtnWebServer() const { return mBtnWebServer; }
-    SegmentedControl* BtnAdvancedSearch() const { return mBtnAdvancedSearch; }
-    LibraryIconCanvas* SmallerIcon() const { return mSmallerIcon; }
-    LibraryIconCanvas* BiggerIcon() const { return mBiggerIcon; }
-    ZNTProgressWheel* ProgressWindows() const { return mProgressWindows; }
-    ZNTSideBarList* ListOrganizer() const { return mListOrganizer; }
-    ZNTShelfView* LibraryTeque() const { return mLibraryTeque; }
-    BottomHeaderView* BottomList() const { return mBottomList; }
-    ZNTButtonIconView* ZNTButtonToggleSearch() const { return mZNTButtonToggleSearch; }
-    ZNTButtonIconView* ZNTButtonOptions() const { return mZNTButtonOptions; }
-    ListBooks* ListResources() const { return mListResources; }
-    ZNTSearchField* ZNTSearchLists() const { return mZNTSearchLists; }
-    AppDatabaseTask* DBTaskThread() const { return mTask; }
-    ZNTMacWindows::ZNTNSPopover* PopoverMac() const { return mPopoverMac; }
+    // The members, named as designed: one set for the shell, benchmarks and
+    // tests (each none before the members are built; the task is databaseTask()).
+    struct Controls {
+        TopHeaderView* LibraryToolbarView = nullptr;
+        ZNTSearchField* ZNTSearchLibrary = nullptr;
+        SegmentedControl* ViewAsControl = nullptr;
+        SegmentedControl* BtnBooksDetail = nullptr;
+        SegmentedControl* BtnDBInfo = nullptr;
+        QLabel* LabelDBPerformance = nullptr;
+        SegmentedControl* BtnBookEditMetadata = nullptr;
+        QSlider* SliderSize = nullptr;
+        SegmentedControl* BtnWebServer = nullptr;
+        SegmentedControl* BtnAdvancedSearch = nullptr;
+        LibraryIconCanvas* SmallerIcon = nullptr;
+        LibraryIconCanvas* BiggerIcon = nullptr;
+        ZNTProgressWheel* ProgressWindows = nullptr;
+        ZNTSideBarList* ListOrganizer = nullptr;
+        ZNTShelfView* LibraryTeque = nullptr;
+        BottomHeaderView* BottomList = nullptr;
+        ZNTButtonIconView* ZNTButtonToggleSearch = nullptr;
+        ZNTButtonIconView* ZNTButtonOptions = nullptr;
+        ListBooks* ListResources = nullptr;
+        ZNTSearchField* ZNTSearchLists = nullptr;
+        ZNTMacWindows::ZNTNSPopover* PopoverMac = nullptr;
+    };
+    Controls controls() const;
 
     // The notifications a library window answers (LibraryViewerWindNotifications.cpp):
     // names compared without letter case; each acts only when its sender is

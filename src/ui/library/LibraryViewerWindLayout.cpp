@@ -361,6 +361,14 @@ QObject* LibraryViewerWind::member(const QString& name) const
     return mMembers.value(name);
 }
 
+LibraryViewerWind::Controls LibraryViewerWind::controls() const
+{
+    return {mLibraryToolbarView, mZNTSearchLibrary, mViewAsControl, mBtnBooksDetail, mBtnDBInfo,
+            mLabelDBPerformance, mBtnBookEditMetadata, mSliderSize, mBtnWebServer, mBtnAdvancedSearch,
+            mSmallerIcon, mBiggerIcon, mProgressWindows, mListOrganizer, mLibraryTeque, mBottomList,
+            mZNTButtonToggleSearch, mZNTButtonOptions, mListResources, mZNTSearchLists, mPopoverMac};
+}
+
 void LibraryViewerWind::BottomList_Paint(QPainter& painter)
 {
     // The splitter line where the side-bar column meets the shelf.

@@ -253,7 +253,7 @@ protected:
         window = libraryWindows().value(0);
         ASSERT_TRUE(window);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        shelf = window->LibraryTeque();
+        shelf = window->controls().LibraryTeque;
         ASSERT_TRUE(QTest::qWaitFor([&] { return shelf->isVisible() && shelf->count() == 1; }, kStepMs));
     }
     void TearDown() override

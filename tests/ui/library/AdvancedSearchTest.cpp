@@ -933,13 +933,13 @@ TEST_F(AdvancedSearchResultsTest, SearchFromTheLibraryWindowShowsTheBooksFound)
     const auto shown = std::make_shared<int>(0);
     libraryWindow->listRequests()->reportedHandler = [shown](const AppDatabaseTask::Outcome&) { ++*shown; };
     const int& listsShown = *shown;
-    libraryWindow->ZNTSearchLibrary()->setText(QStringLiteral("typed before"));
-    libraryWindow->ListOrganizer()->setListIndex(0);
+    libraryWindow->controls().ZNTSearchLibrary->setText(QStringLiteral("typed before"));
+    libraryWindow->controls().ListOrganizer->setListIndex(0);
     ASSERT_TRUE(waitFor([&] { return settled(libraryWindow) && libraryWindow->currentBooksContainer()->count() == 9; }));
 
     const auto openFromButton = [&] {
         deleteClosed();
-        libraryWindow->BtnAdvancedSearch()->actionHandler(0);
+        libraryWindow->controls().BtnAdvancedSearch->actionHandler(0);
         AdvancedSearchWind* window = libraryWindow->findChild<AdvancedSearchWind*>();
         EXPECT_TRUE(window);
         if (!window)
@@ -959,8 +959,8 @@ TEST_F(AdvancedSearchResultsTest, SearchFromTheLibraryWindowShowsTheBooksFound)
     QTest::mouseClick(window->BtnSearch(), Qt::LeftButton);
     deleteClosed();
     EXPECT_TRUE(window.isNull());
-    EXPECT_TRUE(libraryWindow->ZNTSearchLibrary()->text().isEmpty());
-    EXPECT_EQ(libraryWindow->ListOrganizer()->listIndex(), -1);
+    EXPECT_TRUE(libraryWindow->controls().ZNTSearchLibrary->text().isEmpty());
+    EXPECT_EQ(libraryWindow->controls().ListOrganizer->listIndex(), -1);
     ASSERT_TRUE(waitFor([&] { return listsShown > before && settled(libraryWindow); }));
     QStringList titles;
     for (const ZNTViewableItemRef& item : libraryWindow->currentBooksContainer()->items())

@@ -279,13 +279,13 @@ protected:
     {
         QList<qint64> indexes;
         for (const char* title : titles)
-            indexes << indexOf(window->LibraryTeque(), title);
-        window->LibraryTeque()->redraw(indexes);
+            indexes << indexOf(window->controls().LibraryTeque, title);
+        window->controls().LibraryTeque->redraw(indexes);
     }
 
     static void selectInList(LibraryViewerWind* window, std::initializer_list<const char*> titles)
     {
-        ListBooks* list = window->ListResources();
+        ListBooks* list = window->controls().ListResources;
         list->clearSelection();
         for (const char* title : titles)
             list->setSelected(indexOf(list, title), true);
@@ -363,9 +363,9 @@ TEST_F(LibraryBookCommandsTest, TheEnablingPassFollowsTheSelectionOnTheShelfAndI
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
-        if (r.list && window->currentBooksContainer() != window->ListResources()) {
+        if (r.list && window->currentBooksContainer() != window->controls().ListResources) {
             window->menuHandlers().run(QStringLiteral("ViewAsListItem"));
-            ASSERT_TRUE(waitFor([&] { return settled(window) && window->ListResources()->count() == 4; }));
+            ASSERT_TRUE(waitFor([&] { return settled(window) && window->controls().ListResources->count() == 4; }));
         }
         if (r.list)
             selectInList(window, r.selected);
@@ -384,7 +384,7 @@ TEST_F(LibraryBookCommandsTest, TheEnablingPassFollowsTheSelectionOnTheShelfAndI
         QString active = r.active ? QString::fromLatin1(r.active) : QString();
         if (r.list && n == 3) {
             // The topmost selected row, whatever order the list shows.
-            ListBooks* list = window->ListResources();
+            ListBooks* list = window->controls().ListResources;
             qint64 top = list->count();
             for (const char* title : r.selected)
                 top = std::min(top, indexOf(list, title));
@@ -425,7 +425,7 @@ TEST_F(LibraryBookCommandsTest, TheEnablingPassFollowsTheSelectionOnTheShelfAndI
         EXPECT_EQ(child->checked, child->name == QLatin1String("OrganizeByAuthors")) << child->name.toStdString();
 
     // Nothing shown: Select All has nothing to act on.
-    window->ListResources()->removeAll();
+    window->controls().ListResources->removeAll();
     showMenus();
     EXPECT_FALSE(bar("EditSelectAll")->enabled);
 }
@@ -458,7 +458,7 @@ TEST_F(LibraryBookCommandsTest, TheTitleCountsSelectionsMadeWithShiftAndCtrl)
     };
 
     // The shelf: a click far from the last one, never a double-click.
-    ZNTShelfView* shelf = window->LibraryTeque();
+    ZNTShelfView* shelf = window->controls().LibraryTeque;
     ASSERT_EQ(shelf->count(), 4);
     qint64 now = 0;
     shelf->testOnlySetTicks([&now] { return now; });
@@ -475,8 +475,8 @@ TEST_F(LibraryBookCommandsTest, TheTitleCountsSelectionsMadeWithShiftAndCtrl)
     }
 
     window->menuHandlers().run(QStringLiteral("ViewAsListItem"));
-    ASSERT_TRUE(waitFor([&] { return settled(window) && window->ListResources()->count() == 4; }));
-    ListBooks* list = window->ListResources();
+    ASSERT_TRUE(waitFor([&] { return settled(window) && window->controls().ListResources->count() == 4; }));
+    ListBooks* list = window->controls().ListResources;
     list->clearSelection();
     for (const Click& c : clicks) {
         SCOPED_TRACE(testing::Message() << "list, row " << c.index << " modifiers " << int(c.modifiers));
@@ -499,12 +499,12 @@ TEST_F(LibraryBookCommandsTest, AddToCollectionNeedsACollectionAndSelectAllSelec
 
     // Select All on the shelf, then in the list: the shortcut's action runs the pass.
     EXPECT_TRUE(MenuCommands::choose(*bar("EditSelectAll")));
-    EXPECT_EQ(window->LibraryTeque()->selectedCount(), 2);
+    EXPECT_EQ(window->controls().LibraryTeque->selectedCount(), 2);
     EXPECT_EQ(bar("EditMetadata")->tag.toString(), QStringLiteral("editmulti"));
     window->menuHandlers().run(QStringLiteral("ViewAsListItem"));
-    ASSERT_TRUE(waitFor([&] { return settled(window) && window->ListResources()->count() == 2; }));
+    ASSERT_TRUE(waitFor([&] { return settled(window) && window->controls().ListResources->count() == 2; }));
     EXPECT_TRUE(MenuCommands::choose(*bar("EditSelectAll")));
-    EXPECT_EQ(window->ListResources()->selectedCount(), 2);
+    EXPECT_EQ(window->controls().ListResources->selectedCount(), 2);
 }
 
 // ---- The dispatcher
@@ -609,7 +609,7 @@ TEST_F(LibraryBookCommandsTest, EveryKindOfTagReachesItsCommand)
     EXPECT_EQ(opened.at(1), QUrl::fromLocalFile(file.parent().path()));
 
     // With nothing selected the selection's commands do nothing.
-    window->LibraryTeque()->redraw(QList<qint64>{});
+    window->controls().LibraryTeque->redraw(QList<qint64>{});
     noted.calls.clear();
     for (const char* key : {"addbookFormatFile", "addbookFormatFileLocalized"})
         EXPECT_TRUE(window->p_handleMenuAction(*MenuItem::create(QStringLiteral("x"), text(key))));
@@ -751,8 +751,8 @@ TEST_F(LibraryBookCommandsTest, TheContextualMenuShapes)
     EXPECT_EQ(two.last(), QStringLiteral("Delete"));
 
     // The list's header refuses only the status column.
-    EXPECT_TRUE(window->ListResources()->headerPressedHandler(ListBooks::status));
-    EXPECT_FALSE(window->ListResources()->headerPressedHandler(ListBooks::title));
+    EXPECT_TRUE(window->controls().ListResources->headerPressedHandler(ListBooks::status));
+    EXPECT_FALSE(window->controls().ListResources->headerPressedHandler(ListBooks::title));
 }
 
 // Buy is offered where a store could sell the book: by an identifier the
@@ -826,8 +826,8 @@ TEST_F(LibraryBookCommandsTest, ARightClickInTheListShowsTheShelfsMenu)
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     // The shelf was bound before it opened: it drags its books out.
-    EXPECT_TRUE(window->LibraryTeque()->dragEnabled);
-    EXPECT_EQ(window->LibraryTeque()->vOffsetInRow, 40);
+    EXPECT_TRUE(window->controls().LibraryTeque->dragEnabled);
+    EXPECT_EQ(window->controls().LibraryTeque->vOffsetInRow, 40);
     // The menu shown by a right click at point of view, as its entries'
     // texts: the click goes to the window as the system hands it over, so
     // whatever stands at that point receives it.
@@ -843,7 +843,7 @@ TEST_F(LibraryBookCommandsTest, ARightClickInTheListShowsTheShelfsMenu)
         return texts;
     };
 
-    ZNTShelfView* shelf = window->LibraryTeque();
+    ZNTShelfView* shelf = window->controls().LibraryTeque;
     const ZNTViewableItemRef kimOnShelf = shelf->items().value(indexOf(shelf, "Kim"));
     QPoint kim(-1, -1);
     for (int y = 5; y < shelf->height() && kim.x() < 0; y += 10)
@@ -856,8 +856,8 @@ TEST_F(LibraryBookCommandsTest, ARightClickInTheListShowsTheShelfsMenu)
     EXPECT_EQ(onShelf.last(), QStringLiteral("Delete"));
 
     window->menuHandlers().run(QStringLiteral("ViewAsListItem"));
-    ASSERT_TRUE(waitFor([&] { return settled(window) && window->ListResources()->count() == 4; }));
-    ListBooks* list = window->ListResources();
+    ASSERT_TRUE(waitFor([&] { return settled(window) && window->controls().ListResources->count() == 4; }));
+    ListBooks* list = window->controls().ListResources;
     list->clearSelection();
     const QRect cell = list->visualRect(list->model()->index(int(indexOf(list, "Kim")), ListBooks::title));
     ASSERT_TRUE(cell.isValid());
@@ -1002,14 +1002,14 @@ TEST_F(LibraryBookCommandsTest, RemovalAsksThenRemovesTheRowsAndTheBookFolders)
     ASSERT_TRUE(QFileInfo::exists(duneFolder));
 
     // An empty selection asks nothing.
-    window->LibraryTeque()->redraw(QList<qint64>{});
+    window->controls().LibraryTeque->redraw(QList<qint64>{});
     EXPECT_TRUE(window->p_handleMenuAction(*MenuItem::create(QStringLiteral("x"), QStringLiteral("delete"))));
     EXPECT_TRUE(dialogs->asked.isEmpty());
 
     // Cancel changes nothing.
     selectOnShelf(window, {"Dune"});
     QKeyEvent backspace(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
-    QCoreApplication::sendEvent(window->LibraryTeque(), &backspace);
+    QCoreApplication::sendEvent(window->controls().LibraryTeque, &backspace);
     ASSERT_EQ(dialogs->asked.size(), 1);
     EXPECT_EQ(dialogs->asked.first().message, QStringLiteral("Are you sure you want to delete this book from your library?"));
     EXPECT_EQ(dialogs->asked.first().actionCaption, QStringLiteral("Delete"));
@@ -1065,7 +1065,7 @@ TEST_F(LibraryBookCommandsTest, AMarkOverManyBooksNeverWaitsOnTheInterfaceThread
     Noted& noted = openLoaded(folder);
     LibraryViewerWind* window = noted.window;
     window->menuHandlers().run(QStringLiteral("EditSelectAll"));
-    ASSERT_EQ(window->LibraryTeque()->selectedCount(), books.size());
+    ASSERT_EQ(window->controls().LibraryTeque->selectedCount(), books.size());
     int ended = 0;
     QObject::connect(&window->bookActions(), &LibraryBookActions::writeShown, [&] { ++ended; });
 
@@ -1220,7 +1220,7 @@ TEST_F(LibraryBookCommandsTest, ANewCollectionForTheSelectionOpensTheCollectionF
 {
     RecordedForms forms;
     LibraryViewerWind* window = openWindow<LibraryViewerWind>(standardLibrary());
-    window->LibraryTeque()->redraw(QList<qint64>{indexOf(window->LibraryTeque(), "Kim"), indexOf(window->LibraryTeque(), "Dune")});
+    window->controls().LibraryTeque->redraw(QList<qint64>{indexOf(window->controls().LibraryTeque, "Kim"), indexOf(window->controls().LibraryTeque, "Dune")});
     MenuItemRef item = MenuItem::create(QStringLiteral("x"), QStringLiteral("newcollectionForBooks"));
     window->p_handleMenuAction(*item);
     ASSERT_EQ(forms.collectionForms.size(), 1);
@@ -1297,14 +1297,14 @@ TEST_F(LibraryBookCommandsTest, FilterRequestsReachOnlyTheirWindow)
     LibraryViewerWind* b = notedB.window;
     notedA.calls.clear();
     notedB.calls.clear();
-    a->ZNTSearchLibrary()->setText(QStringLiteral("typed"));
+    a->controls().ZNTSearchLibrary->setText(QStringLiteral("typed"));
     AppDatabase::AdvancedQuery query;
     shell->centre.notify(QStringLiteral("searchBookByQuery"), objectVariant(a->currentLibrary()),
                          QVariant::fromValue(query));
     EXPECT_EQ(notedA.calls, QStringList{Noted::taskCall(AppDatabaseTask::advancedSearch)});
     EXPECT_TRUE(notedB.calls.isEmpty());
-    EXPECT_TRUE(a->ZNTSearchLibrary()->text().isEmpty());
-    EXPECT_EQ(a->ListOrganizer()->listIndex(), -1);
+    EXPECT_TRUE(a->controls().ZNTSearchLibrary->text().isEmpty());
+    EXPECT_EQ(a->controls().ListOrganizer->listIndex(), -1);
     ASSERT_TRUE(waitFor([&] { return settled(a); }));
 
     // A collection link of a report in A's window: its books, its title.
@@ -1346,7 +1346,7 @@ TEST_F(LibraryBookCommandsTest, ImportsOpenAtTheirSizesAndImportedBooksSelectLas
     // Imported books: the Last Import row is selected and shows the rows of
     // the ids handed over, also when it is selected already; the library is not
     // asked for them again.
-    ZNTSideBarList* list = window->ListOrganizer();
+    ZNTSideBarList* list = window->controls().ListOrganizer;
     qint64 lastImport = -1;
     for (qint64 row = 0; row < list->rowCount(); ++row)
         if (list->rowUserData(row).toString() == QLatin1String("lastimport"))

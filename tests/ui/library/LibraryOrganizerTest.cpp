@@ -71,7 +71,7 @@ private:
 class NotedChanges final : public LibraryBookEvents {
 public:
     NotedChanges(LibraryViewerWind* window, QStringList& calls)
-        : LibraryBookEvents(window, window->LibraryTeque(), window->ListResources(), window->floatingViews())
+        : LibraryBookEvents(window, window->controls().LibraryTeque, window->controls().ListResources, window->floatingViews())
         , mCalls(calls)
     {
     }
@@ -247,7 +247,7 @@ protected:
     static QStringList organisedTitles(LibraryViewerWind* window)
     {
         QStringList titles;
-        ZNTSideBarList* list = window->ListOrganizer();
+        ZNTSideBarList* list = window->controls().ListOrganizer;
         for (qint64 row = 12; row < list->rowCount(); ++row)
             titles << list->rowText(row);
         return titles;
@@ -274,7 +274,7 @@ protected:
 
     static qint64 rowTitled(LibraryViewerWind* window, const QString& title)
     {
-        ZNTSideBarList* list = window->ListOrganizer();
+        ZNTSideBarList* list = window->controls().ListOrganizer;
         for (qint64 row = 0; row < list->rowCount(); ++row)
             if (list->rowText(row) == title)
                 return row;
@@ -291,7 +291,7 @@ TEST_F(LibraryOrganizerTest, TheFixedRowsAndEveryOrganisedSection)
 {
     const QString folder = makeLibrary(QStringLiteral("Rows"));
     LibraryViewerWind* window = openLoaded(folder);
-    ZNTSideBarList* list = window->ListOrganizer();
+    ZNTSideBarList* list = window->controls().ListOrganizer;
 
     const QStringList titles = {QStringLiteral("My Library"), QStringLiteral("Books"), QStringLiteral("PDFs"),
                                 QStringLiteral("Texts"), QStringLiteral("Comics"), QStringLiteral("-"),
@@ -380,9 +380,9 @@ TEST_F(LibraryOrganizerTest, TheFixedRowsAndEveryOrganisedSection)
     window->sideBar()->organizeBy(QStringLiteral("author"), QStringLiteral("O'Brien"), -1);
     ASSERT_TRUE(waitFor([&] { return !window->sideBar()->filling(); }));
     EXPECT_EQ(list->listIndex(), 1);
-    window->ZNTSearchLists()->setText(QStringLiteral("O'Brien"));
+    window->controls().ZNTSearchLists->setText(QStringLiteral("O'Brien"));
     window->sideBar()->chooseOrganizeBy(QStringLiteral("author"));
-    EXPECT_TRUE(window->ZNTSearchLists()->text().isEmpty());
+    EXPECT_TRUE(window->controls().ZNTSearchLists->text().isEmpty());
     EXPECT_FALSE(window->sideBar()->filling());
     EXPECT_EQ(organisedTitles(window), QStringList{QStringLiteral("Ann O'Brien")}) << "still filtered";
     // Another type from the menu refills and selects "My Library".
@@ -413,7 +413,7 @@ TEST_F(LibraryOrganizerTest, ACollectionsPictureArrivesFromAReaderAndEntriesStan
     }
     LibraryViewerWind* window = openLoaded(folder);
     MenuCommands::testOnlySetFrontWindow(window);
-    ZNTSideBarList* list = window->ListOrganizer();
+    ZNTSideBarList* list = window->controls().ListOrganizer;
     for (int refill = 0; refill < 3; ++refill) {
         window->sideBar()->organizeBy(QStringLiteral("collection"), QString(), -1);
         ASSERT_TRUE(waitFor([&] { return settled(window); }));
@@ -447,13 +447,13 @@ TEST_F(LibraryOrganizerTest, EachKindOfRowShowsWhatADirectQueryGives)
 {
     const QString folder = makeLibrary(QStringLiteral("Queries"));
     LibraryViewerWind* window = openLoaded(folder);
-    ZNTSideBarList* list = window->ListOrganizer();
+    ZNTSideBarList* list = window->controls().ListOrganizer;
     const auto db = direct(folder);
     // The options button's row commands follow the selection.
     auto* menu = new QMenu(window);
     for (const char* tag : {"edit", "del", "info", "import", "export", "refresh"})
         menu->addAction(QString::fromLatin1(tag))->setData(QString::fromLatin1(tag));
-    window->ZNTButtonOptions()->setMenu(menu);
+    window->controls().ZNTButtonOptions->setMenu(menu);
 
     struct Row {
         const char* why;
@@ -491,8 +491,8 @@ TEST_F(LibraryOrganizerTest, EachKindOfRowShowsWhatADirectQueryGives)
         list->setListIndex(-1);                     // the field is empty: nothing is asked
         const int before = record(window).listsFinished;
         if (r.title.isEmpty()) {
-            window->ZNTSearchLibrary()->setText(QStringLiteral("Sagan"));
-            QTest::keyClick(window->ZNTSearchLibrary()->textPart(), Qt::Key_Return);
+            window->controls().ZNTSearchLibrary->setText(QStringLiteral("Sagan"));
+            QTest::keyClick(window->controls().ZNTSearchLibrary->textPart(), Qt::Key_Return);
         } else {
             const qint64 row = rowTitled(window, r.title);
             ASSERT_GE(row, 0);
@@ -530,13 +530,13 @@ TEST_F(LibraryOrganizerTest, TheQuickSearchFindsTheSameBooksWithOrWithoutASelect
 {
     const QString folder = makeLibrary(QStringLiteral("Quick"));
     LibraryViewerWind* window = openLoaded(folder);
-    ZNTSideBarList* list = window->ListOrganizer();
+    ZNTSideBarList* list = window->controls().ListOrganizer;
     const auto db = direct(folder);
     window->sideBar()->organizeBy(QStringLiteral("collection"), QString(), -1);
     ASSERT_TRUE(waitFor([&] { return settled(window); }));
     const qint64 fiction = rowTitled(window, QStringLiteral("Fiction"));
     ASSERT_GE(fiction, 0);
-    auto* field = window->ZNTSearchLibrary();
+    auto* field = window->controls().ZNTSearchLibrary;
 
     struct Row {
         const char* why;
@@ -576,10 +576,10 @@ TEST_F(LibraryOrganizerTest, DeselectingTheSideBarAsksForNoBooks)
 {
     const QString folder = makeLibrary(QStringLiteral("Deselect"));
     LibraryViewerWind* window = openLoaded(folder);
-    ZNTSideBarList* list = window->ListOrganizer();
+    ZNTSideBarList* list = window->controls().ListOrganizer;
     list->setListIndex(0);                                     // all books
     ASSERT_TRUE(waitFor([&] { return settled(window) && window->currentBooksContainer()->count() == 7; }));
-    auto* field = window->ZNTSearchLibrary();
+    auto* field = window->controls().ZNTSearchLibrary;
     field->setText(QStringLiteral("Sagan"));                   // typed, not searched yet
     const int asked = record(window).requestsAsked;
     list->setListIndex(-1);
@@ -600,11 +600,11 @@ TEST_F(LibraryOrganizerTest, ARequestDuringAnOptimisationRunsAfterItAndAFailedBa
 {
     const QString folder = makeLibrary(QStringLiteral("Busy"));
     LibraryViewerWind* window = openLoaded(folder);
-    window->ListOrganizer()->setListIndex(-1);
+    window->controls().ListOrganizer->setListIndex(-1);
     record(window).overlayTexts.clear();
     const int before = record(window).listsFinished;
     window->listRequests()->ask(AppDatabaseTask::OptimizeLibrary{}, QString());
-    window->ListOrganizer()->setListIndex(0);                  // all books, asked while it optimises
+    window->controls().ListOrganizer->setListIndex(0);                  // all books, asked while it optimises
     ASSERT_TRUE(waitFor([&] { return record(window).listsFinished >= before + 2 && settled(window); }));
     EXPECT_EQ(record(window).overlayTexts,
               (QStringList{QStringLiteral("Optimizing Database\u2026"), QStringLiteral("Loading\u2026")}));
@@ -640,8 +640,8 @@ TEST_F(LibraryOrganizerTest, TheBookListsTitleTakesTheWidthTheOtherColumnsLeave)
     window->setBounds(QRect(0, 0, 1590, 742));
     ASSERT_TRUE(waitFor([&] { return window->bounds().width() == 1590; }));
     window->p_guiHandleViewChange(1);
-    window->ListOrganizer()->setListIndex(0);                  // all books
-    ListBooks* list = window->ListResources();
+    window->controls().ListOrganizer->setListIndex(0);                  // all books
+    ListBooks* list = window->controls().ListResources;
     ASSERT_TRUE(waitFor([&] {
         list->grab();
         return settled(window) && list->isVisible() && list->count() == 1
@@ -677,30 +677,30 @@ TEST_F(LibraryOrganizerTest, TheSideBarsWidthAndTheFilterField)
 {
     const QString folder = makeLibrary(QStringLiteral("Layout"));
     LibraryViewerWind* window = openLoaded(folder);
-    ZNTSideBarList* list = window->ListOrganizer();
+    ZNTSideBarList* list = window->controls().ListOrganizer;
     QWidget* content = window->centralWidget();
 
     list->resize(260, list->height());
-    window->ListOrganizer()->resizedHandler();
-    EXPECT_EQ(window->BottomList()->width(), 260);
-    EXPECT_EQ(window->ZNTButtonToggleSearch()->x(), 234);
+    window->controls().ListOrganizer->resizedHandler();
+    EXPECT_EQ(window->controls().BottomList->width(), 260);
+    EXPECT_EQ(window->controls().ZNTButtonToggleSearch->x(), 234);
     EXPECT_EQ(list->geometry().right(), 259) << "the splitter's pixel column";
-    EXPECT_EQ(window->LibraryToolbarView()->x(), 260);
-    EXPECT_EQ(window->LibraryToolbarView()->width(), content->width() - 260);
-    EXPECT_EQ(window->LibraryTeque()->x(), 260);
-    EXPECT_EQ(window->LibraryTeque()->geometry().right(), content->width() - 1);
+    EXPECT_EQ(window->controls().LibraryToolbarView->x(), 260);
+    EXPECT_EQ(window->controls().LibraryToolbarView->width(), content->width() - 260);
+    EXPECT_EQ(window->controls().LibraryTeque->x(), 260);
+    EXPECT_EQ(window->controls().LibraryTeque->geometry().right(), content->width() - 1);
     window->pp_BookDrawerToggle();
     ASSERT_TRUE(window->bookDetails());
     list->resize(240, list->height());
-    window->ListOrganizer()->resizedHandler();
-    EXPECT_EQ(window->LibraryTeque()->x(), 240);
-    EXPECT_EQ(window->LibraryTeque()->geometry().right() + 1, window->bookDetails()->x()) << "ends at the drawer";
+    window->controls().ListOrganizer->resizedHandler();
+    EXPECT_EQ(window->controls().LibraryTeque->x(), 240);
+    EXPECT_EQ(window->controls().LibraryTeque->geometry().right() + 1, window->bookDetails()->x()) << "ends at the drawer";
     window->pp_BookDrawerToggle();
     list->resize(200, list->height());
-    window->ListOrganizer()->resizedHandler();
+    window->controls().ListOrganizer->resizedHandler();
 
     // The field: shown above the side bar, which still reaches the bottom bar.
-    ZNTSearchField* field = window->ZNTSearchLists();
+    ZNTSearchField* field = window->controls().ZNTSearchLists;
     window->sideBar()->organizeBy(QStringLiteral("author"), QString(), -1);
     ASSERT_TRUE(waitFor([&] { return settled(window); }));
     list->setListIndex(1);
@@ -710,7 +710,7 @@ TEST_F(LibraryOrganizerTest, TheSideBarsWidthAndTheFilterField)
     EXPECT_TRUE(field->isVisible());
     EXPECT_EQ(field->geometry(), QRect(2, 4, 196, 20));
     EXPECT_EQ(list->y(), 28);
-    EXPECT_EQ(list->geometry().bottom() + 1, window->BottomList()->y());
+    EXPECT_EQ(list->geometry().bottom() + 1, window->controls().BottomList->y());
     EXPECT_TRUE(waitFor([&] { return field->hasFocus() || field->isAncestorOf(QApplication::focusWidget()); }));
 
     // Return filters without selecting a row; the list shown stays.
@@ -726,7 +726,7 @@ TEST_F(LibraryOrganizerTest, TheSideBarsWidthAndTheFilterField)
     ASSERT_TRUE(waitFor([&] { return settled(window); }));
     EXPECT_FALSE(field->isVisible());
     EXPECT_EQ(list->y(), 0);
-    EXPECT_EQ(list->geometry().bottom() + 1, window->BottomList()->y());
+    EXPECT_EQ(list->geometry().bottom() + 1, window->controls().BottomList->y());
     EXPECT_EQ(organisedTitles(window).size(), authors);
     EXPECT_EQ(field->text(), QStringLiteral("O'Brien"));
 
@@ -798,19 +798,19 @@ TEST_F(LibraryOrganizerTest, CollectionsRenamedAddedAndRemovedKeepTheirRowsAndEn
     EXPECT_EQ(entries().count(QStringLiteral("Alpha Series")), 1);
     // A contributor renamed in its form: its row follows (the row holds the
     // id it was read with until it is used).
-    const QVariant annRow = window->ListOrganizer()->rowUserData(12);
+    const QVariant annRow = window->controls().ListOrganizer->rowUserData(12);
     ASSERT_EQ(annRow.metaType(), QMetaType::fromType<LibrarySideBar::ContributorRow>());
     AppBookContributorRef renamed =
         LibraryContributors(*db).contributorByID(annRow.value<LibrarySideBar::ContributorRow>().id, QStringLiteral("aut"));
     ASSERT_TRUE(renamed);
     renamed->contributor()->setName(QStringLiteral("Ann Renamed"));
     EXPECT_TRUE(window->handleNotification(QStringLiteral("contributorChanged"), sender, objectVariant(renamed)));
-    EXPECT_EQ(window->ListOrganizer()->rowText(12), QStringLiteral("Ann Renamed"));
+    EXPECT_EQ(window->controls().ListOrganizer->rowText(12), QStringLiteral("Ann Renamed"));
 
     // Removing: the question names the collection; Cancel changes nothing.
     window->sideBar()->organizeBy(QStringLiteral("collection"), QString(), -1);
     ASSERT_TRUE(waitFor([&] { return settled(window); }));
-    ZNTSideBarList* list = window->ListOrganizer();
+    ZNTSideBarList* list = window->controls().ListOrganizer;
     list->setListIndex(rowTitled(window, QStringLiteral("Zeta Saga")));
     ASSERT_TRUE(waitFor([&] { return settled(window); }));
     window->sideBar()->rowCommand(QStringLiteral("del"));
@@ -874,7 +874,7 @@ TEST_F(LibraryOrganizerTest, RemovingACollectionFromAReadOnlyLibrarySaysWhyInWor
     LibraryViewerWind* window = openLoaded(folder);
     window->sideBar()->organizeBy(QStringLiteral("collection"), QString(), -1);
     ASSERT_TRUE(waitFor([&] { return settled(window); }));
-    window->ListOrganizer()->setListIndex(rowTitled(window, QStringLiteral("Zeta Saga")));
+    window->controls().ListOrganizer->setListIndex(rowTitled(window, QStringLiteral("Zeta Saga")));
     ASSERT_TRUE(waitFor([&] { return settled(window); }));
 
     ScopedUnwritable unwritable(folder + u'/' + QString(AppDatabase::kDatabaseFileName));
@@ -906,8 +906,8 @@ TEST_F(LibraryOrganizerTest, TheOptionsAndContextualMenusActOnTheSelectedRow)
         }
     }
     LibraryViewerWind* window = openLoaded(folder);
-    ZNTSideBarList* list = window->ListOrganizer();
-    QMenu* options = window->ZNTButtonOptions()->menu();
+    ZNTSideBarList* list = window->controls().ListOrganizer;
+    QMenu* options = window->controls().ZNTButtonOptions->menu();
     ASSERT_TRUE(options);
     QStringList tags;
     for (QAction* action : options->actions())
@@ -924,14 +924,14 @@ TEST_F(LibraryOrganizerTest, TheOptionsAndContextualMenusActOnTheSelectedRow)
     };
 
     // Organise by authors from the menu; Status disables Refresh.
-    window->ZNTButtonOptions()->actionHandler(action(QStringLiteral("author")));
+    window->controls().ZNTButtonOptions->actionHandler(action(QStringLiteral("author")));
     ASSERT_TRUE(waitFor([&] { return settled(window); }));
     EXPECT_EQ(window->sideBar()->type(), QStringLiteral("author"));
     EXPECT_TRUE(action(QStringLiteral("author"))->isChecked());
     EXPECT_FALSE(action(QStringLiteral("collection"))->isChecked());
-    window->ZNTButtonOptions()->actionHandler(action(QStringLiteral("status")));
+    window->controls().ZNTButtonOptions->actionHandler(action(QStringLiteral("status")));
     EXPECT_FALSE(action(QStringLiteral("refresh"))->isEnabled());
-    window->ZNTButtonOptions()->actionHandler(action(QStringLiteral("author")));
+    window->controls().ZNTButtonOptions->actionHandler(action(QStringLiteral("author")));
     ASSERT_TRUE(waitFor([&] { return settled(window); }));
     EXPECT_TRUE(action(QStringLiteral("refresh"))->isEnabled());
 
@@ -939,7 +939,7 @@ TEST_F(LibraryOrganizerTest, TheOptionsAndContextualMenusActOnTheSelectedRow)
     list->setListIndex(13);
     ASSERT_TRUE(waitFor([&] { return settled(window); }));
     EXPECT_TRUE(action(QStringLiteral("edit"))->isEnabled()) << "an author row";
-    window->ZNTButtonOptions()->actionHandler(action(QStringLiteral("refresh")));
+    window->controls().ZNTButtonOptions->actionHandler(action(QStringLiteral("refresh")));
     ASSERT_TRUE(waitFor([&] { return settled(window); }));
     EXPECT_EQ(list->listIndex(), 13);
 
@@ -988,7 +988,7 @@ TEST_F(LibraryOrganizerTest, OneEditChosenInTheOptionsMenuOpensOneForm)
 {
     const QString folder = makeLibrary(QStringLiteral("OneEdit"));
     LibraryViewerWind* window = openLoaded(folder);
-    ZNTSideBarList* list = window->ListOrganizer();
+    ZNTSideBarList* list = window->controls().ListOrganizer;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     struct Row {
         const char* why;
@@ -1008,7 +1008,7 @@ TEST_F(LibraryOrganizerTest, OneEditChosenInTheOptionsMenuOpensOneForm)
         record(window).calls.clear();
         // The button's menu, Edit chosen by keys, as a person does.
         chooseInNextMenu(QStringLiteral("edit"));
-        QTest::mouseClick(window->ZNTButtonOptions(), Qt::LeftButton);
+        QTest::mouseClick(window->controls().ZNTButtonOptions, Qt::LeftButton);
         ASSERT_TRUE(waitFor([&] { return !record(window).calls.isEmpty(); }));
         // A second command would come at once (a contributor is read first).
         QTest::qWait(300);
@@ -1024,7 +1024,7 @@ TEST_F(LibraryOrganizerTest, TheDrawerReadsTheBookOnAReaderAndTheNewestSelection
 {
     const QString folder = makeLibrary(QStringLiteral("Drawer"));
     LibraryViewerWind* window = openLoaded(folder);
-    window->ListOrganizer()->setListIndex(0);
+    window->controls().ListOrganizer->setListIndex(0);
     ASSERT_TRUE(waitFor([&] { return settled(window) && window->currentBooksContainer()->count() == 7; }));
     window->pp_BookDrawerToggle();
     ASSERT_TRUE(window->bookDetails());
@@ -1151,7 +1151,7 @@ TEST_F(LibraryOrganizerTest, ExportAndImportFormAskBeforeReplacingAndReadTheChos
 {
     const QString folder = makeLibrary(QStringLiteral("Forms"));
     LibraryViewerWind* window = openLoaded(folder);
-    ZNTSideBarList* list = window->ListOrganizer();
+    ZNTSideBarList* list = window->controls().ListOrganizer;
     const QString forms = root.path() + QStringLiteral("/forms");
     ASSERT_TRUE(QDir().mkpath(forms));
     const auto files = [&] { return QDir(forms).entryList(QDir::Files); };
@@ -1258,7 +1258,7 @@ TEST_F(LibraryOrganizerTest, ShowSummaryIsAnchoredAtTheRowsMiddleOnTheSideBarsEd
         }
     }
     LibraryViewerWind* window = openLoaded(folder);
-    ZNTSideBarList* list = window->ListOrganizer();
+    ZNTSideBarList* list = window->controls().ListOrganizer;
     window->sideBar()->organizeBy(QStringLiteral("author"), QString(), -1);
     ASSERT_TRUE(waitFor([&] { return settled(window); }));
 
@@ -1293,7 +1293,7 @@ TEST_F(LibraryOrganizerTest, LinkingTheSelectedBooksWritesOnTheWriterAndNumbersT
 {
     const QString folder = makeLibrary(QStringLiteral("Links"));
     LibraryViewerWind* window = openLoaded(folder);
-    ZNTSideBarList* list = window->ListOrganizer();
+    ZNTSideBarList* list = window->controls().ListOrganizer;
     const auto db = direct(folder);
     const qint64 fiction = LibraryCollections(*db).collection(QStringLiteral("Fiction"), BookDetail::Basic)->collection()->id();
     const auto members = [&] {
@@ -1393,7 +1393,7 @@ TEST_F(LibraryOrganizerTest, ABookCollectionGetsItsRowOnceWhateverTheLetterCase)
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
     EXPECT_EQ(organisedTitles(window), (QStringList{QStringLiteral("Fiction"), QStringLiteral("Zeta Saga")}));
-    const auto added = variantObject<AppBookCollection>(window->ListOrganizer()->rowUserData(13));
+    const auto added = variantObject<AppBookCollection>(window->controls().ListOrganizer->rowUserData(13));
     ASSERT_TRUE(added);
     EXPECT_EQ(added->collection()->owner(), window->currentLibrary());
     const MenuItemRef head = MainMenuBar::shared().find(QStringLiteral("FileAddBooksToCollection"));
@@ -1408,7 +1408,7 @@ TEST_F(LibraryOrganizerTest, ARightClickOnAnAuthorSelectsItAndOpensTheContextual
 {
     const QString folder = makeLibrary(QStringLiteral("RightClick"));
     LibraryViewerWind* window = openLoaded(folder);
-    ZNTSideBarList* list = window->ListOrganizer();
+    ZNTSideBarList* list = window->controls().ListOrganizer;
     window->sideBar()->organizeBy(QStringLiteral("author"), QString(), -1);
     ASSERT_TRUE(waitFor([&] { return settled(window); }));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));

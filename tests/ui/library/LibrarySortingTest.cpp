@@ -81,7 +81,7 @@ protected:
         window->sideBar()->organizeBy(type, QString(), -1);
         EXPECT_TRUE(waitFor([&] { return !window->sideBar()->filling(); }));
         QStringList texts;
-        ZNTSideBarList* list = window->ListOrganizer();
+        ZNTSideBarList* list = window->controls().ListOrganizer;
         for (qint64 row = 12; row < list->rowCount(); ++row)
             texts << list->rowText(row);
         return texts;
@@ -90,8 +90,8 @@ protected:
     // Ctrl+Shift+3 shows the list in place of the shelf; its rows are read anew.
     static ListBooks* showList(LibraryViewerWind* window)
     {
-        QTest::keyClick(window->LibraryTeque(), Qt::Key_3, Qt::ControlModifier | Qt::ShiftModifier);
-        ListBooks* list = window->ListResources();
+        QTest::keyClick(window->controls().LibraryTeque, Qt::Key_3, Qt::ControlModifier | Qt::ShiftModifier);
+        ListBooks* list = window->controls().ListResources;
         EXPECT_EQ(window->currentBooksContainer(), static_cast<ZNTViewableItemCollector*>(list));
         EXPECT_TRUE(waitFor([&] { return settled(window) && list->count() == 8; }));
         return list;
@@ -111,7 +111,7 @@ TEST_F(LibrarySortingTest, TheShelfTheListAndTheSideBarInEnglishAndGerman)
         SCOPED_TRACE(language.name().toStdString());
         ScopedCollationLocale rules(language);
         auto* window = openWindow<LibraryViewerWind>(folder);
-        EXPECT_EQ(SortTable::compared(titlesOf(window->LibraryTeque()->items())),
+        EXPECT_EQ(SortTable::compared(titlesOf(window->controls().LibraryTeque->items())),
                   SortTable::compared(SortTable::shown()));
         ListBooks* list = showList(window);
         EXPECT_EQ(SortTable::compared(titlesOf(list->items())), SortTable::compared(SortTable::shown()));
@@ -134,10 +134,10 @@ TEST_F(LibrarySortingTest, ACollectionMadeLaterTakesItsPlaceInTheSideBar)
         QStringLiteral("INSERT INTO collection (title, sort) VALUES ('Item 5', 'Item 5'), ('aardvark', 'aardvark')")));
     window->sideBar()->showCollection(QStringLiteral("Item 5"));
     window->sideBar()->showCollection(QStringLiteral("aardvark"));
-    ASSERT_TRUE(waitFor([&] { return window->ListOrganizer()->rowCount() == 12 + 10; }));
+    ASSERT_TRUE(waitFor([&] { return window->controls().ListOrganizer->rowCount() == 12 + 10; }));
     QStringList rows;
-    for (qint64 row = 12; row < window->ListOrganizer()->rowCount(); ++row)
-        rows << window->ListOrganizer()->rowText(row);
+    for (qint64 row = 12; row < window->controls().ListOrganizer->rowCount(); ++row)
+        rows << window->controls().ListOrganizer->rowText(row);
     QStringList expected = SortTable::shown();
     expected.insert(3, QStringLiteral("Item 5"));
     expected.prepend(QStringLiteral("aardvark"));
@@ -163,7 +163,7 @@ TEST_F(LibrarySortingTest, AfterASearchIsClearedTheArrowShowsTheColumnTheRowsAre
     EXPECT_EQ(byAuthor, kTitlesByAuthor) << "by the authors' sort forms";
 
     // A search, then its reset button: every book again.
-    ZNTSearchField* field = window->ZNTSearchLibrary();
+    ZNTSearchField* field = window->controls().ZNTSearchLibrary;
     field->textPart()->setFocus();
     QTest::keyClicks(field->textPart(), QStringLiteral("Salt"));
     QTest::keyClick(field->textPart(), Qt::Key_Return);
@@ -182,9 +182,9 @@ TEST_F(LibrarySortingTest, AfterASearchIsClearedTheArrowShowsTheColumnTheRowsAre
     ASSERT_TRUE(waitFor([&] { return sortedAndShown(8) && header->sortIndicatorOrder() == Qt::DescendingOrder; }));
     const QStringList byAuthorDescending = titlesOf(list->items());
     EXPECT_EQ(byAuthorDescending, SortTable::reversed(kTitlesByAuthor));
-    window->ListOrganizer()->setListIndex(1);
+    window->controls().ListOrganizer->setListIndex(1);
     ASSERT_TRUE(waitFor([&] { return settled(window); }));
-    window->ListOrganizer()->setListIndex(0);
+    window->controls().ListOrganizer->setListIndex(0);
     ASSERT_TRUE(waitFor([&] { return sortedAndShown(8); }));
     EXPECT_EQ(header->sortIndicatorSection(), int(ListBooks::authors));
     EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);

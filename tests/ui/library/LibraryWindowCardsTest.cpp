@@ -220,8 +220,8 @@ protected:
     // The shelf showing those books (the window's own list request is not awaited).
     static void fillShelf(LibraryViewerWind* window, const QList<AppBookRef>& books)
     {
-        window->LibraryTeque()->removeAll();
-        window->LibraryTeque()->addItem(QList<ZNTViewableItemRef>(books.begin(), books.end()));
+        window->controls().LibraryTeque->removeAll();
+        window->controls().LibraryTeque->addItem(QList<ZNTViewableItemRef>(books.begin(), books.end()));
     }
     static QList<AppBookRef> stored(const AppDatabaseRef& db) { return db->listOfBooks(BookDetail::Basic); }
     WindowNotes& notesOf(const LibraryViewerWind* window) const { return *notesByWindow.value(window); }
@@ -236,9 +236,9 @@ TEST_F(WindowCards, CardsOpenAtTheirAnchorsOneAtATime)
 {
     const AppDatabaseRef db = library(QStringLiteral("Cards"), {QStringLiteral("One"), QStringLiteral("Two")});
     LibraryViewerWind* window = open(db);
-    ZNTMacWindows::ZNTNSPopover* popover = window->PopoverMac();
+    ZNTMacWindows::ZNTNSPopover* popover = window->controls().PopoverMac;
     fillShelf(window, stored(db));
-    ZNTShelfView* shelf = window->LibraryTeque();
+    ZNTShelfView* shelf = window->controls().LibraryTeque;
     const QRect cell = shelf->cellBoxForXY(shelf->cellRect(0, 0).center());
     ASSERT_FALSE(cell.isNull());
 
@@ -317,7 +317,7 @@ TEST_F(WindowCards, PanelsAreCentredAndReused)
     // The reviews editor: the active book without data, reused with its labels white.
     const AppBookRef only = stored(db).first();
     fillShelf(window, {only});
-    window->LibraryTeque()->firstItem();
+    window->controls().LibraryTeque->firstItem();
     window->cards().showReviewsEditor(QVariant());
     auto* editor = window->findChild<BookReviewsEditorView*>();
     ASSERT_TRUE(editor);
@@ -377,7 +377,7 @@ TEST_F(WindowCards, OnlyTheNewestPanelReadAnswersAndNothingAfterRelease)
     QTest::qWait(300);
     EXPECT_EQ(shownTitle(), QStringLiteral("Poems"));
     window->cards().showCard(objectVariant(db), QPoint(0, 0));
-    EXPECT_FALSE(window->PopoverMac()->isShown());
+    EXPECT_FALSE(window->controls().PopoverMac->isShown());
 }
 
 TEST_F(WindowCards, BooksDraggedOutAndDroppedIntoAnotherLibrary)
@@ -391,7 +391,7 @@ TEST_F(WindowCards, BooksDraggedOutAndDroppedIntoAnotherLibrary)
     DuplicateBooksManaging* before = DuplicateBooksManaging::install(&duplicates);
 
     fillShelf(source, stored(from));
-    source->LibraryTeque()->selectAll();
+    source->controls().LibraryTeque->selectAll();
     source->bookEvents().dragOut(QRect(), QImage(), nullptr);
     ASSERT_TRUE(notesOf(source).dragged);
     const QList<QUrl> urls = notesOf(source).dragged->urls();
@@ -435,7 +435,7 @@ TEST_F(WindowCards, BooksDraggedOutAndDroppedIntoAnotherLibrary)
     QList<AppBookRef> none{memoryBook(QStringLiteral("No file"))};
     ASSERT_EQ(bare->updateBooks(none).size(), 1);
     fillShelf(source, stored(bare));
-    source->LibraryTeque()->selectAll();
+    source->controls().LibraryTeque->selectAll();
     notesOf(source).dragged.reset();
     source->bookEvents().dragOut(QRect(), QImage(), nullptr);
     EXPECT_FALSE(notesOf(source).dragged);
@@ -450,7 +450,7 @@ TEST_F(WindowCards, TheListDragsItsSelectedBooksOutAsTheShelfDoes)
                                                                QStringLiteral("Gamma")});
     LibraryViewerWind* window = open(db);
     window->menuHandlers().run(QStringLiteral("ViewAsListItem"));
-    ListBooks* list = window->ListResources();
+    ListBooks* list = window->controls().ListResources;
     ASSERT_TRUE(waitFor([&] { return list->isVisible() && list->count() == 3; }));
     QHash<QString, qint64> rowOf;
     for (qint64 row = 0; row < list->count(); ++row)
@@ -556,13 +556,13 @@ TEST_F(WindowCards, ReferencesGoToAFileOrTheClipboardAndFailuresAreShown)
     db->dbSettings()->setCustomName(QStringLiteral("Work"));
     LibraryViewerWind* window = open(db);
     fillShelf(window, stored(db));
-    window->LibraryTeque()->selectAll();
+    window->controls().LibraryTeque->selectAll();
 
     // Named by the library and the style as the menu names it; the
     // identifier while the styles are not listed.
     dialogs->saveTo = place.path() + QStringLiteral("/Work.apa.rtf");
     CitationStyles::shared().testOnlyReset();
-    window->bookJobs().references(BookListAccess::books(window->LibraryTeque()->itemsSelected()), QVariant(QStringLiteral("apa")));
+    window->bookJobs().references(BookListAccess::books(window->controls().LibraryTeque->itemsSelected()), QVariant(QStringLiteral("apa")));
     EXPECT_EQ(dialogs->suggested, QStringList{QStringLiteral("Work - apa.rtf")});
     ASSERT_TRUE(waitFor([&] { return QFile::exists(dialogs->saveTo); }));
     QFile::remove(dialogs->saveTo);
@@ -573,7 +573,7 @@ TEST_F(WindowCards, ReferencesGoToAFileOrTheClipboardAndFailuresAreShown)
     CitationStyles::shared().whenListed(window, [&](const QList<CitationStyle>&) { listed = true; });
     ASSERT_TRUE(waitFor([&] { return listed; }));
     dialogs->suggested.clear();
-    window->bookJobs().references(BookListAccess::books(window->LibraryTeque()->itemsSelected()),
+    window->bookJobs().references(BookListAccess::books(window->controls().LibraryTeque->itemsSelected()),
                                   QVariant(QStringLiteral("x.apaStyle")));
     EXPECT_EQ(dialogs->suggested, QStringList{QStringLiteral("Work - APA.rtf")});
     CitationStyles::shared().testOnlyReset();
@@ -583,7 +583,7 @@ TEST_F(WindowCards, ReferencesGoToAFileOrTheClipboardAndFailuresAreShown)
     // Alt: the clipboard, as RTF and as plain text; no dialog.
     dialogs->suggested.clear();
     QGuiApplication::clipboard()->clear();
-    window->bookJobs().references(BookListAccess::books(window->LibraryTeque()->itemsSelected()), QVariant::fromValue(Pair(QStringLiteral("apa"), true)));
+    window->bookJobs().references(BookListAccess::books(window->controls().LibraryTeque->itemsSelected()), QVariant::fromValue(Pair(QStringLiteral("apa"), true)));
     ASSERT_TRUE(waitFor([&] {
         const QMimeData* data = QGuiApplication::clipboard()->mimeData();
         return data && data->hasFormat(QStringLiteral("text/rtf"));
@@ -596,7 +596,7 @@ TEST_F(WindowCards, ReferencesGoToAFileOrTheClipboardAndFailuresAreShown)
     // An engine that fails: shown, nothing written.
     writeEngine("exit 3\n");
     dialogs->saveTo = place.path() + QStringLiteral("/Failed.rtf");
-    window->bookJobs().references(BookListAccess::books(window->LibraryTeque()->itemsSelected()), QVariant(QStringLiteral("apa")));
+    window->bookJobs().references(BookListAccess::books(window->controls().LibraryTeque->itemsSelected()), QVariant(QStringLiteral("apa")));
     ASSERT_TRUE(waitFor([&] { return !dialogs->alerts.isEmpty(); }));
     EXPECT_FALSE(QFile::exists(dialogs->saveTo));
     DialogService::install(before);

@@ -78,12 +78,12 @@ protected:
     // The rows the view in front shows now, first and last.
     static QPair<qint64, qint64> rowsInView(LibraryViewerWind* window)
     {
-        if (window->currentBooksContainer() == window->LibraryTeque()) {
-            ZNTShelfView* shelf = window->LibraryTeque();
+        if (window->currentBooksContainer() == window->controls().LibraryTeque) {
+            ZNTShelfView* shelf = window->controls().LibraryTeque;
             const qint64 first = shelf->firstVisibleIndex();
             return {first, std::min<qint64>(kBooks - 1, first + qint64(shelf->p_cellsRows()) * shelf->p_cellsColumns() - 1)};
         }
-        ListBooks* list = window->ListResources();
+        ListBooks* list = window->controls().ListResources;
         const QModelIndex top = list->indexAt(QPoint(1, 1));
         const QModelIndex bottom = list->indexAt(QPoint(1, list->viewport()->height() - 2));
         return {top.row(), bottom.isValid() ? bottom.row() : kBooks - 1};
@@ -133,10 +133,10 @@ TEST_F(LibraryWindowIDRowsTest, OnlyTheRowsInViewGetBooksAndScrollingFarMakesThe
         const QList<qint64> madeBefore = rowsMade(rows);
         const qint64 target = view == 0 ? kBooks - 1 : 3 * kBooks / 4;
         if (view == 0) {
-            QScrollBar* bar = window->LibraryTeque()->scrollView();
+            QScrollBar* bar = window->controls().LibraryTeque->scrollView();
             bar->setValue(bar->maximum());
         } else {
-            ListBooks* list = window->ListResources();
+            ListBooks* list = window->controls().ListResources;
             list->scrollTo(list->model()->index(int(target), 0), QAbstractItemView::PositionAtTop);
             list->viewport()->repaint();
         }
@@ -180,7 +180,7 @@ TEST_F(LibraryWindowIDRowsTest, CommandsGetTheBooksOfTheSelectedRows)
     QList<QList<qint64>> selections;
     forms->selectionForm = [&](const QList<qint64>& ids) { selections << ids; };
     LibraryBookIDList* rows = window->bookRows();
-    ZNTShelfView* shelf = window->LibraryTeque();
+    ZNTShelfView* shelf = window->controls().LibraryTeque;
     const auto edit = [&] {
         const MenuItemRef entry = MenuItem::create(QString(), QStringLiteral("editmulti"));
         return window->p_handleMenuAction(*entry);
@@ -244,7 +244,7 @@ TEST_F(LibraryWindowIDRowsTest, SortingTheListReordersTheIDsAndTheSelectionFollo
     LibraryViewerWind* window = open();
     window->p_guiHandleViewChange(1);
     ASSERT_TRUE(waitFor([&] { return showsRows(window); }));
-    ListBooks* list = window->ListResources();
+    ListBooks* list = window->controls().ListResources;
     LibraryBookIDList* rows = window->bookRows();
     ASSERT_EQ(list->rows(), rows);
     const qint64 chosen = rows->idAt(3);
@@ -273,8 +273,8 @@ TEST_F(LibraryWindowIDRowsTest, AMarkAfterSelectAllOverASearchWritesOnlyTheBooks
     LibraryViewerWind* window = open();
     LibraryBookIDList* rows = window->bookRows();
     // "Book 1" finds the books 1000 to 1999: a list long enough for ids.
-    window->ZNTSearchLibrary()->setText(QStringLiteral("Book 1"));
-    window->ZNTSearchLibrary()->searchHandler();
+    window->controls().ZNTSearchLibrary->setText(QStringLiteral("Book 1"));
+    window->controls().ZNTSearchLibrary->searchHandler();
     ASSERT_TRUE(waitFor([&] {
         return window->databaseTask()->activeTask() == 0 && rows->count() == 1000 && rows->bookAt(0) != nullptr;
     }));

@@ -218,7 +218,7 @@ protected:
     // Selects the titles on the shelf, in this order.
     static void select(LibraryViewerWind* window, std::initializer_list<const char*> titles)
     {
-        const QList<ZNTViewableItemRef> items = window->LibraryTeque()->items();
+        const QList<ZNTViewableItemRef> items = window->controls().LibraryTeque->items();
         QList<qint64> indexes;
         for (const char* title : titles) {
             for (qsizetype i = 0; i < items.size(); ++i) {
@@ -228,7 +228,7 @@ protected:
             }
         }
         ASSERT_EQ(indexes.size(), qsizetype(titles.size()));
-        window->LibraryTeque()->redraw(indexes);
+        window->controls().LibraryTeque->redraw(indexes);
     }
 
     // The window's menu command of the key ("copyToAppLib", "md_export_tab").
@@ -474,7 +474,7 @@ TEST_F(LibraryWindowJobsTest, NothingSuitableIsSaidAndNothingRuns)
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
         dialogs->alerts.clear();
-        window->LibraryTeque()->redraw(QList<qint64>());
+        window->controls().LibraryTeque->redraw(QList<qint64>());
         if (r.selected.size() > 0)
             select(window, r.selected);
         ASSERT_TRUE(convert(window, r.target));
@@ -683,7 +683,7 @@ TEST_F(LibraryWindowJobsTest, MetadataExportsTakeTheSelectedBooksInSelectionOrde
 {
     LibraryViewerWind* window = openLoaded(standardLibrary());
     // The window's own jobs: nothing selected, nothing asked and nothing started.
-    window->LibraryTeque()->redraw(QList<qint64>());
+    window->controls().LibraryTeque->redraw(QList<qint64>());
     ASSERT_TRUE(copy(window, "md_export_comma"));
     EXPECT_TRUE(dialogs->suggested.isEmpty());
     EXPECT_FALSE(window->bookJobs().metadataExport());
@@ -694,7 +694,7 @@ TEST_F(LibraryWindowJobsTest, MetadataExportsTakeTheSelectedBooksInSelectionOrde
     const auto named = [window](const MetadataRequests::Asked& asked) {
         QStringList titles;
         for (qint64 id : asked.ids)
-            for (const ZNTViewableItemRef& item : window->LibraryTeque()->items())
+            for (const ZNTViewableItemRef& item : window->controls().LibraryTeque->items())
                 if (const auto book = std::dynamic_pointer_cast<AppBook>(item); book && book->storedID() == id)
                     titles << book->label();
         return QStringLiteral("%1:%2%3")
@@ -729,7 +729,7 @@ TEST_F(LibraryWindowJobsTest, MetadataExportsTakeTheSelectedBooksInSelectionOrde
 
     // Nothing selected: the jobs get no ids.
     requests->asked.clear();
-    window->LibraryTeque()->redraw(QList<qint64>());
+    window->controls().LibraryTeque->redraw(QList<qint64>());
     ASSERT_TRUE(copy(window, "md_export_comma"));
     ASSERT_EQ(requests->asked.size(), 1);
     EXPECT_TRUE(requests->asked.first().ids.isEmpty());
@@ -821,9 +821,9 @@ TEST_F(LibraryWindowJobsTest, StoppingAMetadataExportLeavesNoFile)
         ASSERT_EQ(library.updateBooks(books).size(), 1600);
     }
     LibraryViewerWind* window = openLoaded(folder);
-    window->LibraryTeque()->redraw([&] {
+    window->controls().LibraryTeque->redraw([&] {
         QList<qint64> all;
-        for (qint64 i = 0; i < window->LibraryTeque()->count(); ++i)
+        for (qint64 i = 0; i < window->controls().LibraryTeque->count(); ++i)
             all << i;
         return all;
     }());

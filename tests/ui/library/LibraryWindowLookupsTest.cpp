@@ -214,8 +214,8 @@ protected:
     static QList<AppBookRef> fillShelf(LibraryViewerWind* window, const AppDatabaseRef& db)
     {
         const QList<AppBookRef> books = db->listOfBooks(BookDetail::Basic);
-        window->LibraryTeque()->removeAll();
-        window->LibraryTeque()->addItem(QList<ZNTViewableItemRef>(books.begin(), books.end()));
+        window->controls().LibraryTeque->removeAll();
+        window->controls().LibraryTeque->addItem(QList<ZNTViewableItemRef>(books.begin(), books.end()));
         return books;
     }
     static qint64 indexOf(const QList<AppBookRef>& books, const char* title)
@@ -402,7 +402,7 @@ TEST_F(WindowLookups, WithoutTheServicesTheCommandsDoNothingAndSayNothing)
     LibraryViewerWind* window = open(db);
     noteImports(window);
     const AppBookRef dune = fillShelf(window, db).first();
-    window->LibraryTeque()->selectAll();
+    window->controls().LibraryTeque->selectAll();
     struct Row {
         const char* why;
         std::function<void()> request;
@@ -545,7 +545,7 @@ TEST_F(WindowLookups, MailSheetGetsTheBooksReadInFullInSelectionOrder)
     LibraryViewerWind* window = open(db);
     const QList<AppBookRef> books = fillShelf(window, db);
     // Selected Gamma, then Alpha: the active book is Alpha.
-    window->LibraryTeque()->redraw(QList<qint64>{indexOf(books, "Gamma"), indexOf(books, "Alpha")});
+    window->controls().LibraryTeque->redraw(QList<qint64>{indexOf(books, "Gamma"), indexOf(books, "Alpha")});
 
     struct Row {
         const char* why;
@@ -561,7 +561,7 @@ TEST_F(WindowLookups, MailSheetGetsTheBooksReadInFullInSelectionOrder)
         SCOPED_TRACE(r.why);
         mail.made.clear();
         shell->forms.clear();
-        window->lookups().sendMail(QString::fromLatin1(r.key), window->LibraryTeque());
+        window->lookups().sendMail(QString::fromLatin1(r.key), window->controls().LibraryTeque);
         if (!r.made) {
             QCoreApplication::processEvents();
             EXPECT_TRUE(mail.made.isEmpty());
@@ -581,9 +581,9 @@ TEST_F(WindowLookups, MailSheetGetsTheBooksReadInFullInSelectionOrder)
     }
 
     // Nothing active: the sheet without a book; nothing selected: the list sheet with none.
-    window->LibraryTeque()->redraw(QList<qint64>{});
+    window->controls().LibraryTeque->redraw(QList<qint64>{});
     mail.made.clear();
-    window->lookups().sendMail(QStringLiteral("SEND_MAIL"), window->LibraryTeque());
+    window->lookups().sendMail(QStringLiteral("SEND_MAIL"), window->controls().LibraryTeque);
     command(window, "SharingSendMailMeta");
     EXPECT_EQ(mail.made, (QStringList{QStringLiteral("one()"), QStringLiteral("list()")}));
 }
@@ -595,12 +595,12 @@ TEST_F(WindowLookups, PlacardCoversAnEmptyLibraryUntilBooksArrive)
     const auto placards = [&] { return window->findChildren<NewLibraryStartView*>(); };
     ASSERT_TRUE(waitFor([&] { return placards().size() == 1; }));
     NewLibraryStartView* placard = placards().first();
-    ZNTShelfView* shelf = window->LibraryTeque();
+    ZNTShelfView* shelf = window->controls().LibraryTeque;
     EXPECT_EQ(placard->parentWidget(), shelf);
     EXPECT_EQ(placard->geometry(), QRect(QPoint(0, 0), shelf->size()));
     EXPECT_EQ(window->floatingViews().active(LibraryViewerWind::startPlacard), placard);
-    EXPECT_FALSE(window->ZNTSearchLibrary()->isEnabled());
-    EXPECT_FALSE(window->SliderSize()->isEnabled());
+    EXPECT_FALSE(window->controls().ZNTSearchLibrary->isEnabled());
+    EXPECT_FALSE(window->controls().SliderSize->isEnabled());
 
     // On screen: the shelf's area is the placard's white, where the shelf alone is not.
     const QImage grabbed = window->grab().toImage();
@@ -639,8 +639,8 @@ TEST_F(WindowLookups, PlacardCoversAnEmptyLibraryUntilBooksArrive)
     window->p_guiHandleViewChange(1);
     deleteClosed();
     ASSERT_EQ(placards().size(), 1);
-    EXPECT_EQ(placards().first()->parentWidget(), window->ListResources());
-    EXPECT_EQ(placards().first()->size(), window->ListResources()->size());
+    EXPECT_EQ(placards().first()->parentWidget(), window->controls().ListResources);
+    EXPECT_EQ(placards().first()->size(), window->controls().ListResources->size());
 
     // Books arrive: the placard goes and the search field and the slider come back.
     AppBookRef book = memoryBook(QStringLiteral("Dune"));
@@ -649,13 +649,13 @@ TEST_F(WindowLookups, PlacardCoversAnEmptyLibraryUntilBooksArrive)
     window->bookEvents().booksImported({objectVariant(book)});
     deleteClosed();
     EXPECT_TRUE(placards().isEmpty());
-    ASSERT_TRUE(waitFor([&] { return window->ZNTSearchLibrary()->isEnabled(); }));
-    EXPECT_TRUE(window->SliderSize()->isEnabled());
+    ASSERT_TRUE(waitFor([&] { return window->controls().ZNTSearchLibrary->isEnabled(); }));
+    EXPECT_TRUE(window->controls().SliderSize->isEnabled());
     EXPECT_EQ(window->floatingViews().active(LibraryViewerWind::startPlacard), nullptr);
 
     // A library with books never shows one.
     LibraryViewerWind* full = open(library(QStringLiteral("Full"), {QStringLiteral("A")}));
-    ASSERT_TRUE(waitFor([&] { return full->ZNTSearchLibrary()->isEnabled(); }));
+    ASSERT_TRUE(waitFor([&] { return full->controls().ZNTSearchLibrary->isEnabled(); }));
     EXPECT_TRUE(full->findChildren<NewLibraryStartView*>().isEmpty());
-    EXPECT_TRUE(full->SliderSize()->isEnabled());
+    EXPECT_TRUE(full->controls().SliderSize->isEnabled());
 }

@@ -132,7 +132,7 @@ struct WindowRecord {
     {
         sideBarHost = std::make_unique<NotingSideBarHost>(window.sideBar()->host(), calls);
         window.sideBar()->setHost(*sideBarHost);
-        window.ListOrganizer()->changeHandler = [this, change = window.ListOrganizer()->changeHandler] {
+        window.controls().ListOrganizer->changeHandler = [this, change = window.controls().ListOrganizer->changeHandler] {
             calls << QStringLiteral("organizerChange");
             change();
         };
@@ -278,13 +278,13 @@ TEST_F(LibraryWindowTest, AnEmptyFolderBecomesALibraryOnTheTaskThread)
             EXPECT_EQ(name, r.name);
         }
         EXPECT_TRUE(window->isVisible());
-        EXPECT_EQ(window->currentBooksContainer(), static_cast<ZNTViewableItemCollector*>(window->LibraryTeque()));
+        EXPECT_EQ(window->currentBooksContainer(), static_cast<ZNTViewableItemCollector*>(window->controls().LibraryTeque));
         EXPECT_TRUE(waitFor([&] { return record(window).calls.contains(QStringLiteral("placard(0)")); }))
             << "an empty library shows the start placard";
         // Organised by collection, its first row selected.
         ASSERT_TRUE(waitFor([&] { return !window->sideBar()->filling(); }));
         EXPECT_EQ(window->sideBar()->type(), QStringLiteral("collection"));
-        EXPECT_EQ(window->ListOrganizer()->listIndex(), 0);
+        EXPECT_EQ(window->controls().ListOrganizer->listIndex(), 0);
     }
 }
 
@@ -475,8 +475,8 @@ TEST_F(LibraryWindowTest, ClosingSavesTheViewStateAndReopeningRestoresIt)
     ASSERT_TRUE(waitFor([&] { return window->bounds() == QRect(100, 80, 1206, 742); }));
     window->p_guiHandleViewChange(1);
     window->sideBar()->setType(QStringLiteral("author"));
-    window->ListOrganizer()->setListIndex(-1);
-    window->SliderSize()->setValue(80);
+    window->controls().ListOrganizer->setListIndex(-1);
+    window->controls().SliderSize->setValue(80);
     shell->names.clear();
     window->close();
     deleteClosed();
@@ -491,22 +491,22 @@ TEST_F(LibraryWindowTest, ClosingSavesTheViewStateAndReopeningRestoresIt)
 
     LibraryViewerWind* again = openLoaded(folder);
     EXPECT_EQ(again->bounds(), QRect(100, 80, 1206, 742));
-    EXPECT_EQ(again->SliderSize()->value(), 80);
+    EXPECT_EQ(again->controls().SliderSize->value(), 80);
     EXPECT_EQ(again->sideBar()->type(), QStringLiteral("author"));
-    EXPECT_EQ(again->ListOrganizer()->listIndex(), -1) << "organised by author, no row selected";
-    EXPECT_EQ(again->currentBooksContainer(), static_cast<ZNTViewableItemCollector*>(again->ListResources()));
-    EXPECT_TRUE(again->ListResources()->isVisible());
-    EXPECT_FALSE(again->LibraryTeque()->isVisible());
-    EXPECT_EQ(again->ViewAsControl()->selectedIndex(), 1);
+    EXPECT_EQ(again->controls().ListOrganizer->listIndex(), -1) << "organised by author, no row selected";
+    EXPECT_EQ(again->currentBooksContainer(), static_cast<ZNTViewableItemCollector*>(again->controls().ListResources));
+    EXPECT_TRUE(again->controls().ListResources->isVisible());
+    EXPECT_FALSE(again->controls().LibraryTeque->isVisible());
+    EXPECT_EQ(again->controls().ViewAsControl->selectedIndex(), 1);
     EXPECT_TRUE(MainMenuBar::shared().find(QStringLiteral("ViewAsListItem"))->checked);
     EXPECT_FALSE(MainMenuBar::shared().find(QStringLiteral("ViewAsIconsItem"))->checked);
 
     // A slider at 57 reopens at 57: the whole value is stored, not a scale that creeps.
-    again->SliderSize()->setValue(57);
+    again->controls().SliderSize->setValue(57);
     again->close();
     deleteClosed();
     LibraryViewerWind* third = openLoaded(folder);
-    EXPECT_EQ(third->SliderSize()->value(), 57);
+    EXPECT_EQ(third->controls().SliderSize->value(), 57);
     EXPECT_DOUBLE_EQ(third->shelfScale(), 0.57);
     third->close();
     deleteClosed();
@@ -518,7 +518,7 @@ TEST_F(LibraryWindowTest, ClosingSavesTheViewStateAndReopeningRestoresIt)
     LibraryViewerWind* held = openLoaded(folder);
     ZNTPlatform::testOnlySetOptionKeyDown(false);
     EXPECT_EQ(held->bounds(), QRect(300, 200, 1000, 600));
-    EXPECT_EQ(held->SliderSize()->value(), 60);
+    EXPECT_EQ(held->controls().SliderSize->value(), 60);
 }
 
 TEST_F(LibraryWindowTest, AWindowWithoutLibraryWritesNothingAndStillPostsWindclosed)
@@ -632,21 +632,21 @@ TEST_F(LibraryWindowTest, TheLayoutFollowsTheLocksAtTheMinimumSize)
     LibraryViewerWind* window = open(LibraryViewerWind::FrameOnly{});
     // Building raised no handler for the initial values.
     EXPECT_TRUE(record(window).calls.isEmpty()) << record(window).calls.join(u',').toStdString();
-    EXPECT_EQ(window->SliderSize()->value(), 80);
-    EXPECT_FALSE(window->ListResources()->isVisibleTo(window));
-    EXPECT_FALSE(window->ZNTSearchLists()->isVisibleTo(window));
-    EXPECT_FALSE(window->LabelDBPerformance()->isVisibleTo(window));
-    EXPECT_FALSE(window->BtnBookEditMetadata()->isEnabled());
+    EXPECT_EQ(window->controls().SliderSize->value(), 80);
+    EXPECT_FALSE(window->controls().ListResources->isVisibleTo(window));
+    EXPECT_FALSE(window->controls().ZNTSearchLists->isVisibleTo(window));
+    EXPECT_FALSE(window->controls().LabelDBPerformance->isVisibleTo(window));
+    EXPECT_FALSE(window->controls().BtnBookEditMetadata->isEnabled());
     for (const char* name : {"BtnBooksDetail", "BtnDBInfo", "BtnWebServer", "BtnAdvancedSearch"})
         EXPECT_EQ(qobject_cast<SegmentedControl*>(window->member(QString::fromLatin1(name)))->selectedIndex(), -1)
             << name;
-    EXPECT_EQ(window->member(QStringLiteral("DBTaskThread")), window->DBTaskThread());
-    EXPECT_EQ(window->ViewAsControl()->size(), QSize(48, 22));
+    EXPECT_EQ(window->member(QStringLiteral("DBTaskThread")), window->databaseTask());
+    EXPECT_EQ(window->controls().ViewAsControl->size(), QSize(48, 22));
 
     window->show();
     ASSERT_TRUE(waitFor([&] { return window->centralWidget()->size() == QSize(1206, 742); }));
-    EXPECT_EQ(inContent(window, window->LibraryTeque()), QRect(200, 45, 1006, 697));
-    EXPECT_EQ(inContent(window, window->ZNTSearchLibrary()), QRect(956, 12, 241, 22));
+    EXPECT_EQ(inContent(window, window->controls().LibraryTeque), QRect(200, 45, 1006, 697));
+    EXPECT_EQ(inContent(window, window->controls().ZNTSearchLibrary), QRect(956, 12, 241, 22));
 
     resizeContent(window, QSize(916, 504));
     struct Row {
@@ -667,14 +667,14 @@ TEST_F(LibraryWindowTest, TheLayoutFollowsTheLocksAtTheMinimumSize)
         EXPECT_EQ(box.left(), r.left);
         EXPECT_EQ(box.left() + box.width(), r.right);
     }
-    EXPECT_EQ(inContent(window, window->ListOrganizer()).height(), 477);
-    EXPECT_EQ(inContent(window, window->BottomList()).top(), 476);
-    EXPECT_EQ(inContent(window, window->LibraryTeque()).height(), 459);
-    EXPECT_EQ(inContent(window, window->ZNTButtonToggleSearch()), QRect(174, 480, 18, 18));
-    EXPECT_EQ(window->ListResources()->height(), 0) << "116 - 238 high: shown empty";
+    EXPECT_EQ(inContent(window, window->controls().ListOrganizer).height(), 477);
+    EXPECT_EQ(inContent(window, window->controls().BottomList).top(), 476);
+    EXPECT_EQ(inContent(window, window->controls().LibraryTeque).height(), 459);
+    EXPECT_EQ(inContent(window, window->controls().ZNTButtonToggleSearch), QRect(174, 480, 18, 18));
+    EXPECT_EQ(window->controls().ListResources->height(), 0) << "116 - 238 high: shown empty";
 
     // The splitter line: the bar's last column, over its whole height.
-    const QImage bar = window->BottomList()->grab().toImage();
+    const QImage bar = window->controls().BottomList->grab().toImage();
     ASSERT_EQ(bar.size(), QSize(200, 28));
     for (int y = 0; y < bar.height(); ++y)
         ASSERT_EQ(bar.pixelColor(199, y), QColor(0xA5, 0xA5, 0xA5)) << y;
@@ -682,10 +682,10 @@ TEST_F(LibraryWindowTest, TheLayoutFollowsTheLocksAtTheMinimumSize)
 
     // Growing back gives the designed frames again, the hidden list's too.
     resizeContent(window, QSize(1306, 742));
-    EXPECT_EQ(inContent(window, window->LibraryTeque()), QRect(200, 45, 1106, 697));
-    EXPECT_EQ(inContent(window, window->SliderSize()).left(), 894);
-    EXPECT_EQ(inContent(window, window->ViewAsControl()).left(), 318);
-    EXPECT_EQ(inContent(window, window->ListResources()), QRect(245, 764, 375, 116));
+    EXPECT_EQ(inContent(window, window->controls().LibraryTeque), QRect(200, 45, 1106, 697));
+    EXPECT_EQ(inContent(window, window->controls().SliderSize).left(), 894);
+    EXPECT_EQ(inContent(window, window->controls().ViewAsControl).left(), 318);
+    EXPECT_EQ(inContent(window, window->controls().ListResources), QRect(245, 764, 375, 116));
 }
 
 // ---- View switch and drawer
@@ -694,7 +694,7 @@ TEST_F(LibraryWindowTest, TheViewSwitchAndTheDrawerShareTheBooksPlace)
 {
     LibraryViewerWind* window = openLoaded(makeLibrary(QStringLiteral("Shelf"), 3));
     resizeContent(window, QSize(1206, 742));
-    auto* shelf = window->LibraryTeque();
+    auto* shelf = window->controls().LibraryTeque;
     ASSERT_EQ(inContent(window, shelf), QRect(200, 45, 1006, 697));
 
     // The same view again: nothing happens.
@@ -704,25 +704,25 @@ TEST_F(LibraryWindowTest, TheViewSwitchAndTheDrawerShareTheBooksPlace)
     EXPECT_TRUE(record(window).calls.isEmpty());
 
     // To the list: it takes the shelf's frame; the size controls hide; floating views go.
-    const int scale = window->SliderSize()->value();
+    const int scale = window->controls().SliderSize->value();
     QPointer<QWidget> floating = new ZNTContainerControl(window->centralWidget());
     window->floatingViews().handle(floating, false);
     window->p_guiHandleViewChange(1);
-    EXPECT_EQ(inContent(window, window->ListResources()), QRect(200, 45, 1006, 697));
-    EXPECT_TRUE(window->ListResources()->isVisible());
+    EXPECT_EQ(inContent(window, window->controls().ListResources), QRect(200, 45, 1006, 697));
+    EXPECT_TRUE(window->controls().ListResources->isVisible());
     EXPECT_FALSE(shelf->isVisible());
-    EXPECT_FALSE(window->SliderSize()->isVisible());
-    EXPECT_FALSE(window->SmallerIcon()->isVisible());
-    EXPECT_FALSE(window->BiggerIcon()->isVisible());
-    EXPECT_EQ(window->ViewAsControl()->selectedIndex(), 1);
+    EXPECT_FALSE(window->controls().SliderSize->isVisible());
+    EXPECT_FALSE(window->controls().SmallerIcon->isVisible());
+    EXPECT_FALSE(window->controls().BiggerIcon->isVisible());
+    EXPECT_EQ(window->controls().ViewAsControl->selectedIndex(), 1);
     EXPECT_EQ(window->floatingViews().testOnlyEntries(), 0);
     deleteClosed();
     EXPECT_FALSE(floating);
     EXPECT_EQ(record(window).calls.count(QStringLiteral("refresh")), 1) << "the list is asked for once";
     window->p_guiHandleViewChange(0);
-    EXPECT_TRUE(window->SliderSize()->isVisible());
-    EXPECT_TRUE(window->BiggerIcon()->isVisible());
-    EXPECT_EQ(window->SliderSize()->value(), scale) << "kept while hidden";
+    EXPECT_TRUE(window->controls().SliderSize->isVisible());
+    EXPECT_TRUE(window->controls().BiggerIcon->isVisible());
+    EXPECT_EQ(window->controls().SliderSize->value(), scale) << "kept while hidden";
 
     // The drawer takes 240 pixels from the shelf's right.
     window->pp_BookDrawerToggle();
@@ -730,11 +730,11 @@ TEST_F(LibraryWindowTest, TheViewSwitchAndTheDrawerShareTheBooksPlace)
     EXPECT_EQ(inContent(window, shelf), QRect(200, 45, 766, 697));
     EXPECT_EQ(inContent(window, window->bookDetails()), QRect(966, 45, 240, 697));
     EXPECT_EQ(MainMenuBar::shared().find(QStringLiteral("ShowHideBookFormItem"))->text, QStringLiteral("Hide Book Form"));
-    EXPECT_EQ(window->BtnBooksDetail()->segment(0).helpTag, QStringLiteral("Hide Book Form"));
-    EXPECT_TRUE(window->BtnBooksDetail()->segment(0).selected);
+    EXPECT_EQ(window->controls().BtnBooksDetail->segment(0).helpTag, QStringLiteral("Hide Book Form"));
+    EXPECT_TRUE(window->controls().BtnBooksDetail->segment(0).selected);
     // The list comes in at the narrowed width, the drawer stays.
     window->p_guiHandleViewChange(1);
-    EXPECT_EQ(inContent(window, window->ListResources()), QRect(200, 45, 766, 697));
+    EXPECT_EQ(inContent(window, window->controls().ListResources), QRect(200, 45, 766, 697));
     EXPECT_TRUE(window->bookDetails());
     window->p_guiHandleViewChange(0);
 
@@ -745,14 +745,14 @@ TEST_F(LibraryWindowTest, TheViewSwitchAndTheDrawerShareTheBooksPlace)
     EXPECT_FALSE(window->bookDetails());
     EXPECT_EQ(inContent(window, shelf), QRect(200, 45, 1100, 697));
     EXPECT_EQ(MainMenuBar::shared().find(QStringLiteral("ShowHideBookFormItem"))->text, QStringLiteral("Show Book Form"));
-    EXPECT_FALSE(window->BtnBooksDetail()->segment(0).selected);
+    EXPECT_FALSE(window->controls().BtnBooksDetail->segment(0).selected);
 
     // Before a library is bound there is no view: toggling does nothing.
     LibraryViewerWind* bare = open(LibraryViewerWind::FrameOnly{});
     bare->pp_BookDrawerToggle();
     EXPECT_FALSE(bare->bookDetails());
     bare->p_guiHandleViewChange(1);
-    EXPECT_FALSE(bare->ListResources()->isVisibleTo(bare));
+    EXPECT_FALSE(bare->controls().ListResources->isVisibleTo(bare));
 }
 
 // ---- Toolbar
@@ -760,10 +760,10 @@ TEST_F(LibraryWindowTest, TheViewSwitchAndTheDrawerShareTheBooksPlace)
 TEST_F(LibraryWindowTest, TheToolbarsSearchResetEndIconsAndButtons)
 {
     LibraryViewerWind* window = openLoaded(makeLibrary(QStringLiteral("Tools"), 4));
-    auto* side = window->ListOrganizer();
+    auto* side = window->controls().ListOrganizer;
     for (const char* row : {"All", "Favorite", "Wished"})
         side->AddRow({QString::fromLatin1(row)});
-    auto* field = window->ZNTSearchLibrary();
+    auto* field = window->controls().ZNTSearchLibrary;
 
     struct Row {
         const char* why;
@@ -821,42 +821,42 @@ TEST_F(LibraryWindowTest, TheToolbarsSearchResetEndIconsAndButtons)
     }
 
     // The slider and its end icons.
-    auto* slider = window->SliderSize();
+    auto* slider = window->controls().SliderSize;
     slider->setValue(40);
-    EXPECT_DOUBLE_EQ(window->LibraryTeque()->scale(), 0.4);
-    QTest::mouseClick(window->BiggerIcon(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_DOUBLE_EQ(window->controls().LibraryTeque->scale(), 0.4);
+    QTest::mouseClick(window->controls().BiggerIcon, Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(slider->value(), 100);
-    EXPECT_DOUBLE_EQ(window->LibraryTeque()->scale(), 1.0);
-    QTest::mousePress(window->SmallerIcon(), Qt::LeftButton, {}, QPoint(5, 5));
-    QTest::mouseRelease(window->SmallerIcon(), Qt::LeftButton, {}, QPoint(40, 5));
+    EXPECT_DOUBLE_EQ(window->controls().LibraryTeque->scale(), 1.0);
+    QTest::mousePress(window->controls().SmallerIcon, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseRelease(window->controls().SmallerIcon, Qt::LeftButton, {}, QPoint(40, 5));
     EXPECT_EQ(slider->value(), 100) << "released outside: no change";
-    QTest::mouseClick(window->SmallerIcon(), Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseClick(window->controls().SmallerIcon, Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(slider->value(), 40);
-    QTest::mouseClick(window->SmallerIcon(), Qt::LeftButton, {}, QPoint(5, 5));
-    EXPECT_DOUBLE_EQ(window->LibraryTeque()->scale(), 0.4);
+    QTest::mouseClick(window->controls().SmallerIcon, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_DOUBLE_EQ(window->controls().LibraryTeque->scale(), 0.4);
 
     // Edit metadata: the selected books in selection order.
     QList<ZNTViewableItemRef> books;
     for (const char* title : {"a", "b", "c"})
         books.append(memoryBook(QString::fromLatin1(title)));
-    window->LibraryTeque()->addItem(books);
-    window->LibraryTeque()->redraw(QList<qint64>{2, 0});
+    window->controls().LibraryTeque->addItem(books);
+    window->controls().LibraryTeque->redraw(QList<qint64>{2, 0});
     record(window).calls.clear();
-    window->BtnBookEditMetadata()->actionHandler(0);
+    window->controls().BtnBookEditMetadata->actionHandler(0);
     ASSERT_EQ(record(window).forms.size(), 1);
     ASSERT_EQ(record(window).forms.first().size(), 2);
     EXPECT_EQ(record(window).forms.first().at(0)->label(), QStringLiteral("c"));
     EXPECT_EQ(record(window).forms.first().at(1)->label(), QStringLiteral("a"));
 
     // Overview: anchored under the button; a shown overview closes and nothing opens.
-    window->BtnDBInfo()->actionHandler(0);
+    window->controls().BtnDBInfo->actionHandler(0);
     EXPECT_EQ(record(window).calls.last(), QStringLiteral("popInfo"));
     EXPECT_EQ(record(window).popAnchor, std::optional<QPoint>(QPoint(378 + 18 - 8, 12 + 22 + 2)));
     record(window).calls.clear();
     QPointer<ZNTPopupView> popup = new ZNTPopupView(QSize(200, 100), window->centralWidget());
     popup->setAttachedView(new standin::LibraryReportView());
     window->floatingViews().handle(popup, false);
-    window->BtnDBInfo()->actionHandler(0);
+    window->controls().BtnDBInfo->actionHandler(0);
     deleteClosed();
     EXPECT_FALSE(popup) << "the shown overview closes";
     EXPECT_TRUE(record(window).calls.isEmpty()) << "and nothing opens";
@@ -906,7 +906,7 @@ TEST_F(LibraryWindowTest, TabReachesEveryIconButtonOfTheToolbarAndSideBarAndSpac
         return menu && !menu->actions().isEmpty() ? menu->actions().first() : nullptr;
     });
     // Round the window's focus chain once, from the library's search field.
-    window->ZNTSearchLibrary()->textPart()->setFocus();
+    window->controls().ZNTSearchLibrary->textPart()->setFocus();
     QWidget* const start = QApplication::focusWidget();
     ASSERT_TRUE(start);
     QSet<QWidget*> reached;
@@ -937,42 +937,42 @@ TEST_F(LibraryWindowTest, WebSharingOfTwoLibrariesFollowsTheServer)
     ASSERT_FALSE(socket.isNull());
     ASSERT_FALSE(network.isNull());
     for (LibraryViewerWind* w : {a, b}) {
-        EXPECT_TRUE(w->BtnWebServer()->isEnabled());
-        EXPECT_EQ(w->BtnWebServer()->segment(0).icon, socket);
-        EXPECT_EQ(w->BtnWebServer()->segment(0).helpTag, QStringLiteral("Turn Web Server On"));
+        EXPECT_TRUE(w->controls().BtnWebServer->isEnabled());
+        EXPECT_EQ(w->controls().BtnWebServer->segment(0).icon, socket);
+        EXPECT_EQ(w->controls().BtnWebServer->segment(0).helpTag, QStringLiteral("Turn Web Server On"));
     }
 
     // The server starts on its own thread: the button shows it once it listens.
-    QTest::mouseClick(a->BtnWebServer(), Qt::LeftButton, {}, QPoint(18, 11));
+    QTest::mouseClick(a->controls().BtnWebServer, Qt::LeftButton, {}, QPoint(18, 11));
     ASSERT_TRUE(shell->WebServerActive());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return a->BtnWebServer()->segment(0).icon == network; }, 15000));
-    EXPECT_EQ(a->BtnWebServer()->segment(0).helpTag, QStringLiteral("Turn Web Server (127.0.0.1) Off"));
-    EXPECT_TRUE(a->BtnWebServer()->isEnabled());
-    EXPECT_FALSE(b->BtnWebServer()->isEnabled()) << "another library is shared";
-    EXPECT_EQ(b->BtnWebServer()->segment(0).icon, socket) << "its look stays";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return a->controls().BtnWebServer->segment(0).icon == network; }, 15000));
+    EXPECT_EQ(a->controls().BtnWebServer->segment(0).helpTag, QStringLiteral("Turn Web Server (127.0.0.1) Off"));
+    EXPECT_TRUE(a->controls().BtnWebServer->isEnabled());
+    EXPECT_FALSE(b->controls().BtnWebServer->isEnabled()) << "another library is shared";
+    EXPECT_EQ(b->controls().BtnWebServer->segment(0).icon, socket) << "its look stays";
 
     // A window opened meanwhile starts disabled with the ready look.
     LibraryViewerWind* c = openLoaded(makeLibrary(QStringLiteral("C"), 1));
-    EXPECT_FALSE(c->BtnWebServer()->isEnabled());
-    EXPECT_EQ(c->BtnWebServer()->segment(0).icon, socket);
+    EXPECT_FALSE(c->controls().BtnWebServer->isEnabled());
+    EXPECT_EQ(c->controls().BtnWebServer->segment(0).icon, socket);
 
     // Data that is no server changes nothing.
     shell->centre.notify(QStringLiteral("wsstatuschanged"), QVariant(), QStringLiteral("nothing"));
-    EXPECT_FALSE(b->BtnWebServer()->isEnabled());
+    EXPECT_FALSE(b->controls().BtnWebServer->isEnabled());
 
     // B's menu command stops A's sharing: one server for the application.
     b->p_toggleWebServer();
     EXPECT_FALSE(shell->WebServerActive());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return a->BtnWebServer()->segment(0).icon == socket; }, 15000));
-    EXPECT_EQ(a->BtnWebServer()->segment(0).helpTag, QStringLiteral("Turn Web Server On"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return a->controls().BtnWebServer->segment(0).icon == socket; }, 15000));
+    EXPECT_EQ(a->controls().BtnWebServer->segment(0).helpTag, QStringLiteral("Turn Web Server On"));
     for (LibraryViewerWind* w : {a, b, c})
-        EXPECT_TRUE(w->BtnWebServer()->isEnabled()) << "enabled again once nothing is shared";
+        EXPECT_TRUE(w->controls().BtnWebServer->isEnabled()) << "enabled again once nothing is shared";
 
     // B shares now: A and C wait.
-    QTest::mouseClick(b->BtnWebServer(), Qt::LeftButton, {}, QPoint(18, 11));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return b->BtnWebServer()->segment(0).icon == network; }, 15000));
-    EXPECT_FALSE(a->BtnWebServer()->isEnabled());
-    EXPECT_FALSE(c->BtnWebServer()->isEnabled());
+    QTest::mouseClick(b->controls().BtnWebServer, Qt::LeftButton, {}, QPoint(18, 11));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return b->controls().BtnWebServer->segment(0).icon == network; }, 15000));
+    EXPECT_FALSE(a->controls().BtnWebServer->isEnabled());
+    EXPECT_FALSE(c->controls().BtnWebServer->isEnabled());
 }
 
 // ---- Status line and organise-by type
@@ -981,7 +981,7 @@ TEST_F(LibraryWindowTest, TheStatusLineIsFilledInOnePass)
 {
     const QString folder = makeLibrary(QStringLiteral("Novels"), 0);
     LibraryViewerWind* window = openLoaded(folder);
-    auto* side = window->ListOrganizer();
+    auto* side = window->controls().ListOrganizer;
     QList<ZNTViewableItemRef> books;
     for (int i = 0; i < 12; ++i)
         books.append(memoryBook(QStringLiteral("B%1").arg(i)));
@@ -1014,10 +1014,10 @@ TEST_F(LibraryWindowTest, TheStatusLineIsFilledInOnePass)
         window->currentLibrary()->dbSettings()->setCustomName(r.name);
         side->setListIndex(r.row);
         // The shelf shows the twelve books whatever the row's change emptied.
-        window->LibraryTeque()->removeAll();
-        window->LibraryTeque()->addItem(books);
-        window->ZNTSearchLibrary()->setText(r.search);
-        window->LibraryTeque()->redraw(r.selected);
+        window->controls().LibraryTeque->removeAll();
+        window->controls().LibraryTeque->addItem(books);
+        window->controls().ZNTSearchLibrary->setText(r.search);
+        window->controls().LibraryTeque->redraw(r.selected);
         record(window).calls.clear();
         window->p_guiHandleReportDisplay(r.searchShown);
         EXPECT_EQ(window->windowTitle(), r.title);
@@ -1030,8 +1030,8 @@ TEST_F(LibraryWindowTest, TheStatusLineIsFilledInOnePass)
     for (const char* tag : {"collection", "genre", "author", "publisher", "status"})
         organize->addAction(QString::fromLatin1(tag))->setData(QString::fromLatin1(tag));
     QAction* refresh = options.addAction(QStringLiteral("Refresh"));
-    window->ZNTButtonOptions()->setMenu(&options);
-    auto* toggle = window->ZNTButtonToggleSearch();
+    window->controls().ZNTButtonOptions->setMenu(&options);
+    auto* toggle = window->controls().ZNTButtonToggleSearch;
     toggle->setStyle(ZNTButtonIconView::kStyleToggle);
     struct TypeRow {
         QString type;
@@ -1059,7 +1059,7 @@ TEST_F(LibraryWindowTest, TheStatusLineIsFilledInOnePass)
         EXPECT_EQ(marked, t.marked);
         EXPECT_EQ(refresh->isEnabled(), t.refreshEnabled);
     }
-    window->ZNTButtonOptions()->setMenu(nullptr);
+    window->controls().ZNTButtonOptions->setMenu(nullptr);
 }
 
 // ---- Shortcuts
@@ -1067,7 +1067,7 @@ TEST_F(LibraryWindowTest, TheStatusLineIsFilledInOnePass)
 TEST_F(LibraryWindowTest, CtrlShiftDigitsToggleTheDrawerOpenTheFormAndSwitchTheView)
 {
     LibraryViewerWind* window = openLoaded(makeLibrary(QStringLiteral("Keys"), 2));
-    auto* shelf = window->LibraryTeque();
+    auto* shelf = window->controls().LibraryTeque;
     QList<ZNTViewableItemRef> books{memoryBook(QStringLiteral("one")), memoryBook(QStringLiteral("two"))};
     shelf->addItem(books);
     const Qt::KeyboardModifiers both = Qt::ControlModifier | Qt::ShiftModifier;
@@ -1086,8 +1086,8 @@ TEST_F(LibraryWindowTest, CtrlShiftDigitsToggleTheDrawerOpenTheFormAndSwitchTheV
     EXPECT_EQ(record(window).forms.first().first()->label(), QStringLiteral("two"));
 
     QTest::keyClick(shelf, Qt::Key_3, both);
-    EXPECT_EQ(window->currentBooksContainer(), static_cast<ZNTViewableItemCollector*>(window->ListResources()));
-    QTest::keyClick(window->ListResources(), Qt::Key_3, both);
+    EXPECT_EQ(window->currentBooksContainer(), static_cast<ZNTViewableItemCollector*>(window->controls().ListResources));
+    QTest::keyClick(window->controls().ListResources, Qt::Key_3, both);
     EXPECT_EQ(window->currentBooksContainer(), static_cast<ZNTViewableItemCollector*>(shelf)) << "twice: back";
 
     // Ctrl alone and Shift alone do nothing.
@@ -1098,10 +1098,10 @@ TEST_F(LibraryWindowTest, CtrlShiftDigitsToggleTheDrawerOpenTheFormAndSwitchTheV
     }
 
     // In the search field the shortcut is the window's and types nothing.
-    auto* text = window->ZNTSearchLibrary()->textPart();
+    auto* text = window->controls().ZNTSearchLibrary->textPart();
     text->setFocus();
     QTest::keyClick(text, Qt::Key_3, both);
-    EXPECT_EQ(window->currentBooksContainer(), static_cast<ZNTViewableItemCollector*>(window->ListResources()));
+    EXPECT_EQ(window->currentBooksContainer(), static_cast<ZNTViewableItemCollector*>(window->controls().ListResources));
     EXPECT_TRUE(text->text().isEmpty());
 }
 
@@ -1111,19 +1111,19 @@ TEST_F(LibraryWindowTest, AWindowOnAGeneratedLibraryShowsItsShelfAndList)
 {
     LibraryViewerWind* window = openLoaded(makeLibrary(QStringLiteral("Generated"), 30));
     resizeContent(window, QSize(1206, 742));
-    window->ListOrganizer()->setListIndex(-1);          // the books below are the test's own
-    window->ListOrganizer()->AddRow({QStringLiteral("All Books")});
+    window->controls().ListOrganizer->setListIndex(-1);          // the books below are the test's own
+    window->controls().ListOrganizer->AddRow({QStringLiteral("All Books")});
     record(window).listArrived = [window](const AppDatabaseTask::Outcome& outcome) {
         QList<ZNTViewableItemRef> items(outcome.books.begin(), outcome.books.end());
         window->currentBooksContainer()->addItem(items);
     };
     window->listRequests()->ask(AppDatabaseTask::ShelfBooks{AppDatabaseTask::Shelf::AllBooks}, QString());
-    ASSERT_TRUE(waitFor([&] { return window->LibraryTeque()->count() == 30; }));
-    window->LibraryTeque()->redraw(QList<qint64>{4});
+    ASSERT_TRUE(waitFor([&] { return window->controls().LibraryTeque->count() == 30; }));
+    window->controls().LibraryTeque->redraw(QList<qint64>{4});
     window->p_guiHandleReportDisplay(false);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Generated -  (30 books, 1 selected)"));
     // Covers arrive from the readers: every cell of the first two rows shows its book's colour.
-    ZNTShelfView* shelfView = window->LibraryTeque();
+    ZNTShelfView* shelfView = window->controls().LibraryTeque;
     ASSERT_GE(shelfView->p_cellsColumns(), 2);
     ASSERT_TRUE(waitFor([&] {
         const QImage now = shelfView->grab().toImage();
@@ -1139,16 +1139,16 @@ TEST_F(LibraryWindowTest, AWindowOnAGeneratedLibraryShowsItsShelfAndList)
     }));
     const QImage shelf = window->grab().toImage();
     saveScreenshot(shelf, QStringLiteral("u2b-shelf"));
-    EXPECT_EQ(shelf.pixelColor(inContent(window, window->BottomList()).topLeft() + QPoint(199, 10)
+    EXPECT_EQ(shelf.pixelColor(inContent(window, window->controls().BottomList).topLeft() + QPoint(199, 10)
                                + window->centralWidget()->pos()),
               QColor(0xA5, 0xA5, 0xA5));
 
     window->p_guiHandleViewChange(1);
-    window->ListResources()->addItem(window->LibraryTeque()->items());
-    ASSERT_TRUE(waitFor([&] { return !window->ListResources()->cellText(0, ListBooks::title).isEmpty(); }));
+    window->controls().ListResources->addItem(window->controls().LibraryTeque->items());
+    ASSERT_TRUE(waitFor([&] { return !window->controls().ListResources->cellText(0, ListBooks::title).isEmpty(); }));
     window->pp_BookDrawerToggle();
     saveScreenshot(window, QStringLiteral("u2b-list"));
-    EXPECT_EQ(window->ListResources()->count(), 30);
+    EXPECT_EQ(window->controls().ListResources->count(), 30);
 }
 
 // A click on a book gives the shelf the keyboard: the keys a person then
@@ -1158,17 +1158,17 @@ TEST_F(LibraryWindowTest, AClickedShelfTakesTheKeysThatMoveAboutIt)
 {
     LibraryViewerWind* window = openLoaded(makeLibrary(QStringLiteral("Keys"), 60));
     resizeContent(window, QSize(1206, 742));
-    window->ListOrganizer()->setListIndex(-1);
+    window->controls().ListOrganizer->setListIndex(-1);
     record(window).listArrived = [window](const AppDatabaseTask::Outcome& outcome) {
         window->currentBooksContainer()->addItem(QList<ZNTViewableItemRef>(outcome.books.begin(), outcome.books.end()));
     };
     window->listRequests()->ask(AppDatabaseTask::ShelfBooks{AppDatabaseTask::Shelf::AllBooks}, QString());
-    ZNTShelfView* shelf = window->LibraryTeque();
+    ZNTShelfView* shelf = window->controls().LibraryTeque;
     ASSERT_TRUE(waitFor([&] { return shelf->count() == 60; }));
     window->show();
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-    window->ZNTSearchLibrary()->setFocus();          // the keyboard elsewhere before the click
+    window->controls().ZNTSearchLibrary->setFocus();          // the keyboard elsewhere before the click
     ASSERT_FALSE(shelf->hasFocus());
     ASSERT_FALSE(shelf->scrollView()->isHidden());
     const int columns = shelf->p_cellsColumns();
@@ -1207,8 +1207,8 @@ TEST_F(LibraryWindowTest, TheListsTitleColumnStaysReadableAtTheSmallestWidth)
         window->currentBooksContainer()->addItem(QList<ZNTViewableItemRef>(outcome.books.begin(), outcome.books.end()));
     };
     window->listRequests()->ask(AppDatabaseTask::ShelfBooks{AppDatabaseTask::Shelf::AllBooks}, QString());
-    ASSERT_TRUE(waitFor([&] { return window->ListResources()->count() == 3; }));
-    ListBooks* list = window->ListResources();
+    ASSERT_TRUE(waitFor([&] { return window->controls().ListResources->count() == 3; }));
+    ListBooks* list = window->controls().ListResources;
     QHeaderView* header = list->header();
     const auto widths = [&] {
         QList<int> all;
@@ -1282,7 +1282,7 @@ TEST_F(LibraryWindowTest, TheGearsMenuOpensInsideTheScreen)
         return nullptr;
     });
     const auto restore = qScopeGuard([] { ZNTMenuPopup::testOnlySetAnswer({}); });
-    ZNTButtonIconView* gear = window->ZNTButtonOptions();
+    ZNTButtonIconView* gear = window->controls().ZNTButtonOptions;
     ASSERT_TRUE(gear->isVisible());
     QTest::mouseClick(gear, Qt::LeftButton, {}, gear->rect().center());
     ASSERT_TRUE(opened.isValid()) << "the menu opened";
@@ -1318,7 +1318,7 @@ TEST_F(LibraryWindowTest, BoundsSavedOnALargerScreenAreFittedToTheScreenItOpensO
     EXPECT_TRUE(area.contains(frame)) << "frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
                                       << frame.height() << " on " << area.width() << "x" << area.height();
     EXPECT_EQ(frame.top(), area.top()) << "the title bar at the top of the screen";
-    const QRect field(window->ZNTSearchLibrary()->mapToGlobal(QPoint()), window->ZNTSearchLibrary()->size());
+    const QRect field(window->controls().ZNTSearchLibrary->mapToGlobal(QPoint()), window->controls().ZNTSearchLibrary->size());
     EXPECT_TRUE(area.contains(field)) << "the search field from " << field.left() << " to " << field.right();
     saveScreenshot(window, QStringLiteral("library-window-fitted-%1").arg(area.width()));
 }
