@@ -196,13 +196,39 @@ void ImportRows::removeRows(QList<int> rows)
                rows.end());
     std::sort(rows.begin(), rows.end(), std::greater<int>());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    for (int i = 0; i < rows.size();) {
-        int first = rows.at(i);
-        const int last = first;
-        for (++i; i < rows.size() && rows.at(i) == first - 1; ++i)
-            first = rows.at(i);
-        removeRows(first, last - first + 1);
+    if (rows.isEmpty())
+        return;
+    if (rows.first() - rows.last() + 1 == rows.size()) {
+        removeRows(rows.last(), int(rows.size()));   // one run of neighbours
+        return;
     }
+    // Rows scattered over the list go in one change of its layout: removed a
+    // run at a time, each run would move every row after it and have the
+    // view and its selection follow, thousands of times over a long list.
+    // The rows that stay keep their selection and the current row.
+    pp_changed();
+    Q_EMIT layoutAboutToBeChanged();
+    QList<int> rowNow(mIds.size(), -1);              // a row's place after the change; -1: it goes
+    QList<qint64> kept;
+    kept.reserve(mIds.size() - rows.size());
+    for (int row = 0, next = int(rows.size()) - 1; row < mIds.size(); ++row) {
+        if (next >= 0 && rows.at(next) == row) {
+            --next;
+            continue;
+        }
+        rowNow[row] = int(kept.size());
+        kept.append(mIds.at(row));
+    }
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& index : before) {
+        const int row = rowNow.value(index.row(), -1);
+        after.append(row < 0 ? QModelIndex() : createIndex(row, index.column()));
+    }
+    mIds = std::move(kept);
+    changePersistentIndexList(before, after);
+    Q_EMIT layoutChanged();
 }
 
 void ImportRows::clear()

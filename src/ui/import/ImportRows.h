@@ -72,8 +72,9 @@ public:
     // are passed over).
     void append(const QList<DBResourceForImportRef>& items);
     // The rows go from the list (their items stay in the session): any
-    // order, each row once, neighbours in one removal; rows out of range
-    // are passed over.
+    // order, each row once; rows out of range are passed over. Neighbours
+    // go in one removal, scattered rows in one change of the layout; the
+    // rows that stay keep their selection and the current row.
     void removeRows(QList<int> rows);
     // Every row goes from the list (their items stay in the session).
     void clear();

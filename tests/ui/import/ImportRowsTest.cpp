@@ -101,6 +101,43 @@ TEST_F(ImportRowsTest, RemovedRowsKeepTheStoreInStep)
     }
 }
 
+// Scattered rows go in one change of the list's layout: the rows that stay
+// keep their selection and the current row, and the list and its totals
+// follow; a selected row that went is selected no more.
+TEST_F(ImportRowsTest, RowsThatStayKeepTheirSelectionWhenScatteredRowsGo)
+{
+    QItemSelectionModel& selection = *list.selectionModel();
+    for (const int row : {1, 2, 3})
+        selection.select(rows.index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    selection.setCurrentIndex(rows.index(3, 0), QItemSelectionModel::NoUpdate);
+    const QPersistentModelIndex epsilon = rows.index(4, 0);
+
+    rows.removeRows({2, 0, 2});                      // twice: once
+    EXPECT_EQ(titles(), (QStringList{"Beta", "Delta", "Epsilon"}));
+    const auto selectedTitles = [&] {
+        QStringList out;
+        for (const QModelIndex& index : selection.selectedRows())
+            out.append(rows.itemAt(index.row())->title());
+        out.sort();
+        return out;
+    };
+    EXPECT_EQ(selectedTitles(), (QStringList{"Beta", "Delta"}));
+    EXPECT_EQ(rows.itemAt(selection.currentIndex().row())->title(), QStringLiteral("Delta"));
+    EXPECT_EQ(epsilon.row(), 2);
+    EXPECT_EQ(list.count(), 3);
+    EXPECT_EQ(rows.totalsLine(int(selection.selectedRows().size())),
+              QStringLiteral("Total Books: 3, Selected: 2, Edited: 0"));
+
+    // A selected row that goes is selected no more; a row kept by index that
+    // goes is no row.
+    rows.removeRows({});
+    rows.removeRows({2, 0});
+    rows.removeRows({});
+    EXPECT_EQ(titles(), (QStringList{"Delta"}));
+    EXPECT_EQ(selectedTitles(), (QStringList{"Delta"}));
+    EXPECT_FALSE(epsilon.isValid());
+}
+
 // The list removes rows by itself too (its removeAll): the items follow.
 TEST_F(ImportRowsTest, RowsTheListRemovesTakeTheirItems)
 {
