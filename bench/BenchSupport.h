@@ -24,6 +24,14 @@
 #include <limits>
 #include <optional>
 
+// A benchmark that draws: on the offscreen platform, unless the
+// environment names another.
+inline void useOffscreenUnlessGiven()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
 // A benchmark that reads the library's resources and draws: the resources
 // of the source tree and the offscreen platform, unless the environment
 // names others.
@@ -31,8 +39,7 @@ inline void useSourceResourcesOffscreen(const char* resources)
 {
     if (!qEnvironmentVariableIsSet("FOLVANE_RESOURCES"))
         qputenv("FOLVANE_RESOURCES", resources);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    useOffscreenUnlessGiven();
 }
 
 // The machine's load average, as /proc/loadavg says it (a line, or empty):

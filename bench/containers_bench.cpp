@@ -118,8 +118,7 @@ double meanShowMs(int shows)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    useOffscreenUnlessGiven();
     QApplication app(argc, argv);
     const int rows = argc > 1 ? QByteArray(argv[1]).toInt() : 1000;
     const int shows = argc > 2 ? QByteArray(argv[2]).toInt() : 1000;

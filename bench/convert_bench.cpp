@@ -177,8 +177,7 @@ void baselineStall()
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    useOffscreenUnlessGiven();
     QGuiApplication app(argc, argv);
     QTemporaryDir folder;
     gScratch = folder.path();

@@ -203,8 +203,7 @@ void BM_Bsdtar2GB(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    useOffscreenUnlessGiven();
     QGuiApplication app(argc, argv);
     QTemporaryDir folder;
     gScratch = folder.path();

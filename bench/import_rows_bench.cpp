@@ -9,8 +9,8 @@
 #include "BenchSupport.h"
 #include "platform/gui/ZNTCoreList.h"
 #include "staging/AppImportDatabase.h"
-#include "staging/ImportScanSession.h"
 #include "ui/import/ImportRows.h"
+#include "ui/import/QuietScanHost.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -19,15 +19,6 @@
 #include <cstdio>
 
 namespace {
-
-struct QuietHost final : ImportScanSession::Host {
-    void scanProgress(const ImportScan::Progress&) override {}
-    void scanStaged(const QList<DBResourceForImportRef>&) override {}
-    void scanClearsRows() override {}
-    void scanStarting() override {}
-    void scanEnded() override {}
-    void otherLibraryUnreadable() override {}
-};
 
 void selectEveryOther(QItemSelectionModel& selection, const QAbstractItemModel& model)
 {
@@ -94,13 +85,12 @@ double peerOnce(int count)
 int main(int argc, char** argv)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    useOffscreenUnlessGiven();
     QApplication app(argc, argv);
     const int count = argc > 1 ? std::atoi(argv[1]) : 40000;
     std::printf("load %s%d rows, every other one taken out\n", loadAverageLine().constData(), count);
 
-    QuietHost host;
+    QuietScanHost host;
     ImportScanSession session{nullptr, host};
     QList<DBResourceForImportRef> items;
     items.reserve(count);

@@ -127,8 +127,7 @@ void BM_PdftoppmFiftyPagesAt100(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    useOffscreenUnlessGiven();
     QGuiApplication app(argc, argv);
     QTemporaryDir folder;
     gFile = folder.filePath(QStringLiteral("long.pdf"));

@@ -7,6 +7,7 @@
 #include "staging/AppImportDatabase.h"
 #include "staging/ImportScanSession.h"
 #include "support/TestSupport.h"
+#include "ui/import/QuietScanHost.h"
 
 #include <QStringList>
 #include <QTest>
@@ -51,14 +52,7 @@ protected:
     }
 
     // The rows read the session's database only; its reports go nowhere.
-    struct QuietHost final : ImportScanSession::Host {
-        void scanProgress(const ImportScan::Progress&) override {}
-        void scanStaged(const QList<DBResourceForImportRef>&) override {}
-        void scanClearsRows() override {}
-        void scanStarting() override {}
-        void scanEnded() override {}
-        void otherLibraryUnreadable() override {}
-    } host;
+    QuietScanHost host;
     ImportScanSession session{nullptr, host};
     ZNTCoreList list;
     ImportRows& rows = installed(new ImportRows(&session));
