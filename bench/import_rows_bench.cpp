@@ -5,7 +5,10 @@
 // the interface thread spends on it (< 50 ms), to the list's repaint, and
 // the selection left (none of the rows that went). Median of 5 rounds;
 // beside it the same rows taken out of a plain Qt list model
-// (QStringListModel, in a QListView), which removes a run at a time.
+// (QStringListModel, in a QListView), which removes a run at a time. Last,
+// once: the same rows leaving the list and the session with their items
+// (leaveIds, what the pane does with the books an import stored): the
+// interface thread's time, the session database's deletes included.
 #include "BenchSupport.h"
 #include "platform/gui/ZNTCoreList.h"
 #include "staging/AppImportDatabase.h"
@@ -118,6 +121,29 @@ int main(int argc, char** argv)
     printGoal("scattered rows out of the list, interface thread (< 50 ms)", measuredTime(oursMs) && oursMs < 50,
               QStringLiteral("%1 ms for %2 of %3 rows; Qt's list model %4 ms")
                   .arg(oursMs, 0, 'f', 1).arg(count / 2).arg(count).arg(peerMs, 0, 'f', 1));
+    // The stored rows leaving the list and the session: once, as they are gone after.
+    double leaveMs = -1;
+    {
+        ZNTCoreList list;
+        auto* rows = new ImportRows(&session);
+        list.setRowModel(rows);
+        rows->filter(QString());
+        list.resize(800, 600);
+        list.show();
+        QApplication::processEvents();
+        QSet<qint64> stored;
+        for (int row = 0; row < rows->count(); row += 2)
+            stored.insert(rows->idAt(row));
+        QElapsedTimer clock;
+        clock.start();
+        rows->leaveIds(stored);
+        list.repaint();
+        leaveMs = msSince(clock);
+        std::printf("leaving the list and the session: %.1f ms, %d rows left\n", leaveMs, rows->count());
+    }
+    printFigure("import_rows_leave_ms", leaveMs);
+    printGoal("stored rows leave the list and the session (< 50 ms)", measuredTime(leaveMs) && leaveMs < 50,
+              QStringLiteral("%1 ms for %2 rows").arg(leaveMs, 0, 'f', 1).arg(count / 2));
     printGoal("no row that went stays selected", leftSelected == 0,
               QStringLiteral("%1 selected after").arg(leftSelected));
     return 0;
