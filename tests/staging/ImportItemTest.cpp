@@ -433,6 +433,18 @@ TEST(ImportItem, ConvertsToABookWithFormatsAndReviews)
     EXPECT_FALSE(ImportItemBooks::createWithBook(std::make_shared<ZNTEBookLib::ZNTEBook>()));
 }
 
+// The library record keeps the holders as the row packs them (a "|" inside
+// a name escaped); the book gets them back as a list.
+TEST(ImportItem, RightsHoldersReachTheRecordPackedAndTheBookWhole)
+{
+    DBResourceForImport item{QStringLiteral("t")};
+    const QStringList holders{QStringLiteral("Smith | Sons"), QStringLiteral("Jones")};
+    item.setRightsHolder(holders);
+    EXPECT_EQ(item.rawRightsHolder(), QStringLiteral("Smith \\| Sons|Jones"));
+    EXPECT_EQ(ImportItemBooks::toResource(item)->rightsHolder(), item.rawRightsHolder());
+    EXPECT_EQ(ImportItemBooks::toAppBook(item)->book()->rightsHolder(), holders);
+}
+
 TEST(ImportItem, AcademicWork)
 {
     DBResourceForImport item{QStringLiteral("t")};
