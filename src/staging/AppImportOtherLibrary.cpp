@@ -7,6 +7,7 @@
 #include "database/generic/ZNTSQLiteDBConnector.h"
 #include "staging/AppImportReasons.h"
 #include "staging/AppImportScreening.h"
+#include "staging/ImportItemBooks.h"
 #include "database/records/DBLocation.h"
 #include "library/AppDatabase.h"
 
@@ -175,7 +176,7 @@ AppOtherLibraryRead readOtherLibrary(const QString& otherFolder, const QString& 
         const QString title = book->book() ? book->book()->title() : QString();
         confineFormats(book->availableFormats(), folder, title, read.problems);
         confineFormats(book->availableLocalizations(), folder, title, read.problems);
-        const DBResourceForImportRef item = DBResourceForImport::createWithAppBook(book);
+        const DBResourceForImportRef item = ImportItemBooks::createWithAppBook(book);
         if (!item)
             continue;
         item->setLoaded(true);                       // the library's record is its metadata

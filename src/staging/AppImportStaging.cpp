@@ -3,6 +3,7 @@
 
 #include "core/FileAccessWatch.h"
 #include "staging/AppImportReasons.h"
+#include "staging/ImportItemBooks.h"
 
 #include <QFileInfo>
 
@@ -65,7 +66,7 @@ void AppImportStaging::readFileFacts(const DBResourceForImportRef& item)
 
 DBResourceForImportRef AppImportStaging::itemForBook(const AppBookRef& book)
 {
-    DBResourceForImportRef item = DBResourceForImport::createWithAppBook(book);
+    DBResourceForImportRef item = ImportItemBooks::createWithAppBook(book);
     if (item && !item->firstFileCanonicalPath())
         readFileFacts(item);
     return item;

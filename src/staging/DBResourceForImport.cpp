@@ -1,14 +1,12 @@
-// DBResourceForImport: the row, its packed lists, files, formats, merging,
-// edit mode and conversions (see the header for the rules).
+// DBResourceForImport: the row, its packed lists, files, formats, merging
+// and edit mode (see the header for the rules).
 #include "staging/DBResourceForImport.h"
 
-#include "base/AppLists.h"
 #include "base/AppLocalizedLists.h"
 #include "core/FileUtilities.h"
 #include "core/TextUtilities.h"
 #include "database/records/RecordValues.h"
 #include "ebook/record/BookFormatTable.h"
-#include "model/book/AppModelEnvironment.h"
 
 #include <QFile>
 #include <QUrl>
@@ -274,6 +272,11 @@ void DBResourceForImport::setPubblicationDate(const std::optional<PublicationDat
         p_set(kDate, date->text());
 }
 
+void DBResourceForImport::clearPubblicationDate()
+{
+    p_set(kDate, QString());
+}
+
 std::optional<QByteArray> DBResourceForImport::image() const
 {
     if (std::optional<QByteArray> stored = storedImage())
@@ -467,6 +470,7 @@ QList<FolderItem> DBResourceForImport::filesLocalizedList() const { return pp_fi
 void DBResourceForImport::setFilesLocalizedList(const QList<FolderItem>& files) { pp_setFilesList(kUrlLocPath, files); }
 QString DBResourceForImport::rawUrlPath() const { return pp_text(kUrlPath); }
 QString DBResourceForImport::rawUrlLocalizedPath() const { return pp_text(kUrlLocPath); }
+QString DBResourceForImport::rawRightsHolder() const { return pp_text(kRightsHolder); }
 
 QStringList DBResourceForImport::urls() const
 {
@@ -676,142 +680,7 @@ bool DBResourceForImport::contentsChanged() const
     return mCachedVersion && !mCachedVersion->equal(this);
 }
 
-// ---- Building and converting
-
-void DBResourceForImport::updateMetadataWithBook(const ZNTEBookLib::ZNTEBookRef& record)
-{
-    if (!record || !record->isValid())
-        return;
-    setTitle(record->title());
-    const FolderItem coverFile = record->coverFile();
-    if (!coverFile.isNull() && coverFile.isFile())
-        setImageFile(coverFile);
-    else if (const std::optional<QByteArray> cover = record->cover())
-        setImage(cover);
-    setType(record->type());
-    setGenre(record->category());
-    setLanguage(record->language());
-    setSort(AppBook::adjustTitleForSort(record->title(), language()));
-    setAuthors(record->authors());
-    setAuthorSortForms(record->authorSortForms());
-    setPublisher(record->publisher());
-    // Copied as the record gives it: none clears the item's date.
-    const std::optional<PublicationDate> date = record->pubblicationDate();
-    p_set(kDate, date ? date->text() : QString());
-    setSynopsis(record->synopsis());
-    setRating(record->rating());
-    setIdentifiers(record->identifiers());
-    setOwnerCollection(record->ownerCollection());
-    setMetadataSourceType(record->metadataSourceType());
-    setIndexInCollection(record->indexInOwnerCollection());
-    setKeywords(record->keywords());
-    setNotes(record->annotations());
-    setSource(record->source());
-    setAudience(record->audience());
-    setRightsHolder(record->rightsHolder());
-    setImagesCount(record->numberOfImages());
-    setPagesCount(record->numberOfPages());
-    setCitationData(record->citationData());
-}
-
-void DBResourceForImport::updateMetadataWithBook(const AppBookRef& book)
-{
-    if (!book || !book->isValid())
-        return;
-    mReviews.clear();
-    updateMetadataWithBook(book->book());
-    const DBResourceRef record = book->resource();
-    setUid(record->uid());
-    setSort(record->sort());
-    mReviews.append(book->availableReviews());
-}
-
-bool DBResourceForImport::isResourceAccademicWork(const DBResourceForImportRef& item)
-{
-    if (!item)
-        return false;
-    if (!item->citationData().isEmpty())
-        return true;
-    const auto environment = AppModelEnvironment::shared();
-    if (!environment)
-        return false;
-    const QString code = environment->localizedLists().bookTypeForLabel(item->type());
-    return !code.isEmpty() && holds(environment->lists().academicTypes(), code);
-}
-
-void DBResourceForImport::pp_initMetadata(const ZNTEBookLib::ZNTEBookRef& record)
-{
-    mReviews.clear();
-    if (!record || !record->isValid())
-        return;
-    updateMetadataWithBook(record);
-    setLoaded(record->archiveConsumer() != nullptr);
-}
-
-void DBResourceForImport::pp_initMetadata(const AppBookRef& book)
-{
-    if (!book || !book->isValid())
-        return;
-    pp_initMetadata(book->book());
-    const DBResourceRef record = book->resource();
-    setUid(record->uid());
-    setSort(record->sort());
-    mReviews.append(book->availableReviews());
-}
-
-DBResourceForImportRef DBResourceForImport::createWithAppBook(const AppBookRef& book, const FolderItem& libraryFolder)
-{
-    if (!book || !book->isValid())
-        return nullptr;
-    auto item = std::make_shared<DBResourceForImport>(QString());
-    item->pp_initMetadata(book);
-    QList<FolderItem> files;
-    for (const DBResourceFormatRef& format : book->availableFormats())
-        files.append(AppBook::fileForFormat(format, libraryFolder));
-    item->setFilesList(files);
-    QList<FolderItem> copies;
-    for (const DBResourceFormatRef& format : book->availableLocalizations())
-        copies.append(AppBook::fileForFormat(format, libraryFolder));
-    item->setFilesLocalizedList(copies);
-    return item;
-}
-
-DBResourceForImportRef DBResourceForImport::createWithBook(const ZNTEBookLib::ZNTEBookRef& record)
-{
-    if (!record || !record->isValid())
-        return nullptr;
-    auto item = std::make_shared<DBResourceForImport>(QString());
-    item->pp_initMetadata(record);
-    const QString location = record->location();
-    if (!location.isEmpty()) {
-        if (startsWithText(location, QLatin1String("file:"))) {
-            const FolderItem file = fileOfUrl(location);
-            if (!file.isNull())
-                item->setFilesList({file});
-        } else {
-            item->setUrls({location});
-        }
-    }
-    return item;
-}
-
-void DBResourceForImport::loadBook()
-{
-    if (loaded())
-        return;
-    const FolderItem first = file();
-    if (first.isNull())
-        return;
-    loadBook(AppBook::bookForFile(first, true));
-}
-
-void DBResourceForImport::loadBook(const AppBookRef& read)
-{
-    if (loaded() || !read || !read->isValid())
-        return;
-    setLoaded(true);
-    pp_initMetadata(read);
-}
+// ---- The first file
 
 ZNTEBookLib::ZNTEBookRef DBResourceForImport::eBook()
 {
@@ -823,66 +692,4 @@ ZNTEBookLib::ZNTEBookRef DBResourceForImport::eBook()
     if (const AppBookRef book = AppBook::bookForFile(first, true))
         mCachedBook = book->book();
     return mCachedBook;
-}
-
-DBResourceRef DBResourceForImport::toResource() const
-{
-    auto record = std::make_shared<DBResource>(QString());
-    if (!isValid())
-        return record;
-    record->setTitle(title());
-    record->setSort(sort());
-    if (!uid().isEmpty())
-        record->setValueForKey(QString(kUid), uid());
-    record->setAudience(audience());
-    record->setStatus(status());
-    record->setLanguage(language());
-    record->setGenre(genre());
-    record->setRating(rating());
-    const auto environment = AppModelEnvironment::shared();
-    record->setType(environment ? environment->localizedLists().bookTypeForLabel(type()) : type());
-    if (const auto date = pubblicationDate())
-        record->setPubblicationDateText(date->text());
-    record->setRightsHolder(pp_text(kRightsHolder));
-    return record;
-}
-
-AppBookRef DBResourceForImport::toAppBook(Cover withCover) const
-{
-    auto book = std::make_shared<AppBook>();
-    if (!isValid())
-        return book;
-    const DBResourceRef record = book->resource();
-    if (!uid().isEmpty())
-        record->setValueForKey(QString(kUid), uid());
-    record->setSort(sort());
-    const ZNTEBookLib::ZNTEBookRef ebook = book->book();
-    ebook->setTitle(title());
-    ebook->setType(type());
-    ebook->setCategory(genre());
-    if (const auto cover = withCover == Cover::Included ? image() : std::nullopt)
-        ebook->setCover(cover);
-    ebook->setLanguage(language());
-    ebook->setAuthors(authors());
-    ebook->setAuthorSortForms(authorSortForms());
-    ebook->setPublisher(publisher());
-    ebook->setPubblicationDate(pubblicationDate());
-    ebook->setSynopsis(synopsis());
-    ebook->setRating(rating());
-    ebook->setIdentifiers(identifiers());
-    ebook->setOwnerCollection(ownerCollection());
-    ebook->setIndexInOwnerCollection(indexInCollection());
-    book->setStatus(status());
-    ebook->setKeywords(keywords());
-    ebook->setAnnotations(notes());
-    ebook->setAudience(audience());
-    ebook->setRightsHolder(rightsHolder());
-    ebook->setSource(source());
-    ebook->setCitationData(citationData());
-    ebook->setNumberOfPages(pagesCount());
-    for (const DBResourceFormatRef& format : formatsList(true))
-        book->addFormat(AppBook::FormatList{format});
-    for (const DBReviewsRef& review : mReviews)
-        book->addReview(AppBook::ReviewList{review});
-    return book;
 }

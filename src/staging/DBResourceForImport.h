@@ -32,7 +32,10 @@
 // Threads: one at a time. Nothing here decodes or encodes a picture: covers
 // stay bytes, so items may be built on a worker and shown on the event loop.
 // Nothing here reports an error: absent values read as "", 0, none or an
-// empty list; conversions of an invalid item give default objects.
+// empty list.
+//
+// An item made from, refilled from or converted to the library's book and
+// record: ImportItemBooks, over the public calls here.
 
 #include "core/FolderItem.h"
 #include "core/Pair.h"
@@ -117,6 +120,7 @@ public:
     // None when no date is stored (or it is unreadable); setting none stores nothing.
     std::optional<ZNTEBookLib::PublicationDate> pubblicationDate() const;
     void setPubblicationDate(const std::optional<ZNTEBookLib::PublicationDate>& date);
+    void clearPubblicationDate();                    // stores the empty text: no date
     // The cover: the stored bytes, else the bytes of the cover file; none
     // without either. Setting bytes clears the cover file.
     std::optional<QByteArray> image() const;
@@ -180,6 +184,7 @@ public:
     void setUrls(const QStringList& urls);
     QString rawUrlPath() const;
     QString rawUrlLocalizedPath() const;
+    QString rawRightsHolder() const;                 // "rightsHolder" as stored, packed
     QList<FolderItem> filesLocalizedList() const;
     // Each book file with the name of its folder as its language.
     void setFilesLocalizedList(const QList<FolderItem>& files);
@@ -213,42 +218,10 @@ public:
     void exitEditMode() { mCachedVersion.reset(); }
     bool contentsChanged() const;
 
-    // ---- Building and converting
-    // None for none or an invalid book. The book's files: its formats'
-    // locations, a library-relative one under libraryFolder (none: the
-    // documents folder, as AppBook::fileForFormat has it).
-    static DBResourceForImportRef createWithAppBook(const AppBookRef& book, const FolderItem& libraryFolder = FolderItem());
-    static DBResourceForImportRef createWithBook(const ZNTEBookLib::ZNTEBookRef& record); // the same
-    // (A staged cloud file: ImportCloudItem.)
-
-    // Reads the first file once (its metadata and cover) and refills the item
-    // from it; nothing when loaded or when the file gives no book.
-    void loadBook();
-    // The same with the book read from the first file elsewhere (a worker):
-    // nothing when loaded or for none or an invalid book.
-    void loadBook(const AppBookRef& read);
-    // The metadata record of the first file, read once and kept; none when it
-    // gives none (asked again next time). The item is not changed.
+    // ---- The first file
+    // Its metadata record, read once and kept; none when it gives none
+    // (asked again next time). The item is not changed.
     ZNTEBookLib::ZNTEBookRef eBook();
-    // The library record (type key for the label); none of the other values.
-    DBResourceRef toResource() const;
-    // A library book with the item's metadata, its formats (translated copies
-    // included) and its reviews. Cloud and web entries give no format.
-    // Cover::LeftOut: the book without the cover's bytes (for one who gives
-    // them later, from image()).
-    enum class Cover { Included, LeftOut };
-    AppBookRef toAppBook(Cover cover = Cover::Included) const;
-
-    // Every field from the record, as it gives them (empty ones included);
-    // nothing for an invalid record. The cover: its file when that exists,
-    // else its picture, else the item's stays.
-    void updateMetadataWithBook(const ZNTEBookLib::ZNTEBookRef& record);
-    // The record's fields, then the book's uid and sort title; the reviews
-    // become the book's.
-    void updateMetadataWithBook(const AppBookRef& book);
-    // Citation data, or a type whose code is one of the academic types.
-    static bool isResourceAccademicWork(const DBResourceForImportRef& item);
-
 
 protected:
     ZNTObjectRef p_clone() const override;           // the row copied (bytes included), no reviews, no caches
@@ -260,8 +233,6 @@ private:
     bool pp_isCloudItem() const;
     QList<FolderItem> pp_filesList(QLatin1String key) const;
     void pp_setFilesList(QLatin1String key, const QList<FolderItem>& files);
-    void pp_initMetadata(const ZNTEBookLib::ZNTEBookRef& record);
-    void pp_initMetadata(const AppBookRef& book);
 
     std::shared_ptr<DBResourceForImport> mCachedVersion;
     ZNTEBookLib::ZNTEBookRef mCachedBook;

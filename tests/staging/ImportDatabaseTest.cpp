@@ -1,6 +1,7 @@
 // The import session database on a real (temporary) database: value lists,
 // items and their reviews, the literal search, emptying.
 #include "staging/AppImportDatabase.h"
+#include "staging/ImportItemBooks.h"
 
 #include "base/AppLocalizedLists.h"
 #include "model/book/AppModelEnvironment.h"
@@ -199,8 +200,8 @@ TEST_F(ImportDatabase, AnItemThatLetItsCoverGoReadsItFromItsRow)
     EXPECT_EQ(staged->image(), cover);
     const auto copy = std::static_pointer_cast<DBResourceForImport>(staged->clone());
     EXPECT_EQ(copy->image(), cover);
-    EXPECT_EQ(copy->toAppBook()->book()->cover(), cover);
-    EXPECT_FALSE(copy->toAppBook(DBResourceForImport::Cover::LeftOut)->book()->cover());
+    EXPECT_EQ(ImportItemBooks::toAppBook(*copy)->book()->cover(), cover);
+    EXPECT_FALSE(ImportItemBooks::toAppBook(*copy, ImportItemBooks::Cover::LeftOut)->book()->cover());
 
     const auto rowCover = [&] {
         const auto found = db->resourcesForKey(QString());

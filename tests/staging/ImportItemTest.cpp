@@ -1,6 +1,7 @@
 // The import item: packing, files and locations, dates, formats, merging,
 // edit mode, metadata updates and conversions.
 #include "staging/DBResourceForImport.h"
+#include "staging/ImportItemBooks.h"
 
 #include "ImportTestSupport.h"
 #include "support/TestSupport.h"
@@ -181,8 +182,8 @@ TEST(ImportItem, DatesKeepPrecisionAndNoneStaysNone)
             item.setPubblicationDate(PublicationDate::parse(QString::fromLatin1(r.stored)));
         item.setPubblicationDate(std::nullopt);      // none stores nothing
         const auto date = item.pubblicationDate();
-        const AppBookRef book = item.toAppBook();
-        const DBResourceRef record = item.toResource();
+        const AppBookRef book = ImportItemBooks::toAppBook(item);
+        const DBResourceRef record = ImportItemBooks::toResource(item);
         if (!r.stored) {
             EXPECT_FALSE(date.has_value());
             EXPECT_FALSE(book->book()->pubblicationDate().has_value());
@@ -386,7 +387,7 @@ TEST(ImportItem, UpdatesFromARecord)
         if (!r.coverFile.isEmpty())
             record->setCoverFile(FolderItem(r.coverFile));
         record->setCover(r.cover);
-        item.updateMetadataWithBook(record);
+        ImportItemBooks::updateMetadataWithBook(item, record);
         EXPECT_EQ(item.title(), QStringLiteral("The Title"));
         EXPECT_TRUE(item.synopsis().isEmpty());      // copied as the record gives it
         EXPECT_FALSE(item.pubblicationDate().has_value());
@@ -409,7 +410,7 @@ TEST(ImportItem, ConvertsToABookWithFormatsAndReviews)
     item.setImage(QByteArray("cover bytes"));
     item.reviews().append(std::make_shared<DBReviews>(QStringLiteral("same")));
     item.reviews().append(std::make_shared<DBReviews>(QStringLiteral("same")));
-    const AppBookRef book = item.toAppBook();
+    const AppBookRef book = ImportItemBooks::toAppBook(item);
     ASSERT_TRUE(book->isValid());
     EXPECT_EQ(book->resource()->uid(), item.uid());
     EXPECT_EQ(book->book()->authors(), QStringList{QStringLiteral("Smith; J.")});
@@ -420,28 +421,40 @@ TEST(ImportItem, ConvertsToABookWithFormatsAndReviews)
 
     DBResourceForImport web{QStringLiteral("Web")};
     web.setUrls({QStringLiteral("http://example.org/a.epub")});
-    EXPECT_TRUE(web.toAppBook()->availableFormats().isEmpty());
+    EXPECT_TRUE(ImportItemBooks::toAppBook(web)->availableFormats().isEmpty());
 
     // And back: an item of the book keeps its uid, sort title and reviews.
-    const auto again = DBResourceForImport::createWithAppBook(book);
+    const auto again = ImportItemBooks::createWithAppBook(book);
     ASSERT_TRUE(again);
     EXPECT_EQ(again->uid(), item.uid());
     EXPECT_EQ(again->filesList().size(), 2);
     EXPECT_EQ(again->reviews().size(), 1);
-    EXPECT_FALSE(DBResourceForImport::createWithAppBook(nullptr));
-    EXPECT_FALSE(DBResourceForImport::createWithBook(std::make_shared<ZNTEBookLib::ZNTEBook>()));
+    EXPECT_FALSE(ImportItemBooks::createWithAppBook(nullptr));
+    EXPECT_FALSE(ImportItemBooks::createWithBook(std::make_shared<ZNTEBookLib::ZNTEBook>()));
+}
+
+// The library record keeps the holders as the row packs them (a "|" inside
+// a name escaped); the book gets them back as a list.
+TEST(ImportItem, RightsHoldersReachTheRecordPackedAndTheBookWhole)
+{
+    DBResourceForImport item{QStringLiteral("t")};
+    const QStringList holders{QStringLiteral("Smith | Sons"), QStringLiteral("Jones")};
+    item.setRightsHolder(holders);
+    EXPECT_EQ(item.rawRightsHolder(), QStringLiteral("Smith \\| Sons|Jones"));
+    EXPECT_EQ(ImportItemBooks::toResource(item)->rightsHolder(), item.rawRightsHolder());
+    EXPECT_EQ(ImportItemBooks::toAppBook(item)->book()->rightsHolder(), holders);
 }
 
 TEST(ImportItem, AcademicWork)
 {
     DBResourceForImport item{QStringLiteral("t")};
-    EXPECT_FALSE(DBResourceForImport::isResourceAccademicWork(nullptr));
+    EXPECT_FALSE(ImportItemBooks::isResourceAccademicWork(nullptr));
     auto plain = std::make_shared<DBResourceForImport>(QStringLiteral("t"));
     plain->setType(QStringLiteral("no such label"));
-    EXPECT_FALSE(DBResourceForImport::isResourceAccademicWork(plain));
+    EXPECT_FALSE(ImportItemBooks::isResourceAccademicWork(plain));
     plain->setCitationData(QStringLiteral("cit"));
-    EXPECT_TRUE(DBResourceForImport::isResourceAccademicWork(plain));
+    EXPECT_TRUE(ImportItemBooks::isResourceAccademicWork(plain));
     auto journal = std::make_shared<DBResourceForImport>(QStringLiteral("t"));
     journal->setType(QStringLiteral("jrnal"));
-    EXPECT_TRUE(DBResourceForImport::isResourceAccademicWork(journal));
+    EXPECT_TRUE(ImportItemBooks::isResourceAccademicWork(journal));
 }

@@ -12,6 +12,7 @@
 #include "library/LibraryBookIDs.h"
 #include "library/LibraryDuplicateCheck.h"
 #include "staging/DBResourceForImport.h"
+#include "staging/ImportItemBooks.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -59,7 +60,7 @@ QString nameOfItem(const DBResourceForImportRef& item)
 // The staged items as books, by position (none where no book could be
 // made), on a pool: an item never read is read first. Cover::LeftOut: the
 // books without their covers' bytes (given later, from their items).
-QList<AppBookRef> booksOfItems(const QList<DBResourceForImportRef>& items, DBResourceForImport::Cover cover)
+QList<AppBookRef> booksOfItems(const QList<DBResourceForImportRef>& items, ImportItemBooks::Cover cover)
 {
     std::vector<AppBookRef> books(size_t(items.size()), nullptr);
     QThreadPool pool;
@@ -69,8 +70,8 @@ QList<AppBookRef> booksOfItems(const QList<DBResourceForImportRef>& items, DBRes
             const DBResourceForImportRef& item = items.at(i);
             try {
                 if (item && !item->loaded())
-                    item->loadBook();
-                const AppBookRef book = item ? item->toAppBook(cover) : nullptr;
+                    ImportItemBooks::loadBook(*item);
+                const AppBookRef book = item ? ImportItemBooks::toAppBook(*item, cover) : nullptr;
                 if (book && book->isValid())
                     books[size_t(i)] = book;
             } catch (const std::exception&) {
@@ -353,8 +354,8 @@ void AppImportJob::p_runItems(Run& run)
     // The road's own store: books made from items leave their covers out
     // and get them from their items as the road reaches them, so that an
     // import of thousands of items holds a window's covers, not every one.
-    const DBResourceForImport::Cover cover = run.coversLate ? DBResourceForImport::Cover::LeftOut
-                                                            : DBResourceForImport::Cover::Included;
+    const ImportItemBooks::Cover cover = run.coversLate ? ImportItemBooks::Cover::LeftOut
+                                                        : ImportItemBooks::Cover::Included;
     // The items at positions, in their order (none where an id was not answered).
     const auto itemsAt = [&](const QList<qsizetype>& positions) {
         QList<DBResourceForImportRef> items;
@@ -411,7 +412,7 @@ void AppImportJob::p_runItems(Run& run)
                 continue;
             }
             if (size_t(i) < like.size() && !like[size_t(i)].isEmpty()) {
-                if (cover == DBResourceForImport::Cover::LeftOut)
+                if (cover == ImportItemBooks::Cover::LeftOut)
                     coverOf(book, items.at(i));      // the duplicates manager shows it whole
                 QVariantList stored;
                 for (const AppBookRef& other : like[size_t(i)])
@@ -492,7 +493,7 @@ void AppImportJob::p_runItems(Run& run)
                 unmade.append(item);
                 return nullptr;
             }
-            if (cover == DBResourceForImport::Cover::LeftOut)
+            if (cover == ImportItemBooks::Cover::LeftOut)
                 coverOf(book, item);                 // before anything of the road reads the book
             current.books[i] = nullptr;              // the road holds it from here
             current.items[i] = nullptr;

@@ -18,6 +18,7 @@
 #include "services/AppBookFiles.h"
 #include "services/AppSearchTerms.h"
 #include "staging/DBResourceForImport.h"
+#include "staging/ImportItemBooks.h"
 #include "ui/controls/BookCoverWell.h"
 #include "ui/controls/SQLDateInputField.h"
 #include "ui/controls/SegmentedControl.h"
@@ -275,7 +276,7 @@ void BookFormView::p_reportInfo()
     const auto itemsOf = [](const QList<AppBookRef>& books, const FolderItem& library) {
         QList<DBResourceForImportRef> items;
         for (const AppBookRef& book : books)
-            if (const DBResourceForImportRef item = DBResourceForImport::createWithAppBook(book, library))
+            if (const DBResourceForImportRef item = ImportItemBooks::createWithAppBook(book, library))
                 items.append(item);
         return items;
     };

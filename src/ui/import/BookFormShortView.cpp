@@ -11,6 +11,7 @@
 #include "core/gui/PictureUtilities.h"
 #include "core/gui/ZNTTextData.h"
 #include "staging/AppImportDatabase.h"
+#include "staging/ImportItemBooks.h"
 #include "model/book/AppModelEnvironment.h"
 #include "core/gui/ZNTGUIUtilities.h"
 #include "ui/controls/FormComboBox.h"
@@ -802,7 +803,7 @@ void BookFormShortView::coverMenuAction(QAction* chosen)
     const QString command = tag.toString();
     const QSize frame = pp_coverFrame();
     if (command == QLatin1String("defaultcover")) {
-        const AppBookRef asBook = item->toAppBook();
+        const AppBookRef asBook = ImportItemBooks::toAppBook(*item);
         pp_requestCover([asBook, frame] { return pictureResult(AppBook::bookCoverDefault(asBook.get()), frame); });
     } else if (command == QLatin1String("usepage")) {
         const int page = mSliderPages->value();

@@ -3,6 +3,7 @@
 #include "core/Pair.h"
 #include "core/Variant.h"
 #include "core/ZNTDataReference.h"
+#include "staging/ImportItemBooks.h"
 #include "ui/shared/AppMenuResources.h"
 
 #include <QUrl>
@@ -52,7 +53,7 @@ ShownItem describe(const DBResourceForImport& item)
     ShownItem shown;
     shown.hasReviews = !item.reviews().isEmpty();
     shown.isPDF = AppBook::isPDFBook(item.file());
-    shown.asBook = item.toAppBook();
+    shown.asBook = ImportItemBooks::toAppBook(item);
     shown.suitsCitationData = AppBook::isBookSuitableForCitationData(shown.asBook);
     return shown;
 }
@@ -111,7 +112,7 @@ MenuItemRef contextMenu(const DBResourceForImportRef& item)
     }
     menu->append(AppMenuResources::menuImportInLibrary(QStringLiteral("import")));
     menu->append(MenuItem::separator());
-    menu->append(AppMenuResources::menuConvertSelection(item->toAppBook()));
+    menu->append(AppMenuResources::menuConvertSelection(ImportItemBooks::toAppBook(*item)));
     menu->append(MenuItem::separator());
     menu->append(AppMenuResources::menuDelete(QStringLiteral("delete")));
     return menu;

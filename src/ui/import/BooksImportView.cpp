@@ -13,6 +13,7 @@
 #include "core/gui/PictureUtilities.h"
 #include "staging/AppImportDatabase.h"
 #include "staging/AppImportStaging.h"
+#include "staging/ImportItemBooks.h"
 #include "staging/ImportScanSession.h"
 #include "platform/gui/ZNTCoreList.h"
 #include "platform/gui/ZNTGUIWindowUtilities.h"
@@ -440,7 +441,7 @@ bool BooksImportView::pp_handOver(const QVariant& data)
         const auto record = variantObject<ZNTEBookLib::ZNTEBook>(value);
         if (!record)
             return false;                            // not a list of e-book records: nothing is listed
-        if (const DBResourceForImportRef item = DBResourceForImport::createWithBook(record)) {
+        if (const DBResourceForImportRef item = ImportItemBooks::createWithBook(record)) {
             item->setLoaded(true);
             items.append(item);
         }

@@ -9,6 +9,7 @@
 #include "core/Variant.h"
 #include "staging/AppImportDatabase.h"
 #include "staging/AppImportStaging.h"
+#include "staging/ImportItemBooks.h"
 #include "model/book/AppBook.h"
 #include "platform/gui/ZNTCoreList.h"
 #include "platform/gui/ZNTGUIWindowUtilities.h"
@@ -307,7 +308,7 @@ void BooksImportView::p_displayBookResource(const QList<DBResourceForImportRef>&
                 // An item the form edits by now keeps what it shows.
                 if (item->loaded() || (self->mBookForm && self->mBookForm->editedItems().contains(item)))
                     continue;
-                item->loadBook(books.at(i));
+                ImportItemBooks::loadBook(*item, books.at(i));
                 if (item->loaded() && item->exists() && self->tempDB())
                     stored = self->tempDB()->updateResource(item) || stored;
             }

@@ -6,6 +6,7 @@
 #include "model/book/AppBook.h"
 #include "model/book/AppModelEnvironment.h"
 #include "model/conversions/AppBookWSConversion.h"
+#include "staging/ImportItemBooks.h"
 #include "webservices/doi/ZNTDOINegotiationContentSession.h"
 #include "webservices/doi/ZNTDOINegotiationLib.h"
 #include "webservices/ieeexplore/ZNTIEEEXPloreQueryResults.h"
@@ -143,7 +144,7 @@ bool apply(DBResourceForImport& item, const Page& page)
         return false;
     const auto environment = AppModelEnvironment::shared();
     if (page.record && page.record->isValid()) {
-        item.updateMetadataWithBook(page.record);
+        ImportItemBooks::updateMetadataWithBook(item, page.record);
         // The item keeps a type's label, as its form shows it.
         if (environment && environment->localizedLists().hasBookType(item.type()))
             item.setType(environment->localizedLists().bookLabelForType(item.type()));

@@ -4,6 +4,7 @@
 #include "core/Overloaded.h"
 #include "model/book/AppBook.h"
 #include "staging/AppImportStaging.h"
+#include "staging/ImportItemBooks.h"
 #include "ui/import/ImportTexts.h"
 
 #include <QElapsedTimer>
@@ -102,7 +103,7 @@ void ImportConversionJob::pp_prepare()
     QElapsedTimer slice;
     slice.start();
     while (run->books.size() < run->items.size()) {
-        run->books.append(run->items.at(run->books.size())->toAppBook());
+        run->books.append(ImportItemBooks::toAppBook(*run->items.at(run->books.size())));
         if (run->books.size() < run->items.size() && slice.elapsed() >= kConversionSliceMs) {
             QTimer::singleShot(0, this, [this, run] {
                 if (mRun == run)

@@ -20,6 +20,7 @@
 #include "services/AppSearchTerms.h"
 #include "services/AppWebSearch.h"
 #include "staging/AppImportDatabase.h"
+#include "staging/ImportItemBooks.h"
 #include "ui/controls/ZNTButtonIconView.h"
 #include "ui/controls/ZNTNSPopover.h"
 #include "ui/controls/ZNTPopoverable.h"
@@ -125,7 +126,7 @@ void ImportWebLookups::p_webSearch(qint64 target, bool useIdentifiers)
     const DBResourceForImportRef item = mPane.bookForm() ? mPane.bookForm()->book() : nullptr;
     if (!item)
         return;
-    timer->search(target, item->toAppBook(), useIdentifiers);
+    timer->search(target, ImportItemBooks::toAppBook(*item), useIdentifiers);
 }
 
 void ImportWebLookups::p_webSearchCompleted(qint64 count)

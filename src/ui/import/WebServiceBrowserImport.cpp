@@ -20,6 +20,7 @@
 #include "ui/shared/AppShell.h"
 #include "ui/shared/DuplicateBooksManaging.h"
 #include "staging/ImportCloudItem.h"
+#include "staging/ImportItemBooks.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -214,7 +215,7 @@ void WebServiceBrowserView::pp_startImport(QList<DBResourceForImportRef> items, 
             if (!whole)
                 continue;
             copy->setFilesList(downloaded);
-            const AppBookRef book = copy->filesList().isEmpty() ? nullptr : copy->toAppBook();
+            const AppBookRef book = copy->filesList().isEmpty() ? nullptr : ImportItemBooks::toAppBook(*copy);
             if (!book) {
                 fail(copy->title(), importText(QStringLiteral("No book could be made from it")));
                 continue;

@@ -3,6 +3,7 @@
 // session database at once, where the popover and the reviews panel open,
 // and what the web searches start and show.
 #include "ImportPaneTestSupport.h"
+#include "staging/ImportItemBooks.h"
 #include "support/ScreenshotSupport.h"
 #include "support/TestSupport.h"
 #include "websearch/RemoteSearchTestSupport.h"
@@ -560,7 +561,7 @@ TEST_F(ImportPaneWeb, MetadataSearchesOneAtATimeWithOrWithoutIdentifiers)
     listItems({dune, item(QStringLiteral("Emma"), QStringLiteral("u-emma"))});
     selectRows({0});
     ASSERT_EQ(pane->bookForm()->book()->identifiers().size(), 1);
-    ASSERT_EQ(pane->bookForm()->book()->toAppBook()->book()->identifiers().size(), 1);
+    ASSERT_EQ(ImportItemBooks::toAppBook(*pane->bookForm()->book())->book()->identifiers().size(), 1);
     const auto command = [&](const char* tag) {
         for (const MenuItemRef& entry : pane->optionsMenu()->children())
             if (entry->tag.toString() == QLatin1String(tag))
