@@ -130,8 +130,8 @@ void LibraryViewerWind::p_setUp()
     pp_buildMembers();
     // The side bar answers its widgets from their first polish on.
     pp_bindSideBar();
-    mCards = new LibraryCards({mContent, mPopoverMac, mLibraryTeque, mListResources, mListOrganizer, mBtnDBInfo,
-                               mZNTSearchLibrary, mSliderSize},
+    mCards = new LibraryCards({mContent, mControls.PopoverMac, mControls.LibraryTeque, mControls.ListResources, mControls.ListOrganizer, mControls.BtnDBInfo,
+                               mControls.ZNTSearchLibrary, mControls.SliderSize},
                               mFloatingViews, this);
     mCards->setHost(mHosts.get());
     mForms = new LibraryForms(this, mFloatingViews);
@@ -150,8 +150,8 @@ void LibraryViewerWind::p_setUp()
     if (ZNTNotificationCenter* c = centre())
         c->add(this);
     pp_bindMenuCommands();
-    mPopoverMac->setAnimates(true);
-    mPopoverMac->setAppearance(ZNTMacWindows::ZNTNSPopover::NSPopoverAppearanceHUD);
+    mControls.PopoverMac->setAnimates(true);
+    mControls.PopoverMac->setAppearance(ZNTMacWindows::ZNTNSPopover::NSPopoverAppearanceHUD);
 }
 
 LibraryViewerWind::LibraryViewerWind(LibraryViewerWind::FrameOnly, QWidget* parent) : QMainWindow(parent)
@@ -251,8 +251,8 @@ LibraryViewerWind::~LibraryViewerWind()
     // The views forget the library's readers before these go.
     pp_forgetBookRows();
     mBookRows.reset();
-    mLibraryTeque->setItemSource(nullptr);
-    mListResources->setLibraryReaders(nullptr);
+    mControls.LibraryTeque->setItemSource(nullptr);
+    mControls.ListResources->setLibraryReaders(nullptr);
     mSideBar->bind(nullptr, nullptr);
     mCoverLoader.reset();
     mReaders.reset();
@@ -299,12 +299,12 @@ void LibraryViewerWind::setBounds(const QRect& bounds)
 
 double LibraryViewerWind::shelfScale() const
 {
-    return mSliderSize->value() / 100.0;
+    return mControls.SliderSize->value() / 100.0;
 }
 
 void LibraryViewerWind::setShelfScale(double scale)
 {
-    mSliderSize->setValue(int(std::lround(scale * 100.0)));
+    mControls.SliderSize->setValue(int(std::lround(scale * 100.0)));
 }
 
 // ---- Opening
@@ -356,13 +356,13 @@ void LibraryViewerWind::pp_initWithDB(const AppDatabaseRef& database)
     if (mRequests)
         mRequests->setLibrary(database);
     mFolder = database->rootFolder();
-    mCurBooksContainer = mLibraryTeque;
+    mCurBooksContainer = mControls.LibraryTeque;
     if (mTask && !mTask->activeDB())
         mTask->setActiveDB(database);
     // The views read covers and rows through connections of their own.
     if (!mReaders || mReaders->libraryFolder() != mFolder) {
-        mLibraryTeque->setItemSource(nullptr);
-        mListResources->setLibraryReaders(nullptr);
+        mControls.LibraryTeque->setItemSource(nullptr);
+        mControls.ListResources->setLibraryReaders(nullptr);
         pp_forgetBookRows();
         mBookRows.reset();
         mCoverLoader.reset();
@@ -370,8 +370,8 @@ void LibraryViewerWind::pp_initWithDB(const AppDatabaseRef& database)
         mAuthorsReadAhead = false;
         mBooksDrawn = false;
         mCoverLoader = std::make_unique<LibraryCoverLoader>(mReaders.get());
-        mLibraryTeque->setItemSource(mCoverLoader.get());
-        mListResources->setLibraryReaders(mReaders.get());
+        mControls.LibraryTeque->setItemSource(mCoverLoader.get());
+        mControls.ListResources->setLibraryReaders(mReaders.get());
     }
     // A list of ids is read with the views' readers and this library.
     pp_forgetBookRows();
@@ -392,7 +392,7 @@ void LibraryViewerWind::pp_initWithDB(const AppDatabaseRef& database)
     const SavedFrame frame = pp_savedFrame(settings);
     // The slider's handler gives the shelf the scale: the shelf is current now.
     // (Called once more for a value the slider already had: then no change is signalled.)
-    mSliderSize->setValue(frame.scale);
+    mControls.SliderSize->setValue(frame.scale);
     SliderSize_ValueChanged();
     if (frame.bounds)
         setBounds(*frame.bounds);
@@ -409,17 +409,17 @@ void LibraryViewerWind::pp_initWithDB(const AppDatabaseRef& database)
     }
     p_guiHandleViewChange(settings ? settings->preferredViewType() : 0);
 
-    const bool listShown = !mListResources->isHidden();
+    const bool listShown = !mControls.ListResources->isHidden();
     if (const MenuItemRef icons = MainMenuBar::shared().find(QStringLiteral("ViewAsIconsItem"))) {
-        icons->checked = !mLibraryTeque->isHidden();
+        icons->checked = !mControls.LibraryTeque->isHidden();
         icons->sync();
     }
     if (const MenuItemRef list = MainMenuBar::shared().find(QStringLiteral("ViewAsListItem"))) {
         list->checked = listShown;
         list->sync();
     }
-    mViewAsControl->setSegmentSelected(listShown ? 1 : 0, true);
-    mZNTSearchLibrary->clearFocus();
+    mControls.ViewAsControl->setSegmentSelected(listShown ? 1 : 0, true);
+    mControls.ZNTSearchLibrary->clearFocus();
     // The field keeps the focus for its text part: the books view takes it, so
     // typing never starts a search by itself.
     if (auto* view = dynamic_cast<QWidget*>(mCurBooksContainer))
@@ -478,7 +478,7 @@ void LibraryViewerWind::changeEvent(QEvent* event)
     QMainWindow::changeEvent(event);
     if (event->type() != QEvent::ActivationChange || mClosed)
         return;
-    mListOrganizer->update();
+    mControls.ListOrganizer->update();
     if (!isActiveWindow())
         return;
     runGuarded(QStringLiteral("library window activation"), [&] {
@@ -531,7 +531,7 @@ void LibraryViewerWind::pp_releaseWorkers()
 
 bool LibraryViewerWind::pp_isBooksList() const
 {
-    return mCurBooksContainer && mCurBooksContainer == static_cast<ZNTViewableItemCollector*>(mListResources);
+    return mCurBooksContainer && mCurBooksContainer == static_cast<ZNTViewableItemCollector*>(mControls.ListResources);
 }
 
 void LibraryViewerWind::pp_saveState()
@@ -543,9 +543,9 @@ void LibraryViewerWind::pp_saveState()
         return;
     settings->setLibraryWindowCoord(bounds());
     // The slider's whole value: a scale read back as x / 100 never creeps.
-    settings->setPreferredBooksViewScale(mSliderSize->value());
+    settings->setPreferredBooksViewScale(mControls.SliderSize->value());
     settings->setLastOrgnizerListType(mSideBar->type());
-    settings->setLastOrganizerListIndex(mListOrganizer->listIndex());
+    settings->setLastOrganizerListIndex(mControls.ListOrganizer->listIndex());
     settings->setPreferredViewType(pp_isBooksList() ? 1 : 0);
     AppDatabaseSettings::writeInBackground(settings, nullptr);
 }
@@ -586,7 +586,7 @@ bool LibraryViewerWind::pp_guiHandleKeyPressedWithModifiers(const QString& key, 
         return true;
     }
     if (key == QLatin1String("3")) {
-        p_guiHandleViewChange(mViewAsControl->segment(0).selected ? 1 : 0);
+        p_guiHandleViewChange(mControls.ViewAsControl->segment(0).selected ? 1 : 0);
         return true;
     }
     return false;
@@ -607,7 +607,7 @@ void LibraryViewerWind::keyPressEvent(QKeyEvent* event)
 
 void LibraryViewerWind::Hosts::filterBegins()
 {
-    w.mZNTSearchLibrary->setText(QString());
+    w.mControls.ZNTSearchLibrary->setText(QString());
     w.mSideBar->deselect();
 }
 

@@ -206,7 +206,7 @@ public:
         ZNTSearchField* ZNTSearchLists = nullptr;
         ZNTMacWindows::ZNTNSPopover* PopoverMac = nullptr;
     };
-    Controls controls() const;
+    const Controls& controls() const { return mControls; }
 
     // The notifications a library window answers (LibraryViewerWindNotifications.cpp):
     // names compared without letter case; each acts only when its sender is
@@ -409,28 +409,8 @@ private:
 
     QWidget* mContent = nullptr;                     // the content area every member is placed in
     QHash<QString, QObject*> mMembers;
-    TopHeaderView* mLibraryToolbarView = nullptr;
-    ZNTSearchField* mZNTSearchLibrary = nullptr;
-    SegmentedControl* mViewAsControl = nullptr;
-    SegmentedControl* mBtnBooksDetail = nullptr;
-    SegmentedControl* mBtnDBInfo = nullptr;
-    QLabel* mLabelDBPerformance = nullptr;
-    SegmentedControl* mBtnBookEditMetadata = nullptr;
-    QSlider* mSliderSize = nullptr;
-    SegmentedControl* mBtnWebServer = nullptr;
-    SegmentedControl* mBtnAdvancedSearch = nullptr;
-    LibraryIconCanvas* mSmallerIcon = nullptr;
-    LibraryIconCanvas* mBiggerIcon = nullptr;
-    ZNTProgressWheel* mProgressWindows = nullptr;
-    ZNTSideBarList* mListOrganizer = nullptr;
-    ZNTShelfView* mLibraryTeque = nullptr;
-    BottomHeaderView* mBottomList = nullptr;
-    ZNTButtonIconView* mZNTButtonToggleSearch = nullptr;
-    ZNTButtonIconView* mZNTButtonOptions = nullptr;
-    ListBooks* mListResources = nullptr;
-    ZNTSearchField* mZNTSearchLists = nullptr;
+    Controls mControls;                              // the members, as designed
     AppDatabaseTask* mTask = nullptr;
-    ZNTMacWindows::ZNTNSPopover* mPopoverMac = nullptr;
 
     // The library's own connections for the views (covers, list rows, count).
     std::unique_ptr<AppLibraryReaders> mReaders;

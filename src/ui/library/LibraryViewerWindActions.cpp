@@ -33,16 +33,16 @@
 
 void LibraryViewerWind::pp_bindBookPieces()
 {
-    mActions = new LibraryBookActions(this, mLibraryTeque, mListResources);
+    mActions = new LibraryBookActions(this, mControls.LibraryTeque, mControls.ListResources);
     mActions->setHost(mHosts.get());
-    mEvents = new LibraryBookEvents(this, mLibraryTeque, mListResources, mFloatingViews);
+    mEvents = new LibraryBookEvents(this, mControls.LibraryTeque, mControls.ListResources, mFloatingViews);
     mEvents->setHost(mHosts.get());
     mOpenings = new LibraryBookOpenings(this);
     mOpenings->setHost(mHosts.get());
     // What is dropped on the shelf or the list is imported (LibraryDropImport).
-    for (QWidget* view : {static_cast<QWidget*>(mLibraryTeque), static_cast<QWidget*>(mListResources)})
+    for (QWidget* view : {static_cast<QWidget*>(mControls.LibraryTeque), static_cast<QWidget*>(mControls.ListResources)})
         mDropImport->acceptDropsOn(view);
-    if (QWidget* rows = mListResources->viewport())
+    if (QWidget* rows = mControls.ListResources->viewport())
         mDropImport->acceptDropsOn(rows);
 }
 
@@ -79,15 +79,15 @@ void LibraryViewerWind::Hosts::writeEnded()
 
 void LibraryViewerWind::Hosts::selectionChanged(ZNTViewableItemCollector* view)
 {
-    if (w.mPopoverMac && w.mPopoverMac->isShown()) {
-        w.mPopoverMac->Close();
-        w.mPopoverMac->setContentViewController(std::nullopt);
-        if (w.mCurBooksContainer == w.mLibraryTeque)
-            w.mLibraryTeque->repaint();
+    if (w.mControls.PopoverMac && w.mControls.PopoverMac->isShown()) {
+        w.mControls.PopoverMac->Close();
+        w.mControls.PopoverMac->setContentViewController(std::nullopt);
+        if (w.mCurBooksContainer == w.mControls.LibraryTeque)
+            w.mControls.LibraryTeque->repaint();
     }
     if (w.mLibraryDB)
         w.p_guiHandleReportDisplay(false);
-    w.mBtnBookEditMetadata->setEnabled(view && view->selectedCount() > 0);
+    w.mControls.BtnBookEditMetadata->setEnabled(view && view->selectedCount() > 0);
     if (w.mmBookDetails && view)
         w.mCards->showInDrawer(w.mmBookDetails, std::dynamic_pointer_cast<AppBook>(view->activeItem()));
     if (!w.mLibraryDB)

@@ -124,11 +124,11 @@ void LibraryViewerWind::pp_buildMembers()
 
     const QList<Member> members = {
         {"LibraryToolbarView", "", {200, 0, 1006, 46}, LTR, true, true,
-         [this](QWidget* p) { return mLibraryToolbarView = new TopHeaderView(p); },
+         [this](QWidget* p) { return mControls.LibraryToolbarView = new TopHeaderView(p); },
          [](QObject* m) { static_cast<QWidget*>(m)->setFocusPolicy(Qt::NoFocus); },
          none},                                      // its Resized has no effect
         {"ZNTSearchLibrary", "LibraryToolbarView", {956, 12, 241, 22}, TR, true, true,
-         [this](QWidget* p) { return mZNTSearchLibrary = new ZNTSearchField(p); },
+         [this](QWidget* p) { return mControls.ZNTSearchLibrary = new ZNTSearchField(p); },
          [](QObject* m) {
              auto* field = static_cast<ZNTSearchField*>(m);
              field->live = false;
@@ -136,26 +136,26 @@ void LibraryViewerWind::pp_buildMembers()
              field->setTextColor(Qt::black);
          },
          [this, guarded](QObject*) {
-             mZNTSearchLibrary->searchHandler = guarded("library search", [this] { ZNTSearchLibrary_Search(); });
-             mZNTSearchLibrary->resetHandler = guarded("library search reset", [this] { ZNTSearchLibrary_Reset(); });
-             mZNTSearchLibrary->keyDownWithModifiersHandler = [this](const QString& key) {
+             mControls.ZNTSearchLibrary->searchHandler = guarded("library search", [this] { ZNTSearchLibrary_Search(); });
+             mControls.ZNTSearchLibrary->resetHandler = guarded("library search reset", [this] { ZNTSearchLibrary_Reset(); });
+             mControls.ZNTSearchLibrary->keyDownWithModifiersHandler = [this](const QString& key) {
                  return ZNTSearchLibrary_KeyDownWithModifiers(key);
              };
-             mZNTSearchLibrary->textPart()->installEventFilter(this);
+             mControls.ZNTSearchLibrary->textPart()->installEventFilter(this);
          }},
         {"ViewAsControl", "LibraryToolbarView", {318, 12, 48, 22}, LT, true, true,
-         [this](QWidget* p) { return mViewAsControl = new SegmentedControl(p); },
+         [this](QWidget* p) { return mControls.ViewAsControl = new SegmentedControl(p); },
          [](QObject* m) { makeSegments(m, {SegmentedControl::selectSingle, {{"icn", 24}, {"lst", 24}}}); },
          [this, guarded](QObject*) {
-             mViewAsControl->openHandler = guarded("view switch", [this] { ViewAsControl_Open(); });
-             mViewAsControl->actionHandler = [this](qint64 i) { runGuarded(QStringLiteral("view switch"), [&] { ViewAsControl_Action(i); }); };
+             mControls.ViewAsControl->openHandler = guarded("view switch", [this] { ViewAsControl_Open(); });
+             mControls.ViewAsControl->actionHandler = [this](qint64 i) { runGuarded(QStringLiteral("view switch"), [&] { ViewAsControl_Action(i); }); };
          }},
-        pictureButton("BtnBooksDetail", {220, 12, 37, 22}, true, &mBtnBooksDetail, SegmentedControl::selectMultiple,
+        pictureButton("BtnBooksDetail", {220, 12, 37, 22}, true, &mControls.BtnBooksDetail, SegmentedControl::selectMultiple,
                       "drawer", "bookinfo", "Show Book Form", &LibraryViewerWind::BtnBooksDetail_Action),
-        pictureButton("BtnDBInfo", {378, 12, 37, 22}, true, &mBtnDBInfo, SegmentedControl::selectNone, "overview",
+        pictureButton("BtnDBInfo", {378, 12, 37, 22}, true, &mControls.BtnDBInfo, SegmentedControl::selectNone, "overview",
                       "info", "Library Overview", &LibraryViewerWind::BtnDBInfo_Action),
         {"LabelDBPerformance", "LibraryToolbarView", {566, 15, 195, 16}, LT, false, true,
-         [this](QWidget* p) { return mLabelDBPerformance = new QLabel(p); },
+         [this](QWidget* p) { return mControls.LabelDBPerformance = new QLabel(p); },
          [](QObject* m) {
              auto* label = static_cast<QLabel*>(m);
              label->setText(QStringLiteral("Untitled"));
@@ -166,11 +166,11 @@ void LibraryViewerWind::pp_buildMembers()
              label->setAttribute(Qt::WA_TranslucentBackground);
          },
          none},                                      // opened below: it only hides itself
-        pictureButton("BtnBookEditMetadata", {269, 12, 37, 22}, false, &mBtnBookEditMetadata,
+        pictureButton("BtnBookEditMetadata", {269, 12, 37, 22}, false, &mControls.BtnBookEditMetadata,
                       SegmentedControl::selectNone, "edit metadata", "edit", "Edit Metadata for Selection",
                       &LibraryViewerWind::BtnBookEditMetadata_Action),
         {"SliderSize", "LibraryToolbarView", {794, 15, 118, 23}, TR, true, true,
-         [this](QWidget* p) { return mSliderSize = new QSlider(Qt::Horizontal, p); },
+         [this](QWidget* p) { return mControls.SliderSize = new QSlider(Qt::Horizontal, p); },
          [](QObject* m) {
              auto* slider = static_cast<QSlider*>(m);
              slider->setMinimum(40);
@@ -183,38 +183,38 @@ void LibraryViewerWind::pp_buildMembers()
              slider->setFocusPolicy(Qt::NoFocus);
          },
          [this](QObject*) {
-             connect(mSliderSize, &QSlider::valueChanged, this,
+             connect(mControls.SliderSize, &QSlider::valueChanged, this,
                      [this] { runGuarded(QStringLiteral("cover size"), [&] { SliderSize_ValueChanged(); }); });
          }},
-        button("BtnWebServer", {427, 12, 37, 22}, true, &mBtnWebServer, SegmentedControl::selectNone, "on",
+        button("BtnWebServer", {427, 12, 37, 22}, true, &mControls.BtnWebServer, SegmentedControl::selectNone, "on",
                "web server", [this] { BtnWebServer_Open(); }, &LibraryViewerWind::BtnWebServer_Action),
-        pictureButton("BtnAdvancedSearch", {476, 12, 37, 22}, true, &mBtnAdvancedSearch, SegmentedControl::selectNone,
+        pictureButton("BtnAdvancedSearch", {476, 12, 37, 22}, true, &mControls.BtnAdvancedSearch, SegmentedControl::selectNone,
                       "advanced search", "findadvanced", "Advanced Search",
                       [this](qint64) { mForms->showAdvancedSearch(); }),
         {"SmallerIcon", "LibraryToolbarView", {771, 15, 16, 16}, TR, true, true,
-         [this](QWidget* p) { return mSmallerIcon = new LibraryIconCanvas(p); },
+         [this](QWidget* p) { return mControls.SmallerIcon = new LibraryIconCanvas(p); },
          none,
          [this](QObject*) {
-             mSmallerIcon->openHandler = [this] { mSmallerIcon->setBackdrop(p_imageResource(QStringLiteral("coversmall"))); };
-             mSmallerIcon->mouseDownHandler = [](int, int) { return true; };
-             mSmallerIcon->mouseUpHandler = [this](int x, int y) {
-                 runGuarded(QStringLiteral("smaller covers"), [&] { pp_endIconMouseUp(mSmallerIcon, x, y, false); });
+             mControls.SmallerIcon->openHandler = [this] { mControls.SmallerIcon->setBackdrop(p_imageResource(QStringLiteral("coversmall"))); };
+             mControls.SmallerIcon->mouseDownHandler = [](int, int) { return true; };
+             mControls.SmallerIcon->mouseUpHandler = [this](int x, int y) {
+                 runGuarded(QStringLiteral("smaller covers"), [&] { pp_endIconMouseUp(mControls.SmallerIcon, x, y, false); });
              };
          }},
         {"BiggerIcon", "LibraryToolbarView", {920, 13, 20, 20}, TR, true, true,
-         [this](QWidget* p) { return mBiggerIcon = new LibraryIconCanvas(p); },
+         [this](QWidget* p) { return mControls.BiggerIcon = new LibraryIconCanvas(p); },
          none,
          [this](QObject*) {
-             mBiggerIcon->openHandler = [this] { mBiggerIcon->setBackdrop(p_imageResource(QStringLiteral("coverbig"))); };
-             mBiggerIcon->mouseDownHandler = [](int, int) { return true; };
-             mBiggerIcon->mouseUpHandler = [this](int x, int y) {
-                 runGuarded(QStringLiteral("bigger covers"), [&] { pp_endIconMouseUp(mBiggerIcon, x, y, true); });
+             mControls.BiggerIcon->openHandler = [this] { mControls.BiggerIcon->setBackdrop(p_imageResource(QStringLiteral("coverbig"))); };
+             mControls.BiggerIcon->mouseDownHandler = [](int, int) { return true; };
+             mControls.BiggerIcon->mouseUpHandler = [this](int x, int y) {
+                 runGuarded(QStringLiteral("bigger covers"), [&] { pp_endIconMouseUp(mControls.BiggerIcon, x, y, true); });
              };
          }},
         {"ProgressWindows", "LibraryToolbarView", {525, 14, 20, 20}, LT, false, true,
-         [this](QWidget* p) { return mProgressWindows = new ZNTProgressWheel(p); }, none, none},
+         [this](QWidget* p) { return mControls.ProgressWindows = new ZNTProgressWheel(p); }, none, none},
         {"ListOrganizer", "", {0, 0, 200, 715}, LTB, true, true,
-         [this](QWidget* p) { return mListOrganizer = new ZNTSideBarList(p); },
+         [this](QWidget* p) { return mControls.ListOrganizer = new ZNTSideBarList(p); },
          [](QObject* m) {
              auto* list = static_cast<ZNTSideBarList*>(m);
              list->setFrameShape(QFrame::StyledPanel);
@@ -227,10 +227,10 @@ void LibraryViewerWind::pp_buildMembers()
          },
          [this, guarded](QObject*) {
              // Its rows, selection and pictures are the side bar's (pp_bindSideBar).
-             mListOrganizer->resizedHandler = guarded("side bar width", [this] { ListOrganizer_Resized(); });
+             mControls.ListOrganizer->resizedHandler = guarded("side bar width", [this] { ListOrganizer_Resized(); });
          }},
         {"LibraryTeque", "", {200, 45, 1006, 697}, LTRB, true, true,
-         [this](QWidget* p) { return mLibraryTeque = new ZNTShelfView(p); },
+         [this](QWidget* p) { return mControls.LibraryTeque = new ZNTShelfView(p); },
          [](QObject* m) {
              auto* shelf = static_cast<ZNTShelfView*>(m);
              shelf->setFocusPolicy(Qt::StrongFocus);
@@ -245,13 +245,13 @@ void LibraryViewerWind::pp_buildMembers()
          },
          none},                                      // LibraryBookEvents binds the shelf
         {"BottomList", "", {0, 714, 200, 28}, LB, true, true,
-         [this](QWidget* p) { return mBottomList = new BottomHeaderView(p); },
+         [this](QWidget* p) { return mControls.BottomList = new BottomHeaderView(p); },
          [](QObject* m) { static_cast<QWidget*>(m)->setFocusPolicy(Qt::NoFocus); },
          [this](QObject*) {
-             mBottomList->paintHandler = [this](QPainter& painter, const QRegion&) { BottomList_Paint(painter); };
+             mControls.BottomList->paintHandler = [this](QPainter& painter, const QRegion&) { BottomList_Paint(painter); };
          }},
         {"ZNTButtonToggleSearch", "BottomList", {174, 718, 18, 18}, RB, true, true,
-         [this](QWidget* p) { return mZNTButtonToggleSearch = new ZNTButtonIconView(p); },
+         [this](QWidget* p) { return mControls.ZNTButtonToggleSearch = new ZNTButtonIconView(p); },
          [](QObject* m) {
              auto* button = static_cast<ZNTButtonIconView*>(m);
              button->setStyle(ZNTButtonIconView::kStylePush);
@@ -259,7 +259,7 @@ void LibraryViewerWind::pp_buildMembers()
          },
          none},                                      // the side bar's
         {"ZNTButtonOptions", "BottomList", {9, 718, 26, 18}, LB, true, true,
-         [this](QWidget* p) { return mZNTButtonOptions = new ZNTButtonIconView(p); },
+         [this](QWidget* p) { return mControls.ZNTButtonOptions = new ZNTButtonIconView(p); },
          [](QObject* m) {
              auto* button = static_cast<ZNTButtonIconView*>(m);
              button->setStyle(ZNTButtonIconView::kStylePush);
@@ -267,7 +267,7 @@ void LibraryViewerWind::pp_buildMembers()
          },
          none},                                      // the side bar's
         {"ListResources", "", {245, 764, 275, 116}, LTRB, false, true,
-         [this](QWidget* p) { return mListResources = new ListBooks(p); },
+         [this](QWidget* p) { return mControls.ListResources = new ListBooks(p); },
          [](QObject* m) {
              auto* list = static_cast<ListBooks*>(m);
              list->setSelectionType(ZNTCoreList::SelectionType::multiple);
@@ -278,7 +278,7 @@ void LibraryViewerWind::pp_buildMembers()
          },
          none},                                      // LibraryBookEvents binds the list
         {"ZNTSearchLists", "", {48, 772, 140, 20}, LRB, false, true,
-         [this](QWidget* p) { return mZNTSearchLists = new ZNTSearchField(p); },
+         [this](QWidget* p) { return mControls.ZNTSearchLists = new ZNTSearchField(p); },
          [](QObject* m) {
              auto* field = static_cast<ZNTSearchField*>(m);
              field->live = false;
@@ -287,10 +287,10 @@ void LibraryViewerWind::pp_buildMembers()
          },
          [this](QObject*) {
              // Its search and reset are the side bar's.
-             mZNTSearchLists->keyDownWithModifiersHandler = [this](const QString& key) {
+             mControls.ZNTSearchLists->keyDownWithModifiersHandler = [this](const QString& key) {
                  return pp_guiHandleKeyPressedWithModifiers(key, QGuiApplication::keyboardModifiers());
              };
-             mZNTSearchLists->textPart()->installEventFilter(this);
+             mControls.ZNTSearchLists->textPart()->installEventFilter(this);
          }},
         {"DBTaskThread", nullptr, {}, {}, false, true,
          [this](QWidget*) {
@@ -300,7 +300,7 @@ void LibraryViewerWind::pp_buildMembers()
          none,
          [this](QObject*) { pp_bindListRequests(); }},
         {"PopoverMac", nullptr, {}, {}, false, true,
-         [this](QWidget*) { return mPopoverMac = new ZNTMacWindows::ZNTNSPopover(this); },
+         [this](QWidget*) { return mControls.PopoverMac = new ZNTMacWindows::ZNTNSPopover(this); },
          [](QObject* m) {
              auto* popover = static_cast<ZNTMacWindows::ZNTNSPopover*>(m);
              popover->setAnimates(false);
@@ -308,7 +308,7 @@ void LibraryViewerWind::pp_buildMembers()
              popover->setBehavior(ZNTMacWindows::ZNTNSPopover::NSPopoverBehaviorApplicationDefined);
          },
          [this](QObject*) {
-             mPopoverMac->popoverWillCloseHandler = [this](ZNTMacWindows::ZNTNSPopover&) {
+             mControls.PopoverMac->popoverWillCloseHandler = [this](ZNTMacWindows::ZNTNSPopover&) {
                  runGuarded(QStringLiteral("popover"), [&] { mCards->popoverWillClose(); });
              };
          }},
@@ -341,7 +341,7 @@ void LibraryViewerWind::pp_buildMembers()
         m.attach(member);
     }
     // The label's open: it hides itself, and nothing shows it again.
-    mLabelDBPerformance->hide();
+    mControls.LabelDBPerformance->hide();
 }
 
 void LibraryViewerWind::pp_makeTask()
@@ -361,17 +361,9 @@ QObject* LibraryViewerWind::member(const QString& name) const
     return mMembers.value(name);
 }
 
-LibraryViewerWind::Controls LibraryViewerWind::controls() const
-{
-    return {mLibraryToolbarView, mZNTSearchLibrary, mViewAsControl, mBtnBooksDetail, mBtnDBInfo,
-            mLabelDBPerformance, mBtnBookEditMetadata, mSliderSize, mBtnWebServer, mBtnAdvancedSearch,
-            mSmallerIcon, mBiggerIcon, mProgressWindows, mListOrganizer, mLibraryTeque, mBottomList,
-            mZNTButtonToggleSearch, mZNTButtonOptions, mListResources, mZNTSearchLists, mPopoverMac};
-}
-
 void LibraryViewerWind::BottomList_Paint(QPainter& painter)
 {
     // The splitter line where the side-bar column meets the shelf.
-    ZNTGUIUtilities::GraphicsContext g{painter, mBottomList->size()};
+    ZNTGUIUtilities::GraphicsContext g{painter, mControls.BottomList->size()};
     ZNTGUIUtilities::drawSplitterLine(g, std::nullopt, ZNTGUIUtilities::orientationMode::vertical);
 }

@@ -57,8 +57,8 @@ void LibraryViewerWind::Hosts::selectAll()
         return;
     view->selectAll();
     // The list reports its new selection; the shelf selects silently.
-    if (view == w.mLibraryTeque)
-        selectionChanged(w.mLibraryTeque);
+    if (view == w.mControls.LibraryTeque)
+        selectionChanged(w.mControls.LibraryTeque);
 }
 
 void LibraryViewerWind::Hosts::toggleWebServer()
@@ -87,11 +87,11 @@ void LibraryViewerWind::enableMenuItems()
     LibraryMenuState::Facts facts;
     ZNTViewableItemCollector* view = mCurBooksContainer;
     facts.books = view;
-    facts.shelfInFront = view && view == mLibraryTeque;
-    facts.listInFront = view && view == mListResources;
+    facts.shelfInFront = view && view == mControls.LibraryTeque;
+    facts.listInFront = view && view == mControls.ListResources;
     // The first selected book: on the shelf the first one chosen.
-    if (facts.shelfInFront && !mLibraryTeque->itemsIndexesSelected().isEmpty())
-        facts.firstSelected = mLibraryTeque->itemAtIndex(mLibraryTeque->itemsIndexesSelected().first());
+    if (facts.shelfInFront && !mControls.LibraryTeque->itemsIndexesSelected().isEmpty())
+        facts.firstSelected = mControls.LibraryTeque->itemAtIndex(mControls.LibraryTeque->itemsIndexesSelected().first());
     else if (view)
         facts.firstSelected = view->activeItem();
     facts.hasLibrary = mLibraryDB != nullptr;

@@ -34,8 +34,8 @@
 
 void LibraryViewerWind::pp_bindSideBar()
 {
-    mSideBar = new LibrarySideBar({mListOrganizer, mZNTSearchLists, mZNTButtonToggleSearch, mZNTButtonOptions,
-                                   mBottomList},
+    mSideBar = new LibrarySideBar({mControls.ListOrganizer, mControls.ZNTSearchLists, mControls.ZNTButtonToggleSearch, mControls.ZNTButtonOptions,
+                                   mControls.BottomList},
                                   mRequests.get(), *mHosts, this);
 }
 
@@ -45,7 +45,7 @@ bool LibraryViewerWind::Hosts::clearBooks(bool rowSelected)
         return false;
     w.mCurBooksContainer->removeAll();
     if (rowSelected)
-        w.mZNTSearchLibrary->setText(QString());
+        w.mControls.ZNTSearchLibrary->setText(QString());
     return true;
 }
 
@@ -97,18 +97,18 @@ void LibraryViewerWind::Hosts::showImportedBooks(const QList<qint64>& ids)
 
 void LibraryViewerWind::ListOrganizer_Resized()
 {
-    const int w = mListOrganizer->width();
-    mBottomList->resize(w, mBottomList->height());
-    if (!mZNTSearchLists->isHidden())
-        mZNTSearchLists->resize(w - 4, mZNTSearchLists->height());
+    const int w = mControls.ListOrganizer->width();
+    mControls.BottomList->resize(w, mControls.BottomList->height());
+    if (!mControls.ZNTSearchLists->isHidden())
+        mControls.ZNTSearchLists->resize(w - 4, mControls.ZNTSearchLists->height());
     const int contentWidth = mContent->width();
-    mLibraryToolbarView->setGeometry(w, mLibraryToolbarView->y(), contentWidth - w, mLibraryToolbarView->height());
+    mControls.LibraryToolbarView->setGeometry(w, mControls.LibraryToolbarView->y(), contentWidth - w, mControls.LibraryToolbarView->height());
     const int right = mmBookDetails ? mmBookDetails->x() : contentWidth;
     QWidget* books = nullptr;
-    if (!mLibraryTeque->isHidden())
-        books = mLibraryTeque;
-    else if (!mListResources->isHidden())
-        books = mListResources;
+    if (!mControls.LibraryTeque->isHidden())
+        books = mControls.LibraryTeque;
+    else if (!mControls.ListResources->isHidden())
+        books = mControls.ListResources;
     if (books)
         books->setGeometry(w, books->y(), right - w, books->height());
 }
@@ -169,8 +169,8 @@ void LibraryViewerWind::pp_showListBooks(const AppDatabaseTask::Outcome& outcome
             items.append(book);
         // The list learns which rows it reads from the library from the
         // worker that made them.
-        if (mCurBooksContainer == static_cast<ZNTViewableItemCollector*>(mListResources))
-            mListResources->addItem(items, outcome.libraryIDs);
+        if (mCurBooksContainer == static_cast<ZNTViewableItemCollector*>(mControls.ListResources))
+            mControls.ListResources->addItem(items, outcome.libraryIDs);
         else
             mCurBooksContainer->addItem(items);
         mCurBooksContainer->firstItem();
@@ -184,7 +184,7 @@ void LibraryViewerWind::pp_showListBooks(const AppDatabaseTask::Outcome& outcome
         StartupProbe::booksShown(this);
         pp_booksDrawn();
     }
-    p_guiHandleReportDisplay(mListOrganizer->listIndex() == -1 && !mZNTSearchLibrary->text().isEmpty());
+    p_guiHandleReportDisplay(mControls.ListOrganizer->listIndex() == -1 && !mControls.ZNTSearchLibrary->text().isEmpty());
 }
 
 // ---- A long list's rows, held as ids
@@ -228,8 +228,8 @@ void LibraryViewerWind::pp_forgetBookRows()
 {
     if (!mBookRows)
         return;
-    for (ZNTViewableItemCollector* view : {static_cast<ZNTViewableItemCollector*>(mLibraryTeque),
-                                           static_cast<ZNTViewableItemCollector*>(mListResources)})
+    for (ZNTViewableItemCollector* view : {static_cast<ZNTViewableItemCollector*>(mControls.LibraryTeque),
+                                           static_cast<ZNTViewableItemCollector*>(mControls.ListResources)})
         if (view && view->rows() == mBookRows.get())
             view->removeAll();
 }

@@ -55,9 +55,9 @@ void LibraryViewerWind::pp_clearFocus()
 
 void LibraryViewerWind::ZNTSearchLibrary_Search()
 {
-    const QString text = mZNTSearchLibrary->text();
+    const QString text = mControls.ZNTSearchLibrary->text();
     if (text.isEmpty()) {
-        mListOrganizer->setListIndex(0);
+        mControls.ListOrganizer->setListIndex(0);
     } else {
         mSideBar->deselect();
         // Alt now, not at the key event: it adds the books' descriptions.
@@ -68,8 +68,8 @@ void LibraryViewerWind::ZNTSearchLibrary_Search()
 
 void LibraryViewerWind::ZNTSearchLibrary_Reset()
 {
-    if (mListOrganizer->listIndex() != 0)
-        mListOrganizer->setListIndex(0);
+    if (mControls.ListOrganizer->listIndex() != 0)
+        mControls.ListOrganizer->setListIndex(0);
     pp_clearFocus();
 }
 
@@ -83,7 +83,7 @@ bool LibraryViewerWind::eventFilter(QObject* watched, QEvent* event)
     // The search fields' text parts: the Ctrl+Shift digits are the window's
     // shortcuts, whatever symbol the layout types for them.
     if (event->type() == QEvent::KeyPress
-        && (watched == mZNTSearchLibrary->textPart() || watched == mZNTSearchLists->textPart())) {
+        && (watched == mControls.ZNTSearchLibrary->textPart() || watched == mControls.ZNTSearchLists->textPart())) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const QString digit = digitKeyOf(key);
         bool handled = false;
@@ -100,14 +100,14 @@ bool LibraryViewerWind::eventFilter(QObject* watched, QEvent* event)
 
 void LibraryViewerWind::ViewAsControl_Open()
 {
-    mViewAsControl->setSegmentTitle(0, QString());
-    mViewAsControl->setSegmentTitle(1, QString());
-    mViewAsControl->setSegmentIcon(0, p_imageResource(QStringLiteral("menuIconView")));
-    mViewAsControl->setSegmentSelected(0, true);
-    mViewAsControl->setSegmentIcon(1, p_imageResource(QStringLiteral("menuListView")));
+    mControls.ViewAsControl->setSegmentTitle(0, QString());
+    mControls.ViewAsControl->setSegmentTitle(1, QString());
+    mControls.ViewAsControl->setSegmentIcon(0, p_imageResource(QStringLiteral("menuIconView")));
+    mControls.ViewAsControl->setSegmentSelected(0, true);
+    mControls.ViewAsControl->setSegmentIcon(1, p_imageResource(QStringLiteral("menuListView")));
     const QString help = localizedText("Show items as icons or in a list");
-    mViewAsControl->setSegmentHelpTag(0, help);
-    mViewAsControl->setSegmentHelpTag(1, help);
+    mControls.ViewAsControl->setSegmentHelpTag(0, help);
+    mControls.ViewAsControl->setSegmentHelpTag(1, help);
 }
 
 void LibraryViewerWind::ViewAsControl_Action(qint64 index)
@@ -139,12 +139,12 @@ void LibraryViewerWind::BtnDBInfo_Action(qint64)
     mFloatingViews.cleanup();
     if (!mLibraryDB)
         return;
-    if (mPopoverMac->isShown()) {
-        mPopoverMac->Close();
+    if (mControls.PopoverMac->isShown()) {
+        mControls.PopoverMac->Close();
         return;
     }
     // The button's bounds in the content area: 8 left of its centre, 2 below it.
-    const QRect box = ZNTGUIUtilities::controlBounds(mBtnDBInfo).value_or(QRect()).translated(mLibraryToolbarView->pos());
+    const QRect box = ZNTGUIUtilities::controlBounds(mControls.BtnDBInfo).value_or(QRect()).translated(mControls.LibraryToolbarView->pos());
     const QPoint anchor(box.left() + box.width() / 2 - 8, box.top() + box.height() + 2);
     mCards->showCard(objectVariant(mLibraryDB), anchor);
 }
@@ -156,8 +156,8 @@ void LibraryViewerWind::BtnBookEditMetadata_Action(qint64)
 
 void LibraryViewerWind::SliderSize_ValueChanged()
 {
-    if (mCurBooksContainer && mCurBooksContainer == static_cast<ZNTViewableItemCollector*>(mLibraryTeque))
-        mLibraryTeque->setScale(mSliderSize->value() / 100.0);
+    if (mCurBooksContainer && mCurBooksContainer == static_cast<ZNTViewableItemCollector*>(mControls.LibraryTeque))
+        mControls.LibraryTeque->setScale(mControls.SliderSize->value() / 100.0);
 }
 
 void LibraryViewerWind::pp_endIconMouseUp(LibraryIconCanvas* canvas, int x, int y, bool toMaximum)
@@ -166,18 +166,18 @@ void LibraryViewerWind::pp_endIconMouseUp(LibraryIconCanvas* canvas, int x, int 
     const std::optional<QRect> bounds = ZNTGUIUtilities::controlBounds(canvas);
     if (!bounds || !bounds->contains(QPoint(x + bounds->left(), y + bounds->top())))
         return;
-    mSliderSize->setValue(toMaximum ? mSliderSize->maximum() : mSliderSize->minimum());
+    mControls.SliderSize->setValue(toMaximum ? mControls.SliderSize->maximum() : mControls.SliderSize->minimum());
 }
 
 // ---- Web sharing
 
 void LibraryViewerWind::BtnWebServer_Open()
 {
-    mBtnWebServer->setSegmentTitle(0, QString());
-    mBtnWebServer->setSegmentIcon(0, ZNTCoreLib::zntPictureScaled(p_imageResource(QStringLiteral("socket")), 16, 16));
-    mBtnWebServer->setSegmentHelpTag(0, localizedText("Turn Web Server On"));
+    mControls.BtnWebServer->setSegmentTitle(0, QString());
+    mControls.BtnWebServer->setSegmentIcon(0, ZNTCoreLib::zntPictureScaled(p_imageResource(QStringLiteral("socket")), 16, 16));
+    mControls.BtnWebServer->setSegmentHelpTag(0, localizedText("Turn Web Server On"));
     AppShell* shell = AppShell::instance();
-    mBtnWebServer->setEnabled(!shell || !shell->WebServerActive());
+    mControls.BtnWebServer->setEnabled(!shell || !shell->WebServerActive());
 }
 
 void LibraryViewerWind::BtnWebServer_Action(qint64)
@@ -204,18 +204,18 @@ void LibraryViewerWind::p_handleNotificationWebServerStatus(const QVariant& data
         return;
     if (session->activeDB() != mLibraryDB) {
         // Another library's server: the button waits until it stops.
-        mBtnWebServer->setEnabled(!session->isRunning());
+        mControls.BtnWebServer->setEnabled(!session->isRunning());
         return;
     }
-    mBtnWebServer->setEnabled(true);
+    mControls.BtnWebServer->setEnabled(true);
     if (session->isRunning()) {
-        mBtnWebServer->setSegmentIcon(0, ZNTCoreLib::zntPictureScaled(p_imageResource(QStringLiteral("network")), 16, 16));
-        mBtnWebServer->setSegmentHelpTag(
+        mControls.BtnWebServer->setSegmentIcon(0, ZNTCoreLib::zntPictureScaled(p_imageResource(QStringLiteral("network")), 16, 16));
+        mControls.BtnWebServer->setSegmentHelpTag(
             0, ZNTApplicationLib::ZNTBundledApp::replacePlaceholders(localizedText("Turn Web Server (^0) Off"),
                                                                      {session->IPAddress()}));
     } else {
-        mBtnWebServer->setSegmentIcon(0, ZNTCoreLib::zntPictureScaled(p_imageResource(QStringLiteral("socket")), 16, 16));
-        mBtnWebServer->setSegmentHelpTag(0, localizedText("Turn Web Server On"));
+        mControls.BtnWebServer->setSegmentIcon(0, ZNTCoreLib::zntPictureScaled(p_imageResource(QStringLiteral("socket")), 16, 16));
+        mControls.BtnWebServer->setSegmentHelpTag(0, localizedText("Turn Web Server On"));
     }
 }
 
@@ -229,20 +229,20 @@ void LibraryViewerWind::p_guiHandleViewChange(qint64 type)
     const bool toList = type == 1;
     if (toList == pp_isBooksList())
         return;
-    QWidget* going = toList ? static_cast<QWidget*>(mLibraryTeque) : static_cast<QWidget*>(mListResources);
-    QWidget* coming = toList ? static_cast<QWidget*>(mListResources) : static_cast<QWidget*>(mLibraryTeque);
-    mViewAsControl->setSegmentSelected(toList ? 1 : 0, true);
+    QWidget* going = toList ? static_cast<QWidget*>(mControls.LibraryTeque) : static_cast<QWidget*>(mControls.ListResources);
+    QWidget* coming = toList ? static_cast<QWidget*>(mControls.ListResources) : static_cast<QWidget*>(mControls.LibraryTeque);
+    mControls.ViewAsControl->setSegmentSelected(toList ? 1 : 0, true);
     going->hide();
     coming->setGeometry(going->geometry());
-    mCurBooksContainer = toList ? static_cast<ZNTViewableItemCollector*>(mListResources)
-                                : static_cast<ZNTViewableItemCollector*>(mLibraryTeque);
+    mCurBooksContainer = toList ? static_cast<ZNTViewableItemCollector*>(mControls.ListResources)
+                                : static_cast<ZNTViewableItemCollector*>(mControls.LibraryTeque);
     pp_menusFollow();
     coming->show();
     mFloatingViews.cleanup();
     const bool shelf = !toList;
-    mSliderSize->setVisible(shelf);
-    mSmallerIcon->setVisible(shelf);
-    mBiggerIcon->setVisible(shelf);
+    mControls.SliderSize->setVisible(shelf);
+    mControls.SmallerIcon->setVisible(shelf);
+    mControls.BiggerIcon->setVisible(shelf);
     if (mFloatingViews.active(startPlacard))
         mCards->placardFollows(mTotalBooksCount);    // the placard follows to the view in front
     mSideBar->showRowBooks();
@@ -281,8 +281,8 @@ void LibraryViewerWind::pp_BookDrawerToggle()
         item->text = text;
         item->sync();
     }
-    mBtnBooksDetail->setSegmentHelpTag(0, text);
-    mBtnBooksDetail->setSegmentSelected(0, bool(mmBookDetails));
+    mControls.BtnBooksDetail->setSegmentHelpTag(0, text);
+    mControls.BtnBooksDetail->setSegmentSelected(0, bool(mmBookDetails));
 }
 
 // ---- Organise-by type and status line
@@ -296,13 +296,13 @@ void LibraryViewerWind::p_guiHandleReportDisplay(bool searchShown)
     QString subject;
     // Search results stay named by their search while they are shown (a
     // selection changed among them names them too).
-    const bool searchInFront = searchShown || (mListOrganizer->listIndex() < 0 && !mZNTSearchLibrary->text().isEmpty());
+    const bool searchInFront = searchShown || (mControls.ListOrganizer->listIndex() < 0 && !mControls.ZNTSearchLibrary->text().isEmpty());
     if (!currentFilterBooks().isEmpty())
         subject = currentFilterBooks();
     else if (searchInFront)
-        subject = mZNTSearchLibrary->text();
-    else if (mListOrganizer->listIndex() >= 0)
-        subject = mListOrganizer->rowText(mListOrganizer->listIndex());
+        subject = mControls.ZNTSearchLibrary->text();
+    else if (mControls.ListOrganizer->listIndex() >= 0)
+        subject = mControls.ListOrganizer->rowText(mControls.ListOrganizer->listIndex());
     const qint64 shown = mCurBooksContainer ? mCurBooksContainer->count() : 0;
     const qint64 selected = mCurBooksContainer ? mCurBooksContainer->selectedCount() : 0;
     // One pass: a subject that holds "^1" or "^2" stays as it is.
