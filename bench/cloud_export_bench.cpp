@@ -9,6 +9,7 @@
 // at least 0.7x curl's rate; the timer's longest gap at most 50 ms.
 #include "BenchSupport.h"
 
+#include "model/book/AppBookKinds.h"
 #include "core/Overloaded.h"
 #include "model/book/AppBookReaders.h"
 #include "services/conversion/AppBookExportThread.h"
@@ -60,7 +61,7 @@ int main(int argc, char** argv)
         file.write(block);
         file.close();
         files.append(path);
-        books.append(AppBook::bookForFile(FolderItem(path), true));
+        books.append(AppBookKinds::bookForFile(FolderItem(path), true));
     }
 
     StandInServer tokens;

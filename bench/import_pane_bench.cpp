@@ -43,6 +43,7 @@
 //                    folder)
 // The duplicates manager, when the import sets books aside, answers Cancel.
 #include "BenchProse.h"
+#include "model/book/AppBookKinds.h"
 #include "GeneratedEpubs.h"
 #include "model/book/BookFileFixtures.h"
 #include "ebook/readers/ReaderFixtures.h"
@@ -450,7 +451,7 @@ void printPerBook(const QString& model)
             const auto problem = item.isFolder() ? AppImportScreening::folderProblem(item) : AppImportScreening::fileProblem(item);
             screen = std::min(screen, msSince(clock));
             clock.restart();
-            const AppBookRef book = problem ? nullptr : AppBook::bookForFile(item, true);
+            const AppBookRef book = problem ? nullptr : AppBookKinds::bookForFile(item, true);
             read = std::min(read, msSince(clock));
             clock.restart();
             if (book)

@@ -19,6 +19,7 @@
 //                 after (< 50 ms)
 #include "BenchSupport.h"
 
+#include "model/book/AppBookKinds.h"
 #include "core/RtfWriter.h"
 #include "core/StyleRun.h"
 #include "core/WorkerCall.h"
@@ -113,7 +114,7 @@ bool readBook(const QString& name, const QString& path, const QString& pictures,
     clock.start();
     runOnWorker(
         &context,
-        [path] { return ReaderBook::of(AppBook::bookForFile(FolderItem(path), true)->book()); },
+        [path] { return ReaderBook::of(AppBookKinds::bookForFile(FolderItem(path), true)->book()); },
         [&](const ReaderBook& book) {
             window = BookReaderWind::open(book);
             auto* shown = qobject_cast<TextBasedBookViewer*>(window->pane());

@@ -28,6 +28,7 @@
 // (engine_holds_bench.sh gathers them, quiet and beside busy loops).
 #include "BenchReaderBook.h"
 
+#include "model/book/AppBookKinds.h"
 #include "core/WorkerCall.h"
 #include "ebook/extraction/EpubWriter.h"
 #include "model/book/AppBook.h"
@@ -168,7 +169,7 @@ int main(int argc, char** argv)
     // As the application's Read: the record read on a worker, then the window
     // (whose pane asks for the engine) and the engine's start ahead.
     runOnWorker(
-        &context, [path] { return ReaderBook::of(AppBook::bookForFile(FolderItem(path), true)->book()); },
+        &context, [path] { return ReaderBook::of(AppBookKinds::bookForFile(FolderItem(path), true)->book()); },
         [&window](const ReaderBook& book) {
             window = BookReaderWind::open(book);
             if (window)

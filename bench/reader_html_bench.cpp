@@ -29,6 +29,7 @@
 //                 the paging (< 50 ms)
 #include "BenchReaderBook.h"
 
+#include "model/book/AppBookKinds.h"
 #include "core/WorkerCall.h"
 #include "ebook/extraction/EpubWriter.h"
 #include "ebook/metadata/ZNTNCXPackage.h"
@@ -178,7 +179,7 @@ ReadFigures readBook(const QString& path)
     clock.start();
     HTMLBasedBookViewer* pane = nullptr;
     runOnWorker(
-        &context, [path] { return ReaderBook::of(AppBook::bookForFile(FolderItem(path), true)->book()); },
+        &context, [path] { return ReaderBook::of(AppBookKinds::bookForFile(FolderItem(path), true)->book()); },
         [&](const ReaderBook& book) {
             out.window = BookReaderWind::open(book);
             pane = out.window ? qobject_cast<HTMLBasedBookViewer*>(out.window->pane()) : nullptr;

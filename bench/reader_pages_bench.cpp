@@ -17,6 +17,7 @@
 // printed beside the process's processor time: the machine is shared.
 #include "BenchSupport.h"
 
+#include "model/book/AppBookKinds.h"
 #include "core/ProcessMemory.h"
 #include "core/WorkerCall.h"
 #include "ebook/pdf/view/ZNTPDFView.h"
@@ -123,7 +124,7 @@ Pane* readBook(const QString& path, BookReaderWind*& window, const std::function
     QObject context;
     window = nullptr;
     runOnWorker(
-        &context, [path] { return ReaderBook::of(AppBook::bookForFile(FolderItem(path), true, true)->book()); },
+        &context, [path] { return ReaderBook::of(AppBookKinds::bookForFile(FolderItem(path), true, true)->book()); },
         [&](const ReaderBook& book) {
             window = BookReaderWind::open(book);
             if (window)

@@ -1,5 +1,6 @@
 #include "reports/BookCoreHTMLReports.h"
 
+#include "model/book/AppBookKinds.h"
 #include "core/FolderItem.h"
 #include "core/HtmlEscape.h"
 #include "core/TextUtilities.h"
@@ -85,7 +86,7 @@ QString BookCoreHTMLReports::reportForImportCandidates(const QList<ImportCandida
             // A link never equals a format's name, so each viewable record
             // adds its own link; a plain name is listed once.
             const QString folded = name.toCaseFolded();
-            if (AppBook::isBookFormatViewable(name)) {
+            if (AppBookKinds::isBookFormatViewable(name)) {
                 if (!listed.contains(folded))
                     entries.append(AppBook::htmlLinkForFormat(format, FolderItem()));
                 continue;

@@ -1,6 +1,7 @@
 // AppBookFiles: book folders below "Books" and library-relative locations.
 #include "services/AppBookFiles.h"
 
+#include "model/book/AppBookKinds.h"
 #include "services/AppBookFilesPrivate.h"
 #include "database/records/DBLocation.h"
 #include "model/book/AppFileNames.h"
@@ -85,7 +86,7 @@ bool holdsOtherBooksFiles(const FolderItem& folder, AppBook& book, qint64 id)
     std::optional<QStringList> ownFiles;
     for (const QFileInfo& info : entries) {
         const FolderItem item(info.absoluteFilePath());
-        if (!AppBook::isEBook(item) && !AppBook::isPDFBook(item) && !AppBook::isComicBook(item))
+        if (!AppBookKinds::isEBook(item) && !AppBookKinds::isPDFBook(item) && !AppBookKinds::isComicBook(item))
             continue;
         if (namedForBook(info.fileName(), id))
             continue;

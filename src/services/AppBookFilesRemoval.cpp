@@ -3,6 +3,7 @@
 // folders below "Books".
 #include "services/AppBookFiles.h"
 
+#include "model/book/AppBookKinds.h"
 #include "services/AppBookFilesPrivate.h"
 #include "core/Dictionary.h"
 #include "core/FileUtilities.h"
@@ -50,7 +51,7 @@ bool holdsBookFile(const FolderItem& folder)
             }
             const FolderItem item(info.absoluteFilePath());
             if (isVisible(info) && info.isFile()
-                && (AppBook::isEBook(item) || AppBook::isPDFBook(item) || AppBook::isComicBook(item)))
+                && (AppBookKinds::isEBook(item) || AppBookKinds::isPDFBook(item) || AppBookKinds::isComicBook(item)))
                 return true;
         }
     }

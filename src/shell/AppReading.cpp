@@ -1,5 +1,6 @@
 #include "shell/AppReading.h"
 
+#include "model/book/AppBookKinds.h"
 #include "core/FolderItem.h"
 #include "core/Variant.h"
 #include "core/WorkerCall.h"
@@ -22,7 +23,7 @@ ZNTEBookLib::ZNTEBookRef recordOfFile(const FolderItem& file)
 {
     if (file.isNull())
         return nullptr;
-    const AppBookRef book = AppBook::bookForFile(file, true, true);
+    const AppBookRef book = AppBookKinds::bookForFile(file, true, true);
     return book ? book->book() : nullptr;
 }
 

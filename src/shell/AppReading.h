@@ -9,6 +9,7 @@
 // Event-loop thread, but for recordToRead.
 
 #include "ebook/record/ZNTEBook.h"
+#include "model/book/AppBookKinds.h"
 #include "ui/shared/BookReading.h"
 
 #include <QObject>
@@ -24,7 +25,7 @@ public:
     void bookRead(const QVariant& item, QWidget* window) override;
     // What item gives to read, tested in this order: a file item (a
     // FolderItem: the record of the file, read whole through
-    // AppBook::bookForFile); a library book (AppBook: its record itself
+    // AppBookKinds::bookForFile); a library book (AppBook: its record itself
     // when it keeps a package reader; else the record of its main format's
     // file, resolved in its own library, whether or not the reader shows
     // that format, as for the file itself);

@@ -1,6 +1,7 @@
 // AppBooksBrowserThread: the folder walk (see the header).
 #include "staging/AppBooksBrowserThread.h"
 
+#include "model/book/AppBookKinds.h"
 #include "staging/AppImportReasons.h"
 #include "staging/AppImportScreening.h"
 #include "staging/AppImportStaging.h"
@@ -42,7 +43,7 @@ bool isWalkable(const FolderItem& item)
 
 bool hasReader(const FolderItem& item)
 {
-    return AppBook::ebookForFormat(ZNTCoreLib::fileExtension(item).toLower()) != nullptr;
+    return AppBookKinds::ebookForFormat(ZNTCoreLib::fileExtension(item).toLower()) != nullptr;
 }
 
 AppBooksFinder::ItemRejected rejection(const FolderItem& item, const QString& reason)
@@ -182,7 +183,7 @@ AppBooksBrowserThread::BookRead AppBooksBrowserThread::pp_read(const FolderItem&
             if (const auto found = item.isFolder() ? AppImportScreening::folderProblem(item)
                                                    : AppImportScreening::fileProblem(item))
                 return problem(*found);
-            return AppBook::bookForFile(item, true);
+            return AppBookKinds::bookForFile(item, true);
         }
         if (const auto found = AppImportScreening::folderProblem(item))
             return problem(*found);

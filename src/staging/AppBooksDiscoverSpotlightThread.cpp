@@ -1,6 +1,7 @@
 // AppBooksDiscoverSpotlightThread: books from the file search (see the header).
 #include "staging/AppBooksDiscoverSpotlightThread.h"
 
+#include "model/book/AppBookKinds.h"
 #include "staging/AppImportScreening.h"
 #include "staging/AppImportStaging.h"
 
@@ -126,8 +127,8 @@ bool AppBooksDiscoverSpotlightThread::p_isPathAllowed(const FolderItem& file) co
 
 bool AppBooksDiscoverSpotlightThread::pp_checkEBook(const FolderItem& file)
 {
-    if (!AppBook::isPDFBook(file))
-        return AppBook::isEBook(file);
+    if (!AppBookKinds::isPDFBook(file))
+        return AppBookKinds::isEBook(file);
     const ZNTPDFLib::ZNTPDFDocument document(file);
     if (!document.isValid())
         return false;
@@ -153,11 +154,11 @@ AppBooksFinder::Checked AppBooksDiscoverSpotlightThread::itemCheck(qint64 index)
 AppBooksFinder::Checked AppBooksDiscoverSpotlightThread::pp_itemCheck(const ZNTSpotlightLib::ZNTMDItem& result) const
 {
     const FolderItem file = result.file();
-    if (file.isNull() || !p_isPathAllowed(file) || !(AppBook::isComicBook(file) || AppBook::isEBook(file)))
+    if (file.isNull() || !p_isPathAllowed(file) || !(AppBookKinds::isComicBook(file) || AppBookKinds::isEBook(file)))
         return std::nullopt;
     if (const auto problem = AppImportScreening::fileProblem(file))
         return AppBooksFinder::ItemRejected{{file.path(), *problem}};
-    const AppBookRef book = AppBook::bookForFile(file, false);
+    const AppBookRef book = AppBookKinds::bookForFile(file, false);
     if (!book)
         return std::nullopt;
     if (const ZNTEBookLib::ZNTEBookRef record = book->book()) {

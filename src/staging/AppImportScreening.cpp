@@ -1,6 +1,7 @@
 // AppImportScreening: files that give no book (see the header).
 #include "staging/AppImportScreening.h"
 
+#include "model/book/AppBookKinds.h"
 #include "staging/AppImportReasons.h"
 #include "ebook/extraction/AppBookExtractor.h"
 #include "ebook/extraction/ArchiveFile.h"
@@ -224,7 +225,7 @@ std::optional<QString> fileProblem(const FolderItem& file)
     ::close(fd);
     if (problem)
         return problem;
-    if (AppBook::isComicBook(file))
+    if (AppBookKinds::isComicBook(file))
         return comicProblem(file);
     if (hasExtension(file, {"pdf"}))
         return pdfProblem(file);
@@ -246,7 +247,7 @@ std::optional<QString> fileHazard(const FolderItem& file)
     if (fd < 0)
         return std::nullopt;
     ::close(fd);
-    if (!AppBook::isComicBook(file))
+    if (!AppBookKinds::isComicBook(file))
         return std::nullopt;
     // The listing alone: what a reader of its pages would be led to.
     AppBookExtractor extractor(file);

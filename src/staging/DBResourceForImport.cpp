@@ -2,6 +2,7 @@
 // and edit mode (see the header for the rules).
 #include "staging/DBResourceForImport.h"
 
+#include "model/book/AppBookKinds.h"
 #include "base/AppLocalizedLists.h"
 #include "core/FileUtilities.h"
 #include "core/TextUtilities.h"
@@ -126,7 +127,7 @@ FolderItem fileOfUrl(const QString& text)
 
 bool isBookFile(const FolderItem& file)
 {
-    return !file.isNull() && (AppBook::isEBook(file) || AppBook::isComicBook(file));
+    return !file.isNull() && (AppBookKinds::isEBook(file) || AppBookKinds::isComicBook(file));
 }
 
 // Whether list holds text, letter case ignored.
@@ -487,7 +488,7 @@ void DBResourceForImport::setUrls(const QStringList& urls)
             const qsizetype dot = url.lastIndexOf(u'.');
             if (dot >= 0) {
                 const QString extension = url.mid(dot);
-                if (AppBook::isEBookExtension(extension.toLower()) || AppBook::isComicBookExtension(extension.toLower()))
+                if (AppBookKinds::isEBookExtension(extension.toLower()) || AppBookKinds::isComicBookExtension(extension.toLower()))
                     kept.append(url);
             }
         } else if (startsWithText(url, QLatin1String("http")) || cloud) {
@@ -567,7 +568,7 @@ QStringList DBResourceForImport::formatsExtensionsList() const
     for (const QString& piece : type().split(u',')) {
         const QString trimmed = piece.trimmed();
         const QString dotted = u'.' + trimmed.toLower();
-        if (!trimmed.isEmpty() && (AppBook::isComicBookExtension(dotted) || AppBook::isEBookExtension(dotted)))
+        if (!trimmed.isEmpty() && (AppBookKinds::isComicBookExtension(dotted) || AppBookKinds::isEBookExtension(dotted)))
             extensions.append(trimmed);
     }
     return extensions;
@@ -689,7 +690,7 @@ ZNTEBookLib::ZNTEBookRef DBResourceForImport::eBook()
     const FolderItem first = file();
     if (first.isNull())
         return nullptr;
-    if (const AppBookRef book = AppBook::bookForFile(first, true))
+    if (const AppBookRef book = AppBookKinds::bookForFile(first, true))
         mCachedBook = book->book();
     return mCachedBook;
 }

@@ -2,6 +2,7 @@
 // the library's book and record (see the header for the rules).
 #include "staging/ImportItemBooks.h"
 
+#include "model/book/AppBookKinds.h"
 #include "base/AppLists.h"
 #include "base/AppLocalizedLists.h"
 #include "model/book/AppModelEnvironment.h"
@@ -88,7 +89,7 @@ void ImportItemBooks::loadBook(DBResourceForImport& item)
     const FolderItem first = item.file();
     if (first.isNull())
         return;
-    loadBook(item, AppBook::bookForFile(first, true));
+    loadBook(item, AppBookKinds::bookForFile(first, true));
 }
 
 void ImportItemBooks::loadBook(DBResourceForImport& item, const AppBookRef& read)

@@ -2,6 +2,7 @@
 // one import session (see the header).
 #include "staging/ImportScanSession.h"
 
+#include "model/book/AppBookKinds.h"
 #include "base/ZNTBundledApp.h"
 #include "core/ErrorReport.h"
 #include "core/Overloaded.h"
@@ -460,7 +461,7 @@ void ImportScanSession::pp_filesFound(const QList<FolderItem>& files)
         return;
     pp_progress(ImportScan::Info{addingItemsText(files.size())});
     for (const FolderItem& file : files) {
-        const AppBookRef book = AppBook::bookForFile(file, false);
+        const AppBookRef book = AppBookKinds::bookForFile(file, false);
         if (!book || !book->book())
             continue;
         if (book->book()->title().isEmpty())

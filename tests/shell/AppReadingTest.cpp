@@ -3,6 +3,7 @@
 // reader opening on its own copy, and the library window's Read reaching
 // the real reader window.
 #include "shell/AppShellTestSupport.h"
+#include "model/book/AppBookKinds.h"
 #include "shell/AppReading.h"
 #include "ui/reader/PageBookFixtures.h"
 #include "ui/reader/ReaderTestSupport.h"
@@ -82,7 +83,7 @@ protected:
     // goes afterwards when missing is asked for.
     static AppBookRef libraryBook(const QString& path, bool missing = false)
     {
-        auto book = std::make_shared<AppBook>(AppBook::ebookForFile(FolderItem(path), false));
+        auto book = std::make_shared<AppBook>(AppBookKinds::ebookForFile(FolderItem(path), false));
         EXPECT_TRUE(book->book());
         if (missing)
             QFile::remove(path);
@@ -98,7 +99,7 @@ protected:
         {
             AppDatabase db;
             EXPECT_TRUE(db.connect(AppDatabase::libraryConnector(FolderItem(library()))));
-            QList<AppBookRef> books{AppBook::bookForFile(FolderItem(file), true)};
+            QList<AppBookRef> books{AppBookKinds::bookForFile(FolderItem(file), true)};
             if (!title.isEmpty())
                 books.first()->book()->setTitle(title);
             const QList<AppBookRef> stored = db.updateBooks(books);
@@ -327,7 +328,7 @@ TEST_F(ReadingTest, ThePagePicturesAndPdfPanesOpenFromTheLibraryWindow)
         QList<AppBookRef> stored;
         for (const QString& file : files) {
             ASSERT_FALSE(file.isEmpty());
-            stored.append(AppBook::bookForFile(FolderItem(file), true));
+            stored.append(AppBookKinds::bookForFile(FolderItem(file), true));
         }
         const QList<AppBookRef> kept = db.updateBooks(stored);
         ASSERT_EQ(kept.size(), files.size());
@@ -404,7 +405,7 @@ TEST_F(ReadingTest, EveryStoredBookReadFromTheLibraryWindowOpensOrGetsTheNote)
         const ZNTEBookLib::ZNTEBookRef record = AppReading::recordToRead(QVariant::fromValue(FolderItem(file)));
         ASSERT_TRUE(record) << file.toStdString();
         ReaderPane* pane = ReaderPanes::bookViewer(ReaderBook::of(record).record);
-        expected.insert(AppBook::bookForFile(FolderItem(file), true)->resourceFormat()->format(), pane ? QString::fromLatin1(pane->metaObject()->className())
+        expected.insert(AppBookKinds::bookForFile(FolderItem(file), true)->resourceFormat()->format(), pane ? QString::fromLatin1(pane->metaObject()->className())
                                                        : QStringLiteral("note"));
         delete pane;
     }
@@ -422,7 +423,7 @@ TEST_F(ReadingTest, EveryStoredBookReadFromTheLibraryWindowOpensOrGetsTheNote)
         request.library = window->currentLibrary();
         request.notices = app.notificationCenter();
         for (const QString& file : made)
-            request.books.append(AppBook::bookForFile(FolderItem(file), true));
+            request.books.append(AppBookKinds::bookForFile(FolderItem(file), true));
         request.checkDuplicates = false;
         AppImportJob job;
         std::optional<AppImportJob::Outcome> imported;

@@ -2,6 +2,7 @@
 // test browser: made once a type, signed in through the sheet, kept for
 // the run, closed when the user does not sign in.
 #include "AppShellTestSupport.h"
+#include "model/book/AppBookKinds.h"
 #include "support/SizedScreen.h"
 
 #include "ui/web/CloudTestBrowser.h"
@@ -175,7 +176,7 @@ TEST_F(CloudSessionsTest, TheLibraryWindowCopiesTheSelectionToDropboxSigningInOn
         for (const QString& title : titles) {
             const QString file = writeFile(library() + QStringLiteral("/Books/") + title + QStringLiteral(".rtf"),
                                            "{\\rtf1\\ansi " + title.toUtf8() + " is a short book.\\par}");
-            books.append(AppBook::bookForFile(FolderItem(file), true));
+            books.append(AppBookKinds::bookForFile(FolderItem(file), true));
         }
         ASSERT_EQ(db.updateBooks(books).size(), 2);
     }

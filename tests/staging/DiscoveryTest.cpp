@@ -3,6 +3,7 @@
 // listed with their reasons while the walk goes on; nothing of the open
 // library is taken; the file search keeps out of what it must not search.
 #include "staging/AppBooksBrowserThread.h"
+#include "model/book/AppBookKinds.h"
 #include "staging/AppBooksDiscoverSpotlightThread.h"
 #include "staging/AppImportReasons.h"
 #include "staging/AppImportStaging.h"
@@ -162,7 +163,7 @@ protected:
     void exportBook(const QString& title, const QString& destination, ExportKind kind)
     {
         const QString file = writeEpub(path(QStringLiteral("sources/%1.epub").arg(title)));
-        const AppBookRef book = AppBook::bookForFile(FolderItem(file), true);
+        const AppBookRef book = AppBookKinds::bookForFile(FolderItem(file), true);
         ASSERT_TRUE(book && book->isValid());
         ASSERT_FALSE(book->exportBook(FolderItem(mkdir(path(destination))), kind).isNull()) << title.toStdString();
     }

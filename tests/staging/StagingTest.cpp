@@ -1,6 +1,7 @@
 // Staging found books: one transaction a batch, the given order kept, a file
 // staged once per session (by canonical path), never the open library's.
 #include "staging/AppBooksFinderReport.h"
+#include "model/book/AppBookKinds.h"
 #include "staging/AppImportStaging.h"
 
 #include "core/FileAccessWatch.h"
@@ -26,7 +27,7 @@ namespace {
 // The import item of the book in file, as a finder makes it.
 DBResourceForImportRef itemFor(const QString& file)
 {
-    return AppImportStaging::itemForBook(AppBook::bookForFile(FolderItem(file), true));
+    return AppImportStaging::itemForBook(AppBookKinds::bookForFile(FolderItem(file), true));
 }
 
 } // namespace

@@ -215,36 +215,7 @@ public:
         addReview(ReviewList{first, more...});
     }
 
-    // ---- Book kinds (AppBookKinds.cpp) ----
-    // Extension tests against the file-type table ("application/ebooks",
-    // "application/comics"): the argument carries its leading "." and is
-    // compared in lower case, nothing trimmed. Any thread.
-    static bool isEBookExtension(const QString& dottedExtension);
-    static bool isComicBookExtension(const QString& dottedExtension);
-    // "pdf", letter case ignored, with or without one leading ".".
-    static bool isPDFBookExtension(const QString& extension);
-    // The same by a file's (or folder's) name; false for none.
-    static bool isEBook(const FolderItem& item);
-    static bool isComicBook(const FolderItem& item);
-    static bool isPDFBook(const FolderItem& item);
-    // A new record of the class that serves the format (AppBookReaders);
-    // none for an empty name, a format without a reader or a class without
-    // a registered maker.
-    static ZNTEBookLib::ZNTEBookRef ebookForFormat(const QString& format);
-    // The record of an existing file or folder: a folder holding an HTML
-    // file at its top is an HTML book, any other item goes by its extension.
-    // Its metadata source is "FILE". withMetadata loads the record through a
-    // new archive consumer on the item (AppBookReaders::makeConsumer), which
-    // the record keeps. Without metadata, without a consumer maker, or when
-    // the record's class refuses the file or fails reading it (a ZNTException),
-    // a fresh record takes the item's whole name as title and its URL as
-    // location. None when nothing serves it.
-    // forReading: the record is loaded to be read (ZNTEBook::setForReading).
-    static ZNTEBookLib::ZNTEBookRef ebookForFile(const FolderItem& item, bool withMetadata, bool forReading = false);
-    static std::shared_ptr<AppBook> bookForFile(const FolderItem& item, bool withMetadata, bool forReading = false);
-    static std::shared_ptr<AppBook> bookForFormat(const QString& format, const QString& title);
-    // Whether the built-in reader can show a format (no leading "." needed).
-    static bool isBookFormatViewable(const QString& format);
+    // ---- Book kinds (AppBookKinds.cpp; the kinds of files and formats: AppBookKinds) ----
     // A viewable format whose file is present.
     virtual bool canBeRendered();
     // The book's viewable formats whose files are present (its own records);

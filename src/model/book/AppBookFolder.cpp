@@ -2,6 +2,7 @@
 // the package (AppBookFolderPackage.cpp) and the Calibre-style layout.
 #include "model/book/AppBookFolder.h"
 
+#include "model/book/AppBookKinds.h"
 #include "core/ErrorReport.h"
 #include "core/FileUtilities.h"
 #include "core/TemporaryFolders.h"
@@ -81,9 +82,9 @@ void AppBookFolder::p_importFolderCalibre(const FolderItem& folder)
         const FolderItem item(info.absoluteFilePath());
         if (info.isDir()) {
             p_importFormatsLocalizedFromFolder(item, localized);
-        } else if (AppBook::isComicBook(item) || AppBook::isEBook(item)) {
+        } else if (AppBookKinds::isComicBook(item) || AppBookKinds::isEBook(item)) {
             if (!read)
-                read = AppBook::ebookForFile(item, false);
+                read = AppBookKinds::ebookForFile(item, false);
             if (read) {
                 auto format = std::make_shared<DBResourceFormat>(item, QString());
                 if (const auto formatInfo = ZNTEBookLib::bookFormatInfo(format->format()))

@@ -2,6 +2,7 @@
 // (one sub-folder per two-letter code).
 #include "model/book/AppBookFolder.h"
 
+#include "model/book/AppBookKinds.h"
 #include "model/book/AppFileNames.h"
 #include "model/book/AppModelEnvironment.h"
 
@@ -49,7 +50,7 @@ void AppBookFolder::p_importFormatsLocalizedFromFolder(const FolderItem& folder,
         if (info.isHidden() || info.fileName().startsWith(u'.'))
             continue;
         const FolderItem item(info.absoluteFilePath());
-        if (!AppBook::isComicBook(item) && !AppBook::isEBook(item))
+        if (!AppBookKinds::isComicBook(item) && !AppBookKinds::isEBook(item))
             continue;
         formats.append(std::make_shared<DBResourceFormat>(item, code));
     }

@@ -1,6 +1,7 @@
 // AppBookFolder: the ".fvbook" book package and the copy of a book's format files.
 #include "model/book/AppBookFolder.h"
 
+#include "model/book/AppBookKinds.h"
 #include "core/FileSaver.h"
 #include "core/ZNTXmlPlistParser.h"
 #include "database/records/DBLocation.h"
@@ -209,10 +210,10 @@ bool AppBookFolder::p_importFolderNative(const FolderItem& bookFolder)
                 p_importFormatsLocalizedFromFolder(item, localized);
                 continue;
             }
-            if (info.fileName().startsWith(u'.') || (!AppBook::isComicBook(item) && !AppBook::isEBook(item)))
+            if (info.fileName().startsWith(u'.') || (!AppBookKinds::isComicBook(item) && !AppBookKinds::isEBook(item)))
                 continue;
             if (!read)
-                read = AppBook::ebookForFile(item, false);
+                read = AppBookKinds::ebookForFile(item, false);
             if (!read)
                 continue;
             auto format = std::make_shared<DBResourceFormat>(item, QString());

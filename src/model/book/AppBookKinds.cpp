@@ -1,5 +1,7 @@
-// AppBook: what kind of book a file or an extension is, and which formats
-// the built-in reader can show.
+// AppBookKinds: what kind of book a file or an extension is, and which
+// formats the built-in reader can show; a book's own viewable formats.
+#include "model/book/AppBookKinds.h"
+
 #include "model/book/AppBook.h"
 
 #include "base/AppFileTypes.h"
@@ -31,38 +33,38 @@ QString pp_extensionOf(const FolderItem& item)
 
 } // namespace
 
-bool AppBook::isEBookExtension(const QString& dottedExtension)
+bool AppBookKinds::isEBookExtension(const QString& dottedExtension)
 {
     return pp_extensions(&AppFileTypes::ApplicationEbooks).contains(dottedExtension.toLower());
 }
 
-bool AppBook::isComicBookExtension(const QString& dottedExtension)
+bool AppBookKinds::isComicBookExtension(const QString& dottedExtension)
 {
     return pp_extensions(&AppFileTypes::ApplicationComics).contains(dottedExtension.toLower());
 }
 
-bool AppBook::isPDFBookExtension(const QString& extension)
+bool AppBookKinds::isPDFBookExtension(const QString& extension)
 {
     const QString bare = extension.startsWith(u'.') ? extension.mid(1) : extension;
     return bare.compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0;
 }
 
-bool AppBook::isEBook(const FolderItem& item)
+bool AppBookKinds::isEBook(const FolderItem& item)
 {
     return !item.isNull() && isEBookExtension(u'.' + pp_extensionOf(item));
 }
 
-bool AppBook::isComicBook(const FolderItem& item)
+bool AppBookKinds::isComicBook(const FolderItem& item)
 {
     return !item.isNull() && isComicBookExtension(u'.' + pp_extensionOf(item));
 }
 
-bool AppBook::isPDFBook(const FolderItem& item)
+bool AppBookKinds::isPDFBook(const FolderItem& item)
 {
     return !item.isNull() && isPDFBookExtension(pp_extensionOf(item));
 }
 
-bool AppBook::isBookFormatViewable(const QString& format)
+bool AppBookKinds::isBookFormatViewable(const QString& format)
 {
     // A comic's record names its format by the comic entry, whatever its
     // archive, and the library stores that name: such a book is a comic.
@@ -84,18 +86,18 @@ AppBook::FormatList AppBook::viewableFormats()
     const FolderItem root = ownerDBRootFolder();
     FormatList out;
     for (const DBResourceFormatRef& format : availableFormats()) {
-        if (isBookFormatViewable(format->format()) && !fileForFormat(format, root).isNull())
+        if (AppBookKinds::isBookFormatViewable(format->format()) && !fileForFormat(format, root).isNull())
             out.append(format);
     }
     return out;
 }
 
-ZNTEBookLib::ZNTEBookRef AppBook::ebookForFormat(const QString& format)
+ZNTEBookLib::ZNTEBookRef AppBookKinds::ebookForFormat(const QString& format)
 {
     return AppBookReaders::make(AppBookReaders::classNameForFormat(format));
 }
 
-ZNTEBookLib::ZNTEBookRef AppBook::ebookForFile(const FolderItem& item, bool withMetadata, bool forReading)
+ZNTEBookLib::ZNTEBookRef AppBookKinds::ebookForFile(const FolderItem& item, bool withMetadata, bool forReading)
 {
     if (item.isNull() || !item.exists())
         return nullptr;
@@ -126,13 +128,13 @@ ZNTEBookLib::ZNTEBookRef AppBook::ebookForFile(const FolderItem& item, bool with
     return record;
 }
 
-std::shared_ptr<AppBook> AppBook::bookForFile(const FolderItem& item, bool withMetadata, bool forReading)
+AppBookRef AppBookKinds::bookForFile(const FolderItem& item, bool withMetadata, bool forReading)
 {
     const ZNTEBookLib::ZNTEBookRef record = ebookForFile(item, withMetadata, forReading);
     return record ? std::make_shared<AppBook>(record) : nullptr;
 }
 
-std::shared_ptr<AppBook> AppBook::bookForFormat(const QString& format, const QString& title)
+AppBookRef AppBookKinds::bookForFormat(const QString& format, const QString& title)
 {
     const ZNTEBookLib::ZNTEBookRef record = ebookForFormat(format);
     if (!record)

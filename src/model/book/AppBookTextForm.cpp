@@ -2,6 +2,7 @@
 // (drag and drop), also between two libraries.
 #include "model/book/AppBook.h"
 
+#include "model/book/AppBookKinds.h"
 #include "core/ZNTException.h"
 #include "core/ZNTXmlPlistParser.h"
 #include "database/records/RecordValues.h"
@@ -39,7 +40,7 @@ QVariantList pp_listValue(const Dictionary& data, const QString& key)
 bool pp_acceptable(const FolderItem& file, const FolderItem& library)
 {
     return !file.isNull() && !library.isNull() && file.exists() && AppFileNames::isInside(file, library)
-        && (AppBook::isEBook(file) || AppBook::isComicBook(file));
+        && (AppBookKinds::isEBook(file) || AppBookKinds::isComicBook(file));
 }
 
 } // namespace

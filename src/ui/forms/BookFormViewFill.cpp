@@ -1,5 +1,6 @@
 // BookFormView: filling the controls from the books shown.
 #include "ui/forms/BookFormView.h"
+#include "model/book/AppBookKinds.h"
 #include "ui/forms/FormControls.h"
 #include "ui/forms/BookFormViewSupport.h"
 
@@ -153,7 +154,7 @@ void BookFormView::pp_headerIcon()
     } else if (const AppBookRef book = currentBook()) {
         const DBResourceFormatRef format = book->resourceFormat();
         const QString type = format ? format->format() : QString();
-        if (!type.isEmpty() && AppBook::isComicBookExtension(u'.' + type))
+        if (!type.isEmpty() && AppBookKinds::isComicBookExtension(u'.' + type))
             name = QStringLiteral("mycomics");
         else if (type.compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0)
             name = QStringLiteral("mypdf");

@@ -1,5 +1,6 @@
 #include "ui/import/BookFormShortView.h"
 
+#include "model/book/AppBookKinds.h"
 #include "base/AppLocalizedLists.h"
 #include "base/LocalizedText.h"
 #include "base/ZNTBundledApp.h"
@@ -642,7 +643,7 @@ void BookFormShortView::pp_requestLoad(const DBResourceForImportRef& item)
         if (needRecord) {
             result.record = cached;
             if (!result.record && !file.isNull()) {
-                if (const AppBookRef read = AppBook::bookForFile(file, true))
+                if (const AppBookRef read = AppBookKinds::bookForFile(file, true))
                     result.record = read->book();
             }
             result.images = result.record ? result.record->numberOfImages() : 0;

@@ -1,5 +1,6 @@
 #include "ui/import/BooksImportMenuRules.h"
 
+#include "model/book/AppBookKinds.h"
 #include "core/Pair.h"
 #include "core/Variant.h"
 #include "core/ZNTDataReference.h"
@@ -52,7 +53,7 @@ ShownItem describe(const DBResourceForImport& item)
 {
     ShownItem shown;
     shown.hasReviews = !item.reviews().isEmpty();
-    shown.isPDF = AppBook::isPDFBook(item.file());
+    shown.isPDF = AppBookKinds::isPDFBook(item.file());
     shown.asBook = ImportItemBooks::toAppBook(item);
     shown.suitsCitationData = AppBook::isBookSuitableForCitationData(shown.asBook);
     return shown;

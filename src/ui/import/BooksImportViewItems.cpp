@@ -4,6 +4,7 @@
 // Delete, rows dragged onto a row).
 #include "ui/import/BooksImportView.h"
 
+#include "model/book/AppBookKinds.h"
 #include "core/FileUtilities.h"
 #include "core/ThreadHandOver.h"
 #include "core/Variant.h"
@@ -295,7 +296,7 @@ void BooksImportView::p_displayBookResource(const QList<DBResourceForImportRef>&
     QThreadPool::globalInstance()->start(ThreadHandOver::task([self, files, toRead, request, changed] {
         QList<AppBookRef> books;
         for (const FolderItem& file : files)
-            books.append(AppBook::bookForFile(file, true));
+            books.append(AppBookKinds::bookForFile(file, true));
         ThreadHandOver::invoke(qApp, [self, toRead, books, request, changed] {
             if (!self)
                 return;

@@ -2,6 +2,7 @@
 // and the enabling of the buttons.
 #include "ui/import/BooksImportView.h"
 
+#include "model/book/AppBookKinds.h"
 #include "base/AppLocalizedLists.h"
 #include "core/Variant.h"
 #include "core/gui/PictureUtilities.h"
@@ -54,8 +55,8 @@ BooksImportView::RowLook BooksImportView::rowLookFor(const DBResourceForImport& 
         look.iconName = QStringLiteral("mybooks");
     } else {
         const QString dotted = QLatin1Char('.') + suffix.first().toLower();
-        look.iconName = AppBook::isPDFBookExtension(dotted)      ? QStringLiteral("mypdf")
-                        : AppBook::isComicBookExtension(dotted) ? QStringLiteral("mycomics")
+        look.iconName = AppBookKinds::isPDFBookExtension(dotted)      ? QStringLiteral("mypdf")
+                        : AppBookKinds::isComicBookExtension(dotted) ? QStringLiteral("mycomics")
                                                                 : QStringLiteral("mybooks");
     }
     look.textOffset = rowHeight + 2;

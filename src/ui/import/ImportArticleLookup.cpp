@@ -1,5 +1,6 @@
 #include "ui/import/ImportArticleLookup.h"
 
+#include "model/book/AppBookKinds.h"
 #include "ebook/pdf/ZNTArticleMetadataExtractor.h"
 #include "ebook/pdf/ZNTPDFDocument.h"
 #include "ebook/pdf/ZNTPDFPage.h"
@@ -109,7 +110,7 @@ QStringList splitAuthors(const QString& text)
 Page read(const FolderItem& file, qint64 position, Cancel& cancel)
 {
     Page page;
-    if (!AppBook::isPDFBook(file) || cancel.cancelled())
+    if (!AppBookKinds::isPDFBook(file) || cancel.cancelled())
         return page;
     const ZNTPDFLib::ZNTPDFDocument document(file);
     if (!document.isValid() || position < 1 || position > qint64(document.pageCount()))

@@ -1,6 +1,7 @@
 // ImportConversionJob: import items converted into another format (see the header).
 #include "ui/import/ImportConversionJob.h"
 
+#include "model/book/AppBookKinds.h"
 #include "core/Overloaded.h"
 #include "model/book/AppBook.h"
 #include "staging/AppImportStaging.h"
@@ -127,7 +128,7 @@ void ImportConversionJob::pp_prepare()
     thread->resultHandler = [run](const AppBookRef& book, const FolderItem& file) {
         run->done.append(book);
         // Read here, off the event loop: a book's metadata and cover take a while.
-        const AppBookRef converted = AppBook::bookForFile(file, true);
+        const AppBookRef converted = AppBookKinds::bookForFile(file, true);
         if (converted && converted->book() && converted->book()->title().isEmpty())
             converted->book()->setTitle(file.name());
         const DBResourceForImportRef item = converted ? AppImportStaging::itemForBook(converted) : nullptr;

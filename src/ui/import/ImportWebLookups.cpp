@@ -6,6 +6,7 @@
 // unless the run was cancelled meanwhile).
 #include "ui/import/ImportWebLookups.h"
 
+#include "model/book/AppBookKinds.h"
 #include "base/AppLocalization.h"
 #include "core/ThreadHandOver.h"
 #include "core/gui/PictureUtilities.h"
@@ -459,7 +460,7 @@ void ImportWebLookups::p_analyzePDFMetadata()
     if (mPane.isClosed() || mArticleRun)
         return;                                      // one at a time: a request meanwhile is ignored
     const DBResourceForImportRef item = mPane.itemAt(int(mPane.controls().list->activeItemIndex()));
-    if (!item || !AppBook::isPDFBook(item->file()))
+    if (!item || !AppBookKinds::isPDFBook(item->file()))
         return;
     const qint64 position = mPane.bookForm() ? mPane.bookForm()->SliderPages()->value() : 1;
     auto run = std::make_shared<ArticleRun>();

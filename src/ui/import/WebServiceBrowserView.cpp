@@ -3,6 +3,7 @@
 // filter and the remote search, the menus, the deletion and the short form.
 // The import is WebServiceBrowserImport.cpp.
 #include "ui/import/WebServiceBrowserView.h"
+#include "model/book/AppBookKinds.h"
 #include "staging/ImportCloudItem.h"
 
 #include "core/ErrorReport.h"
@@ -559,9 +560,9 @@ WebServiceBrowserView::RowLook WebServiceBrowserView::rowLookFor(const DBResourc
         const QString dotted = u'.' + extension.toLower();
         if (extension.compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0)
             look.iconName = QStringLiteral("mypdf");
-        else if (!extension.isEmpty() && AppBook::isComicBookExtension(dotted))
+        else if (!extension.isEmpty() && AppBookKinds::isComicBookExtension(dotted))
             look.iconName = QStringLiteral("mycomics");
-        else if (!extension.isEmpty() && AppBook::isEBookExtension(dotted))
+        else if (!extension.isEmpty() && AppBookKinds::isEBookExtension(dotted))
             look.iconName = QStringLiteral("mybooks");
         else
             look.iconName = QStringLiteral("mytext");

@@ -1,5 +1,6 @@
 #include "ui/shared/ReportLinks.h"
 
+#include "model/book/AppBookKinds.h"
 #include "model/book/AppBook.h"
 #include "ui/shared/UrlOpener.h"
 
@@ -61,7 +62,7 @@ ReportLinkFile fileFacts(const QString& address)
     facts.isFolder = item.isFolder();
     const QString dotted = QLatin1Char('.') + item.extension();
     facts.isBook = !item.extension().isEmpty()
-                   && (AppBook::isEBookExtension(dotted.toLower()) || AppBook::isComicBookExtension(dotted.toLower()));
+                   && (AppBookKinds::isEBookExtension(dotted.toLower()) || AppBookKinds::isComicBookExtension(dotted.toLower()));
     return facts;
 }
 

@@ -4,6 +4,7 @@
 // a basic one.
 #include "BookTestSupport.h"
 
+#include "model/book/AppBookKinds.h"
 #include "core/ZNTXmlPlistParser.h"
 
 namespace {
@@ -77,7 +78,7 @@ TEST_F(BookClassification, PdfExtensions)
                         {"epub", false},  {".", false}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.text);
-        EXPECT_EQ(AppBook::isPDFBookExtension(r.text), r.pdf);
+        EXPECT_EQ(AppBookKinds::isPDFBookExtension(r.text), r.pdf);
     }
 }
 

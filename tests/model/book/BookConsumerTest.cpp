@@ -3,6 +3,7 @@
 // import, and the reader pane that shows a record.
 #include "BookTestSupport.h"
 
+#include "model/book/AppBookKinds.h"
 #include "core/ToolRunner.h"
 #include "core/ZNTBundledArchiveConsumer.h"
 #include "ebook/record/BookOPFFile.h"
@@ -140,7 +141,7 @@ protected:
 TEST_F(BookConsumer, MetadataIsReadThroughAConsumerOnTheFile)
 {
     const QString novel = novelArchive(outsidePath("Novel.epub"));
-    const auto record = AppBook::ebookForFile(FolderItem(novel), true);
+    const auto record = AppBookKinds::ebookForFile(FolderItem(novel), true);
     ASSERT_TRUE(record);
     EXPECT_EQ(record->title(), QString("The Real Title"));
     EXPECT_EQ(record->metadataSourceType(), QString("FILE"));
@@ -150,7 +151,7 @@ TEST_F(BookConsumer, MetadataIsReadThroughAConsumerOnTheFile)
 
     // Nothing in the archive names a title: the file name without its extension.
     const QString bare = makeArchive(outsidePath("Bare.Book.epub"), {{"chapter1.xhtml", "<p>x</p>"}});
-    const auto book = AppBook::bookForFile(FolderItem(bare), true);
+    const auto book = AppBookKinds::bookForFile(FolderItem(bare), true);
     ASSERT_TRUE(book);
     EXPECT_EQ(book->label(), QString("Bare.Book"));
     EXPECT_EQ(sourceOf(book->book()), FolderItem(bare));
@@ -159,7 +160,7 @@ TEST_F(BookConsumer, MetadataIsReadThroughAConsumerOnTheFile)
 TEST_F(BookConsumer, WithoutMetadataTheFileIsNotOpened)
 {
     const QString novel = novelArchive(outsidePath("Novel.epub"));
-    const auto record = AppBook::ebookForFile(FolderItem(novel), false);
+    const auto record = AppBookKinds::ebookForFile(FolderItem(novel), false);
     ASSERT_TRUE(record);
     EXPECT_EQ(record->title(), QString("Novel.epub"));
     EXPECT_EQ(record->archiveConsumer(), nullptr);
@@ -169,7 +170,7 @@ TEST_F(BookConsumer, WithoutMetadataTheFileIsNotOpened)
 TEST_F(BookConsumer, AFileItsClassRefusesKeepsItsNameAndPlace)
 {
     const QString paper = writeFile(outsidePath("Paper.pdf"), "%PDF-1.4 not really");
-    const auto refused = AppBook::ebookForFile(FolderItem(paper), true);
+    const auto refused = AppBookKinds::ebookForFile(FolderItem(paper), true);
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->title(), QString("Paper.pdf"));
     EXPECT_EQ(QUrl(refused->location()).toLocalFile(), paper);
@@ -177,7 +178,7 @@ TEST_F(BookConsumer, AFileItsClassRefusesKeepsItsNameAndPlace)
 
     // No reader library installed: the same, for every file.
     AppBookReaders::setConsumerMaker({});
-    const auto unread = AppBook::ebookForFile(FolderItem(novelArchive(outsidePath("Novel.epub"))), true);
+    const auto unread = AppBookKinds::ebookForFile(FolderItem(novelArchive(outsidePath("Novel.epub"))), true);
     ASSERT_TRUE(unread);
     EXPECT_EQ(unread->title(), QString("Novel.epub"));
     EXPECT_EQ(unread->archiveConsumer(), nullptr);

@@ -2,6 +2,7 @@
 // and the ".fvbook" package written and read back.
 #include "BookTestSupport.h"
 
+#include "model/book/AppBookKinds.h"
 #include "core/ZNTXmlPlistParser.h"
 #include "model/book/AppBookFolder.h"
 #include "model/book/AppBookReaders.h"
@@ -84,23 +85,23 @@ TEST_F(BookPackage, RecordClassFollowsTheReaderTable)
                         {"doc", "AppEBookDOC"}, {"DOCX", "AppEBookDOC"}, {"???", ""}, {"zip", ""}, {"", ""}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.format);
-        EXPECT_EQ(playing(AppBook::ebookForFormat(r.format)), QString(r.className));
+        EXPECT_EQ(playing(AppBookKinds::ebookForFormat(r.format)), QString(r.className));
     }
     // Word documents are books too (recorded by their names).
-    const auto letter = AppBook::bookForFile(FolderItem(writeFile(outsidePath("Letter.doc"), "d")), false);
+    const auto letter = AppBookKinds::bookForFile(FolderItem(writeFile(outsidePath("Letter.doc"), "d")), false);
     ASSERT_TRUE(letter);
     EXPECT_EQ(playing(letter->book()), QString("AppEBookDOC"));
-    const auto cbz = AppBook::bookForFormat("cbz", "Comic");
+    const auto cbz = AppBookKinds::bookForFormat("cbz", "Comic");
     ASSERT_TRUE(cbz);
     EXPECT_EQ(cbz->book()->title(), QString("Comic"));
     AppBookReaders::registerMaker("ZNTEBookPDF", {});
-    EXPECT_EQ(AppBook::ebookForFormat("pdf"), nullptr) << "no reader installed, no record";
+    EXPECT_EQ(AppBookKinds::ebookForFormat("pdf"), nullptr) << "no reader installed, no record";
 }
 
 TEST_F(BookPackage, RecordOfAFileOrFolderWithoutReadingIt)
 {
     const QString novel = writeFile(outsidePath("Novel.epub"), "not really an epub");
-    const auto record = AppBook::ebookForFile(FolderItem(novel), false);
+    const auto record = AppBookKinds::ebookForFile(FolderItem(novel), false);
     EXPECT_EQ(playing(record), QString("ZNTEBookEPUB"));
     EXPECT_EQ(record->title(), QString("Novel.epub"));
     EXPECT_EQ(record->metadataSourceType(), QString("FILE"));
@@ -108,11 +109,11 @@ TEST_F(BookPackage, RecordOfAFileOrFolderWithoutReadingIt)
     writeFile(outsidePath("Site/index.html"), "h");
     QDir().mkpath(outsidePath("Book.epub/OEBPS"));
     writeFile(outsidePath("Photos/a.png"), "p");
-    EXPECT_EQ(playing(AppBook::ebookForFile(FolderItem(outsidePath("Notes.rtfd")), false)), QString("ZNTEBookRTF"));
-    EXPECT_EQ(playing(AppBook::ebookForFile(FolderItem(outsidePath("Site")), false)), QString("ZNTEBookHTML"));
-    EXPECT_EQ(playing(AppBook::ebookForFile(FolderItem(outsidePath("Book.epub")), false)), QString("ZNTEBookEPUB"));
-    EXPECT_EQ(AppBook::ebookForFile(FolderItem(outsidePath("Photos")), false), nullptr);
-    EXPECT_EQ(AppBook::ebookForFile(FolderItem(outsidePath("gone.epub")), true), nullptr);
+    EXPECT_EQ(playing(AppBookKinds::ebookForFile(FolderItem(outsidePath("Notes.rtfd")), false)), QString("ZNTEBookRTF"));
+    EXPECT_EQ(playing(AppBookKinds::ebookForFile(FolderItem(outsidePath("Site")), false)), QString("ZNTEBookHTML"));
+    EXPECT_EQ(playing(AppBookKinds::ebookForFile(FolderItem(outsidePath("Book.epub")), false)), QString("ZNTEBookEPUB"));
+    EXPECT_EQ(AppBookKinds::ebookForFile(FolderItem(outsidePath("Photos")), false), nullptr);
+    EXPECT_EQ(AppBookKinds::ebookForFile(FolderItem(outsidePath("gone.epub")), true), nullptr);
 }
 
 TEST_F(BookPackage, RoundTripKeepsLayoutCoverReviewsAndFormats)

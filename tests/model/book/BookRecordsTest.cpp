@@ -1,8 +1,9 @@
 // Every book format through the book model's one entry point,
-// AppBook::ebookForFile(file, true), with the standard readers installed:
+// AppBookKinds::ebookForFile(file, true), with the standard readers installed:
 // real files made by the tools that write them, and what each record reads.
 
 #include "BookFileFixtures.h"
+#include "model/book/AppBookKinds.h"
 #include "BookTestSupport.h"
 
 #include "ebook/formats/ZNTEBookPDF.h"
@@ -105,7 +106,7 @@ TEST_F(BookRecordsTest, EveryFormatReadsItsOwnMetadata)
         SCOPED_TRACE(r.file);
         const QString file = BookFileFixtures::fixture(QString::fromLatin1(r.file));
         ASSERT_FALSE(file.isEmpty()) << BookFileFixtures::why(QString::fromLatin1(r.file)).toStdString();
-        const ZNTEBookLib::ZNTEBookRef record = AppBook::ebookForFile(FolderItem(file), true);
+        const ZNTEBookLib::ZNTEBookRef record = AppBookKinds::ebookForFile(FolderItem(file), true);
         ASSERT_TRUE(record);
         EXPECT_EQ(record->classname(), QString::fromLatin1(r.className));
         EXPECT_EQ(record->format()->extension(), QString::fromLatin1(r.extension));
@@ -132,7 +133,7 @@ TEST_F(BookRecordsTest, FormatSpecificValues)
     const auto load = [](const char* name) {
         const QString file = BookFileFixtures::fixture(QString::fromLatin1(name));
         EXPECT_FALSE(file.isEmpty()) << BookFileFixtures::why(QString::fromLatin1(name)).toStdString();
-        return file.isEmpty() ? nullptr : AppBook::ebookForFile(FolderItem(file), true);
+        return file.isEmpty() ? nullptr : AppBookKinds::ebookForFile(FolderItem(file), true);
     };
 
     // PDF Info: keywords at ",", the subject, the creation day; the creator
@@ -195,7 +196,7 @@ TEST_F(BookRecordsTest, RefusedFileKeepsNameAndLocation)
     QTemporaryDir dir;
     // Not an EPUB at all, but named so: the EPUB record reads an empty package.
     const QString fake = writeFile(dir.filePath(QStringLiteral("Broken Book.epub")), "not a zip");
-    const auto record = AppBook::ebookForFile(FolderItem(fake), true);
+    const auto record = AppBookKinds::ebookForFile(FolderItem(fake), true);
     ASSERT_TRUE(record);
     EXPECT_EQ(record->classname(), QStringLiteral("ZNTEBookEPUB"));
     EXPECT_EQ(record->title(), QStringLiteral("Broken Book"));
@@ -205,7 +206,7 @@ TEST_F(BookRecordsTest, RefusedFileKeepsNameAndLocation)
 
     // A folder named like a book: no reader takes it, the record keeps the whole name.
     QDir(dir.path()).mkpath(QStringLiteral("Stories.epub"));
-    const auto folder = AppBook::ebookForFile(FolderItem(dir.filePath(QStringLiteral("Stories.epub"))), true);
+    const auto folder = AppBookKinds::ebookForFile(FolderItem(dir.filePath(QStringLiteral("Stories.epub"))), true);
     ASSERT_TRUE(folder);
     EXPECT_EQ(folder->title(), QStringLiteral("Stories.epub"));
     EXPECT_FALSE(folder->location().isEmpty());
@@ -220,8 +221,8 @@ TEST_F(BookRecordsTest, ARecordLoadedForReadingDrawsNoCover)
         SCOPED_TRACE(name);
         const QString file = BookFileFixtures::fixture(QString::fromLatin1(name));
         ASSERT_FALSE(file.isEmpty()) << BookFileFixtures::why(QString::fromLatin1(name)).toStdString();
-        const ZNTEBookLib::ZNTEBookRef catalogued = AppBook::ebookForFile(FolderItem(file), true);
-        const ZNTEBookLib::ZNTEBookRef read = AppBook::ebookForFile(FolderItem(file), true, true);
+        const ZNTEBookLib::ZNTEBookRef catalogued = AppBookKinds::ebookForFile(FolderItem(file), true);
+        const ZNTEBookLib::ZNTEBookRef read = AppBookKinds::ebookForFile(FolderItem(file), true, true);
         ASSERT_TRUE(catalogued && read);
         EXPECT_TRUE(read->isForReading());
         EXPECT_EQ(read->title(), catalogued->title());
@@ -231,8 +232,8 @@ TEST_F(BookRecordsTest, ARecordLoadedForReadingDrawsNoCover)
         EXPECT_TRUE(read->image(1)) << "page 1 is still had when asked for";
     }
     const QString file = BookFileFixtures::fixture(QStringLiteral("info.pdf"));
-    const auto read = std::dynamic_pointer_cast<ZNTEBookLib::ZNTEBookPDF>(AppBook::ebookForFile(FolderItem(file), true, true));
-    const auto catalogued = std::dynamic_pointer_cast<ZNTEBookLib::ZNTEBookPDF>(AppBook::ebookForFile(FolderItem(file), true));
+    const auto read = std::dynamic_pointer_cast<ZNTEBookLib::ZNTEBookPDF>(AppBookKinds::ebookForFile(FolderItem(file), true, true));
+    const auto catalogued = std::dynamic_pointer_cast<ZNTEBookLib::ZNTEBookPDF>(AppBookKinds::ebookForFile(FolderItem(file), true));
     ASSERT_TRUE(read && catalogued);
     const auto document = read->takeOpenedDocument();
     ASSERT_TRUE(document);
@@ -257,7 +258,7 @@ TEST_F(BookRecordsTest, AMobiBookCataloguedGivesWhatTheWholeBookGives)
             std::optional<QMutexLocker<QMutex>> held(LibXmlLock::hold()); // another parse at work
             std::atomic<bool> done{false};
             std::thread reader([&] {
-                catalogued = AppBook::ebookForFile(FolderItem(file), true);
+                catalogued = AppBookKinds::ebookForFile(FolderItem(file), true);
                 done = true;
             });
             const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -267,7 +268,7 @@ TEST_F(BookRecordsTest, AMobiBookCataloguedGivesWhatTheWholeBookGives)
             held.reset();
             reader.join();
         }
-        const ZNTEBookLib::ZNTEBookRef whole = AppBook::ebookForFile(FolderItem(file), true, true);
+        const ZNTEBookLib::ZNTEBookRef whole = AppBookKinds::ebookForFile(FolderItem(file), true, true);
         ASSERT_TRUE(catalogued && whole);
         EXPECT_EQ(catalogued->title(), whole->title());
         EXPECT_EQ(catalogued->authors(), whole->authors());
@@ -303,7 +304,7 @@ TEST_F(BookRecordsTest, ADjvuCoverIsDrawnAtACoversSize)
         QStringLiteral("c44"), {QStringLiteral("-dpi"), QStringLiteral("300"), QStringLiteral("scan.ppm"), QStringLiteral("Scan.djvu")},
         dir.path());
     ASSERT_TRUE(made.succeeded()) << made.errorText.toStdString();
-    const ZNTEBookLib::ZNTEBookRef record = AppBook::ebookForFile(FolderItem(dir.filePath(QStringLiteral("Scan.djvu"))), true);
+    const ZNTEBookLib::ZNTEBookRef record = AppBookKinds::ebookForFile(FolderItem(dir.filePath(QStringLiteral("Scan.djvu"))), true);
     ASSERT_TRUE(record);
     ASSERT_TRUE(record->cover());
     const QImage cover = QImage::fromData(*record->cover());

@@ -2,6 +2,7 @@
 // text form that carries a book between library windows.
 #include "BookTestSupport.h"
 
+#include "model/book/AppBookKinds.h"
 #include "core/ZNTXmlPlistParser.h"
 #include "model/book/AppBookFolder.h"
 
@@ -49,24 +50,24 @@ protected:
 
 TEST(BookKinds, ExtensionsAndViewability)
 {
-    EXPECT_TRUE(AppBook::isEBookExtension(".EPUB"));
-    EXPECT_FALSE(AppBook::isEBookExtension("epub"));
-    EXPECT_FALSE(AppBook::isEBookExtension(".epub "));
+    EXPECT_TRUE(AppBookKinds::isEBookExtension(".EPUB"));
+    EXPECT_FALSE(AppBookKinds::isEBookExtension("epub"));
+    EXPECT_FALSE(AppBookKinds::isEBookExtension(".epub "));
     const FolderItem pdf("/nowhere/Book.PDF");
-    EXPECT_TRUE(AppBook::isEBook(pdf));
-    EXPECT_FALSE(AppBook::isComicBook(pdf));
-    EXPECT_TRUE(AppBook::isPDFBook(pdf));
+    EXPECT_TRUE(AppBookKinds::isEBook(pdf));
+    EXPECT_FALSE(AppBookKinds::isComicBook(pdf));
+    EXPECT_TRUE(AppBookKinds::isPDFBook(pdf));
     for (const FolderItem& item : {FolderItem("/nowhere/README"), FolderItem()}) {
-        EXPECT_FALSE(AppBook::isEBook(item));
-        EXPECT_FALSE(AppBook::isComicBook(item));
-        EXPECT_FALSE(AppBook::isPDFBook(item));
+        EXPECT_FALSE(AppBookKinds::isEBook(item));
+        EXPECT_FALSE(AppBookKinds::isComicBook(item));
+        EXPECT_FALSE(AppBookKinds::isPDFBook(item));
     }
-    EXPECT_TRUE(AppBook::isComicBook(FolderItem("/x/Comic.cba")));
-    EXPECT_TRUE(AppBook::isComicBook(FolderItem("/x/Old.lzh")));
+    EXPECT_TRUE(AppBookKinds::isComicBook(FolderItem("/x/Comic.cba")));
+    EXPECT_TRUE(AppBookKinds::isComicBook(FolderItem("/x/Old.lzh")));
     for (const char* yes : {"cbr", "PDF", "djv", "rtfd", "htmlz", "chm"})
-        EXPECT_TRUE(AppBook::isBookFormatViewable(yes)) << yes;
+        EXPECT_TRUE(AppBookKinds::isBookFormatViewable(yes)) << yes;
     for (const char* no : {"ibooks", "prc", "lit", "doc", "docx", "???", ""})
-        EXPECT_FALSE(AppBook::isBookFormatViewable(no)) << no;
+        EXPECT_FALSE(AppBookKinds::isBookFormatViewable(no)) << no;
 }
 
 TEST_F(BookTextForm, RenderableOnlyThroughAViewableFileThatExists)

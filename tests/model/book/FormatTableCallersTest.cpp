@@ -4,6 +4,7 @@
 // checks and the desktop's MIME names. The rows pin the answers each caller
 // gave before the format facts were gathered into one table.
 #include "base/AppFileTypes.h"
+#include "model/book/AppBookKinds.h"
 #include "core/FormatRegistry.h"
 #include "ebook/formats/AppEBookDOC.h"
 #include "ebook/formats/AppEBookKindle.h"
@@ -90,9 +91,9 @@ const char* kindName(FormatRegistry::BookKind kind)
 const char* bookKindName(const QString& extension)
 {
     const QString dotted = u'.' + extension;
-    if (AppBook::isComicBookExtension(dotted))
-        return AppBook::isEBookExtension(dotted) ? "both" : "comic";
-    return AppBook::isEBookExtension(dotted) ? "ebook" : "-";
+    if (AppBookKinds::isComicBookExtension(dotted))
+        return AppBookKinds::isEBookExtension(dotted) ? "both" : "comic";
+    return AppBookKinds::isEBookExtension(dotted) ? "ebook" : "-";
 }
 
 QString knownTypes(const QString& extension)
@@ -113,7 +114,7 @@ TEST(FormatTableCallers, EveryExtensionAnswersAsBefore)
         const char* mime;     // the descriptor's MIME type
         const char* klass;    // AppBookReaders::classNameForFormat
         const char* viewer;   // viewerKindForClass of that class
-        bool viewable;        // AppBook::isBookFormatViewable
+        bool viewable;        // AppBookKinds::isBookFormatViewable
         const char* accepted; // the record classes whose source check takes "book.<ext>", with what they store
         const char* known;    // AppFileTypes::knownMimeTypes of ".<ext>"
     };
@@ -202,12 +203,12 @@ TEST(FormatTableCallers, EveryExtensionAnswersAsBefore)
         const QString klass = AppBookReaders::classNameForFormat(ext);
         EXPECT_EQ(klass, QString::fromLatin1(r.klass));
         EXPECT_STREQ(viewerName(AppBookReaders::viewerKindForClass(klass)), r.viewer);
-        EXPECT_EQ(AppBook::isBookFormatViewable(ext), r.viewable);
+        EXPECT_EQ(AppBookKinds::isBookFormatViewable(ext), r.viewable);
         EXPECT_EQ(acceptedBy(ext), QString::fromLatin1(r.accepted));
         EXPECT_EQ(knownTypes(ext), QString::fromLatin1(r.known));
 
         // The class's maker gives a record of that class, which gets the same pane.
-        const ZNTEBookRef record = AppBook::ebookForFormat(ext);
+        const ZNTEBookRef record = AppBookKinds::ebookForFormat(ext);
         EXPECT_EQ(record ? record->classname() : QString(), klass);
         EXPECT_STREQ(viewerName(AppBookReaders::viewerKindForRecord(record)), r.viewer);
     }
@@ -235,12 +236,12 @@ TEST(FormatTableCallers, DottedAndOddArguments)
         SCOPED_TRACE(r.arg);
         const QString arg = QString::fromLatin1(r.arg);
         EXPECT_EQ(AppBookReaders::classNameForFormat(arg), QString::fromLatin1(r.klass));
-        EXPECT_EQ(AppBook::isBookFormatViewable(arg), r.viewable);
+        EXPECT_EQ(AppBookKinds::isBookFormatViewable(arg), r.viewable);
         EXPECT_EQ(AppFileTypes::knownMimeTypes(arg).has_value(), r.known);
     }
     EXPECT_FALSE(FormatRegistry::find(QStringLiteral(".pdf")));
     EXPECT_FALSE(FormatRegistry::formatInfo(QStringLiteral(".cbz")));
-    EXPECT_FALSE(AppBook::isEBookExtension(QStringLiteral("epub")));
-    EXPECT_TRUE(AppBook::isEBookExtension(QStringLiteral(".EPUB")));
-    EXPECT_FALSE(AppBook::isEBookExtension(QStringLiteral(".epub ")));
+    EXPECT_FALSE(AppBookKinds::isEBookExtension(QStringLiteral("epub")));
+    EXPECT_TRUE(AppBookKinds::isEBookExtension(QStringLiteral(".EPUB")));
+    EXPECT_FALSE(AppBookKinds::isEBookExtension(QStringLiteral(".epub ")));
 }

@@ -4,6 +4,7 @@
 // reader windows shown, and the dialog answerer installed.
 
 #include "support/DialogAnswerer.h"
+#include "model/book/AppBookKinds.h"
 #include "support/TestSupport.h"
 
 #include "core/RtfWriter.h"
@@ -64,7 +65,7 @@ inline QByteArray plainBook(int paragraphs)
 inline ZNTEBookLib::ZNTEBookRef recordOf(const QString& path)
 {
     AppBookReaders::installStandardReaders();
-    return AppBook::ebookForFile(FolderItem(path), true);
+    return AppBookKinds::ebookForFile(FolderItem(path), true);
 }
 
 // The reader windows shown.
