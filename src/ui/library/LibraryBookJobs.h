@@ -26,6 +26,7 @@
 //
 // Event-loop thread only, except the run steps, which run on the threads.
 
+#include "base/ExportKind.h"
 #include "library/AppDatabaseRef.h"
 #include "model/book/AppBook.h"
 #include "services/conversion/AppBookConversionThread.h"
@@ -61,12 +62,13 @@ public:
     // The books into the format target: new formats of the books, or (Alt
     // held, a folder chosen) files in that folder.
     virtual void convert(const QList<qint64>& ids, const QString& target);
-    // The books copied by location: 0, 4, 5 into a folder chosen (files,
-    // this application's layout, a Calibre-style layout), 1 into the
-    // library; 2 and 3 into the cloud store (the session from the installed
-    // CloudStorage, signed in through its sheet over the window when
-    // needed; without one nothing is copied).
-    virtual void exportBooks(const QList<qint64>& ids, qint64 location);
+    // The books copied by kind: DiskFolder, AppFolder, CalibreFolder into a
+    // folder chosen (files, this application's layout, a Calibre-style
+    // layout), AppLibrary into the library; Dropbox and GoogleDrive into the
+    // cloud store (the session from the installed CloudStorage, signed in
+    // through its sheet over the window when needed; without one nothing is
+    // copied).
+    virtual void exportBooks(const QList<qint64>& ids, ExportKind kind);
     // The metadata export of ids as type (MetadataExport: the save dialog,
     // then a job with a connection of its own under a progress view with
     // Stop); library none: the bound one.
@@ -104,10 +106,10 @@ private:
                        std::function<void(const AppDatabaseRef& db, const QList<AppBookRef>& books)> then);
     void pp_conversionReported(const AppBookConversionThread::Report& report);
     void pp_conversionEnded();
-    void pp_beginCloudExport(const QList<qint64>& ids, qint64 location);
+    void pp_beginCloudExport(const QList<qint64>& ids, ExportKind kind);
     // Shows job's progress, reads the books of ids and starts the export
-    // thread on them with location and what destination writes.
-    void pp_runExport(const std::shared_ptr<ExportJob>& job, const QList<qint64>& ids, qint64 location,
+    // thread on them with kind and what destination writes.
+    void pp_runExport(const std::shared_ptr<ExportJob>& job, const QList<qint64>& ids, ExportKind kind,
                       const ExportDestination& destination);
     void pp_exportReported(const AppBookExportThread::Report& report);
     void pp_exportEnded();

@@ -149,7 +149,10 @@ public:
     {
     }
     void convert(const QList<qint64>&, const QString& target) override { mCalls << QStringLiteral("convert:") + target; }
-    void exportBooks(const QList<qint64>&, qint64 location) override { mCalls << QStringLiteral("copy:%1").arg(location); }
+    void exportBooks(const QList<qint64>&, ExportKind kind) override
+    {
+        mCalls << QStringLiteral("copy:%1").arg(exportKindCode(kind));
+    }
     void exportMetadata(const QList<qint64>&, qint64 type, const AppDatabaseRef&) override
     {
         static const char* const kKeys[] = {"none", "md_export_comma", "md_export_tab", "md_export_bibtex", "md_export_html"};
