@@ -58,6 +58,7 @@
 #include "base/ZNTRecentDocuments.h"
 #include "core/ZNTNotificationCenter.h"
 #include "ebook/record/ZNTEBook.h"
+#include "export/MetadataExporterLib.h"
 #include "ui/shared/AppShell.h"
 #include "ui/shared/CloudStorage.h"
 #include "ui/shared/MenuCommands.h"
@@ -141,7 +142,8 @@ public:
     // The metadata export of the books of ids (in that order) of library as
     // type: through the window that shows the library (one export at a time
     // there), else with no window of its own (MetadataExport).
-    void booksMetadataExportAs(const QList<qint64>& ids, qint64 type, const AppDatabaseRef& library);
+    void booksMetadataExportAs(const QList<qint64>& ids, MetadataExporterLib::bookMetadataExportTypes type,
+                               const AppDatabaseRef& library);
     FolderItem documentsFolder() override;
     QWidget* activeLibraryWindow() override;
 

@@ -451,19 +451,22 @@ void LibraryBookJobs::pp_exportEnded()
 
 // ---- Metadata export
 
-qint64 LibraryBookJobs::metadataExportType(const QString& key)
+MetadataExporterLib::bookMetadataExportTypes LibraryBookJobs::metadataExportType(const QString& key)
 {
+    using namespace MetadataExporterLib;
     static const struct {
         const char* key;
-        qint64 type;
-    } kTypes[] = {{"md_export_comma", 1}, {"md_export_tab", 2}, {"md_export_bibtex", 3}, {"md_export_html", 4}};
+        bookMetadataExportTypes type;
+    } kTypes[] = {{"md_export_comma", commaSeparated}, {"md_export_tab", tabSeparated},
+                  {"md_export_bibtex", bibTeX}, {"md_export_html", html}};
     for (const auto& t : kTypes)
         if (key.compare(QLatin1String(t.key), Qt::CaseInsensitive) == 0)
             return t.type;
-    return 0;
+    return none;
 }
 
-void LibraryBookJobs::exportMetadata(const QList<qint64>& ids, qint64 type, const AppDatabaseRef& library)
+void LibraryBookJobs::exportMetadata(const QList<qint64>& ids, MetadataExporterLib::bookMetadataExportTypes type,
+                                     const AppDatabaseRef& library)
 {
     const AppDatabaseRef from = library ? library : mLibrary;
     if (mMetadataExport || ids.isEmpty() || !from || mReleased)

@@ -27,6 +27,7 @@
 // Event-loop thread only, except the run steps, which run on the threads.
 
 #include "base/ExportKind.h"
+#include "export/MetadataExporterLib.h"
 #include "library/AppDatabaseRef.h"
 #include "model/book/AppBook.h"
 #include "services/conversion/AppBookConversionThread.h"
@@ -72,7 +73,8 @@ public:
     // The metadata export of ids as type (MetadataExport: the save dialog,
     // then a job with a connection of its own under a progress view with
     // Stop); library none: the bound one.
-    virtual void exportMetadata(const QList<qint64>& ids, qint64 type, const AppDatabaseRef& library = nullptr);
+    virtual void exportMetadata(const QList<qint64>& ids, MetadataExporterLib::bookMetadataExportTypes type,
+                                const AppDatabaseRef& library = nullptr);
     // The references of books in a style: request a Pair (style, to the
     // clipboard) or the style alone, to a file the person chooses. The
     // books are read in full and the citation engine runs on a worker; a
@@ -87,9 +89,10 @@ public:
     AppBookConversionThread* conversionThread() const { return mConversionThread; }
     AppBookExportThread* exportThread() const { return mExportThread; }
 
-    // The type of a metadata export command ("md_export_comma" 1, "md_export_tab"
-    // 2, "md_export_bibtex" 3, "md_export_html" 4); 0 for any other key.
-    static qint64 metadataExportType(const QString& key);
+    // The type of a metadata export command ("md_export_comma" comma-separated,
+    // "md_export_tab" tab-separated, "md_export_bibtex" BibTeX, "md_export_html"
+    // HTML); none for any other key.
+    static MetadataExporterLib::bookMetadataExportTypes metadataExportType(const QString& key);
     // The suggested name of a references file: the library's name and the
     // style's name as the menu shows it ("Work - APA.rtf"); the style's
     // identifier where the styles are not listed.

@@ -153,7 +153,7 @@ public:
     {
         mCalls << QStringLiteral("copy:%1").arg(exportKindCode(kind));
     }
-    void exportMetadata(const QList<qint64>&, qint64 type, const AppDatabaseRef&) override
+    void exportMetadata(const QList<qint64>&, MetadataExporterLib::bookMetadataExportTypes type, const AppDatabaseRef&) override
     {
         static const char* const kKeys[] = {"none", "md_export_comma", "md_export_tab", "md_export_bibtex", "md_export_html"};
         mCalls << QStringLiteral("metadata:") + QLatin1String(type >= 0 && type <= 4 ? kKeys[type] : "none");

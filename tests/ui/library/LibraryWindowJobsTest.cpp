@@ -45,7 +45,8 @@ namespace {
 class MetadataRequests final : public LibraryBookJobs {
 public:
     using LibraryBookJobs::LibraryBookJobs;
-    void exportMetadata(const QList<qint64>& ids, qint64 type, const AppDatabaseRef& library) override
+    void exportMetadata(const QList<qint64>& ids, MetadataExporterLib::bookMetadataExportTypes type,
+                        const AppDatabaseRef& library) override
     {
         asked << Asked{ids, type, library};
     }
