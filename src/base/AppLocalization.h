@@ -6,6 +6,7 @@
 // The values of the enumerations are frozen: they are passed between windows,
 // threads and the book model, and some are stored. Pure functions, any thread.
 
+#include "base/CloudService.h"
 #include "base/ExportKind.h"
 #include "base/ImportSource.h"
 
@@ -33,7 +34,9 @@ using wellKnownExportLocations = ::ExportKind;
 // The kind of generic cover; any other value counts as EBook.
 enum class coverType : qint64 { EBook = 0, ComicBook = 1, Pdf = 2 };
 
-enum class cloudSessionTypes : qint64 { Dropbox = 1, GoogleDrive = 2 };
+// The cloud storage services: base/CloudService.h's, under the name the
+// windows have used for them.
+using cloudSessionTypes = ::CloudService;
 
 // The metadata services the session factory makes; 4 and any other value make none.
 enum class cloudMDSearchSessionTypes : qint64 {

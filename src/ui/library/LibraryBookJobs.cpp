@@ -387,7 +387,7 @@ void LibraryBookJobs::pp_beginCloudExport(const QList<qint64>& ids, ExportKind k
     // The job is taken now: a second request waits for the sign-in and the run.
     auto job = std::make_shared<ExportJob>();
     mExportJob = job;
-    storage->sessionFor(CloudStorage::typeOfLocation(kind), mWindow,
+    storage->sessionFor(CloudStorage::serviceOf(kind), mWindow,
                         [this, job, ids, kind](const ZNTWebServicesCoreLib::ZNTWSSessionCoreRef& session) {
                             if (mExportJob != job)
                                 return;
