@@ -8,6 +8,7 @@
 
 #include "base/CloudService.h"
 #include "base/ExportKind.h"
+#include "base/IdentifierKind.h"
 #include "base/ImportSource.h"
 
 #include <QString>
@@ -54,8 +55,9 @@ enum class cloudMDSearchSessionTypes : qint64 {
     IEEEXplore = 13,
 };
 
-// The identifier kind of a search by identifiers; others are not applicable.
-enum class cloudMDSearchSessionIDTypes : qint64 { ISBN = 1, GoogleBooksID = 3, ITunesID = 4, DOI = 5 };
+// The identifier kind of a search by identifiers (base/IdentifierKind.h's,
+// under the name the windows have used for them); others are not applicable.
+using cloudMDSearchSessionIDTypes = ::IdentifierKind;
 
 // What a web metadata search is made for.
 enum class cloudMDSearchTargetTypes : qint64 {

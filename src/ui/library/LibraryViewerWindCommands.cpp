@@ -117,7 +117,7 @@ bool LibraryViewerWind::p_handleMenuAction(MenuItem& item)
         if (same(key, "addbook")) {
             mForms->showBookForm({std::make_shared<AppBook>()});
         } else if (same(key, "addbookISBN")) {
-            mLookups->showIdentifiersSheet(1);
+            mLookups->showIdentifiersSheet(IdentifierKind::ISBN);
         } else if (same(key, "editReview")) {
             p_post(QStringLiteral("showrevieweditor"), QVariant());
         } else if (same(key, "addbookFormatFile")) {

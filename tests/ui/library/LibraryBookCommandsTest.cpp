@@ -169,7 +169,10 @@ public:
     NotedLookups(QWidget* window, FloatingViews& views, QStringList& calls) : LibraryLookups(window, views), mCalls(calls)
     {
     }
-    void showIdentifiersSheet(qint64 kind) override { mCalls << QStringLiteral("identifiers:%1").arg(kind); }
+    void showIdentifiersSheet(IdentifierKind kind) override
+    {
+        mCalls << QStringLiteral("identifiers:%1").arg(qint64(kind));
+    }
     void searchOffersToBuy(const AppBookRef& book) override
     {
         mCalls << QStringLiteral("buy:") + (book ? book->label() : QStringLiteral("none"));

@@ -85,10 +85,10 @@ public:
 
 class RecordingSearching : public WebMetadataSearching {
 public:
-    QWidget* newIdentifiersView(qint64 kind, const AppDatabaseRef& library) override
+    QWidget* newIdentifiersView(IdentifierKind kind, const AppDatabaseRef& library) override
     {
         views << QStringLiteral("identifiers(%1,%2)")
-                     .arg(kind)
+                     .arg(qint64(kind))
                      .arg(library == expectedLibrary ? QStringLiteral("this library") : QStringLiteral("another"));
         auto* view = new QWidget;
         view->resize(500, 320);
