@@ -127,7 +127,8 @@ struct CommandRun {
 
 // One export of ids as type into file, through dialogs (installed), over
 // window; prints the run's line as "  <name> run <run>: ...".
-inline CommandRun runExportCommand(const QList<qint64>& ids, qint64 type, const AppDatabaseRef& library,
+inline CommandRun runExportCommand(const QList<qint64>& ids, MetadataExporterLib::bookMetadataExportTypes type,
+                                   const AppDatabaseRef& library,
                                    QWidget* window, SaveAs& dialogs, const QString& file, const char* name, int run)
 {
     CommandRun out;

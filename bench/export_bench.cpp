@@ -88,7 +88,7 @@ int main(int argc, char** argv)
     showSettled(window);
     struct Kind {
         const char* name;
-        qint64 type;
+        MetadataExporterLib::bookMetadataExportTypes type;
         double goal;                                 // seconds
     };
     const Kind kinds[] = {{"CSV", MetadataExporterLib::commaSeparated, 10},

@@ -150,7 +150,7 @@ QString writeArticle(const QString& path, int pages, const QString& doi)
 class FoundBooksSearching : public WebMetadataSearching {
 public:
     explicit FoundBooksSearching(int books) : mBooks(books) {}
-    QWidget* newIdentifiersView(qint64, const AppDatabaseRef&) override { return nullptr; }
+    QWidget* newIdentifiersView(IdentifierKind, const AppDatabaseRef&) override { return nullptr; }
     std::unique_ptr<RemoteMDSearchTimer> newSearchTimer() override
     {
         auto search = std::make_unique<AppRemoteMDSearch>();

@@ -173,7 +173,7 @@ int main(int argc, char** argv)
     double shelfMs = 0;
     double listMs = 0;
     for (int view = 0; view < 2; ++view) {
-        window->p_guiHandleViewChange(view);
+        window->p_guiHandleViewChange(booksViewOf(view));
         side->setListIndex(-1);
         const int before = timed.finished;
         side->setListIndex(0);
@@ -205,7 +205,7 @@ int main(int argc, char** argv)
             frame([&] { bar->setValue(int(qint64(bar->maximum()) * jump / 21)); });
         frame([&] { bar->setValue(bar->maximum()); });
     }
-    window->p_guiHandleViewChange(0);
+    window->p_guiHandleViewChange(BooksView::Shelf);
     printFigure("finished_to_screenful_ms", std::max(shelfMs, listMs));
     printGoal("Finished with every book to the first screenful, shelf (< 100 ms)", shelfMs < 100,
               QStringLiteral("%1 ms for %2 books").arg(shelfMs, 0, 'f', 1).arg(timed.lastBooks));
@@ -326,7 +326,7 @@ int main(int argc, char** argv)
     }
 
     // Select All on the whole library, then Mark as Favorite.
-    window->p_guiHandleViewChange(0);
+    window->p_guiHandleViewChange(BooksView::Shelf);
     side->setListIndex(-1);
     const int beforeAll = timed.finished;
     side->setListIndex(0);

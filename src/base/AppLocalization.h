@@ -6,7 +6,9 @@
 // The values of the enumerations are frozen: they are passed between windows,
 // threads and the book model, and some are stored. Pure functions, any thread.
 
+#include "base/CloudService.h"
 #include "base/ExportKind.h"
+#include "base/IdentifierKind.h"
 #include "base/ImportSource.h"
 
 #include <QString>
@@ -33,7 +35,9 @@ using wellKnownExportLocations = ::ExportKind;
 // The kind of generic cover; any other value counts as EBook.
 enum class coverType : qint64 { EBook = 0, ComicBook = 1, Pdf = 2 };
 
-enum class cloudSessionTypes : qint64 { Dropbox = 1, GoogleDrive = 2 };
+// The cloud storage services: base/CloudService.h's, under the name the
+// windows have used for them.
+using cloudSessionTypes = ::CloudService;
 
 // The metadata services the session factory makes; 4 and any other value make none.
 enum class cloudMDSearchSessionTypes : qint64 {
@@ -51,8 +55,9 @@ enum class cloudMDSearchSessionTypes : qint64 {
     IEEEXplore = 13,
 };
 
-// The identifier kind of a search by identifiers; others are not applicable.
-enum class cloudMDSearchSessionIDTypes : qint64 { ISBN = 1, GoogleBooksID = 3, ITunesID = 4, DOI = 5 };
+// The identifier kind of a search by identifiers (base/IdentifierKind.h's,
+// under the name the windows have used for them); others are not applicable.
+using cloudMDSearchSessionIDTypes = ::IdentifierKind;
 
 // What a web metadata search is made for.
 enum class cloudMDSearchTargetTypes : qint64 {

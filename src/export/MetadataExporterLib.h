@@ -16,8 +16,9 @@ class AppDatabase;
 namespace MetadataExporterLib {
 
 // The export types (frozen: the library window's commands and the
-// preferences name them by number).
+// preferences name them by number). none: no type (no exporter).
 enum bookMetadataExportTypes : qint64 {
+    none = 0,
     commaSeparated = 1,
     tabSeparated = 2,
     bibTeX = 3,

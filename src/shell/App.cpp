@@ -160,7 +160,8 @@ QString App::bookFormStyles() const
     return AppModelEnvironment::shared()->bookFormStyles();
 }
 
-void App::booksMetadataExportAs(const QList<qint64>& ids, qint64 type, const AppDatabaseRef& library)
+void App::booksMetadataExportAs(const QList<qint64>& ids, MetadataExporterLib::bookMetadataExportTypes type,
+                                const AppDatabaseRef& library)
 {
     for (LibraryViewerWind* window : p_libraryWindows()) {
         if (library && window->currentLibrary() == library) {

@@ -58,6 +58,7 @@
 #include "base/ZNTRecentDocuments.h"
 #include "core/ZNTNotificationCenter.h"
 #include "ebook/record/ZNTEBook.h"
+#include "export/MetadataExporterLib.h"
 #include "ui/shared/AppShell.h"
 #include "ui/shared/CloudStorage.h"
 #include "ui/shared/MenuCommands.h"
@@ -141,7 +142,8 @@ public:
     // The metadata export of the books of ids (in that order) of library as
     // type: through the window that shows the library (one export at a time
     // there), else with no window of its own (MetadataExport).
-    void booksMetadataExportAs(const QList<qint64>& ids, qint64 type, const AppDatabaseRef& library);
+    void booksMetadataExportAs(const QList<qint64>& ids, MetadataExporterLib::bookMetadataExportTypes type,
+                               const AppDatabaseRef& library);
     FolderItem documentsFolder() override;
     QWidget* activeLibraryWindow() override;
 
@@ -178,30 +180,32 @@ public:
 
     // --- Cloud storage (AppCloudSessions.cpp)
     // The sessions of the cloud stores, made on first use and kept for the
-    // run (mCloudSessions: at most one a type, in the order made). A session
+    // run (mCloudSessions: at most one a service, in the order made). A session
     // is made on a worker from the service settings (client id and secret,
     // hosts); one without a client id is not made: none, and why, once a
     // request. One that is not signed in gets the sign-in sheet
     // (WebServiceAuthenticationView in a PanelUtilsSheetWind) window-modal
     // over window (none: the window in front); when the sheet has closed,
     // a signed-in session is delivered, and any other is closed and none
-    // delivered. Requests for a type whose sign-in is under way wait for it
+    // delivered. Requests for a service whose sign-in is under way wait for it
     // and get its outcome. Tokens stay in memory only. A session let go
     // (closed, or at quit) is released on a worker: a Dropbox session's
     // revocation, bounded, never holds the interface (at quit the event
     // loop waits for it).
-    void sessionFor(qint64 type, QWidget* window, SessionHandler then) override;
+    void sessionFor(CloudService service, QWidget* window, SessionHandler then) override;
     // The cloud import browser is later work: false.
     bool displayImportBrowser(const AppDatabaseRef& library, ImportSource source, QWidget* window, const QSize& size) override;
-    void cloudSessionGet(qint64 type, QWidget* window, SessionHandler then);
-    // Forgets the first cached session of type (1, 2; others: nothing).
-    void cloudSessionClose(qint64 type);
+    void cloudSessionGet(CloudService service, QWidget* window, SessionHandler then);
+    // Forgets the first cached session of service (Dropbox, GoogleDrive;
+    // others: nothing).
+    void cloudSessionClose(CloudService service);
     const QList<ZNTWebServicesCoreLib::ZNTWSSessionCoreRef>& cloudSessions() const { return mCloudSessions; }
-    // The client id and secret of type from the service settings, no token;
-    // none for another type. Reads the settings: workers only.
-    static std::shared_ptr<ZNTWebServicesCoreLib::ZNTOAuth2> p_websessionAuthCreate(qint64 type);
+    // The client id and secret of service from the service settings, no
+    // token; none for another service. Reads the settings: workers only.
+    static std::shared_ptr<ZNTWebServicesCoreLib::ZNTOAuth2> p_websessionAuthCreate(CloudService service);
     // Tokens are never written: nothing.
-    static void p_websessionAuthWrite(const std::shared_ptr<ZNTWebServicesCoreLib::ZNTOAuth2>& credential, qint64 type);
+    static void p_websessionAuthWrite(const std::shared_ptr<ZNTWebServicesCoreLib::ZNTOAuth2>& credential,
+                                      CloudService service);
     // Lets every session go (at quit).
     void pp_cloudSessionsRelease();
 
@@ -320,13 +324,13 @@ private:
     bool mLibraryLoaded = false;                     // a library window has loaded its library
 
     // --- Cloud storage (AppCloudSessions.cpp)
-    // The index in mCloudSessions of type's session; -1 when none.
-    qsizetype pp_cloudSessionIndex(qint64 type) const;
-    void pp_cloudSignIn(qint64 type, const ZNTWebServicesCoreLib::ZNTWSSessionCoreRef& session, QWidget* window);
-    // Hands the outcome of type's request to everyone waiting for it.
-    void pp_cloudDeliver(qint64 type, const ZNTWebServicesCoreLib::ZNTWSSessionCoreRef& session);
+    // The index in mCloudSessions of service's session; -1 when none.
+    qsizetype pp_cloudSessionIndex(CloudService service) const;
+    void pp_cloudSignIn(CloudService service, const ZNTWebServicesCoreLib::ZNTWSSessionCoreRef& session, QWidget* window);
+    // Hands the outcome of service's request to everyone waiting for it.
+    void pp_cloudDeliver(CloudService service, const ZNTWebServicesCoreLib::ZNTWSSessionCoreRef& session);
     QList<ZNTWebServicesCoreLib::ZNTWSSessionCoreRef> mCloudSessions;
-    QHash<qint64, QList<SessionHandler>> mCloudWaiting; // by type, while its session is made or signed in
+    QHash<CloudService, QList<SessionHandler>> mCloudWaiting; // while its session is made or signed in
     // Installs the application as the windows' CloudStorage for its life;
     // last, so that it goes first and the sessions with it.
     struct CloudInstallation {

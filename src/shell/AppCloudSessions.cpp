@@ -20,24 +20,24 @@ using ZNTWebServicesCoreLib::ZNTWSSessionCoreRef;
 
 namespace {
 
-bool isCloudType(qint64 type)
+bool isCloudService(CloudService service)
 {
-    return type == CloudStorage::kDropbox || type == CloudStorage::kGoogleDrive;
+    return service == CloudService::Dropbox || service == CloudService::GoogleDrive;
 }
 
 // Class membership, so that a subclass counts.
-bool isOfType(const ZNTWSSessionCoreRef& session, qint64 type)
+bool isOfService(const ZNTWSSessionCoreRef& session, CloudService service)
 {
-    if (type == CloudStorage::kDropbox)
+    if (service == CloudService::Dropbox)
         return dynamic_cast<ZNTDropBoxLib::ZNTDropboxSession*>(session.get()) != nullptr;
-    if (type == CloudStorage::kGoogleDrive)
+    if (service == CloudService::GoogleDrive)
         return dynamic_cast<ZNTGoogleServicesLib::ZNTGoogleDriveSession*>(session.get()) != nullptr;
     return false;
 }
 
-QString serviceName(qint64 type)
+QString serviceName(CloudService service)
 {
-    return type == CloudStorage::kDropbox ? QStringLiteral("Dropbox") : QStringLiteral("Google Drive");
+    return service == CloudService::Dropbox ? QStringLiteral("Dropbox") : QStringLiteral("Google Drive");
 }
 
 // The last holder of a session lets it go on a worker: a Dropbox session
@@ -59,7 +59,7 @@ void releaseOnWorker(ZNTWSSessionCoreRef session, bool hold)
     }));
 }
 
-// What the worker made of a type's settings: a session, or why not.
+// What the worker made of a service's settings: a session, or why not.
 struct MadeSession {
     ZNTWSSessionCoreRef session;
     QString why;
@@ -81,20 +81,20 @@ App::CloudInstallation::~CloudInstallation()
         releaseOnWorker(std::move(session), false);
 }
 
-void App::sessionFor(qint64 type, QWidget* window, SessionHandler then)
+void App::sessionFor(CloudService service, QWidget* window, SessionHandler then)
 {
-    cloudSessionGet(type, window, std::move(then));
+    cloudSessionGet(service, window, std::move(then));
 }
 
 // The browser shows once the session is there (signed in through the
 // sheet when needed); without one nothing opens: the factory has said why.
 bool App::displayImportBrowser(const AppDatabaseRef& library, ImportSource source, QWidget* window, const QSize& size)
 {
-    const qint64 type = typeOfLocation(source);
-    if (!isCloudType(type) || !window)
+    const CloudService service = serviceOf(source);
+    if (!isCloudService(service) || !window)
         return false;
     QPointer<QWidget> over(window);
-    cloudSessionGet(type, window, [library, over, size](const ZNTWSSessionCoreRef& session) {
+    cloudSessionGet(service, window, [library, over, size](const ZNTWSSessionCoreRef& session) {
         if (!session || !over)
             return;
         auto* browser = new WebServiceBrowserView(library);
@@ -103,29 +103,29 @@ bool App::displayImportBrowser(const AppDatabaseRef& library, ImportSource sourc
     return true;
 }
 
-std::shared_ptr<ZNTOAuth2> App::p_websessionAuthCreate(qint64 type)
+std::shared_ptr<ZNTOAuth2> App::p_websessionAuthCreate(CloudService service)
 {
-    if (type == kDropbox)
+    if (service == CloudService::Dropbox)
         return ZNTDropBoxLib::ZNTDropboxSession::Settings::fromServiceSettings().credential();
-    if (type == kGoogleDrive)
+    if (service == CloudService::GoogleDrive)
         return ZNTGoogleServicesLib::ZNTGoogleDriveSession::Settings::fromServiceSettings().credential();
     return nullptr;
 }
 
-void App::p_websessionAuthWrite(const std::shared_ptr<ZNTOAuth2>&, qint64)
+void App::p_websessionAuthWrite(const std::shared_ptr<ZNTOAuth2>&, CloudService)
 {
 }
 
-qsizetype App::pp_cloudSessionIndex(qint64 type) const
+qsizetype App::pp_cloudSessionIndex(CloudService service) const
 {
     for (qsizetype i = 0; i < mCloudSessions.size(); ++i) {
-        if (isOfType(mCloudSessions.at(i), type))
+        if (isOfService(mCloudSessions.at(i), service))
             return i;
     }
     return -1;
 }
 
-void App::cloudSessionGet(qint64 type, QWidget* window, SessionHandler then)
+void App::cloudSessionGet(CloudService service, QWidget* window, SessionHandler then)
 {
     if (window && then) {
         // Nothing reaches a window that has gone.
@@ -138,12 +138,12 @@ void App::cloudSessionGet(qint64 type, QWidget* window, SessionHandler then)
         if (handler)
             QMetaObject::invokeMethod(this, [handler, session] { handler(session); }, Qt::QueuedConnection);
     };
-    if (!isCloudType(type)) {
+    if (!isCloudService(service)) {
         later(std::move(then), nullptr);
         return;
     }
-    const qsizetype at = pp_cloudSessionIndex(type);
-    auto waiting = mCloudWaiting.find(type);
+    const qsizetype at = pp_cloudSessionIndex(service);
+    auto waiting = mCloudWaiting.find(service);
     if (waiting != mCloudWaiting.end()) {
         waiting->append(std::move(then));            // its sign-in is under way
         return;
@@ -152,63 +152,63 @@ void App::cloudSessionGet(qint64 type, QWidget* window, SessionHandler then)
         later(std::move(then), mCloudSessions.at(at));
         return;
     }
-    mCloudWaiting.insert(type, {std::move(then)});
+    mCloudWaiting.insert(service, {std::move(then)});
     QPointer<QWidget> over(window);
     if (at >= 0) {
-        pp_cloudSignIn(type, mCloudSessions.at(at), over);
+        pp_cloudSignIn(service, mCloudSessions.at(at), over);
         return;
     }
     // The settings are files: the session is made on a worker.
     runOnWorker(
         this,
-        [type]() {
+        [service]() {
             MadeSession made;
-            const std::shared_ptr<ZNTOAuth2> record = p_websessionAuthCreate(type);
+            const std::shared_ptr<ZNTOAuth2> record = p_websessionAuthCreate(service);
             if (!record || record->clientID().isEmpty()) {
                 made.why = QStringLiteral("The service settings give no client id for %1 (its clientID entry).")
-                               .arg(serviceName(type));
+                               .arg(serviceName(service));
                 return made;
             }
-            if (type == kDropbox)
+            if (service == CloudService::Dropbox)
                 made.session = std::make_shared<ZNTDropBoxLib::ZNTDropboxSession>(record);
             else
                 made.session = std::make_shared<ZNTGoogleServicesLib::ZNTGoogleDriveSession>(record);
             if (!made.session->isValid()) {
                 made.why = QStringLiteral("The service settings give no client secret for %1 (its clientSecret entry).")
-                               .arg(serviceName(type));
+                               .arg(serviceName(service));
                 made.session.reset();
             }
             return made;
         },
-        [this, type, over](MadeSession made) {
+        [this, service, over](MadeSession made) {
             if (!made.session) {
-                reportError(ErrorReport{1, QStringLiteral("%1 cannot be used.").arg(serviceName(type)),
+                reportError(ErrorReport{1, QStringLiteral("%1 cannot be used.").arg(serviceName(service)),
                                         QStringLiteral("App"), made.why});
-                pp_cloudDeliver(type, nullptr);
+                pp_cloudDeliver(service, nullptr);
                 return;
             }
             // Cached before it is signed in, as one request's.
             mCloudSessions.append(made.session);
-            pp_cloudSignIn(type, made.session, over);
+            pp_cloudSignIn(service, made.session, over);
         });
 }
 
-void App::pp_cloudSignIn(qint64 type, const ZNTWSSessionCoreRef& session, QWidget* window)
+void App::pp_cloudSignIn(CloudService service, const ZNTWSSessionCoreRef& session, QWidget* window)
 {
     QWidget* parent = window ? window->window() : p_frontWindow();
     auto* sheet = new PanelUtilsSheetWind(parent);
     auto* view = new WebServiceAuthenticationView(session);
     sheet->resize(view->size());
     sheet->embedView(view);
-    sheet->setWindowTitle(QStringLiteral("%1 sign-in").arg(serviceName(type)));
-    connect(sheet, &QDialog::finished, this, [this, type, session, sheet] {
+    sheet->setWindowTitle(QStringLiteral("%1 sign-in").arg(serviceName(service)));
+    connect(sheet, &QDialog::finished, this, [this, service, session, sheet] {
         sheet->deleteLater();
         if (session->isAuthenticated()) {
-            pp_cloudDeliver(type, session);
+            pp_cloudDeliver(service, session);
             return;
         }
-        cloudSessionClose(type);
-        pp_cloudDeliver(type, nullptr);
+        cloudSessionClose(service);
+        pp_cloudDeliver(service, nullptr);
     });
     view->startAuthentication();
     // Modal over its window, which keeps running: the interface never waits.
@@ -216,18 +216,18 @@ void App::pp_cloudSignIn(qint64 type, const ZNTWSSessionCoreRef& session, QWidge
     sheet->show();
 }
 
-void App::pp_cloudDeliver(qint64 type, const ZNTWSSessionCoreRef& session)
+void App::pp_cloudDeliver(CloudService service, const ZNTWSSessionCoreRef& session)
 {
-    const QList<SessionHandler> handlers = mCloudWaiting.take(type);
+    const QList<SessionHandler> handlers = mCloudWaiting.take(service);
     for (const SessionHandler& handler : handlers) {
         if (handler)
             handler(session);
     }
 }
 
-void App::cloudSessionClose(qint64 type)
+void App::cloudSessionClose(CloudService service)
 {
-    const qsizetype at = pp_cloudSessionIndex(type);
+    const qsizetype at = pp_cloudSessionIndex(service);
     if (at < 0)
         return;
     releaseOnWorker(mCloudSessions.takeAt(at), true);

@@ -3,7 +3,7 @@
 #include "ui/forms/InsertIdentifiersView.h"
 #include "ui/shared/AppRemoteMDSearchTimer.h"
 
-QWidget* AppWebMetadataSearching::newIdentifiersView(qint64 kind, const AppDatabaseRef& library)
+QWidget* AppWebMetadataSearching::newIdentifiersView(IdentifierKind kind, const AppDatabaseRef& library)
 {
     return new InsertIdentifiersView(kind, library);
 }

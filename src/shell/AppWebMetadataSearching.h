@@ -8,6 +8,6 @@
 
 class AppWebMetadataSearching : public WebMetadataSearching {
 public:
-    QWidget* newIdentifiersView(qint64 kind, const AppDatabaseRef& library) override;
+    QWidget* newIdentifiersView(IdentifierKind kind, const AppDatabaseRef& library) override;
     std::unique_ptr<RemoteMDSearchTimer> newSearchTimer() override;
 };

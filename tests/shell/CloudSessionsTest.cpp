@@ -68,10 +68,10 @@ protected:
                         + "</string><key>apiBase</key><string>" + drive + "</string><key>clientID</key><string>" + id
                         + "</string><key>clientSecret</key><string>" + secret + "</string></dict></dict>"));
     }
-    ZNTWebServicesCoreLib::ZNTWSSessionCoreRef request(qint64 type)
+    ZNTWebServicesCoreLib::ZNTWSSessionCoreRef request(CloudService service)
     {
         Delivered delivered;
-        app.sessionFor(type, &window, delivered.handler());
+        app.sessionFor(service, &window, delivered.handler());
         EXPECT_TRUE(delivered.sessions.isEmpty()) << "delivered on the event loop, never inside the call";
         EXPECT_TRUE(spinUntil([&] { return !delivered.sessions.isEmpty(); }, 20000));
         EXPECT_EQ(delivered.sessions.size(), 1);
@@ -86,14 +86,14 @@ protected:
 TEST_F(CloudSessionsTest, ASignedInSessionIsKeptForTheRunAndEachStoreHasItsOwn)
 {
     CloudTestBrowser browser;
-    const auto first = request(CloudStorage::kDropbox);
+    const auto first = request(CloudService::Dropbox);
     ASSERT_TRUE(first);
     EXPECT_TRUE(first->isAuthenticated());
     EXPECT_EQ(browser.opened.size(), 1) << "one sign-in";
-    EXPECT_EQ(request(CloudStorage::kDropbox), first) << "the same session, no sheet";
+    EXPECT_EQ(request(CloudService::Dropbox), first) << "the same session, no sheet";
     EXPECT_EQ(browser.opened.size(), 1);
 
-    const auto drive = request(CloudStorage::kGoogleDrive);
+    const auto drive = request(CloudService::GoogleDrive);
     ASSERT_TRUE(drive);
     EXPECT_NE(drive, first);
     EXPECT_TRUE(dynamic_cast<ZNTGoogleServicesLib::ZNTGoogleDriveSession*>(drive.get()));
@@ -106,10 +106,10 @@ TEST_F(CloudSessionsTest, CancellingTheSheetDeliversNoneAndKeepsNoSession)
 {
     CloudTestBrowser browser(CloudTestBrowser::Mode::Stays);
     Delivered delivered;
-    app.sessionFor(CloudStorage::kGoogleDrive, &window, delivered.handler());
+    app.sessionFor(CloudService::GoogleDrive, &window, delivered.handler());
     Delivered waiting;
     ASSERT_TRUE(spinUntil([] { return shownSheet() != nullptr; }));
-    app.sessionFor(CloudStorage::kGoogleDrive, &window, waiting.handler()); // waits for the same sign-in
+    app.sessionFor(CloudService::GoogleDrive, &window, waiting.handler()); // waits for the same sign-in
     WebServiceAuthenticationView* view = shownSheet();
     EXPECT_EQ(view->window()->parentWidget(), &window) << "over the window that asked";
     EXPECT_TRUE(view->window()->isModal());
@@ -125,21 +125,21 @@ TEST_F(CloudSessionsTest, WhatHasNoSessionGivesNone)
 {
     struct Row {
         const char* why;
-        qint64 type;
+        CloudService service;
         const char* clientID;
         qsizetype messages;
     };
     const Row rows[] = {
-        {"type 0", 0, "made-up-client-id", 0},
-        {"type 3", 3, "made-up-client-id", 0},
-        {"no client id in the settings: none, and why once", CloudStorage::kDropbox, "", 1},
+        {"type 0", CloudService::None, "made-up-client-id", 0},
+        {"type 3", CloudService(3), "made-up-client-id", 0},
+        {"no client id in the settings: none, and why once", CloudService::Dropbox, "", 1},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
         ScopedErrorRecorder recorder;
         CloudTestBrowser browser;
         useSettings(QString::fromLatin1(r.clientID));
-        EXPECT_EQ(request(r.type), nullptr);
+        EXPECT_EQ(request(r.service), nullptr);
         EXPECT_TRUE(browser.opened.isEmpty());
         EXPECT_TRUE(app.cloudSessions().isEmpty());
         ASSERT_EQ(recorder.reports().size(), r.messages);
@@ -151,13 +151,13 @@ TEST_F(CloudSessionsTest, WhatHasNoSessionGivesNone)
 TEST_F(CloudSessionsTest, ClosingATypeForgetsOnlyItsSession)
 {
     CloudTestBrowser browser;
-    const auto dropbox = request(CloudStorage::kDropbox);
+    const auto dropbox = request(CloudService::Dropbox);
     ASSERT_TRUE(dropbox);
-    app.cloudSessionClose(CloudStorage::kGoogleDrive);
+    app.cloudSessionClose(CloudService::GoogleDrive);
     EXPECT_EQ(app.cloudSessions(), QList<ZNTWebServicesCoreLib::ZNTWSSessionCoreRef>{dropbox}) << "no Drive: nothing changes";
-    app.cloudSessionClose(CloudStorage::kDropbox);
+    app.cloudSessionClose(CloudService::Dropbox);
     EXPECT_TRUE(app.cloudSessions().isEmpty());
-    const auto again = request(CloudStorage::kDropbox);
+    const auto again = request(CloudService::Dropbox);
     EXPECT_NE(again, dropbox) << "a new session, signed in anew";
     EXPECT_EQ(browser.opened.size(), 2);
 }

@@ -56,7 +56,7 @@ public:
         , mSheetShown(std::move(sheetShown))
     {
     }
-    QWidget* newIdentifiersView(qint64 kind, const AppDatabaseRef& library) override
+    QWidget* newIdentifiersView(IdentifierKind kind, const AppDatabaseRef& library) override
     {
         return mShells->newIdentifiersView(kind, library);
     }

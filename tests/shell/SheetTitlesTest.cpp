@@ -78,7 +78,7 @@ TEST_F(RunningAppFixture, EachSheetIsTitledByWhatItShows)
         {"the contributor form", [&] { return forms->newContributorForm(library, author); }, QStringLiteral("Ann Author")},
         {"the mail sheet", [&] { return mail->newSendMailView(full.first()); }, QStringLiteral("Send by Mail")},
         {"the mail sheet for several", [&] { return mail->newSendMailView(full); }, QStringLiteral("Send by Mail")},
-        {"the identifier sheet", [&] { return searching->newIdentifiersView(1, library); },
+        {"the identifier sheet", [&] { return searching->newIdentifiersView(IdentifierKind::ISBN, library); },
          QStringLiteral("Add Book(s) by Identifier")},
     };
     for (const Row& r : rows) {

@@ -32,18 +32,18 @@ bool isSearchableKind(const QString& kind)
 
 } // namespace
 
-QString InsertIdentifiersView::labelOfKind(qint64 kind)
+QString InsertIdentifiersView::labelOfKind(IdentifierKind kind)
 {
     switch (kind) {
-    case 1: return QStringLiteral("ISBN");
-    case 3: return QStringLiteral("Google ID");
-    case 4: return QStringLiteral("iTunes ID");
-    case 5: return QStringLiteral("DOI");
-    default: return QStringLiteral("n/a");
+    case IdentifierKind::ISBN: return QStringLiteral("ISBN");
+    case IdentifierKind::GoogleBooksID: return QStringLiteral("Google ID");
+    case IdentifierKind::ITunesID: return QStringLiteral("iTunes ID");
+    case IdentifierKind::DOI: return QStringLiteral("DOI");
     }
+    return QStringLiteral("n/a");
 }
 
-InsertIdentifiersView::InsertIdentifiersView(qint64 kind, const AppDatabaseRef& library, QWidget* parent)
+InsertIdentifiersView::InsertIdentifiersView(IdentifierKind kind, const AppDatabaseRef& library, QWidget* parent)
     : ZNTContainerControl(parent)
     , mIDLabel(labelOfKind(kind))
     , mmTargetDB(library)

@@ -3,8 +3,8 @@
 // one kind (ISBNs, say), one a line, for the library window to look up on
 // the web. The window embeds it in a sheet over itself ("addbookISBN").
 //
-// The kind: the constructor's code names it (1 "ISBN", 3 "Google ID",
-// 4 "iTunes ID", 5 "DOI", any other "n/a"); the combo box offers the
+// The kind: the constructor's names it (ISBN "ISBN", GoogleBooksID "Google
+// ID", ITunesID "iTunes ID", DOI "DOI", any other value "n/a"); the combo box offers the
 // application's identifier kinds that name an ISBN, an iTunes, DOI, Google
 // or Amazon identifier, and selects the first whose name holds the code's
 // label, else the first that holds the label's first word ("Google ID"
@@ -23,6 +23,7 @@
 // 490 x 594; the controls as placed below, focus order IdentifiersList,
 // BtnSave, BtnClose, ComboIdentifierType. Event-loop thread only.
 
+#include "base/IdentifierKind.h"
 #include "library/AppDatabaseRef.h"
 #include "core/Pair.h"
 #include "platform/gui/ZNTContainerControl.h"
@@ -41,7 +42,7 @@ class InsertIdentifiersView : public ZNTContainerControl {
 public:
     static constexpr QSize kSize{490, 594};
 
-    InsertIdentifiersView(qint64 kind, const AppDatabaseRef& library, QWidget* parent = nullptr);
+    InsertIdentifiersView(IdentifierKind kind, const AppDatabaseRef& library, QWidget* parent = nullptr);
 
     QLabel* LabelInfo() const { return mLabelInfo; }
     QComboBox* ComboIdentifierType() const { return mComboIdentifierType; }
@@ -51,8 +52,8 @@ public:
     SpellCheckHighlighter* spelling() const { return mSpelling; }
     QString idLabel() const { return mIDLabel; }
 
-    // The label of a kind code (the table above).
-    static QString labelOfKind(qint64 kind);
+    // The label of a kind (the table above).
+    static QString labelOfKind(IdentifierKind kind);
     // The pairs a search of text sends for kind.
     static QList<Pair> identifierPairs(const QString& kind, const QString& text);
 

@@ -12,7 +12,6 @@
 // that names the books left without a result.
 #include "ui/library/LibraryBookJobs.h"
 
-#include "base/AppLocalization.h"
 #include "base/LocalizedText.h"
 #include "base/ZNTBundledApp.h"
 #include "core/ErrorReport.h"
@@ -355,18 +354,16 @@ void LibraryBookJobs::pp_conversionEnded()
 
 // ---- Export
 
-void LibraryBookJobs::exportBooks(const QList<qint64>& ids, qint64 location)
+void LibraryBookJobs::exportBooks(const QList<qint64>& ids, ExportKind kind)
 {
     if (mReleased || mExportJob || !mExportThread || mExportThread->isRunning() || !mLibrary)
         return;
-    using Location = AppLocalization::wellKnownExportLocations;
-    const auto is = [location](Location kind) { return location == qint64(kind); };
-    if (is(Location::Dropbox) || is(Location::GoogleDrive)) {
-        pp_beginCloudExport(ids, location);
+    if (kind == ExportKind::Dropbox || kind == ExportKind::GoogleDrive) {
+        pp_beginCloudExport(ids, kind);
         return;
     }
     FolderItem folder;
-    const bool intoLibrary = is(Location::AppLibrary);
+    const bool intoLibrary = kind == ExportKind::AppLibrary;
     if (!intoLibrary) {
         folder = bundledApp().localizedDialogChooseFolder(QString::fromLatin1(kExportFolderPrompt), QString(), mWindow);
         if (folder.isNull() || !folder.isFolder())
@@ -374,7 +371,7 @@ void LibraryBookJobs::exportBooks(const QList<qint64>& ids, qint64 location)
     }
     auto job = std::make_shared<ExportJob>();
     mExportJob = job;
-    pp_runExport(job, ids, location, [intoLibrary, folder](AppBookExportThread& thread, const AppDatabaseRef& db) {
+    pp_runExport(job, ids, kind, [intoLibrary, folder](AppBookExportThread& thread, const AppDatabaseRef& db) {
         if (intoLibrary)
             thread.setExportDestination(db);
         else
@@ -382,7 +379,7 @@ void LibraryBookJobs::exportBooks(const QList<qint64>& ids, qint64 location)
     });
 }
 
-void LibraryBookJobs::pp_beginCloudExport(const QList<qint64>& ids, qint64 location)
+void LibraryBookJobs::pp_beginCloudExport(const QList<qint64>& ids, ExportKind kind)
 {
     CloudStorage* storage = CloudStorage::instance();
     if (!storage)
@@ -390,29 +387,29 @@ void LibraryBookJobs::pp_beginCloudExport(const QList<qint64>& ids, qint64 locat
     // The job is taken now: a second request waits for the sign-in and the run.
     auto job = std::make_shared<ExportJob>();
     mExportJob = job;
-    storage->sessionFor(CloudStorage::typeOfLocation(exportKindOf(location)), mWindow,
-                        [this, job, ids, location](const ZNTWebServicesCoreLib::ZNTWSSessionCoreRef& session) {
+    storage->sessionFor(CloudStorage::serviceOf(kind), mWindow,
+                        [this, job, ids, kind](const ZNTWebServicesCoreLib::ZNTWSSessionCoreRef& session) {
                             if (mExportJob != job)
                                 return;
                             if (!session || !mExportThread || mExportThread->isRunning()) {
                                 mExportJob = nullptr;     // not signed in: nothing to copy
                                 return;
                             }
-                            pp_runExport(job, ids, location,
+                            pp_runExport(job, ids, kind,
                                          [session](AppBookExportThread& thread, const AppDatabaseRef&) {
                                              thread.setExportDestination(session);
                                          });
                         });
 }
 
-void LibraryBookJobs::pp_runExport(const std::shared_ptr<ExportJob>& job, const QList<qint64>& ids, qint64 location,
+void LibraryBookJobs::pp_runExport(const std::shared_ptr<ExportJob>& job, const QList<qint64>& ids, ExportKind kind,
                                    const ExportDestination& destination)
 {
     auto* view = new ZNTProgressOpView(ids.size(), QString());
     view->displayCenteredWithin(mWindow);
     mViews.handle(view, false);
     job->progress = view;
-    pp_readForJob(ids, [this, job, location, destination](const AppDatabaseRef& db, const QList<AppBookRef>& books) {
+    pp_readForJob(ids, [this, job, kind, destination](const AppDatabaseRef& db, const QList<AppBookRef>& books) {
         if (mExportJob != job)
             return;
         if (!db) {
@@ -423,7 +420,7 @@ void LibraryBookJobs::pp_runExport(const std::shared_ptr<ExportJob>& job, const 
         }
         job->db = db;
         mExportThread->setExportList(books);
-        mExportThread->setExportLocation(exportKindOf(location));
+        mExportThread->setExportLocation(kind);
         destination(*mExportThread, db);
         mExportThread->start();
     });
@@ -454,19 +451,22 @@ void LibraryBookJobs::pp_exportEnded()
 
 // ---- Metadata export
 
-qint64 LibraryBookJobs::metadataExportType(const QString& key)
+MetadataExporterLib::bookMetadataExportTypes LibraryBookJobs::metadataExportType(const QString& key)
 {
+    using namespace MetadataExporterLib;
     static const struct {
         const char* key;
-        qint64 type;
-    } kTypes[] = {{"md_export_comma", 1}, {"md_export_tab", 2}, {"md_export_bibtex", 3}, {"md_export_html", 4}};
+        bookMetadataExportTypes type;
+    } kTypes[] = {{"md_export_comma", commaSeparated}, {"md_export_tab", tabSeparated},
+                  {"md_export_bibtex", bibTeX}, {"md_export_html", html}};
     for (const auto& t : kTypes)
         if (key.compare(QLatin1String(t.key), Qt::CaseInsensitive) == 0)
             return t.type;
-    return 0;
+    return none;
 }
 
-void LibraryBookJobs::exportMetadata(const QList<qint64>& ids, qint64 type, const AppDatabaseRef& library)
+void LibraryBookJobs::exportMetadata(const QList<qint64>& ids, MetadataExporterLib::bookMetadataExportTypes type,
+                                     const AppDatabaseRef& library)
 {
     const AppDatabaseRef from = library ? library : mLibrary;
     if (mMetadataExport || ids.isEmpty() || !from || mReleased)

@@ -26,6 +26,8 @@
 //
 // Event-loop thread only, except the run steps, which run on the threads.
 
+#include "base/ExportKind.h"
+#include "export/MetadataExporterLib.h"
 #include "library/AppDatabaseRef.h"
 #include "model/book/AppBook.h"
 #include "services/conversion/AppBookConversionThread.h"
@@ -61,16 +63,18 @@ public:
     // The books into the format target: new formats of the books, or (Alt
     // held, a folder chosen) files in that folder.
     virtual void convert(const QList<qint64>& ids, const QString& target);
-    // The books copied by location: 0, 4, 5 into a folder chosen (files,
-    // this application's layout, a Calibre-style layout), 1 into the
-    // library; 2 and 3 into the cloud store (the session from the installed
-    // CloudStorage, signed in through its sheet over the window when
-    // needed; without one nothing is copied).
-    virtual void exportBooks(const QList<qint64>& ids, qint64 location);
+    // The books copied by kind: DiskFolder, AppFolder, CalibreFolder into a
+    // folder chosen (files, this application's layout, a Calibre-style
+    // layout), AppLibrary into the library; Dropbox and GoogleDrive into the
+    // cloud store (the session from the installed CloudStorage, signed in
+    // through its sheet over the window when needed; without one nothing is
+    // copied).
+    virtual void exportBooks(const QList<qint64>& ids, ExportKind kind);
     // The metadata export of ids as type (MetadataExport: the save dialog,
     // then a job with a connection of its own under a progress view with
     // Stop); library none: the bound one.
-    virtual void exportMetadata(const QList<qint64>& ids, qint64 type, const AppDatabaseRef& library = nullptr);
+    virtual void exportMetadata(const QList<qint64>& ids, MetadataExporterLib::bookMetadataExportTypes type,
+                                const AppDatabaseRef& library = nullptr);
     // The references of books in a style: request a Pair (style, to the
     // clipboard) or the style alone, to a file the person chooses. The
     // books are read in full and the citation engine runs on a worker; a
@@ -85,9 +89,10 @@ public:
     AppBookConversionThread* conversionThread() const { return mConversionThread; }
     AppBookExportThread* exportThread() const { return mExportThread; }
 
-    // The type of a metadata export command ("md_export_comma" 1, "md_export_tab"
-    // 2, "md_export_bibtex" 3, "md_export_html" 4); 0 for any other key.
-    static qint64 metadataExportType(const QString& key);
+    // The type of a metadata export command ("md_export_comma" comma-separated,
+    // "md_export_tab" tab-separated, "md_export_bibtex" BibTeX, "md_export_html"
+    // HTML); none for any other key.
+    static MetadataExporterLib::bookMetadataExportTypes metadataExportType(const QString& key);
     // The suggested name of a references file: the library's name and the
     // style's name as the menu shows it ("Work - APA.rtf"); the style's
     // identifier where the styles are not listed.
@@ -104,10 +109,10 @@ private:
                        std::function<void(const AppDatabaseRef& db, const QList<AppBookRef>& books)> then);
     void pp_conversionReported(const AppBookConversionThread::Report& report);
     void pp_conversionEnded();
-    void pp_beginCloudExport(const QList<qint64>& ids, qint64 location);
+    void pp_beginCloudExport(const QList<qint64>& ids, ExportKind kind);
     // Shows job's progress, reads the books of ids and starts the export
-    // thread on them with location and what destination writes.
-    void pp_runExport(const std::shared_ptr<ExportJob>& job, const QList<qint64>& ids, qint64 location,
+    // thread on them with kind and what destination writes.
+    void pp_runExport(const std::shared_ptr<ExportJob>& job, const QList<qint64>& ids, ExportKind kind,
                       const ExportDestination& destination);
     void pp_exportReported(const AppBookExportThread::Report& report);
     void pp_exportEnded();

@@ -67,7 +67,7 @@ void LibraryLookups::openSheet(QDialog* sheet)
 
 // ---- Books by identifier, offers to buy
 
-void LibraryLookups::showIdentifiersSheet(qint64 kind)
+void LibraryLookups::showIdentifiersSheet(IdentifierKind kind)
 {
     mViews.cleanup();
     WebMetadataSearching* searching = WebMetadataSearching::instance();

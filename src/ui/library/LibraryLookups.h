@@ -25,6 +25,7 @@
 //
 // Event-loop thread only.
 
+#include "base/IdentifierKind.h"
 #include "base/ImportSource.h"
 #include "library/AppDatabaseRef.h"
 #include "model/book/AppBook.h"
@@ -64,7 +65,7 @@ public:
 
     // The identifier entry sheet over the window, for an identifier kind
     // (the floating views close first).
-    virtual void showIdentifiersSheet(qint64 kind);
+    virtual void showIdentifiersSheet(IdentifierKind kind);
     // Books by identifiers (Pairs: type text, identifier) looked up on the web.
     virtual void searchByIdentifiers(const QVariantList& identifiers);
     // Offers to buy book looked up on the web (the floating views close first).

@@ -113,8 +113,8 @@ void LibraryMenuState::bind(MenuHandlers& handlers, Host& host)
     handlers.bind(QStringLiteral("FileDBOptimize"), taking([h] { h->optimize(); }));
     handlers.bind(QStringLiteral("EditSelectAll"), taking([h] { h->selectAll(); }));
     handlers.bind(QStringLiteral("SharingWebServerON"), taking([h] { h->toggleWebServer(); }));
-    handlers.bind(QStringLiteral("ViewAsIconsItem"), taking([h] { h->showView(0); }));
-    handlers.bind(QStringLiteral("ViewAsListItem"), taking([h] { h->showView(1); }));
+    handlers.bind(QStringLiteral("ViewAsIconsItem"), taking([h] { h->showView(BooksView::Shelf); }));
+    handlers.bind(QStringLiteral("ViewAsListItem"), taking([h] { h->showView(BooksView::List); }));
     handlers.bind(QStringLiteral("ShowHideBookFormItem"), taking([h] { h->toggleDrawer(); }));
     for (const DispatchedMenuEntry& e : kOrganizeByEntries) {
         tagUntaggedEntry(e);

@@ -14,6 +14,7 @@
 // Event-loop thread only. Absent entries (a bar without them) are skipped.
 
 #include "core/gui/ZNTViewableItem.h"
+#include "ui/library/BooksView.h"
 #include "ui/shared/MenuCommands.h"
 
 #include <QStringList>
@@ -34,7 +35,7 @@ public:
         virtual void optimize() = 0;
         virtual void selectAll() = 0;
         virtual void toggleWebServer() = 0;
-        virtual void showView(qint64 view) = 0;                       // 0 the shelf, 1 the list
+        virtual void showView(BooksView view) = 0;
         virtual void toggleDrawer() = 0;
     };
     // What the pass reads of its window.

@@ -407,7 +407,7 @@ void LibraryViewerWind::pp_initWithDB(const AppDatabaseRef& database)
     } else {
         mSideBar->organizeBy(QStringLiteral("collection"), QString(), 0);
     }
-    p_guiHandleViewChange(settings ? settings->preferredViewType() : 0);
+    p_guiHandleViewChange(settings ? booksViewOf(settings->preferredViewType()) : BooksView::Shelf);
 
     const bool listShown = !mControls.ListResources->isHidden();
     if (const MenuItemRef icons = MainMenuBar::shared().find(QStringLiteral("ViewAsIconsItem"))) {
@@ -586,7 +586,7 @@ bool LibraryViewerWind::pp_guiHandleKeyPressedWithModifiers(const QString& key, 
         return true;
     }
     if (key == QLatin1String("3")) {
-        p_guiHandleViewChange(mControls.ViewAsControl->segment(0).selected ? 1 : 0);
+        p_guiHandleViewChange(mControls.ViewAsControl->segment(0).selected ? BooksView::List : BooksView::Shelf);
         return true;
     }
     return false;

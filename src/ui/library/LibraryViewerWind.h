@@ -58,6 +58,7 @@
 #include "ui/shared/FloatingViews.h"
 #include "ui/shared/MenuCommands.h"
 #include "ui/shared/MetadataExport.h"
+#include "ui/library/BooksView.h"
 #include "ui/library/LibraryListRequests.h"
 #include "ui/library/LibraryPopoverPlacement.h"
 #include "ui/library/LibrarySideBar.h"
@@ -241,8 +242,7 @@ public:
     void testOnlySetBookOpenings(LibraryBookOpenings* openings);
 
     // --- Used by the toolbar, the menus and the shortcuts
-    // 0 the shelf, 1 the list (any other value is the shelf).
-    void p_guiHandleViewChange(qint64 type);
+    void p_guiHandleViewChange(BooksView view);
     void pp_BookDrawerToggle();
     void p_guiHandleReportDisplay(bool searchShown);
     void p_toggleWebServer();

@@ -16,6 +16,7 @@
 #include "ui/library/LibraryBookOpenings.h"
 #include "ui/library/LibraryLookups.h"
 
+#include "base/ExportKind.h"
 #include "base/LocalizedText.h"
 #include "base/ZNTBundledApp.h"
 #include "core/Pair.h"
@@ -37,10 +38,10 @@ bool same(const QString& text, const char* key)
     return text.compare(QLatin1String(key), Qt::CaseInsensitive) == 0;
 }
 
-// The import and copy commands: key, location.
-struct Located {
+// The import and copy commands: key, where from or to.
+struct ExportEntry {
     const char* key;
-    qint64 location;
+    ExportKind kind;
 };
 struct ImportEntry {
     const char* key;
@@ -51,8 +52,12 @@ constexpr ImportEntry kImports[] = {{"import_dropbox", ImportSource::Dropbox},
                                     {"search_ebook", ImportSource::SpotlightEBooks},
                                     {"search_pdf", ImportSource::SpotlightPDF},
                                     {"search_comics", ImportSource::SpotlightComics}};
-constexpr Located kExports[] = {{"copyToAppLib", 1},       {"copyToDiskFolder", 0}, {"copyToCalibreFolder", 5},
-                                {"copyToAppFolder", 4},    {"copyToDropbox", 2},    {"copyToGoogledrive", 3}};
+constexpr ExportEntry kExports[] = {{"copyToAppLib", ExportKind::AppLibrary},
+                                    {"copyToDiskFolder", ExportKind::DiskFolder},
+                                    {"copyToCalibreFolder", ExportKind::CalibreFolder},
+                                    {"copyToAppFolder", ExportKind::AppFolder},
+                                    {"copyToDropbox", ExportKind::Dropbox},
+                                    {"copyToGoogledrive", ExportKind::GoogleDrive}};
 
 // Whether folder is the library of folderInUse (canonical paths) or no library.
 bool isOtherLibrary(const FolderItem& folder, const FolderItem& folderInUse)
@@ -112,7 +117,7 @@ bool LibraryViewerWind::p_handleMenuAction(MenuItem& item)
         if (same(key, "addbook")) {
             mForms->showBookForm({std::make_shared<AppBook>()});
         } else if (same(key, "addbookISBN")) {
-            mLookups->showIdentifiersSheet(1);
+            mLookups->showIdentifiersSheet(IdentifierKind::ISBN);
         } else if (same(key, "editReview")) {
             p_post(QStringLiteral("showrevieweditor"), QVariant());
         } else if (same(key, "addbookFormatFile")) {
@@ -161,11 +166,11 @@ bool LibraryViewerWind::p_handleMenuAction(MenuItem& item)
                     return true;
                 }
             }
-            for (const Located& l : kExports) {
+            for (const ExportEntry& l : kExports) {
                 if (same(key, l.key)) {
                     pp_clearFocus();
                     if (view)
-                        mJobs->exportBooks(selectedBookIDs(), l.location);
+                        mJobs->exportBooks(selectedBookIDs(), l.kind);
                     return true;
                 }
             }

@@ -92,7 +92,7 @@ public:
     void optimize() override;
     void selectAll() override;
     void toggleWebServer() override;
-    void showView(qint64 view) override;
+    void showView(BooksView view) override;
     void toggleDrawer() override;
 
 private:

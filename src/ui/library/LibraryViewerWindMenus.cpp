@@ -66,7 +66,7 @@ void LibraryViewerWind::Hosts::toggleWebServer()
     w.p_toggleWebServer();
 }
 
-void LibraryViewerWind::Hosts::showView(qint64 view)
+void LibraryViewerWind::Hosts::showView(BooksView view)
 {
     w.p_guiHandleViewChange(view);
 }

@@ -112,7 +112,7 @@ void LibraryViewerWind::ViewAsControl_Open()
 
 void LibraryViewerWind::ViewAsControl_Action(qint64 index)
 {
-    p_guiHandleViewChange(index);
+    p_guiHandleViewChange(booksViewOf(index));
 }
 
 void LibraryViewerWind::pp_buttonOpen(SegmentedControl* button, const QString& picture, const QString& help)
@@ -221,12 +221,12 @@ void LibraryViewerWind::p_handleNotificationWebServerStatus(const QVariant& data
 
 // ---- View switch and drawer
 
-void LibraryViewerWind::p_guiHandleViewChange(qint64 type)
+void LibraryViewerWind::p_guiHandleViewChange(BooksView view)
 {
     // Before a library is bound there is no current view to switch from.
     if (!mCurBooksContainer)
         return;
-    const bool toList = type == 1;
+    const bool toList = view == BooksView::List;
     if (toList == pp_isBooksList())
         return;
     QWidget* going = toList ? static_cast<QWidget*>(mControls.LibraryTeque) : static_cast<QWidget*>(mControls.ListResources);

@@ -1,19 +1,19 @@
 #include "ui/shared/CloudStorage.h"
 
-qint64 CloudStorage::typeOfLocation(ExportKind kind)
+CloudService CloudStorage::serviceOf(ExportKind kind)
 {
     switch (kind) {
-    case ExportKind::Dropbox: return kDropbox;
-    case ExportKind::GoogleDrive: return kGoogleDrive;
-    default: return 0;
+    case ExportKind::Dropbox: return CloudService::Dropbox;
+    case ExportKind::GoogleDrive: return CloudService::GoogleDrive;
+    default: return CloudService::None;
     }
 }
 
-qint64 CloudStorage::typeOfLocation(ImportSource source)
+CloudService CloudStorage::serviceOf(ImportSource source)
 {
     switch (source) {
-    case ImportSource::Dropbox: return kDropbox;
-    case ImportSource::GoogleDrive: return kGoogleDrive;
-    default: return 0;
+    case ImportSource::Dropbox: return CloudService::Dropbox;
+    case ImportSource::GoogleDrive: return CloudService::GoogleDrive;
+    default: return CloudService::None;
     }
 }

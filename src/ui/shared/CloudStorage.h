@@ -4,11 +4,12 @@
 // instance() is none and copying to or importing from cloud storage does
 // nothing).
 //
-// Cloud types: 1 Dropbox, 2 Google Drive; any other has no session.
+// Services: CloudService's Dropbox and GoogleDrive; any other has no session.
 //
-// sessionFor(type, window, then): then runs on the event loop, later,
-// never inside the call, with the signed-in session of that type, or with
-// none (another type, no client configured, the user did not sign in).
+// sessionFor(service, window, then): then runs on the event loop, later,
+// never inside the call, with the signed-in session of that service, or
+// with none (another service, no client configured, the user did not sign
+// in).
 // The session is made on first use and kept for the run; while it is not
 // signed in, the sign-in sheet shows window-modal over window, and then
 // runs when the sheet has closed. then does not run once window is gone.
@@ -20,6 +21,7 @@
 // Event-loop thread only. The sessions block their caller: use them on
 // workers (the export thread, a browser's workers).
 
+#include "base/CloudService.h"
 #include "base/ExportKind.h"
 #include "base/ImportSource.h"
 #include "library/AppDatabaseRef.h"
@@ -33,19 +35,16 @@ class QWidget;
 
 class CloudStorage : public InstalledInterface<CloudStorage> {
 public:
-    static constexpr qint64 kDropbox = 1;
-    static constexpr qint64 kGoogleDrive = 2;
-
     using SessionHandler = std::function<void(const ZNTWebServicesCoreLib::ZNTWSSessionCoreRef& session)>;
 
     virtual ~CloudStorage() = default;
 
-    virtual void sessionFor(qint64 type, QWidget* window, SessionHandler then) = 0;
+    virtual void sessionFor(CloudService service, QWidget* window, SessionHandler then) = 0;
     virtual bool displayImportBrowser(const AppDatabaseRef& library, ImportSource source, QWidget* window,
                                       const QSize& size) = 0;
 
-    // The cloud type of an export into the cloud store or an import from
-    // it (Dropbox, GoogleDrive); 0 for any other.
-    static qint64 typeOfLocation(ExportKind kind);
-    static qint64 typeOfLocation(ImportSource source);
+    // The service of an export into the cloud store or an import from it
+    // (Dropbox, GoogleDrive); None for any other.
+    static CloudService serviceOf(ExportKind kind);
+    static CloudService serviceOf(ImportSource source);
 };

@@ -11,8 +11,8 @@
 
 #include <QWidget>
 
-MetadataExport* MetadataExport::begin(const QList<qint64>& ids, qint64 type, const AppDatabaseRef& library,
-                                      QWidget* window)
+MetadataExport* MetadataExport::begin(const QList<qint64>& ids, MetadataExporterLib::bookMetadataExportTypes type,
+                                      const AppDatabaseRef& library, QWidget* window)
 {
     if (ids.isEmpty() || !library)
         return nullptr;

@@ -19,6 +19,7 @@
 // stopped and awaited). Event-loop thread only.
 
 #include "export/AppMetadataExportJob.h"
+#include "export/MetadataExporterLib.h"
 #include "library/AppDatabaseRef.h"
 #include "core/FolderItem.h"
 #include "ui/controls/ZNTProgressOpView.h"
@@ -36,8 +37,8 @@ public:
     // Runs the command (steps 1 to 4); the export under way, or none when
     // nothing was started. window: the dialog's, the view's and the
     // message's window; none: the application's, and no view.
-    static MetadataExport* begin(const QList<qint64>& ids, qint64 type, const AppDatabaseRef& library,
-                                 QWidget* window);
+    static MetadataExport* begin(const QList<qint64>& ids, MetadataExporterLib::bookMetadataExportTypes type,
+                                 const AppDatabaseRef& library, QWidget* window);
     ~MetadataExport() override;
 
     ZNTProgressOpView* progressView() const { return mView; }

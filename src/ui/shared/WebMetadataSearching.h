@@ -11,6 +11,7 @@
 //
 // Event-loop thread only.
 
+#include "base/IdentifierKind.h"
 #include "core/Pair.h"
 #include "ebook/record/ZNTEBook.h"
 #include "library/AppDatabaseRef.h"
@@ -67,10 +68,9 @@ public:
     // Installs searching (none removes it) and returns the one replaced.
     static WebMetadataSearching* install(WebMetadataSearching* searching);
 
-    // The identifier entry view for kind (1 ISBN, 3 Google ID, 4 iTunes ID,
-    // 5 DOI; any other is labelled "n/a") and library; none when there is no
-    // such view yet.
-    virtual QWidget* newIdentifiersView(qint64 kind, const AppDatabaseRef& library) = 0;
+    // The identifier entry view for kind (any value no kind has is labelled
+    // "n/a") and library; none when there is no such view yet.
+    virtual QWidget* newIdentifiersView(IdentifierKind kind, const AppDatabaseRef& library) = 0;
     // A search timer for one window (the window keeps it for its life);
     // none when there is no web search yet.
     virtual std::unique_ptr<RemoteMDSearchTimer> newSearchTimer() = 0;

@@ -27,7 +27,7 @@ QStringList pairTexts(const QList<Pair>& pairs)
 
 TEST_F(FieldEditorFixture, TheIdentifierPanelPlacesItsControls)
 {
-    InsertIdentifiersView panel(1, nullptr);
+    InsertIdentifiersView panel(IdentifierKind::ISBN, nullptr);
     EXPECT_EQ(panel.size(), QSize(490, 594));
     struct Row {
         QWidget* control;
@@ -56,25 +56,25 @@ TEST_F(FieldEditorFixture, TheIdentifierPanelPlacesItsControls)
 TEST_F(FieldEditorFixture, EachKindCodeChoosesItsKindAmongTheSearchableOnes)
 {
     struct Row {
-        qint64 code;
+        IdentifierKind kind;
         const char* label;
         const char* chosen;
     };
     const Row rows[] = {
-        {1, "ISBN", "ISBN-13"},
-        {3, "Google ID", "Google Books ID"},         // by its first word
-        {4, "iTunes ID", "iTunes ID"},
-        {5, "DOI", "DOI"},
-        {2, "n/a", "ISBN-13"},
+        {IdentifierKind::ISBN, "ISBN", "ISBN-13"},
+        {IdentifierKind::GoogleBooksID, "Google ID", "Google Books ID"}, // by its first word
+        {IdentifierKind::ITunesID, "iTunes ID", "iTunes ID"},
+        {IdentifierKind::DOI, "DOI", "DOI"},
+        {IdentifierKind(2), "n/a", "ISBN-13"},
     };
     for (const Row& r : rows) {
-        SCOPED_TRACE(r.code);
-        EXPECT_EQ(InsertIdentifiersView::labelOfKind(r.code), QString::fromLatin1(r.label));
-        InsertIdentifiersView panel(r.code, nullptr);
+        SCOPED_TRACE(qint64(r.kind));
+        EXPECT_EQ(InsertIdentifiersView::labelOfKind(r.kind), QString::fromLatin1(r.label));
+        InsertIdentifiersView panel(r.kind, nullptr);
         EXPECT_EQ(panel.ComboIdentifierType()->currentText(), QString::fromLatin1(r.chosen));
         EXPECT_EQ(panel.idLabel(), QString::fromLatin1(r.chosen));
     }
-    InsertIdentifiersView panel(1, nullptr);
+    InsertIdentifiersView panel(IdentifierKind::ISBN, nullptr);
     QStringList offered;
     for (int i = 0; i < panel.ComboIdentifierType()->count(); ++i)
         offered.append(panel.ComboIdentifierType()->itemText(i));
@@ -87,7 +87,7 @@ TEST_F(FieldEditorFixture, EachKindCodeChoosesItsKindAmongTheSearchableOnes)
 
 TEST_F(FieldEditorFixture, SearchIsTheDefaultOnceThereIsText)
 {
-    InsertIdentifiersView panel(1, nullptr);
+    InsertIdentifiersView panel(IdentifierKind::ISBN, nullptr);
     EXPECT_FALSE(panel.BtnSave()->isEnabled());
     EXPECT_FALSE(panel.BtnSave()->isDefault());
     EXPECT_TRUE(panel.BtnClose()->isDefault());
@@ -129,7 +129,7 @@ TEST_F(FieldEditorFixture, OnlyBlankLinesCloseTheSheetAndPostNothing)
     window.resize(700, 700);
     window.show();
     auto* sheet = new PanelUtilsSheetWind(&window);
-    auto* panel = new InsertIdentifiersView(1, nullptr);
+    auto* panel = new InsertIdentifiersView(IdentifierKind::ISBN, nullptr);
     sheet->resize(panel->size());
     sheet->embedView(panel);
     sheet->open();

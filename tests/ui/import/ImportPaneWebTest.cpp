@@ -127,7 +127,7 @@ public:
         held = false;
         install(mReplaced);
     }
-    QWidget* newIdentifiersView(qint64, const AppDatabaseRef&) override { return nullptr; }
+    QWidget* newIdentifiersView(IdentifierKind, const AppDatabaseRef&) override { return nullptr; }
     std::unique_ptr<RemoteMDSearchTimer> newSearchTimer() override
     {
         if (makeSearch)

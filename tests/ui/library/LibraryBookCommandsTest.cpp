@@ -149,8 +149,11 @@ public:
     {
     }
     void convert(const QList<qint64>&, const QString& target) override { mCalls << QStringLiteral("convert:") + target; }
-    void exportBooks(const QList<qint64>&, qint64 location) override { mCalls << QStringLiteral("copy:%1").arg(location); }
-    void exportMetadata(const QList<qint64>&, qint64 type, const AppDatabaseRef&) override
+    void exportBooks(const QList<qint64>&, ExportKind kind) override
+    {
+        mCalls << QStringLiteral("copy:%1").arg(exportKindCode(kind));
+    }
+    void exportMetadata(const QList<qint64>&, MetadataExporterLib::bookMetadataExportTypes type, const AppDatabaseRef&) override
     {
         static const char* const kKeys[] = {"none", "md_export_comma", "md_export_tab", "md_export_bibtex", "md_export_html"};
         mCalls << QStringLiteral("metadata:") + QLatin1String(type >= 0 && type <= 4 ? kKeys[type] : "none");
@@ -166,7 +169,10 @@ public:
     NotedLookups(QWidget* window, FloatingViews& views, QStringList& calls) : LibraryLookups(window, views), mCalls(calls)
     {
     }
-    void showIdentifiersSheet(qint64 kind) override { mCalls << QStringLiteral("identifiers:%1").arg(kind); }
+    void showIdentifiersSheet(IdentifierKind kind) override
+    {
+        mCalls << QStringLiteral("identifiers:%1").arg(qint64(kind));
+    }
     void searchOffersToBuy(const AppBookRef& book) override
     {
         mCalls << QStringLiteral("buy:") + (book ? book->label() : QStringLiteral("none"));

@@ -26,7 +26,7 @@ public:
     void optimize() override { mRan << QStringLiteral("optimize"); }
     void selectAll() override { mRan << QStringLiteral("selectAll"); }
     void toggleWebServer() override { mRan << QStringLiteral("webServer"); }
-    void showView(qint64 view) override { mRan << QStringLiteral("view:%1").arg(view); }
+    void showView(BooksView view) override { mRan << QStringLiteral("view:%1").arg(qint64(view)); }
     void toggleDrawer() override { mRan << QStringLiteral("drawer"); }
 
 private:

@@ -639,7 +639,7 @@ TEST_F(LibraryOrganizerTest, TheBookListsTitleTakesTheWidthTheOtherColumnsLeave)
     LibraryViewerWind* window = openLoaded(folder);
     window->setBounds(QRect(0, 0, 1590, 742));
     ASSERT_TRUE(waitFor([&] { return window->bounds().width() == 1590; }));
-    window->p_guiHandleViewChange(1);
+    window->p_guiHandleViewChange(BooksView::List);
     window->controls().ListOrganizer->setListIndex(0);                  // all books
     ListBooks* list = window->controls().ListResources;
     ASSERT_TRUE(waitFor([&] {

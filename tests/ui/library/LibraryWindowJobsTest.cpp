@@ -45,7 +45,8 @@ namespace {
 class MetadataRequests final : public LibraryBookJobs {
 public:
     using LibraryBookJobs::LibraryBookJobs;
-    void exportMetadata(const QList<qint64>& ids, qint64 type, const AppDatabaseRef& library) override
+    void exportMetadata(const QList<qint64>& ids, MetadataExporterLib::bookMetadataExportTypes type,
+                        const AppDatabaseRef& library) override
     {
         asked << Asked{ids, type, library};
     }
@@ -60,13 +61,13 @@ public:
 // Cloud storage that notes the sessions asked for and signs nobody in.
 class NoCloudSessions final : public CloudStorage {
 public:
-    void sessionFor(qint64 type, QWidget*, SessionHandler then) override
+    void sessionFor(CloudService service, QWidget*, SessionHandler then) override
     {
-        types << type;
+        types << service;
         QTimer::singleShot(0, [then] { then(nullptr); });
     }
     bool displayImportBrowser(const AppDatabaseRef&, ImportSource, QWidget*, const QSize&) override { return false; }
-    QList<qint64> types;
+    QList<CloudService> types;
 };
 
 // Alerts and prompts are noted; folders answered from a queue.
@@ -670,7 +671,7 @@ TEST_F(LibraryWindowJobsTest, CloudCopiesAskTheInstalledStorageAndCopyNothingWit
         ASSERT_TRUE(jobsEnded(window));
         EXPECT_EQ(window->floatingViews().active(LibraryViewerWind::progressView), nullptr);
     }
-    EXPECT_EQ(cloud.types, QList<qint64>({CloudStorage::kDropbox, CloudStorage::kGoogleDrive}));
+    EXPECT_EQ(cloud.types, QList<CloudService>({CloudService::Dropbox, CloudService::GoogleDrive}));
     EXPECT_TRUE(exportTexts.isEmpty());
     EXPECT_TRUE(dialogs->prompts.isEmpty());
     EXPECT_TRUE(dialogs->alerts.isEmpty());

@@ -85,10 +85,10 @@ public:
 
 class RecordingSearching : public WebMetadataSearching {
 public:
-    QWidget* newIdentifiersView(qint64 kind, const AppDatabaseRef& library) override
+    QWidget* newIdentifiersView(IdentifierKind kind, const AppDatabaseRef& library) override
     {
         views << QStringLiteral("identifiers(%1,%2)")
-                     .arg(kind)
+                     .arg(qint64(kind))
                      .arg(library == expectedLibrary ? QStringLiteral("this library") : QStringLiteral("another"));
         auto* view = new QWidget;
         view->resize(500, 320);
@@ -636,7 +636,7 @@ TEST_F(WindowLookups, PlacardCoversAnEmptyLibraryUntilBooksArrive)
     delete data;
 
     // The list in front: the placard goes with it.
-    window->p_guiHandleViewChange(1);
+    window->p_guiHandleViewChange(BooksView::List);
     deleteClosed();
     ASSERT_EQ(placards().size(), 1);
     EXPECT_EQ(placards().first()->parentWidget(), window->controls().ListResources);

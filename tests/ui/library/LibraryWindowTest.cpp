@@ -473,7 +473,7 @@ TEST_F(LibraryWindowTest, ClosingSavesTheViewStateAndReopeningRestoresIt)
     LibraryViewerWind* window = openLoaded(folder);
     window->setBounds(QRect(100, 80, 1206, 742));
     ASSERT_TRUE(waitFor([&] { return window->bounds() == QRect(100, 80, 1206, 742); }));
-    window->p_guiHandleViewChange(1);
+    window->p_guiHandleViewChange(BooksView::List);
     window->sideBar()->setType(QStringLiteral("author"));
     window->controls().ListOrganizer->setListIndex(-1);
     window->controls().SliderSize->setValue(80);
@@ -700,14 +700,14 @@ TEST_F(LibraryWindowTest, TheViewSwitchAndTheDrawerShareTheBooksPlace)
     // The same view again: nothing happens.
     record(window).calls.clear();
     for (qint64 type : {0, 2, -1})
-        window->p_guiHandleViewChange(type);
+        window->p_guiHandleViewChange(booksViewOf(type));
     EXPECT_TRUE(record(window).calls.isEmpty());
 
     // To the list: it takes the shelf's frame; the size controls hide; floating views go.
     const int scale = window->controls().SliderSize->value();
     QPointer<QWidget> floating = new ZNTContainerControl(window->centralWidget());
     window->floatingViews().handle(floating, false);
-    window->p_guiHandleViewChange(1);
+    window->p_guiHandleViewChange(BooksView::List);
     EXPECT_EQ(inContent(window, window->controls().ListResources), QRect(200, 45, 1006, 697));
     EXPECT_TRUE(window->controls().ListResources->isVisible());
     EXPECT_FALSE(shelf->isVisible());
@@ -719,7 +719,7 @@ TEST_F(LibraryWindowTest, TheViewSwitchAndTheDrawerShareTheBooksPlace)
     deleteClosed();
     EXPECT_FALSE(floating);
     EXPECT_EQ(record(window).calls.count(QStringLiteral("refresh")), 1) << "the list is asked for once";
-    window->p_guiHandleViewChange(0);
+    window->p_guiHandleViewChange(BooksView::Shelf);
     EXPECT_TRUE(window->controls().SliderSize->isVisible());
     EXPECT_TRUE(window->controls().BiggerIcon->isVisible());
     EXPECT_EQ(window->controls().SliderSize->value(), scale) << "kept while hidden";
@@ -733,10 +733,10 @@ TEST_F(LibraryWindowTest, TheViewSwitchAndTheDrawerShareTheBooksPlace)
     EXPECT_EQ(window->controls().BtnBooksDetail->segment(0).helpTag, QStringLiteral("Hide Book Form"));
     EXPECT_TRUE(window->controls().BtnBooksDetail->segment(0).selected);
     // The list comes in at the narrowed width, the drawer stays.
-    window->p_guiHandleViewChange(1);
+    window->p_guiHandleViewChange(BooksView::List);
     EXPECT_EQ(inContent(window, window->controls().ListResources), QRect(200, 45, 766, 697));
     EXPECT_TRUE(window->bookDetails());
-    window->p_guiHandleViewChange(0);
+    window->p_guiHandleViewChange(BooksView::Shelf);
 
     // Closed in a window now 1300 wide: the shelf reaches the right edge again.
     resizeContent(window, QSize(1300, 742));
@@ -751,7 +751,7 @@ TEST_F(LibraryWindowTest, TheViewSwitchAndTheDrawerShareTheBooksPlace)
     LibraryViewerWind* bare = open(LibraryViewerWind::FrameOnly{});
     bare->pp_BookDrawerToggle();
     EXPECT_FALSE(bare->bookDetails());
-    bare->p_guiHandleViewChange(1);
+    bare->p_guiHandleViewChange(BooksView::List);
     EXPECT_FALSE(bare->controls().ListResources->isVisibleTo(bare));
 }
 
@@ -1143,7 +1143,7 @@ TEST_F(LibraryWindowTest, AWindowOnAGeneratedLibraryShowsItsShelfAndList)
                                + window->centralWidget()->pos()),
               QColor(0xA5, 0xA5, 0xA5));
 
-    window->p_guiHandleViewChange(1);
+    window->p_guiHandleViewChange(BooksView::List);
     window->controls().ListResources->addItem(window->controls().LibraryTeque->items());
     ASSERT_TRUE(waitFor([&] { return !window->controls().ListResources->cellText(0, ListBooks::title).isEmpty(); }));
     window->pp_BookDrawerToggle();
@@ -1202,7 +1202,7 @@ TEST_F(LibraryWindowTest, AClickedShelfTakesTheKeysThatMoveAboutIt)
 TEST_F(LibraryWindowTest, TheListsTitleColumnStaysReadableAtTheSmallestWidth)
 {
     LibraryViewerWind* window = openLoaded(makeLibrary(QStringLiteral("The Narrow Shelf Of Titles"), 3));
-    window->p_guiHandleViewChange(1);
+    window->p_guiHandleViewChange(BooksView::List);
     record(window).listArrived = [window](const AppDatabaseTask::Outcome& outcome) {
         window->currentBooksContainer()->addItem(QList<ZNTViewableItemRef>(outcome.books.begin(), outcome.books.end()));
     };
