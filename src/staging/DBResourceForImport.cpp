@@ -2,6 +2,8 @@
 // and edit mode (see the header for the rules).
 #include "staging/DBResourceForImport.h"
 
+#include "staging/StagedFileUrls.h"
+
 #include "model/book/AppBookKinds.h"
 #include "base/AppLocalizedLists.h"
 #include "core/FileUtilities.h"
@@ -110,19 +112,6 @@ QString unescaped(const QString& piece)
         out += piece.at(i);
     }
     return out;
-}
-
-QString urlOfFile(const FolderItem& file)
-{
-    return QUrl::fromLocalFile(file.path()).toString(QUrl::FullyEncoded);
-}
-
-FolderItem fileOfUrl(const QString& text)
-{
-    const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid() || !url.isLocalFile())
-        return {};
-    return FolderItem(url.toLocalFile());
 }
 
 bool isBookFile(const FolderItem& file)
@@ -326,13 +315,13 @@ void DBResourceForImport::setImage(const std::optional<QByteArray>& picture)
 FolderItem DBResourceForImport::imageFile() const
 {
     const QString text = pp_text(kPictureURL);
-    return text.isEmpty() ? FolderItem() : fileOfUrl(text);
+    return text.isEmpty() ? FolderItem() : stagedFileOfUrl(text);
 }
 
 void DBResourceForImport::setImageFile(const FolderItem& file)
 {
     const bool usable = !file.isNull() && file.isFile();
-    p_set(kPictureURL, usable ? urlOfFile(file) : QString());
+    p_set(kPictureURL, usable ? stagedFileUrl(file) : QString());
     if (usable) {
         mCoverSource = nullptr;
         p_set(kPicture, QVariant());
@@ -444,7 +433,7 @@ QList<FolderItem> DBResourceForImport::pp_filesList(QLatin1String key) const
         if (!startsWithText(entry, QLatin1String("file:")))
             continue;
         const QString url = key == kUrlLocPath ? entry.section(kLanguageSeparator, 0, 0) : entry;
-        const FolderItem file = fileOfUrl(url);
+        const FolderItem file = stagedFileOfUrl(url);
         if (!file.isNull())
             files.append(file);
     }
@@ -457,7 +446,7 @@ void DBResourceForImport::pp_setFilesList(QLatin1String key, const QList<FolderI
     for (const FolderItem& file : files) {
         if (!isBookFile(file))
             continue;
-        QString entry = urlOfFile(file);
+        QString entry = stagedFileUrl(file);
         if (key == kUrlLocPath)
             entry += kLanguageSeparator + file.parent().name();
         entries.append(entry);
@@ -507,7 +496,7 @@ DBResourceForImport::FormatList DBResourceForImport::formatsLocalizedList() cons
     for (const QString& entry : text.split(kEntrySeparator)) {
         if (!startsWithText(entry, QLatin1String("file:")) || !entry.contains(kLanguageSeparator))
             continue;
-        const FolderItem file = fileOfUrl(entry.section(kLanguageSeparator, 0, 0));
+        const FolderItem file = stagedFileOfUrl(entry.section(kLanguageSeparator, 0, 0));
         if (file.isNull())
             continue;
         formats.append(std::make_shared<DBResourceFormat>(file, entry.section(kLanguageSeparator, 1)));
@@ -586,7 +575,7 @@ void DBResourceForImport::merge(const DBResourceForImport& other)
     // 1. The other item's local files this one lacks.
     QStringList entries = rawUrlPath().isEmpty() ? QStringList() : rawUrlPath().split(kEntrySeparator);
     for (const FolderItem& file : other.filesList()) {
-        const QString url = urlOfFile(file);
+        const QString url = stagedFileUrl(file);
         if (!holds(entries, url))
             entries.append(url);
     }
@@ -661,7 +650,7 @@ bool DBResourceForImport::mergeAsTranslation(const DBResourceForImport& other)
         if (holds(kinds, kind))
             continue;
         kinds.append(kind);
-        entries.append(urlOfFile(file) + kLanguageSeparator + code);
+        entries.append(stagedFileUrl(file) + kLanguageSeparator + code);
         joined = true;
     }
     if (joined)

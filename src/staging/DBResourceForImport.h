@@ -25,9 +25,9 @@
 // date: the getter answers none, the setter given none stores nothing, and
 // conversions copy none.
 //
-// File entries are "file:" URLs made by QUrl::fromLocalFile (fully encoded)
-// and read back by toLocalFile, so names with "#", "%", "^" or accents
-// round-trip. Other entries of "urlpath" are web or cloud locations.
+// File entries are "file:" URLs (StagedFileUrls.h), so names with "#", "%",
+// "^" or accents round-trip. Other entries of "urlpath" are web or cloud
+// locations.
 //
 // Threads: one at a time. Nothing here decodes or encodes a picture: covers
 // stay bytes, so items may be built on a worker and shown on the event loop.

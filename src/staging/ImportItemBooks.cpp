@@ -6,21 +6,7 @@
 #include "base/AppLists.h"
 #include "base/AppLocalizedLists.h"
 #include "model/book/AppModelEnvironment.h"
-
-#include <QUrl>
-
-namespace {
-
-// The local file of a "file:" URL; none for another or a malformed one.
-FolderItem localFileOfUrl(const QString& text)
-{
-    const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid() || !url.isLocalFile())
-        return {};
-    return FolderItem(url.toLocalFile());
-}
-
-} // namespace
+#include "staging/StagedFileUrls.h"
 
 // ---- Making an item
 
@@ -50,7 +36,7 @@ DBResourceForImportRef ImportItemBooks::createWithBook(const ZNTEBookLib::ZNTEBo
     const QString location = record->location();
     if (!location.isEmpty()) {
         if (location.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
-            const FolderItem file = localFileOfUrl(location);
+            const FolderItem file = stagedFileOfUrl(location);
             if (!file.isNull())
                 item->setFilesList({file});
         } else {
