@@ -9,7 +9,6 @@
 // Event-loop thread, but for recordToRead.
 
 #include "ebook/record/ZNTEBook.h"
-#include "model/book/AppBookKinds.h"
 #include "ui/shared/BookReading.h"
 
 #include <QObject>
