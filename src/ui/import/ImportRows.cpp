@@ -190,8 +190,8 @@ void ImportRows::append(const QList<DBResourceForImportRef>& items)
 
 void ImportRows::removeRows(QList<int> rows)
 {
-    // Each row once, in range, the highest first: a removal never moves a
-    // row still to be removed.
+    // Each row once, in range, the highest first (the walk below takes them
+    // from the end of the list).
     rows.erase(std::remove_if(rows.begin(), rows.end(), [this](int row) { return row < 0 || row >= mIds.size(); }),
                rows.end());
     std::sort(rows.begin(), rows.end(), std::greater<int>());
