@@ -6,30 +6,64 @@
 
 namespace HTTP {
 
+LaterResponse::~LaterResponse()
+{
+    // A follower held by nothing else would go inside this destructor, its
+    // own follower inside its destructor, and so on down the chain: taken
+    // apart here a link at a time instead.
+    std::shared_ptr<LaterResponse> next = std::move(mFollower);
+    while (next && next.use_count() == 1) {
+        std::shared_ptr<LaterResponse> after;
+        {
+            const std::lock_guard lock(next->mMutex);
+            after = std::move(next->mFollower);
+        }
+        next = std::move(after);
+    }
+}
+
 void LaterResponse::answer(std::shared_ptr<Response> response)
 {
-    if (response && response->Later) {
-        const std::shared_ptr<LaterResponse> inner = response->Later;
-        inner->then([self = shared_from_this()](const std::shared_ptr<Response>& given) { self->answer(given); });
-        return;
+    std::shared_ptr<LaterResponse> current = shared_from_this();
+    while (current) {
+        if (response && response->Later) {
+            const std::shared_ptr<LaterResponse> inner = response->Later;
+            if (inner == current) {
+                response = nullptr;                  // a wait on itself would never end
+                continue;
+            }
+            const std::lock_guard lock(inner->mMutex);
+            if (!inner->mAnswered) {
+                inner->mFollower = std::move(current); // answered when it is
+                return;
+            }
+            response = inner->mResponse;
+            continue;
+        }
+        current = current->p_settle(response);
     }
+}
+
+std::shared_ptr<LaterResponse> LaterResponse::p_settle(const std::shared_ptr<Response>& response)
+{
     Done direct;
+    std::shared_ptr<LaterResponse> follower;
     {
         const std::lock_guard lock(mMutex);
         if (mAnswered)
-            return;
+            return nullptr;
         mAnswered = true;
         mResponse = response;
-        if (QObject* receiver = std::exchange(mReceiver, nullptr)) {
+        follower = std::move(mFollower);
+        if (QObject* receiver = std::exchange(mReceiver, nullptr))
             ThreadHandOver::invoke(receiver, [done = std::move(mDone), response] { done(response); });
-            mDone = nullptr;
-            return;
-        }
-        direct = std::move(mDone);
+        else
+            direct = std::move(mDone);
         mDone = nullptr;
     }
     if (direct)
         direct(response);
+    return follower;
 }
 
 void LaterResponse::then(Done f)

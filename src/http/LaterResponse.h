@@ -10,8 +10,12 @@
 // nowhere).
 //
 // One answer only; later ones are ignored. An answer that is itself a later
-// one is given when that one is. A null answer leaves the request to the
-// server's built-in answers (404 for GET and HEAD).
+// one is given when that one is: this one follows it. However long such a
+// chain grows (each answer waiting on the next), its answer is handed down
+// it in a loop, and a chain dropped unanswered is freed in a loop too,
+// never by a call per link: the stack of the thread that answers bounds
+// nothing. A null answer leaves the request to the server's built-in
+// answers (404 for GET and HEAD).
 //
 // Threads: every call from any thread. The receiver's answer is a queued
 // call on its thread; abandon() and answering hold one lock, so an answer is
@@ -34,6 +38,7 @@ public:
     using Done = std::function<void(const std::shared_ptr<Response>&)>;
 
     static std::shared_ptr<LaterResponse> create() { return std::shared_ptr<LaterResponse>(new LaterResponse); }
+    ~LaterResponse();                    // the followers held by this one only go with it, in a loop
 
     void answer(std::shared_ptr<Response> response);
     // f gets the answer on the thread that gives it, or here and now when it
@@ -48,6 +53,9 @@ public:
 
 private:
     LaterResponse() = default;
+    // Takes the answer (a plain one) and hands it to the receiver or the
+    // direct callback; the one that follows this, to be answered next.
+    std::shared_ptr<LaterResponse> p_settle(const std::shared_ptr<Response>& response);
 
     mutable std::mutex mMutex;
     bool mAnswered = false;               // guarded by mMutex
@@ -55,6 +63,10 @@ private:
     std::shared_ptr<Response> mResponse;  // guarded by mMutex
     QObject* mReceiver = nullptr;         // guarded by mMutex
     Done mDone;                           // guarded by mMutex: to the receiver, or direct
+    // Guarded by mMutex: the later answer that was answered with this one,
+    // and takes its answer from it (owned here, so a chain is held from its
+    // innermost link out).
+    std::shared_ptr<LaterResponse> mFollower;
 };
 
 } // namespace HTTP

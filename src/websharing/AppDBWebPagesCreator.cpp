@@ -229,13 +229,19 @@ void AppDBWebPagesCreator::p_tell(const QList<TicketRef>& answered)
     }
 }
 
-bool AppDBWebPagesCreator::whenPageWritten(const QString& folderName, std::function<void()> f)
+AppDBWebPagesCreator::PageWait AppDBWebPagesCreator::whenPageWritten(const QString& folderName, int page,
+                                                                       std::function<void()> f)
 {
     const std::lock_guard lock(mMutex);
-    if (folderName.isEmpty() || !mBuilding.contains(folderName) || mEnded || mStop)
-        return false;
-    mPageWaiters.append(std::move(f));
-    return true;
+    const auto writing = mBuilding.constFind(folderName);
+    if (folderName.isEmpty() || writing == mBuilding.constEnd() || mEnded || mStop)
+        return PageWait::LookAgain;
+    if (page > writing->pageCount)
+        return PageWait::PastTheEnd;
+    if (page > 0 && page <= writing->done)
+        return PageWait::LookAgain;
+    mPageWaiters.append(PageWaiter{folderName, page, std::move(f)});
+    return PageWait::Waiting;
 }
 
 bool AppDBWebPagesCreator::isWriting(const QString& folderName) const
@@ -246,16 +252,24 @@ bool AppDBWebPagesCreator::isWriting(const QString& folderName) const
     return mBuilding.contains(folderName);
 }
 
-void AppDBWebPagesCreator::p_pageWritten()
+void AppDBWebPagesCreator::p_pageWritten(const QString& folderName, int page)
 {
-    QList<std::function<void()>> waiters;
+    QList<std::function<void()>> due;
     {
         const std::lock_guard lock(mMutex);
-        if (mPageWaiters.isEmpty())
-            return;
-        waiters.swap(mPageWaiters);
+        if (const auto writing = mBuilding.find(folderName); writing != mBuilding.end())
+            writing->done = std::max(writing->done, page);
+        for (qsizetype i = 0; i < mPageWaiters.size();) {
+            PageWaiter& waiter = mPageWaiters[i];
+            if (waiter.folderName != folderName || waiter.page > page) {
+                ++i;
+                continue;
+            }
+            due.append(std::move(waiter.f));
+            mPageWaiters.removeAt(i);
+        }
     }
-    for (const auto& waiter : std::as_const(waiters))
+    for (const auto& waiter : std::as_const(due))
         waiter();
 }
 
@@ -334,7 +348,9 @@ void AppDBWebPagesCreator::p_run()
             ticket->done = true;                     // answered Stopped (the default answer)
         mUnanswered = 0;
         answered.swap(mQueue);
-        waiters = std::exchange(mPreparedWaiters, {}) + std::exchange(mPageWaiters, {});
+        waiters = std::exchange(mPreparedWaiters, {});
+        for (PageWaiter& waiter : std::exchange(mPageWaiters, {}))
+            waiters.append(std::move(waiter.f));
         mAnswered.notify_all();
     }
     p_tell(answered);

@@ -48,8 +48,9 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <iterator>
 #include <functional>
+#include <iterator>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -129,11 +130,19 @@ public:
     // or here and now when the worker has ended.
     void firstPageLater(const std::optional<QString>& requested, std::function<void(const FirstPage&)> done);
 
-    // While the worker writes the genre folder of that name: true, and f
-    // runs on the worker when it has written one page more or ended the
-    // folder (a page asked for may be there then). False, f dropped, when it
-    // is not writing that folder.
-    bool whenPageWritten(const QString& folderName, std::function<void()> f);
+    // A file of a genre folder being written, awaited. page: the number of
+    // the list page asked for, or 0 for another file of the folder (a
+    // cover), which any page may bring.
+    //   Waiting     f runs on the worker once that page is written (or its
+    //               writing failed), for 0 at the next page, or when the
+    //               folder ends: the file may be there then;
+    //   LookAgain   that page is done already, or the worker does not write
+    //               the folder (any more): the file is there or never will
+    //               be; f dropped;
+    //   PastTheEnd  the genre has fewer pages: no such page comes; f dropped.
+    // Waiting runs f once; a wait that must go on asks again.
+    enum class PageWait { Waiting, LookAgain, PastTheEnd };
+    PageWait whenPageWritten(const QString& folderName, int page, std::function<void()> f);
     // Whether the worker writes that genre folder now; without a lock while
     // it writes none.
     bool isWriting(const QString& folderName) const;
@@ -169,8 +178,11 @@ private:
     using TicketRef = std::shared_ptr<Ticket>;
     // Calls the `then` of tickets answered; mMutex not held.
     static void p_tell(const QList<TicketRef>& answered);
-    // Calls and forgets the waiters of whenPageWritten(); mMutex not held.
-    void p_pageWritten();
+    // Calls and forgets the waiters of whenPageWritten() for the folder
+    // whose pages through `page` are done (all of them when it ended);
+    // mMutex not held.
+    static constexpr int kFolderEnded = std::numeric_limits<int>::max();
+    void p_pageWritten(const QString& folderName, int page);
     // A genre as a key: "g:" and the name, or "u" for the books without one.
     static QString p_key(const std::optional<QString>& genre);
     // Sizes and times of the library's database file and its write-ahead
@@ -265,10 +277,20 @@ private:
     int mUnanswered = 0;               // guarded by mMutex; requests' tickets queued or taken, not yet answered
     std::atomic<bool> mPrepared{false}; // set under mMutex (for the waiters), read by anyone; never unset
     bool mEnded = false;               // guarded by mMutex
-    QSet<QString> mBuilding;           // guarded by mMutex; the folders being written
+    // The folders being written: their page count, and the pages done so far.
+    struct Writing {
+        int pageCount = 0;
+        int done = 0;
+    };
+    QHash<QString, Writing> mBuilding; // guarded by mMutex
+    struct PageWaiter {
+        QString folderName;
+        int page = 0;                  // 0: the next page of the folder
+        std::function<void()> f;
+    };
     std::atomic<int> mBuildingCount{0}; // its size, set under mMutex
     QList<std::function<void()>> mPreparedWaiters; // guarded by mMutex
-    QList<std::function<void()>> mPageWaiters;     // guarded by mMutex; of the folders being written
+    QList<PageWaiter> mPageWaiters;                // guarded by mMutex; of the folders being written
     // What a request may be answered from without the worker, while the
     // library's files are as they were at the worker's last look.
     LibraryStamp mStamp;               // guarded by mMutex

@@ -137,7 +137,7 @@ std::unique_ptr<AppDBWebPagesCreator::Build> AppDBWebPagesCreator::p_beginBuild(
     build->pageCount = int((build->ids.size() + mBooksPerPage - 1) / mBooksPerPage);
     {
         const std::lock_guard lock(mMutex);
-        mBuilding.insert(build->folderName);
+        mBuilding.insert(build->folderName, Writing{build->pageCount, 0});
         mBuildingCount.store(int(mBuilding.size()), std::memory_order_release);
     }
     if (build->pageCount > 0) {
@@ -187,7 +187,7 @@ bool AppDBWebPagesCreator::p_stepBuild(Build& build)
         mBeforePage(build.folderName, page);
     if (m_createCategoryPage(entries, build.title, page, build.pageCount, build.folder))
         ++build.written;
-    p_pageWritten();
+    p_pageWritten(build.folderName, page);
     if (page == 1 && build.written > 0) {
         // The answer the whole genre will give: requests from now on need
         // not wait for the rest of a large genre.
@@ -219,7 +219,7 @@ void AppDBWebPagesCreator::p_endBuild(Build& build)
         mBuilding.remove(build.folderName);
         mBuildingCount.store(int(mBuilding.size()), std::memory_order_release);
     }
-    p_pageWritten();                                 // those who wait for a page of it look once more
+    p_pageWritten(build.folderName, kFolderEnded);   // those who wait for a file of it look once more
     if (mStop) {
         FirstPage stopped;
         p_answerBuild(build, stopped);

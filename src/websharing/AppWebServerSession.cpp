@@ -18,6 +18,8 @@
 #include <QThread>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 
 const QString kWebFolderName = QStringLiteral("dbweb");
@@ -29,6 +31,26 @@ std::optional<QString> genreOfPath(const QByteArray& path)
     if (!path.startsWith(open) || !path.endsWith('}') || path.size() < open.size() + 1)
         return std::nullopt;
     return QString::fromUtf8(path.mid(open.size(), path.size() - open.size() - 1));
+}
+
+// Which list page of its genre folder a decoded path names: "/<folder>/
+// page_<n>.html" gives n (-1 for a number the worker never writes: 0, a
+// leading zero, too large); 0 for any other file.
+int listPageOfPath(const QByteArray& path)
+{
+    static const QByteArray prefix = "page_";
+    static const QByteArray suffix = ".html";
+    const qsizetype slash = path.indexOf('/', 1);
+    if (slash < 0 || path.indexOf('/', slash + 1) >= 0)
+        return 0;
+    const QByteArrayView name = QByteArrayView(path).sliced(slash + 1);
+    if (!name.startsWith(prefix) || !name.endsWith(suffix))
+        return 0;
+    const QByteArrayView digits = name.sliced(prefix.size(), name.size() - prefix.size() - suffix.size());
+    if (digits.isEmpty() || digits.size() > 9 || digits.front() == '0'
+        || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return -1;
+    return digits.toInt();
 }
 
 } // namespace
@@ -356,8 +378,9 @@ std::shared_ptr<HTTP::Response> AppWebServerSession::p_preparedResponse(const st
     return p_webFolderResponse(request, path);
 }
 
-std::shared_ptr<HTTP::Response> AppWebServerSession::p_webFolderResponse(const std::shared_ptr<HTTP::Request>& request,
-                                                                         const QByteArray& path)
+std::shared_ptr<HTTP::Response> AppWebServerSession::p_webFolderResponse(
+    const std::shared_ptr<HTTP::Request>& request, const QByteArray& path,
+    const std::shared_ptr<HTTP::LaterResponse>& waiting)
 {
     // The folder under the web folder that the path goes into.
     const auto folderOf = [&path] { return QString::fromUtf8(path.mid(1, path.indexOf('/', 1) - 1)); };
@@ -375,17 +398,24 @@ std::shared_ptr<HTTP::Response> AppWebServerSession::p_webFolderResponse(const s
     const QString file = mWebFolder.path() + QString::fromUtf8(path);
     const WebFolderVersions::Version looked = mCreator->folderVersions().of(file);
     FolderItem item = HTTP::BaseServer::fileInFolder(mWebFolder.path(), *request);
-    if (item.isNull()) {
+    if (item.isNull() && mCreator->isWriting(folder)) {
         // A later page of a genre still being written: answered once the
-        // worker has written it, or has ended the genre without it.
-        if (mCreator->isWriting(folder)) {
-            auto later = HTTP::LaterResponse::create();
-            if (mCreator->whenPageWritten(folder, [this, request, path, later] {
-                    later->answer(p_webFolderResponse(request, path));
-                }))
-                return HTTP::Responses::laterResponse(later);
-            // The genre ended between the look and the question.
+        // worker has written it, or has ended the genre without it; a page
+        // past the genre's end at once. One answer waits, however many
+        // pages go by: a wait that goes on is the same answer asked again.
+        const int page = listPageOfPath(path);
+        if (page < 0)
+            return nullptr;
+        const std::shared_ptr<HTTP::LaterResponse> later = waiting ? waiting : HTTP::LaterResponse::create();
+        switch (mCreator->whenPageWritten(folder, page, [this, request, path, later] { p_lookAgain(request, path, later); })) {
+        case AppDBWebPagesCreator::PageWait::Waiting:
+            return HTTP::Responses::laterResponse(later);
+        case AppDBWebPagesCreator::PageWait::PastTheEnd:
+            return nullptr;
+        case AppDBWebPagesCreator::PageWait::LookAgain:
+            // Written, or the genre ended, between the look and the question.
             item = HTTP::BaseServer::fileInFolder(mWebFolder.path(), *request);
+            break;
         }
     }
     if (item.isNull()) {
@@ -402,6 +432,14 @@ std::shared_ptr<HTTP::Response> AppWebServerSession::p_webFolderResponse(const s
     if (response && before)
         mWebFiles->store(path, item.path(), *before, version, *response);
     return response;
+}
+
+void AppWebServerSession::p_lookAgain(const std::shared_ptr<HTTP::Request>& request, const QByteArray& path,
+                                      const std::shared_ptr<HTTP::LaterResponse>& later)
+{
+    std::shared_ptr<HTTP::Response> response = p_webFolderResponse(request, path, later);
+    if (!response || response->Later != later)
+        later->answer(std::move(response));
 }
 
 std::shared_ptr<HTTP::Response> AppWebServerSession::p_indexResponse(const std::shared_ptr<HTTP::Request>& request,

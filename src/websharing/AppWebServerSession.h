@@ -72,6 +72,7 @@ class AppDatabase;
 class AppDBWebServer;
 class QThread;
 namespace HTTP {
+class LaterResponse;
 class Request;
 class Response;
 } // namespace HTTP
@@ -134,8 +135,15 @@ private:
                                                          const AppDBWebPagesCreator::FirstPage& first);
     std::shared_ptr<HTTP::Response> p_indexResponse(const std::shared_ptr<HTTP::Request>& request,
                                                     const std::optional<QString>& genre);
+    // `waiting`: the answer that already waits for this file, to wait on
+    // (again) where it must; returned as the later response then.
     std::shared_ptr<HTTP::Response> p_webFolderResponse(const std::shared_ptr<HTTP::Request>& request,
-                                                        const QByteArray& path);
+                                                        const QByteArray& path,
+                                                        const std::shared_ptr<HTTP::LaterResponse>& waiting = nullptr);
+    // On the worker, a page later: the file looked for again, answered, or
+    // awaited once more by the same answer.
+    void p_lookAgain(const std::shared_ptr<HTTP::Request>& request, const QByteArray& path,
+                     const std::shared_ptr<HTTP::LaterResponse>& later);
     std::shared_ptr<HTTP::Response> p_bookFileResponse(const std::shared_ptr<HTTP::Request>& request,
                                                        const QByteArray& path);
     bool p_fail(const QString& message);

@@ -621,3 +621,46 @@ TEST(ServerHandlers, AnAnswerGivenLaterHoldsNoThreadAndKeepsTheOrderOfItsConnect
     pending.at(2)->answer(Responses::getDataResponse("nobody", "text/plain", 0, -1));
     EXPECT_EQ(waiting.exchange(get("/still"))->body, QByteArray("/still"));
 }
+
+TEST(ServerHandlers, AChainOfAHundredThousandLaterAnswersNeedsNoDeepStack)
+{
+    // Each answer answered with the next, later one: the innermost's answer
+    // goes down the whole chain, or the chain is dropped unanswered (its
+    // client went and nothing will answer). Either on a thread of 256 KB,
+    // far less than a call per link would take.
+    constexpr int kLinks = 100'000;
+    struct Row { const char* why; bool answered; };
+    const Row rows[] = {{"answered", true}, {"dropped unanswered", false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        auto outer = LaterResponse::create();
+        std::shared_ptr<Response> given;
+        int calls = 0;
+        outer->then([&](const std::shared_ptr<Response>& response) {
+            given = response;
+            ++calls;
+        });
+        std::shared_ptr<LaterResponse> innermost = outer;
+        std::weak_ptr<LaterResponse> middle;
+        for (int i = 0; i < kLinks; ++i) {
+            auto next = LaterResponse::create();
+            innermost->answer(Responses::laterResponse(next));
+            innermost = next;
+            if (i == kLinks / 2)
+                middle = next;
+        }
+        EXPECT_EQ(calls, 0);
+        const auto answer = Responses::getDataResponse("at last", "text/plain", 0, -1);
+        std::unique_ptr<QThread> thread(QThread::create([&] {
+            if (row.answered)
+                innermost->answer(answer);
+            innermost.reset();
+        }));
+        thread->setStackSize(256 * 1024);
+        thread->start();
+        ASSERT_TRUE(thread->wait(QDeadlineTimer(60'000)));
+        EXPECT_TRUE(middle.expired()) << "the chain is freed";
+        EXPECT_EQ(calls, row.answered ? 1 : 0);
+        EXPECT_EQ(given, row.answered ? answer : nullptr);
+    }
+}

@@ -745,3 +745,48 @@ TEST_F(WebSharingTest, WhileAGenreIsWrittenNoRequestWaitsOnAnIoThread)
     EXPECT_LT(written.indexOf(QStringLiteral("Other/1")), written.indexOf(QStringLiteral("Huge/3")))
         << qPrintable(written.join(u' '));
 }
+
+TEST_F(WebSharingTest, WhileAGenreIsWrittenAPagePastItsEndIsNotFoundAtOnce)
+{
+    addBooks(QStringLiteral("Alpha"), 1);                 // the default genre, written at start
+    addBooks(QStringLiteral("Huge"), 50);                 // five pages, held before the second
+    PageGate gate;
+    const auto letGoAll = qScopeGuard([this, &gate] {
+        gate.letGo(1000);
+        mHost->tearDown();
+    });
+    mHost->configureBeforeStart([&gate](AppWebServerSession& session) {
+        session.testOnlySetBeforePage([&gate](const QString& folder, int page) {
+            gate.before(folder, page, folder == QLatin1String("Huge") && page == 2);
+        });
+    });
+    ASSERT_TRUE(share());
+    const auto first = fetch("/{gnr:Huge}");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->status, 200);
+    ASSERT_TRUE(gate.waitHeldAt(2));
+
+    // Answered while the worker still holds before the second page: no
+    // page past the fifth, and no name the worker never writes, is awaited.
+    for (const QByteArray page : {"page_6", "page_1000000", "page_99999999999", "page_0", "page_05", "page_-1"}) {
+        SCOPED_TRACE(page.constData());
+        RawClient client(port());
+        client.send(get("/Huge/" + page + ".html"));
+        const auto reply = client.read(false, 20'000);
+        ASSERT_TRUE(reply) << "awaited as though it were to come";
+        EXPECT_EQ(reply->status, 404);
+    }
+    // The last page is awaited, and comes when it is written.
+    const quint16 serverPort = port();
+    auto last = std::async(std::launch::async, [serverPort] {
+        RawClient client(serverPort);
+        client.send(get("/Huge/page_5.html"));
+        return client.read(false, 20'000);
+    });
+    EXPECT_EQ(last.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+    gate.letGo(2);
+    const auto lastReply = last.get();
+    ASSERT_TRUE(lastReply);
+    EXPECT_EQ(lastReply->status, 200);
+    EXPECT_TRUE(lastReply->body.contains("Huge - Page 5/5"));
+}
