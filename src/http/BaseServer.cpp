@@ -481,24 +481,48 @@ std::shared_ptr<ServerPlace> BaseServer::p_seat(const QHostAddress& peer, Addres
 
 bool BaseServer::p_makeRoom(int served)
 {
-    for (;;) {
-        // The connection of a larger share that has waited longest for its client.
-        ServerPlace* oldest = nullptr;
-        qint64 oldestSince = std::numeric_limits<qint64>::max();
-        for (const std::shared_ptr<ServerPlace>& place : std::as_const(mPlaces)) {
-            const qint64 since = place->waitingSince.load(std::memory_order_relaxed);
-            if (since <= 0 || since >= oldestSince || mShares.value(place->peer).served <= served + 1)
-                continue;
-            oldest = place.get();
-            oldestSince = since;
+    // Who gives a place up first: the address that holds most, then, of
+    // its connections, one that waits for its client before one that sends
+    // a body, then the one that has done so longest.
+    struct Candidate {
+        ServerPlace* place = nullptr;
+        qint64 mark = ServerPlace::kBusy;
+        int share = 0;
+        bool waits = false;
+        qint64 since = 0;
+        bool goesBefore(const Candidate& other) const
+        {
+            if (share != other.share)
+                return share > other.share;
+            if (waits != other.waits)
+                return waits;
+            return since < other.since;
         }
-        if (!oldest)
+    };
+    for (;;) {
+        // Only of an address that holds more places than the newcomer's
+        // would then; a connection at work on a request is never taken.
+        Candidate chosen;
+        for (const std::shared_ptr<ServerPlace>& place : std::as_const(mPlaces)) {
+            const qint64 mark = place->mark.load(std::memory_order_relaxed);
+            const bool waits = ServerPlace::isWaiting(mark);
+            if (!waits && !ServerPlace::isStreaming(mark))
+                continue;
+            const int share = mShares.value(place->peer).served;
+            if (share <= served + 1)
+                continue;
+            const Candidate candidate{place.get(), mark, share, waits,
+                                      waits ? mark : ServerPlace::streamingSince(mark)};
+            if (!chosen.place || candidate.goesBefore(chosen))
+                chosen = candidate;
+        }
+        if (!chosen.place)
             return false;
-        // Taken only while it still waits: one that went to work since is
-        // left alone, and another looked for.
-        if (!oldest->waitingSince.compare_exchange_strong(oldestSince, ServerPlace::kTaken))
+        // Taken only while it is as it was seen: one that went to work since
+        // is left alone, and another looked for.
+        if (!chosen.place->mark.compare_exchange_strong(chosen.mark, ServerPlace::kTaken))
             continue;
-        const std::shared_ptr<ServerPlace> victim = mPlaces.take(oldest);
+        const std::shared_ptr<ServerPlace> victim = mPlaces.take(chosen.place);
         victim->taken = true;
         --mConnectionCount;
         // Its address keeps at least one place: its entry stays (and the

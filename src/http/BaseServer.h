@@ -333,13 +333,16 @@ private:
     void p_incoming(qintptr descriptor);
     void p_acceptFailed();
     // Admission. A connection that arrives is served while its address has
-    // a place and the server has one, or can make one: when it is full, the
-    // connection of another address that has waited longest for its client
-    // (idle, or slowest with its head) is closed for it, provided that
-    // address holds more places than the newcomer's would then; so a client
-    // of a new address always gets in, and the places tend to an even share.
-    // Else it waits, unread, while its address and the server have room for
-    // waiting ones; else it is closed.
+    // a place and the server has one, or can make one: when it is full, a
+    // connection of the address that holds most places is closed for it,
+    // provided that address holds more than the newcomer's would then: the
+    // one that has waited longest for its client (idle, or slowest with its
+    // head), else the one that has sent a file's body longest (a slow reader
+    // holds a place as long as it likes otherwise). A connection at work on
+    // a request is never closed so. So a client of a new address always gets
+    // in, and the places tend to an even share. Else it waits, unread, while
+    // its address and the server have room for waiting ones; else it is
+    // closed.
     enum class Admission { Admitted, Waiting, Refused };
     struct Admitted {
         Admission admission = Admission::Refused;

@@ -240,6 +240,21 @@ void PlainSocket::shutdownWrite()
         ::shutdown(mDescriptor, SHUT_WR);
 }
 
+void PlainSocket::reset()
+{
+    if (mDescriptor >= 0)
+        lingerNot(mDescriptor);
+    close();
+}
+
+void PlainSocket::lingerNot(int descriptor)
+{
+    if (descriptor < 0)
+        return;
+    const linger now{1, 0};
+    ::setsockopt(descriptor, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+}
+
 void PlainSocket::close()
 {
     if (mDescriptor < 0)

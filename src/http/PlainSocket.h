@@ -70,6 +70,11 @@ public:
     void shutdownWrite();
     // Closes the descriptor at once (what is queued is dropped).
     void close();
+    // The same, with a reset: what the system still holds to send is
+    // dropped too, and the client learns at once that the connection ended.
+    void reset();
+    // Makes the close of a socket's descriptor a reset.
+    static void lingerNot(int descriptor);
     bool isOpen() const { return mDescriptor >= 0; }
     int descriptor() const { return mDescriptor; }
     // The system's code of the failure that ended reading or writing; 0 if none.

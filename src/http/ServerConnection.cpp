@@ -108,7 +108,7 @@ ServerConnection::ServerConnection(ServerIoThread* owner, BaseServer* server,
     mSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
 
     connect(mSocket, &QTcpSocket::readyRead, this, &ServerConnection::p_onReadyRead);
-    connect(mSocket, &QTcpSocket::disconnected, this, &ServerConnection::p_drop);
+    connect(mSocket, &QTcpSocket::disconnected, this, [this] { p_drop(); });
     connect(mSocket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
         const qint64 code = platformCode(error);
         mServer->p_log(code == 102 ? -3 : 3, [&]() -> QString {
@@ -256,8 +256,9 @@ void ServerConnection::p_onWritten()
 {
     if (mState == State::Closed)
         return;
+    // Bytes went out: the time to the next progress starts again.
     const qint64 pending = p_pendingWrite();
-    mWriteDeadline = pending > 0 ? clock() + mLimits->bodyTimeoutMs : 0;
+    mWriteDeadline = pending > 0 ? clock() + mLimits->sendTimeoutMs : 0;
     if (mState == State::Closing) {
         if (pending == 0)
             p_shutdownWrite();
@@ -531,7 +532,10 @@ void ServerConnection::p_answer(const BaseServer::Answer& answer)
         mStream = answer.stream;
         mStreamKeepAlive = answer.keepAlive;
         mState = State::Streaming;
-        mDeadline = 0; // the write deadline holds it to its progress
+        mDeadline = 0; // the write deadline and the least rate hold it to its progress
+        mRateSince = clock();
+        mRateSentThen = p_sent();
+        p_markStreaming();
         p_pump();      // the first piece goes out with the head
         return;
     }
@@ -547,7 +551,11 @@ void ServerConnection::p_answer(const BaseServer::Answer& answer)
 void ServerConnection::p_send(const QByteArray& bytes, const QByteArray& more, const HeldFile* moreFile)
 {
     // A plain socket writes at once what it can, and queues the rest; a TLS
-    // one queues it all, to be encrypted and sent as the socket drains.
+    // one queues it all, to be encrypted and sent as the socket drains. The
+    // time to the next progress runs from the first byte that waits.
+    if (p_pendingWrite() == 0)
+        mWriteDeadline = clock() + mLimits->sendTimeoutMs;
+    mHandedOut += bytes.size() + more.size();
     if (!mTls) {
         mPlain->write(bytes, more, moreFile);
     } else {
@@ -555,7 +563,6 @@ void ServerConnection::p_send(const QByteArray& bytes, const QByteArray& more, c
         if (!more.isEmpty())
             mSocket->write(more);
     }
-    mWriteDeadline = clock() + mLimits->bodyTimeoutMs;
 }
 
 void ServerConnection::p_pump()
@@ -629,7 +636,7 @@ void ServerConnection::p_shutdownWrite()
     mPlain->shutdownWrite();
 }
 
-void ServerConnection::p_drop()
+void ServerConnection::p_drop(Drop how)
 {
     if (mState == State::Closed)
         return;
@@ -638,26 +645,52 @@ void ServerConnection::p_drop()
     if (const auto later = std::exchange(mLater, nullptr))
         later->abandon();
     mServer->p_log(-2, []() -> QString { return QStringLiteral("Socket destroyed"); });
-    if (!mTls)
-        mPlain->close();
-    else if (mSocket->state() != QAbstractSocket::UnconnectedState)
+    if (!mTls) {
+        if (how == Drop::Reset)
+            mPlain->reset();
+        else
+            mPlain->close();
+    } else if (mSocket->state() != QAbstractSocket::UnconnectedState) {
+        if (how == Drop::Reset)
+            PlainSocket::lingerNot(int(mSocket->socketDescriptor()));
         mSocket->abort();
+    }
     mOwner->retire(this);
+}
+
+qint64 ServerConnection::p_sent() const
+{
+    return mHandedOut - p_pendingWrite();
+}
+
+void ServerConnection::p_tooSlow(const QString& why)
+{
+    mServer->log(QStringLiteral("Connection closed: ") + why + QStringLiteral(" (") + mPeer.toString() + u')', -1);
+    p_drop(Drop::Reset);
 }
 
 void ServerConnection::p_waitForClient()
 {
-    // From a time of work only: a wait under way keeps its start, a place
+    // From work or a stream only: a wait under way keeps its start, a place
     // taken stays taken.
+    qint64 mark = mPlace->mark.load();
+    while (mark == ServerPlace::kBusy || ServerPlace::isStreaming(mark)) {
+        if (mPlace->mark.compare_exchange_weak(mark, ServerPlace::now()))
+            return;
+    }
+}
+
+void ServerConnection::p_markStreaming()
+{
     qint64 busy = ServerPlace::kBusy;
-    mPlace->waitingSince.compare_exchange_strong(busy, ServerPlace::now());
+    mPlace->mark.compare_exchange_strong(busy, ServerPlace::streaming(ServerPlace::now()));
 }
 
 bool ServerConnection::p_goToWork()
 {
-    qint64 now = mPlace->waitingSince.load();
+    qint64 now = mPlace->mark.load();
     while (now != ServerPlace::kTaken) {
-        if (mPlace->waitingSince.compare_exchange_weak(now, ServerPlace::kBusy))
+        if (mPlace->mark.compare_exchange_weak(now, ServerPlace::kBusy))
             return true;
     }
     p_drop();
@@ -667,20 +700,37 @@ bool ServerConnection::p_goToWork()
 void ServerConnection::evict()
 {
     mServer->log(QStringLiteral("Connection closed to make room for another client (") + mPeer.toString() + u')', -1);
-    p_drop();
+    // A body cut short is reset: what the system still holds of it goes.
+    p_drop(mState == State::Streaming ? Drop::Reset : Drop::Close);
 }
 
 void ServerConnection::checkDeadline(qint64 now)
 {
     if (mState == State::Closed)
         return;
+    const ServerLimits& limits = *mLimits;
+    if (mState == State::Streaming && limits.minSendBytesPerSecond > 0 && now - mRateSince >= limits.sendRateWindowMs) {
+        // The body must go out at the least rate in every window, however
+        // steadily it trickles.
+        const qint64 sent = p_sent();
+        const qint64 elapsed = now - mRateSince;
+        if ((sent - mRateSentThen) * 1000 < limits.minSendBytesPerSecond * elapsed) {
+            p_tooSlow(QStringLiteral("the client took %1 bytes in %2 ms, less than %3 a second")
+                          .arg(sent - mRateSentThen)
+                          .arg(elapsed)
+                          .arg(limits.minSendBytesPerSecond));
+            return;
+        }
+        mRateSince = now;
+        mRateSentThen = sent;
+    }
     const qint64 pending = p_pendingWrite();
     if (pending == 0)
         mWriteDeadline = 0;
     if (pending > 0) {
         // Answers are on their way: only their progress counts.
         if (mWriteDeadline != 0 && now >= mWriteDeadline)
-            p_drop();
+            p_tooSlow(QStringLiteral("the client took nothing of the answer for %1 ms").arg(limits.sendTimeoutMs));
         return;
     }
     if (mDeadline == 0 || now < mDeadline)

@@ -16,8 +16,9 @@
 //   Body       the next byte of the body,    408, then closed
 //              and the whole request by the
 //              request time-out
-//   Streaming  room in the socket for the    (the write deadline: no
-//              next piece of a file body     progress, dropped)
+//   Streaming  room in the socket for the    (the send time-out, and the
+//              next piece of a file body     least rate over each window:
+//                                            reset)
 //   Verifying  the password gate's answer    none: the gate's wait is
 //              to the request's credentials  bounded (its back-off)
 //   Awaiting   the answer of a handler that  none: it comes when it is
@@ -48,7 +49,10 @@
 // and the connection closed: after it the next request cannot be found
 // reliably. While answers wait to be sent, no further request is read
 // (a client that does not read cannot make the server hold more); an answer
-// that makes no progress for the body time-out drops the connection.
+// that makes no progress for the send time-out, or a file body that goes
+// out slower than the least rate, resets the connection (ServerLimits).
+// While it sends a file body it marks so in its place too: the server may
+// close it for a client of another address, after those that wait.
 
 #include "http/BaseServer.h"
 #include "http/ChunkedDecoder.h"
@@ -130,12 +134,21 @@ private:
     void p_refuse(qint64 status);
     void p_finishAfterWriting();
     void p_shutdownWrite();
-    void p_drop();
+    // Close: the system sends what it holds, then ends the connection;
+    // Reset: what it holds is dropped, and the client told so at once.
+    enum class Drop { Close, Reset };
+    void p_drop(Drop how = Drop::Close);
+    // Dropped for sending too slowly, with the reason logged.
+    void p_tooSlow(const QString& why);
+    // Bytes of answers the system has taken from us so far.
+    qint64 p_sent() const;
     // The connection waits for its client (from now, or still from when it
     // began to), or goes to work: false when its place was taken meanwhile,
     // and it is closed.
     void p_waitForClient();
     bool p_goToWork();
+    // The connection sends a file body: its place may be taken, after those that wait.
+    void p_markStreaming();
     qint64 p_pendingWrite() const;
     qint64 p_bodyDeadline() const;
 
@@ -157,6 +170,9 @@ private:
     quint64 mLastRead = 0;                   // the thread's turn it last read in
     qint64 mDeadline = 0;                    // for the state; 0: none
     qint64 mWriteDeadline = 0;               // while answers wait to be sent; 0: none
+    qint64 mHandedOut = 0;                   // bytes handed to the socket, ever
+    qint64 mRateSince = 0;                   // the window of the least rate began then (Streaming)
+    qint64 mRateSentThen = 0;                // with p_sent() so much
     qint64 mRequestDeadline = 0;             // the request being read must be whole by then
 
     QByteArray mIn;                          // received, not yet used

@@ -21,7 +21,8 @@ constexpr qint64 kWaitingReadBuffer = 64 * 1024;
 // How often deadlines are looked at: fine enough for the shortest time-out.
 int sweepInterval(const ServerLimits& limits)
 {
-    const int shortest = std::min({limits.headTimeoutMs, limits.requestTimeoutMs, limits.bodyTimeoutMs, limits.keepAliveTimeoutMs,
+    const int shortest = std::min({limits.headTimeoutMs, limits.requestTimeoutMs, limits.bodyTimeoutMs,
+                                   limits.sendTimeoutMs, limits.sendRateWindowMs, limits.keepAliveTimeoutMs,
                                    limits.handshakeTimeoutMs, limits.lingerMs});
     return std::clamp(shortest / 4, 5, 250);
 }

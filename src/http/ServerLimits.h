@@ -18,7 +18,17 @@ struct ServerLimits {
     int headTimeoutMs = 10000;               // a head not complete in time: 408
     int requestTimeoutMs = 30000;            // a request (head and body) not whole this long after
                                              // its head began: 408, however steadily it trickles
-    int bodyTimeoutMs = 30000;               // no byte of a body, or no progress sending: 408 / close
+    int bodyTimeoutMs = 30000;               // no byte of a body: 408
+    // Sending. An answer whose bytes the client takes none of for
+    // sendTimeoutMs (the time between two writes that make progress) is
+    // dropped; so is a body streamed from its file that goes out slower
+    // than minSendBytesPerSecond, judged over each sendRateWindowMs (a
+    // client that reads a trickle holds its place, a file and the socket's
+    // buffers for as long as it likes otherwise). Dropped with a reset,
+    // which frees what the system holds for it at once. 0: no least rate.
+    int sendTimeoutMs = 30000;
+    qint64 minSendBytesPerSecond = 1024;
+    int sendRateWindowMs = 30000;
     int keepAliveTimeoutMs = 15000;          // an idle kept-alive connection is closed silently
     int handshakeTimeoutMs = 10000;          // a TLS handshake not finished in time is dropped
     int lingerMs = 2000;                     // reading on after a final answer, so it is not reset away

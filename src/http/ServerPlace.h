@@ -2,21 +2,24 @@
 // HTTP::ServerPlace: the place of one served connection in its server's
 // table. The server reads it to find a connection to close when the server
 // is full and a client of another address needs room; the connection writes
-// in it whether it is waiting for its client. Made by the server when it
-// admits a connection, shared by the two.
+// in it what it is doing. Made by the server when it admits a connection,
+// shared by the two.
 //
-// waitingSince, the one field that both write, without a lock:
-//   a time (now(), > 0)  the connection waits for its client since then:
+// mark, the one field that both write, without a lock:
+//   a time (> 0)   the connection waits for its client since then (now()):
 //       idle between requests, or a handshake or head not whole yet (one
 //       wait, from its last answer or its arrival). In nanoseconds: in
 //       milliseconds the waits of a few quick exchanges began at one time,
 //       and the table's order, not the oldest, chose whom to close;
-//   kBusy     it reads a body, works on a request or sends an answer;
-//   kTaken    the server gave its place to another: it is closed at its
-//             next turn, and closes itself if it tries to work first.
-// Only the server moves a time to kTaken (compare and swap, so a connection
+//   kBusy          it reads a body or works on a request, or sends an
+//       answer from memory;
+//   streaming(t)   (< kTaken) it sends a body from its file since t: it may
+//       be closed for another client too, though after those that wait;
+//   kTaken         the server gave its place to another: it is closed at its
+//       next turn, and closes itself if it tries to work first.
+// Only the server moves a mark to kTaken (compare and swap, so a connection
 // that has just gone to work is never taken); only the connection moves it
-// to a time or to kBusy, and never away from kTaken.
+// to a time, to kBusy or to streaming, and never away from kTaken.
 
 #include <QHostAddress>
 #include <QtGlobal>
@@ -40,10 +43,15 @@ struct ServerPlace {
                           std::chrono::steady_clock::now().time_since_epoch())
                           .count());
     }
+    // The mark of a connection streaming since `since` (a now()), and back.
+    static constexpr qint64 streaming(qint64 since) { return kTaken - since; }
+    static constexpr bool isStreaming(qint64 mark) { return mark < kTaken; }
+    static constexpr qint64 streamingSince(qint64 mark) { return kTaken - mark; }
+    static constexpr bool isWaiting(qint64 mark) { return mark > 0; }
 
     const QHostAddress peer;
     ServerIoThread* const thread;            // where the connection lives
-    std::atomic<qint64> waitingSince{kBusy};
+    std::atomic<qint64> mark{kBusy};
     bool taken = false;                      // guarded by the server's connections lock
 };
 

@@ -264,10 +264,11 @@ struct ClientFlood::Client {
 };
 
 ClientFlood::ClientFlood(quint16 port, const QList<QHostAddress>& addresses, int perAddress, Kind kind,
-                         const QByteArray& path)
+                         const QByteArray& path, Pace pace)
     : mPort(port)
     , mKind(kind)
     , mRequest(get(path))
+    , mPace(pace)
 {
     for (const QHostAddress& address : addresses) {
         for (int i = 0; i < perAddress; ++i) {
@@ -311,6 +312,8 @@ void ClientFlood::p_run()
         return qint64(100 + (random >> 8) % 201);
     };
     const auto drop = [&](Client& client) {
+        if (!client.connecting)
+            ++mClosed;
         ::close(client.fd);
         client.fd = -1;
         client.connecting = client.awaiting = client.answered = false;
@@ -331,6 +334,10 @@ void ClientFlood::p_run()
             const qint64 at = now();
             if (client.fd < 0 && at >= client.nextAt) {
                 client.fd = boundClientSocket(client.from, SOCK_STREAM | SOCK_NONBLOCK);
+                if (client.fd >= 0 && mKind == Kind::SlowReaders) {
+                    const int small = 4096;
+                    ::setsockopt(client.fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+                }
                 if (client.fd >= 0
                     && ::connect(client.fd, reinterpret_cast<const sockaddr*>(&target), sizeof target) != 0
                     && errno != EINPROGRESS) {
@@ -354,7 +361,9 @@ void ClientFlood::p_run()
                 continue;
             }
             wake = std::min(wake, client.nextAt);
-            polled.push_back({client.fd, short(client.connecting ? POLLOUT : POLLIN), 0});
+            // A slow reader reads in its turn only; its end is seen meanwhile.
+            const bool reads = mKind != Kind::SlowReaders || !client.answered || at >= client.nextAt;
+            polled.push_back({client.fd, short(client.connecting ? POLLOUT : reads ? POLLIN : 0), 0});
             owners.push_back(&client);
         }
         ::poll(polled.data(), nfds_t(polled.size()), int(std::clamp<qint64>(wake - now(), 1, 50)));
@@ -376,10 +385,30 @@ void ClientFlood::p_run()
                 continue;
             }
             char buffer[16384];
-            const ssize_t n = ::recv(client.fd, buffer, sizeof buffer, 0);
+            const size_t want = mKind == Kind::SlowReaders && client.answered
+                ? size_t(std::min<qint64>(mPace.bytes, qint64(sizeof buffer)))
+                : sizeof buffer;
+            if ((polled[i].revents & (POLLERR | POLLHUP)) && !(polled[i].events & POLLIN)) {
+                drop(client);
+                continue;
+            }
+            const ssize_t n = ::recv(client.fd, buffer, want, 0);
             if (n <= 0) {
                 if (n == 0 || errno != EAGAIN)
                     drop(client);
+                continue;
+            }
+            if (mKind == Kind::SlowReaders) {
+                // Its head once, then the body at its pace, never whole.
+                if (!client.answered) {
+                    client.in.append(buffer, n);
+                    if (client.in.indexOf("\r\n\r\n") < 0)
+                        continue;
+                    client.answered = true;
+                    ++mAnswered;
+                    client.in.clear();
+                }
+                client.nextAt = now() + mPace.everyMs;
                 continue;
             }
             client.in.append(buffer, n);

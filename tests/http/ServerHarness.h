@@ -113,17 +113,27 @@ private:
 // a thread of their own with the system's calls: a connection the server
 // closes is made again a moment later. Each first asks for `path` and waits
 // for its answer (so a connection answered once holds a place), then:
-//   SlowHeads  sends the start of another head, and a byte of it a second;
-//   KeptAlive  asks again on its kept-alive connection, 100-300 ms after
-//              each answer.
+//   SlowHeads    sends the start of another head, and a byte of it a second;
+//   KeptAlive    asks again on its kept-alive connection, 100-300 ms after
+//                each answer;
+//   SlowReaders  (of a large file) takes its answer at `pace`, with a small
+//                receive buffer: answered once its head has come.
+struct FloodPace {
+    qint64 bytes = 8192;
+    int everyMs = 5000;
+};
+
 class ClientFlood {
 public:
-    enum class Kind { SlowHeads, KeptAlive };
+    enum class Kind { SlowHeads, KeptAlive, SlowReaders };
+    using Pace = FloodPace;
     ClientFlood(quint16 port, const QList<QHostAddress>& addresses, int perAddress, Kind kind,
-                const QByteArray& path = "/robots.txt");
+                const QByteArray& path = "/robots.txt", Pace pace = Pace());
     ~ClientFlood();                    // closes them all
     // Waits until `count` connections have been answered once each.
     bool waitUntilAnswered(int count, int timeoutMs);
+    // Connections the server closed or reset (each made again since).
+    int closedByServer() const { return mClosed.load(); }
 
 private:
     void p_run();
@@ -132,9 +142,11 @@ private:
     const quint16 mPort;
     const Kind mKind;
     const QByteArray mRequest;
+    const Pace mPace;
     std::vector<Client> mClients;      // the flood thread's
     std::atomic<bool> mStop{false};
     std::atomic<int> mAnswered{0};     // connections answered at least once
+    std::atomic<int> mClosed{0};
     std::thread mThread;
 };
 

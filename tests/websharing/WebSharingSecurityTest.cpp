@@ -533,32 +533,51 @@ TEST_F(WebSharingTest, FifteenHundredConnectionsOfOneAddressLeaveDescriptorsForE
 TEST_F(WebSharingTest, AFloodOfManyAddressesLeavesAPlaceForAVisitorOfANewOne)
 {
     addBooks(QStringLiteral("Fiction"), 2);
+    TestBook atlas;
+    atlas.title = QStringLiteral("Atlas");
+    atlas.genre = QStringLiteral("Atlas");
+    atlas.files = {{QStringLiteral("epub"), QStringLiteral("Books/Atlas/Atlas.epub"), QByteArray("a")}};
+    const qint64 id = addBook(atlas);
+    {
+        // 64 MB of a book to read slowly, without writing them.
+        QFile book(libraryPath() + QStringLiteral("/Books/Atlas/Atlas.epub"));
+        ASSERT_TRUE(book.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(book.resize(qint64(64) << 20));
+    }
     ASSERT_TRUE(share());
+    const QByteArray link = "/book/" + QByteArray::number(id) + "/0/Atlas.epub";
+    ASSERT_EQ(fetch("/{gnr:Atlas}")->status, 200);
+    ASSERT_TRUE(fetch("/Atlas/page_1.html")->body.contains(link));
     // More addresses than the server has places for six of each: clients
-    // that hold theirs by trickling their heads, or by asking politely on
-    // kept-alive connections.
+    // that hold theirs by trickling their heads, by asking politely on
+    // kept-alive connections, or by reading the book 8 KB at a time (slow,
+    // though not so slow as to be dropped for it).
     struct Row {
         const char* why;
         int addresses;
         ClientFlood::Kind kind;
+        QByteArray path;
         int visits;
     };
     const Row rows[] = {
-        {"slow heads", 45, ClientFlood::Kind::SlowHeads, 20},
-        {"kept alive", 50, ClientFlood::Kind::KeptAlive, 30},
+        {"slow heads", 45, ClientFlood::Kind::SlowHeads, "/robots.txt", 20},
+        {"kept alive", 50, ClientFlood::Kind::KeptAlive, "/robots.txt", 30},
+        {"slow readers of a large book", 45, ClientFlood::Kind::SlowReaders, link, 30},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.why);
         QList<QHostAddress> addresses;
         for (int a = 1; a <= row.addresses; ++a)
             addresses.append(from(6, a));
-        ClientFlood flood(port(), addresses, 6, row.kind);
+        ClientFlood flood(port(), addresses, 6, row.kind, row.path, ClientFlood::Pace{8192, 5000});
         ASSERT_TRUE(flood.waitUntilAnswered(256, 30'000)) << "the flood did not take the places";
         int served = 0;
         for (int visit = 0; visit < row.visits; ++visit) {
             RawClient visitor(port(), false, from(7, 1 + visit));
             const auto reply = visitor.connected() ? visitor.exchange(get("/")) : std::nullopt;
-            served += reply && reply->status == 200;
+            if (!reply || reply->status != 200)
+                break;                               // the visitor was kept out: no need to wait for each
+            ++served;
         }
         EXPECT_EQ(served, row.visits);
     }
