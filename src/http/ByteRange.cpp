@@ -3,17 +3,30 @@
 #include "http/TextScan.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace HTTP {
 
 namespace {
 
-// A position: 1 to 18 digits, so that it never overflows.
+// A position: any number of digits (RFC 9110 sets no limit). One past what
+// a qint64 holds reads as its largest value: no resource is that long, so
+// a first position there is past the end and a last one is clamped to it.
 bool readPosition(const QByteArray& text, qint64* value)
 {
-    if (text.size() > 18 || !TextScan::isDigits(text))
+    if (text.isEmpty() || !TextScan::isDigits(text))
         return false;
-    *value = TextScan::leadingInteger(text);
+    constexpr qint64 kLargest = std::numeric_limits<qint64>::max();
+    qint64 read = 0;
+    for (const char digit : text) {
+        const int d = digit - '0';
+        if (read > (kLargest - d) / 10) {
+            read = kLargest;
+            break;
+        }
+        read = read * 10 + d;
+    }
+    *value = read;
     return true;
 }
 

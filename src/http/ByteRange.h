@@ -5,6 +5,9 @@
 //   "bytes=100-199"  the 100 bytes from offset 100
 //   "bytes=500-"     from offset 500 to the end
 //   "bytes=-500"     the last 500 bytes
+// Positions may have any number of digits: a last position past the end
+// ("bytes=0-18446744073709551615") is the end, a first one past it cannot
+// be met.
 // A header in another unit is ignored (the whole resource is sent); a
 // "bytes" header that cannot be read, or any of whose ranges asks for
 // nothing ("bytes=", "bytes=5-2", "bytes=-0"), is unsatisfiable. A plain

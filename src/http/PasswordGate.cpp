@@ -7,7 +7,6 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QRandomGenerator>
-#include <QSet>
 #include <QThread>
 
 #include <algorithm>
@@ -92,6 +91,16 @@ QByteArray PasswordGate::p_network(const QHostAddress& peer)
         return QByteArray::number(v4 >> 8) + "/24";
     const Q_IPV6ADDR v6 = peer.toIPv6Address();
     return QByteArray(reinterpret_cast<const char*>(v6.c), 6).toHex() + "/48";
+}
+
+QByteArray PasswordGate::p_subnet(const QHostAddress& peer)
+{
+    bool ipv4 = false;
+    peer.toIPv4Address(&ipv4);
+    if (ipv4)
+        return QByteArray();
+    const Q_IPV6ADDR v6 = peer.toIPv6Address();
+    return QByteArray(reinterpret_cast<const char*>(v6.c), 8).toHex() + "/64";
 }
 
 void PasswordGate::p_forgetStale(qint64 now)
@@ -195,6 +204,25 @@ bool PasswordGate::p_networkRotates(const QByteArray& network) const
     return it != mNetworks.cend() && it->addresses >= kRotatingAddresses;
 }
 
+bool PasswordGate::p_networkFailed(const QByteArray& network) const
+{
+    const auto it = mNetworks.constFind(network);
+    return it != mNetworks.cend() && it->addresses > 0;
+}
+
+PasswordGate::Lane PasswordGate::p_lane(const Attempt& attempt, bool attack) const
+{
+    if (!attack)
+        return attempt.clean ? Lane::Fresh : Lane::Guessing;
+    if (mPassed.contains(attempt.peer))
+        return Lane::Passed;
+    if (!attempt.clean)
+        return Lane::Guessing;
+    if (!attempt.subnet.isEmpty() && p_networkFailed(attempt.subnet))
+        return Lane::FreshInGuessedSubnet;
+    return p_networkFailed(attempt.network) ? Lane::FreshInGuessedNetwork : Lane::Fresh;
+}
+
 void PasswordGate::p_pace(Attempt& attempt, Address& address, qint64 now)
 {
     const qint64 turn = std::max({attempt.notBefore, mNextTurn, now});
@@ -220,21 +248,30 @@ PasswordGate::Verdict PasswordGate::submit(const QHostAddress& peer, const QByte
     const bool attack = p_underAttack(now);
     Address& address = mAddresses[peer];
     Attempt attempt;
+    attempt.peer = peer;
+    attempt.network = p_network(peer);
+    attempt.subnet = p_subnet(peer);
     if (address.failures + address.checking < mPolicy.freeFailures) {
-        // A free attempt: the credential kept passes at once, any other is
-        // checked as soon as a thread is free (under attack, in its turn
-        // unless it is clean).
-        const bool passed = mPassed.contains(peer);
+        // A free attempt: checked as soon as a thread is free, or (under
+        // attack) at the turn of its standing.
         attempt.notBefore = now;
-        attempt.clean = address.failures == 0 && address.underWay == 0
-            && !(attack && !passed && p_networkRotates(p_network(peer)));
-        if (!mVerified.isEmpty() && (!attack || attempt.clean || passed)
-            && BaseServer::credentialsMatch(p_digest(user, password), mVerified)) {
-            address.failures = 0;
-            if (address.underWay == 0)
-                mAddresses.remove(peer);
-            p_passed(peer, now);
-            return Verdict::Accepted;
+        attempt.clean = address.failures == 0 && address.underWay == 0;
+        const Lane lane = p_lane(attempt, attack);
+        // The kept credential answers only what would be checked at once (5).
+        const bool atOnce = !attack || lane == Lane::Passed || (p_isFresh(lane) && p_freshTurn(lane) <= now);
+        if (!mVerified.isEmpty() && atOnce) {
+            if (attack && p_isFresh(lane)) {
+                p_freshTurn(lane) = now + mPolicy.freshSpacingMs;
+                attempt.turnTaken = true;
+            }
+            if (BaseServer::credentialsMatch(p_digest(user, password), mVerified)) {
+                address.failures = 0;
+                if (address.underWay == 0)
+                    mAddresses.remove(peer);
+                p_passed(peer, now);
+                return Verdict::Accepted;
+            }
+            attempt.compared = true;
         }
     } else {
         const qint64 turn = std::max(now, address.lastFailure + p_delay(address.failures));
@@ -246,15 +283,13 @@ PasswordGate::Verdict PasswordGate::submit(const QHostAddress& peer, const QByte
     made->receiver = receiver;
     made->done = std::move(done);
     attempt.ticket = made;
-    attempt.peer = peer;
-    attempt.network = p_network(peer);
     attempt.user = user;
     attempt.password = password;
     attempt.order = mNextOrder++;
     ++address.underWay;
     if (!attempt.unchecked)
         ++address.checking;
-    if (attack && !attempt.clean && !attempt.unchecked)
+    if (attack && !attempt.clean && !attempt.unchecked && !mPassed.contains(peer))
         p_pace(attempt, address, now);
     mQueue.append(std::move(attempt));
     if (mThreads.isEmpty()) {
@@ -307,42 +342,38 @@ bool PasswordGate::networkRotates(const QHostAddress& peer) const
 qsizetype PasswordGate::p_next(bool cleanOnly, qint64 now, qint64* wakeAt)
 {
     *wakeAt = 0;
-    qsizetype best = -1;
+    const auto wakeBy = [wakeAt](qint64 at) { *wakeAt = *wakeAt == 0 ? at : std::min(*wakeAt, at); };
     const bool attack = p_underAttack(now);
-    // While the server is guessed at, one clean attempt of a network at a
-    // time: the first in the queue, unless one is being checked.
-    QSet<QByteArray> cleanNetworks;
-    if (attack) {
-        for (auto it = mCheckingClean.cbegin(); it != mCheckingClean.cend(); ++it)
-            cleanNetworks.insert(it.key());
-    }
+    qsizetype best = -1;
+    Lane bestLane = Lane::Guessing;
     for (qsizetype i = 0; i < mQueue.size();) {
-        Attempt& attempt = mQueue[i];
+        const Attempt& attempt = mQueue.at(i);
         if (attempt.ticket->cancelled()) {
-            // Its client has gone: dropped unchecked, and not counted.
-            p_settle(attempt, std::nullopt);
+            // Its client has gone: dropped unchecked, and not counted
+            // unless it had its answer from the kept credential (5).
+            p_settle(attempt, attempt.compared ? std::optional<bool>(false) : std::nullopt);
             mQueue.removeAt(i);
             continue;
         }
-        if (attack && attempt.clean && !mPassed.contains(attempt.peer)) {
-            if (cleanNetworks.contains(attempt.network) || p_networkRotates(attempt.network)) {
-                // It waits its turn with the others.
-                attempt.clean = false;
-                p_pace(attempt, mAddresses[attempt.peer], now);
-            } else {
-                cleanNetworks.insert(attempt.network);
-            }
-        }
-        if (!cleanOnly || attempt.clean) {
-            if (attempt.notBefore > now) {
-                *wakeAt = *wakeAt == 0 ? attempt.notBefore : std::min(*wakeAt, attempt.notBefore);
-            } else if (best < 0 || (attempt.clean && !mQueue[best].clean)
-                       || (attempt.clean == mQueue[best].clean && attempt.order < mQueue[best].order)) {
-                best = i;
-            }
-        }
         ++i;
+        // The standing is read now: what its network did may have changed while it waited.
+        const Lane lane = p_lane(attempt, attack);
+        if (cleanOnly && lane == Lane::Guessing)
+            continue;
+        qint64 due = attempt.notBefore;
+        if (attack && p_isFresh(lane) && !attempt.turnTaken)
+            due = std::max(due, p_freshTurn(lane));
+        if (due > now) {
+            wakeBy(due);
+            continue;
+        }
+        if (best < 0 || lane < bestLane || (lane == bestLane && attempt.order < mQueue.at(best).order)) {
+            best = i - 1;
+            bestLane = lane;
+        }
     }
+    if (best >= 0 && attack && p_isFresh(bestLane) && !mQueue.at(best).turnTaken)
+        p_freshTurn(bestLane) = now + mPolicy.freshSpacingMs;
     return best;
 }
 
@@ -361,10 +392,14 @@ void PasswordGate::p_settle(const Attempt& attempt, std::optional<bool> accepted
         const qint64 now = clock();
         if (now - it->lastFailure > mPolicy.streakMs)
             it->failures = 0;                        // the streak had ended
-        Network& network = mNetworks[attempt.network];
-        if (it->failures == 0)
-            ++network.addresses;
-        network.lastFailure = now;
+        for (const QByteArray* key : {&attempt.network, &attempt.subnet}) {
+            if (key->isEmpty())
+                continue;
+            Network& network = mNetworks[*key];
+            if (it->failures == 0)
+                ++network.addresses;
+            network.lastFailure = now;
+        }
         ++it->failures;
         it->lastFailure = now;
         mRecentFailures.append(now);
@@ -397,8 +432,6 @@ void PasswordGate::p_work(bool cleanOnly)
             lock.unlock();
         } else {
             ++mChecksRun;
-            if (attempt.clean)
-                ++mCheckingClean[attempt.network];
             lock.unlock();
             // The same work whatever the name: the password is always
             // checked, the name compared in constant time.
@@ -406,8 +439,6 @@ void PasswordGate::p_work(bool cleanOnly)
             const bool userMatches = BaseServer::credentialsMatch(attempt.user, mUser) && !mUser.isEmpty();
             accepted = userMatches && passwordMatches;
             lock.lock();
-            if (attempt.clean && --mCheckingClean[attempt.network] <= 0)
-                mCheckingClean.remove(attempt.network);
             p_settle(attempt, accepted);
             if (accepted)
                 mVerified = p_digest(attempt.user, attempt.password);

@@ -21,34 +21,47 @@
 //     checks nor sooner answers.
 //  4. Across all addresses: once more than serverFreeFailures wrong
 //     guesses came within serverWindowMs, the server is guessed at (as by
-//     one who takes the next of many addresses for each guess), until the
-//     rate falls below it again. Meanwhile the addresses that failed are
-//     remembered, and so are the networks (the /24 of an IPv4 address, the
-//     /48 of an IPv6 one) of which kRotatingAddresses or more addresses
-//     failed; an attempt is checked at once only when neither its address
-//     nor its network is so remembered and no other attempt of its network
-//     is (or waits to be) checked at once. Every other attempt takes the
-//     next turn of one queue for all addresses, a turn every
-//     serverSpacingMs, or is refused unchecked when that turn is more than
-//     maxDelayMs away. So the guesses checked are bounded for the whole
-//     server, and a person's first login waits at most for the checks in
-//     hand, whatever the number of addresses the guessers take.
+//     one who takes the next of many addresses, or of many networks, for
+//     each guess), until the rate falls below it again. Meanwhile what
+//     failed is remembered: the addresses, their networks (the /24 of an
+//     IPv4 address, the /48 of an IPv6 one) and, for IPv6, their /64s, each
+//     with how many of its addresses failed. Every attempt then waits for a
+//     turn, and the turns are given by the standing of its address, best
+//     first, whatever the others ask:
+//       a. an address that passed before: at once;
+//       b. an address with no failure and nothing under way (a person's
+//          first login, or the first guess from an address never used):
+//          by what its network did, in three lanes, each with a turn every
+//          freshSpacingMs of its own: the network with no failure; the
+//          network with failures but, for IPv6, not the address's /64; the
+//          /64 with failures. Within a lane, first come, first checked;
+//          such an attempt is never refused unchecked.
+//       c. an address that failed, or has another attempt under way: the
+//          next turn of one queue for all such addresses, a turn every
+//          serverSpacingMs, or refused unchecked when that turn is more
+//          than maxDelayMs away.
+//     So the guesses checked are bounded for the whole server, one a turn
+//     of each lane and of the queue, however many addresses and networks
+//     the guessers take; and a person's first login is checked at once
+//     unless another address as new as theirs, in a network that did as
+//     they did, is waiting too: then it is the next of its lane.
 //  5. The credential that passed last is kept as an HMAC-SHA256 under a key
 //     drawn at random for this gate, never as text, so a logged-in visitor's
 //     further requests pass without the slow check. Only an attempt that
-//     would be checked at once may pass that way: an address in back-off,
+//     would be checked at once is compared with it: an address in back-off,
 //     or one whose free attempts are all under way, gets no answer from the
 //     kept credential (else it could try it as often as it liked); while 4
-//     holds, only an attempt checked at once or one of an address that
-//     passed before (which is then checked at once too, whatever its
-//     network did).
+//     holds, only an address that passed before, or one of b whose lane's
+//     turn is free (the comparison takes that turn). An attempt so compared
+//     that did not match counts as a failure even if its client leaves
+//     before it is checked: leaving early gets no free answer.
 //
 // States of one attempt: submit() -> Accepted (the kept credential) at
 // once, or Pending -> queued (waiting for its address's turn, then for a
 // thread) -> checked (or not, see 3) -> its answer, a queued call on the
 // receiver's thread. cancel() before the receiver goes: no answer
 // comes after it returns, and an attempt not yet checked is dropped without
-// counting.
+// counting (but for one compared with the kept credential, see 5).
 //
 // Threads: every call may come from any thread. The destructor waits for a
 // check under way and drops the others (their receivers get no answer).
@@ -81,7 +94,8 @@ public:
         qint64 maxDelayMs = 30'000;
         int serverFreeFailures = 20;  // wrong guesses of all addresses within serverWindowMs before 4 holds
         qint64 serverWindowMs = 60'000;
-        qint64 serverSpacingMs = 1'000; // while 4 holds: the turns of attempts that failed before
+        qint64 serverSpacingMs = 1'000; // while 4 holds: the turns of attempts that failed before (4c)
+        qint64 freshSpacingMs = 1'000;  // while 4 holds: the turns of each lane of addresses with no failure (4b)
         // Addresses, and networks, remembered while the server is guessed
         // at: past this, the quarter that failed longest ago goes.
         qsizetype maxRemembered = 65'536;
@@ -121,15 +135,29 @@ public:
     bool networkRotates(const QHostAddress& peer) const;
 
 private:
+    // The turns of 4b and 4c; not under attack, the first two only (clean
+    // attempts first).
+    enum class Lane : quint8 {
+        Passed,                       // 4a
+        Fresh,                        // 4b, its network without failures
+        FreshInGuessedNetwork,        // 4b, its network with failures (IPv6: not its /64)
+        FreshInGuessedSubnet,         // 4b, IPv6: its /64 with failures
+        Guessing,                     // 4c
+    };
+    static constexpr int kFreshLanes = 3;
+
     struct Attempt {
         std::shared_ptr<Ticket> ticket;
         QHostAddress peer;
         QByteArray network;           // of peer (see 4)
+        QByteArray subnet;            // IPv6: the /64 of peer; IPv4: none
         QByteArray user;
         QByteArray password;
         qint64 notBefore = 0;         // the address's turn (clock())
-        bool clean = false;           // its address had no failure and nothing under way (nor its network, see 4)
+        bool clean = false;           // its address had no failure and nothing under way
         bool unchecked = false;       // refused at its turn without a check (see 3, 4)
+        bool turnTaken = false;       // holds the turn of its lane already (see 5)
+        bool compared = false;        // compared with the kept credential: leaving counts (see 5)
         quint64 order = 0;            // first come, first checked among equals
     };
     struct Address {
@@ -140,19 +168,26 @@ private:
     };
 
     static qint64 clock();
-    // The network of an address, as 4 counts its failures.
+    // The network of an address, as 4 counts its failures, and for IPv6 its /64.
     static QByteArray p_network(const QHostAddress& peer);
+    static QByteArray p_subnet(const QHostAddress& peer);
     QByteArray p_digest(const QByteArray& user, const QByteArray& password) const;
     qint64 p_delay(int failures) const;
     void p_forgetStale(qint64 now);
     // Whether the server is guessed at (4); mMutex held.
     bool p_underAttack(qint64 now) const;
     bool p_networkRotates(const QByteArray& network) const;
+    bool p_networkFailed(const QByteArray& network) const;
     void p_passed(const QHostAddress& peer, qint64 now);
+    // The turns an attempt waits for (4); mMutex held.
+    Lane p_lane(const Attempt& attempt, bool attack) const;
+    static bool p_isFresh(Lane lane) { return lane != Lane::Passed && lane != Lane::Guessing; }
+    qint64& p_freshTurn(Lane lane) { return mFreshTurns[int(lane) - int(Lane::Fresh)]; }
 
 public:
     // Addresses of one network that failed before the network counts as
-    // one guesser taking the next of its addresses (4).
+    // one guesser taking the next of its addresses (kept first when the
+    // table of networks is full, see p_bound).
     static constexpr int kRotatingAddresses = 32;
 
 private:
@@ -160,11 +195,12 @@ private:
     // Keeps both tables within maxRemembered, however fast new addresses
     // and networks come. mMutex held.
     void p_bound();
-    // An attempt that is not checked at once while 4 holds: its turn in the
-    // queue of all addresses, or refused unchecked. mMutex held.
+    // An attempt of 4c: its turn in the queue of all addresses, or refused
+    // unchecked. mMutex held.
     void p_pace(Attempt& attempt, Address& address, qint64 now);
     // The attempt a thread takes next: its index, or -1 with *wakeAt (0: none
-    // is coming) when none is due. Drops cancelled ones. mMutex held.
+    // is coming) when none is due. Drops cancelled ones; takes the turn of
+    // the lane of the one it gives. mMutex held.
     qsizetype p_next(bool cleanOnly, qint64 now, qint64* wakeAt);
     void p_settle(const Attempt& attempt, std::optional<bool> accepted);
     void p_work(bool cleanOnly);
@@ -186,11 +222,11 @@ private:
         qint64 lastFailure = 0;
         int addresses = 0;            // that failed (each counted when a streak of its began)
     };
-    QHash<QByteArray, Network> mNetworks; // guarded by mMutex; networks with failures (see 4)
+    QHash<QByteArray, Network> mNetworks; // guarded by mMutex; networks and IPv6 /64s with failures (see 4)
     qint64 mNextTurn = 0;             // guarded by mMutex; the next free turn of the queue of all addresses
     qint64 mForgotAt = 0;             // guarded by mMutex; when stale records were last dropped
     QHash<QHostAddress, qint64> mPassed; // guarded by mMutex; addresses that passed, and when (see 5)
-    QHash<QByteArray, int> mCheckingClean; // guarded by mMutex; network -> its clean attempts being checked
+    qint64 mFreshTurns[kFreshLanes] = {}; // guarded by mMutex; the next free turn of each lane of 4b
     quint64 mNextOrder = 0;           // guarded by mMutex
     qint64 mChecksRun = 0;            // guarded by mMutex
     bool mStopping = false;           // guarded by mMutex

@@ -191,6 +191,10 @@ TEST(Message, ByteRangesFollowHttp)
         {"bytes=abc", 1000, false, 0, 0},
         {"bytes=-1", 0, false, 0, 0},              // nothing to take from
         {"bytes=99999999999999999999-", 1000, false, 0, 0},
+        {"bytes=0-18446744073709551615", 1000, true, 0, 1000},   // a last position past any length clamps
+        {"bytes=0-9223372036854775807", 1000, true, 0, 1000},
+        {"bytes=000000000000000000000012-15", 1000, true, 12, 16},
+        {"bytes=-99999999999999999999", 1000, true, 0, 1000},
         {"pages=1-2", 1000, true, 0, 1000},        // another unit is ignored
     };
     for (const Row& r : rows) {

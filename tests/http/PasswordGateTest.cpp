@@ -302,6 +302,7 @@ TEST(PasswordGate, GuessesFromTheNextOfManyAddressesAreBoundedForAllAndHoldNoFir
     PasswordGate::Policy policy = quickPolicy(200);
     policy.maxDelayMs = 2000;
     policy.serverSpacingMs = kTurnMs;
+    policy.freshSpacingMs = kTurnMs;
     PasswordGate gate(kUser,
                       [&](const QByteArray& password) {
                           {
@@ -343,14 +344,15 @@ TEST(PasswordGate, GuessesFromTheNextOfManyAddressesAreBoundedForAllAndHoldNoFir
     };
 
     // Well past the server-wide free failures: the guesses checked over two
-    // seconds are about one a turn (200 ms), however many addresses guess.
+    // seconds are about two a turn (200 ms), however many addresses guess:
+    // one of an address that failed, one of an address not used before.
     ASSERT_TRUE(pumpUntil([&] { return checksStarted() > 40; }, 20'000));
     const qsizetype before = checksStarted();
     QElapsedTimer window;
     window.start();
     pumpUntil([] { return false; }, 2000);
     const qsizetype inWindow = checksStarted() - before;
-    EXPECT_LE(inWindow, window.elapsed() / kTurnMs + 3) << "checked in " << window.elapsed() << " ms";
+    EXPECT_LE(inWindow, 2 * (window.elapsed() / kTurnMs) + 3) << "checked in " << window.elapsed() << " ms";
 
     // A person's first login from elsewhere is checked next, whatever the
     // guesses queued: at most those in hand go first.
@@ -378,6 +380,7 @@ TEST(PasswordGate, WhatIsRememberedOfGuessersStaysBoundedWhateverNetworksTheyRot
     PasswordGate::Policy policy = quickPolicy();
     policy.serverFreeFailures = 2;
     policy.maxRemembered = 64;
+    policy.freshSpacingMs = 0;          // each new address checked as it comes: the tables are what is tried here
     PasswordGate gate(kUser, fake.check(), policy);
     Attempts attempts(gate);
     int id = 0;
@@ -403,4 +406,188 @@ TEST(PasswordGate, WhatIsRememberedOfGuessersStaysBoundedWhateverNetworksTheyRot
         EXPECT_LE(held.addresses, policy.maxRemembered);
         EXPECT_TRUE(gate.networkRotates(rotating));
     }
+}
+
+namespace {
+
+// A gate under attack whose turns are an hour apart: what is checked while
+// a test runs is only what the gate gives a turn at once. Every check's
+// password is recorded as it starts; a password starting with "slow" holds
+// its thread until released.
+struct GuessedGate {
+    GuessedGate()
+        : gate(kUser,
+               [this](const QByteArray& password) {
+                   {
+                       QMutexLocker lock(&mutex);
+                       started.append(password);
+                   }
+                   if (password.startsWith("slow")) {
+                       ++holding;
+                       release.acquire();
+                       --holding;
+                   }
+                   return password == kPassword;
+               },
+               policy())
+    {
+    }
+    ~GuessedGate()
+    {
+        attempts.reset();
+        release.release(1'000'000);          // nothing holds a thread as the gate goes
+    }
+    static PasswordGate::Policy policy()
+    {
+        PasswordGate::Policy policy;
+        policy.serverFreeFailures = kWarmUp - 1;
+        policy.serverSpacingMs = 3'600'000;
+        policy.freshSpacingMs = 3'600'000;
+        return policy;
+    }
+    QByteArrayList startedChecks()
+    {
+        QMutexLocker lock(&mutex);
+        return started;
+    }
+    // Waits until `count` checks have started (false after 15 s).
+    bool startedAtLeast(qsizetype count)
+    {
+        QDeadlineTimer deadline(15'000);
+        while (startedChecks().size() < count && !deadline.hasExpired())
+            QThread::msleep(1);
+        return startedChecks().size() >= count;
+    }
+
+    // Failures, each answered before the next, from kWarmUp addresses:
+    // enough for the server to count as guessed at after the last.
+    static constexpr int kWarmUp = 61;
+
+    QMutex mutex;
+    QByteArrayList started;
+    std::atomic<int> holding{0};
+    QSemaphore release;
+    PasswordGate gate;
+    std::unique_ptr<Attempts> attempts = std::make_unique<Attempts>(gate);
+};
+
+} // namespace
+
+// The guessers have guessed wrong from every address they rotate over (or
+// take a new address each time in networks that did), and keep 64 guesses
+// under way: a person's right password from an address that has not guessed
+// wrong is the next check the gate starts, ahead of every guess queued, and
+// no guess is checked but the one whose turn it was.
+TEST(PasswordGate, ARightPasswordFromANewAddressIsCheckedNextWhateverAddressesTheGuessersRotateOver)
+{
+    struct Rotation {
+        const char* why;
+        QString (*guesser)(int n);            // the address of the n-th guess
+        const char* person;
+    };
+    const Rotation rotations[] = {
+        {"over the addresses of the person's /24",
+         [](int n) { return QStringLiteral("10.9.9.%1").arg(1 + n % GuessedGate::kWarmUp); }, "10.9.9.250"},
+        {"over /64s of the person's /48",
+         [](int n) { return QStringLiteral("2001:db8:9:%1::1").arg(1 + n % GuessedGate::kWarmUp, 0, 16); },
+         "2001:db8:9:ff00::5"},
+        {"over new addresses of a few /64s of the person's /48",
+         [](int n) { return QStringLiteral("2001:db8:9:%1::%2").arg(1 + n % 8).arg(n + 1, 0, 16); },
+         "2001:db8:9:ff00::5"},
+        {"each in a /24 of its own, a new address each time",
+         [](int n) { return QStringLiteral("10.%1.0.%2").arg(1 + n % 16).arg(1 + n / 16); }, "10.200.0.1"},
+        {"each in a /48 of its own, a new /64 each time",
+         [](int n) { return QStringLiteral("2001:db8:%1:%2::1").arg(0x100 + n % 16, 0, 16).arg(n / 16, 0, 16); },
+         "2001:db8:ffff::1"},
+    };
+    for (const Rotation& rotation : rotations) {
+        SCOPED_TRACE(rotation.why);
+        GuessedGate guessed;
+        Attempts& attempts = *guessed.attempts;
+        int id = 0;
+        for (int n = 0; n < GuessedGate::kWarmUp; ++n)
+            attempts.fail(++id, qPrintable(rotation.guesser(n)));
+        // 64 guesses at once; one of them has a turn and holds its thread.
+        for (int n = GuessedGate::kWarmUp; n < GuessedGate::kWarmUp + 64; ++n)
+            ASSERT_EQ(attempts.submit(++id, qPrintable(rotation.guesser(n)), kUser, "slow guess " + QByteArray::number(n)),
+                      Verdict::Pending);
+        ASSERT_TRUE(guessed.startedAtLeast(GuessedGate::kWarmUp + 1));
+        const qsizetype before = guessed.startedChecks().size();
+
+        const int person = ++id;
+        ASSERT_EQ(attempts.submit(person, rotation.person, kUser, kPassword), Verdict::Pending);
+        EXPECT_EQ(attempts.answer(person), std::optional<bool>(true)) << "the right password, checked";
+        const QByteArrayList started = guessed.startedChecks();
+        EXPECT_EQ(started.value(before), kPassword) << "the next check started: " << started.value(before).constData();
+        EXPECT_EQ(guessed.gate.checksRun(), GuessedGate::kWarmUp + 2) << "a guess checked besides the one in its turn";
+    }
+}
+
+// Guesses each from an address and a network never seen, while the server
+// is guessed at: one is checked a turn, however many networks they take;
+// an address that passed before is answered meanwhile.
+TEST(PasswordGate, GuessesFromNetworksNeverSeenAreCheckedOneATurn)
+{
+    struct Row {
+        const char* why;
+        QString (*guesser)(int n);
+    };
+    const Row rows[] = {
+        {"a new /24 each time", [](int n) { return QStringLiteral("10.%1.%2.7").arg(n / 200).arg(n % 200); }},
+        {"a new /48 each time", [](int n) { return QStringLiteral("2001:db8:%1::7").arg(n + 1, 0, 16); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        GuessedGate guessed;
+        Attempts& attempts = *guessed.attempts;
+        ASSERT_EQ(attempts.submit(1, "192.0.2.1", kUser, kPassword), Verdict::Pending);
+        ASSERT_EQ(attempts.answer(1), std::optional<bool>(true));
+        int id = 1;
+        for (int n = 0; n < GuessedGate::kWarmUp; ++n)
+            attempts.fail(++id, qPrintable(row.guesser(n)));
+        const int firstGuess = id + 1;
+        for (int n = GuessedGate::kWarmUp; n < GuessedGate::kWarmUp + 30; ++n)
+            ASSERT_EQ(attempts.submit(++id, qPrintable(row.guesser(n)), kUser, "guess"), Verdict::Pending);
+        ASSERT_EQ(attempts.answer(firstGuess), std::optional<bool>(false)) << "the one whose turn it was";
+        // The address that passed, with a wrong password: checked at once,
+        // ahead of the guesses waiting for their turns.
+        const int probe = ++id;
+        ASSERT_EQ(attempts.submit(probe, "192.0.2.1", kUser, "mistyped"), Verdict::Pending);
+        ASSERT_EQ(attempts.answer(probe), std::optional<bool>(false));
+        EXPECT_EQ(guessed.gate.checksRun(), 1 + GuessedGate::kWarmUp + 1 + 1) << "guesses checked out of their turns";
+        for (int guess = firstGuess + 1; guess < probe; ++guess)
+            EXPECT_FALSE(attempts.answered(guess));
+    }
+}
+
+// The kept credential answers at once: an attempt compared with it that did
+// not match has learnt that its password is wrong, and its client leaving
+// before the check does not take that back.
+TEST(PasswordGate, AnAttemptComparedWithTheKeptCredentialCountsWhenItsClientLeaves)
+{
+    FakeCheck fake;
+    PasswordGate gate(kUser, fake.check(), quickPolicy());
+    Attempts attempts(gate);
+    ASSERT_EQ(attempts.submit(1, "192.0.2.1", kUser, kPassword), Verdict::Pending);
+    ASSERT_EQ(attempts.answer(1), std::optional<bool>(true));
+    // Both threads held, so that what comes next waits for one.
+    ASSERT_EQ(attempts.submit(2, "198.51.100.1", kUser, "slow guess"), Verdict::Pending);
+    ASSERT_EQ(attempts.submit(3, "198.51.100.2", kUser, "slow guess"), Verdict::Pending);
+    // Five wrong passwords from one address, each given up as soon as it
+    // was not let in.
+    for (int id = 10; id < 15; ++id) {
+        ASSERT_EQ(attempts.submit(id, "203.0.113.9", kUser, "guess " + QByteArray::number(id)), Verdict::Pending);
+        attempts.cancel(id);
+    }
+    fake.release.release(2);
+    ASSERT_EQ(attempts.answer(2), std::optional<bool>(false));
+    ASSERT_EQ(attempts.answer(3), std::optional<bool>(false));
+    // Another address's attempt is checked after the ones given up were dropped.
+    ASSERT_EQ(attempts.submit(4, "198.51.100.3", kUser, "wrong"), Verdict::Pending);
+    ASSERT_EQ(attempts.answer(4), std::optional<bool>(false));
+    EXPECT_EQ(fake.calls, 4) << "nothing given up was checked";
+    // The five counted: the address has no free attempt left, and the kept
+    // credential no longer answers it at once.
+    EXPECT_EQ(attempts.submit(20, "203.0.113.9", kUser, kPassword), Verdict::Pending);
+    EXPECT_EQ(attempts.answer(20), std::optional<bool>(true)) << "checked at its turn";
 }

@@ -202,8 +202,13 @@ TEST_F(FolderServerTest, ByteRangesGivePartsOrRefuse)
         {"first and last", "bytes=100-199", 206, "bytes 100-199/1000", data.mid(100, 100)},
         {"from an offset", "bytes=990-", 206, "bytes 990-999/1000", data.mid(990)},
         {"the last bytes", "bytes=-5", 206, "bytes 995-999/1000", data.right(5)},
+        {"a last position past any length", "bytes=990-18446744073709551615", 206, "bytes 990-999/1000", data.mid(990)},
+        {"digits past any length, leading zeros", "bytes=00000000000000000000990-99999999999999999999999", 206,
+         "bytes 990-999/1000", data.mid(990)},
+        {"a suffix longer than any length", "bytes=-18446744073709551616", 200, QByteArray(), data},
         {"the whole", "bytes=0-999", 200, QByteArray(), data},
         {"past the end", "bytes=1000-", 416, "bytes */1000", QByteArray()},
+        {"a first position past any length", "bytes=18446744073709551615-", 416, "bytes */1000", QByteArray()},
         {"backwards", "bytes=5-2", 416, "bytes */1000", QByteArray()},
         {"another unit is ignored", "pages=1-2", 200, QByteArray(), data},
     };

@@ -281,6 +281,12 @@ TEST_F(HomeLibraryTest, PublishedBookFilesDownloadWholeOrInRanges)
     EXPECT_EQ(part->status, 206);
     EXPECT_EQ(part->header("Content-Range"), "bytes 100000-100099/" + QByteArray::number(bytes.size()));
     EXPECT_EQ(part->body, bytes.mid(100000, 100));
+    // A last position past any length is the end of the file.
+    const auto rest = fetch(link, "Range: bytes=100000-18446744073709551615\r\n");
+    EXPECT_EQ(rest->status, 206);
+    EXPECT_EQ(rest->header("Content-Range"),
+              "bytes 100000-" + QByteArray::number(bytes.size() - 1) + '/' + QByteArray::number(bytes.size()));
+    EXPECT_TRUE(rest->body == bytes.mid(100000));
 
     const auto headers = request("HEAD " + link + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", true);
     EXPECT_EQ(headers->status, 200);

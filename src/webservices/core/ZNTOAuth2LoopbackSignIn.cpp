@@ -140,6 +140,12 @@ bool ZNTOAuth2LoopbackSignIn::start()
         if (request->method() != HTTP::RequestMethod::GET || !request->Path || request->Path->ServerPath != "/")
             return page(404, kWrongRequestPage);
         const QUrlQuery query(QString::fromLatin1(request->Path->Arguments.join('&')));
+        // A parameter of the answer given twice is no provider's answer: which
+        // one a reader takes would decide what is checked and what is used.
+        for (const QString& name : {QStringLiteral("state"), QStringLiteral("code"), QStringLiteral("error")}) {
+            if (query.allQueryItemValues(name).size() > 1)
+                return page(400, kWrongRequestPage);
+        }
         const QByteArray given = query.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded).toUtf8();
         const QString code = query.queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded);
         const QString error = query.queryItemValue(QStringLiteral("error"), QUrl::FullyDecoded);

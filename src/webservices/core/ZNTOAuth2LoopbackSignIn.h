@@ -23,7 +23,8 @@
 //   GET "/" with code and the right state   Received (the code), "Signed in" page
 //   GET "/" with error and the right state  Refused (the provider's error), "not signed in" page
 //   GET "/" with a wrong or missing state,
-//     or neither code nor error              400, still Waiting
+//     or neither code nor error, or a state,
+//     code or error given twice              400, still Waiting
 //   any other path (a browser's favicon)     404, still Waiting
 // After a final state every request gets 400 and changes nothing, and the
 // listener stops a moment later (once its last page has gone out); the

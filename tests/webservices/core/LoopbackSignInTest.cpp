@@ -72,6 +72,12 @@ TEST(LoopbackSignIn, TakesOneCodeWithItsStateAndNothingElse)
         {"no state", {{"code", "c0de"}}, "/", 400},
         {"the state without a code", {{"state", signIn.state()}}, "/", 400},
         {"another path, as a browser's icon", {{"code", "c0de"}, {"state", signIn.state()}}, "/favicon.ico", 404},
+        {"the state twice, the right one first", {{"code", "c0de"}, {"state", signIn.state()}, {"state", "forged"}}, "/", 400},
+        {"the state twice, the right one last", {{"state", "forged"}, {"code", "c0de"}, {"state", signIn.state()}}, "/", 400},
+        {"the right state twice", {{"state", signIn.state()}, {"code", "c0de"}, {"state", signIn.state()}}, "/", 400},
+        {"the state twice, one spelt in escapes", {{"code", "c0de"}, {"state", signIn.state()}, {"st%61te", "forged"}}, "/", 400},
+        {"two codes", {{"code", "c0de"}, {"state", signIn.state()}, {"code", "other c0de"}}, "/", 400},
+        {"two errors", {{"error", "access_denied"}, {"state", signIn.state()}, {"error", "c0de"}}, "/", 400},
     };
     for (const Row& r : waiting) {
         SCOPED_TRACE(r.why);
