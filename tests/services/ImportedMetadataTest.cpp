@@ -229,6 +229,54 @@ QString inBetween(const QString& name)
                 QStringLiteral("Earthsea"), QStringLiteral("--series-index"), QStringLiteral("2.5")});
 }
 
+// A page as a writer of web pages makes it: pandoc's standalone HTML.
+QString htmlPage(const QString& path, const char* title, const char* body)
+{
+    const QString source = path + QStringLiteral(".md");
+    writeFile(source, QByteArray("---\ntitle: ") + title + "\nlang: en\n...\n\n" + body + "\n");
+    return run(QStringLiteral("pandoc"), {QStringLiteral("-s"), source, QStringLiteral("-o"), path});
+}
+
+// A tree a user keeps books in: a folder of books of several formats with
+// a web page beside them, a folder that is one HTML book (its pages linked,
+// its style sheet and picture beside them) and a folder of three HTML files.
+QString mixedTree()
+{
+    const QString tree = fixturePath(QStringLiteral("mixed"));
+    for (const char* folder : {"Books", "Site", "Pages"})
+        QDir().mkpath(tree + u'/' + QLatin1String(folder));
+    const auto into = [&](const char* name) -> QString { return tree + u'/' + QLatin1String(name); };
+    QString error = pandoc(QStringLiteral("tides.epub"), "---\ntitle: Tide Pools\nauthor: Ann Writer\nlang: en\n...\n\n# One\n\nText.\n", "epub3");
+    if (error.isEmpty())
+        error = pandoc(QStringLiteral("salt.epub"), "---\ntitle: Salt Flats\nauthor: Bob Teller\nlang: en\n...\n\n# One\n\nText.\n", "epub2");
+    if (error.isEmpty())
+        error = officeExport(QStringLiteral("pdf"));
+    if (!error.isEmpty())
+        return error;
+    for (const auto& [from, to] : {std::pair{"tides.epub", "Books/tides.epub"}, std::pair{"salt.epub", "Books/salt.epub"},
+                                   std::pair{"office.pdf", "Books/office.pdf"}}) {
+        if (!QFile::copy(fixturePath(QLatin1String(from)), into(to)))
+            return QStringLiteral("not copied: ") + QLatin1String(to);
+    }
+    const std::tuple<const char*, const char*, const char*> pages[] = {
+        {"Books/readme.html", "About These Books", "Read them in any order."},
+        {"Site/index.html", "Harbour Guide", "# Contents\n\n[The quays](quays.html)"},
+        {"Site/quays.html", "The Quays", "![A quay](quay.png)\n\nBack to [the contents](index.html)."},
+        {"Pages/first.html", "First Page", "One."},
+        {"Pages/second.html", "Second Page", "Two."},
+        {"Pages/third.html", "Third Page", "Three."},
+    };
+    for (const auto& [name, title, body] : pages) {
+        if (const QString failed = htmlPage(into(name), title, body); !failed.isEmpty())
+            return failed;
+        QFile::remove(into(name) + QStringLiteral(".md"));
+    }
+    QImage quay(40, 30, QImage::Format_RGB32);
+    quay.fill(Qt::darkCyan);
+    writeFile(into("Site/style.css"), "body { margin: 1em; }\n");
+    return quay.save(into("Site/quay.png")) ? QString() : QStringLiteral("picture not written");
+}
+
 const QHash<QString, std::function<QString()>>& makers()
 {
     static const QHash<QString, std::function<QString()>> table = {
@@ -242,6 +290,7 @@ const QHash<QString, std::function<QString()>>& makers()
         {QStringLiteral("described.azw3"), [] { return kindleBook(QStringLiteral("described.azw3")); }},
         {QStringLiteral("mobi-described.mobi"), [] { return kindleBook(QStringLiteral("mobi-described.mobi")); }},
         {QStringLiteral("between.epub"), [] { return inBetween(QStringLiteral("between.epub")); }},
+        {QStringLiteral("mixed"), mixedTree},
         {QStringLiteral("half.epub"), [] {
              return pandoc(QStringLiteral("half.epub"),
                            "---\ntitle: Before It All\nbelongs-to-collection: Earthsea\ngroup-position: 0.5\nlang: en\n...\n\n# One\n\nText.\n",
@@ -512,4 +561,33 @@ TEST_F(ImportedMetadata, AFractionalSeriesIndexIsKept)
                                       "FROM resource_collection_link l JOIN collection c ON c.id = l.collectionID WHERE l.resourceID = ?"),
                        {book}), QStringList{QString::fromLatin1(r.stored)});
     }
+}
+
+// A folder is one HTML book only when no book of another format lies in it:
+// the books beside a web page are each imported, the page as a book of its
+// own; a folder of pages is one book. Every book is stored with its files.
+TEST_F(ImportedMetadata, AWebPageBesideBooksLosesNoneOfThem)
+{
+    const QList<qint64> stored = import(fixture(QStringLiteral("mixed")));
+    EXPECT_EQ(stored.size(), 6);
+    // Each book, its format and the files stored for it in the library.
+    QStringList books;
+    for (const QString& row : rows(QStringLiteral("SELECT r.title, f.format, l.data FROM resource r "
+                                                  "LEFT JOIN resourceFormat f ON f.resourceID = r.id "
+                                                  "LEFT JOIN location l ON l.id = f.locationID ORDER BY r.title"))) {
+        const QStringList columns = row.split(u'|');
+        const QFileInfo file(inLibrary(columns.value(2)));
+        QString held = file.isFile() ? QStringLiteral("file") : QString();
+        if (file.isDir())
+            held = QDir(file.filePath()).entryList(QDir::Files, QDir::Name).join(u',');
+        books.append(columns.value(0) + u'|' + columns.value(1) + u'|' + (columns.value(2).isEmpty() ? QStringLiteral("no file") : held));
+    }
+    EXPECT_EQ(books, (QStringList{
+                         "Harbour Tales|pdf|file",
+                         "Pages|html|first.html,second.html,third.html",
+                         "Salt Flats|epub|file",
+                         "Site|html|index.html,quay.png,quays.html,style.css",
+                         "Tide Pools|epub|file",
+                         "readme|html|file",
+                     }));
 }
