@@ -229,6 +229,20 @@ QString inBetween(const QString& name)
                 QStringLiteral("Earthsea"), QStringLiteral("--series-index"), QStringLiteral("2.5")});
 }
 
+// A book of two authors as the converter writes it: the whole book's author
+// sort as each author's sort form, in EPUB 3 (refinements) or EPUB 2
+// (attributes).
+QString jointSortBook(const QString& name, const char* version)
+{
+    const char* book = "---\ntitle: Two Hands\nauthor:\n- Amara Okafor\n- Kenji Watanabe\nlang: en\n...\n\n# One\n\nText.\n";
+    if (const QString error = pandoc(QStringLiteral("two-hands.epub"), book, "epub3"); !error.isEmpty())
+        return error;
+    return run(QStringLiteral("ebook-convert"),
+               {fixturePath(QStringLiteral("two-hands.epub")), fixturePath(name), QStringLiteral("--authors"),
+                QStringLiteral("Amara Okafor & Kenji Watanabe"), QStringLiteral("--author-sort"),
+                QStringLiteral("Okafor, Amara & Watanabe, Kenji"), QStringLiteral("--epub-version"), QLatin1String(version)});
+}
+
 // A page as a writer of web pages makes it: pandoc's standalone HTML.
 QString htmlPage(const QString& path, const char* title, const char* body)
 {
@@ -291,6 +305,8 @@ const QHash<QString, std::function<QString()>>& makers()
         {QStringLiteral("mobi-described.mobi"), [] { return kindleBook(QStringLiteral("mobi-described.mobi")); }},
         {QStringLiteral("between.epub"), [] { return inBetween(QStringLiteral("between.epub")); }},
         {QStringLiteral("mixed"), mixedTree},
+        {QStringLiteral("joint-sort3.epub"), [] { return jointSortBook(QStringLiteral("joint-sort3.epub"), "3"); }},
+        {QStringLiteral("joint-sort2.epub"), [] { return jointSortBook(QStringLiteral("joint-sort2.epub"), "2"); }},
         {QStringLiteral("half.epub"), [] {
              return pandoc(QStringLiteral("half.epub"),
                            "---\ntitle: Before It All\nbelongs-to-collection: Earthsea\ngroup-position: 0.5\nlang: en\n...\n\n# One\n\nText.\n",
@@ -590,4 +606,15 @@ TEST_F(ImportedMetadata, AWebPageBesideBooksLosesNoneOfThem)
                          "Tide Pools|epub|file",
                          "readme|html|file",
                      }));
+}
+
+// The converter writes the book's author sort, both authors' forms joined by
+// " & ", as each author's sort form: each author gets its own part.
+TEST_F(ImportedMetadata, AJointAuthorSortIsSplitAmongTheAuthors)
+{
+    for (const char* name : {"joint-sort3.epub", "joint-sort2.epub"}) {
+        SCOPED_TRACE(name);
+        const qint64 book = importFile(fixture(QString::fromLatin1(name)));
+        EXPECT_EQ(authorsOf(book), (QStringList{"Amara Okafor|Okafor, Amara", "Kenji Watanabe|Watanabe, Kenji"}));
+    }
 }

@@ -85,9 +85,23 @@ struct Authors {
     Dictionary sortForms;                            // name -> the source's own sort form
 };
 
+// The sort form a creator's file-as gives the author at place of count:
+// some managers write the whole book's author sort, the authors' forms
+// joined by " & ", on every creator; as many parts as authors are theirs,
+// each to the author at its place.
+QString sortFormAt(const QString& fileAs, qsizetype place, qsizetype count)
+{
+    static const QLatin1String kJoint{" & "};
+    if (count < 2 || !fileAs.contains(kJoint))
+        return fileAs;
+    const QStringList parts = fileAs.split(kJoint);
+    return parts.size() == count ? parts.at(place).trimmed() : fileAs;
+}
+
 Authors authorsOf(const ZNTMetadataElementList& creators, const PackageRefinements& refinements)
 {
     Authors authors;
+    QStringList fileAs;                              // by place among the authors
     for (const ZNTMetadataElementRef& creator : creators) {
         const std::optional<QString> role = refinements.property(creator, QLatin1String("role"));
         if (role && role->trimmed().compare(QLatin1String("aut"), Qt::CaseInsensitive) != 0)
@@ -96,15 +110,20 @@ Authors authorsOf(const ZNTMetadataElementList& creators, const PackageRefinemen
         if (name.isEmpty())
             continue;
         authors.names.append(name);
-        const QString sortForm = refinements.property(creator, QLatin1String("file-as")).value_or(QString()).trimmed();
-        if (!sortForm.isEmpty()) {
-            if (authors.sortForms.isNull())
-                authors.sortForms = Dictionary::create();
-            authors.sortForms.setValue(name, sortForm);
-        }
+        fileAs.append(refinements.property(creator, QLatin1String("file-as")).value_or(QString()).trimmed());
     }
     if (authors.names == QStringList{kUnknownAuthor})
         return {};
+    for (qsizetype i = 0; i < authors.names.size(); ++i) {
+        const QString sortForm = sortFormAt(fileAs.at(i), i, authors.names.size());
+        // The placeholder is no one's sort form: the converter writes it
+        // for authors it was given no sort for.
+        if (sortForm.isEmpty() || (sortForm == kUnknownAuthor && authors.names.at(i) != kUnknownAuthor))
+            continue;
+        if (authors.sortForms.isNull())
+            authors.sortForms = Dictionary::create();
+        authors.sortForms.setValue(authors.names.at(i), sortForm);
+    }
     return authors;
 }
 

@@ -155,6 +155,28 @@ TEST(BookDublinCore, CreatorRolesAndSortFormsFromAttributesOrRefinements)
          "<meta refines=\"#ill1\" property=\"ROLE\">ill</meta>"
          "<dc:creator>Bo Teller</dc:creator>",
          "Ursula K. Le Guin=Le Guin, Ursula K.|Bo Teller="},
+        {"the book's author sort on every author: each its part",
+         "<dc:creator id=\"a1\">Amara Okafor</dc:creator>"
+         "<meta refines=\"#a1\" property=\"file-as\">Okafor, Amara &amp; Watanabe, Kenji</meta>"
+         "<dc:creator id=\"ill1\">Ann Painter</dc:creator>"
+         "<meta refines=\"#ill1\" property=\"role\">ill</meta>"
+         "<dc:creator id=\"a2\">Kenji Watanabe</dc:creator>"
+         "<meta refines=\"#a2\" property=\"file-as\">Okafor, Amara &amp; Watanabe, Kenji</meta>",
+         "Amara Okafor=Okafor, Amara|Kenji Watanabe=Watanabe, Kenji"},
+        {"the same as EPUB 2 attributes, on one author only",
+         "<dc:creator opf:file-as=\"Okafor, Amara &amp; Watanabe, Kenji\">Amara Okafor</dc:creator>"
+         "<dc:creator>Kenji Watanabe</dc:creator>",
+         "Amara Okafor=Okafor, Amara|Kenji Watanabe="},
+        {"parts that are not as many as the authors stay whole",
+         "<dc:creator opf:file-as=\"A, B &amp; C, D &amp; E, F\">Bo Teller</dc:creator>"
+         "<dc:creator>Cy Teller</dc:creator>",
+         "Bo Teller=A, B & C, D & E, F|Cy Teller="},
+        {"the placeholder is no sort form",
+         "<dc:creator opf:file-as=\"Unknown\">Amara Okafor</dc:creator>",
+         "Amara Okafor="},
+        {"one author's form with an ampersand stays whole",
+         "<dc:creator opf:file-as=\"Laurel &amp; Hardy\">Laurel and Hardy</dc:creator>",
+         "Laurel and Hardy=Laurel & Hardy"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.why);
