@@ -243,6 +243,19 @@ QString jointSortBook(const QString& name, const char* version)
                 QStringLiteral("Okafor, Amara & Watanabe, Kenji"), QStringLiteral("--epub-version"), QLatin1String(version)});
 }
 
+// A word processor's PDF whose creation date exiftool sets to written
+// ("2016:06:30 22:15:00-04:00"), its own zone or none.
+QString datedPdf(const QString& name, const char* written)
+{
+    if (const QString error = officeExport(QStringLiteral("pdf")); !error.isEmpty())
+        return error;
+    QFile::remove(fixturePath(name));
+    if (!QFile::copy(fixturePath(QStringLiteral("office.pdf")), fixturePath(name)))
+        return QStringLiteral("not copied: ") + name;
+    return run(QStringLiteral("exiftool"), {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                                            QStringLiteral("-PDF:CreateDate=") + QLatin1String(written), fixturePath(name)});
+}
+
 // A page as a writer of web pages makes it: pandoc's standalone HTML.
 QString htmlPage(const QString& path, const char* title, const char* body)
 {
@@ -305,6 +318,9 @@ const QHash<QString, std::function<QString()>>& makers()
         {QStringLiteral("mobi-described.mobi"), [] { return kindleBook(QStringLiteral("mobi-described.mobi")); }},
         {QStringLiteral("between.epub"), [] { return inBetween(QStringLiteral("between.epub")); }},
         {QStringLiteral("mixed"), mixedTree},
+        {QStringLiteral("evening-west.pdf"), [] { return datedPdf(QStringLiteral("evening-west.pdf"), "2016:06:30 22:15:00-04:00"); }},
+        {QStringLiteral("morning-east.pdf"), [] { return datedPdf(QStringLiteral("morning-east.pdf"), "2016:07:01 01:30:00+09:00"); }},
+        {QStringLiteral("zoneless.pdf"), [] { return datedPdf(QStringLiteral("zoneless.pdf"), "2016:06:30 23:45:00"); }},
         {QStringLiteral("joint-sort3.epub"), [] { return jointSortBook(QStringLiteral("joint-sort3.epub"), "3"); }},
         {QStringLiteral("joint-sort2.epub"), [] { return jointSortBook(QStringLiteral("joint-sort2.epub"), "2"); }},
         {QStringLiteral("half.epub"), [] {
@@ -394,6 +410,7 @@ protected:
     {
         const QString folder = rootPath() + QStringLiteral("/walked/") + QFileInfo(file).completeBaseName();
         QDir().mkpath(folder);
+        QFile::remove(folder + u'/' + QFileInfo(file).fileName()); // walked before
         EXPECT_TRUE(QFile::copy(file, folder + u'/' + QFileInfo(file).fileName())) << file.toStdString();
         const QList<qint64> stored = import(folder);
         EXPECT_EQ(stored.size(), 1) << file.toStdString();
@@ -616,5 +633,25 @@ TEST_F(ImportedMetadata, AJointAuthorSortIsSplitAmongTheAuthors)
         SCOPED_TRACE(name);
         const qint64 book = importFile(fixture(QString::fromLatin1(name)));
         EXPECT_EQ(authorsOf(book), (QStringList{"Amara Okafor|Okafor, Amara", "Kenji Watanabe|Watanabe, Kenji"}));
+    }
+}
+
+// A PDF's creation date is stored as the day it was written on, in the zone
+// it names, wherever the library is: not moved to the day of another zone.
+TEST_F(ImportedMetadata, APdfsDateIsTheDayAsWritten)
+{
+    struct Row { const char* file; const char* day; };
+    const Row files[] = {
+        {"evening-west.pdf", "2016-06-30"},
+        {"morning-east.pdf", "2016-07-01"},
+        {"zoneless.pdf", "2016-06-30"},
+    };
+    for (const char* zone : {"Asia/Tokyo", "America/Los_Angeles"}) {
+        const ScopedTimeZone here(zone);
+        for (const Row& r : files) {
+            SCOPED_TRACE(std::string(zone) + " " + r.file);
+            const qint64 book = importFile(fixture(QString::fromLatin1(r.file)));
+            EXPECT_EQ(rows(QStringLiteral("SELECT pubblicationDate FROM resource WHERE id = ?"), {book}), QStringList{r.day});
+        }
     }
 }
