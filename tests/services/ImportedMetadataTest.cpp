@@ -256,6 +256,20 @@ QString datedPdf(const QString& name, const char* written)
                                             QStringLiteral("-PDF:CreateDate=") + QLatin1String(written), fixturePath(name)});
 }
 
+// An EPUB 2 whose dates are marked by their events, the book's last change
+// first, as pandoc writes the dates its metadata file gives.
+QString eventDatedEpub()
+{
+    writeFile(fixturePath(QStringLiteral("event-dates.xml")),
+              "<dc:date opf:event=\"modification\">2021-03-04</dc:date>\n"
+              "<dc:date opf:event=\"original-publication\">1951-05-31</dc:date>\n"
+              "<dc:date opf:event=\"creation\">2020-11-12</dc:date>\n");
+    writeFile(fixturePath(QStringLiteral("event-dated.md")), "---\ntitle: Old Tides\nlang: en\n...\n\n# One\n\nText.\n");
+    return run(QStringLiteral("pandoc"), {QStringLiteral("event-dated.md"), QStringLiteral("-t"), QStringLiteral("epub2"),
+                                          QStringLiteral("--epub-metadata=event-dates.xml"), QStringLiteral("-o"),
+                                          QStringLiteral("event-dated.epub")});
+}
+
 // A page as a writer of web pages makes it: pandoc's standalone HTML.
 QString htmlPage(const QString& path, const char* title, const char* body)
 {
@@ -318,6 +332,7 @@ const QHash<QString, std::function<QString()>>& makers()
         {QStringLiteral("mobi-described.mobi"), [] { return kindleBook(QStringLiteral("mobi-described.mobi")); }},
         {QStringLiteral("between.epub"), [] { return inBetween(QStringLiteral("between.epub")); }},
         {QStringLiteral("mixed"), mixedTree},
+        {QStringLiteral("event-dated.epub"), eventDatedEpub},
         {QStringLiteral("evening-west.pdf"), [] { return datedPdf(QStringLiteral("evening-west.pdf"), "2016:06:30 22:15:00-04:00"); }},
         {QStringLiteral("morning-east.pdf"), [] { return datedPdf(QStringLiteral("morning-east.pdf"), "2016:07:01 01:30:00+09:00"); }},
         {QStringLiteral("zoneless.pdf"), [] { return datedPdf(QStringLiteral("zoneless.pdf"), "2016:06:30 23:45:00"); }},
@@ -654,4 +669,12 @@ TEST_F(ImportedMetadata, APdfsDateIsTheDayAsWritten)
             EXPECT_EQ(rows(QStringLiteral("SELECT pubblicationDate FROM resource WHERE id = ?"), {book}), QStringList{r.day});
         }
     }
+}
+
+// Of an EPUB 2's dates marked by their events, the original's publication
+// is the book's date, not its last modification.
+TEST_F(ImportedMetadata, AnEpub2sDateIsItsPublicationNotItsLastChange)
+{
+    const qint64 book = importFile(fixture(QStringLiteral("event-dated.epub")));
+    EXPECT_EQ(rows(QStringLiteral("SELECT pubblicationDate FROM resource WHERE id = ?"), {book}), QStringList{"1951-05-31"});
 }

@@ -197,15 +197,27 @@ void readSeriesCollections(ZNTEBook& book, const ZNTMetadataElementList& package
     }
 }
 
+// How early a date of an EPUB 2 event is taken as the book's date: its
+// publication, then the original's, then a date of no event, then those of
+// other events (creation...), its modification last.
+int eventRank(const ZNTMetadataElementRef& date)
+{
+    const QString event = ZNTMetadataLib::localAttribute(date, QLatin1String("event")).value_or(QString()).trimmed();
+    if (event.isEmpty())
+        return 2;
+    const auto is = [&event](const char* name) { return event.compare(QLatin1String(name), Qt::CaseInsensitive) == 0; };
+    if (is("publication"))
+        return 0;
+    if (is("original-publication"))
+        return 1;
+    return is("modification") ? 4 : 3;
+}
+
 std::optional<PublicationDate> dateOf(const ZNTMetadataElementList& dates)
 {
-    ZNTMetadataElementList ordered;
-    for (const ZNTMetadataElementRef& date : dates) {
-        const std::optional<QString> event = ZNTMetadataLib::localAttribute(date, QLatin1String("event"));
-        if (event && event->trimmed().compare(QLatin1String("publication"), Qt::CaseInsensitive) == 0)
-            ordered.append(date);
-    }
-    ordered.append(dates);
+    ZNTMetadataElementList ordered = dates;
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const ZNTMetadataElementRef& a, const ZNTMetadataElementRef& b) { return eventRank(a) < eventRank(b); });
     for (const ZNTMetadataElementRef& date : std::as_const(ordered)) {
         if (std::optional<PublicationDate> read = PublicationDate::parse(textOf(date)))
             return read;

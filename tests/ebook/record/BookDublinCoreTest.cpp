@@ -343,6 +343,16 @@ TEST(BookDublinCore, DatesAtTheirPrecision)
         {"the first readable date", "<dc:date>unknown</dc:date><dc:date>1960</dc:date>", "1960"},
         {"the publication date first",
          "<dc:date opf:event=\"modification\">2020-01-01</dc:date><dc:date opf:event=\"publication\">1951</dc:date>", "1951"},
+        {"then the original's, before creation and modification",
+         "<dc:date opf:event=\"modification\">2020-01-01</dc:date><dc:date opf:event=\"original-publication\">1951</dc:date>"
+         "<dc:date opf:event=\"creation\">2019-03-04</dc:date>", "1951"},
+        {"an unmarked date before creation, modification last",
+         "<dc:date opf:event=\"modification\">2020-01-01</dc:date><dc:date opf:event=\"creation\">2019-03-04</dc:date>"
+         "<dc:date>1960</dc:date>", "1960"},
+        {"creation before modification",
+         "<dc:date opf:event=\"modification\">2020-01-01</dc:date><dc:date opf:event=\"creation\">2019-03-04</dc:date>",
+         "2019-03-04"},
+        {"a modification date alone is taken", "<dc:date opf:event=\"Modification\">2020-01-01</dc:date>", "2020-01-01"},
         {"an unreadable date is none", "<dc:date>sometime</dc:date>", nullptr},
         {"the marker of an undefined date is none", "<dc:date>0101-01-01T00:00:00+00:00</dc:date>", nullptr},
     };
