@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QImage>
+#include <QRegularExpression>
 #include <QTest>
 #include <functional>
 
@@ -677,4 +678,16 @@ TEST_F(ImportedMetadata, AnEpub2sDateIsItsPublicationNotItsLastChange)
 {
     const qint64 book = importFile(fixture(QStringLiteral("event-dated.epub")));
     EXPECT_EQ(rows(QStringLiteral("SELECT pubblicationDate FROM resource WHERE id = ?"), {book}), QStringList{"1951-05-31"});
+}
+// The converter's UUID, a Kindle book's only identifier (its EXTH 113
+// record), is stored as a UUID, never as an identifier of no kind.
+TEST_F(ImportedMetadata, AKindleBooksUuidIsStoredAsOne)
+{
+    static const QRegularExpression uuid(QStringLiteral("^uuid\\^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
+    for (const char* name : {"described.azw3", "mobi-described.mobi"}) {
+        SCOPED_TRACE(name);
+        const QStringList identifiers = identifiersOf(importFile(fixture(QString::fromLatin1(name))));
+        ASSERT_EQ(identifiers.size(), 1);
+        EXPECT_TRUE(uuid.match(identifiers.first()).hasMatch()) << identifiers.first().toStdString();
+    }
 }

@@ -169,6 +169,13 @@ QString identifierTextOf(const ZNTMetadataElementRef& element, const PackageRefi
     static const QRegularExpression named(QStringLiteral("^(?:urn:)?(isbn|doi):"), QRegularExpression::CaseInsensitiveOption);
     if (const QRegularExpressionMatch match = named.match(text); match.hasMatch())
         return bookUIDToString(match.captured(1), text);
+    // A UUID is one by its prefix ("uuid:..."), or by its form alone: the
+    // converter writes its own as a Kindle book's only identifier.
+    static const QRegularExpression uuid(
+        QStringLiteral("^(?:(?:urn:)?uuid:\\s*(.+)|([0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}))$"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (const QRegularExpressionMatch match = uuid.match(text); match.hasMatch())
+        return bookUIDToString(QStringLiteral("uuid"), match.captured(1).isEmpty() ? match.captured(2) : match.captured(1).trimmed());
     // A URN names its own scheme; any other text is kept bare, without one.
     return bookUIDToString(QString(), text);
 }

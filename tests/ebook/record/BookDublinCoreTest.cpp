@@ -241,14 +241,17 @@ TEST(BookDublinCore, IdentifierKindsWithoutAScheme)
         "<dc:identifier>urn:doi:10.1000/184</dc:identifier>"
         "<dc:identifier>urn:uuid:0c1f7e52-3d0b-4b8e-8a7e-0d9c3b0f6a11</dc:identifier>"
         "<dc:identifier>uuid:a7c57da0-1538</dc:identifier>"
+        "<dc:identifier>C85BC8A7-7c01-440c-8ec9-f44a4e9b18d5</dc:identifier>"
+        "<dc:identifier>c85bc8a7-7c01-440c-8ec9</dc:identifier>"
         "<dc:identifier>isbn:12</dc:identifier>"));
     EXPECT_EQ(book.valueForKey(QString(kKeyIdentifier)).toStringList(),
               (QStringList{"ISBN|9780295600000", "ISBN|0306406152", "DOI|10.1000/182", "Amazon ID|B000FA5ZEG", "|X-77",
                            "ISBN|9780306406157", "ISBN|9780553293357", "DOI|10.1000/183", "DOI|10.1000/184",
-                           "uuid|0c1f7e52-3d0b-4b8e-8a7e-0d9c3b0f6a11", "|uuid:a7c57da0-1538"}));
+                           "uuid|0c1f7e52-3d0b-4b8e-8a7e-0d9c3b0f6a11", "uuid|a7c57da0-1538",
+                           "uuid|C85BC8A7-7c01-440c-8ec9-f44a4e9b18d5", "|c85bc8a7-7c01-440c-8ec9"}));
     // Each one reaches the record's pairs, the bare one without a type.
-    EXPECT_EQ(book.identifiers().size(), 11);
-    EXPECT_EQ(book.identifiers().at(10).left.toString(), QString());
+    EXPECT_EQ(book.identifiers().size(), 13);
+    EXPECT_EQ(book.identifiers().at(12).left.toString(), QString());
 }
 
 // The series of an EPUB 3 package: a collection typed "series", its
