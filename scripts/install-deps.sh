@@ -55,6 +55,8 @@ packages=(
     libarchive-tools p7zip-full fp-utils-3.2.2
     # the writer of the EPUB and OpenDocument books the package reader tests read
     pandoc
+    # the metadata writer the import tests set a PDF's dates with
+    libimage-exiftool-perl
     # the type sniffer the EPUBs we write are checked with
     file
     # the HTML parser the metadata export's page is checked with

@@ -16,6 +16,7 @@
 #include "model/book/AppModelEnvironment.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -127,7 +128,9 @@ bool writeAll(int fd, const char* data, qint64 size)
 }
 
 // A file written under a temporary name beside the file it is to become,
-// still open. Closing it, putting it in place or dropping it ends it.
+// still open; or a folder (a book kept as a folder of files) copied whole
+// under such a name, its files flushed as they were written. Closing it,
+// putting it in place or dropping it ends it.
 class TemporaryFile {
 public:
     explicit TemporaryFile(const FolderItem& destination) : mDestination(destination) {}
@@ -148,12 +151,37 @@ public:
         ::fchmod(mFd, mode);
         return 0;
     }
+    // Makes the temporary folder, held open; the system's error number on failure.
+    int createFolder(mode_t mode)
+    {
+        for (int attempt = 0; attempt < 16; ++attempt) {
+            const QString name = AppBookFiles::kTemporaryPrefix + QUuid::createUuid().toString(QUuid::Id128).left(12)
+                               + AppBookFiles::kTemporarySuffix;
+            mPath = nativePath(mDestination.parent().path() + u'/' + name);
+            if (::mkdir(mPath.constData(), mode) == 0) {
+                mFolder = true;
+                mFd = ::open(mPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                return mFd < 0 ? errno : 0;
+            }
+            if (errno != EEXIST)
+                break;
+        }
+        const int error = errno;
+        mPath.clear();
+        return error;
+    }
+    QString path() const { return QFile::decodeName(mPath); }
     int fd() const { return mFd; }
     // Starts writing the bytes to the disk without waiting for them, so that
     // a later flush finds most of them written.
-    void startFlush() const { ::sync_file_range(mFd, 0, 0, SYNC_FILE_RANGE_WRITE); }
-    int flush() const { return ::fdatasync(mFd) == 0 ? 0 : errno; }
-    // Closes the file and renames it over the destination.
+    void startFlush() const
+    {
+        if (!mFolder)
+            ::sync_file_range(mFd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
+    int flush() const { return (mFolder ? ::fsync(mFd) : ::fdatasync(mFd)) == 0 ? 0 : errno; }
+    // Closes the file and renames it over the destination (a folder only
+    // where none is).
     int putInPlace()
     {
         const int fd = std::exchange(mFd, -1);
@@ -166,8 +194,12 @@ public:
     {
         if (mFd >= 0)
             ::close(std::exchange(mFd, -1));
-        if (!mPath.isEmpty())
-            ::unlink(mPath.constData());
+        if (!mPath.isEmpty()) {
+            if (mFolder)
+                QDir(path()).removeRecursively();
+            else
+                ::unlink(mPath.constData());
+        }
         mPath.clear();
     }
 
@@ -175,6 +207,7 @@ private:
     FolderItem mDestination;
     QByteArray mPath;
     int mFd = -1;
+    bool mFolder = false;
 };
 
 void reportCopyFailure(const FolderItem& source, const FolderItem& destination, const QString& what, int error)
@@ -183,8 +216,109 @@ void reportCopyFailure(const FolderItem& source, const FolderItem& destination, 
                              error);
 }
 
+// Copies the open file in into out, in pieces; 0, or the system's error
+// number with what failed. The copy hook hears destination's progress.
+int copyContent(int in, int out, const FolderItem& destination, qint64 size, QString& what)
+{
+    const AppBookFiles::CopyHook hook = copyHook();
+    // In the kernel where the file systems can (no pass through this
+    // process's memory), else through a buffer.
+    bool inKernel = true;
+    QByteArray buffer;
+    qint64 written = 0;
+    for (;;) {
+        ssize_t n = 0;
+        if (inKernel) {
+            n = ::copy_file_range(in, nullptr, out, nullptr, size_t(kCopyPiece), 0);
+            if (n < 0 && written == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+                inKernel = false;
+                buffer.resize(kCopyPiece);
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                what = QStringLiteral("writing the copy");
+                return errno;
+            }
+        } else {
+            n = ::read(in, buffer.data(), size_t(buffer.size()));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                what = QStringLiteral("reading the source");
+                return errno;
+            }
+            if (n > 0 && !writeAll(out, buffer.constData(), n)) {
+                what = QStringLiteral("writing the copy");
+                return errno;
+            }
+        }
+        if (n == 0)
+            return 0;
+        written += n;
+        if (hook && !hook(destination, written, size)) {
+            what = QStringLiteral("interrupted");
+            return EIO;
+        }
+    }
+}
+
+// Copies the folder source's files and folders into the temporary folder
+// out, each file flushed; a link is never followed nor copied (what it
+// names lies outside the book). 0, or the system's error with what failed.
+int copyFolderContent(const FolderItem& source, TemporaryFile& out, const FolderItem& destination, QString& what)
+{
+    const QString root = out.path();
+    QDirIterator entries(source.path(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+    const QDir from(source.path());
+    while (entries.hasNext()) {
+        const QString path = entries.next();
+        const QFileInfo info = entries.fileInfo();
+        if (info.isSymLink())
+            continue;
+        const QByteArray target = nativePath(root + u'/' + from.relativeFilePath(path));
+        struct stat status {};
+        if (::lstat(nativePath(path).constData(), &status) != 0) {
+            what = QStringLiteral("reading the source");
+            return errno;
+        }
+        if (S_ISDIR(status.st_mode)) {
+            if (::mkdir(target.constData(), (status.st_mode & 0777) | S_IRWXU) != 0) {
+                what = QStringLiteral("creating the copy");
+                return errno;
+            }
+            continue;
+        }
+        if (!S_ISREG(status.st_mode))
+            continue;                                // a pipe, a device: no part of a book
+        const int in = ::open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (in < 0) {
+            what = QStringLiteral("opening the source");
+            return errno;
+        }
+        const auto closeIn = qScopeGuard([in] { ::close(in); });
+        const int copied = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                                  (status.st_mode & 0777) | S_IRUSR | S_IWUSR);
+        if (copied < 0) {
+            what = QStringLiteral("creating the copy");
+            return errno;
+        }
+        const auto closeCopy = qScopeGuard([copied] { ::close(copied); });
+        if (const int error = copyContent(in, copied, destination, qint64(status.st_size), what))
+            return error;
+        if (::fdatasync(copied) != 0) {
+            what = QStringLiteral("flushing the copy");
+            return errno;
+        }
+    }
+    return 0;
+}
+
 // Writes source into a new temporary file beside destination (not yet
-// flushed); none after a failure (reported, the temporary file gone).
+// flushed), or a folder source into a temporary folder there; none after a
+// failure (reported, the temporary copy gone).
 std::unique_ptr<TemporaryFile> writeCopy(const FolderItem& source, const FolderItem& destination)
 {
     const auto fail = [&](const QString& what, int error) -> std::unique_ptr<TemporaryFile> {
@@ -199,43 +333,18 @@ std::unique_ptr<TemporaryFile> writeCopy(const FolderItem& source, const FolderI
     if (::fstat(in, &info) != 0)
         return fail(QStringLiteral("reading the source"), errno);
     auto out = std::make_unique<TemporaryFile>(destination);
+    QString what;
+    if (S_ISDIR(info.st_mode)) {
+        if (const int error = out->createFolder((info.st_mode & 0777) | S_IRWXU))
+            return fail(QStringLiteral("creating the copy"), error);
+        if (const int error = copyFolderContent(source, *out, destination, what))
+            return fail(what, error);
+        return out;
+    }
     if (const int error = out->create((info.st_mode & 0777) | S_IRUSR | S_IWUSR))
         return fail(QStringLiteral("creating the copy"), error);
-
-    const AppBookFiles::CopyHook hook = copyHook();
-    // In the kernel where the file systems can (no pass through this
-    // process's memory), else through a buffer.
-    bool inKernel = true;
-    QByteArray buffer;
-    qint64 written = 0;
-    for (;;) {
-        ssize_t n = 0;
-        if (inKernel) {
-            n = ::copy_file_range(in, nullptr, out->fd(), nullptr, size_t(kCopyPiece), 0);
-            if (n < 0 && written == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
-                inKernel = false;
-                buffer.resize(kCopyPiece);
-                continue;
-            }
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                return fail(QStringLiteral("writing the copy"), errno);
-        } else {
-            n = ::read(in, buffer.data(), size_t(buffer.size()));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                return fail(QStringLiteral("reading the source"), errno);
-            if (n > 0 && !writeAll(out->fd(), buffer.constData(), n))
-                return fail(QStringLiteral("writing the copy"), errno);
-        }
-        if (n == 0)
-            break;
-        written += n;
-        if (hook && !hook(destination, written, qint64(info.st_size)))
-            return fail(QStringLiteral("interrupted"), EIO);
-    }
+    if (const int error = copyContent(in, out->fd(), destination, qint64(info.st_size), what))
+        return fail(what, error);
     out->startFlush();
     return out;
 }
@@ -313,7 +422,8 @@ bool isTemporaryName(const QString& name)
     return name.startsWith(AppBookFiles::kTemporaryPrefix) && name.endsWith(AppBookFiles::kTemporarySuffix);
 }
 
-// Deletes the temporary copies left in folder (links are never touched),
+// Deletes the temporary copies (files, and folders whole) left in folder
+// (links are never touched),
 // once per folder; answers how many went.
 qint64 removeTemporaryFiles(const FolderItem& folder, QSet<QString>& swept)
 {
@@ -321,10 +431,10 @@ qint64 removeTemporaryFiles(const FolderItem& folder, QSet<QString>& swept)
         return 0;
     swept.insert(folder.path());
     qint64 removed = 0;
-    const QFileInfoList files =
-        QDir(folder.path()).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QFileInfoList files = QDir(folder.path()).entryInfoList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System
+                                                                  | QDir::NoDotAndDotDot);
     for (const QFileInfo& info : files)
-        if (isTemporaryName(info.fileName()) && !info.isSymLink() && bookfiles::removeFile(info.filePath()))
+        if (isTemporaryName(info.fileName()) && !info.isSymLink() && bookfiles::removeItem(info.filePath()))
             ++removed;
     return removed;
 }
@@ -469,6 +579,17 @@ bool removeFile(const QString& path)
     return false;
 }
 
+bool removeItem(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.isDir() || info.isSymLink())
+        return removeFile(path);
+    if (QDir(path).removeRecursively())              // links inside are removed, never followed
+        return true;
+    reportFailure(QStringLiteral("Could not delete %1").arg(path), QStringLiteral("Some of the files in it could not be deleted."));
+    return false;
+}
+
 } // namespace bookfiles
 
 void AppBookFiles::testOnlySetCopyHook(CopyHook hook)
@@ -577,7 +698,7 @@ void AppBookFiles::CopyJournal::commit()
         if (copy.release == Release::Keep || !copy.source.exists())
             continue;
         if (copy.release == Release::Delete)
-            bookfiles::removeFile(copy.source.path());
+            bookfiles::removeItem(copy.source.path());
         else if (!moveToTrash(copy.source.path()))
             bookfiles::reportFailure(QStringLiteral("Could not move %1 to the trash").arg(copy.source.path()),
                                      QStringLiteral("The trash refused it: the file stays where it was."));
@@ -588,7 +709,7 @@ void AppBookFiles::CopyJournal::pp_undo(const Made& copy)
 {
     copy.format->setLocation(copy.previous);
     if (copy.wasNew)
-        bookfiles::removeFile(copy.destination.path());
+        bookfiles::removeItem(copy.destination.path());
 }
 
 void AppBookFiles::CopyJournal::pp_undoMetadata(const FolderItem& file) const
@@ -719,8 +840,9 @@ AppBookFiles::pp_planCopy(const FolderItem& folder, const DBResourceFormatRef& f
         return std::nullopt;
     ZNTCoreLib::ZNTDataReference reference(*format->location()); // file() keeps a status: the format's stays
     const FolderItem source = reference.file();
-    if (source.isNull() || !source.isFile())
-        return std::nullopt;                         // a library-relative location, or no file
+    const QFileInfo sourceInfo(source.path());
+    if (source.isNull() || !(sourceInfo.isFile() || (sourceInfo.isDir() && !sourceInfo.isSymLink())))
+        return std::nullopt;                         // a library-relative location, or no file (nor a book's folder)
     const bool renaming = mPreferences ? mPreferences->changeFileNameAfterCopy() : true;
     const QString name = copyName(book->book()->title(), pp_idForNames(book, newID), source.name(), renaming,
                                   format->localizedLanguage(), format->isLocalized());
@@ -1233,9 +1355,10 @@ qint64 AppBookFiles::recoverInterruptedCopies(const AppDatabaseRef& library)
             // with it: it stays when that book's formats are stored there.
             if (isMetadataFileName(copy.name()) && storedFolders.contains(relative.section(u'/', 0, -2)))
                 continue;
-            if (!QFileInfo(copy.path()).isFile() || QFileInfo(copy.path()).isSymLink())
+            const QFileInfo found(copy.path());
+            if (found.isSymLink() || !(found.isFile() || found.isDir()))
                 continue;
-            if (bookfiles::removeFile(copy.path()))
+            if (bookfiles::removeItem(copy.path()))  // a book kept as a folder goes whole
                 ++removed;
         }
     }

@@ -70,6 +70,9 @@ bool claimFolderForBook(const QString& canonicalFolder, qint64 id);
 // Deletes a file (or link); one gone already is no failure, another failure
 // is reported with the system's words for it.
 bool removeFile(const QString& path);
+// The same for a file or a folder with all it holds (a link is removed,
+// never followed).
+bool removeItem(const QString& path);
 // The system's message for an error number.
 QString systemMessage(int error);
 

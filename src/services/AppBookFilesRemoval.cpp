@@ -84,7 +84,8 @@ qint64 removeEmptyFoldersUpwards(const FolderItem& books, FolderItem folder, qsi
 }
 
 // A library-relative file of a removal, deleted when it is a file there
-// (a link is deleted, never what it points to).
+// (a link is deleted, never what it points to), or a book kept as a folder
+// (an HTML book's pages) inside "Books", deleted whole.
 void removeNotedFile(const FolderItem& library, const QString& relative)
 {
     const FolderItem file = relative.isEmpty() ? FolderItem() : bookfiles::itemBelow(library, relative);
@@ -93,6 +94,8 @@ void removeNotedFile(const FolderItem& library, const QString& relative)
     const QFileInfo info(file.path());
     if (info.isSymLink() || info.isFile())
         bookfiles::removeFile(file.path());
+    else if (info.isDir() && !bookfiles::relativePath(file.path(), library.child(AppBookFiles::kBooksFolder)).isEmpty())
+        bookfiles::removeItem(file.path());
 }
 
 } // namespace

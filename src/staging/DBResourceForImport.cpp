@@ -114,11 +114,6 @@ QString unescaped(const QString& piece)
     return out;
 }
 
-bool isBookFile(const FolderItem& file)
-{
-    return !file.isNull() && (AppBookKinds::isEBook(file) || AppBookKinds::isComicBook(file));
-}
-
 // Whether list holds text, letter case ignored.
 bool holds(const QStringList& list, const QString& text)
 {
@@ -444,7 +439,7 @@ void DBResourceForImport::pp_setFilesList(QLatin1String key, const QList<FolderI
 {
     QStringList entries;
     for (const FolderItem& file : files) {
-        if (!isBookFile(file))
+        if (!AppBookKinds::isBookFile(file))
             continue;
         QString entry = stagedFileUrl(file);
         if (key == kUrlLocPath)

@@ -17,9 +17,15 @@ DBResourceForImportRef ImportItemBooks::createWithAppBook(const AppBookRef& book
     auto item = std::make_shared<DBResourceForImport>(QString());
     pp_initMetadata(*item, book);
     QList<FolderItem> files;
-    for (const DBResourceFormatRef& format : book->availableFormats())
-        files.append(AppBook::fileForFormat(format, libraryFolder));
+    for (const DBResourceFormatRef& format : book->availableFormats()) {
+        if (const FolderItem file = AppBook::fileForFormat(format, libraryFolder); !file.isNull())
+            files.append(file);
+    }
     item->setFilesList(files);
+    // A book read from files that are no book files would be stored without
+    // any: it makes no item.
+    if (!files.isEmpty() && item->filesList().isEmpty())
+        return nullptr;
     QList<FolderItem> copies;
     for (const DBResourceFormatRef& format : book->availableLocalizations())
         copies.append(AppBook::fileForFormat(format, libraryFolder));

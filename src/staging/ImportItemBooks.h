@@ -19,9 +19,11 @@
 
 class ImportItemBooks {
 public:
-    // None for none or an invalid book. The book's files: its formats'
-    // locations, a library-relative one under libraryFolder (none: the
-    // documents folder, as AppBook::fileForFormat has it).
+    // None for none or an invalid book, and for a book whose formats name
+    // files none of which is a book file (AppBookKinds::isBookFile). The
+    // book's files: its formats' locations, a library-relative one under
+    // libraryFolder (none: the documents folder, as AppBook::fileForFormat
+    // has it).
     static DBResourceForImportRef createWithAppBook(const AppBookRef& book, const FolderItem& libraryFolder = FolderItem());
     static DBResourceForImportRef createWithBook(const ZNTEBookLib::ZNTEBookRef& record); // the same
     // (A staged cloud file: ImportCloudItem.)

@@ -538,3 +538,74 @@ TEST_F(BookFilesTest, RecoverySettlesOnlyTheNotesWhoseOwnerIsGone)
     EXPECT_EQ(readFile(copy), "alpha bytes");
     EXPECT_TRUE(QDir(libraryPath() + u'/' + AppBookFiles::kPendingFolder).isEmpty(QDir::Files | QDir::Hidden));
 }
+
+// A book kept as a folder (an HTML book's pages, pictures and style sheet)
+// is copied whole, its sub-folders too, a link in it neither followed nor
+// copied; a copy failing midway leaves no part of it and keeps naming the
+// source; one left behind by a kill, never stored, goes whole.
+TEST_F(BookFilesTest, ABookKeptAsAFolderIsCopiedWholeOrNotAtAll)
+{
+    const QString site = rootPath() + QStringLiteral("/sources/Harbour Guide");
+    source(QStringLiteral("Harbour Guide/index.html"), "<a href=\"quays.html\">The quays</a>");
+    source(QStringLiteral("Harbour Guide/quays.html"), bytesOf(200 * 1024, 'q'));
+    source(QStringLiteral("Harbour Guide/images/quay.png"), "png bytes");
+    const QString secret = source(QStringLiteral("secret.txt"), "not the book's");
+    ASSERT_TRUE(QFile::link(secret, site + QStringLiteral("/secret.dat")));
+    // Entries below "Books" whose names mark a copy in flight (files or folders).
+    const auto inFlight = [this] {
+        QStringList found;
+        QDirIterator it(libraryPath(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            it.next();
+            if (it.fileName().startsWith(AppBookFiles::kTemporaryPrefix))
+                found.append(it.filePath());
+        }
+        return found;
+    };
+
+    {
+        SCOPED_TRACE("a copy failing midway");
+        const AppBookRef book = store({"Harbour Guide", {"Ann"}, "", "", -1, {site}});
+        AppBookFiles::testOnlySetCopyHook([](const FolderItem&, qint64 written, qint64 total) { return written >= total; });
+        ScopedErrorRecorder errors;
+        EXPECT_FALSE(files.bookCopyToLibrary(book, true));
+        AppBookFiles::testOnlySetCopyHook(nullptr);
+        EXPECT_EQ(book->resourceFormat()->location()->file().path(), site);
+        EXPECT_EQ(inFlight(), QStringList());
+        EXPECT_FALSE(QFileInfo::exists(booksPath() + QStringLiteral("/Book/Ann/Harbour Guide/Harbour Guide_%1")
+                                                          .arg(book->resource()->id())));
+        ASSERT_EQ(errors.reports().size(), 1);
+        EXPECT_TRUE(errors.reports().first().message.contains(QLatin1String("interrupted")));
+    }
+    {
+        SCOPED_TRACE("copied and stored");
+        const AppBookRef book = store({"Harbour Guide", {"Ann"}, "", "", -1, {site}});
+        ASSERT_TRUE(files.bookCopyToLibrary(book, true));
+        const QString copy = AppBook::fileForFormat(book->resourceFormat(), FolderItem(libraryPath())).path();
+        EXPECT_TRUE(copy.startsWith(booksPath() + QStringLiteral("/Book/Ann/")));
+        EXPECT_TRUE(copy.endsWith(QStringLiteral("/Harbour Guide_%1").arg(book->resource()->id()))) << copy.toStdString();
+        QStringList held;
+        QDirIterator it(copy, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            held.append(QDir(copy).relativeFilePath(it.next()));
+        held.sort();
+        EXPECT_EQ(held, (QStringList{"images", "images/quay.png", "index.html", "quays.html"}));
+        EXPECT_EQ(readFile(copy + QStringLiteral("/quays.html")), bytesOf(200 * 1024, 'q'));
+        EXPECT_TRUE(QFileInfo::exists(site + QStringLiteral("/index.html"))) << "copied, not moved";
+        const AppBookRef reread = openLibraryIn(libraryPath())->bookByID(book->resource()->id());
+        ASSERT_TRUE(reread);
+        EXPECT_EQ(relativeOf(reread->resourceFormat()), QDir(libraryPath()).relativeFilePath(copy));
+    }
+    {
+        SCOPED_TRACE("copied, never stored, then a recovery");
+        const AppBookRef book = store({"Harbour Guide", {"Bob"}, "", "", -1, {site}});
+        ASSERT_TRUE(files.pp_bookAddFilesToLibrary(book, true));
+        const QString left = AppBook::fileForFormat(book->resourceFormat(), FolderItem(libraryPath())).path();
+        ASSERT_TRUE(QFileInfo(left).isDir());
+        QDir().mkpath(QFileInfo(left).path() + u'/' + AppBookFiles::kTemporaryPrefix + QStringLiteral("abc.part/images"));
+        EXPECT_EQ(AppBookFiles::recoverInterruptedCopies(db), 2);
+        EXPECT_FALSE(QFileInfo::exists(left));
+        EXPECT_EQ(inFlight(), QStringList());
+        EXPECT_EQ(readFile(secret), "not the book's");
+    }
+}

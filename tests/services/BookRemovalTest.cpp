@@ -21,6 +21,23 @@ TEST_F(BookFilesTest, ABookFolderWithOnlyTheBooksFilesGoesWhole)
     EXPECT_TRUE(QFileInfo::exists(rootPath() + QStringLiteral("/sources/d.epub"))) << "the user's original stays";
 }
 
+// A book kept as a folder of pages (an HTML book) takes that folder with it.
+TEST_F(BookFilesTest, ABookKeptAsAFolderTakesItsFolderWithIt)
+{
+    source(QStringLiteral("Guide/index.html"), "<p>Quays</p>");
+    source(QStringLiteral("Guide/images/quay.png"), "png bytes");
+    const AppBookRef book = store({"Guide", {"Ann"}, "", "", -1, {rootPath() + QStringLiteral("/sources/Guide")}});
+    ASSERT_TRUE(files.bookCopyToLibrary(book, true));
+    const QString folder = booksPath() + QStringLiteral("/Book/Ann/Guide");
+    ASSERT_TRUE(QFileInfo(folder + QStringLiteral("/Guide_%1/images/quay.png").arg(book->resource()->id())).isFile());
+
+    files.bookRemoveFromLibrary(book);
+
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_FALSE(QFileInfo::exists(booksPath() + QStringLiteral("/Book")));
+    EXPECT_TRUE(QFileInfo::exists(rootPath() + QStringLiteral("/sources/Guide/images/quay.png"))) << "the user's original stays";
+}
+
 // The levels above a removed book's folder go as far as it leaves them
 // empty: an author folder with another book stays, and so its type folder.
 TEST_F(BookFilesTest, RemovalTakesTheLevelsItEmptiesAndNoMore)

@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QImage>
+#include <QRegularExpression>
 #include <QTest>
 #include <functional>
 
@@ -229,6 +230,95 @@ QString inBetween(const QString& name)
                 QStringLiteral("Earthsea"), QStringLiteral("--series-index"), QStringLiteral("2.5")});
 }
 
+// A book of two authors as the converter writes it: the whole book's author
+// sort as each author's sort form, in EPUB 3 (refinements) or EPUB 2
+// (attributes).
+QString jointSortBook(const QString& name, const char* version)
+{
+    const char* book = "---\ntitle: Two Hands\nauthor:\n- Amara Okafor\n- Kenji Watanabe\nlang: en\n...\n\n# One\n\nText.\n";
+    if (const QString error = pandoc(QStringLiteral("two-hands.epub"), book, "epub3"); !error.isEmpty())
+        return error;
+    return run(QStringLiteral("ebook-convert"),
+               {fixturePath(QStringLiteral("two-hands.epub")), fixturePath(name), QStringLiteral("--authors"),
+                QStringLiteral("Amara Okafor & Kenji Watanabe"), QStringLiteral("--author-sort"),
+                QStringLiteral("Okafor, Amara & Watanabe, Kenji"), QStringLiteral("--epub-version"), QLatin1String(version)});
+}
+
+// A word processor's PDF whose creation date exiftool sets to written
+// ("2016:06:30 22:15:00-04:00"), its own zone or none.
+QString datedPdf(const QString& name, const char* written)
+{
+    if (const QString error = officeExport(QStringLiteral("pdf")); !error.isEmpty())
+        return error;
+    QFile::remove(fixturePath(name));
+    if (!QFile::copy(fixturePath(QStringLiteral("office.pdf")), fixturePath(name)))
+        return QStringLiteral("not copied: ") + name;
+    return run(QStringLiteral("exiftool"), {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                                            QStringLiteral("-PDF:CreateDate=") + QLatin1String(written), fixturePath(name)});
+}
+
+// An EPUB 2 whose dates are marked by their events, the book's last change
+// first, as pandoc writes the dates its metadata file gives.
+QString eventDatedEpub()
+{
+    writeFile(fixturePath(QStringLiteral("event-dates.xml")),
+              "<dc:date opf:event=\"modification\">2021-03-04</dc:date>\n"
+              "<dc:date opf:event=\"original-publication\">1951-05-31</dc:date>\n"
+              "<dc:date opf:event=\"creation\">2020-11-12</dc:date>\n");
+    writeFile(fixturePath(QStringLiteral("event-dated.md")), "---\ntitle: Old Tides\nlang: en\n...\n\n# One\n\nText.\n");
+    return run(QStringLiteral("pandoc"), {QStringLiteral("event-dated.md"), QStringLiteral("-t"), QStringLiteral("epub2"),
+                                          QStringLiteral("--epub-metadata=event-dates.xml"), QStringLiteral("-o"),
+                                          QStringLiteral("event-dated.epub")});
+}
+
+// A page as a writer of web pages makes it: pandoc's standalone HTML.
+QString htmlPage(const QString& path, const char* title, const char* body)
+{
+    const QString source = path + QStringLiteral(".md");
+    writeFile(source, QByteArray("---\ntitle: ") + title + "\nlang: en\n...\n\n" + body + "\n");
+    return run(QStringLiteral("pandoc"), {QStringLiteral("-s"), source, QStringLiteral("-o"), path});
+}
+
+// A tree a user keeps books in: a folder of books of several formats with
+// a web page beside them, a folder that is one HTML book (its pages linked,
+// its style sheet and picture beside them) and a folder of three HTML files.
+QString mixedTree()
+{
+    const QString tree = fixturePath(QStringLiteral("mixed"));
+    for (const char* folder : {"Books", "Site", "Pages"})
+        QDir().mkpath(tree + u'/' + QLatin1String(folder));
+    const auto into = [&](const char* name) -> QString { return tree + u'/' + QLatin1String(name); };
+    QString error = pandoc(QStringLiteral("tides.epub"), "---\ntitle: Tide Pools\nauthor: Ann Writer\nlang: en\n...\n\n# One\n\nText.\n", "epub3");
+    if (error.isEmpty())
+        error = pandoc(QStringLiteral("salt.epub"), "---\ntitle: Salt Flats\nauthor: Bob Teller\nlang: en\n...\n\n# One\n\nText.\n", "epub2");
+    if (error.isEmpty())
+        error = officeExport(QStringLiteral("pdf"));
+    if (!error.isEmpty())
+        return error;
+    for (const auto& [from, to] : {std::pair{"tides.epub", "Books/tides.epub"}, std::pair{"salt.epub", "Books/salt.epub"},
+                                   std::pair{"office.pdf", "Books/office.pdf"}}) {
+        if (!QFile::copy(fixturePath(QLatin1String(from)), into(to)))
+            return QStringLiteral("not copied: ") + QLatin1String(to);
+    }
+    const std::tuple<const char*, const char*, const char*> pages[] = {
+        {"Books/readme.html", "About These Books", "Read them in any order."},
+        {"Site/index.html", "Harbour Guide", "# Contents\n\n[The quays](quays.html)"},
+        {"Site/quays.html", "The Quays", "![A quay](quay.png)\n\nBack to [the contents](index.html)."},
+        {"Pages/first.html", "First Page", "One."},
+        {"Pages/second.html", "Second Page", "Two."},
+        {"Pages/third.html", "Third Page", "Three."},
+    };
+    for (const auto& [name, title, body] : pages) {
+        if (const QString failed = htmlPage(into(name), title, body); !failed.isEmpty())
+            return failed;
+        QFile::remove(into(name) + QStringLiteral(".md"));
+    }
+    QImage quay(40, 30, QImage::Format_RGB32);
+    quay.fill(Qt::darkCyan);
+    writeFile(into("Site/style.css"), "body { margin: 1em; }\n");
+    return quay.save(into("Site/quay.png")) ? QString() : QStringLiteral("picture not written");
+}
+
 const QHash<QString, std::function<QString()>>& makers()
 {
     static const QHash<QString, std::function<QString()>> table = {
@@ -242,6 +332,13 @@ const QHash<QString, std::function<QString()>>& makers()
         {QStringLiteral("described.azw3"), [] { return kindleBook(QStringLiteral("described.azw3")); }},
         {QStringLiteral("mobi-described.mobi"), [] { return kindleBook(QStringLiteral("mobi-described.mobi")); }},
         {QStringLiteral("between.epub"), [] { return inBetween(QStringLiteral("between.epub")); }},
+        {QStringLiteral("mixed"), mixedTree},
+        {QStringLiteral("event-dated.epub"), eventDatedEpub},
+        {QStringLiteral("evening-west.pdf"), [] { return datedPdf(QStringLiteral("evening-west.pdf"), "2016:06:30 22:15:00-04:00"); }},
+        {QStringLiteral("morning-east.pdf"), [] { return datedPdf(QStringLiteral("morning-east.pdf"), "2016:07:01 01:30:00+09:00"); }},
+        {QStringLiteral("zoneless.pdf"), [] { return datedPdf(QStringLiteral("zoneless.pdf"), "2016:06:30 23:45:00"); }},
+        {QStringLiteral("joint-sort3.epub"), [] { return jointSortBook(QStringLiteral("joint-sort3.epub"), "3"); }},
+        {QStringLiteral("joint-sort2.epub"), [] { return jointSortBook(QStringLiteral("joint-sort2.epub"), "2"); }},
         {QStringLiteral("half.epub"), [] {
              return pandoc(QStringLiteral("half.epub"),
                            "---\ntitle: Before It All\nbelongs-to-collection: Earthsea\ngroup-position: 0.5\nlang: en\n...\n\n# One\n\nText.\n",
@@ -329,6 +426,7 @@ protected:
     {
         const QString folder = rootPath() + QStringLiteral("/walked/") + QFileInfo(file).completeBaseName();
         QDir().mkpath(folder);
+        QFile::remove(folder + u'/' + QFileInfo(file).fileName()); // walked before
         EXPECT_TRUE(QFile::copy(file, folder + u'/' + QFileInfo(file).fileName())) << file.toStdString();
         const QList<qint64> stored = import(folder);
         EXPECT_EQ(stored.size(), 1) << file.toStdString();
@@ -511,5 +609,85 @@ TEST_F(ImportedMetadata, AFractionalSeriesIndexIsKept)
         EXPECT_EQ(rows(QStringLiteral("SELECT c.title, l.resourceIndexInCollection, typeof(l.resourceIndexInCollection) "
                                       "FROM resource_collection_link l JOIN collection c ON c.id = l.collectionID WHERE l.resourceID = ?"),
                        {book}), QStringList{QString::fromLatin1(r.stored)});
+    }
+}
+
+// A folder is one HTML book only when no book of another format lies in it:
+// the books beside a web page are each imported, the page as a book of its
+// own; a folder of pages is one book. Every book is stored with its files.
+TEST_F(ImportedMetadata, AWebPageBesideBooksLosesNoneOfThem)
+{
+    const QList<qint64> stored = import(fixture(QStringLiteral("mixed")));
+    EXPECT_EQ(stored.size(), 6);
+    // Each book, its format and the files stored for it in the library.
+    QStringList books;
+    for (const QString& row : rows(QStringLiteral("SELECT r.title, f.format, l.data FROM resource r "
+                                                  "LEFT JOIN resourceFormat f ON f.resourceID = r.id "
+                                                  "LEFT JOIN location l ON l.id = f.locationID ORDER BY r.title"))) {
+        const QStringList columns = row.split(u'|');
+        const QFileInfo file(inLibrary(columns.value(2)));
+        QString held = file.isFile() ? QStringLiteral("file") : QString();
+        if (file.isDir())
+            held = QDir(file.filePath()).entryList(QDir::Files, QDir::Name).join(u',');
+        books.append(columns.value(0) + u'|' + columns.value(1) + u'|' + (columns.value(2).isEmpty() ? QStringLiteral("no file") : held));
+    }
+    EXPECT_EQ(books, (QStringList{
+                         "Harbour Tales|pdf|file",
+                         "Pages|html|first.html,second.html,third.html",
+                         "Salt Flats|epub|file",
+                         "Site|html|index.html,quay.png,quays.html,style.css",
+                         "Tide Pools|epub|file",
+                         "readme|html|file",
+                     }));
+}
+
+// The converter writes the book's author sort, both authors' forms joined by
+// " & ", as each author's sort form: each author gets its own part.
+TEST_F(ImportedMetadata, AJointAuthorSortIsSplitAmongTheAuthors)
+{
+    for (const char* name : {"joint-sort3.epub", "joint-sort2.epub"}) {
+        SCOPED_TRACE(name);
+        const qint64 book = importFile(fixture(QString::fromLatin1(name)));
+        EXPECT_EQ(authorsOf(book), (QStringList{"Amara Okafor|Okafor, Amara", "Kenji Watanabe|Watanabe, Kenji"}));
+    }
+}
+
+// A PDF's creation date is stored as the day it was written on, in the zone
+// it names, wherever the library is: not moved to the day of another zone.
+TEST_F(ImportedMetadata, APdfsDateIsTheDayAsWritten)
+{
+    struct Row { const char* file; const char* day; };
+    const Row files[] = {
+        {"evening-west.pdf", "2016-06-30"},
+        {"morning-east.pdf", "2016-07-01"},
+        {"zoneless.pdf", "2016-06-30"},
+    };
+    for (const char* zone : {"Asia/Tokyo", "America/Los_Angeles"}) {
+        const ScopedTimeZone here(zone);
+        for (const Row& r : files) {
+            SCOPED_TRACE(std::string(zone) + " " + r.file);
+            const qint64 book = importFile(fixture(QString::fromLatin1(r.file)));
+            EXPECT_EQ(rows(QStringLiteral("SELECT pubblicationDate FROM resource WHERE id = ?"), {book}), QStringList{r.day});
+        }
+    }
+}
+
+// Of an EPUB 2's dates marked by their events, the original's publication
+// is the book's date, not its last modification.
+TEST_F(ImportedMetadata, AnEpub2sDateIsItsPublicationNotItsLastChange)
+{
+    const qint64 book = importFile(fixture(QStringLiteral("event-dated.epub")));
+    EXPECT_EQ(rows(QStringLiteral("SELECT pubblicationDate FROM resource WHERE id = ?"), {book}), QStringList{"1951-05-31"});
+}
+// The converter's UUID, a Kindle book's only identifier (its EXTH 113
+// record), is stored as a UUID, never as an identifier of no kind.
+TEST_F(ImportedMetadata, AKindleBooksUuidIsStoredAsOne)
+{
+    static const QRegularExpression uuid(QStringLiteral("^uuid\\^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
+    for (const char* name : {"described.azw3", "mobi-described.mobi"}) {
+        SCOPED_TRACE(name);
+        const QStringList identifiers = identifiersOf(importFile(fixture(QString::fromLatin1(name))));
+        ASSERT_EQ(identifiers.size(), 1);
+        EXPECT_TRUE(uuid.match(identifiers.first()).hasMatch()) << identifiers.first().toStdString();
     }
 }

@@ -1,6 +1,7 @@
 #include "database/records/DBResourceFormat.h"
 
 #include "core/FileUtilities.h"
+#include "core/HtmlBookFolder.h"
 #include "database/records/DBLocation.h"
 
 #include <QDir>
@@ -8,33 +9,12 @@
 
 namespace {
 
-bool isHtmlExtension(const QString& extension)
-{
-    return extension.compare(QLatin1String("html"), Qt::CaseInsensitive) == 0
-        || extension.compare(QLatin1String("htm"), Qt::CaseInsensitive) == 0;
-}
-
 bool isLanguageCode(const QString& language)
 {
     return language.size() == 2;
 }
 
 } // namespace
-
-bool DBResourceFormat::isHtmlBookFolder(const FolderItem& folder)
-{
-    if (folder.isNull() || !folder.isFolder())
-        return false;
-    if (isHtmlExtension(folder.extension()))
-        return true;
-    const QFileInfoList items = QDir(folder.path()).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System
-                                                                   | QDir::NoDotAndDotDot);
-    for (const QFileInfo& item : items) {
-        if (isHtmlExtension(item.suffix()))
-            return true;
-    }
-    return false;
-}
 
 DBResourceFormat::DBResourceFormat(const QString& language)
 {
@@ -47,9 +27,11 @@ DBResourceFormat::DBResourceFormat(const FolderItem& item, const QString& langua
     if (item.isNull() || !item.exists())
         return;
     double bytes = 0.0;
+    bool html = false;
     if (item.isFolder()) {
         const bool rtfd = ZNTCoreLib::fileExtension(item).compare(QLatin1String("rtfd"), Qt::CaseInsensitive) == 0;
-        if (!rtfd && !isHtmlBookFolder(item))
+        html = !rtfd && isHtmlBookFolder(item);
+        if (!rtfd && !html)
             return;
         // Only the folder's own files count; sub-folders are not entered.
         const QFileInfoList items = QDir(item.path()).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
@@ -61,7 +43,9 @@ DBResourceFormat::DBResourceFormat(const FolderItem& item, const QString& langua
     setLocation(std::make_shared<ZNTCoreLib::ZNTDataReference>(item, QString(ZNTCoreLib::ZNTDataReference::kUrlType)));
     setLength(bytes / 1024.0);
     setLengthUnit(kUnitKilobytes);
-    setFormat(ZNTCoreLib::fileExtension(item));
+    // An HTML book's folder is named as its user likes ("Harbour Guide"):
+    // its format is the HTML one all the same, as its record's is.
+    setFormat(html && !isHtmlBookExtension(item.extension()) ? QStringLiteral("html") : ZNTCoreLib::fileExtension(item));
     if (isLanguageCode(language))
         setDescription(kLocalizedMarker + language);
 }

@@ -34,10 +34,6 @@ public:
 
     using DataReferenceRef = std::shared_ptr<ZNTCoreLib::ZNTDataReference>;
 
-    // An HTML book folder: a folder whose own extension is "html" or "htm",
-    // or one holding a direct item with such an extension (letter case ignored).
-    static bool isHtmlBookFolder(const FolderItem& folder);
-
     DBResourceFormat() = default;
     explicit DBResourceFormat(const Dictionary& data) : DBObjectCore(data) {}
     // An empty record, marked as a localised version when language has

@@ -2,12 +2,11 @@
 
 #include "core/FileUtilities.h"
 #include "core/FormatRegistry.h"
+#include "core/HtmlBookFolder.h"
 #include "ebook/formats/FormatRecordSupport.h"
 #include "ebook/readers/ZNTHTMLBookConsumer.h"
 #include "ebook/record/BookDublinCore.h"
 
-#include <QDir>
-#include <QFileInfo>
 
 namespace ZNTEBookLib {
 
@@ -20,16 +19,9 @@ bool ZNTEBookHTML::isEBookHTML(const FolderItem& item)
 {
     if (item.isNull())
         return false;
-    if (FormatRegistry::recordClassReads(kRecordClass, ZNTCoreLib::fileExtension(item)))
-        return true;
-    if (!item.isFolder())
-        return false;
-    const QStringList names = QDir(item.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-    for (const QString& name : names) {
-        if (FormatRegistry::recordClassReads(kRecordClass, QFileInfo(name).suffix()))
-            return true;
-    }
-    return false;
+    if (item.isFolder())
+        return isHtmlBookFolder(item);
+    return FormatRegistry::recordClassReads(kRecordClass, ZNTCoreLib::fileExtension(item));
 }
 
 bool ZNTEBookHTML::p_isValidSource(const FolderItem& file)

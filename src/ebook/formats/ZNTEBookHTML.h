@@ -15,11 +15,10 @@ public:
     static constexpr QLatin1String kRecordClass{"ZNTEBookHTML"}; // its name in the format table
     ZNTEBookHTML();                 // empty: its format entry and type label
 
-    // An HTML book: the item's own extension is one the format table gives
-    // this class ("html", "htm", letter case ignored), file or folder; or it is a folder one of whose direct items
-    // (hidden ones too, files or folders, by name alone) has such an
-    // extension. "xhtml" does not count; subfolders are not entered. False
-    // for none.
+    // An HTML book: a file whose extension the format table gives this
+    // class ("html", "htm", letter case ignored), or a folder that holds an
+    // HTML book and no book of another format (isHtmlBookFolder). False for
+    // none.
     static bool isEBookHTML(const FolderItem& item);
 
 protected:

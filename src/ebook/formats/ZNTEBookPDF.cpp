@@ -129,9 +129,10 @@ void ZNTEBookPDF::p_parseMetaInfo()
             if (keywords.isValid())
                 setKeywords(FormatRecords::keywordsFromField(keywords.toString()));
             setCategory(info.value(QStringLiteral("Subject")).toString());
+            // The day as written, in the zone the date names, wherever it is read.
             const QDateTime created = info.value(QStringLiteral("CreationDate")).toDateTime();
             if (created.isValid())
-                setPubblicationDate(created.toLocalTime().date());
+                setPubblicationDate(created.date());
             // "Creator" names the program that made the original (a word
             // processor, a converter), never a publisher: only the XMP
             // packet's dc:publisher is one.

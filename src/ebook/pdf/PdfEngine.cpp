@@ -1,7 +1,10 @@
 #include "ebook/pdf/PdfEngineReaders.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QStringDecoder>
+
+#include <optional>
 
 namespace ZNTPDFLib {
 
@@ -12,6 +15,22 @@ namespace {
 const char* const kInfoKeys[] = {"Title", "Author", "Subject", "Keywords", "Creator", "Producer",
                                  "CreationDate", "ModDate"};
 constexpr int kFirstDateKey = 6;
+
+// The offset from UTC a PDF date is written in ("D:20160630221500-04'00'"
+// is -4 hours), in seconds; none when it names none (then it is read as
+// UTC). The library answers the moment in UTC: the offset gives back the
+// day and hour as written.
+std::optional<int> writtenOffset(const QString& date)
+{
+    static const QRegularExpression form(QStringLiteral("^\\s*(?:D:)?\\d{4,14}(Z|[+-])(?:(\\d{2})'?(\\d{2})?'?)?"));
+    const QRegularExpressionMatch match = form.match(date);
+    if (!match.hasMatch())
+        return std::nullopt;
+    if (match.captured(1) == QLatin1String("Z"))
+        return 0;
+    const int seconds = match.captured(2).toInt() * 3600 + match.captured(3).toInt() * 60;
+    return match.captured(1) == QLatin1String("-") ? -seconds : seconds;
+}
 
 } // namespace
 
@@ -178,8 +197,10 @@ Dictionary PdfEngine::info()
             continue;
         if (i >= kFirstDateKey) {
             const QDateTime when = doc.infoDate(key);
-            if (when.isValid())
-                values.setValue(key, when);
+            if (!when.isValid())
+                continue;
+            const std::optional<int> offset = writtenOffset(doc.infoText(key));
+            values.setValue(key, offset && *offset != 0 ? when.toOffsetFromUtc(*offset) : when);
         } else {
             values.setValue(key, doc.infoText(key));
         }

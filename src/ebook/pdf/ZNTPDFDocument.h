@@ -96,7 +96,8 @@ public:
     std::shared_ptr<ZNTPDFOutline> outlineRoot() const; // none when the document has no outline
 
     // "Title", "Author", "Subject", "Keywords", "Creator", "Producer" (texts),
-    // "CreationDate", "ModDate" (dates), those that are set. Null when invalid.
+    // "CreationDate", "ModDate" (dates, in the offset from UTC they were
+    // written in; UTC when they name none), those that are set. Null when invalid.
     Dictionary metaInfo() const;
     // The document's XMP metadata packet as text; empty when it has none,
     // when locked, or when invalid.

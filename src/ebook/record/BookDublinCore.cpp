@@ -85,9 +85,23 @@ struct Authors {
     Dictionary sortForms;                            // name -> the source's own sort form
 };
 
+// The sort form a creator's file-as gives the author at place of count:
+// some managers write the whole book's author sort, the authors' forms
+// joined by " & ", on every creator; as many parts as authors are theirs,
+// each to the author at its place.
+QString sortFormAt(const QString& fileAs, qsizetype place, qsizetype count)
+{
+    static const QLatin1String kJoint{" & "};
+    if (count < 2 || !fileAs.contains(kJoint))
+        return fileAs;
+    const QStringList parts = fileAs.split(kJoint);
+    return parts.size() == count ? parts.at(place).trimmed() : fileAs;
+}
+
 Authors authorsOf(const ZNTMetadataElementList& creators, const PackageRefinements& refinements)
 {
     Authors authors;
+    QStringList fileAs;                              // by place among the authors
     for (const ZNTMetadataElementRef& creator : creators) {
         const std::optional<QString> role = refinements.property(creator, QLatin1String("role"));
         if (role && role->trimmed().compare(QLatin1String("aut"), Qt::CaseInsensitive) != 0)
@@ -96,15 +110,20 @@ Authors authorsOf(const ZNTMetadataElementList& creators, const PackageRefinemen
         if (name.isEmpty())
             continue;
         authors.names.append(name);
-        const QString sortForm = refinements.property(creator, QLatin1String("file-as")).value_or(QString()).trimmed();
-        if (!sortForm.isEmpty()) {
-            if (authors.sortForms.isNull())
-                authors.sortForms = Dictionary::create();
-            authors.sortForms.setValue(name, sortForm);
-        }
+        fileAs.append(refinements.property(creator, QLatin1String("file-as")).value_or(QString()).trimmed());
     }
     if (authors.names == QStringList{kUnknownAuthor})
         return {};
+    for (qsizetype i = 0; i < authors.names.size(); ++i) {
+        const QString sortForm = sortFormAt(fileAs.at(i), i, authors.names.size());
+        // The placeholder is no one's sort form: the converter writes it
+        // for authors it was given no sort for.
+        if (sortForm.isEmpty() || (sortForm == kUnknownAuthor && authors.names.at(i) != kUnknownAuthor))
+            continue;
+        if (authors.sortForms.isNull())
+            authors.sortForms = Dictionary::create();
+        authors.sortForms.setValue(authors.names.at(i), sortForm);
+    }
     return authors;
 }
 
@@ -150,6 +169,13 @@ QString identifierTextOf(const ZNTMetadataElementRef& element, const PackageRefi
     static const QRegularExpression named(QStringLiteral("^(?:urn:)?(isbn|doi):"), QRegularExpression::CaseInsensitiveOption);
     if (const QRegularExpressionMatch match = named.match(text); match.hasMatch())
         return bookUIDToString(match.captured(1), text);
+    // A UUID is one by its prefix ("uuid:..."), or by its form alone: the
+    // converter writes its own as a Kindle book's only identifier.
+    static const QRegularExpression uuid(
+        QStringLiteral("^(?:(?:urn:)?uuid:\\s*(.+)|([0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}))$"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (const QRegularExpressionMatch match = uuid.match(text); match.hasMatch())
+        return bookUIDToString(QStringLiteral("uuid"), match.captured(1).isEmpty() ? match.captured(2) : match.captured(1).trimmed());
     // A URN names its own scheme; any other text is kept bare, without one.
     return bookUIDToString(QString(), text);
 }
@@ -178,15 +204,27 @@ void readSeriesCollections(ZNTEBook& book, const ZNTMetadataElementList& package
     }
 }
 
+// How early a date of an EPUB 2 event is taken as the book's date: its
+// publication, then the original's, then a date of no event, then those of
+// other events (creation...), its modification last.
+int eventRank(const ZNTMetadataElementRef& date)
+{
+    const QString event = ZNTMetadataLib::localAttribute(date, QLatin1String("event")).value_or(QString()).trimmed();
+    if (event.isEmpty())
+        return 2;
+    const auto is = [&event](const char* name) { return event.compare(QLatin1String(name), Qt::CaseInsensitive) == 0; };
+    if (is("publication"))
+        return 0;
+    if (is("original-publication"))
+        return 1;
+    return is("modification") ? 4 : 3;
+}
+
 std::optional<PublicationDate> dateOf(const ZNTMetadataElementList& dates)
 {
-    ZNTMetadataElementList ordered;
-    for (const ZNTMetadataElementRef& date : dates) {
-        const std::optional<QString> event = ZNTMetadataLib::localAttribute(date, QLatin1String("event"));
-        if (event && event->trimmed().compare(QLatin1String("publication"), Qt::CaseInsensitive) == 0)
-            ordered.append(date);
-    }
-    ordered.append(dates);
+    ZNTMetadataElementList ordered = dates;
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const ZNTMetadataElementRef& a, const ZNTMetadataElementRef& b) { return eventRank(a) < eventRank(b); });
     for (const ZNTMetadataElementRef& date : std::as_const(ordered)) {
         if (std::optional<PublicationDate> read = PublicationDate::parse(textOf(date)))
             return read;

@@ -64,6 +64,13 @@ bool AppBookKinds::isPDFBook(const FolderItem& item)
     return !item.isNull() && isPDFBookExtension(pp_extensionOf(item));
 }
 
+bool AppBookKinds::isBookFile(const FolderItem& item)
+{
+    if (isEBook(item) || isComicBook(item))
+        return true;
+    return !item.isNull() && item.isFolder() && AppBookReaders::isEBookHTML(item);
+}
+
 bool AppBookKinds::isBookFormatViewable(const QString& format)
 {
     // A comic's record names its format by the comic entry, whatever its

@@ -26,12 +26,16 @@ public:
     static bool isEBook(const FolderItem& item);
     static bool isComicBook(const FolderItem& item);
     static bool isPDFBook(const FolderItem& item);
+    // A file a book keeps as one of its formats: an e-book or a comic by
+    // its name, or a folder that holds an HTML book (whatever its name).
+    static bool isBookFile(const FolderItem& item);
     // A new record of the class that serves the format (AppBookReaders);
     // none for an empty name, a format without a reader or a class without
     // a registered maker.
     static ZNTEBookLib::ZNTEBookRef ebookForFormat(const QString& format);
     // The record of an existing file or folder: a folder holding an HTML
-    // file at its top is an HTML book, any other item goes by its extension.
+    // book (AppBookReaders::isEBookHTML) is one, any other item goes by its
+    // extension.
     // Its metadata source is "FILE". withMetadata loads the record through a
     // new archive consumer on the item (AppBookReaders::makeConsumer), which
     // the record keeps. Without metadata, without a consumer maker, or when

@@ -35,12 +35,13 @@ QVariantList pp_listValue(const Dictionary& data, const QString& key)
 }
 
 // A file of a dropped book is taken only when it exists inside the library
-// folder the text names and is a book by its extension: a text from
-// elsewhere must not make the receiving library copy arbitrary files.
+// folder the text names and is a book file (by its extension, or a folder
+// holding an HTML book): a text from elsewhere must not make the receiving
+// library copy arbitrary files.
 bool pp_acceptable(const FolderItem& file, const FolderItem& library)
 {
     return !file.isNull() && !library.isNull() && file.exists() && AppFileNames::isInside(file, library)
-        && (AppBookKinds::isEBook(file) || AppBookKinds::isComicBook(file));
+        && AppBookKinds::isBookFile(file);
 }
 
 } // namespace

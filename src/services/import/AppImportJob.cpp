@@ -71,7 +71,10 @@ QList<AppBookRef> booksOfItems(const QList<DBResourceForImportRef>& items, Impor
             try {
                 if (item && !item->loaded())
                     ImportItemBooks::loadBook(*item);
-                const AppBookRef book = item ? ImportItemBooks::toAppBook(*item, cover) : nullptr;
+                // An item that names files none of which makes a format
+                // would be stored without them: it gives no book.
+                const bool fileless = item && !item->filesList().isEmpty() && item->formatsList(false).isEmpty();
+                const AppBookRef book = item && !fileless ? ImportItemBooks::toAppBook(*item, cover) : nullptr;
                 if (book && book->isValid())
                     books[size_t(i)] = book;
             } catch (const std::exception&) {

@@ -66,15 +66,20 @@ TEST_F(FormatRecords, FromFolders)
     ASSERT_TRUE(rtfd->location());
     EXPECT_EQ(rtfd->location()->dataType(), QStringLiteral("urlType"));
 
-    // An HTML book folder.
+    // An HTML book folder, whatever its name: its format is the HTML one.
     fileOfSize(path(QStringLiteral("Site.book/index.HTML")), 512);
     auto html = std::make_shared<DBResourceFormat>(FolderItem(path(QStringLiteral("Site.book"))), QString());
-    EXPECT_EQ(html->format(), QStringLiteral("book"));
+    EXPECT_EQ(html->format(), QStringLiteral("html"));
     EXPECT_DOUBLE_EQ(html->length(), 0.5);
+    fileOfSize(path(QStringLiteral("Pages.htm/one.html")), 512);
+    EXPECT_EQ(DBResourceFormat(FolderItem(path(QStringLiteral("Pages.htm"))), QString()).format(), QStringLiteral("htm"));
 
-    // A plain folder, and nothing at all.
+    // A plain folder, a folder of books with a web page beside them, and
+    // nothing at all.
     fileOfSize(path(QStringLiteral("Plain.dir/a.txt")), 10);
-    for (const QString& name : {QStringLiteral("Plain.dir"), QStringLiteral("missing.epub")}) {
+    fileOfSize(path(QStringLiteral("Books/readme.html")), 10);
+    fileOfSize(path(QStringLiteral("Books/novel.epub")), 10);
+    for (const QString& name : {QStringLiteral("Plain.dir"), QStringLiteral("Books"), QStringLiteral("missing.epub")}) {
         SCOPED_TRACE(name.toStdString());
         auto none = std::make_shared<DBResourceFormat>(FolderItem(path(name)), QString());
         EXPECT_FALSE(none->location());
@@ -82,8 +87,6 @@ TEST_F(FormatRecords, FromFolders)
         none->setResourceID(1);
         EXPECT_FALSE(none->isStorable());
     }
-    EXPECT_TRUE(DBResourceFormat::isHtmlBookFolder(FolderItem(path(QStringLiteral("Site.book")))));
-    EXPECT_FALSE(DBResourceFormat::isHtmlBookFolder(FolderItem(path(QStringLiteral("Plain.dir")))));
 }
 
 TEST_F(FormatRecords, LocalisedVersions)

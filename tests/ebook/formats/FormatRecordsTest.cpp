@@ -123,6 +123,15 @@ TEST(FormatRecords, SourceChecksByName)
     writeFile(dir.filePath(QStringLiteral("xhtml only/a.xhtml")), "<html/>");
     QDir(dir.path()).mkpath(QStringLiteral("deep/sub"));
     writeFile(dir.filePath(QStringLiteral("deep/sub/a.html")), "<html/>");
+    QDir(dir.path()).mkpath(QStringLiteral("site/images"));
+    for (const char* name : {"site/index.html", "site/style.css", "site/notes.xml", "site/images/a.png"})
+        writeFile(dir.filePath(QLatin1String(name)), "x");
+    QDir(dir.path()).mkpath(QStringLiteral("books"));
+    for (const char* name : {"books/readme.html", "books/novel.epub", "books/paper.PDF"})
+        writeFile(dir.filePath(QLatin1String(name)), "x");
+    QDir(dir.path()).mkpath(QStringLiteral("with notes"));
+    for (const char* name : {"with notes/index.html", "with notes/notes.txt"})
+        writeFile(dir.filePath(QLatin1String(name)), "x");
 
     struct Row { const char* why; std::function<std::optional<QString>(const FolderItem&)> check; const char* item; bool accepted; const char* format; };
     const auto checker = [](auto record) {
@@ -155,6 +164,9 @@ TEST(FormatRecords, SourceChecksByName)
         {"HTML in capitals", checker(html), "PAGE.HTML", true, "Hypertext Markup Language File/html"},
         {"htm stores the html entry", checker(html), "page.htm", true, "Hypertext Markup Language File/html"},
         {"a folder holding an HTML file", checker(html), "pages", true, "Hypertext Markup Language File/html"},
+        {"pages with their pictures and style", checker(html), "site", true, "Hypertext Markup Language File/html"},
+        {"a web page beside books of other formats", checker(html), "books", false, ""},
+        {"a text is a book of another format", checker(html), "with notes", false, ""},
         {"xhtml does not count", checker(html), "xhtml only", false, ""},
         {"subfolders are not entered", checker(html), "deep", false, ""},
         {"a file without extension", checker(html), "plain", false, ""},

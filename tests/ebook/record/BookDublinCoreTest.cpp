@@ -155,6 +155,28 @@ TEST(BookDublinCore, CreatorRolesAndSortFormsFromAttributesOrRefinements)
          "<meta refines=\"#ill1\" property=\"ROLE\">ill</meta>"
          "<dc:creator>Bo Teller</dc:creator>",
          "Ursula K. Le Guin=Le Guin, Ursula K.|Bo Teller="},
+        {"the book's author sort on every author: each its part",
+         "<dc:creator id=\"a1\">Amara Okafor</dc:creator>"
+         "<meta refines=\"#a1\" property=\"file-as\">Okafor, Amara &amp; Watanabe, Kenji</meta>"
+         "<dc:creator id=\"ill1\">Ann Painter</dc:creator>"
+         "<meta refines=\"#ill1\" property=\"role\">ill</meta>"
+         "<dc:creator id=\"a2\">Kenji Watanabe</dc:creator>"
+         "<meta refines=\"#a2\" property=\"file-as\">Okafor, Amara &amp; Watanabe, Kenji</meta>",
+         "Amara Okafor=Okafor, Amara|Kenji Watanabe=Watanabe, Kenji"},
+        {"the same as EPUB 2 attributes, on one author only",
+         "<dc:creator opf:file-as=\"Okafor, Amara &amp; Watanabe, Kenji\">Amara Okafor</dc:creator>"
+         "<dc:creator>Kenji Watanabe</dc:creator>",
+         "Amara Okafor=Okafor, Amara|Kenji Watanabe="},
+        {"parts that are not as many as the authors stay whole",
+         "<dc:creator opf:file-as=\"A, B &amp; C, D &amp; E, F\">Bo Teller</dc:creator>"
+         "<dc:creator>Cy Teller</dc:creator>",
+         "Bo Teller=A, B & C, D & E, F|Cy Teller="},
+        {"the placeholder is no sort form",
+         "<dc:creator opf:file-as=\"Unknown\">Amara Okafor</dc:creator>",
+         "Amara Okafor="},
+        {"one author's form with an ampersand stays whole",
+         "<dc:creator opf:file-as=\"Laurel &amp; Hardy\">Laurel and Hardy</dc:creator>",
+         "Laurel and Hardy=Laurel & Hardy"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.why);
@@ -219,14 +241,17 @@ TEST(BookDublinCore, IdentifierKindsWithoutAScheme)
         "<dc:identifier>urn:doi:10.1000/184</dc:identifier>"
         "<dc:identifier>urn:uuid:0c1f7e52-3d0b-4b8e-8a7e-0d9c3b0f6a11</dc:identifier>"
         "<dc:identifier>uuid:a7c57da0-1538</dc:identifier>"
+        "<dc:identifier>C85BC8A7-7c01-440c-8ec9-f44a4e9b18d5</dc:identifier>"
+        "<dc:identifier>c85bc8a7-7c01-440c-8ec9</dc:identifier>"
         "<dc:identifier>isbn:12</dc:identifier>"));
     EXPECT_EQ(book.valueForKey(QString(kKeyIdentifier)).toStringList(),
               (QStringList{"ISBN|9780295600000", "ISBN|0306406152", "DOI|10.1000/182", "Amazon ID|B000FA5ZEG", "|X-77",
                            "ISBN|9780306406157", "ISBN|9780553293357", "DOI|10.1000/183", "DOI|10.1000/184",
-                           "uuid|0c1f7e52-3d0b-4b8e-8a7e-0d9c3b0f6a11", "|uuid:a7c57da0-1538"}));
+                           "uuid|0c1f7e52-3d0b-4b8e-8a7e-0d9c3b0f6a11", "uuid|a7c57da0-1538",
+                           "uuid|C85BC8A7-7c01-440c-8ec9-f44a4e9b18d5", "|c85bc8a7-7c01-440c-8ec9"}));
     // Each one reaches the record's pairs, the bare one without a type.
-    EXPECT_EQ(book.identifiers().size(), 11);
-    EXPECT_EQ(book.identifiers().at(10).left.toString(), QString());
+    EXPECT_EQ(book.identifiers().size(), 13);
+    EXPECT_EQ(book.identifiers().at(12).left.toString(), QString());
 }
 
 // The series of an EPUB 3 package: a collection typed "series", its
@@ -321,6 +346,16 @@ TEST(BookDublinCore, DatesAtTheirPrecision)
         {"the first readable date", "<dc:date>unknown</dc:date><dc:date>1960</dc:date>", "1960"},
         {"the publication date first",
          "<dc:date opf:event=\"modification\">2020-01-01</dc:date><dc:date opf:event=\"publication\">1951</dc:date>", "1951"},
+        {"then the original's, before creation and modification",
+         "<dc:date opf:event=\"modification\">2020-01-01</dc:date><dc:date opf:event=\"original-publication\">1951</dc:date>"
+         "<dc:date opf:event=\"creation\">2019-03-04</dc:date>", "1951"},
+        {"an unmarked date before creation, modification last",
+         "<dc:date opf:event=\"modification\">2020-01-01</dc:date><dc:date opf:event=\"creation\">2019-03-04</dc:date>"
+         "<dc:date>1960</dc:date>", "1960"},
+        {"creation before modification",
+         "<dc:date opf:event=\"modification\">2020-01-01</dc:date><dc:date opf:event=\"creation\">2019-03-04</dc:date>",
+         "2019-03-04"},
+        {"a modification date alone is taken", "<dc:date opf:event=\"Modification\">2020-01-01</dc:date>", "2020-01-01"},
         {"an unreadable date is none", "<dc:date>sometime</dc:date>", nullptr},
         {"the marker of an undefined date is none", "<dc:date>0101-01-01T00:00:00+00:00</dc:date>", nullptr},
     };
