@@ -110,11 +110,14 @@ const char* kOffice =
 
 // LibreOffice, headless in a profile of its own, converting from the
 // fixtures' folder into it.
-QString office(const QString& from, const QString& format)
+QString office(const QStringList& from, const QString& format)
 {
-    return run(QStringLiteral("soffice"), {QStringLiteral("-env:UserInstallation=file://") + fixturePath(QStringLiteral("office-profile")),
-                                           QStringLiteral("--headless"), QStringLiteral("--convert-to"), format,
-                                           QStringLiteral("--outdir"), fixtureFolder().path(), fixturePath(from)});
+    QStringList arguments{QStringLiteral("-env:UserInstallation=file://") + fixturePath(QStringLiteral("office-profile")),
+                          QStringLiteral("--headless"), QStringLiteral("--convert-to"), format,
+                          QStringLiteral("--outdir"), fixtureFolder().path()};
+    for (const QString& name : from)
+        arguments << fixturePath(name);
+    return run(QStringLiteral("soffice"), arguments);
 }
 
 // The office document as a word processor exports it.
@@ -122,7 +125,7 @@ QString officeExport(const QString& format)
 {
     if (const QString error = pandoc(QStringLiteral("office.odt"), kOffice, "odt"); !error.isEmpty())
         return error;
-    return office(QStringLiteral("office.odt"), format);
+    return office({QStringLiteral("office.odt")}, format);
 }
 
 // An OpenDocument text last changed by another person than its author: its
@@ -229,6 +232,48 @@ QString inBetween(const QString& name)
                 QStringLiteral("Earthsea"), QStringLiteral("--series-index"), QStringLiteral("2.5")});
 }
 
+// Documents whose title and author hold letters outside the RTF's code
+// page (Polish, Greek, Japanese) or inside it (French, Turkish's "ç"), as
+// LibreOffice writes them from its own flat documents: one run for all.
+struct OfficeText { const char* name; const char* title; const char* author; };
+const OfficeText kOfficeTexts[] = {
+    {"polish", "Zegarmistrz z ulicy D\u0142ugiej", "\u0141ucja \u017b\u00f3\u0142kiewska"},
+    {"greek", "\u039f \u03c6\u03ac\u03c1\u03bf\u03c2 \u03c4\u03bf\u03c5 \u03b2\u03bf\u03c1\u03c1\u03ac",
+     "\u0395\u03bb\u03ad\u03bd\u03b7 \u03a0\u03b1\u03c0\u03c0\u03ac"},
+    {"japanese", "\u9759\u304b\u306a\u6e2f", "\u5c71\u7530 \u82b1\u5b50"},
+    {"french", "Guide de d\u00e9marrage rapide", "Zo\u00e9 H\u00e9bert"},
+    {"turkish", "H\u0131zl\u0131 ba\u015flang\u0131\u00e7 K\u0131lavuzu", "Ay\u015fe Y\u0131lmaz"},
+};
+
+QString officeTexts()
+{
+    QStringList documents;
+    for (const OfficeText& text : kOfficeTexts) {
+        documents << QString::fromLatin1(text.name) + QStringLiteral(".fodt");
+        writeFile(fixturePath(documents.last()),
+                  QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                             "<office:document xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                             "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+                             "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:meta=\"urn:oasis:names:tc:opendocument:xmlns:meta:1.0\" "
+                             "office:version=\"1.3\" office:mimetype=\"application/vnd.oasis.opendocument.text\">"
+                             "<office:meta><dc:title>")
+                      + text.title + "</dc:title><meta:initial-creator>" + text.author
+                      + "</meta:initial-creator></office:meta><office:body><office:text><text:p>"
+                      + text.title + "</text:p></office:text></office:body></office:document>\n");
+    }
+    return office(documents, QStringLiteral("rtf"));
+}
+
+// The RTF LibreOffice made of one of kOfficeTexts.
+QString officeText(const char* name)
+{
+    if (!QFileInfo::exists(fixturePath(QStringLiteral("polish.rtf"))))
+        if (const QString error = officeTexts(); !error.isEmpty())
+            return error;
+    return QFileInfo::exists(fixturePath(QString::fromLatin1(name) + QStringLiteral(".rtf")))
+               ? QString() : QStringLiteral("soffice wrote no %1.rtf").arg(QString::fromLatin1(name));
+}
+
 const QHash<QString, std::function<QString()>>& makers()
 {
     static const QHash<QString, std::function<QString()>> table = {
@@ -249,6 +294,11 @@ const QHash<QString, std::function<QString()>>& makers()
          }},
         {QStringLiteral("guided.epub"), [] { return coverPageEpub(QStringLiteral("guided.epub"), true); }},
         {QStringLiteral("namedByHref.epub"), [] { return coverPageEpub(QStringLiteral("namedByHref.epub"), false); }},
+        {QStringLiteral("polish.rtf"), [] { return officeText("polish"); }},
+        {QStringLiteral("greek.rtf"), [] { return officeText("greek"); }},
+        {QStringLiteral("japanese.rtf"), [] { return officeText("japanese"); }},
+        {QStringLiteral("french.rtf"), [] { return officeText("french"); }},
+        {QStringLiteral("turkish.rtf"), [] { return officeText("turkish"); }},
         {QStringLiteral("converter.rtf"), [] {
              if (const QString error = pandoc(QStringLiteral("lights.epub"), kTwoAuthors, "epub3"); !error.isEmpty())
                  return error;
@@ -452,6 +502,21 @@ TEST_F(ImportedMetadata, RtfDocumentsOfOtherWritersKeepTheirInformation)
     const qint64 converted = importFile(fixture(QStringLiteral("converter.rtf")));
     EXPECT_EQ(titleOf(converted), QStringLiteral("Harbour Lights"));
     EXPECT_EQ(authorsOf(converted), (QStringList{"Ann Writer|Writer, Ann", "Bob Teller|Teller, Bob"}));
+}
+
+// RTF whose title and author hold letters of other scripts, as a word
+// processor writes them: the Unicode form of a \\upr pair, \\uN with its
+// fallback, \\'hh in the document's code page; every letter stored.
+TEST_F(ImportedMetadata, RtfTitlesOutsideTheCodePageKeepTheirLetters)
+{
+    for (const OfficeText& text : kOfficeTexts) {
+        SCOPED_TRACE(text.name);
+        const qint64 book = importFile(fixture(QString::fromLatin1(text.name) + QStringLiteral(".rtf")));
+        EXPECT_EQ(titleOf(book), QString::fromUtf8(text.title));
+        const QStringList authors = authorsOf(book);
+        ASSERT_EQ(authors.size(), 1) << authors.join(u',').toStdString();
+        EXPECT_EQ(authors.first().section(u'|', 0, 0), QString::fromUtf8(text.author));
+    }
 }
 
 // An EPUB's cover is the picture its cover page shows, or the one its cover
