@@ -15,6 +15,7 @@
 #include "staging/AppBooksBrowserThread.h"
 #include "staging/AppImportDatabase.h"
 #include "staging/AppImportStaging.h"
+#include "support/PictureBytes.h"
 #include "support/ReferenceTools.h"
 
 #include <QDir>
@@ -23,6 +24,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QImage>
+#include <QImageReader>
 #include <QTest>
 #include <functional>
 
@@ -274,6 +276,16 @@ QString officeText(const char* name)
                ? QString() : QStringLiteral("soffice wrote no %1.rtf").arg(QString::fromLatin1(name));
 }
 
+// An EPUB whose cover is a picture of its own: pandoc's, its cover picture
+// made by the caller into the fixtures' folder.
+QString coveredEpub(const QString& name, const QString& cover)
+{
+    return pandoc(name,
+                  QStringLiteral("---\ntitle: Harbour Pictures\nauthor: Ann Writer\ncover-image: %1\nlang: en\n...\n\n# One\n\nText.\n")
+                      .arg(cover).toUtf8().constData(),
+                  "epub3");
+}
+
 const QHash<QString, std::function<QString()>>& makers()
 {
     static const QHash<QString, std::function<QString()>> table = {
@@ -299,6 +311,24 @@ const QHash<QString, std::function<QString()>>& makers()
         {QStringLiteral("japanese.rtf"), [] { return officeText("japanese"); }},
         {QStringLiteral("french.rtf"), [] { return officeText("french"); }},
         {QStringLiteral("turkish.rtf"), [] { return officeText("turkish"); }},
+        {QStringLiteral("turned.epub"), []() -> QString {
+             QString why;
+             if (turnedJpeg(fixtureFolder().path(), &why).isEmpty())
+                 return QStringLiteral("exiftool: ") + why;
+             return coveredEpub(QStringLiteral("turned.epub"), QStringLiteral("turned.jpg"));
+         }},
+        {QStringLiteral("clear.epub"), []() -> QString {
+             // A cover of the list picture's proportions (197 x 256, twice),
+             // clear over red colour values but for a green middle.
+             QImage cover(394, 512, QImage::Format_ARGB32);
+             cover.fill(qRgba(255, 0, 0, 0));
+             for (int y = 156; y < 356; ++y)
+                 for (int x = 97; x < 297; ++x)
+                     cover.setPixel(x, y, qRgba(0, 255, 0, 255));
+             if (!cover.save(fixturePath(QStringLiteral("clear.png"))))
+                 return QStringLiteral("clear.png not written");
+             return coveredEpub(QStringLiteral("clear.epub"), QStringLiteral("clear.png"));
+         }},
         {QStringLiteral("converter.rtf"), [] {
              if (const QString error = pandoc(QStringLiteral("lights.epub"), kTwoAuthors, "epub3"); !error.isEmpty())
                  return error;
@@ -422,6 +452,22 @@ protected:
                     {book});
     }
     QString titleOf(qint64 book) { return rows(QStringLiteral("SELECT title FROM resource WHERE id = ?"), {book}).value(0); }
+    // The book's cover.jpg as it is stored: read without turning it.
+    QImage storedCoverFile(qint64 book)
+    {
+        const AppDatabaseRef library = openLibraryIn(libraryPath());
+        QImageReader reader(AppBookFiles().bookCoverFile(library->bookByID(book)).path());
+        return reader.read();
+    }
+    // The book's picture in the library's list.
+    QImage listPicture(qint64 book)
+    {
+        const AppDatabaseRef library = openLibraryIn(libraryPath());
+        const auto set = library->connection().sqlite()->select(
+            QStringLiteral("SELECT p.picture FROM pictures p JOIN resource r ON r.pictureID = p.id WHERE r.id = ?"), {book});
+        return set && !set->atEnd() ? QImage::fromData(set->value(0).toByteArray()).convertToFormat(QImage::Format_ARGB32)
+                                    : QImage();
+    }
 };
 
 // An EPUB 3 book's refinements: the main title, the authors alone (not the
@@ -539,6 +585,39 @@ TEST_F(ImportedMetadata, AnEpubsCoverIsThePictureOfItsCoverPage)
         EXPECT_EQ(qAlpha(stored.pixel(5, 128)), 0) << "clear room beside a 2:3 cover";
         EXPECT_EQ(qAlpha(stored.pixel(191, 128)), 0);
         EXPECT_EQ(qAlpha(stored.pixel(20, 128)), 255);
+    }
+}
+
+// A cover that its EXIF header turns is stored as every viewer shows it:
+// cover.jpg upright (600 x 900, red above blue) and tagged no more, the
+// list picture a portrait with clear room beside it.
+TEST_F(ImportedMetadata, ATurnedCoverIsStoredUpright)
+{
+    const qint64 turned = importFile(fixture(QStringLiteral("turned.epub")));
+    const QImage cover = storedCoverFile(turned);
+    ASSERT_EQ(cover.size(), kTurnedShownSize);
+    EXPECT_GT(cover.pixelColor(300, 200).red(), 200);
+    EXPECT_GT(cover.pixelColor(300, 700).blue(), 200);
+    const QImage list = listPicture(turned);
+    ASSERT_EQ(list.size(), QSize(197, 256));
+    EXPECT_EQ(qAlpha(list.pixel(5, 128)), 0) << "clear room beside a 2:3 cover";
+    EXPECT_GT(qRed(list.pixel(98, 60)), 200);
+    EXPECT_GT(qBlue(list.pixel(98, 200)), 200);
+}
+
+// A cover with clear pixels is laid on white in both JPEGs (cover.jpg and
+// a list picture it fills), never on the colours under them.
+TEST_F(ImportedMetadata, AClearCoverIsLaidOnWhite)
+{
+    const qint64 clear = importFile(fixture(QStringLiteral("clear.epub")));
+    for (const QImage& picture : {storedCoverFile(clear), listPicture(clear)}) {
+        ASSERT_FALSE(picture.isNull());
+        const QColor corner = picture.pixelColor(3, 3);
+        EXPECT_GT(corner.red(), 240);
+        EXPECT_GT(corner.green(), 240) << corner.name().toStdString();
+        EXPECT_GT(corner.blue(), 240) << corner.name().toStdString();
+        const QColor middle = picture.pixelColor(picture.width() / 2, picture.height() / 2);
+        EXPECT_GT(middle.green(), 200) << middle.name().toStdString();
     }
 }
 

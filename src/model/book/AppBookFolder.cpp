@@ -10,11 +10,10 @@
 #include "ebook/record/BookFormatTable.h"
 #include "ebook/record/BookOPFFile.h"
 #include "model/book/AppFileNames.h"
+#include "core/gui/PictureUtilities.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QImageWriter>
 #include <QTemporaryDir>
 
 namespace {
@@ -270,14 +269,8 @@ bool AppBookFolder::writeFolderMetadata(const FolderItem& folder, const ZNTEBook
 
 std::optional<QByteArray> AppBookFolder::coverJPEGBytes(const QImage& picture)
 {
-    if (picture.isNull())
-        return std::nullopt;
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(80);
-    if (!writer.write(picture))
+    const QByteArray bytes = ZNTCoreLib::zntPictureEncoded(picture, "jpeg", 80);
+    if (bytes.isEmpty())
         return std::nullopt;
     return bytes;
 }
