@@ -8,6 +8,7 @@
 
 #include "core/gui/ZNTTextData.h"
 #include "database/generic/SQLiteConnection.h"
+#include "export/AppBookMetadataBibExporter.h"
 #include "database/generic/SQLiteRecordSet.h"
 #include "library/LibraryContributors.h"
 #include "model/book/AppBookReaders.h"
@@ -223,6 +224,38 @@ QString kindleBook(const QString& name)
                 QStringLiteral("<div><p>Ships &amp; <b>salt</b>.</p><p>Second line.</p></div>")});
 }
 
+// The description the other manager keeps as HTML, as it writes it.
+const char* kHtmlDescription = "<div><p>Ships &amp; <b>salt</b>.</p><p>Second line.</p></div>";
+
+// A book folder of the other manager's library whose book was given a
+// description there: the book file as it was added, without it, and the
+// package document beside it written by the manager's own tool, with it.
+QString describedLibrary()
+{
+    if (const QString error = pandoc(QStringLiteral("described-source.epub"), kTwoAuthors, "epub3"); !error.isEmpty())
+        return error;
+    const QString folder = fixturePath(QStringLiteral("Described Library/Ann Writer/Harbour Lights (1)"));
+    QDir().mkpath(folder);
+    if (!QFile::copy(fixturePath(QStringLiteral("described-source.epub")), folder + QStringLiteral("/Harbour Lights - Ann Writer.epub"))
+        || !QFile::copy(fixturePath(QStringLiteral("described-source.epub")), fixturePath(QStringLiteral("described-copy.epub"))))
+        return QStringLiteral("the book was not copied");
+    if (const QString error = run(QStringLiteral("ebook-meta"), {fixturePath(QStringLiteral("described-copy.epub")), QStringLiteral("--comments"),
+                                                                QString::fromLatin1(kHtmlDescription)});
+        !error.isEmpty())
+        return error;
+    return run(QStringLiteral("ebook-meta"), {fixturePath(QStringLiteral("described-copy.epub")),
+                                              QStringLiteral("--to-opf=") + folder + QStringLiteral("/metadata.opf")});
+}
+
+// An OpenDocument text whose description the other manager's tool wrote.
+QString describedOdt()
+{
+    if (const QString error = pandoc(QStringLiteral("described.odt"), kTwoAuthors, "odt"); !error.isEmpty())
+        return error;
+    return run(QStringLiteral("ebook-meta"), {fixturePath(QStringLiteral("described.odt")), QStringLiteral("--comments"),
+                                              QString::fromLatin1(kHtmlDescription)});
+}
+
 // A book between two of a series (index 2.5), as the converter writes the
 // series of an EPUB.
 QString inBetween(const QString& name)
@@ -329,6 +362,8 @@ const QHash<QString, std::function<QString()>>& makers()
                  return QStringLiteral("clear.png not written");
              return coveredEpub(QStringLiteral("clear.epub"), QStringLiteral("clear.png"));
          }},
+        {QStringLiteral("Described Library"), describedLibrary},
+        {QStringLiteral("described.odt"), describedOdt},
         {QStringLiteral("converter.rtf"), [] {
              if (const QString error = pandoc(QStringLiteral("lights.epub"), kTwoAuthors, "epub3"); !error.isEmpty())
                  return error;
@@ -637,6 +672,36 @@ TEST_F(ImportedMetadata, AKindleBooksHtmlDescriptionIsFormattedText)
         const QString shown = stored.toHTML();
         EXPECT_FALSE(shown.contains(QStringLiteral("&lt;"))) << shown.toStdString();
         EXPECT_TRUE(shown.contains(QStringLiteral("bold"))) << shown.toStdString();
+    }
+}
+
+// A description the other manager's library keeps as HTML, and one its
+// tool wrote into an OpenDocument text, are stored as formatted text, as a
+// Kindle book's is: no markup in the synopsis nor in BibTeX's abstract.
+TEST_F(ImportedMetadata, HtmlDescriptionsOfOtherManagersAreFormattedText)
+{
+    struct Row { const char* why; std::function<QList<qint64>()> import; };
+    const Row rows[] = {
+        {"the other manager's library", [&] { return import(fixture(QStringLiteral("Described Library")), ImportSource::CalibreFolder); }},
+        {"its tool's OpenDocument text", [&] { return QList<qint64>{importFile(fixture(QStringLiteral("described.odt")))}; }},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        const QList<qint64> stored = r.import();
+        ASSERT_EQ(stored.size(), 1);
+        const QStringList descriptions = annotationsOf(stored.first(), "descrpt");
+        ASSERT_EQ(descriptions.size(), 1);
+        const ZNTTextData description(descriptions.first());
+        EXPECT_TRUE(description.isRTF()) << descriptions.first().toStdString();
+        EXPECT_EQ(description.toPlainText().trimmed(), QStringLiteral("Ships & salt.\nSecond line."));
+        EXPECT_TRUE(description.toHTML().contains(QStringLiteral("bold"))) << description.toHTML().toStdString();
+
+        const AppDatabaseRef library = openLibraryIn(libraryPath());
+        QString entry;
+        MetadataExporterLib::AppBookMetadataBibExporter().appendEntry(entry, library->bookByID(stored.first()));
+        EXPECT_TRUE(entry.contains(QStringLiteral("abstract={Ships & salt.")) || entry.contains(QStringLiteral("abstract={Ships \\& salt.")))
+            << entry.toStdString();
+        EXPECT_FALSE(entry.contains(QStringLiteral("<p>")) || entry.contains(QStringLiteral("div"))) << entry.toStdString();
     }
 }
 

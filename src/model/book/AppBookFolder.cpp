@@ -8,6 +8,7 @@
 #include "core/TemporaryFolders.h"
 #include "core/ZNTXmlPlistParser.h"
 #include "ebook/record/BookFormatTable.h"
+#include "ebook/formats/FormatRecordSupport.h"
 #include "ebook/record/BookOPFFile.h"
 #include "model/book/AppFileNames.h"
 #include "core/gui/PictureUtilities.h"
@@ -103,6 +104,9 @@ void AppBookFolder::p_importFolderCalibre(const FolderItem& folder)
     const bool described = mAppBook.book() && ZNTEBookLib::bookMetadataFromOPFFile(*mAppBook.book(), opf);
     if (!read && !described)
         return;
+    // Other managers keep a description as HTML: it becomes formatted text.
+    if (described)
+        ZNTEBookLib::FormatRecords::readDescriptionMarkup(*mAppBook.book());
     if (read)
         mAppBook.attachArchiveConsumer();
     if (!localized.isEmpty())
