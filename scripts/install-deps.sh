@@ -67,6 +67,8 @@ packages=(
     # calibre's ebook-convert for EPUB to AZW3 and for the MOBI and Kindle
     # books the record tests read (made from pandoc's EPUB at test time)
     libreoffice-writer-nogui calibre
+    # the EXIF writer that tags the turned pictures the cover and page tests read
+    libimage-exiftool-perl
 )
 
 for arg in "$@"; do

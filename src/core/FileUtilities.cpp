@@ -2,7 +2,7 @@
 
 #include "core/FileAccessWatch.h"
 #include "core/FileSaver.h"
-#include "core/RtfCodePages.h"
+#include "core/UndeclaredText.h"
 #include "core/ZNTException.h"
 
 #include <QDir>
@@ -167,15 +167,13 @@ QString zntDecodeText(const QByteArray& bytes, std::optional<QStringConverter::E
         chosen = QStringConverter::Utf8;
         start = 3;
     }
+    // A text that names no encoding, nor marks one, is found out.
+    if (!encoding && start == 0)
+        return zntUndeclaredText(bytes);
     // The mark was dealt with above: the decoder keeps whatever follows as
     // is, and holds back a character cut at the end.
     QStringDecoder decoder(chosen, QStringConverter::Flag::ConvertInitialBom);
-    QString text = decoder.decode(QByteArrayView(bytes).sliced(start));
-    // A text that names no encoding and is no UTF-8 was written in the
-    // code page of the systems that wrote most such texts.
-    if (!encoding && start == 0 && decoder.hasError())
-        return RtfCodePages::decode(RtfCodePages::kDefault, bytes);
-    return text;
+    return decoder.decode(QByteArrayView(bytes).sliced(start));
 }
 
 bool zntSaveFile(const FolderItem& file, const QByteArray& bytes, QString* error)

@@ -40,10 +40,10 @@ qint64 recursiveDelete(const FolderItem& item);
 // The whole text file. A byte-order mark decides the encoding whatever is
 // asked (FE FF UTF-16 big-endian, FF FE UTF-16 little-endian, EF BB BF
 // UTF-8) and is dropped; otherwise the bytes are read in the given encoding,
-// or, when none is given, as UTF-8 when they are UTF-8 (a character cut at
-// their end aside) and else as Windows-1252, the code page that texts in
-// Latin-1 and of the desktop's older systems are in. No item, a folder, a
-// missing or unreadable file: empty text.
+// or, when none is given, in the one they are found to be in
+// (zntUndeclaredText, core/UndeclaredText.h: UTF-16 without a mark, UTF-8,
+// an East Asian encoding, else Windows-1252). No item, a folder, a missing
+// or unreadable file: empty text.
 QString zntLoadText(const FolderItem& file,
                     std::optional<QStringConverter::Encoding> encoding = std::nullopt);
 // The same for bytes already read (a character cut at their end is left

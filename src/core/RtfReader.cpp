@@ -10,7 +10,10 @@
 
 namespace {
 
-enum class Destination { Text, Skip, FontTable, ColorTable };
+// Info and Field only when the header's fields are asked for
+// (RtfReader::readInformation): an information or user-properties group,
+// and one field of it.
+enum class Destination { Text, Skip, FontTable, ColorTable, Info, Field };
 
 enum class Word {
     // document
@@ -181,6 +184,8 @@ struct GroupState {
     int halfPoints = 0;   // 0: the default size
     int color = 0;        // index in the colour table; 0 is automatic
     int uc = 1;           // fallback characters after \uN
+    int field = -1;       // Destination::Field: the field's index
+    bool userProperties = false; // Destination::Info: the user properties group
     ParagraphAlignment alignment = ParagraphAlignment::Natural; // \pard resets it
 };
 
@@ -206,6 +211,8 @@ public:
     static constexpr bool kBytes = std::is_same_v<Unit, uchar>;
     RtfParser(const Unit* in, qsizetype size) : mIn(in), mSize(size) {}
     std::optional<StyledText> parse();
+    // Collect the header's fields into fields (and end at the body).
+    void collectInformation(QList<RtfReader::InfoField>* fields) { mFields = fields; }
 
 private:
     // tokens
@@ -227,6 +234,9 @@ private:
     int p_textCodePage() const;
     StyleRun p_currentFormat() const;
     bool p_skippingFallback();
+    // The header's words when its fields are collected; true when the word
+    // was taken (the reader's own handling then leaves it alone).
+    bool p_informationWord(const QByteArray& name, bool hasParam, int param, bool fresh);
     // The runs split where their paragraphs' alignments differ, each piece
     // carrying its paragraph's.
     StyledText p_alignedRuns() const;
@@ -239,6 +249,9 @@ private:
     std::vector<GroupState> mStack;
     GroupState mState;
     bool mIgnorableNext = false;   // \* seen, the destination word comes next
+    bool mGroupFresh = false;      // a group opened and nothing but \* read in it yet
+    QList<RtfReader::InfoField>* mFields = nullptr; // the header's fields, when collected
+    bool mHeaderEnded = false;     // the body began: collecting fields, the read ends
     int mSkipFallback = 0;
 
     int mCodePage = RtfCodePages::kDefault;
@@ -314,7 +327,7 @@ std::optional<StyledText> RtfParser<Unit>::parse()
     if (!opensAsRtf(mIn, mSize))
         return std::nullopt;
     const qsizetype size = mSize;
-    while (mPos < size) {
+    while (mPos < size && !mHeaderEnded) {
         const QChar c = at(mPos++);
         if (c == QLatin1Char('{')) {
             p_flushBytes();
@@ -347,6 +360,10 @@ std::optional<StyledText> RtfParser<Unit>::parse()
     p_flushRun();
     for (StyleRun& run : mRuns)
         repairSurrogates(run.text);
+    if (mFields) {
+        for (RtfReader::InfoField& field : *mFields)
+            repairSurrogates(field.text);
+    }
     if (mAnyAlignment)
         return p_alignedRuns();
     return mRuns;
@@ -391,6 +408,7 @@ void RtfParser<Unit>::p_openGroup()
 {
     mStack.push_back(mState);
     mIgnorableNext = false;
+    mGroupFresh = true;
     p_formatChanged();
 }
 
@@ -450,6 +468,7 @@ void RtfParser<Unit>::p_controlSymbol(QChar c)
         return;
     }
     mIgnorableNext = false;
+    mGroupFresh = false;
     if (c == QLatin1Char('\'')) {
         int value = -1;
         if (mPos + 1 < mSize) {
@@ -489,7 +508,10 @@ void RtfParser<Unit>::p_controlSymbol(QChar c)
 template <typename Unit>
 void RtfParser<Unit>::p_hexByte(uchar byte)
 {
-    const int codePage = mState.destination == Destination::FontTable && mFontCodePage > 0 ? mFontCodePage : p_textCodePage();
+    // The header's fields are in the document's code page, whatever the fonts say.
+    const int codePage = mState.destination == Destination::FontTable && mFontCodePage > 0 ? mFontCodePage
+                         : mState.destination == Destination::Field                     ? mCodePage
+                                                                                        : p_textCodePage();
     if (!mBytes.isEmpty() && codePage != mBytesCodePage)
         p_flushBytes();
     mBytesCodePage = codePage;
@@ -502,6 +524,7 @@ template <typename Unit>
 void RtfParser<Unit>::p_literal(QChar c)
 {
     mIgnorableNext = false;
+    mGroupFresh = false;
     if (p_skippingFallback())
         return;
     if constexpr (kBytes) {
@@ -573,8 +596,17 @@ void RtfParser<Unit>::p_applyText(QStringView text)
         if (mFontName.size() < kMaxFontNameLength)
             mFontName += text.left(kMaxFontNameLength - mFontName.size());
         break;
+    case Destination::Field: {
+        QString& into = (*mFields)[mState.field].text;
+        for (const QChar c : text) {
+            if (isTextChar(c))
+                into += c == QChar::ParagraphSeparator ? QLatin1Char('\n') : c;
+        }
+        break;
+    }
     case Destination::ColorTable:
     case Destination::Skip:
+    case Destination::Info:
         break;
     }
 }
@@ -646,6 +678,10 @@ void RtfParser<Unit>::p_applyWord(const QByteArray& name, bool hasParam, int par
 {
     const bool ignorable = mIgnorableNext;
     mIgnorableNext = false;
+    const bool fresh = mGroupFresh;
+    mGroupFresh = false;
+    if (mFields && p_informationWord(name, hasParam, param, fresh))
+        return;
     const auto found = words().constFind(name);
     if (found == words().constEnd()) {
         // \* promises that a reader may skip a destination it does not know.
@@ -786,6 +822,68 @@ void RtfParser<Unit>::p_applyWord(const QByteArray& name, bool hasParam, int par
     }
 }
 
+template <typename Unit>
+bool RtfParser<Unit>::p_informationWord(const QByteArray& name, bool hasParam, int param, bool fresh)
+{
+    GroupState& s = mState;
+    // mStack holds the state outside each open group: one entry inside the
+    // document's own group, two inside a group of it.
+    const qsizetype depth = qsizetype(mStack.size());
+    if (depth == 1 && (name == "par" || name == "pard")) {
+        mHeaderEnded = true;
+        return true;
+    }
+    // name is raw data over the lexer's buffer: what is kept is copied.
+    const QByteArray word = QByteArray(name.constData(), name.size());
+    const auto add = [this, &s, &word]() {
+        if (mFields->size() >= kMaxTableEntries)
+            return -1;
+        RtfReader::InfoField field;
+        field.userProperty = s.userProperties;
+        field.word = word;
+        mFields->append(field);
+        return int(mFields->size() - 1);
+    };
+    switch (s.destination) {
+    case Destination::Text:
+        if (!fresh || depth != 2 || (name != "info" && name != "userprops"))
+            return false;
+        s.destination = Destination::Info;
+        s.userProperties = name == "userprops";
+        add();                                       // the group itself: it is there
+        return true;
+    case Destination::Info:
+        // \upr's two forms are the reader's (the ANSI one skipped, \ud's
+        // read), and so is \uc.
+        if (name == "upr" || name == "ud" || name == "uc")
+            return false;
+        if (fresh) {
+            const int field = add();
+            s.destination = field < 0 ? Destination::Skip : Destination::Field;
+            s.field = field;
+            if (field >= 0 && hasParam)
+                (*mFields)[field].numbers.append({word, param});
+        } else if (hasParam) {
+            const int field = add();
+            if (field >= 0)
+                (*mFields)[field].numbers.append({word, param});
+        }
+        return true;
+    case Destination::Field:
+        // \uN and \uc as in the body; other numbered words belong to the field.
+        if (name == "u" || name == "uc" || name == "upr" || name == "ud" || !hasParam)
+            return false;
+        if ((*mFields)[s.field].numbers.size() < kMaxTableEntries)
+            (*mFields)[s.field].numbers.append({word, param});
+        return true;
+    case Destination::Skip:
+    case Destination::FontTable:
+    case Destination::ColorTable:
+        return false;
+    }
+    return false;
+}
+
 } // namespace
 
 std::optional<StyledText> RtfReader::read(const QString& rtf)
@@ -798,6 +896,16 @@ std::optional<StyledText> RtfReader::read(const QByteArray& rtf)
 {
     RtfParser<uchar> parser(reinterpret_cast<const uchar*>(rtf.constData()), rtf.size());
     return parser.parse();
+}
+
+QList<RtfReader::InfoField> RtfReader::readInformation(const QByteArray& rtf)
+{
+    QList<InfoField> fields;
+    RtfParser<uchar> parser(reinterpret_cast<const uchar*>(rtf.constData()), rtf.size());
+    parser.collectInformation(&fields);
+    if (!parser.parse())
+        return {};
+    return fields;
 }
 
 QString RtfReader::textFromBytes(const QByteArray& rtf)

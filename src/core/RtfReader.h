@@ -28,8 +28,10 @@
 #include "core/StyleRun.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <optional>
+#include <utility>
 
 class RtfReader {
 public:
@@ -67,4 +69,23 @@ public:
     // one lexer of control words: whoever walks RTF agrees with the reader
     // on where a word ends and where \bin's data starts.
     static ControlWord lexControlWord(const char* in, qsizetype size, qsizetype& pos);
+
+    // One field of a document's information group ({\info ...}) or of its
+    // user properties ({\*\userprops ...}): a group of one of them, named
+    // by its first control word ("title", "creatim", "propname"), or a
+    // numbered word standing in one of them by itself (\nofpages12, \proptype30).
+    struct InfoField {
+        bool userProperty = false;   // of the user properties, else of the information group
+        QByteArray word;
+        QString text;                // read as the body is: \'hh in the document's code page
+                                     // (\ansicpg), \uN with its \uc fallback skipped, \upr's \ud form
+        QList<std::pair<QByteArray, int>> numbers; // the field's numbered words: ("yr", 2019)
+    };
+    // The fields of the groups that stand directly in the document's own
+    // group before its body (its first \par or \pard at that level), in
+    // document order, each group's own field (word "info" or "userprops",
+    // without text) before those it holds; a document read as read() reads
+    // it, its prologue (code page, \uc) included. Empty for bytes that are
+    // not RTF.
+    static QList<InfoField> readInformation(const QByteArray& rtf);
 };

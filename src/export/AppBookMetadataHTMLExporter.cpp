@@ -9,6 +9,7 @@
 #include "model/book/AppModelEnvironment.h"
 #include "reports/BookCoreHTMLBlocks.h"
 #include "reports/BookCoreHTMLReports.h"
+#include "core/gui/PictureDecoding.h"
 
 #include <QThread>
 #include <QSemaphore>
@@ -76,7 +77,7 @@ CoverSource coverSourceOf(const AppBookRef& book)
 QString coverPieceOf(const CoverSource& source)
 {
     if (source.bytes) {
-        const QImage picture = QImage::fromData(*source.bytes);
+        const QImage picture = ZNTCoreLib::zntPictureFromBytes(*source.bytes);
         if (!picture.isNull() && !ZNTCoreLib::zntPictureIsPlaceholder(picture.size()))
             return AppBookMetadataHTMLExporter::coverPiece(picture, coverAlt(source.title, true));
     }
@@ -119,7 +120,7 @@ QString AppBookMetadataHTMLExporter::coverPiece(const AppBookRef& book)
     bool own = false;
     if (const auto record = book->book()) {
         if (const auto bytes = record->cover()) {
-            const QImage picture = QImage::fromData(*bytes);
+            const QImage picture = ZNTCoreLib::zntPictureFromBytes(*bytes);
             own = !picture.isNull() && !ZNTCoreLib::zntPictureIsPlaceholder(picture.size());
         }
     }

@@ -2,6 +2,7 @@
 #include "library/AppDatabase.h"
 
 #include "database/generic/SQLiteRecordSet.h"
+#include "core/gui/PictureDecoding.h"
 
 using namespace ZNTDatabaseLib;
 
@@ -29,5 +30,5 @@ QByteArray AppDatabase::pp_pictureBytes(qint64 pictureID) const
 QImage AppDatabase::imageByID(qint64 pictureID) const
 {
     const QByteArray bytes = pp_pictureBytes(pictureID);
-    return bytes.isEmpty() ? QImage() : QImage::fromData(bytes);
+    return ZNTCoreLib::zntPictureFromBytes(bytes);
 }

@@ -9,6 +9,7 @@
 #include "database/generic/ZNTDBPictureFormats.h"
 #include "database/records/DBPictures.h"
 #include "database/records/DBResource.h"
+#include "core/gui/PictureDecoding.h"
 
 #include <QBuffer>
 #include <QHash>
@@ -67,8 +68,9 @@ constexpr qsizetype kKeptPictureBytes = 1024 * 1024;
 // work: the smallest of these that still covers place in both directions is
 // asked for (libjpeg rounds a fraction up), and the drawing scales the rest
 // as it would the whole picture. Anything else is decoded whole. reader has
-// read the cover's header (its size) and nothing more.
-bool decodeFor(QImageReader& reader, const QSize& size, const QRect& place, QImage& decoded)
+// read the cover's header (its size) and nothing more. Sizes are as the
+// cover is stored: the reader turns it upright after it is decoded.
+bool decodeFor(QImageReader& reader, const QSize& size, const QSize& place, QImage& decoded)
 {
     if (reader.format() == "jpeg") {
         for (const int denominator : {8, 4, 2}) {
@@ -98,7 +100,7 @@ std::optional<StoredCover> storedCoverFor(const QByteArray& cover, StoredCover::
     buffer.setData(cover);
     const bool opened = buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    QSize size = opened ? reader.size() : QSize();
+    QSize size = opened ? ZNTCoreLib::zntReaderShownSize(reader) : QSize();
     if (ZNTCoreLib::zntPictureIsPlaceholder(size))
         return std::nullopt;                         // a placeholder is no cover: the book's is drawn
     thread_local CoverScratch scratch;
@@ -108,8 +110,9 @@ std::optional<StoredCover> storedCoverFor(const QByteArray& cover, StoredCover::
     });
     // The place follows the cover's own size, whatever size it is decoded at.
     if (size.isEmpty())
-        scratch.decoded = QImage::fromData(cover);
-    else if (!decodeFor(reader, size, placeInPicture(size), scratch.decoded))
+        scratch.decoded = ZNTCoreLib::zntPictureFromBytes(cover);
+    else if (!decodeFor(reader, ZNTCoreLib::zntStoredSize(reader, size),
+                        ZNTCoreLib::zntStoredSize(reader, placeInPicture(size).size()), scratch.decoded))
         scratch.decoded = QImage();
     const QImage& source = scratch.decoded;
     if (source.isNull())
@@ -279,7 +282,7 @@ QImage storedPictureImage(const QVariant& value)
     if (value.metaType() == QMetaType::fromType<QImage>())
         return value.value<QImage>();
     if (value.metaType() == QMetaType::fromType<QByteArray>())
-        return QImage::fromData(value.toByteArray());
+        return ZNTCoreLib::zntPictureFromBytes(value.toByteArray());
     return QImage();
 }
 

@@ -44,11 +44,26 @@ void appendPictureCellOpening(QStringList& pieces, const QImage& picture)
 }
 
 // The description as the item reports show it: the whole stored text as
-// HTML in every form (a summary that stops at the first sentence hides
-// what the person wrote).
+// HTML (a collection's summary too: its notes are what it is read for).
 QString itemReportDescription(const QString& stored)
 {
     return ZNTTextData::textToHTML(stored);
+}
+
+// A contributor's description in the short report: its plain text up to
+// its first line break, else up to its first full stop, followed by
+// " (...)" (the break or stop itself left out); whole when it has neither.
+// "!" and "?" end no sentence here. The line breaks a rich text's last
+// paragraph ends with are no break.
+QString briefContributorDescription(const QString& stored)
+{
+    QString text = ZNTTextData::textToPlainText(stored);
+    while (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    qsizetype cut = text.indexOf(QLatin1Char('\n'));
+    if (cut < 0)
+        cut = text.indexOf(QLatin1Char('.'));
+    return htmlTextEscaped(cut < 0 ? text : text.left(cut) + QStringLiteral(" (...)"));
 }
 
 // Everything after the item's picture cell: the web link, then the
@@ -167,7 +182,8 @@ QString BookCoreHTMLReports::reportForContributor(const AppBookContributorRef& c
     if (!contributor || !contributor->contributor())
         return QString();
     const DBContributorRef record = contributor->contributor();
-    const QString description = itemReportDescription(contributor->description);
+    const QString description = form.testFlag(ReportForm::Brief) ? briefContributorDescription(contributor->description)
+                                                                 : itemReportDescription(contributor->description);
     QStringList pieces;
     if (form.testFlag(ReportForm::Picture)) {
         QImage picture = itemReportStoredPicture(contributor->image(), library, record->pictureID());

@@ -9,6 +9,7 @@
 #include "model/book/AppBookOwnerLibrary.h"
 #include "model/book/AppFileNames.h"
 #include "model/book/AppModelEnvironment.h"
+#include "core/gui/PictureDecoding.h"
 
 #include <QDir>
 #include <QFile>
@@ -110,7 +111,7 @@ FolderItem AppBookFiles::bookCoverFile(const ZNTObjectRef& owner) const
 QImage AppBookFiles::bookCoverOpen(const ZNTObjectRef& owner) const
 {
     const FolderItem file = bookCoverFile(owner);
-    return file.isNull() ? QImage() : QImage(file.path());
+    return file.isNull() ? QImage() : ZNTCoreLib::zntPictureFromPath(file.path());
 }
 
 void AppBookFiles::bookCoverSave(const ZNTObjectRef& owner) const

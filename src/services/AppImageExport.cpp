@@ -16,9 +16,9 @@
 #include "model/book/AppBookCollection.h"
 #include "model/book/AppBookContributor.h"
 #include "model/book/AppFileNames.h"
+#include "core/gui/PictureDecoding.h"
+#include "core/gui/PictureUtilities.h"
 
-#include <QBuffer>
-#include <QImageReader>
 #include <QImageWriter>
 
 namespace AppImageExport {
@@ -49,13 +49,7 @@ QImage pictureOf(const QVariant& value)
 // An import item keeps its cover as the encoded bytes of a picture file.
 QImage pictureOf(const std::optional<QByteArray>& bytes)
 {
-    if (!bytes || bytes->isEmpty())
-        return QImage();
-    QBuffer buffer;
-    buffer.setData(*bytes);
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(true);
-    return reader.read();
+    return bytes ? ZNTCoreLib::zntPictureFromBytes(*bytes) : QImage();
 }
 
 } // namespace
@@ -117,7 +111,9 @@ bool writePlan(const Plan& plan, const FolderItem& file, QString* why)
         return fail(saver.failure().text());
     QImageWriter writer(&saver.device(), plan.encoding);
     writer.setQuality(80);
-    if (!writer.write(plan.picture)) {
+    // JPEG keeps no transparency: what lies under clear pixels would show.
+    const bool opaque = plan.encoding.compare("JPEG", Qt::CaseInsensitive) == 0;
+    if (!writer.write(opaque ? ZNTCoreLib::zntPictureOnWhite(plan.picture) : plan.picture)) {
         saver.cancel();
         return fail(QStringLiteral("The picture could not be encoded: %1").arg(writer.errorString()));
     }

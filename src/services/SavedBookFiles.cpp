@@ -11,6 +11,7 @@
 #include "ebook/record/EBookKeys.h"
 #include "library/AppLibraryWriter.h"
 #include "model/book/AppFileNames.h"
+#include "core/gui/PictureDecoding.h"
 
 #include <QDir>
 #include <QMutex>
@@ -90,7 +91,7 @@ std::optional<QByteArray> storedCoverBytes(const AppBookRef& book)
 // leaves the book to the library's thread.
 bool writeFolderlessOnLane(const FolderlessBook& item)
 {
-    const QImage picture = QImage::fromData(item.stored);
+    const QImage picture = ZNTCoreLib::zntPictureFromBytes(item.stored);
     if (picture.isNull() || ZNTCoreLib::zntPictureIsPlaceholder(picture.size()))
         return false;
     const std::optional<QByteArray> jpeg = AppBookFolder::coverJPEGBytes(picture);
@@ -237,7 +238,7 @@ void rewriteStaleFiles(const AppBookRef& book, bool coverChanged)
     }
     const std::optional<QByteArray> bytes = book->coverFileBytes();
     if (bytes && !cover.isNull() && bytesOf(cover) != *bytes)
-        writeCoverFile(book, cover, QImage::fromData(*bytes));
+        writeCoverFile(book, cover, ZNTCoreLib::zntPictureFromBytes(*bytes));
 }
 
 } // namespace

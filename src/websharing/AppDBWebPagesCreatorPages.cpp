@@ -14,6 +14,7 @@
 #include "base/AppLocalizedLists.h"
 #include "reports/BookCoreHTMLBlocks.h"
 #include "websharing/AppWebServerSession.h"
+#include "core/gui/PictureDecoding.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -292,9 +293,9 @@ std::shared_ptr<AppDBWebPagesCreator::CoverBatch> AppDBWebPagesCreator::p_startC
                 ThreadHandOver::give(batch.get());   // the cover, to p_finishCovers
                 batch->done.release();
             });
-            QImage image = QImage::fromData(cover.own);
+            QImage image = ZNTCoreLib::zntPictureFromBytes(cover.own);
             if (image.isNull())
-                image = QImage::fromData(cover.stored);
+                image = ZNTCoreLib::zntPictureFromBytes(cover.stored);
             if (image.isNull())
                 return;
             cover.written = true;      // named by the page even when the file fails

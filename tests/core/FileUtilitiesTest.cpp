@@ -1,5 +1,6 @@
 #include "core/FileUtilities.h"
 #include "core/ZNTException.h"
+#include "support/ReferenceTools.h"
 #include "support/TestSupport.h"
 #include "core/FolderItemPrinter.h"
 #include "core/ToolRunner.h"
@@ -163,6 +164,52 @@ TEST_F(FileUtilities, LoadTextFollowsTheByteOrderMark)
         addFile("text.txt", r.bytes);
         EXPECT_EQ(zntLoadText(item("text.txt"), r.asked), r.expected);
         EXPECT_EQ(zntDecodeText(r.bytes, r.asked), r.expected) << "bytes already read decode alike";
+    }
+}
+
+// Texts without a mark in the encodings plain-text books come in, written
+// so by iconv: each is found out and read whole, and so is its first half
+// cut a byte into a character (that character left out).
+TEST_F(FileUtilities, LoadTextFindsTheEncodingOfAnUnmarkedText)
+{
+    const QString latin = QStringLiteral("\u00c0 c\u00f4t\u00e9 de la fen\u00eatre, un gar\u00e7on lisait \u00ab Les Mis\u00e9rables \u00bb.\n"
+                                         "Le c\u0153ur a ses raisons que la raison ne conna\u00eet point.\n");
+    const QString chinese = QStringLiteral("\u7b2c\u4e00\u7ae0\n\u5979\u8d70\u8fdb\u4e86\u5b89\u9759\u7684\u6e2f\u53e3\uff0c"
+                                           "\u770b\u5230\u6e14\u6c11\u4eec\u6b63\u5728\u4fee\u8865\u6e14\u7f51\u3002\n");
+    const QString japanese = QStringLiteral("\u9759\u304b\u306a\u6e2f\u306e\u671d\u3001\u6f01\u5e2b\u305f\u3061\u306f"
+                                            "\u7db2\u3092\u76f4\u3057\u3066\u3044\u305f\u3002\n");
+    const QString korean = QStringLiteral("\uc870\uc6a9\ud55c \ud56d\uad6c\uc758 \uc544\uce68, \uc5b4\ubd80\ub4e4\uc740 "
+                                          "\uadf8\ubb3c\uc744 \uace0\uce58\uace0 \uc788\uc5c8\ub2e4.\n");
+    struct Row {
+        const char* encoding;                        // iconv's name
+        QString text;
+    };
+    const Row rows[] = {
+        {"UTF-16LE", latin},
+        {"UTF-16BE", latin},
+        {"UTF-16LE", QStringLiteral("Plain words, nothing more.\n")},
+        {"GB18030", chinese},
+        {"SHIFT_JIS", japanese},
+        {"EUC-JP", japanese},
+        {"EUC-KR", korean},
+        {"BIG5", QStringLiteral("\u5979\u8d70\u9032\u4e86\u5b89\u975c\u7684\u6e2f\u53e3\uff0c\u770b\u5230\u6f01\u6c11\u5011"
+                                "\u6b63\u5728\u4fee\u88dc\u6f01\u7db2\u3002\u5929\u7a7a\u662f\u7070\u8272\u7684\u3002\n")},
+        {"WINDOWS-1252", latin},
+        {"UTF-8", latin + chinese},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.encoding);
+        const QString text = r.text.repeated(4);
+        addFile("source.txt", text.toUtf8());
+        const ToolResult converted = runToolForFixture(QStringLiteral("iconv"), {QStringLiteral("-f"), QStringLiteral("UTF-8"), QStringLiteral("-t"),
+                                                                            QString::fromLatin1(r.encoding), path("source.txt")});
+        ASSERT_TRUE(converted.succeeded()) << converted.errorText.toStdString();
+        const QByteArray bytes = converted.standardOutput;
+        addFile("text.txt", bytes);
+        EXPECT_EQ(zntLoadText(item("text.txt")), text);
+        const QString start = zntDecodeText(bytes.left(bytes.size() / 2 + 1));
+        EXPECT_TRUE(start.size() > text.size() / 3 && text.startsWith(start)) << start.toStdString();
+        EXPECT_FALSE(start.contains(QChar::ReplacementCharacter)) << start.toStdString();
     }
 }
 

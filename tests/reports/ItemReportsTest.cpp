@@ -442,9 +442,9 @@ TEST_F(ItemReports, ContributorReportInItsForms)
         {"full with the picture", ReportForm::Picture,
          kPictureTable + QStringLiteral("<h4>Frank &lt;Herbert&gt;</h4>") + link
              + QStringLiteral(" </td></tr></table> <p><p>Wrote Dune! Did he? Yes</p></p>")},
-        {"brief: a link, and the whole description", ReportForm::Brief,
+        {"brief: a link, and the description's first sentence as plain text (\"!\" and \"?\" end none: whole)", ReportForm::Brief,
          QStringLiteral("<h4><a href='contributor://") + id + QStringLiteral("_aut'>Frank &lt;Herbert&gt;</a></h4>") + link
-             + QStringLiteral(" <p><p>Wrote Dune! Did he? Yes</p></p>")},
+             + QStringLiteral(" <p>Wrote Dune! Did he? Yes</p>")},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
@@ -475,6 +475,52 @@ TEST_F(ItemReports, ContributorReportInItsForms)
     ASSERT_EQ(portrait.size(), QSize(100, 100));
     EXPECT_GT(portrait.pixelColor(50, 50).blue(), 200);
     EXPECT_TRUE(BookCoreHTMLReports::reportForContributor(nullptr, mLibrary.get(), ReportForm::Full).isEmpty());
+}
+
+// The short report of a contributor (Show Summary's) gives its
+// description's first line or sentence and " (...)".
+TEST(ContributorReport, BriefDescriptionIsItsFirstLineOrSentence)
+{
+    struct Row {
+        const char* why;
+        QString description;
+        QString shown;                               // the paragraph's inner HTML; none: no paragraph
+    };
+    const Row rows[] = {
+        {"two sentences: the first, without its stop", QStringLiteral("Wrote Dune. Lived in Tacoma."),
+         QStringLiteral("Wrote Dune (...)")},
+        {"a first line ending in a stop keeps it: the line break is looked for first",
+         QStringLiteral("Wrote Dune.\nLived in Tacoma."), QStringLiteral("Wrote Dune. (...)")},
+        {"a line break anywhere wins over a stop before it", QStringLiteral("Dr. Frank\nWrote Dune."),
+         QStringLiteral("Dr. Frank (...)")},
+        {"a description opening with a stop: only the mark", QStringLiteral(".net writer"), QStringLiteral(" (...)")},
+        {"\"!\" and \"?\" end no sentence: whole", QStringLiteral("Wrote Dune! Did he? Yes"),
+         QStringLiteral("Wrote Dune! Did he? Yes")},
+        {"rich text: its plain text, cut at its first paragraph's end", QStringLiteral("{\\rtf1\\ansi First one.\\par Second.\\par}"),
+         QStringLiteral("First one. (...)")},
+        {"rich text of one paragraph: the mark that ends it is no break", QStringLiteral("{\\rtf1\\ansi Only one. Two.\\par}"),
+         QStringLiteral("Only one (...)")},
+        {"markup stays text", QStringLiteral("A <b>bold</b> claim. More."), QStringLiteral("A &lt;b&gt;bold&lt;/b&gt; claim (...)")},
+        {"one character: no paragraph", QStringLiteral("A"), QString()},
+        {"two characters: shown", QStringLiteral("AB"), QStringLiteral("AB")},
+        {"none: no paragraph", QString(), QString()},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        auto author = std::make_shared<AppBookContributor>(QStringLiteral("Frank"));
+        author->description = r.description;
+        const QString report = BookCoreHTMLReports::reportForContributor(author, nullptr, ReportForm::Brief);
+        const QString heading = QStringLiteral("<h4>");
+        ASSERT_TRUE(report.startsWith(heading)) << report.toStdString();
+        const qsizetype paragraph = report.indexOf(QStringLiteral("</h4> <p>"));
+        if (r.shown.isNull()) {
+            EXPECT_LT(paragraph, 0) << report.toStdString();
+            continue;
+        }
+        EXPECT_TRUE(report.endsWith(QStringLiteral("</h4> <p>") + r.shown + QStringLiteral("</p>"))) << report.toStdString();
+        // The full form keeps the whole description.
+        EXPECT_FALSE(BookCoreHTMLReports::reportForContributor(author, nullptr, ReportForm::Full).contains(QStringLiteral("(...)")));
+    }
 }
 
 TEST_F(ItemReports, NoMarkupFromTheLibraryInAnyReport)

@@ -8,6 +8,7 @@
 
 #include "core/gui/ZNTTextData.h"
 #include "database/generic/SQLiteConnection.h"
+#include "export/AppBookMetadataBibExporter.h"
 #include "database/generic/SQLiteRecordSet.h"
 #include "library/LibraryContributors.h"
 #include "model/book/AppBookReaders.h"
@@ -15,6 +16,7 @@
 #include "staging/AppBooksBrowserThread.h"
 #include "staging/AppImportDatabase.h"
 #include "staging/AppImportStaging.h"
+#include "support/PictureBytes.h"
 #include "support/ReferenceTools.h"
 
 #include <QDir>
@@ -23,6 +25,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QImage>
+#include <QImageReader>
 #include <QRegularExpression>
 #include <QTest>
 #include <functional>
@@ -111,11 +114,14 @@ const char* kOffice =
 
 // LibreOffice, headless in a profile of its own, converting from the
 // fixtures' folder into it.
-QString office(const QString& from, const QString& format)
+QString office(const QStringList& from, const QString& format)
 {
-    return run(QStringLiteral("soffice"), {QStringLiteral("-env:UserInstallation=file://") + fixturePath(QStringLiteral("office-profile")),
-                                           QStringLiteral("--headless"), QStringLiteral("--convert-to"), format,
-                                           QStringLiteral("--outdir"), fixtureFolder().path(), fixturePath(from)});
+    QStringList arguments{QStringLiteral("-env:UserInstallation=file://") + fixturePath(QStringLiteral("office-profile")),
+                          QStringLiteral("--headless"), QStringLiteral("--convert-to"), format,
+                          QStringLiteral("--outdir"), fixtureFolder().path()};
+    for (const QString& name : from)
+        arguments << fixturePath(name);
+    return run(QStringLiteral("soffice"), arguments);
 }
 
 // The office document as a word processor exports it.
@@ -123,7 +129,7 @@ QString officeExport(const QString& format)
 {
     if (const QString error = pandoc(QStringLiteral("office.odt"), kOffice, "odt"); !error.isEmpty())
         return error;
-    return office(QStringLiteral("office.odt"), format);
+    return office({QStringLiteral("office.odt")}, format);
 }
 
 // An OpenDocument text last changed by another person than its author: its
@@ -217,6 +223,38 @@ QString kindleBook(const QString& name)
     return run(QStringLiteral("ebook-convert"),
                {fixturePath(QStringLiteral("kindle-source.epub")), fixturePath(name), QStringLiteral("--comments"),
                 QStringLiteral("<div><p>Ships &amp; <b>salt</b>.</p><p>Second line.</p></div>")});
+}
+
+// The description the other manager keeps as HTML, as it writes it.
+const char* kHtmlDescription = "<div><p>Ships &amp; <b>salt</b>.</p><p>Second line.</p></div>";
+
+// A book folder of the other manager's library whose book was given a
+// description there: the book file as it was added, without it, and the
+// package document beside it written by the manager's own tool, with it.
+QString describedLibrary()
+{
+    if (const QString error = pandoc(QStringLiteral("described-source.epub"), kTwoAuthors, "epub3"); !error.isEmpty())
+        return error;
+    const QString folder = fixturePath(QStringLiteral("Described Library/Ann Writer/Harbour Lights (1)"));
+    QDir().mkpath(folder);
+    if (!QFile::copy(fixturePath(QStringLiteral("described-source.epub")), folder + QStringLiteral("/Harbour Lights - Ann Writer.epub"))
+        || !QFile::copy(fixturePath(QStringLiteral("described-source.epub")), fixturePath(QStringLiteral("described-copy.epub"))))
+        return QStringLiteral("the book was not copied");
+    if (const QString error = run(QStringLiteral("ebook-meta"), {fixturePath(QStringLiteral("described-copy.epub")), QStringLiteral("--comments"),
+                                                                QString::fromLatin1(kHtmlDescription)});
+        !error.isEmpty())
+        return error;
+    return run(QStringLiteral("ebook-meta"), {fixturePath(QStringLiteral("described-copy.epub")),
+                                              QStringLiteral("--to-opf=") + folder + QStringLiteral("/metadata.opf")});
+}
+
+// An OpenDocument text whose description the other manager's tool wrote.
+QString describedOdt()
+{
+    if (const QString error = pandoc(QStringLiteral("described.odt"), kTwoAuthors, "odt"); !error.isEmpty())
+        return error;
+    return run(QStringLiteral("ebook-meta"), {fixturePath(QStringLiteral("described.odt")), QStringLiteral("--comments"),
+                                              QString::fromLatin1(kHtmlDescription)});
 }
 
 // A book between two of a series (index 2.5), as the converter writes the
@@ -319,6 +357,58 @@ QString mixedTree()
     return quay.save(into("Site/quay.png")) ? QString() : QStringLiteral("picture not written");
 }
 
+// Documents whose title and author hold letters outside the RTF's code
+// page (Polish, Greek, Japanese) or inside it (French, Turkish's "ç"), as
+// LibreOffice writes them from its own flat documents: one run for all.
+struct OfficeText { const char* name; const char* title; const char* author; };
+const OfficeText kOfficeTexts[] = {
+    {"polish", "Zegarmistrz z ulicy D\u0142ugiej", "\u0141ucja \u017b\u00f3\u0142kiewska"},
+    {"greek", "\u039f \u03c6\u03ac\u03c1\u03bf\u03c2 \u03c4\u03bf\u03c5 \u03b2\u03bf\u03c1\u03c1\u03ac",
+     "\u0395\u03bb\u03ad\u03bd\u03b7 \u03a0\u03b1\u03c0\u03c0\u03ac"},
+    {"japanese", "\u9759\u304b\u306a\u6e2f", "\u5c71\u7530 \u82b1\u5b50"},
+    {"french", "Guide de d\u00e9marrage rapide", "Zo\u00e9 H\u00e9bert"},
+    {"turkish", "H\u0131zl\u0131 ba\u015flang\u0131\u00e7 K\u0131lavuzu", "Ay\u015fe Y\u0131lmaz"},
+};
+
+QString officeTexts()
+{
+    QStringList documents;
+    for (const OfficeText& text : kOfficeTexts) {
+        documents << QString::fromLatin1(text.name) + QStringLiteral(".fodt");
+        writeFile(fixturePath(documents.last()),
+                  QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                             "<office:document xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                             "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+                             "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:meta=\"urn:oasis:names:tc:opendocument:xmlns:meta:1.0\" "
+                             "office:version=\"1.3\" office:mimetype=\"application/vnd.oasis.opendocument.text\">"
+                             "<office:meta><dc:title>")
+                      + text.title + "</dc:title><meta:initial-creator>" + text.author
+                      + "</meta:initial-creator></office:meta><office:body><office:text><text:p>"
+                      + text.title + "</text:p></office:text></office:body></office:document>\n");
+    }
+    return office(documents, QStringLiteral("rtf"));
+}
+
+// The RTF LibreOffice made of one of kOfficeTexts.
+QString officeText(const char* name)
+{
+    if (!QFileInfo::exists(fixturePath(QStringLiteral("polish.rtf"))))
+        if (const QString error = officeTexts(); !error.isEmpty())
+            return error;
+    return QFileInfo::exists(fixturePath(QString::fromLatin1(name) + QStringLiteral(".rtf")))
+               ? QString() : QStringLiteral("soffice wrote no %1.rtf").arg(QString::fromLatin1(name));
+}
+
+// An EPUB whose cover is a picture of its own: pandoc's, its cover picture
+// made by the caller into the fixtures' folder.
+QString coveredEpub(const QString& name, const QString& cover)
+{
+    return pandoc(name,
+                  QStringLiteral("---\ntitle: Harbour Pictures\nauthor: Ann Writer\ncover-image: %1\nlang: en\n...\n\n# One\n\nText.\n")
+                      .arg(cover).toUtf8().constData(),
+                  "epub3");
+}
+
 const QHash<QString, std::function<QString()>>& makers()
 {
     static const QHash<QString, std::function<QString()>> table = {
@@ -346,6 +436,31 @@ const QHash<QString, std::function<QString()>>& makers()
          }},
         {QStringLiteral("guided.epub"), [] { return coverPageEpub(QStringLiteral("guided.epub"), true); }},
         {QStringLiteral("namedByHref.epub"), [] { return coverPageEpub(QStringLiteral("namedByHref.epub"), false); }},
+        {QStringLiteral("polish.rtf"), [] { return officeText("polish"); }},
+        {QStringLiteral("greek.rtf"), [] { return officeText("greek"); }},
+        {QStringLiteral("japanese.rtf"), [] { return officeText("japanese"); }},
+        {QStringLiteral("french.rtf"), [] { return officeText("french"); }},
+        {QStringLiteral("turkish.rtf"), [] { return officeText("turkish"); }},
+        {QStringLiteral("turned.epub"), []() -> QString {
+             QString why;
+             if (turnedJpeg(fixtureFolder().path(), &why).isEmpty())
+                 return QStringLiteral("exiftool: ") + why;
+             return coveredEpub(QStringLiteral("turned.epub"), QStringLiteral("turned.jpg"));
+         }},
+        {QStringLiteral("clear.epub"), []() -> QString {
+             // A cover of the list picture's proportions (197 x 256, twice),
+             // clear over red colour values but for a green middle.
+             QImage cover(394, 512, QImage::Format_ARGB32);
+             cover.fill(qRgba(255, 0, 0, 0));
+             for (int y = 156; y < 356; ++y)
+                 for (int x = 97; x < 297; ++x)
+                     cover.setPixel(x, y, qRgba(0, 255, 0, 255));
+             if (!cover.save(fixturePath(QStringLiteral("clear.png"))))
+                 return QStringLiteral("clear.png not written");
+             return coveredEpub(QStringLiteral("clear.epub"), QStringLiteral("clear.png"));
+         }},
+        {QStringLiteral("Described Library"), describedLibrary},
+        {QStringLiteral("described.odt"), describedOdt},
         {QStringLiteral("converter.rtf"), [] {
              if (const QString error = pandoc(QStringLiteral("lights.epub"), kTwoAuthors, "epub3"); !error.isEmpty())
                  return error;
@@ -470,6 +585,22 @@ protected:
                     {book});
     }
     QString titleOf(qint64 book) { return rows(QStringLiteral("SELECT title FROM resource WHERE id = ?"), {book}).value(0); }
+    // The book's cover.jpg as it is stored: read without turning it.
+    QImage storedCoverFile(qint64 book)
+    {
+        const AppDatabaseRef library = openLibraryIn(libraryPath());
+        QImageReader reader(AppBookFiles().bookCoverFile(library->bookByID(book)).path());
+        return reader.read();
+    }
+    // The book's picture in the library's list.
+    QImage listPicture(qint64 book)
+    {
+        const AppDatabaseRef library = openLibraryIn(libraryPath());
+        const auto set = library->connection().sqlite()->select(
+            QStringLiteral("SELECT p.picture FROM pictures p JOIN resource r ON r.pictureID = p.id WHERE r.id = ?"), {book});
+        return set && !set->atEnd() ? QImage::fromData(set->value(0).toByteArray()).convertToFormat(QImage::Format_ARGB32)
+                                    : QImage();
+    }
 };
 
 // An EPUB 3 book's refinements: the main title, the authors alone (not the
@@ -552,6 +683,21 @@ TEST_F(ImportedMetadata, RtfDocumentsOfOtherWritersKeepTheirInformation)
     EXPECT_EQ(authorsOf(converted), (QStringList{"Ann Writer|Writer, Ann", "Bob Teller|Teller, Bob"}));
 }
 
+// RTF whose title and author hold letters of other scripts, as a word
+// processor writes them: the Unicode form of a \\upr pair, \\uN with its
+// fallback, \\'hh in the document's code page; every letter stored.
+TEST_F(ImportedMetadata, RtfTitlesOutsideTheCodePageKeepTheirLetters)
+{
+    for (const OfficeText& text : kOfficeTexts) {
+        SCOPED_TRACE(text.name);
+        const qint64 book = importFile(fixture(QString::fromLatin1(text.name) + QStringLiteral(".rtf")));
+        EXPECT_EQ(titleOf(book), QString::fromUtf8(text.title));
+        const QStringList authors = authorsOf(book);
+        ASSERT_EQ(authors.size(), 1) << authors.join(u',').toStdString();
+        EXPECT_EQ(authors.first().section(u'|', 0, 0), QString::fromUtf8(text.author));
+    }
+}
+
 // An EPUB's cover is the picture its cover page shows, or the one its cover
 // entry names by href, never the book's first illustration: stored in its
 // own proportions (a 2:3 portrait 170 wide, centred), not stretched.
@@ -575,6 +721,39 @@ TEST_F(ImportedMetadata, AnEpubsCoverIsThePictureOfItsCoverPage)
     }
 }
 
+// A cover that its EXIF header turns is stored as every viewer shows it:
+// cover.jpg upright (600 x 900, red above blue) and tagged no more, the
+// list picture a portrait with clear room beside it.
+TEST_F(ImportedMetadata, ATurnedCoverIsStoredUpright)
+{
+    const qint64 turned = importFile(fixture(QStringLiteral("turned.epub")));
+    const QImage cover = storedCoverFile(turned);
+    ASSERT_EQ(cover.size(), kTurnedShownSize);
+    EXPECT_GT(cover.pixelColor(300, 200).red(), 200);
+    EXPECT_GT(cover.pixelColor(300, 700).blue(), 200);
+    const QImage list = listPicture(turned);
+    ASSERT_EQ(list.size(), QSize(197, 256));
+    EXPECT_EQ(qAlpha(list.pixel(5, 128)), 0) << "clear room beside a 2:3 cover";
+    EXPECT_GT(qRed(list.pixel(98, 60)), 200);
+    EXPECT_GT(qBlue(list.pixel(98, 200)), 200);
+}
+
+// A cover with clear pixels is laid on white in both JPEGs (cover.jpg and
+// a list picture it fills), never on the colours under them.
+TEST_F(ImportedMetadata, AClearCoverIsLaidOnWhite)
+{
+    const qint64 clear = importFile(fixture(QStringLiteral("clear.epub")));
+    for (const QImage& picture : {storedCoverFile(clear), listPicture(clear)}) {
+        ASSERT_FALSE(picture.isNull());
+        const QColor corner = picture.pixelColor(3, 3);
+        EXPECT_GT(corner.red(), 240);
+        EXPECT_GT(corner.green(), 240) << corner.name().toStdString();
+        EXPECT_GT(corner.blue(), 240) << corner.name().toStdString();
+        const QColor middle = picture.pixelColor(picture.width() / 2, picture.height() / 2);
+        EXPECT_GT(middle.green(), 200) << middle.name().toStdString();
+    }
+}
+
 // A Kindle book's description written as HTML is stored as formatted text,
 // as one typed in the book form: its paragraphs and bold kept, its
 // references decoded, no markup shown as text.
@@ -591,6 +770,36 @@ TEST_F(ImportedMetadata, AKindleBooksHtmlDescriptionIsFormattedText)
         const QString shown = stored.toHTML();
         EXPECT_FALSE(shown.contains(QStringLiteral("&lt;"))) << shown.toStdString();
         EXPECT_TRUE(shown.contains(QStringLiteral("bold"))) << shown.toStdString();
+    }
+}
+
+// A description the other manager's library keeps as HTML, and one its
+// tool wrote into an OpenDocument text, are stored as formatted text, as a
+// Kindle book's is: no markup in the synopsis nor in BibTeX's abstract.
+TEST_F(ImportedMetadata, HtmlDescriptionsOfOtherManagersAreFormattedText)
+{
+    struct Row { const char* why; std::function<QList<qint64>()> import; };
+    const Row rows[] = {
+        {"the other manager's library", [&] { return import(fixture(QStringLiteral("Described Library")), ImportSource::CalibreFolder); }},
+        {"its tool's OpenDocument text", [&] { return QList<qint64>{importFile(fixture(QStringLiteral("described.odt")))}; }},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        const QList<qint64> stored = r.import();
+        ASSERT_EQ(stored.size(), 1);
+        const QStringList descriptions = annotationsOf(stored.first(), "descrpt");
+        ASSERT_EQ(descriptions.size(), 1);
+        const ZNTTextData description(descriptions.first());
+        EXPECT_TRUE(description.isRTF()) << descriptions.first().toStdString();
+        EXPECT_EQ(description.toPlainText().trimmed(), QStringLiteral("Ships & salt.\nSecond line."));
+        EXPECT_TRUE(description.toHTML().contains(QStringLiteral("bold"))) << description.toHTML().toStdString();
+
+        const AppDatabaseRef library = openLibraryIn(libraryPath());
+        QString entry;
+        MetadataExporterLib::AppBookMetadataBibExporter().appendEntry(entry, library->bookByID(stored.first()));
+        EXPECT_TRUE(entry.contains(QStringLiteral("abstract={Ships & salt.")) || entry.contains(QStringLiteral("abstract={Ships \\& salt.")))
+            << entry.toStdString();
+        EXPECT_FALSE(entry.contains(QStringLiteral("<p>")) || entry.contains(QStringLiteral("div"))) << entry.toStdString();
     }
 }
 

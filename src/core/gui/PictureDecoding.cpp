@@ -14,6 +14,66 @@ QSize zntFittedSize(const QSize& natural, const QSize& box)
     return zntRectInRect(QRect(QPoint(0, 0), natural), QRect(QPoint(0, 0), box)).size();
 }
 
+namespace {
+
+bool turnsAQuarter(const QImageReader& reader)
+{
+    return reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+}
+
+} // namespace
+
+QSize zntReaderShownSize(QImageReader& reader)
+{
+    reader.setAutoTransform(true);
+    const QSize stored = reader.size();
+    return stored.isValid() && turnsAQuarter(reader) ? stored.transposed() : stored;
+}
+
+QSize zntStoredSize(const QImageReader& reader, const QSize& shown)
+{
+    return turnsAQuarter(reader) ? shown.transposed() : shown;
+}
+
+QImage zntPictureFromBytes(const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return QImage();
+    QByteArray data = bytes;                          // shared, not copied
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    return reader.read();
+}
+
+QImage zntPictureFromPath(const QString& path)
+{
+    if (path.isEmpty())
+        return QImage();
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    return reader.read();
+}
+
+QSize zntPictureShownSize(const QByteArray& bytes)
+{
+    QByteArray data = bytes;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    return zntReaderShownSize(reader);
+}
+
+bool zntPictureIsUpright(const QByteArray& bytes)
+{
+    QByteArray data = bytes;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    return reader.transformation() == QImageIOHandler::TransformationNone;
+}
+
 DecodedPicture zntPictureDecoded(const QByteArray& bytes, const QSize& box)
 {
     DecodedPicture decoded;
@@ -21,7 +81,7 @@ DecodedPicture zntPictureDecoded(const QByteArray& bytes, const QSize& box)
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    decoded.natural = reader.size();
+    decoded.natural = zntReaderShownSize(reader);
     if (!decoded.natural.isValid()) {
         // A format that does not say its size before it is read.
         if (reader.read(&decoded.picture)) {
@@ -43,7 +103,7 @@ DecodedPicture zntPictureDecoded(const QByteArray& bytes, const QSize& box)
                                 && qAbs(fitted.width() - decoded.natural.width()) <= 1
                                 && qAbs(fitted.height() - decoded.natural.height()) <= 1;
         if (!drawnAtBox)
-            reader.setScaledSize(fitted);
+            reader.setScaledSize(zntStoredSize(reader, fitted));
     }
     if (!reader.read(&decoded.picture))
         decoded.picture = QImage();

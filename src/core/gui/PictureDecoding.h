@@ -1,6 +1,6 @@
 #pragma once
 // Pictures decoded from their encoded bytes (a page of a comic, a rendered
-// DjVu page): whole, or fitted into a box, decoded at that size where the
+// DjVu page), upright: whole, or fitted into a box, decoded at that size where the
 // format allows (JPEG is scaled while it is decoded, so a 2000 x 3000 page
 // fitted into a strip's cell never exists at full size). A pure function
 // over values: any thread.
@@ -10,11 +10,32 @@
 #include <QSize>
 #include <optional>
 
+class QImageReader;
+
 namespace ZNTCoreLib {
+
+// Pictures of books (covers, pages, thumbnails) are read as they are meant
+// to be seen: the orientation their header names (a JPEG's EXIF, a TIFF's)
+// applied, as every viewer applies it (a cover stored 900 x 600 with
+// orientation 6 is 600 x 900 upright). Every picture of a book read for a
+// cover, a page or a thumbnail goes through these or zntPictureDecoded.
+// None when the bytes (or the file) are no picture.
+QImage zntPictureFromBytes(const QByteArray& bytes);
+QImage zntPictureFromPath(const QString& path);
+// The size the picture shows at (its orientation applied), from its header;
+// invalid when the header does not say it (or for no picture).
+QSize zntPictureShownSize(const QByteArray& bytes);
+// The same for a reader that has its device: the reader is set to apply the
+// orientation as it reads. A size to ask of setScaledSize is the stored
+// one (zntStoredSize), since the reader scales before it turns.
+QSize zntReaderShownSize(QImageReader& reader);
+QSize zntStoredSize(const QImageReader& reader, const QSize& shown);
+// Whether the bytes show as they are stored: no orientation to apply.
+bool zntPictureIsUpright(const QByteArray& bytes);
 
 struct DecodedPicture {
     QImage picture;              // none when the bytes are no picture
-    QSize natural;               // the picture's own size, from its header
+    QSize natural;               // the picture's own size as it shows, from its header
 };
 
 // box invalid: the whole picture. Otherwise the picture fitted into box,

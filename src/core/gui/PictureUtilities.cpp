@@ -174,9 +174,24 @@ QByteArray zntPictureEncoded(const QImage& picture, const char* format, int qual
         return QByteArray();
     QImageWriter writer(&buffer, format);
     writer.setQuality(quality);
-    if (!writer.write(picture))
+    const bool opaqueFormat = qstricmp(format, "jpeg") == 0 || qstricmp(format, "jpg") == 0;
+    if (!writer.write(opaqueFormat && picture.hasAlphaChannel() ? zntPictureOnWhite(picture) : picture))
         return QByteArray();
     return bytes;
+}
+
+QImage zntPictureOnWhite(const QImage& picture)
+{
+    if (picture.isNull() || !picture.hasAlphaChannel())
+        return picture;
+    QImage laid(picture.size(), QImage::Format_RGB32);
+    laid.setDevicePixelRatio(picture.devicePixelRatio());
+    laid.setDotsPerMeterX(picture.dotsPerMeterX());
+    laid.setDotsPerMeterY(picture.dotsPerMeterY());
+    laid.fill(Qt::white);
+    QPainter painter(&laid);
+    painter.drawImage(QPoint(0, 0), picture);
+    return laid;
 }
 
 } // namespace ZNTCoreLib

@@ -57,8 +57,13 @@ bool zntPictureEqual(const QImage& a, const QImage& b);
 // The picture encoded by Qt's writer in format ("jpeg", "PNG", ...; letter
 // case ignored) at the quality given (-1: the writer's default); empty for a
 // null picture or when the writer fails. Every encoding of pictures goes
-// through here.
+// through here. JPEG keeps no transparency: a picture with an alpha channel
+// is laid on white first (the writer would keep the colours under its clear
+// pixels, often black).
 QByteArray zntPictureEncoded(const QImage& picture, const char* format, int quality = -1);
+// The picture drawn over white, without alpha; a picture without an alpha
+// channel (or none) as it is.
+QImage zntPictureOnWhite(const QImage& picture);
 
 // The picture encoded in the format of a type identifier, compared without
 // regard to case: "com.microsoft.bmp", "com.compuserve.gif", "public.jpeg",

@@ -1,6 +1,7 @@
 #include "core/gui/QtPictureService.h"
 
 #include "core/gui/PictureUtilities.h"
+#include "core/gui/PictureDecoding.h"
 
 #include <QImage>
 #include <QPixmap>
@@ -22,7 +23,7 @@ bool QtPictureService::isPicture(const QVariant& value) const
 
 QVariant QtPictureService::decode(const QByteArray& bytes) const
 {
-    const QImage image = QImage::fromData(bytes);
+    const QImage image = ZNTCoreLib::zntPictureFromBytes(bytes);
     return image.isNull() ? QVariant() : QVariant::fromValue(image);
 }
 
@@ -33,7 +34,7 @@ QByteArray QtPictureService::encode(const QVariant& picture, const char* format)
 
 std::optional<QByteArray> QtPictureService::scaledCover(const QByteArray& picture, int width, int height) const
 {
-    const QImage image = QImage::fromData(picture);
+    const QImage image = ZNTCoreLib::zntPictureFromBytes(picture);
     if (image.isNull() || width <= 0 || height <= 0)
         return std::nullopt;
     const QByteArray png = ZNTCoreLib::zntPictureEncoded(ZNTCoreLib::zntPictureScaled(image, width, height), "PNG");

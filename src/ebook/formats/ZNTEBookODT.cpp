@@ -74,6 +74,7 @@ void ZNTEBookODT::p_parseMetaInfo()
     if (reader->isValid()) {
         setValueForKey(FormatRecords::kKeyMimeType, reader->mimeType());
         bookMetadataFromDCElements(*this, reader->dcElements());
+        FormatRecords::readDescriptionMarkup(*this);  // as other managers' tools write it: HTML
         if (const auto metadata = reader->metadata()) {
             pp_readPeople(metadata->elements());
             for (const ZNTMetadataLib::ZNTMetadataElementRef& element : metadata->elements()) {

@@ -7,7 +7,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 #include <QUrl>
 
 namespace ZNTEBookLib {
@@ -30,55 +29,18 @@ const QStringList& pictureExtensions()
     return extensions;
 }
 
-// The raw text after the first word in text up to the next "}" (to the end
-// when none follows); none when word is absent.
-std::optional<QString> rawValue(QStringView text, QLatin1String word)
-{
-    const qsizetype at = text.indexOf(word);
-    if (at < 0)
-        return std::nullopt;
-    const qsizetype start = at + word.size();
-    const qsizetype end = text.indexOf(QLatin1Char('}'), start);
-    return (end < 0 ? text.mid(start) : text.mid(start, end - start)).toString();
-}
-
-// A raw value as the document means it: escapes decoded in its code page.
-QString decoded(const QString& raw, int codePage)
-{
-    if (raw.isEmpty())
-        return raw;
-    const QString wrapped = QStringLiteral("{\\rtf1\\ansi\\ansicpg%1 %2}").arg(codePage).arg(raw);
-    return RtfReader::toPlainText(wrapped).trimmed();
-}
-
-QString textValue(QStringView text, QLatin1String word, int codePage)
-{
-    const std::optional<QString> raw = rawValue(text, word);
-    return raw ? decoded(*raw, codePage) : QString();
-}
-
-// The leading whole number of text (blanks before it skipped); 0 when none.
-qint64 leadingNumber(const QString& text)
-{
-    static const QRegularExpression number(QStringLiteral("^\\s*(-?\\d+)"));
-    const QRegularExpressionMatch match = number.match(text);
-    return match.hasMatch() ? match.captured(1).toLongLong() : 0;
-}
-
 // "\yr2019\mo7\dy4\hr10\min5": the parts present, as a publication date.
-std::optional<PublicationDate> creationDate(const QString& raw)
+std::optional<PublicationDate> creationDate(const RtfReader::InfoField& field)
 {
     int year = 0;
     int month = 0;
     int day = 0;
-    for (const QString& part : raw.split(QLatin1Char('\\'))) {
-        const QString code = part.left(2);
-        const int value = int(leadingNumber(part.mid(2)));
-        if (code == QLatin1String("yr"))
+    for (const auto& [word, value] : field.numbers) {
+        if (word == "yr")
             year = value;
-        else if (code == QLatin1String("mo"))
+        else if (word == "mo")
             month = value;
-        else if (code == QLatin1String("dy"))
+        else if (word == "dy")
             day = value;
     }
     if (year <= 0)
@@ -97,80 +59,27 @@ std::optional<PublicationDate> creationDate(const QString& raw)
 // hundred kilobytes, and a document may be large with its pictures.
 constexpr qint64 kHeaderScanBytes = 4 * 1024 * 1024;
 
-bool isAsciiLetter(char c)
+// The first field of the information group named word; none when absent.
+const RtfReader::InfoField* informationField(const QList<RtfReader::InfoField>& fields, QByteArrayView word)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-// What the header of an RTF document holds for us: the information group
-// and the user properties group, each from its "{" to its "}" (empty when
-// absent), and the header's bytes (for its code page). Both are groups of
-// the document's own group, wherever they stand before the body: the walk
-// ends at the first paragraph mark of the document's own level ("\par",
-// "\pard"), at the document's end, or at the end of bytes. Escaped braces
-// and backslashes, and the data of "\bin", are no structure.
-struct HeaderGroups {
-    QByteArray header;
-    QByteArray information;
-    QByteArray userProperties;
-};
-
-HeaderGroups headerGroups(const QByteArray& bytes)
-{
-    HeaderGroups groups;
-    const qsizetype size = bytes.size();
-    int depth = 0;
-    qsizetype groupStart = -1;                       // the "{" of the group of depth 2 being read
-    QByteArray* capture = nullptr;                   // where that group goes, when it is one of ours
-    qsizetype at = 0;
-    while (at < size) {
-        const char c = bytes.at(at);
-        if (c == '\\') {
-            if (at + 1 < size && !isAsciiLetter(bytes.at(at + 1))) {
-                at += 2;                             // an escaped or control symbol
-                continue;
-            }
-            qsizetype parameter = at + 1;
-            const RtfReader::ControlWord control = RtfReader::lexControlWord(bytes.constData(), size, parameter);
-            const QByteArray word = control.name();
-            if (depth == 1 && (word == "par" || word == "pard"))
-                break;                               // the body begins
-            at = word == "bin" && control.param > 0 ? parameter + control.param : parameter;
-            continue;
-        }
-        if (c == '{') {
-            ++depth;
-            if (depth == 2) {
-                groupStart = at;
-                const QByteArrayView next = QByteArrayView(bytes).sliced(at + 1, qMin<qsizetype>(size - at - 1, 16));
-                const auto opens = [&next](QByteArrayView word) {
-                    return next.startsWith(word) && (next.size() == word.size() || !isAsciiLetter(next.at(word.size())));
-                };
-                capture = opens("\\info") && groups.information.isEmpty()            ? &groups.information
-                        : opens("\\*\\userprops") && groups.userProperties.isEmpty() ? &groups.userProperties
-                                                                                       : nullptr;
-            }
-        } else if (c == '}') {
-            if (depth == 2 && capture)
-                *capture = bytes.mid(groupStart, at - groupStart + 1);
-            if (depth == 2)
-                capture = nullptr;
-            if (--depth <= 0) {
-                ++at;
-                break;                               // the document's end
-            }
-        }
-        ++at;
+    for (const RtfReader::InfoField& field : fields) {
+        if (!field.userProperty && field.word == word)
+            return &field;
     }
-    groups.header = bytes.left(at);
-    return groups;
+    return nullptr;
 }
 
-int codePageOf(const QByteArray& header)
+QString fieldText(const QList<RtfReader::InfoField>& fields, QByteArrayView word)
 {
-    static const QRegularExpression codePage(QStringLiteral("\\\\ansicpg(\\d+)"));
-    const QRegularExpressionMatch match = codePage.match(QString::fromLatin1(header));
-    return match.hasMatch() ? match.captured(1).toInt() : 1252;
+    const RtfReader::InfoField* field = informationField(fields, word);
+    return field ? field->text.trimmed() : QString();
+}
+
+// A count (\nofpages12); 0 when absent.
+qint64 fieldNumber(const QList<RtfReader::InfoField>& fields, QByteArrayView word)
+{
+    const RtfReader::InfoField* field = informationField(fields, word);
+    return field && !field->numbers.isEmpty() ? field->numbers.first().second : 0;
 }
 
 } // namespace
@@ -244,50 +153,44 @@ void ZNTEBookRTF::pp_metainfoFromRTFFile(const FolderItem& file)
 
 void ZNTEBookRTF::p_searchMetaInfoInHeader(const QByteArray& document)
 {
-    const HeaderGroups groups = headerGroups(document);
-    const int codePage = codePageOf(groups.header);
-    if (!groups.information.isEmpty())
-        p_readInformation(QString::fromLatin1(groups.information), codePage);
-    if (!groups.userProperties.isEmpty())
-        p_readUserProperties(QString::fromLatin1(groups.userProperties), codePage);
+    const QList<RtfReader::InfoField> fields = RtfReader::readInformation(document);
+    if (informationField(fields, "info"))
+        p_readInformation(fields);
+    p_readUserProperties(fields);
 }
 
-void ZNTEBookRTF::p_readInformation(const QString& info, int codePage)
+void ZNTEBookRTF::p_readInformation(const QList<RtfReader::InfoField>& fields)
 {
-    const auto number = [&](const char* word) {
-        const std::optional<QString> raw = rawValue(info, QLatin1String(word));
-        return raw ? leadingNumber(*raw) : 0;
-    };
-    setNumberOfPages(number("\\nofpages"));
-    setCharactersCount(number("\\nofchars"));
-    setWordsCount(number("\\nofwords"));
-    setTitle(textValue(info, QLatin1String("\\title "), codePage));
-    setCategory(textValue(info, QLatin1String("\\category "), codePage));
-    setPublisher(textValue(info, QLatin1String("\\company "), codePage));
-    setKeywords(FormatRecords::keywordsFromField(textValue(info, QLatin1String("\\keywords "), codePage)));
-    setSynopsis(textValue(info, QLatin1String("\\subject "), codePage) + QLatin1Char('\n')
-                + textValue(info, QLatin1String("\\doccomm "), codePage));
-    if (const QStringList authors = FormatRecords::authorsFromField(textValue(info, QLatin1String("\\author "), codePage));
-        !authors.isEmpty())
+    setNumberOfPages(fieldNumber(fields, "nofpages"));
+    setCharactersCount(fieldNumber(fields, "nofchars"));
+    setWordsCount(fieldNumber(fields, "nofwords"));
+    setTitle(fieldText(fields, "title"));
+    setCategory(fieldText(fields, "category"));
+    setPublisher(fieldText(fields, "company"));
+    setKeywords(FormatRecords::keywordsFromField(fieldText(fields, "keywords")));
+    setSynopsis(fieldText(fields, "subject") + QLatin1Char('\n') + fieldText(fields, "doccomm"));
+    if (const QStringList authors = FormatRecords::authorsFromField(fieldText(fields, "author")); !authors.isEmpty())
         setAuthors(authors);
-    if (const std::optional<QString> created = rawValue(info, QLatin1String("\\creatim")); created && !created->isEmpty())
+    if (const RtfReader::InfoField* created = informationField(fields, "creatim"); created && !created->numbers.isEmpty())
         setPubblicationDate(creationDate(*created));
 }
 
-void ZNTEBookRTF::p_readUserProperties(const QString& text, int codePage)
+void ZNTEBookRTF::p_readUserProperties(const QList<RtfReader::InfoField>& fields)
 {
-    const QLatin1String nameWord("\\propname ");
+    // Each property: {\propname name}\proptypeN{\staticval value}; a type of 0 is none.
     Dictionary properties = Dictionary::create();
-    for (qsizetype at = text.indexOf(nameWord); at >= 0;) {
-        const qsizetype next = text.indexOf(nameWord, at + nameWord.size());
-        // The property's group: up to the next property.
-        const QStringView group = next < 0 ? QStringView(text).mid(at) : QStringView(text).mid(at, next - at);
-        const QString name = textValue(group, nameWord, codePage);
-        const qsizetype typeAt = group.indexOf(QLatin1String("\\proptype"));
-        const qsizetype valueAt = typeAt < 0 ? -1 : group.indexOf(QLatin1String("\\staticval "), typeAt);
-        const qint64 type = valueAt < 0 ? 0 : leadingNumber(group.mid(typeAt + 9, valueAt - typeAt - 9).toString());
-        if (!name.isEmpty() && type > 0) {
-            const QString value = textValue(group.mid(valueAt), QLatin1String("\\staticval "), codePage);
+    QString name;
+    qint64 type = 0;
+    for (const RtfReader::InfoField& field : fields) {
+        if (!field.userProperty)
+            continue;
+        if (field.word == "propname") {
+            name = field.text.trimmed();
+            type = 0;
+        } else if (field.word == "proptype") {
+            type = field.numbers.isEmpty() ? 0 : field.numbers.first().second;
+        } else if (field.word == "staticval" && !name.isEmpty() && type > 0) {
+            const QString value = field.text.trimmed();
             properties.setValue(name, value);
             const QString lower = name.toLower();
             if (lower.contains(QLatin1String("title")))
@@ -296,8 +199,8 @@ void ZNTEBookRTF::p_readUserProperties(const QString& text, int codePage)
                 setAuthors({value});
             else if (lower.contains(QLatin1String("filename")))
                 setSource(value);
+            name.clear();
         }
-        at = next;
     }
     if (!properties.keys().isEmpty())
         setUserDefinedProperties(properties);

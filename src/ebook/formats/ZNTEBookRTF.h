@@ -10,9 +10,10 @@
 // every RTF file it holds, in name order (a later one overrides), and its
 // pictures in the same order, picture 1 being the cover.
 //
-// Information fields (each the text after the control word up to the next
-// "}", decoded by RtfReader in the document's code page, \ansicpg, else
-// 1252): \nofpages, \nofchars, \nofwords (0 when absent), \title,
+// Information fields (the first group of each word, its text read by
+// RtfReader::readInformation as the body is read: \'hh in the document's
+// code page, \ansicpg, else 1252; \uN with the fallback \uc says; of a
+// \upr pair the Unicode form): \nofpages, \nofchars, \nofwords (0 when absent), \title,
 // \category, \company, \keywords (FormatRecords::keywordsFromField),
 // \subject and \doccomm (the description: subject, one line break,
 // comment), \author (when not empty, split as FormatRecords::
@@ -28,6 +29,7 @@
 // decode it themselves (an RTF file's bytes carry their own code pages).
 
 #include "core/Dictionary.h"
+#include "core/RtfReader.h"
 #include "ebook/record/ZNTEBook.h"
 
 namespace ZNTEBookLib {
@@ -65,8 +67,8 @@ private:
     void pp_metainfoFromRTFFile(const FolderItem& file);
     // document: the file's first bytes (its header and what follows).
     void p_searchMetaInfoInHeader(const QByteArray& document);
-    void p_readInformation(const QString& info, int codePage);
-    void p_readUserProperties(const QString& text, int codePage);
+    void p_readInformation(const QList<RtfReader::InfoField>& fields);
+    void p_readUserProperties(const QList<RtfReader::InfoField>& fields);
 };
 
 } // namespace ZNTEBookLib

@@ -113,7 +113,7 @@ QImage AppBook::imageForCover()
 {
     if (pp_book()) {
         if (const auto bytes = pp_book()->cover()) {
-            const QImage cover = QImage::fromData(*bytes);
+            const QImage cover = ZNTCoreLib::zntPictureFromBytes(*bytes);
             if (!cover.isNull() && !ZNTCoreLib::zntPictureIsPlaceholder(cover.size()))
                 return cover;
         }
@@ -142,7 +142,8 @@ std::optional<QByteArray> AppBook::coverFileBytes()
             if (reader.format() == "jpeg")
                 jpeg = reader.size();
         }
-        if (jpeg && !jpeg->isEmpty() && !ZNTCoreLib::zntPictureIsPlaceholder(*jpeg))
+        // A JPEG that a viewer turns (its EXIF orientation) is written upright.
+        if (jpeg && !jpeg->isEmpty() && !ZNTCoreLib::zntPictureIsPlaceholder(*jpeg) && ZNTCoreLib::zntPictureIsUpright(*bytes))
             return bytes;
     }
     return AppBookFolder::coverJPEGBytes(imageForCover());

@@ -8,13 +8,13 @@
 #include "core/TemporaryFolders.h"
 #include "core/ZNTXmlPlistParser.h"
 #include "ebook/record/BookFormatTable.h"
+#include "ebook/formats/FormatRecordSupport.h"
 #include "ebook/record/BookOPFFile.h"
 #include "model/book/AppFileNames.h"
+#include "core/gui/PictureUtilities.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QImageWriter>
 #include <QTemporaryDir>
 
 namespace {
@@ -104,6 +104,9 @@ void AppBookFolder::p_importFolderCalibre(const FolderItem& folder)
     const bool described = mAppBook.book() && ZNTEBookLib::bookMetadataFromOPFFile(*mAppBook.book(), opf);
     if (!read && !described)
         return;
+    // Other managers keep a description as HTML: it becomes formatted text.
+    if (described)
+        ZNTEBookLib::FormatRecords::readDescriptionMarkup(*mAppBook.book());
     if (read)
         mAppBook.attachArchiveConsumer();
     if (!localized.isEmpty())
@@ -270,14 +273,8 @@ bool AppBookFolder::writeFolderMetadata(const FolderItem& folder, const ZNTEBook
 
 std::optional<QByteArray> AppBookFolder::coverJPEGBytes(const QImage& picture)
 {
-    if (picture.isNull())
-        return std::nullopt;
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(80);
-    if (!writer.write(picture))
+    const QByteArray bytes = ZNTCoreLib::zntPictureEncoded(picture, "jpeg", 80);
+    if (bytes.isEmpty())
         return std::nullopt;
     return bytes;
 }

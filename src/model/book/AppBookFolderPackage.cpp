@@ -11,8 +11,8 @@
 #include "model/book/AppFileNames.h"
 #include "core/ErrorReport.h"
 #include "core/FileUtilities.h"
+#include "core/gui/PictureDecoding.h"
 
-#include <QBuffer>
 
 #include <QDir>
 #include <QFile>
@@ -156,12 +156,10 @@ FolderItem AppBookFolder::p_exportFolderNative(const FolderItem& destination)
     const FolderItem package = AppFileNames::confinedChild(bookFolder, bookFolder.name() + kPackageSuffix);
     if (package.isNull() || !QDir().mkpath(package.path()) || !package.isFolder())
         return {};
-    const QImage cover = !coverFile.isNull() ? QImage(coverFile.path()) : mAppBook.imageForCover();
+    const QImage cover = !coverFile.isNull() ? ZNTCoreLib::zntPictureFromPath(coverFile.path()) : mAppBook.imageForCover();
     if (!cover.isNull()) {
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        if (!cover.save(&buffer, "JPEG", 80) || !pp_saveBytes(AppFileNames::confinedChild(package, kPackageCover), bytes))
+        const std::optional<QByteArray> bytes = AppBookFolder::coverJPEGBytes(cover);
+        if (!bytes || !pp_saveBytes(AppFileNames::confinedChild(package, kPackageCover), *bytes))
             return {};
     }
     ZNTCoreLib::ZNTXmlPlistParser writer;

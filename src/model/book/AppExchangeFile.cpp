@@ -5,6 +5,7 @@
 #include "core/gui/PictureUtilities.h"
 #include "database/records/RecordValues.h"
 #include "model/book/AppFileNames.h"
+#include "core/gui/PictureDecoding.h"
 
 
 namespace AppExchangeFile {
@@ -51,7 +52,7 @@ std::optional<QImage> pictureFromText(const QString& text)
     const QByteArray bytes = RecordValues::fromBase64Text(text);
     if (bytes.isEmpty())
         return std::nullopt;
-    return QImage::fromData(bytes);
+    return ZNTCoreLib::zntPictureFromBytes(bytes);
 }
 
 } // namespace AppExchangeFile

@@ -4,12 +4,12 @@
 #include "base/ZNTBundledApp.h"
 #include "core/Pair.h"
 #include "ui/controls/ZNTMenuPopup.h"
+#include "core/gui/PictureDecoding.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QImageReader>
 #include <QMenu>
 #include <QMimeData>
 
@@ -111,9 +111,7 @@ void BookCoverWell::pp_browse()
         supportedImageTypes().join(QLatin1Char(';')), false, window());
     if (files.isEmpty() || files.first().isNull() || !files.first().isFile())
         return;
-    QImageReader reader(files.first().path());
-    reader.setAutoTransform(true);
-    const QImage picture = reader.read();
+    const QImage picture = ZNTCoreLib::zntPictureFromPath(files.first().path());
     if (!picture.isNull())
         setImage(picture);
 }

@@ -30,6 +30,7 @@
 #include "ui/forms/FormOptionalViews.h"
 #include "ui/forms/TextEditorView.h"
 #include "ui/shared/BookCoreHTMLViewer.h"
+#include "core/gui/PictureDecoding.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -426,7 +427,7 @@ void BookFormView::pp_readShowing(const AppBookRef& book)
             }
         }
         if (answer->cover.isNull() && ownCover)
-            answer->cover = QImage::fromData(*ownCover);
+            answer->cover = ZNTCoreLib::zntPictureFromBytes(*ownCover);
         answer->coverRead = true;
         if (needLanguage)
             answer->defaultLanguage = AppSearchTerms::bookDefaultLanguage(db);

@@ -17,6 +17,7 @@
 #include "ui/controls/ZNTProgressWheel.h"
 #include "ui/library/LibraryTexts.h"
 #include "ui/shared/AppShell.h"
+#include "core/gui/PictureDecoding.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -349,7 +350,7 @@ QImage DuplicateBooksManagerView::pp_picture(const RowLookRef& look)
         QThreadPool::globalInstance()->start(ThreadHandOver::task([look, deliver, defaultCover] {
             // A placeholder picture (a 1 x 1 cover, say) is no cover: the
             // book's own default is drawn, as on the shelf.
-            QImage full = look->cover ? QImage::fromData(*look->cover) : QImage();
+            QImage full = look->cover ? ZNTCoreLib::zntPictureFromBytes(*look->cover) : QImage();
             if (!full.isNull() && ZNTCoreLib::zntPictureIsPlaceholder(full.size()))
                 full = QImage();
             deliver(full.isNull() ? defaultCover() : full);

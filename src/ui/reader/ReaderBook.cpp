@@ -1,9 +1,7 @@
 #include "ui/reader/ReaderBook.h"
 
+#include "core/gui/PictureDecoding.h"
 #include "ebook/formats/ZNTEBookComic.h"
-
-#include <QBuffer>
-#include <QImageReader>
 
 ReaderBook ReaderBook::of(const ZNTEBookLib::ZNTEBookRef& record)
 {
@@ -16,9 +14,7 @@ ReaderBook ReaderBook::of(const ZNTEBookLib::ZNTEBookRef& record)
     // Exact: a class name, not a text of the user.
     if (book.record->classname() == ZNTEBookLib::ZNTEBookComic::kRecordClass) {
         if (std::optional<QByteArray> page = book.record->image(1)) {
-            QBuffer bytes(&*page);
-            QImageReader reader(&bytes);
-            const QSize size = reader.size();
+            const QSize size = ZNTCoreLib::zntPictureShownSize(*page);
             if (size.width() > 0 && size.height() > 0)
                 book.pageRatio = double(size.height()) / double(size.width());
         }

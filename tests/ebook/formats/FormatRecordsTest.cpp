@@ -329,6 +329,22 @@ TEST(FormatRecords, RtfHeaders)
          "RTF Document", "Esc", "", "", "\n", 0, 0, 0, ""},
         {"binary data is no structure", "q.rtf", "{\\rtf1{\\*\\blob\\bin2 }}}{\\info{\\title Bin}}\\pard x\\par}",
          "RTF Document", "Bin", "", "", "\n", 0, 0, 0, ""},
+        {"\\uc2: two fallback bytes after each letter, as in the body", "r.rtf",
+         "{\\rtf1\\ansi\\ansicpg932\\uc2{\\info{\\title \\u38745\\'90\\'c3\\u12363\\'82\\'a9\\u12394\\'82\\'c8\\u28207\\'8d\\'60}"
+         "{\\author \\u23665\\'8e\\'52\\u30000\\'93\\'63 \\u33457\\'89\\'d4\\u23376\\'8e\\'71}}\\pard x\\par}",
+         "RTF Document", "\u9759\u304b\u306a\u6e2f", "\u5c71\u7530 \u82b1\u5b50", "", "\n", 0, 0, 0, ""},
+        {"\\uc set inside the information group", "s.rtf", "{\\rtf1{\\info\\uc0{\\title Caf\\u233 s}}\\pard x\\par}",
+         "RTF Document", "Caf\u00e9s", "", "", "\n", 0, 0, 0, ""},
+        {"\\'hh in the document's Turkish code page", "t.rtf",
+         "{\\rtf1\\ansi\\ansicpg1254\\deff0{\\fonttbl{\\f0\\fcharset0 Arial;}}"
+         "{\\info{\\title H\\'fdzl\\'fd ba\\'felang\\'fd\\'e7 K\\'fdlavuzu}{\\author Ay\\'fee Y\\'fdlmaz}}\\pard x\\par}",
+         "RTF Document", "H\u0131zl\u0131 ba\u015flang\u0131\u00e7 K\u0131lavuzu", "Ay\u015fe Y\u0131lmaz", "", "\n", 0, 0, 0, ""},
+        {"\\upr: the Unicode form, not the ANSI one", "u.rtf",
+         "{\\rtf1\\ansi{\\info{\\upr{\\title D\\'3fuga}{\\*\\ud{\\title D\\u322\\'3fuga}}}{\\*\\company Wydawnictwo}}\\pard x\\par}",
+         "RTF Document", "D\u0142uga", "", "", "\n", 0, 0, 0, ""},
+        {"a brace inside a field is text, the field ends at its own group's end", "v.rtf",
+         "{\\rtf1{\\info{\\title A \\{b\\} {\\i c}}{\\author Ann}}\\pard x\\par}",
+         "RTF Document", "A {b} c", "Ann", "", "\n", 0, 0, 0, ""},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);

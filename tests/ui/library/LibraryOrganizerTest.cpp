@@ -1283,7 +1283,7 @@ TEST_F(LibraryOrganizerTest, ShowSummaryIsAnchoredAtTheRowsMiddleOnTheSideBarsEd
     EXPECT_EQ(shown->contributor()->name(), list->rowText(14));
     EXPECT_EQ(shown->description, QStringLiteral("First sentence. Second sentence.")) << "the whole record is shown";
     EXPECT_TRUE(BookCoreHTMLReports::reportForContributor(shown, nullptr, ReportForm::Brief)
-                    .contains(QStringLiteral("First sentence. Second sentence.")));
+                    .contains(QStringLiteral("<p>First sentence (...)</p>")));
     const QPoint origin = list->mapTo(window, QPoint(0, 0));
     ASSERT_TRUE(record(window).infoPoints.first());
     EXPECT_EQ(*record(window).infoPoints.first(), QPoint(origin.x() + list->width(), origin.y() + 14 * 24 + 12));

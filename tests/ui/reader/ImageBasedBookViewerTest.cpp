@@ -1,6 +1,7 @@
 // The picture pane: a comic of numbered pages (one tall, one wide, one
 // broken) and a DjVu book, turned, drawn in the three modes, with its
 // thumbnail strip, exporting a page; and the strip's own geometry.
+#include "support/PictureBytes.h"
 #include "support/ScreenshotSupport.h"
 #include "support/TestSupport.h"
 #include "ui/reader/PageBookFixtures.h"
@@ -165,6 +166,37 @@ TEST_F(ImagePaneTest, TheThreeModesDrawThePageTheirWay)
     EXPECT_EQ(pane.renderMode(), 2);
     EXPECT_EQ(paintsDuring([&] { pane.setRenderMode(2); }), 0) << "the mode already set";
     EXPECT_GT(paintsDuring([&] { pane.setRenderMode(1); }), 0);
+}
+
+// A page that its EXIF header turns (exiftool's tag) shows as a viewer
+// shows it: upright, red above blue, as tall as the area and two thirds as
+// wide; its thumbnail too.
+TEST_F(ImagePaneTest, ATurnedPageShowsUpright)
+{
+    QString why;
+    const QByteArray turned = turnedJpeg(folder.path(), &why);
+    ASSERT_FALSE(turned.isEmpty()) << why.toStdString();
+    const QString path = folder.filePath(QStringLiteral("Turned.cbz"));
+    StoredZipWriter zip(path);
+    zip.add("p01.jpg", turned);
+    zip.add("p02.png", encoded(numberedPage(2), "PNG"));
+    ASSERT_TRUE(zip.finish());
+    pane.setBook(recordOf(path));
+    ASSERT_TRUE(waitForPage());
+    const QImage picture = shot();
+    saveScreenshot(picture, QStringLiteral("reader-turned-page"));
+    EXPECT_TRUE(near(picture.pixelColor(50, 300), kBackground)) << "a portrait page leaves room at its sides";
+    EXPECT_TRUE(near(picture.pixelColor(550, 300), kBackground));
+    EXPECT_TRUE(near(picture.pixelColor(300, 150), Qt::red, 40)) << picture.pixelColor(300, 150).name().toStdString();
+    EXPECT_TRUE(near(picture.pixelColor(300, 450), Qt::blue, 40)) << picture.pixelColor(300, 450).name().toStdString();
+
+    pane.showTOC(true);
+    strip()->scrollToTop();
+    ASSERT_TRUE(waitForThumbnail(0));
+    ASSERT_TRUE(strip()->hasThumbnail(0));
+    const QImage thumbnail = strip()->thumbnail(0);
+    ASSERT_GT(thumbnail.height(), thumbnail.width()) << thumbnail.width() << "x" << thumbnail.height();
+    EXPECT_TRUE(near(thumbnail.pixelColor(thumbnail.width() / 2, thumbnail.height() / 4), Qt::red, 40));
 }
 
 TEST_F(ImagePaneTest, TheStripShownPutsThePageToItsRight)

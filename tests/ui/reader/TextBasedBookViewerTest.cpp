@@ -198,6 +198,38 @@ TEST_F(TextPaneTest, APlainTextInAWindowsCodePageShowsItsLetters)
     }
 }
 
+// A plain text without a mark in UTF-16, or in the usual encodings of
+// Chinese and Japanese books (written so by iconv), shows its letters: no
+// NUL between them, no stranger's letters in their place.
+TEST_F(TextPaneTest, APlainTextShowsItsLettersWhateverItsEncoding)
+{
+    const QString chinese = QStringLiteral("\u7b2c\u4e00\u7ae0\n\u5979\u8d70\u8fdb\u4e86\u5b89\u9759\u7684\u6e2f\u53e3\uff0c"
+                                           "\u770b\u5230\u6e14\u6c11\u4eec\u6b63\u5728\u4fee\u8865\u6e14\u7f51\u3002\n");
+    const QString japanese = QStringLiteral("\u9759\u304b\u306a\u6e2f\u306e\u671d\u3001\u6f01\u5e2b\u305f\u3061\u306f"
+                                            "\u7db2\u3092\u76f4\u3057\u3066\u3044\u305f\u3002\n");
+    const QString latin = QStringLiteral("Chapter One\nThe harbour was quiet; Zo\u00e9 mended the nets.\n");
+    struct Row { const char* encoding; QString text; };
+    const Row rows[] = {
+        {"UTF-16LE", latin},
+        {"UTF-16BE", latin},
+        {"GB18030", chinese},
+        {"SHIFT_JIS", japanese},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.encoding);
+        const QString source = book(QStringLiteral("source.txt"), r.text.repeated(3).toUtf8());
+        const ToolResult converted = runToolForFixture(QStringLiteral("iconv"), {QStringLiteral("-f"), QStringLiteral("UTF-8"),
+                                                       QStringLiteral("-t"), QString::fromLatin1(r.encoding), source});
+        ASSERT_TRUE(converted.succeeded()) << converted.errorText.toStdString();
+        open(book(QString::fromLatin1(r.encoding) + QStringLiteral(".txt"), converted.standardOutput));
+        const QString shown = text()->document()->toPlainText();
+        EXPECT_TRUE(shown.startsWith(r.text.trimmed().section(u'\n', 0, 0))) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(r.text.section(u'\n', 1, 1))) << shown.toStdString();
+        EXPECT_FALSE(shown.contains(QChar(0))) << shown.toStdString();
+        EXPECT_FALSE(shown.contains(QChar::ReplacementCharacter)) << shown.toStdString();
+    }
+}
+
 TEST_F(TextPaneTest, PagesAreTheTextByTheFirstScreenfulRoundedUp)
 {
     struct Row {

@@ -156,6 +156,11 @@ TEST_F(ItemReportPages, ALaterDisplayWinsAndItemsOfNoLibraryAreReportedToo)
          QStringLiteral("A long saga."), QColor(220, 75, 55), "rp-collection-report"},
         {"a contributor", [&] { viewer.displayReport(author, false, true); }, QStringLiteral("Herbert & Sons"),
          QStringLiteral("Wrote it."), QColor(30, 160, 60), "rp-contributor-report"},
+        {"a contributor's summary: its first sentence", [&] {
+             author->description = QStringLiteral("Wrote it. Then wrote more, for years.");
+             viewer.displayReport(author, true, true);
+         },
+         QStringLiteral("Herbert & Sons"), QStringLiteral("Wrote it (...)"), QColor(30, 160, 60), "rp-contributor-summary"},
     };
     viewer.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));

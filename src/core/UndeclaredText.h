@@ -1,0 +1,30 @@
+#pragma once
+// The text of bytes whose encoding nothing declares: a plain-text book, a
+// text file without a byte-order mark. One detector for every reader of
+// such files (the reader's text pane, the import's conversions), tried in
+// this order:
+//  1. UTF-16 without a mark, by its zero bytes: in a text of Latin letters
+//     every other byte is 0 (the odd ones little-endian, the even ones
+//     big-endian), which no UTF-8 or 8-bit text holds;
+//  2. UTF-8, when the bytes are UTF-8;
+//  3. an East Asian multi-byte encoding (GB18030, Shift_JIS, EUC-JP,
+//     EUC-KR, Big5) when ICU's charset detector names it first, with a
+//     confidence of at least kLeastConfidence (a few words of such text give
+//     100; a Latin text never ranks one first);
+//  4. else Windows-1252, the code page of Latin-1 texts and of the desktop's
+//     older systems.
+// A character cut at the bytes' end is left out, so the start of a text
+// reads as the whole does. Only the first kSampleBytes are looked at to
+// decide. Pure functions: any thread.
+
+#include <QByteArray>
+#include <QString>
+
+namespace ZNTCoreLib {
+
+inline constexpr int kLeastConfidence = 30;
+inline constexpr qsizetype kSampleBytes = 64 * 1024;
+
+QString zntUndeclaredText(const QByteArray& bytes);
+
+} // namespace ZNTCoreLib
