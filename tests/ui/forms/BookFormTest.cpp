@@ -134,11 +134,11 @@ protected:
         EXPECT_TRUE(summary);
         return summary ? std::make_shared<const BookSelectionSummary>(*summary) : nullptr;
     }
-    BookFormView* openSelection(const QList<AppBookRef>& books)
+    BookFormView* openSelection(const QList<AppBookRef>& books, ZNTViewableItemCollector* collector = nullptr)
     {
         host = std::make_unique<QWidget>();
         host->resize(BookFormView::kDesignSize);
-        form = new BookFormView(library.db, nullptr, host.get());
+        form = new BookFormView(library.db, collector, host.get());
         form->editSelection(full({books.first()}).first(), selectionOf(books));
         host->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(host.get()));
@@ -1477,6 +1477,50 @@ TEST_F(BookFormTest, CommittingStepsOnUnlessAltOrTheLastBook)
     open(full({first}), &collector);
     save(true);                                      // Alt: closes at once
     EXPECT_FALSE(host->isVisible());
+}
+
+// Saving a selection keeps it: the form stays in combined mode on the same
+// books, shown as the library now holds them, and the browsing view's
+// selection does not move (stepping on made it one book's form and left
+// one book selected). Alt still closes.
+TEST_F(BookFormTest, SavingASelectionKeepsTheSelectionInTheForm)
+{
+    const AppBookRef a = addBook(QStringLiteral("A"));
+    const AppBookRef b = addBook(QStringLiteral("B"));
+    const AppBookRef c = addBook(QStringLiteral("C"));
+    struct Row {
+        const char* why;
+        bool summarised;                             // the window's selection form, else several books
+    };
+    const Row rows[] = {{"a selection's summary", true}, {"several books read in full", false}};
+    int n = 0;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        StandInCollector collector;
+        collector.books = {a, b, c};
+        const QString keyword = QStringLiteral("kept%1").arg(++n);
+        if (r.summarised)
+            openSelection({a, b, c}, &collector);
+        else
+            open(full({a, b, c}), &collector);
+        ASSERT_TRUE(form->isComboMode());
+        form->controls().ListKeywords->rows()->addRow({keyword});
+        QTest::mouseClick(form->controls().ZNTButtonImport, Qt::LeftButton);
+        ASSERT_TRUE(settle([&] { return reread(c)->book()->keywords().contains(keyword) && !form->workPending(); }));
+        EXPECT_TRUE(host->isVisible());
+        EXPECT_TRUE(form->isComboMode()) << "still the selection's form";
+        EXPECT_EQ(form->booksCount(), 3);
+        EXPECT_EQ(collector.at, 0) << "the view's selection stays where it was";
+        EXPECT_EQ(form->windowTitle(), QStringLiteral("Edit Metadata for Selection"));
+        EXPECT_TRUE(form->controls().TextTitle->text().isEmpty());
+        EXPECT_TRUE(listRows(form->controls().ListKeywords).contains(keyword)) << "shown as now stored";
+        saveScreenshot(form, QStringLiteral("book-form-selection-saved-%1").arg(n));
+        // Saving again unchanged writes no keyword twice.
+        save(false);
+        EXPECT_EQ(reread(a)->book()->keywords().count(keyword), 1);
+        save(true);
+        EXPECT_FALSE(host->isVisible()) << "Alt closes";
+    }
 }
 
 // ---- Lists and the options menu
