@@ -146,7 +146,8 @@ QString BookCoreHTMLReports::reportForDatabase(AppDatabase* database,
         return QString();
     const std::shared_ptr<AppDatabaseSettings> settings = givenSettings ? givenSettings : database->dbSettings();
     QStringList pieces;
-    pieces << QStringLiteral("<h3>") << htmlEscaped(settings ? settings->customName() : QString());
+    pieces << QStringLiteral("<h3>")
+           << htmlEscaped(AppDatabase::libraryName(settings ? settings->customName() : QString(), database->rootFolder()));
     const FolderItem file = database->source().value<FolderItem>();
     if (!file.isNull() && file.isFile()) {
         pieces << QStringLiteral(" (") + size(quint64(std::max<qint64>(0, file.size()))) + QStringLiteral(") </h3>");
