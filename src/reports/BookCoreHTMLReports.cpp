@@ -118,7 +118,7 @@ QString BookCoreHTMLReports::p_dateText(const std::optional<QDateTime>& date)
     if (!date || !date->isValid())
         return QStringLiteral("N/A");
     const QLocale locale;
-    return locale.toString(date->date(), QLocale::LongFormat) + QStringLiteral(" , ")
+    return locale.toString(date->date(), QLocale::LongFormat) + QStringLiteral(", ")
         + locale.toString(date->time(), QLocale::LongFormat);
 }
 
@@ -176,8 +176,10 @@ QString BookCoreHTMLReports::reportForDatabase(AppDatabase* database,
                   + QStringLiteral("</strong><br/>")
            << QStringLiteral("</p>");
 
+    // The kinds of the side bar's shelves, each counted as its shelf lists it.
     const QStringList counts = {QString::number(statistics.countEBooks()), reportString("E-Books") + QLatin1Char(','),
                                 QString::number(statistics.countPDFs()), reportString("PDFs") + QLatin1Char(','),
+                                QString::number(statistics.countTexts()), reportString("Texts") + QLatin1Char(','),
                                 QString::number(statistics.countComics()), reportString("Comics")};
     pieces << QStringLiteral("<h3>") + reportString("Contents") + QStringLiteral("</h3>") << QStringLiteral("<p>")
            << QStringLiteral("<strong>") + reportString("Format") + QStringLiteral("</strong>:")

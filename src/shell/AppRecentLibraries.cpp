@@ -59,7 +59,7 @@ void App::pp_buildRecentMenu()
         for (const ZNTRecentDocuments::MenuItem& entry : mRecentLibrariesManager->menuItems()) {
             const ZNTRecentDocuments::EntryRef reference = entry.entry();
             const FolderItem file = reference ? reference->file() : FolderItem();
-            QString text = entry.text;
+            QString text = MenuItem::literal(entry.text);
             // Still chosen to say where it was looked for.
             if (!file.isNull() && mRecentLibrariesGone.contains(file.path()))
                 text = zntReplacedFirst(localizedString(QStringLiteral("^0 (not found)")), QStringLiteral("^0"), text);

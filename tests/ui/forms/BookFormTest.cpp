@@ -10,6 +10,7 @@
 #include "support/DiskFaults.h"
 #include "support/QuietShell.h"
 #include "support/StandInCollector.h"
+#include "core/SystemBridges.h"
 
 #include "core/Pair.h"
 #include "core/Variant.h"
@@ -393,6 +394,23 @@ TEST_F(BookFormTest, OneBookFillsEveryControl)
     EXPECT_EQ(form->controls().BtnReveal->geometry().right(), form->controls().ComboCollection->geometry().right());
     for (int i = 0; i < BookFormView::kLinkIconCount; ++i)
         EXPECT_FALSE(form->LinkIcon(i)->isVisible());
+}
+
+// A book without a language shows the library's default one, which is the
+// system's when no language holds most books: a language's name, never the
+// C locale's "C" (a bare start under LANG=C).
+TEST_F(BookFormTest, ABookWithoutALanguageShowsALanguagesName)
+{
+    const AppBookRef none = addBook(QStringLiteral("No Tongue"), [](ZNTEBookLib::ZNTEBook& r) { r.setLanguage(QString()); });
+    addBook(QStringLiteral("Nor This"), [](ZNTEBookLib::ZNTEBook& r) { r.setLanguage(QString()); });
+    open(full({none}));
+    const QString shown = form->controls().ComboLanguage->currentText();
+    EXPECT_EQ(shown, AppModelEnvironment::shared()->localizedLists().longLanguageName(ZNTCoreLib::OSSystemLanguage()));
+    EXPECT_NE(shown, QStringLiteral("C"));
+    if (QLocale::system().language() == QLocale::C) {
+        EXPECT_EQ(shown, AppModelEnvironment::shared()->localizedLists().longLanguageName(QStringLiteral("en")));
+    }
+    saveScreenshot(form, QStringLiteral("book-form-no-language"));
 }
 
 TEST_F(BookFormTest, SeveralBooksShowWhatTheyShare)
