@@ -413,6 +413,43 @@ TEST_F(BookFormTest, ABookWithoutALanguageShowsALanguagesName)
     saveScreenshot(form, QStringLiteral("book-form-no-language"));
 }
 
+// The rating is typed as well as stepped: digits and Backspace change it,
+// the arrows step it, and saving stores what it shows; erased, the book has
+// no rating.
+TEST_F(BookFormTest, TheRatingTakesTypedDigitsAndBackspace)
+{
+    const AppBookRef book = addBook(QStringLiteral("Rated"), [](ZNTEBookLib::ZNTEBook& r) { r.setRating(2); });
+    struct Row { const char* why; std::function<void(QLineEdit*)> type; double stored; };
+    const Row rows[] = {
+        {"Backspace, then digits", [](QLineEdit* field) {
+             QTest::keyClick(field, Qt::Key_Backspace);
+             QTest::keyClicks(field, QStringLiteral("4.5"));
+         }, 4.5},
+        {"beyond the top: five", [](QLineEdit* field) {
+             QTest::keyClick(field, Qt::Key_Backspace);
+             QTest::keyClicks(field, QStringLiteral("9"));
+         }, 5},
+        {"erased: no rating", [](QLineEdit* field) { QTest::keyClick(field, Qt::Key_Backspace); }, 0},
+        {"typed, then stepped up", [](QLineEdit* field) {
+             QTest::keyClick(field, Qt::Key_Backspace);
+             QTest::keyClicks(field, QStringLiteral("3"));
+             QTest::keyClick(field, Qt::Key_Up);
+         }, 3.5},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        open(full({book}));
+        QLineEdit* field = form->controls().BookRating->textVal();
+        QTest::mouseClick(field, Qt::LeftButton);
+        field->end(false);
+        r.type(field);
+        if (r.stored == 3.5)
+            saveScreenshot(form, QStringLiteral("book-form-rating-typed"));
+        save(true);
+        EXPECT_EQ(reread(book)->book()->rating(), r.stored);
+    }
+}
+
 TEST_F(BookFormTest, SeveralBooksShowWhatTheyShare)
 {
     const AppBookRef a = addBook(QStringLiteral("A"), [](ZNTEBookLib::ZNTEBook& r) {
