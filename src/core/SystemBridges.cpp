@@ -7,7 +7,16 @@ namespace ZNTCoreLib {
 
 QString OSSystemLanguage()
 {
-    return QLocale::system().uiLanguages().value(0);
+    return uiLanguageOf(QLocale::system());
+}
+
+QString uiLanguageOf(const QLocale& locale)
+{
+    const QString first = locale.uiLanguages().value(0);
+    // Exact: "C" is the locale's name, not a language's code.
+    if (locale.language() == QLocale::C || first == QLatin1String("C"))
+        return QStringLiteral("en");
+    return first;
 }
 
 QString primaryLanguageSubtag(const QString& tag)

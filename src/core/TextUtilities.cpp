@@ -44,7 +44,7 @@ QString zntCreateUID()
 
 QString zntBytesLengthToString(double bytes)
 {
-    static const char* const kUnits[] = {"bytes", "Kb", "Mb", "Gb", "Tb"};
+    static const char* const kUnits[] = {"bytes", "kB", "MB", "GB", "TB"};
     constexpr int kLastUnit = 4;
     int exponent = 0;
     double shown = bytes;

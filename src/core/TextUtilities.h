@@ -19,7 +19,7 @@ QString zntCreateUID();
 // The same form from given parts, for tests.
 QString testOnlyFormatUID(const QDateTime& when, quint32 first, quint32 second);
 
-// "500.00 bytes", "1.50 Kb", "1.00 Mb", ... "Tb": steps of 1024, two
+// "500.00 bytes", "1.50 kB", "1.00 MB", ... "TB": steps of 1024, two
 // decimals, "." as the separator, no grouping. Counts below 1024 (zero and
 // negative counts too) stay in bytes; from 1024^5 on the number grows in Tb.
 QString zntBytesLengthToString(double bytes);

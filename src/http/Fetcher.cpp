@@ -151,7 +151,9 @@ bool isConnectionError(QNetworkReply::NetworkError error)
            || error == QNetworkReply::ProtocolFailure;
 }
 
-QString describe(QNetworkReply::NetworkError error, const QUrl& url, const QString& tlsText)
+} // namespace
+
+QString fetchErrorText(QNetworkReply::NetworkError error, const QUrl& url, const QString& tlsText)
 {
     const QString host = fetchHostText(url);
     switch (error) {
@@ -160,7 +162,8 @@ QString describe(QNetworkReply::NetworkError error, const QUrl& url, const QStri
     case QNetworkReply::RemoteHostClosedError:
         return QStringLiteral("%1 closed the connection before the whole answer came.").arg(host);
     case QNetworkReply::HostNotFoundError:
-        return QStringLiteral("The host %1 was not found.").arg(host);
+        // The name looked up, not an address: no scheme, no port.
+        return QStringLiteral("The host %1 was not found.").arg(url.host());
     case QNetworkReply::SslHandshakeFailedError:
         return QStringLiteral("The secure connection to %1 failed: %2")
             .arg(host, tlsText.isEmpty() ? QStringLiteral("the handshake broke off.") : tlsText);
@@ -170,8 +173,6 @@ QString describe(QNetworkReply::NetworkError error, const QUrl& url, const QStri
         return QStringLiteral("The connection to %1 failed (network error %2).").arg(host).arg(int(error));
     }
 }
-
-} // namespace
 
 QString fetchHostText(const QUrl& url)
 {
@@ -622,7 +623,7 @@ private:
             return;
         }
         if (outcome.status == 0) {
-            p_finish(Fetcher::kStatusConnectionFailed, describe(outcome.error, mUrl, outcome.tlsText));
+            p_finish(Fetcher::kStatusConnectionFailed, fetchErrorText(outcome.error, mUrl, outcome.tlsText));
             return;
         }
         FetchResult answer;
@@ -662,7 +663,7 @@ private:
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const QNetworkReply::NetworkError error = reply->error();
         if (status == 0 || isConnectionError(error)) {
-            p_finish(Fetcher::kStatusConnectionFailed, describe(error, mUrl, mTlsText));
+            p_finish(Fetcher::kStatusConnectionFailed, fetchErrorText(error, mUrl, mTlsText));
             return;
         }
         const QByteArray location = reply->rawHeader("Location");

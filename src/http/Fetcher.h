@@ -62,6 +62,7 @@
 #include <QByteArray>
 #include <QIODevice>
 #include <QList>
+#include <QNetworkReply>
 #include <QObject>
 #include <QPair>
 #include <QString>
@@ -245,6 +246,9 @@ Q_SIGNALS:
 
 // The host (and port) that an error text or a log line may name.
 QString fetchHostText(const QUrl& url);
+// What a person is told of a connection that failed with error on url
+// (tlsText: the secure connection's own words, when it broke there).
+QString fetchErrorText(QNetworkReply::NetworkError error, const QUrl& url, const QString& tlsText);
 // What a person is told of a request's status, as a sentence: the words of
 // each of the fetcher's own codes (no answer came), else the status the
 // service answered with.

@@ -200,9 +200,14 @@ LibraryMaintenance::Outcome LibraryMaintenance::backupInto(const FolderItem& tar
     const ZNTDatabaseLib::SQLiteConnectionRef connection = mLibrary.connection().sqlite();
     const bool copied = connection->backupTo(*copy->connection().sqlite());
     const AppLibraryStatus::Code status = copied ? copy->status() : AppLibraryStatus::codeOf(connection->errorCode());
+    // The copy's settings speak of the library it copies: its name, its
+    // description and its last import, not the copy's making.
+    const bool settled = copied && pp_settingsForCopy(*copy);
     copy.reset();                                    // closes the copy before its folder may go
     if (!copied)
         return discard(copyFailureStatus(status, target));   // half a copy is no backup
+    if (!settled)
+        return discard(writeFailureStatus(0, target, WrittenFor::Backup));
     for (const FolderItem& written : {copyFile, folder}) {
         if (const int error = flushToDisk(written.path()))
             return discard(writeFailureStatus(error, target, WrittenFor::Backup));
@@ -210,9 +215,9 @@ LibraryMaintenance::Outcome LibraryMaintenance::backupInto(const FolderItem& tar
 
     // Each backup gets a name of its own: the time to the second, a random
     // number, and a rename that never replaces what is there, so no earlier
-    // backup is ever replaced. A library whose settings hold no name (a
-    // damaged settings file) is named after its folder.
-    const QString libraryName = !settings->customName().isEmpty() ? settings->customName() : mLibrary.rootFolder().name();
+    // backup is ever replaced. The library's name is the one its window
+    // shows (its folder's while its settings hold none of its own).
+    const QString libraryName = mLibrary.libraryName();
     int error = EEXIST;
     for (int attempt = 0; attempt < kBackupFolderAttempts && (error == EEXIST || error == ENOTEMPTY); ++attempt) {
         const int number = int(QRandomGenerator::global()->bounded(1, 100001));
@@ -233,6 +238,20 @@ LibraryMaintenance::Outcome LibraryMaintenance::backupInto(const FolderItem& tar
     if (!settings->write())
         return {false, AppLibraryStatus::BackupUndated};
     return {true, status};
+}
+
+bool LibraryMaintenance::pp_settingsForCopy(AppDatabase& copy)
+{
+    const std::shared_ptr<AppDatabaseSettings> own = mLibrary.dbSettings();
+    const std::shared_ptr<AppDatabaseSettings> settings = copy.dbSettings();
+    if (!own || !settings || !settings->isValid())
+        return false;
+    settings->setCustomName(mLibrary.libraryName());
+    settings->setDescription(own->description());
+    settings->setIcon(own->icon());
+    if (const std::optional<QDateTime> imported = own->lastImportDate())
+        settings->setLastImportDate(imported);
+    return settings->write();
 }
 
 qint64 LibraryMaintenance::discardUnfinishedBackup(const FolderItem& folder)

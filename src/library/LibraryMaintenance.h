@@ -36,7 +36,9 @@ public:
 
     // Copies the library into a new folder of its own inside destination
     // with SQLite's online backup, and records the backup date in the
-    // settings. The copy is written in a hidden folder (kTemporaryBackupPrefix),
+    // settings. The folder is named after the library (libraryName()); the
+    // copy's own settings carry the library's name, description, icon and
+    // last import date. The copy is written in a hidden folder (kTemporaryBackupPrefix),
     // noted in the library's pending notes, flushed, then renamed to its
     // dated name; a copy that fails is removed with its folder.
     [[nodiscard]] Outcome backupInto(const FolderItem& destination);
@@ -52,5 +54,9 @@ public:
     [[nodiscard]] Outcome optimise();
 
 private:
+    // The copy's settings file written from the library's; false when it
+    // could not be.
+    bool pp_settingsForCopy(AppDatabase& copy);
+
     AppDatabase& mLibrary;
 };

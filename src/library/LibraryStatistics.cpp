@@ -64,6 +64,11 @@ quint32 LibraryStatistics::countComics()
     return pp_count(QStringLiteral("SELECT COUNT(*) from ComicsResources"));
 }
 
+quint32 LibraryStatistics::countTexts()
+{
+    return pp_count(QStringLiteral("SELECT COUNT(*) from TextResources"));
+}
+
 qint64 LibraryStatistics::pp_countContributors(const QString& role)
 {
     if (role.isEmpty())

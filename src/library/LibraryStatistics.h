@@ -29,6 +29,7 @@ public:
     quint32 countEBooks();
     quint32 countPDFs();
     quint32 countComics();
+    quint32 countTexts();                            // text, RTF, word-processor and HTML books
     qint64 countAuthors();                           // contributors with at least one "aut" link
     qint64 countPublishers();                        // ... one "pbl" link
     qint64 countBooksForStatus(qint64 flags);        // books carrying every bit of flags (0: all)

@@ -118,7 +118,7 @@ QString BookCoreHTMLReports::p_dateText(const std::optional<QDateTime>& date)
     if (!date || !date->isValid())
         return QStringLiteral("N/A");
     const QLocale locale;
-    return locale.toString(date->date(), QLocale::LongFormat) + QStringLiteral(" , ")
+    return locale.toString(date->date(), QLocale::LongFormat) + QStringLiteral(", ")
         + locale.toString(date->time(), QLocale::LongFormat);
 }
 
@@ -146,7 +146,8 @@ QString BookCoreHTMLReports::reportForDatabase(AppDatabase* database,
         return QString();
     const std::shared_ptr<AppDatabaseSettings> settings = givenSettings ? givenSettings : database->dbSettings();
     QStringList pieces;
-    pieces << QStringLiteral("<h3>") << htmlEscaped(settings ? settings->customName() : QString());
+    pieces << QStringLiteral("<h3>")
+           << htmlEscaped(AppDatabase::libraryName(settings ? settings->customName() : QString(), database->rootFolder()));
     const FolderItem file = database->source().value<FolderItem>();
     if (!file.isNull() && file.isFile()) {
         pieces << QStringLiteral(" (") + size(quint64(std::max<qint64>(0, file.size()))) + QStringLiteral(") </h3>");
@@ -175,8 +176,10 @@ QString BookCoreHTMLReports::reportForDatabase(AppDatabase* database,
                   + QStringLiteral("</strong><br/>")
            << QStringLiteral("</p>");
 
+    // The kinds of the side bar's shelves, each counted as its shelf lists it.
     const QStringList counts = {QString::number(statistics.countEBooks()), reportString("E-Books") + QLatin1Char(','),
                                 QString::number(statistics.countPDFs()), reportString("PDFs") + QLatin1Char(','),
+                                QString::number(statistics.countTexts()), reportString("Texts") + QLatin1Char(','),
                                 QString::number(statistics.countComics()), reportString("Comics")};
     pieces << QStringLiteral("<h3>") + reportString("Contents") + QStringLiteral("</h3>") << QStringLiteral("<p>")
            << QStringLiteral("<strong>") + reportString("Format") + QStringLiteral("</strong>:")

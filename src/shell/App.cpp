@@ -484,9 +484,8 @@ void App::pp_eventLibraryLoaded(const AppDatabaseRef& library)
     if (file.isNull())
         return;
     auto reference = std::make_shared<ZNTCoreLib::ZNTDataReference>(file, QString(ZNTCoreLib::ZNTDataReference::kUrlType));
-    if (const auto settings = library->dbSettings())
-        reference->setLabel(settings->customName());
-    if (mRecentLibrariesManager->add(reference))
+    reference->setLabel(library->libraryName());
+    if (mRecentLibrariesManager->add(reference) || pp_renameRecentLibrary(*reference))
         p_writeRecentLibraries();
     const FolderItem root = library->rootFolder();
     if (!root.isNull() && root != documentsFolder())
@@ -582,29 +581,6 @@ void App::Event_EnableMenuItems()
     // A menu about to show may hold the citation styles: they are asked for
     // now if the start has not listed them yet.
     CitationStyles::shared().listAhead();
-}
-
-void App::pp_updateRecentMenu()
-{
-    const MenuItemRef recent = MainMenuBar::shared().find(QStringLiteral("FileOpenRecent"));
-    if (!recent)
-        return;
-    recent->removeAll();
-    if (mRecentLibrariesManager) {
-        for (const ZNTRecentDocuments::MenuItem& entry : mRecentLibrariesManager->menuItems()) {
-            MenuItemRef item = MenuItem::create(entry.text, entry.tag);
-            item->enabled = entry.enabled;
-            item->actionHandler = [this](MenuItem& chosen) {
-                if (mRecentLibrariesManager)
-                    mRecentLibrariesManager->p_MenuItemAction(chosen.tag);
-                return true;
-            };
-            recent->append(item);
-        }
-    }
-    recent->submenu = true;
-    recent->enabled = recent->count() > 0;
-    recent->rebuildMenu();
 }
 
 bool App::_AppAbout_Action()

@@ -68,6 +68,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -292,6 +293,18 @@ private:
     void p_afterFirstPaint(QWidget* window);
     bool p_openRecentLibrary(const ZNTRecentDocuments::EntryRef& entry);
     void p_writeRecentLibraries();
+    // Open Recent (AppRecentLibraries.cpp). Entries are labelled by the
+    // library name rule (a label that is the database file's name gives the
+    // folder's, also for entries an earlier run wrote), before equal labels
+    // get their folders; an entry whose file was not there at the last
+    // look, made on a worker each time the menu is rebuilt, is marked as
+    // not found.
+    void pp_nameRecentLibraries();
+    // The held entry of reference's file takes its label; false when none
+    // is held or the label is the same.
+    bool pp_renameRecentLibrary(const ZNTCoreLib::ZNTDataReference& reference);
+    void pp_buildRecentMenu();
+    void pp_lookForRecentLibraries();
     QList<LibraryViewerWind*> p_libraryWindows() const;
     QWidget* p_frontWindow() const;
 
@@ -301,6 +314,8 @@ private:
     std::unique_ptr<AppLocalizedLists> mLocalizedLists;
     std::unique_ptr<AppLists> mLists;
     std::unique_ptr<ZNTRecentDocuments> mRecentLibrariesManager;
+    QSet<QString> mRecentLibrariesGone;              // the files not found at the last look
+    bool mLookingForRecentLibraries = false;
     FolderItem mLibraryFolder;
     QPointer<QWidget> mmActiveDBWindowRef;
     FolderItem mmCitationExec;

@@ -121,7 +121,7 @@ bool AppWindowMenu::p_inFront(Section section, QWidget* window, const QString& t
     }
     if (libraries)
         ++mLibraryWindowCount;
-    MenuItemRef item = MenuItem::create(text, QVariant::fromValue<QObject*>(window));
+    MenuItemRef item = MenuItem::create(MenuItem::literal(text), QVariant::fromValue<QObject*>(window));
     item->checked = true;
     item->actionHandler = &AppWindowMenu::p_chosen;
     menu->append(item);

@@ -500,8 +500,7 @@ void AppDBWebPagesCreator::p_refresh()
     mDataVersion = version;
     mBuilt.clear();
     Snapshot snapshot;
-    const auto settings = mDB->dbSettings();
-    snapshot.headerText = (settings ? settings->customName() : QString()) + QStringLiteral(" (")
+    snapshot.headerText = mDB->libraryName() + QStringLiteral(" (")
                         + QString::number(mDB->countBooks()) + QLatin1Char(' ')
                         + AppModelEnvironment::shared()->localizedString(QStringLiteral("Books")) + QLatin1Char(')');
     snapshot.genres = mDB->listOfGenres(QString());

@@ -67,16 +67,16 @@ TEST(BytesLengthToString, PicksTheUnitByPowersOf1024)
         {"negative stays in bytes", -5, "-5.00 bytes"},
         {"below one", 0.5, "0.50 bytes"},
         {"plain bytes", 500, "500.00 bytes"},
-        {"just below a Kb", 1023, "1023.00 bytes"},
-        {"exactly a Kb", 1024, "1.00 Kb"},
-        {"a Kb and a half", 1536, "1.50 Kb"},
-        {"rounded to two decimals", 1234567, "1.18 Mb"},
-        {"unit chosen before rounding", k * k - 1, "1024.00 Kb"},
-        {"exactly a Mb", k * k, "1.00 Mb"},
-        {"Gb", 2.5 * k * k * k, "2.50 Gb"},
-        {"Tb", k * k * k * k, "1.00 Tb"},
-        {"Tb is the last unit", std::pow(k, 5), "1024.00 Tb"},
-        {"no grouping", std::pow(k, 6), "1048576.00 Tb"},
+        {"just below a kB", 1023, "1023.00 bytes"},
+        {"exactly a kB", 1024, "1.00 kB"},
+        {"a kB and a half", 1536, "1.50 kB"},
+        {"rounded to two decimals", 1234567, "1.18 MB"},
+        {"unit chosen before rounding", k * k - 1, "1024.00 kB"},
+        {"exactly a MB", k * k, "1.00 MB"},
+        {"GB", 2.5 * k * k * k, "2.50 GB"},
+        {"TB", k * k * k * k, "1.00 TB"},
+        {"TB is the last unit", std::pow(k, 5), "1024.00 TB"},
+        {"no grouping", std::pow(k, 6), "1048576.00 TB"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
@@ -90,7 +90,7 @@ TEST(BytesLengthToString, IgnoresTheUserLocale)
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     const QString text = zntBytesLengthToString(1536);
     QLocale::setDefault(saved);
-    EXPECT_EQ(text, QStringLiteral("1.50 Kb"));
+    EXPECT_EQ(text, QStringLiteral("1.50 kB"));
 }
 
 TEST(FormatNumber, FollowsThePattern)
@@ -183,8 +183,14 @@ TEST(MailAddressCheck, AcceptsOnlyAWholeAddress)
 
 TEST(SystemLanguage, IsTheFirstPreferredLanguageAsATag)
 {
-    const QStringList preferred = QLocale::system().uiLanguages();
     const QString language = OSSystemLanguage();
-    EXPECT_EQ(language, preferred.value(0));
+    EXPECT_EQ(language, uiLanguageOf(QLocale::system()));
     EXPECT_FALSE(language.contains(QLatin1Char('_'))) << "a BCP 47 tag uses hyphens";
+    EXPECT_NE(language, QStringLiteral("C")) << "a locale's name, no language";
+    // The C locale (a bare start, LANG=C) speaks English.
+    EXPECT_EQ(uiLanguageOf(QLocale::c()), QStringLiteral("en"));
+    for (const QLocale& other : {QLocale(QStringLiteral("de_DE")), QLocale(QLocale::French)}) {
+        SCOPED_TRACE(other.name().toStdString());
+        EXPECT_EQ(uiLanguageOf(other), other.uiLanguages().value(0)) << "any other: its first";
+    }
 }

@@ -66,6 +66,24 @@ TEST(Fetcher, EveryStatusOfItsOwnIsToldInWords)
     EXPECT_EQ(fetchStatusText(503), QStringLiteral("The service answered with status 503."));
 }
 
+// A failed connection names what failed: a host that cannot be looked up by
+// its name alone (no scheme or port, which would read as an address).
+TEST(Fetcher, AFailedConnectionIsToldInWordsThatNameItsHost)
+{
+    const QUrl url(QStringLiteral("https://www.example.org:8443/books?q=1"));
+    struct Row { const char* why; QNetworkReply::NetworkError error; const char* text; };
+    const Row rows[] = {
+        {"no such host", QNetworkReply::HostNotFoundError, "The host www.example.org was not found."},
+        {"refused", QNetworkReply::ConnectionRefusedError, "https://www.example.org:8443 refused the connection."},
+        {"a broken handshake", QNetworkReply::SslHandshakeFailedError,
+         "The secure connection to https://www.example.org:8443 failed: the handshake broke off."},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        EXPECT_EQ(fetchErrorText(r.error, url, QString()), QString::fromUtf8(r.text));
+    }
+}
+
 TEST(Fetcher, SendsTheAddressAsWrittenAndReadsTheAnswer)
 {
     StandInServer server;

@@ -67,6 +67,41 @@ TEST_F(LibraryFolderTest, BackupCopiesTheLibraryIntoAFolderOfItsOwn)
     EXPECT_LE(qAbs(written.lastBackupDate()->secsTo(QDateTime::currentDateTime())), 5);
 }
 
+// A backup is named as the library's window is titled (its folder's name
+// while its settings hold the database file's name, as a new library's do),
+// and its own settings speak of the library: its name, description and last
+// import, not the time the copy was made.
+TEST_F(LibraryFolderTest, ABackupCarriesTheLibrarysNameAndSettings)
+{
+    const QDateTime imported(QDate(2021, 6, 7), QTime(8, 9, 10));
+    struct Row { const char* why; QString stored; QString named; };
+    const Row rows[] = {
+        {"a name of its own", QStringLiteral("Home"), QStringLiteral("Home")},
+        {"the database file's name", QString(AppDatabase::kDatabaseFileName), QFileInfo(folder()).fileName()},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        db->dbSettings()->setCustomName(r.stored);
+        db->dbSettings()->setDescription(QStringLiteral("Books at home"));
+        db->dbSettings()->setLastImportDate(imported);
+        ASSERT_TRUE(db->dbSettings()->write());
+        ASSERT_EQ(db->libraryName(), r.named);
+        QTemporaryDir destination;
+        ASSERT_TRUE(db->createBackupCopy(QVariant::fromValue(FolderItem(destination.path())))) << db->error();
+        const QStringList folders = foldersIn(destination.path());
+        ASSERT_EQ(folders.size(), 1);
+        EXPECT_TRUE(folders.first().endsWith(u'_' + r.named)) << folders.first().toStdString();
+        EXPECT_FALSE(folders.first().endsWith(QStringLiteral(".fvl")));
+        const AppDatabaseSettings copied{FolderItem(destination.filePath(folders.first() + QStringLiteral("/info.plist")))};
+        EXPECT_EQ(copied.customName(), r.named);
+        EXPECT_EQ(copied.description(), QStringLiteral("Books at home"));
+        ASSERT_TRUE(copied.lastImportDate());
+        EXPECT_EQ(*copied.lastImportDate(), imported);
+        // Opened, the backup is titled as the library was.
+        EXPECT_EQ(openLibrary(destination.filePath(folders.first()))->libraryName(), r.named);
+    }
+}
+
 TEST_F(LibraryFolderTest, BackupRefusesADestinationThatIsNoFolder)
 {
     const QByteArray settings = readFile(pathOf("info.plist"));

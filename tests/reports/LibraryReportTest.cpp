@@ -3,6 +3,7 @@
 #include "reports/BookCoreHTMLReports.h"
 
 #include "database/records/DBLocation.h"
+#include "database/records/DBResourceFormat.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
 #include "library/AppDatabase.h"
 #include "library/LibraryStatistics.h"
@@ -56,7 +57,8 @@ TEST(LibraryReport, DatesParagraphReadsNotAvailableWithoutDatesAndHoldsOnlyTheFi
 
     fresh->setLastImportDate(QDateTime(QDate(2024, 3, 5), QTime(10, 20, 30)));
     const QString dated = BookCoreHTMLReports::dbRelevantDatesHTMLBlock(fresh, true);
-    EXPECT_TRUE(dated.contains(QLocale().toString(QDate(2024, 3, 5), QLocale::LongFormat) + QStringLiteral(" , ")))
+    EXPECT_TRUE(dated.contains(QLocale().toString(QDate(2024, 3, 5), QLocale::LongFormat) + QStringLiteral(", ")
+                               + QLocale().toString(QTime(10, 20, 30), QLocale::LongFormat)))
         << dated.toStdString();
     EXPECT_TRUE(dated.endsWith(QStringLiteral("<strong>Last Backup</strong>: N/A</p>")));
 }
@@ -123,7 +125,7 @@ TEST_F(LibraryReportOnLibrary, CountsAreTheStatisticsQueriesAndTextsAreEscaped)
     EXPECT_TRUE(report.startsWith(QStringLiteral("<h3> Mine &lt;&amp;&gt; Yours  (")));
     EXPECT_TRUE(report.contains(QStringLiteral("Shelves &lt;script&gt;")));
     EXPECT_FALSE(report.contains(QStringLiteral("<script>")));
-    EXPECT_TRUE(report.contains(reportLabel("Inside Library Folder") + QStringLiteral(": 2.00 Kb</strong>")))
+    EXPECT_TRUE(report.contains(reportLabel("Inside Library Folder") + QStringLiteral(": 2.00 kB</strong>")))
         << "the folder's bytes, as counted by the caller";
     EXPECT_TRUE(report.contains(QStringLiteral("<strong>") + reportLabel("Version") + QStringLiteral("</strong>: ")
                                 + QString::number(mLibrary->connection().dbUserVersion())));
@@ -143,4 +145,29 @@ TEST_F(LibraryReportOnLibrary, BriefStopsAfterTheDatesAndShowsNotAvailableForAnE
     const QString unopened = BookCoreHTMLReports::reportForDatabase(&closed, settings, false, 0);
     EXPECT_TRUE(unopened.startsWith(QStringLiteral("<h3> Mine </h3> <p>")));
     EXPECT_EQ(rowCount(unopened, "Books"), 0);
+}
+
+// The format line counts every kind of book the side bar has a shelf for:
+// the text, RTF and word-processor books too, each as its shelf lists it.
+TEST(LibraryReport, TheFormatLineCountsEveryKindOfBook)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    AppDatabase library;
+    ASSERT_TRUE(library.connect(AppDatabase::libraryConnector(FolderItem(folder.path()))));
+    QList<AppBookRef> books;
+    for (const char* format : {"epub", "pdf", "txt", "rtf", "docx", "cbz"}) {
+        AppBookRef book = makeBook(QString::fromLatin1(format), {}, 0, QString());
+        auto file = std::make_shared<DBResourceFormat>();
+        file->setFormat(QString::fromLatin1(format));
+        file->setLocation(std::make_shared<ZNTCoreLib::ZNTDataReference>(
+            QByteArray("Books/a.") + format, DBLocation::libraryRelativeKind()));
+        book->addFormat(file);
+        books.append(book);
+    }
+    ASSERT_EQ(library.updateBooks(books).size(), 6);
+    const QString report = BookCoreHTMLReports::reportForDatabase(&library, nullptr, false, 0);
+    const QString line = QStringLiteral("1 %1, 1 %2, 3 %3, 1 %4")
+                             .arg(reportLabel("E-Books"), reportLabel("PDFs"), reportLabel("Texts"), reportLabel("Comics"));
+    EXPECT_TRUE(report.contains(line)) << report.toStdString();
 }

@@ -559,6 +559,54 @@ TEST_F(EventsFixture, RecentLibrariesShowTheirFoldersForEqualNamesAndAGoneOneIsR
     EXPECT_EQ(libraryWindows().size(), windows) << "and no other library opened instead";
 }
 
+// Open Recent names each library as its window is titled: a library whose
+// settings hold the database file's name (the default one, one made without
+// a name) by its folder, an entry an earlier run wrote under that name too,
+// so no two of them read "Folvane.fvl (<folder>)"; a library whose folder
+// has gone is marked.
+TEST_F(EventsFixture, RecentLibrariesAreNamedAsTheirWindowsAndAGoneOneIsMarked)
+{
+    LibraryViewerWind* first = defaultWindow();
+    ASSERT_TRUE(first);
+    QDir().mkpath(home.path() + QStringLiteral("/shelf"));
+    const FolderItem papers = app.p_createLibraryFolder(FolderItem(home.path() + QStringLiteral("/shelf")),
+                                                        QStringLiteral("Papers"));
+    app.pp_libraryLoad(papers, QString());
+    LibraryViewerWind* second = waitForLibraryWindowOn(papers);
+    ASSERT_TRUE(second);
+    ASSERT_EQ(second->currentLibrary()->dbSettings()->customName(), QString(AppDatabase::kDatabaseFileName));
+    const QString kept = home.path() + QStringLiteral("/old/Kept Library/Folvane.fvl");
+    writeFile(kept, "a library");
+    auto older = std::make_shared<ZNTCoreLib::ZNTDataReference>(FolderItem(kept),
+                                                                 QString(ZNTCoreLib::ZNTDataReference::kUrlType));
+    older->setLabel(QString(AppDatabase::kDatabaseFileName));
+    ASSERT_TRUE(app.recentLibraries()->add(older));
+
+    const MenuItemRef recent = MainMenuBar::shared().find(QStringLiteral("FileOpenRecent"));
+    const auto texts = [&] {
+        QStringList out;
+        for (qsizetype i = 0; i < recent->count(); ++i)
+            out << recent->child(i)->text;
+        return out;
+    };
+    app.pp_updateRecentMenu();
+    EXPECT_EQ(texts(), (QStringList{QStringLiteral("Kept Library"), QStringLiteral("Papers Library"),
+                                    first->currentLibrary()->libraryName()}));
+    EXPECT_EQ(first->currentLibrary()->libraryName(), QStringLiteral("Folvane Library"));
+
+    second->close();
+    QTest::qWait(0);
+    ASSERT_TRUE(QDir(papers.path()).removeRecursively());
+    app.pp_updateRecentMenu();
+    // Looked for on a worker: the mark comes when the look ends.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return texts().value(1) == QStringLiteral("Papers Library (not found)"); }, 10000))
+        << texts().join(u'|').toStdString();
+    EXPECT_EQ(texts().value(0), QStringLiteral("Kept Library"));
+    EXPECT_TRUE(recent->child(1)->enabled) << "chosen, it says where it was looked for";
+    recent->menu()->adjustSize();
+    saveScreenshot(recent->menu(), QStringLiteral("open-recent-named-and-marked"));
+}
+
 TEST_F(EventsFixture, TheWebServerSwitchFollowsItsStateTable)
 {
     LibraryViewerWind* windowA = defaultWindow();

@@ -536,6 +536,19 @@ TEST_F(WebSharingTest, AGenreOfNoBooksAndALibraryOfNoGenresStillAnswer)
     EXPECT_TRUE(fetch("/Uncatolougued/page_1.html")->body.contains("Loose Notes"));
 }
 
+// The header names the library as its window does: a new library's
+// settings hold the database file's name, and then its folder names it.
+TEST_F(WebSharingTest, TheHeaderNamesTheLibraryAsItsWindowDoes)
+{
+    mDB->dbSettings()->setCustomName(QString(AppDatabase::kDatabaseFileName));
+    ASSERT_TRUE(mDB->dbSettings()->write());
+    ASSERT_TRUE(share());
+    const auto page = fetch("/");
+    ASSERT_EQ(page->status, 200);
+    EXPECT_TRUE(page->body.contains("<p>Library (0 ")) << page->body.toStdString();
+    EXPECT_FALSE(page->body.contains("Folvane.fvl"));
+}
+
 TEST_F(WebSharingTest, HostileTitlesAndGenresAreEscapedAndStayInside)
 {
     const QString script = QStringLiteral("<script>alert('x')</script>");

@@ -2,6 +2,7 @@
 
 #include "ui/controls/ScreenFit.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QColorDialog>
 #include <QDir>
@@ -27,6 +28,21 @@ QMessageBox::Icon iconFor(DialogService::AlertIcon icon)
 QWidget* parentOf(const QPointer<QObject>& window)
 {
     return qobject_cast<QWidget*>(window.data());
+}
+
+// The window an alert belongs to: its own, else the one the person is in
+// (the active window, else the last one shown of the program's windows).
+QWidget* ownerOf(QWidget* parent)
+{
+    if (parent)
+        return parent->window();
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    QWidget* owner = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && top->windowType() == Qt::Window && !qobject_cast<QMessageBox*>(top))
+            owner = top;
+    return owner;
 }
 
 // An explanation the box shows whole: a few short lines. A longer one (a
@@ -74,7 +90,9 @@ QMessageBox* MessageBoxDialogService::alertBox(const Alert& alert)
         box->setEscapeButton(QMessageBox::Cancel);
     }
     box->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
-    ScreenFit::keepOnScreenWhenShown(box);
+    // Centred over its window each time its size settles as it shows; left
+    // to the toolkit, an alert without a parent lands in a corner.
+    ScreenFit::keepCentredOver(box, ownerOf(parent));
     return box;
 }
 

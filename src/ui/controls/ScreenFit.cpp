@@ -45,6 +45,9 @@ public:
     }
 
     void setPlace(std::function<void()> place) { mPlace = std::move(place); }
+    // Placed again each time its size changes while shown (a window whose
+    // place depends on its size: an alert centred over its window).
+    void setFollowsSize(bool follows) { mFollowsSize = follows; }
 
     void run()
     {
@@ -52,6 +55,7 @@ public:
             return;
         mMargins = frameMargins(mWindow);
         mPlace();
+        mPlacedSize = mWindow->size();
     }
 
 protected:
@@ -74,8 +78,12 @@ protected:
                 pp_lookForAWhile();
             }
             break;
-        case QEvent::Move:
-        case QEvent::Resize: pp_lookAtFrame(); break;
+        case QEvent::Resize:
+            if (mFollowsSize && mWindow->isVisible() && mWindow->size() != mPlacedSize)
+                pp_runLater();
+            pp_lookAtFrame();
+            break;
+        case QEvent::Move: pp_lookAtFrame(); break;
         default: break;
         }
         return false;
@@ -113,6 +121,8 @@ private:
     QPointer<QWidget> mWindow;
     std::function<void()> mPlace;
     QMargins mMargins;                       // those the last placement met
+    bool mFollowsSize = false;
+    QSize mPlacedSize;                       // the window's size after the last placement
     int mFramesFollowed = 0;
     QTimer mLook;
     QDeadlineTimer mLookEnds{0};
@@ -254,6 +264,23 @@ void centreOnScreen(QWidget* window)
     placeFrame(window, fitted(frame, area));
 }
 
+void centreOver(QWidget* window, const QWidget* over)
+{
+    if (!window || !window->isWindow())
+        return;
+    if (!over || !over->isVisible() || over == window) {
+        centreOnScreen(window);
+        return;
+    }
+    const QRect area = availableArea(over);
+    QSize size = frameOf(window).size();
+    if (!area.isEmpty())
+        size = size.boundedTo(area.size());
+    QRect frame(QPoint(), size);
+    frame.moveCenter(frameOf(over).center());
+    placeFrame(window, fitted(frame, area));
+}
+
 void restoreGeometry(QWidget* window, const QRect& saved)
 {
     if (!window || !window->isWindow() || !saved.isValid())
@@ -266,6 +293,16 @@ void keepPlaced(QWidget* window, std::function<void()> place)
 {
     if (window)
         placerOf(window, std::move(place))->run();
+}
+
+void keepCentredOver(QWidget* window, QWidget* over)
+{
+    if (!window)
+        return;
+    const QPointer<QWidget> owner(over);
+    Placer* placer = placerOf(window, [window, owner] { centreOver(window, owner.data()); });
+    placer->setFollowsSize(true);
+    placer->run();
 }
 
 void keepOnScreenWhenShown(QWidget* window)

@@ -65,6 +65,9 @@ void placeFrame(QWidget* window, const QRect& frame);
 void keepOnScreen(QWidget* window);
 // Centres window's frame in its available area, fitted to it.
 void centreOnScreen(QWidget* window);
+// Centres window's frame over over's frame (none or hidden: the screen),
+// fitted to the available area.
+void centreOver(QWidget* window, const QWidget* over);
 // Gives window the content geometry saved (as geometry() gave it) fitted
 // to the screen it opens on, and keeps it on the screen from then on.
 void restoreGeometry(QWidget* window, const QRect& saved);
@@ -73,9 +76,11 @@ void restoreGeometry(QWidget* window, const QRect& saved);
 // anew or it is made anew (see above). One placement a window: a later call
 // replaces the earlier one.
 void keepPlaced(QWidget* window, std::function<void()> place);
-// keepPlaced with keepOnScreen; for windows whose size is set as they show
-// (alerts).
+// keepPlaced with keepOnScreen; for windows whose size is set as they show.
 void keepOnScreenWhenShown(QWidget* window);
+// keepPlaced with centreOver, placed again as its size changes while shown
+// (alerts, whose size settles as they show).
+void keepCentredOver(QWidget* window, QWidget* over);
 
 // The margins a window manager's frame has, for every shown window (none:
 // the window system's own); and an available area for every screen (none:

@@ -66,12 +66,15 @@ void ZNTComboTextField::setValue(double x)
 {
     if (std::isnan(x) || (x == mValue && !mNoValue))
         return;
+    // The held number shown again (typed back after an emptied text) is no change.
+    const bool changed = !(mNoValue && x == mValue);
     mNoValue = false;
     mValue = p_clampValue(x);
     mInputIsByVar = true;
     mTextVal->setText(noneValue && mValue == *noneValue ? QString() : pp_text(mValue));
     mInputIsByVar = false;
-    onValueChanged();
+    if (changed)
+        onValueChanged();
 }
 
 void ZNTComboTextField::showNoValue()
@@ -87,8 +90,14 @@ void ZNTComboTextField::TextVal_TextChange()
     if (mInputIsByVar)
         return;
     const QString text = mTextVal->text();
-    if (text.isEmpty())
-        return; // nothing to read, and nothing to take off
+    if (text.isEmpty()) {
+        // Emptied (Backspace): the number that stands for none, else no number.
+        if (noneValue)
+            setValue(*noneValue);
+        else
+            mNoValue = true;
+        return;
+    }
     if (!isNumericOrSeparator(text.back())) {
         mTextVal->setText(text.chopped(1)); // runs this again for the next character
         return;

@@ -9,7 +9,8 @@
 // work as the arrows.
 // Typing: a last character that is no digit, "." or "," is taken off again;
 // otherwise the whole text is read as a number in the user's locale (a
-// trailing separator ignored) and set.
+// trailing separator ignored) and set. A text emptied by typing sets
+// noneValue where there is one, else shows no number (showsValue() false).
 // Event-loop thread only; Qt owns the field and its children.
 
 #include "core/Pair.h"

@@ -218,7 +218,7 @@ void BookFormView::pp_build()
     mBookRating->setGeometry(614, 76, 80, 22);
     mBookRating->increment = 0.5;
     mBookRating->setLimits(Pair(0.0, 5.0));
-    mBookRating->setInputEnabled(false);
+    mBookRating->setInputEnabled(true);              // typed as well as stepped
     mBookRating->textVal()->setFont(smallSystemFont(mBookRating->textVal()->font()));
     // The fields show their numbers from the start, as after every later reset.
     mBookRating->setValue(1);

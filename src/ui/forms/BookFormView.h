@@ -49,7 +49,9 @@
 //     are posted as "changedBooks" (sender the library, data their ids),
 //     the form open or not. A new book then posts "addedBooks" (sender the
 //     library, data the stored book) and the form closes; otherwise Alt
-//     held closes it, else it steps to the next book (closing at the last).
+//     held closes it; a selection (combined mode) stays in the form, read
+//     afresh, and the browsing view's selection is left as it is; one book
+//     steps to the next book (closing at the last).
 //  4. Stepping and refills drop unsaved edits (a refill of the same books
 //     keeps the citation data committed in its form).
 //  5. The small editors never write the book: they post their result, which
@@ -265,6 +267,8 @@ private:
     void pp_arrows();
     void p_reportInfo();
     void pp_readShowing(const AppBookRef& book);
+    // After a save: the same books shown again, combined, as now stored.
+    void pp_showSelectionAgain();
     void pp_takeShown();
     void p_initOptionsMenu();
 

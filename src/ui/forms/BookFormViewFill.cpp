@@ -360,6 +360,8 @@ BookFormValues BookFormView::currentValues() const
     values.collectionIndex = mCollectionIndex->value();
     if (mBookRating->showsValue())
         values.rating = mBookRating->value();
+    else if (!isComboMode())
+        values.rating = 0;                           // one book's rating erased: none
     values.keywords = rowsOf(mListKeywords);
     values.notes = rowsOf(mListNotes);
     values.identifiers = rowsOf(mListIdentifiers);

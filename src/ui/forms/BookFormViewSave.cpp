@@ -210,11 +210,50 @@ void BookFormView::pp_savedStored(const BookFormSave::Outcome& outcome, bool clo
                     : localizedText("The book could not be saved: nothing was changed in the library."));
         return;
     }
-    if (closeAfterSaving || !mDataCollector || !mDataCollector->canGoNextItem()) {
+    if (closeAfterSaving) {
+        p_dismiss();
+        return;
+    }
+    // A selection stays selected and in the form: stepping on would make it
+    // one book's form and move the browsing view's selection to that book.
+    if (isComboMode()) {
+        pp_showSelectionAgain();
+        return;
+    }
+    if (!mDataCollector || !mDataCollector->canGoNextItem()) {
         p_dismiss();
         return;
     }
     stepTo(true);
+}
+
+void BookFormView::pp_showSelectionAgain()
+{
+    // Read afresh on the reader, as the library now holds the books.
+    const QList<qint64> ids = pp_storedIDs();
+    const bool summarised = bool(mSelection);
+    const quint64 generation = ++mGeneration;
+    pp_read([this, ids, summarised, generation](AppDatabase* db) -> std::function<void()> {
+        std::optional<BookSelectionSummary> summary;
+        QList<AppBookRef> books;
+        if (db && summarised) {
+            summary = LibrarySelectionSummary(*db).read(ids);
+            if (summary && !summary->ids.isEmpty())
+                if (const AppBookRef first = db->bookByID(summary->ids.first()))
+                    books = {first};
+        } else if (db) {
+            books = db->fullBooksByIDs(ids);
+        }
+        return [this, generation, summary = std::move(summary), books] {
+            if (generation != mGeneration || books.isEmpty() || !dataSource())
+                return;                              // moved on meanwhile, or nothing left to show
+            dataSource()->adoptBooks(books);
+            if (summary && summary->count() > 1)
+                editSelection(books.first(), std::make_shared<const BookSelectionSummary>(*summary));
+            else
+                editBooks(books);
+        };
+    });
 }
 
 ZNTProgressOpView* BookFormView::saveProgress() const

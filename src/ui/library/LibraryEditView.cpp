@@ -109,7 +109,7 @@ void LibraryEditView::setSource(const AppDatabaseRef& library)
         return;
     mLibraryIcon->readOnly = false;
     mLibraryIcon->setImage(libraryIcon(library));
-    mTextDBName->setText(settings->customName());
+    mTextDBName->setText(library->libraryName());
     mTextDBDescription->setPlainText(settings->description());
 }
 
@@ -123,7 +123,10 @@ void LibraryEditView::saveLibraryInfo(const AppDatabaseRef& library, const QImag
     }
     const QImage icon = wellPicture.isNull() ? QImage() : ZNTCoreLib::zntPictureScaled(wellPicture, 128, 128);
     settings->setIcon(icon.isNull() ? QVariant() : QVariant::fromValue(icon));
-    settings->setCustomName(name);
+    // The name shown is the library's (its folder's while none of its own is
+    // stored): kept as it is, it stays unstored, following the folder.
+    if (name != library->libraryName())
+        settings->setCustomName(name);
     settings->setDescription(description);
     // A save that fails is reported by the settings writer, in words.
     AppDatabaseSettings::writeInBackground(settings, context,

@@ -10,6 +10,8 @@
 // icon is the well's picture fitted into exactly 128 x 128 (proportions
 // kept, centred, transparent around it; an empty well removes the icon),
 // the name and the description as typed (the description as plain text).
+// The name field shows the library's name as the window title has it; that
+// name saved unchanged leaves the stored one as it was.
 // A settings file that cannot be written is reported and the pane stays
 // open with the edits, so nothing typed is lost.
 //

@@ -228,7 +228,8 @@ bool LibraryForms::filterByQuery(const QVariant& sender, const QVariant& data)
     // The query travels as built (fields, operators, values), never as SQL
     // text; one without conditions finds nothing and runs no statement.
     if (data.metaType() == QMetaType::fromType<AppDatabase::AdvancedQuery>())
-        mHost->askBooks(AppDatabaseTask::AdvancedSearch{data.value<AppDatabase::AdvancedQuery>()}, QString());
+        mHost->askBooks(AppDatabaseTask::AdvancedSearch{data.value<AppDatabase::AdvancedQuery>()},
+                        localizedText("Advanced Search"));   // the results are named, as a quick search's are
     else
         mHost->askBooks(AppDatabaseTask::NoTask{}, QString());
     return true;

@@ -172,7 +172,7 @@ void LibraryMenuState::enable(const Facts& facts)
         }
         if (mailBook) {
             const QString title = active && active->book() ? active->book()->title() : QString();
-            mailBook->text = QLatin1Char('"') + title + QLatin1Char('"');
+            mailBook->text = QLatin1Char('"') + MenuItem::literal(title) + QLatin1Char('"');
         }
     }
     if (mailBook)

@@ -191,7 +191,7 @@ void LibraryReportView::p_editBegin()
     mTextDBDescription->setGeometry(name.left(), areaTop, name.width(), height() - 4 - areaTop);
 
     const auto settings = mDB ? mDB->dbSettings() : nullptr;
-    mTextDBName->setText(settings ? settings->customName() : QString());
+    mTextDBName->setText(settings ? mDB->libraryName() : QString());
     mTextDBDescription->setPlainText(settings ? settings->description() : QString());
     for (QWidget* control : {static_cast<QWidget*>(mLabelName), static_cast<QWidget*>(mLabelDescription),
                              static_cast<QWidget*>(mTextDBName), static_cast<QWidget*>(mTextDBDescription)})

@@ -220,6 +220,8 @@ private:
     void pp_arrived(quint64 generation, const QString& type, PendingRows rows,
                     const QList<CollectionListEntry>& allCollections, bool wholeList);
     void pp_appendSlice(quint64 generation);
+    // row when it is a row that can be selected (no separator), else fallback.
+    qint64 pp_selectableOr(qint64 row, qint64 fallback) const;
     void pp_moreArrived(quint64 generation, QList<std::pair<QString, QVariant>> rows);
     void pp_putCollectionRow(const AppBookCollectionRef& collection, qint64 row);
     void pp_insertCollectionInOrder(const AppBookCollectionRef& collection);

@@ -232,7 +232,7 @@ void LibrarySideBar::pp_rebuildCollectionsMenu()
     mMenuFirstEntry.reset();
     for (const CollectionListEntry& c : std::as_const(mMenuEntries)) {
         // The entry's collection is made when it is chosen.
-        MenuItemRef entry = MenuItem::create(c.title, c.id);
+        MenuItemRef entry = MenuItem::create(MenuItem::literal(c.title), c.id);
         entry->actionHandler = [this, c](MenuItem&) {
             linkSelectedBooks(pp_collectionOf(c, c.title));
             return true;

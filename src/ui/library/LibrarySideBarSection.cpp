@@ -168,6 +168,12 @@ void LibrarySideBar::pp_clearSlice(quint64 generation, const QString& type, cons
     if (type != mType)
         setType(type);
     if (!listed) {
+        // The states' rows are made here at once: the row is selected now.
+        if (row != -1) {
+            list->setListIndex(pp_selectableOr(row, 0));
+            if (generation != mGeneration || mClosed)
+                return;                              // the selection's handlers refilled or closed
+        }
         Q_EMIT filled();
         return;
     }
@@ -309,10 +315,15 @@ void LibrarySideBar::pp_appendSlice(quint64 generation)
     const qint64 row = mRowToSelect;
     if (row != -1) {
         // A stored row past the rows (collections removed since) selects "My Library".
-        const bool selectable = row >= 0 && row < list->rowCount() && !list->isSeparator(row);
-        list->setListIndex(selectable ? row : 0);
+        list->setListIndex(pp_selectableOr(row, 0));
     }
     Q_EMIT filled();
+}
+
+qint64 LibrarySideBar::pp_selectableOr(qint64 row, qint64 fallback) const
+{
+    const ZNTSideBarList* list = mW.list;
+    return row >= 0 && row < list->rowCount() && !list->isSeparator(row) ? row : fallback;
 }
 
 void LibrarySideBar::pp_moreArrived(quint64 generation, QList<std::pair<QString, QVariant>> rows)

@@ -40,6 +40,7 @@
 #include "ui/shared/StartupProbe.h"
 
 #include <QCloseEvent>
+#include <algorithm>
 #include <cmath>
 #include <QCoreApplication>
 #include <QEvent>
@@ -403,7 +404,9 @@ void LibraryViewerWind::pp_initWithDB(const AppDatabaseRef& database)
     const QString type = settings ? settings->lastOrgnizerListType() : QString();
     if (!type.isEmpty()) {
         mSideBar->setType(type);
-        mSideBar->organizeBy(type, QString(), settings->lastOrganizerListIndex());
+        // No row stored (the window closed on a search's results): what the
+        // search showed is not kept, so the library opens on My Library.
+        mSideBar->organizeBy(type, QString(), std::max<qint64>(0, settings->lastOrganizerListIndex()));
     } else {
         mSideBar->organizeBy(QStringLiteral("collection"), QString(), 0);
     }

@@ -307,7 +307,8 @@ void LibraryViewerWind::p_guiHandleReportDisplay(bool searchShown)
     const qint64 selected = mCurBooksContainer ? mCurBooksContainer->selectedCount() : 0;
     // One pass: a subject that holds "^1" or "^2" stays as it is.
     const QString status = ZNTApplicationLib::ZNTBundledApp::replacePlaceholders(
-        localizedText("^0 (^1 books, ^2 selected)"), {subject, QString::number(shown), QString::number(selected)});
+        shown == 1 ? localizedText("^0 (^1 book, ^2 selected)") : localizedText("^0 (^1 books, ^2 selected)"),
+        {subject, QString::number(shown), QString::number(selected)});
     setWindowTitle(QStringList{name, status}.join(QStringLiteral(" - ")));
     mCards->showCard(QVariant(), std::nullopt);
 }

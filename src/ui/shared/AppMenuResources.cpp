@@ -48,7 +48,8 @@ MenuItemRef readOrBuy(const QVariant& value, const char* textKey, const char* ta
     QVariant tag = value;
     if (const AppBookRef book = variantObject<AppBook>(value)) {
         const QString title = book->book() ? book->book()->title() : QString();
-        text = ZNTCoreLib::zntReplacedFirst(text, QStringLiteral("^0"), QLatin1Char('"') + title + QLatin1Char('"'));
+        text = ZNTCoreLib::zntReplacedFirst(text, QStringLiteral("^0"),
+                                            QLatin1Char('"') + MenuItem::literal(title) + QLatin1Char('"'));
         tag = Pair(QString::fromUtf8(tagKey), value).toVariant();
     } else {
         text = ZNTCoreLib::zntReplacedFirst(text, QStringLiteral(" ^0"), QString());
@@ -181,7 +182,7 @@ MenuItemRef menuAddToCollection(const QList<AppBookCollectionRef>& collections)
     for (const AppBookCollectionRef& collection : collections) {
         if (!collection || !collection->collection())
             continue;
-        top->append(MenuItem::create(collection->collection()->title(), objectVariant(collection)));
+        top->append(MenuItem::create(MenuItem::literal(collection->collection()->title()), objectVariant(collection)));
     }
     top->enabled = top->count() > 0;
     return top;

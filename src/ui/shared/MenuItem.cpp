@@ -35,6 +35,12 @@ MenuItemRef MenuItem::separator(const QString& name)
     return create(QStringLiteral("-"), QVariant(), name);
 }
 
+QString MenuItem::literal(const QString& text)
+{
+    QString doubled = text;
+    return doubled.replace(QLatin1Char('&'), QLatin1String("&&"));
+}
+
 QString MenuItem::plainText() const
 {
     QString plain;

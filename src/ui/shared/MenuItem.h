@@ -59,6 +59,9 @@ public:
 
     bool isSeparator() const { return text == QLatin1String("-"); }
     QString plainText() const;                   // the text without its access-key "&"
+    // text (a title, a name: data, not a caption) as an entry's text that
+    // shows it as written: each "&" doubled, so none is taken for an access key.
+    static QString literal(const QString& text);
     QKeySequence keySequence() const;            // rule 3
     static QKeySequence keySequenceFor(const QString& shortcut);
 

@@ -5,7 +5,7 @@
 // it; the base answers neutrally (empty texts, 0, false, no children).
 // Three answers follow from the others as the subclass gives them:
 //   exists             id() is not empty (a deleted item too)
-//   lengthDescription  length() as zntBytesLengthToString writes it ("1.50 Kb")
+//   lengthDescription  length() as zntBytesLengthToString writes it ("1.50 kB")
 //   fileExtension      empty for a folder; else the text after the last "."
 //                      of name(), letter case kept ("a.tar.GZ" "GZ", "trail."
 //                      and "noext" "", ".bashrc" "bashrc")

@@ -108,6 +108,36 @@ TEST_F(ComboFixture, TypingIsReadAndTrailingLettersAreTakenOff)
     EXPECT_EQ(field->value(), 1.5);
 }
 
+// Backspace takes typed characters off: the rest is read; emptied, the
+// field holds the number that stands for none, else shows no number.
+TEST_F(ComboFixture, BackspaceTakesOffWhatWasTyped)
+{
+    field->setInputEnabled(true);
+    field->setLimits(Pair(0, 5));
+    field->setValue(4);
+    field->textVal()->setFocus();
+    field->textVal()->end(false);
+    QTest::keyClick(field->textVal(), Qt::Key_Backspace);
+    EXPECT_TRUE(text().isEmpty());
+    EXPECT_FALSE(field->showsValue()) << "emptied: no number";
+    changes = 0;
+    QTest::keyClicks(field->textVal(), QStringLiteral("3.5"));
+    EXPECT_TRUE(field->showsValue());
+    EXPECT_EQ(field->value(), 3.5);
+    EXPECT_EQ(changes, 2) << "3, then 3.5";
+    QTest::keyClick(field->textVal(), Qt::Key_Backspace);
+    EXPECT_EQ(field->value(), 3);
+    EXPECT_EQ(text(), QStringLiteral("3")) << "the number read, written again";
+
+    field->noneValue = -1;
+    field->setLimits(Pair(-1, 1000000));
+    field->setValue(7);
+    field->textVal()->end(false);
+    QTest::keyClick(field->textVal(), Qt::Key_Backspace);
+    EXPECT_EQ(field->value(), -1) << "emptied: the number that stands for none";
+    EXPECT_TRUE(text().isEmpty());
+}
+
 TEST_F(ComboFixture, TheValueIsWrittenAndReadInTheUsersLocale)
 {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));

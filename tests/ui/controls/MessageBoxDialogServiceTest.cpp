@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QApplication>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 #include <QScrollBar>
@@ -143,6 +144,69 @@ TEST(MessageBoxDialogService, ALongListGoesInTheDetailsAndTheAlertFitsTheScreen)
     QApplication::processEvents();
     EXPECT_TRUE(area.contains(drawn(box.get()))) << drawn(box.get()).y() << "+" << drawn(box.get()).height();
     saveScreenshot(box.get(), QStringLiteral("alert_long_list_%1").arg(area.height()));
+}
+
+// An alert stands centred over the window it belongs to: the one it names,
+// else the one the person is in; with no window at all, in the screen's
+// middle; never in a corner of the screen. At both screen sizes.
+TEST(MessageBoxDialogService, AnAlertIsCentredOverTheWindowItBelongsTo)
+{
+    if (!SizedScreen::inChild()) {
+        SizedScreen::runEach({{1280, 720}, {1920, 1080}});
+        return;
+    }
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Row { const char* why; bool windowShown; bool named; };
+    const Row rows[] = {
+        {"the window it names", true, true},
+        {"no window named: the one the person is in", true, false},
+        {"no window at all: the screen's middle", false, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        QWidget window;
+        window.setWindowTitle(QStringLiteral("Walk Books"));
+        window.setGeometry(QRect(area.left() + area.width() / 2, area.top() + 120, area.width() / 3, area.height() / 2));
+        if (r.windowShown) {
+            window.show();
+            window.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        }
+        const QPoint centre = r.windowShown ? SizedScreen::drawnFrame(&window).center() : area.center();
+        QRect placed;
+        QImage seen;
+        std::function<void()> answer = [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()) {
+                QTimer::singleShot(10, answer);
+                return;
+            }
+            // Its size settles as it shows, and it is placed again after.
+            (void)QTest::qWaitFor([&] {
+                return (SizedScreen::drawnFrame(box).center() - centre).manhattanLength() <= 2;
+            }, 5000);
+            placed = SizedScreen::drawnFrame(box);
+            // The screen as a person sees it: the window, and the alert over it.
+            seen = QImage(SizedScreen::screen().size(), QImage::Format_RGB32);
+            seen.fill(Qt::darkGray);
+            QPainter painter(&seen);
+            if (window.isVisible())
+                painter.drawPixmap(window.geometry().topLeft(), window.grab());
+            painter.drawPixmap(box->geometry().topLeft(), box->grab());
+            box->button(QMessageBox::Ok)->click();
+        };
+        QTimer::singleShot(0, answer);
+        DialogService::Alert alert{DialogService::AlertIcon::Stop, QStringLiteral("The book could not be saved."),
+                                   QStringLiteral("The disk is full.")};
+        if (r.named)
+            alert.window = &window;
+        MessageBoxDialogService().showAlert(alert);
+        ASSERT_TRUE(placed.isValid());
+        EXPECT_LE((placed.center() - centre).manhattanLength(), 2)
+            << "at " << placed.x() << "," << placed.y() << " " << placed.width() << "x" << placed.height();
+        EXPECT_TRUE(area.contains(placed));
+        saveScreenshot(seen, QStringLiteral("alert-centred-%1-%2").arg(area.height()).arg(int(&r - rows)));
+    }
 }
 
 // File dialogs start in the folder the last one answered, while it exists,

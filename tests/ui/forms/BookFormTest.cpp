@@ -10,6 +10,7 @@
 #include "support/DiskFaults.h"
 #include "support/QuietShell.h"
 #include "support/StandInCollector.h"
+#include "core/SystemBridges.h"
 
 #include "core/Pair.h"
 #include "core/Variant.h"
@@ -134,11 +135,11 @@ protected:
         EXPECT_TRUE(summary);
         return summary ? std::make_shared<const BookSelectionSummary>(*summary) : nullptr;
     }
-    BookFormView* openSelection(const QList<AppBookRef>& books)
+    BookFormView* openSelection(const QList<AppBookRef>& books, ZNTViewableItemCollector* collector = nullptr)
     {
         host = std::make_unique<QWidget>();
         host->resize(BookFormView::kDesignSize);
-        form = new BookFormView(library.db, nullptr, host.get());
+        form = new BookFormView(library.db, collector, host.get());
         form->editSelection(full({books.first()}).first(), selectionOf(books));
         host->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(host.get()));
@@ -393,6 +394,60 @@ TEST_F(BookFormTest, OneBookFillsEveryControl)
     EXPECT_EQ(form->controls().BtnReveal->geometry().right(), form->controls().ComboCollection->geometry().right());
     for (int i = 0; i < BookFormView::kLinkIconCount; ++i)
         EXPECT_FALSE(form->LinkIcon(i)->isVisible());
+}
+
+// A book without a language shows the library's default one, which is the
+// system's when no language holds most books: a language's name, never the
+// C locale's "C" (a bare start under LANG=C).
+TEST_F(BookFormTest, ABookWithoutALanguageShowsALanguagesName)
+{
+    const AppBookRef none = addBook(QStringLiteral("No Tongue"), [](ZNTEBookLib::ZNTEBook& r) { r.setLanguage(QString()); });
+    addBook(QStringLiteral("Nor This"), [](ZNTEBookLib::ZNTEBook& r) { r.setLanguage(QString()); });
+    open(full({none}));
+    const QString shown = form->controls().ComboLanguage->currentText();
+    EXPECT_EQ(shown, AppModelEnvironment::shared()->localizedLists().longLanguageName(ZNTCoreLib::OSSystemLanguage()));
+    EXPECT_NE(shown, QStringLiteral("C"));
+    if (QLocale::system().language() == QLocale::C) {
+        EXPECT_EQ(shown, AppModelEnvironment::shared()->localizedLists().longLanguageName(QStringLiteral("en")));
+    }
+    saveScreenshot(form, QStringLiteral("book-form-no-language"));
+}
+
+// The rating is typed as well as stepped: digits and Backspace change it,
+// the arrows step it, and saving stores what it shows; erased, the book has
+// no rating.
+TEST_F(BookFormTest, TheRatingTakesTypedDigitsAndBackspace)
+{
+    const AppBookRef book = addBook(QStringLiteral("Rated"), [](ZNTEBookLib::ZNTEBook& r) { r.setRating(2); });
+    struct Row { const char* why; std::function<void(QLineEdit*)> type; double stored; };
+    const Row rows[] = {
+        {"Backspace, then digits", [](QLineEdit* field) {
+             QTest::keyClick(field, Qt::Key_Backspace);
+             QTest::keyClicks(field, QStringLiteral("4.5"));
+         }, 4.5},
+        {"beyond the top: five", [](QLineEdit* field) {
+             QTest::keyClick(field, Qt::Key_Backspace);
+             QTest::keyClicks(field, QStringLiteral("9"));
+         }, 5},
+        {"erased: no rating", [](QLineEdit* field) { QTest::keyClick(field, Qt::Key_Backspace); }, 0},
+        {"typed, then stepped up", [](QLineEdit* field) {
+             QTest::keyClick(field, Qt::Key_Backspace);
+             QTest::keyClicks(field, QStringLiteral("3"));
+             QTest::keyClick(field, Qt::Key_Up);
+         }, 3.5},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        open(full({book}));
+        QLineEdit* field = form->controls().BookRating->textVal();
+        QTest::mouseClick(field, Qt::LeftButton);
+        field->end(false);
+        r.type(field);
+        if (r.stored == 3.5)
+            saveScreenshot(form, QStringLiteral("book-form-rating-typed"));
+        save(true);
+        EXPECT_EQ(reread(book)->book()->rating(), r.stored);
+    }
 }
 
 TEST_F(BookFormTest, SeveralBooksShowWhatTheyShare)
@@ -1477,6 +1532,50 @@ TEST_F(BookFormTest, CommittingStepsOnUnlessAltOrTheLastBook)
     open(full({first}), &collector);
     save(true);                                      // Alt: closes at once
     EXPECT_FALSE(host->isVisible());
+}
+
+// Saving a selection keeps it: the form stays in combined mode on the same
+// books, shown as the library now holds them, and the browsing view's
+// selection does not move (stepping on made it one book's form and left
+// one book selected). Alt still closes.
+TEST_F(BookFormTest, SavingASelectionKeepsTheSelectionInTheForm)
+{
+    const AppBookRef a = addBook(QStringLiteral("A"));
+    const AppBookRef b = addBook(QStringLiteral("B"));
+    const AppBookRef c = addBook(QStringLiteral("C"));
+    struct Row {
+        const char* why;
+        bool summarised;                             // the window's selection form, else several books
+    };
+    const Row rows[] = {{"a selection's summary", true}, {"several books read in full", false}};
+    int n = 0;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        StandInCollector collector;
+        collector.books = {a, b, c};
+        const QString keyword = QStringLiteral("kept%1").arg(++n);
+        if (r.summarised)
+            openSelection({a, b, c}, &collector);
+        else
+            open(full({a, b, c}), &collector);
+        ASSERT_TRUE(form->isComboMode());
+        form->controls().ListKeywords->rows()->addRow({keyword});
+        QTest::mouseClick(form->controls().ZNTButtonImport, Qt::LeftButton);
+        ASSERT_TRUE(settle([&] { return reread(c)->book()->keywords().contains(keyword) && !form->workPending(); }));
+        EXPECT_TRUE(host->isVisible());
+        EXPECT_TRUE(form->isComboMode()) << "still the selection's form";
+        EXPECT_EQ(form->booksCount(), 3);
+        EXPECT_EQ(collector.at, 0) << "the view's selection stays where it was";
+        EXPECT_EQ(form->windowTitle(), QStringLiteral("Edit Metadata for Selection"));
+        EXPECT_TRUE(form->controls().TextTitle->text().isEmpty());
+        EXPECT_TRUE(listRows(form->controls().ListKeywords).contains(keyword)) << "shown as now stored";
+        saveScreenshot(form, QStringLiteral("book-form-selection-saved-%1").arg(n));
+        // Saving again unchanged writes no keyword twice.
+        save(false);
+        EXPECT_EQ(reread(a)->book()->keywords().count(keyword), 1);
+        save(true);
+        EXPECT_FALSE(host->isVisible()) << "Alt closes";
+    }
 }
 
 // ---- Lists and the options menu

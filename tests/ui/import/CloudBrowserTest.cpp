@@ -100,7 +100,7 @@ TEST_F(CloudBrowserTest, ADriveAccountAndNoAccountHaveTheirHeaders)
     EXPECT_EQ(browser->LabelAccountName()->text(), QStringLiteral("User Name: Bo Drive"));
     EXPECT_EQ(browser->LabelBytes()->text(), QStringLiteral("Free Bytes/Total Bytes (MB): 900.0/1000.0"));
     EXPECT_EQ(browserTitles(), QStringList{"Dune"});
-    EXPECT_EQ(WebServiceBrowserView::rowLookFor(*browser->itemAt(0), 24).text, QStringLiteral("Dune (EPUB 2.40 Mb)"))
+    EXPECT_EQ(WebServiceBrowserView::rowLookFor(*browser->itemAt(0), 24).text, QStringLiteral("Dune (EPUB 2.40 MB)"))
         << "a Drive file's extension comes from its name";
     saveScreenshot(browser, QStringLiteral("browser-drive"));
     browser->window()->close();
@@ -212,7 +212,7 @@ TEST_F(CloudBrowserTest, ARowIsDrawnWithItsIconAtTheCornerAndItsTextPastIt)
     }
     EXPECT_GE(firstInk, 26);
     EXPECT_LE(firstInk, 30);
-    EXPECT_EQ(WebServiceBrowserView::rowLookFor(*browser->itemAt(0), 24).text, QStringLiteral("dune (EPUB 2.40 Mb)"));
+    EXPECT_EQ(WebServiceBrowserView::rowLookFor(*browser->itemAt(0), 24).text, QStringLiteral("dune (EPUB 2.40 MB)"));
 }
 
 // ---- Search

@@ -3,6 +3,7 @@
 // in a real library against SQL written out by hand, and the search from a
 // library window's button to the books it shows.
 #include "support/SameResultTables.h"
+#include "support/ScreenshotSupport.h"
 #include "support/TestSupport.h"
 #include "ui/library/LibraryWindowSupport.h"
 
@@ -967,6 +968,12 @@ TEST_F(AdvancedSearchResultsTest, SearchFromTheLibraryWindowShowsTheBooksFound)
         titles << std::dynamic_pointer_cast<AppBook>(item)->label();
     titles.sort();
     EXPECT_EQ(titles, (QStringList{QStringLiteral("Abba Tales"), QStringLiteral("O'Brien's Tale")}));
+    // The results are named by their search, as a quick search's are.
+    const QString name = libraryWindow->currentLibrary()->libraryName();
+    EXPECT_TRUE(waitFor([&] {
+        return libraryWindow->windowTitle().startsWith(name + QStringLiteral(" - Advanced Search (2 books, "));
+    })) << libraryWindow->windowTitle().toStdString();
+    saveScreenshot(libraryWindow, QStringLiteral("advanced-search-results"));
 
     // Searched again with the side bar deselected already: the list is
     // replaced, not added to; and with no value at all, emptied.
@@ -981,6 +988,17 @@ TEST_F(AdvancedSearchResultsTest, SearchFromTheLibraryWindowShowsTheBooksFound)
         titles << std::dynamic_pointer_cast<AppBook>(item)->label();
     titles.sort();
     EXPECT_EQ(titles, (QStringList{QStringLiteral("100% Pure"), QStringLiteral("Pure Notes")}));
+
+    // One book found is one book.
+    window = openFromButton();
+    ASSERT_TRUE(window);
+    QTest::keyClicks(rowOf(window, 0)->DataToSearch(), QStringLiteral("Abba"));
+    const int single = listsShown;
+    QTest::mouseClick(window->BtnSearch(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return listsShown > single && settled(libraryWindow); }));
+    ASSERT_EQ(libraryWindow->currentBooksContainer()->count(), 1);
+    EXPECT_TRUE(waitFor([&] { return libraryWindow->windowTitle().contains(QStringLiteral(" (1 book, ")); }))
+        << libraryWindow->windowTitle().toStdString();
 
     window = openFromButton();
     ASSERT_TRUE(window);

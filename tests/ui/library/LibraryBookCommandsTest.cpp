@@ -2,6 +2,7 @@
 // enabling pass on the shared menu bar, the dispatcher's tags, the book
 // contextual menu, marks written to the rows, removal with the book folders,
 // filter requests, and the start and end of imports.
+#include "support/ScreenshotSupport.h"
 #include "support/TestSupport.h"
 #include "ui/library/LibraryWindowSupport.h"
 
@@ -822,6 +823,41 @@ TEST_F(LibraryBookCommandsTest, BuyIsOfferedOnlyWhereAStoreCouldSellTheBook)
             EXPECT_EQ(noted.calls, QStringList{QStringLiteral("buy:%1").arg(QLatin1String(r.title))});
         }
     }
+}
+
+// A title or a collection holding "&" reads as written in the menus (an
+// "&" alone would be taken for an access key and vanish), in the bar and
+// in the book's menu; one book selected is counted as one.
+TEST_F(LibraryBookCommandsTest, AnAmpersandInATitleReadsAsWrittenInTheMenus)
+{
+    Noted& noted = openLoaded(makeLibrary(
+        QStringLiteral("Marks"),
+        {{"Punctuation & Ampersand", 0, "Tom & Jerry", File::inLibrary,
+          [](ZNTEBookLib::ZNTEBook& book) { book.setIdentifiers({Pair(QStringLiteral("ISBN"), QStringLiteral("9780441013593"))}); }},
+         {"Plain", 0, "", File::inLibrary}}));
+    LibraryViewerWind* window = noted.window;
+    const QString title = QStringLiteral("Punctuation & Ampersand");
+    ASSERT_TRUE(waitFor([&] { return window->sideBar()->collectionsForMenu().size() == 1; }));
+    selectOnShelf(window, {"Punctuation & Ampersand"});
+    showMenus();
+    EXPECT_EQ(bar("FileReadBook")->plainText(), QStringLiteral("Read \"%1\"").arg(title));
+    EXPECT_EQ(bar("FileBuyBook")->plainText(), QStringLiteral("Buy \"%1\"").arg(title));
+    EXPECT_EQ(bar("SharingSendMailBook")->plainText(), QStringLiteral("\"%1\"").arg(title));
+    const MenuItemRef collections = bar("FileAddBooksToCollection");
+    ASSERT_EQ(collections->count(), 1);
+    EXPECT_EQ(collections->child(0)->plainText(), QStringLiteral("Tom & Jerry"));
+    const MenuItemRef menu = MenuItem::create(QString());
+    window->bookActions().contextualMenu(menu, QPoint(), bookNamed(window, "Punctuation & Ampersand"));
+    QStringList entries;
+    for (const MenuItemRef& item : menu->children())
+        entries << item->plainText();
+    EXPECT_TRUE(entries.contains(QStringLiteral("Read \"%1\"").arg(title))) << entries.join(u'|').toStdString();
+    EXPECT_TRUE(entries.contains(QStringLiteral("Buy \"%1\"").arg(title))) << entries.join(u'|').toStdString();
+    EXPECT_TRUE(waitFor([&] { return window->windowTitle().endsWith(QStringLiteral("(2 books, 1 selected)")); }))
+        << window->windowTitle().toStdString();
+    QMenu* file = bar("FileMenu")->menu();
+    file->adjustSize();
+    saveScreenshot(file, QStringLiteral("file-menu-ampersand"));
 }
 
 // A right click in the list gives the book's menu, as one on the shelf does:

@@ -570,6 +570,60 @@ TEST_F(LibraryOrganizerTest, TheQuickSearchFindsTheSameBooksWithOrWithoutASelect
     EXPECT_TRUE(db->booksForKey(QStringLiteral("zebra"), false).isEmpty());
 }
 
+// A window closed on a view the next start cannot bring back (a quick
+// search's results: no row selected) reopens on My Library with its books
+// and counts, never on an empty list under no row; a state's row comes back
+// with its books.
+TEST_F(LibraryOrganizerTest, AViewThatCannotBeRestoredReopensOnMyLibrary)
+{
+    const QString folder = makeLibrary(QStringLiteral("Walk"));
+    struct Row {
+        const char* why;
+        std::function<void(LibraryViewerWind*)> leave;   // the view the window closes on
+        qint64 reopenedRow;
+        QString subject;
+        int books;
+    };
+    const Row rows[] = {
+        {"a quick search's results",
+         [](LibraryViewerWind* window) {
+             auto* field = window->controls().ZNTSearchLibrary;
+             field->setText(QStringLiteral("Sagan"));
+             QTest::keyClick(field->textPart(), Qt::Key_Return);
+         },
+         0, QStringLiteral("My Library"), 7},
+        {"organised by state, no row",
+         [](LibraryViewerWind* window) {
+             window->sideBar()->chooseOrganizeBy(QStringLiteral("status"));
+             window->controls().ListOrganizer->setListIndex(-1);
+         },
+         0, QStringLiteral("My Library"), 7},
+        {"a state's row",
+         [](LibraryViewerWind* window) {
+             window->sideBar()->chooseOrganizeBy(QStringLiteral("status"));
+             window->controls().ListOrganizer->setListIndex(12);
+         },
+         12, QStringLiteral("Read"), 4},
+    };
+    int n = 0;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        LibraryViewerWind* window = openLoaded(folder);
+        r.leave(window);
+        ASSERT_TRUE(waitFor([&] { return settled(window); }));
+        window->close();
+        deleteWindows();
+
+        LibraryViewerWind* again = openLoaded(folder);
+        ASSERT_TRUE(waitFor([&] { return settled(again) && again->currentBooksContainer()->count() == r.books; }));
+        EXPECT_EQ(again->controls().ListOrganizer->listIndex(), r.reopenedRow);
+        EXPECT_TRUE(again->windowTitle().startsWith(QStringLiteral("Walk - %1 (%2 books").arg(r.subject).arg(r.books)))
+            << again->windowTitle().toStdString();
+        saveScreenshot(again, QStringLiteral("reopened-view-%1").arg(++n));
+        deleteWindows();
+    }
+}
+
 // Deselecting the side bar empties the list and asks the library for
 // nothing, whatever the search field holds; Return in the field asks once.
 TEST_F(LibraryOrganizerTest, DeselectingTheSideBarAsksForNoBooks)

@@ -202,6 +202,36 @@ TEST_F(LibraryPanes, OverviewLaysOutAndEditsInPlace)
     EXPECT_FALSE(readBack().icon().isValid());
 }
 
+// A library whose settings hold the database file's name (a new one's) is
+// named by its folder in the overview's report and its edit field, as its
+// window is titled; saved unchanged, the stored name stays as it was.
+TEST_F(LibraryPanes, TheOverviewNamesTheLibraryAsItsWindowDoes)
+{
+    mLibrary->dbSettings()->setCustomName(QString(AppDatabase::kDatabaseFileName));
+    ASSERT_TRUE(mLibrary->dbSettings()->write());
+    const QString folderName = QFileInfo(mFolder.path()).fileName();
+    ASSERT_EQ(mLibrary->libraryName(), folderName);
+    LibraryReportView view;
+    ASSERT_TRUE(shownWithItsReport(view));
+    const QString report = view.DBReportViewer()->toPlainText();
+    EXPECT_TRUE(report.startsWith(folderName + QStringLiteral(" ("))) << report.toStdString();
+    EXPECT_FALSE(report.contains(QStringLiteral("Folvane.fvl")));
+    saveScreenshot(&view, QStringLiteral("overview-named-by-folder"));
+
+    QTest::mouseClick(view.BtnEdit(), Qt::LeftButton);
+    ASSERT_TRUE(view.isEditing());
+    EXPECT_EQ(view.TextDBName()->text(), folderName);
+    saveScreenshot(&view, QStringLiteral("overview-named-by-folder-editing"));
+    QTest::mouseClick(view.BtnEdit(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!view.isEditing(), 10000);
+    EXPECT_EQ(readBack().customName(), QString(AppDatabase::kDatabaseFileName)) << "the folder still names it";
+
+    // The pane of its own says the same.
+    LibraryEditView editor;
+    editor.setSource(mLibrary);
+    EXPECT_EQ(editor.TextDBName()->text(), folderName);
+}
+
 // "Inside Library Folder" is the folder's own bytes, as `du -sb` counts them,
 // counted on the report's worker: a book whose stored format names a file of
 // 2.5 Gb that is not there counts nothing, the files that are there count.

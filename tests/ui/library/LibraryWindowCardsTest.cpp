@@ -214,7 +214,7 @@ protected:
         EXPECT_TRUE(waitFor([&] { return window->centralWidget()->size() == QSize(1000, 700); }));
         // The first list's status line sweeps the floating views: let it come first.
         if (db)
-            EXPECT_TRUE(waitFor([&] { return window->windowTitle().contains(QStringLiteral(" books, ")); }));
+            EXPECT_TRUE(waitFor([&] { return window->windowTitle().contains(QStringLiteral(" selected)")); }));
         return window;
     }
     // The shelf showing those books (the window's own list request is not awaited).

@@ -207,7 +207,7 @@ protected:
         window->setBounds(QRect(QPoint(0, 0), QSize(1000, 700)));
         window->show();
         EXPECT_TRUE(waitFor([&] { return window->centralWidget()->size() == QSize(1000, 700); }));
-        EXPECT_TRUE(waitFor([&] { return window->windowTitle().contains(QStringLiteral(" books, ")); }));
+        EXPECT_TRUE(waitFor([&] { return window->windowTitle().contains(QStringLiteral(" selected)")); }));
         return window;
     }
     // The shelf showing the library's books, a basic form each (as a list request gives them).

@@ -493,7 +493,7 @@ TEST_F(LibraryWindowTest, ClosingSavesTheViewStateAndReopeningRestoresIt)
     EXPECT_EQ(again->bounds(), QRect(100, 80, 1206, 742));
     EXPECT_EQ(again->controls().SliderSize->value(), 80);
     EXPECT_EQ(again->sideBar()->type(), QStringLiteral("author"));
-    EXPECT_EQ(again->controls().ListOrganizer->listIndex(), -1) << "organised by author, no row selected";
+    EXPECT_EQ(again->controls().ListOrganizer->listIndex(), 0) << "organised by author; no row stored: My Library";
     EXPECT_EQ(again->currentBooksContainer(), static_cast<ZNTViewableItemCollector*>(again->controls().ListResources));
     EXPECT_TRUE(again->controls().ListResources->isVisible());
     EXPECT_FALSE(again->controls().LibraryTeque->isVisible());

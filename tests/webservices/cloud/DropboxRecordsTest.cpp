@@ -69,7 +69,7 @@ TEST(DropboxRecords, AFileOrFolderReadsItsMetadata)
     EXPECT_EQ(text(file.modificationDate()), "2024-03-01T10:00:00Z");
     EXPECT_EQ(text(file.serverModificationDate()), "2024-03-02T11:00:00Z");
     EXPECT_EQ(text(file.revision()), "015f");
-    EXPECT_EQ(text(file.lengthDescription()), "1.50 Kb");
+    EXPECT_EQ(text(file.lengthDescription()), "1.50 kB");
 }
 
 TEST(DropboxRecords, AFolderKeepsTheChildrenItIsGiven)

@@ -54,8 +54,8 @@ TEST(CloudRecords, TheItemComputesFromItsOwnAnswers)
         {"a folder has none", values({{"title", "photos.2024"}, {"folder", true}, {"key", "id:3"}}), "", true, "0.00 bytes"},
         {"a deleted item still exists", values({{"title", "old.pdf"}, {"key", "id:4"}, {"gone", true}}), "pdf", true,
          "0.00 bytes"},
-        {"1536 bytes", values({{"title", "b.epub"}, {"bytes", 1536}}), "epub", false, "1.50 Kb"},
-        {"three megabytes", values({{"title", "c.cbz"}, {"bytes", 3 * 1024 * 1024}}), "cbz", false, "3.00 Mb"},
+        {"1536 bytes", values({{"title", "b.epub"}, {"bytes", 1536}}), "epub", false, "1.50 kB"},
+        {"three megabytes", values({{"title", "c.cbz"}, {"bytes", 3 * 1024 * 1024}}), "cbz", false, "3.00 MB"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
