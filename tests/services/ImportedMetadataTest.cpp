@@ -312,6 +312,23 @@ QString htmlPage(const QString& path, const char* title, const char* body)
     return run(QStringLiteral("pandoc"), {QStringLiteral("-s"), source, QStringLiteral("-o"), path});
 }
 
+// A book's folder as a manager of books keeps it: its metadata.opf (the
+// converter's, of an EPUB) beside its HTML book's folder of pages.
+QString opfFolderWithPages()
+{
+    const QString folder = fixturePath(QStringLiteral("opf-books/Harbour Guide"));
+    QDir().mkpath(folder + QStringLiteral("/Guide"));
+    if (const QString error = pandoc(QStringLiteral("guide.epub"), "---\ntitle: Harbour Guide\nauthor: Ann Writer\nlang: en\n...\n\n# One\n\nText.\n", "epub3");
+        !error.isEmpty())
+        return error;
+    if (const QString error = htmlPage(folder + QStringLiteral("/Guide/index.html"), "Harbour Guide", "The quays."); !error.isEmpty())
+        return error;
+    QFile::remove(folder + QStringLiteral("/Guide/index.html.md"));
+    writeFile(folder + QStringLiteral("/Guide/style.css"), "p { margin: 0; }\n");
+    return run(QStringLiteral("ebook-meta"), {fixturePath(QStringLiteral("guide.epub")), QStringLiteral("--to-opf=") + folder + QStringLiteral("/metadata.opf")});
+}
+
+
 // A tree a user keeps books in: a folder of books of several formats with
 // a web page beside them, a folder that is one HTML book (its pages linked,
 // its style sheet and picture beside them) and a folder of three HTML files.
@@ -366,6 +383,7 @@ const QHash<QString, std::function<QString()>>& makers()
         {QStringLiteral("mobi-described.mobi"), [] { return kindleBook(QStringLiteral("mobi-described.mobi")); }},
         {QStringLiteral("between.epub"), [] { return inBetween(QStringLiteral("between.epub")); }},
         {QStringLiteral("mixed"), mixedTree},
+        {QStringLiteral("opf-books"), opfFolderWithPages},
         {QStringLiteral("sort-forms"), sortFormBooks},
         {QStringLiteral("event-dated.epub"), eventDatedEpub},
         {QStringLiteral("evening-west.pdf"), [] { return datedPdf(QStringLiteral("evening-west.pdf"), "2016:06:30 22:15:00-04:00"); }},
@@ -746,4 +764,19 @@ TEST_F(ImportedMetadata, TheSameBooksInEitherOrderGiveTheSameSortForms)
             EXPECT_EQ(import(books + u'/' + folder).size(), 3);
         EXPECT_EQ(rows(QStringLiteral("SELECT name, sort FROM contributor ORDER BY name")), expected);
     }
+}
+
+// A book folder read by its metadata.opf keeps an HTML book's folder of
+// pages as its file, stored whole.
+TEST_F(ImportedMetadata, AnOpfFoldersHtmlBookIsStoredWithItsPages)
+{
+    const QList<qint64> stored = import(fixture(QStringLiteral("opf-books")), ImportSource::OPFFolder);
+    ASSERT_EQ(stored.size(), 1);
+    const QStringList formats = rows(QStringLiteral("SELECT f.format, l.data FROM resourceFormat f JOIN location l ON l.id = f.locationID "
+                                                    "WHERE f.resourceID = ?"), {stored.first()});
+    ASSERT_EQ(formats.size(), 1);
+    EXPECT_TRUE(formats.first().startsWith(QLatin1String("html|"))) << formats.first().toStdString();
+    EXPECT_EQ(QDir(inLibrary(formats.first().section(u'|', 1))).entryList(QDir::Files, QDir::Name),
+              (QStringList{"index.html", "style.css"}));
+    EXPECT_EQ(titleOf(stored.first()), QStringLiteral("Harbour Guide"));
 }
