@@ -124,8 +124,10 @@ public:
     // locations' labels. A file of version 6 still opens in a program that
     // knows an earlier version (an index never changes what a query
     // answers, and the keys are rows of a table such a program never reads,
-    // kept by triggers it runs with its writes).
-    static constexpr qint64 kSchemaVersion = 6;
+    // kept by triggers it runs with its writes). 7 adds the contributors'
+    // sort origin (DBContributor::SortOrigin), a column with a default that
+    // a program knowing an earlier version neither reads nor needs to write.
+    static constexpr qint64 kSchemaVersion = 7;
     // The publication date as the quick search compares it, and the
     // expression version 5's index of the dates holds: the column is
     // declared DATE (numeric affinity), so a bound "1985" would be compared
@@ -436,9 +438,14 @@ protected:
     // when missing: a publisher sorts by its name, an author by sortForm
     // (the form the book's file gives it) when there is one, else by the
     // form derived from its name (DBContributor::sortNameFor). An existing
-    // row keeps its sort form. 0 for an empty name, -1 when the row could
-    // not be written.
+    // author takes sortForm in place of a form derived from its name, never
+    // of one typed or given by another file (pp_takeFileSortForm). 0 for an
+    // empty name, -1 when the row could not be read or written.
     qint64 pp_contributorFor(const QString& name, bool publisher, const std::optional<QString>& sortForm = std::nullopt);
+    // The sort form a book's file states for a stored author, taken where
+    // the stored one came from the name (DBContributor::takesFileSortForm);
+    // false when the row could not be read or written.
+    bool pp_takeFileSortForm(qint64 contributorId, const QString& sortForm);
     // (AppDatabaseBooks.cpp)
     // The same for a collection by title; a new one sorts by its title.
     qint64 pp_collectionFor(const QString& title);

@@ -12,6 +12,8 @@ const QString kAuthorRole = QStringLiteral("aut");
 const QString kPublisherRole = QStringLiteral("pbl");
 
 const QString kFindContributor = QStringLiteral("SELECT id FROM contributor WHERE name = ?");
+const QString kContributorSort = QStringLiteral("SELECT name, sort, sortOrigin FROM contributor WHERE id = ?");
+const QString kSetContributorSort = QStringLiteral("UPDATE contributor SET sort = ?, sortOrigin = ? WHERE id = ?");
 const QString kLinkAuthor = QStringLiteral(
     "INSERT INTO resource_contributor_link (resourceID, contributorID, role, contributorIndexInList) "
     "VALUES (?, ?, ?, ?)");
@@ -44,18 +46,46 @@ qint64 AppDatabase::pp_contributorFor(const QString& name, bool publisher, const
 {
     if (name.isEmpty())
         return 0;
+    const QString stated = publisher || !sortForm ? QString() : sortForm->trimmed();
     // Equality as SQLite's "=" on the column: the name as given, not trimmed.
     const qint64 found = mConnection->firstID(kFindContributor, {name});
     if (found != 0)
-        return found;
+        return stated.isEmpty() || pp_takeFileSortForm(found, stated) ? found : -1;
     auto contributor = std::make_shared<DBContributor>(name);
     // A publisher keeps its words in their order; an author sorts as the
     // book's file says, else by the form derived from the name.
-    if (publisher)
+    if (publisher) {
         contributor->setSort(name);
-    else if (sortForm && !sortForm->trimmed().isEmpty())
-        contributor->setSort(sortForm->trimmed());
+        contributor->setSortOrigin(DBContributor::SortOrigin::Name);
+    } else if (!stated.isEmpty()) {
+        contributor->setSort(stated);
+        contributor->setSortOrigin(DBContributor::SortOrigin::File);
+    } else {
+        contributor->setSortOrigin(DBContributor::SortOrigin::Name);
+    }
     return pp_insertRecord(contributor) ? contributor->id() : -1;
+}
+
+bool AppDatabase::pp_takeFileSortForm(qint64 contributorId, const QString& sortForm)
+{
+    // So that the order of an import decides nothing: a book that named its
+    // author's sort form replaces the form an earlier book's bare name gave.
+    const SQLiteRecordSetRef rows = mConnection->sqlite()->cachedStatement(kContributorSort).select({contributorId});
+    if (!rows)
+        return false;
+    DBContributor stored;
+    if (!rows->atEnd()) {
+        stored.setValueForKey(QString(DBContributor::kColumnName), rows->value(0));
+        stored.setValueForKey(QString(DBContributor::kColumnSort), rows->value(1));
+        stored.setValueForKey(QString(DBContributor::kColumnSortOrigin), rows->value(2));
+    }
+    const bool read = rows->errorCode() == 0;
+    rows->close();                                   // holds no read open
+    if (!read)
+        return false;
+    if (stored.sort() == sortForm || !stored.takesFileSortForm())
+        return true;
+    return mConnection->run(kSetContributorSort, {sortForm, qint64(DBContributor::SortOrigin::File), contributorId});
 }
 
 bool AppDatabase::pp_linkContributor(qint64 bookId, qint64 contributorId, qint64 index)

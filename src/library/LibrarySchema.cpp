@@ -3,6 +3,7 @@
 
 #include "database/generic/SQLiteConnection.h"
 #include "database/generic/SQLiteRecordSet.h"
+#include "database/records/DBContributor.h"
 #include "library/AppDatabase.h"
 #include "library/LibrarySortKeys.h"
 
@@ -47,6 +48,8 @@ bool LibrarySchema::bringUpToDate()
             done = pp_addNameIndex() && pp_indexDatesAsTexts();
         if (done && from < 6)
             done = LibrarySortKeys(mConnection).addToSchema() && pp_indexLocationLabels();
+        if (done && from < 7)
+            done = pp_addContributorSortOrigin();
         if (done && from < current)
             done = mConnection.execute(QStringLiteral("PRAGMA user_version = %1").arg(current));
         if (!done || !frame.release())
@@ -167,6 +170,16 @@ bool LibrarySchema::pp_indexDatesAsTexts()
     // The very expression kDateAsText names: SQLite uses the index only for it.
     return mConnection.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS resource_date_text_idx ON resource (") + AppDatabase::kDateAsText
                        + QLatin1Char(')'));
+}
+
+bool LibrarySchema::pp_addContributorSortOrigin()
+{
+    // A file whose version was set back may have the column already.
+    const SQLiteRecordSetRef column = mConnection.select(
+        QStringLiteral("SELECT 1 FROM pragma_table_info('contributor') WHERE name = ?"), {QString(DBContributor::kColumnSortOrigin)});
+    if (column && !column->atEnd())
+        return true;
+    return mConnection.execute(QStringLiteral("ALTER TABLE contributor ADD COLUMN %1 INTEGER DEFAULT 0").arg(DBContributor::kColumnSortOrigin));
 }
 
 bool LibrarySchema::pp_indexLocationLabels()

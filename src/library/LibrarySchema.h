@@ -65,6 +65,9 @@ private:
     // Version 6 too: the locations by label, which the lists of labels to
     // choose from read in order, each label once.
     bool pp_indexLocationLabels();
+    // Version 7: how each contributor's sort form came ("sortOrigin", 0 for
+    // the rows already there: unknown).
+    bool pp_addContributorSortOrigin();
     // Whether the search index's update trigger fires only for statements
     // that set a searched column ("AFTER UPDATE OF ..."); false also without it.
     bool pp_updateTriggerNamesColumns();

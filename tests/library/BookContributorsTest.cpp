@@ -2,6 +2,8 @@
 #include "BookFixtures.h"
 #include "LibraryTestSupport.h"
 
+#include "database/records/DBContributor.h"
+
 using namespace ZNTDatabaseLib;
 
 class BookContributorsTest : public LibraryFolderTest {
@@ -124,4 +126,72 @@ TEST_F(BookContributorsTest, AFailedContributorRowUndoesTheRewrite)
     EXPECT_FALSE(db->updateBooks(book));
     EXPECT_EQ(links(id), before);
     EXPECT_EQ(count("contributor"), 3);
+}
+
+// A sort form a book's file states replaces the one the library derived from
+// the author's name, whatever came first; one a person typed (even the very
+// form the name gives) or another file gave stays. A row of a library older
+// than the mark is taken as derived when it holds what the name gives.
+TEST_F(BookContributorsTest, AFilesSortFormReplacesOnlyOneDerivedFromTheName)
+{
+    using Origin = DBContributor::SortOrigin;
+    struct Row {
+        const char* why;
+        const char* stored;
+        qint64 origin;
+        const char* stated;                          // by the book's file; "": none
+        const char* kept;
+    };
+    const Row rows[] = {
+        {"derived from the name", "Battuta, Ibn", qint64(Origin::Name), "Ibn Battuta", "Ibn Battuta"},
+        {"typed, the form the name gives", "Battuta, Ibn", qint64(Origin::Typed), "Ibn Battuta", "Battuta, Ibn"},
+        {"typed", "Ibn Battuta (traveller)", qint64(Origin::Typed), "Ibn Battuta", "Ibn Battuta (traveller)"},
+        {"given by another file", "Battuta, I.", qint64(Origin::File), "Ibn Battuta", "Battuta, I."},
+        {"an older library's derived form", "Battuta, Ibn", qint64(Origin::Unknown), "Ibn Battuta", "Ibn Battuta"},
+        {"an older library's other form", "Battuta, Ibn al-", qint64(Origin::Unknown), "Ibn Battuta", "Battuta, Ibn al-"},
+        {"no form stated", "Battuta, Ibn", qint64(Origin::Name), "", "Battuta, Ibn"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        ASSERT_TRUE(db->connection().sqlite()->execute(QStringLiteral("DELETE FROM contributor")));
+        ASSERT_TRUE(db->connection().sqlite()->execute(
+            QStringLiteral("INSERT INTO contributor (name, sort, sortOrigin) VALUES ('Ibn Battuta', ?, ?)"),
+            {QString::fromUtf8(row.stored), row.origin}));
+        const AppBookRef book = BookBuilder(QString::fromUtf8(row.why)).authors({"Ibn Battuta"}).build();
+        if (*row.stated) {
+            Dictionary forms = Dictionary::create();
+            forms.setValue(QStringLiteral("Ibn Battuta"), QString::fromUtf8(row.stated));
+            book->book()->setAuthorSortForms(forms);
+        }
+        ASSERT_TRUE(db->updateBooks(book));
+        EXPECT_EQ(QVariant(column("SELECT sort FROM contributor WHERE name = 'Ibn Battuta'")).toStringList(),
+                  QStringList{QString::fromUtf8(row.kept)});
+        EXPECT_EQ(count("contributor"), 1);
+    }
+}
+
+// A library of version 6 (no sort origin) opens with the column added, its
+// rows' origins unknown, and reads and writes as before.
+TEST_F(BookContributorsTest, AnOlderLibraryGetsTheSortOriginWhenItOpens)
+{
+    ASSERT_TRUE(db->updateBooks(BookBuilder("Rihla").authors({"Ibn Battuta", "Li Ming"}).build()));
+    db.reset();
+    exec(QStringLiteral("ALTER TABLE contributor DROP COLUMN sortOrigin"));
+    exec(QStringLiteral("UPDATE contributor SET sort = 'Li, Ming' WHERE name = 'Li Ming'"));
+    exec(QStringLiteral("PRAGMA user_version = 6"));
+    db = reopen();
+    ASSERT_TRUE(db->isValid());
+    EXPECT_EQ(db->connection().dbUserVersion(), AppDatabase::kSchemaVersion);
+    const auto stored = [this] {
+        return QVariant(column("SELECT name || '|' || sort || '|' || sortOrigin FROM contributor ORDER BY name")).toStringList();
+    };
+    EXPECT_EQ(stored(), (QStringList{"Ibn Battuta|Battuta, Ibn|0", "Li Ming|Li, Ming|0"}));
+
+    const AppBookRef book = BookBuilder("Travels").authors({"Ibn Battuta", "Li Ming"}).build();
+    Dictionary forms = Dictionary::create();
+    forms.setValue(QStringLiteral("Ibn Battuta"), QStringLiteral("Ibn Battuta"));
+    forms.setValue(QStringLiteral("Li Ming"), QStringLiteral("Ming Li"));
+    book->book()->setAuthorSortForms(forms);
+    ASSERT_TRUE(db->updateBooks(book));
+    EXPECT_EQ(stored(), (QStringList{"Ibn Battuta|Ibn Battuta|2", "Li Ming|Li, Ming|0"}));
 }

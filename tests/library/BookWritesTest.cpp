@@ -144,9 +144,10 @@ TEST_F(BookWritesTest, AddingABookWritesExactlyItsRows)
               (QStringList{"1|1|1", "2|1|2", "3|1|3", "4|1|4", "5|1|5", "6|1|6", "7|1|7", "8|1|8"}));
 
     // The publisher first (sorted by its name), the series, then the
-    // authors (sorted by their last name).
-    EXPECT_EQ(rows("contributor"), (QStringList{"1|Acme Books|Acme Books|0|0|0", "2|Jane Q Public|Public, Jane Q|0|0|0",
-                                               "3|John Smith|Smith, John|0|0|0"}));
+    // authors (sorted by their last name); each sort form derived from its
+    // name (sort origin 1).
+    EXPECT_EQ(rows("contributor"), (QStringList{"1|Acme Books|Acme Books|0|0|0|1", "2|Jane Q Public|Public, Jane Q|0|0|0|1",
+                                               "3|John Smith|Smith, John|0|0|0|1"}));
     const QStringList collections = rows("collection", {"uid"});
     EXPECT_EQ(collections, QStringList{"1|Dune Chronicles|Dune Chronicles|-|-|-|0|0"});
     EXPECT_FALSE(column("SELECT uid FROM collection").value(0).toString().isEmpty());

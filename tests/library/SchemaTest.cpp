@@ -41,8 +41,9 @@ TEST_F(LibraryFolderTest, NewLibraryHasEveryTableAndColumn)
         {"reviews", {"id:INTEGER", "content:TEXT", "pubDate:DATE", "source:TEXT"}},
         {"collection", {"id:INTEGER", "uid:TEXT", "title:TEXT", "sort:TEXT", "rating:REAL", "accrualPolicy:TEXT",
                         "accrualPeriodicity:TEXT", "pictureID:INTEGER", "locationID:INTEGER"}},
+        // sortOrigin: not the script's; the library adds it (how each sort form came).
         {"contributor", {"id:INTEGER", "name:TEXT", "sort:TEXT", "descriptionID:INTEGER", "locationID:INTEGER",
-                         "pictureID:INTEGER"}},
+                         "pictureID:INTEGER", "sortOrigin:INTEGER"}},
         {"dbobject_history", {"id:INTEGER", "objID:TEXT", "creationDate:DATETIME", "modificationDate:DATETIME"}},
         {"resource_collection_link", {"id:INTEGER", "resourceID:INTEGER", "collectionID:INTEGER",
                                       "resourceIndexInCollection:INTEGER", "reviewID:INTEGER"}},

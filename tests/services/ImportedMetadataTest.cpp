@@ -309,6 +309,39 @@ QString eventDatedEpub()
                                           QStringLiteral("event-dated.epub")});
 }
 
+// Books of four authors, in two folders: "stated" whose files give each
+// author's sort form, "bare" whose files name the same authors alone.
+QString sortFormBooks()
+{
+    struct Author { const char* name; const char* fileAs; };
+    const Author authors[] = {
+        {"Ibn Battuta", "Ibn Battuta"},
+        {"Ursula K. Le Guin", "Le Guin, Ursula K."},
+        {"\xe9\x99\xb3 \xe7\xbe\x8e\xe7\x8e\xb2", "Chen, Meiling"},
+        {"Li Ming", "Li, Ming"},
+    };
+    for (const bool stated : {true, false}) {
+        const QString folder = stated ? QStringLiteral("sort-forms/stated") : QStringLiteral("sort-forms/bare");
+        QDir().mkpath(fixturePath(folder));
+        for (int i = 0; i < 3; ++i) {
+            // The last book has two authors: the last two.
+            QByteArray creators;
+            for (int k = i; k < (i == 2 ? 4 : i + 1); ++k) {
+                creators += QByteArray("- role: author\n  text: ") + authors[k].name + "\n";
+                if (stated)
+                    creators += QByteArray("  file-as: ") + authors[k].fileAs + "\n";
+            }
+            const QString name = folder + QStringLiteral("/book%1.epub").arg(i);
+            const QByteArray markdown = "---\ntitle: " + QByteArray(stated ? "Stated " : "Bare ") + QByteArray::number(i)
+                                      + "\ncreator:\n" + creators + "lang: en\n...\n\n# One\n\nText.\n";
+            if (const QString error = pandoc(name, markdown.constData(), "epub3"); !error.isEmpty())
+                return error;
+            QFile::remove(fixturePath(name + QStringLiteral(".md")));
+        }
+    }
+    return {};
+}
+
 // A page as a writer of web pages makes it: pandoc's standalone HTML.
 QString htmlPage(const QString& path, const char* title, const char* body)
 {
@@ -316,6 +349,23 @@ QString htmlPage(const QString& path, const char* title, const char* body)
     writeFile(source, QByteArray("---\ntitle: ") + title + "\nlang: en\n...\n\n" + body + "\n");
     return run(QStringLiteral("pandoc"), {QStringLiteral("-s"), source, QStringLiteral("-o"), path});
 }
+
+// A book's folder as a manager of books keeps it: its metadata.opf (the
+// converter's, of an EPUB) beside its HTML book's folder of pages.
+QString opfFolderWithPages()
+{
+    const QString folder = fixturePath(QStringLiteral("opf-books/Harbour Guide"));
+    QDir().mkpath(folder + QStringLiteral("/Guide"));
+    if (const QString error = pandoc(QStringLiteral("guide.epub"), "---\ntitle: Harbour Guide\nauthor: Ann Writer\nlang: en\n...\n\n# One\n\nText.\n", "epub3");
+        !error.isEmpty())
+        return error;
+    if (const QString error = htmlPage(folder + QStringLiteral("/Guide/index.html"), "Harbour Guide", "The quays."); !error.isEmpty())
+        return error;
+    QFile::remove(folder + QStringLiteral("/Guide/index.html.md"));
+    writeFile(folder + QStringLiteral("/Guide/style.css"), "p { margin: 0; }\n");
+    return run(QStringLiteral("ebook-meta"), {fixturePath(QStringLiteral("guide.epub")), QStringLiteral("--to-opf=") + folder + QStringLiteral("/metadata.opf")});
+}
+
 
 // A tree a user keeps books in: a folder of books of several formats with
 // a web page beside them, a folder that is one HTML book (its pages linked,
@@ -423,6 +473,8 @@ const QHash<QString, std::function<QString()>>& makers()
         {QStringLiteral("mobi-described.mobi"), [] { return kindleBook(QStringLiteral("mobi-described.mobi")); }},
         {QStringLiteral("between.epub"), [] { return inBetween(QStringLiteral("between.epub")); }},
         {QStringLiteral("mixed"), mixedTree},
+        {QStringLiteral("opf-books"), opfFolderWithPages},
+        {QStringLiteral("sort-forms"), sortFormBooks},
         {QStringLiteral("event-dated.epub"), eventDatedEpub},
         {QStringLiteral("evening-west.pdf"), [] { return datedPdf(QStringLiteral("evening-west.pdf"), "2016:06:30 22:15:00-04:00"); }},
         {QStringLiteral("morning-east.pdf"), [] { return datedPdf(QStringLiteral("morning-east.pdf"), "2016:07:01 01:30:00+09:00"); }},
@@ -551,7 +603,7 @@ protected:
     // row's columns joined by "|".
     QStringList rows(const QString& sql, const QVariantList& values = {})
     {
-        const AppDatabaseRef library = openLibraryIn(libraryPath());
+        const AppDatabaseRef library = openLibraryIn(db->rootFolder().path());
         const auto set = library->connection().sqlite()->select(sql, values);
         QStringList out;
         EXPECT_TRUE(set) << sql.toStdString();
@@ -899,4 +951,41 @@ TEST_F(ImportedMetadata, AKindleBooksUuidIsStoredAsOne)
         ASSERT_EQ(identifiers.size(), 1);
         EXPECT_TRUE(uuid.match(identifiers.first()).hasMatch()) << identifiers.first().toStdString();
     }
+}
+
+// The sort forms the books' files state are the authors' whatever the order
+// of the import: a book naming its author alone, imported first, leaves no
+// form derived from the name in place of the one a later book gives.
+TEST_F(ImportedMetadata, TheSameBooksInEitherOrderGiveTheSameSortForms)
+{
+    const QString books = fixture(QStringLiteral("sort-forms"));
+    const QStringList expected = {"Ibn Battuta|Ibn Battuta", "Li Ming|Li, Ming", "Ursula K. Le Guin|Le Guin, Ursula K.",
+                                  "\u9673 \u7f8e\u73b2|Chen, Meiling"};
+    const std::pair<const char*, QStringList> orders[] = {
+        {"bare books first", {QStringLiteral("bare"), QStringLiteral("stated")}},
+        {"stated books first", {QStringLiteral("stated"), QStringLiteral("bare")}},
+    };
+    int library = 0;
+    for (const auto& [why, folders] : orders) {
+        SCOPED_TRACE(why);
+        db = openLibraryIn(rootPath() + QStringLiteral("/Library %1").arg(++library));
+        for (const QString& folder : folders)
+            EXPECT_EQ(import(books + u'/' + folder).size(), 3);
+        EXPECT_EQ(rows(QStringLiteral("SELECT name, sort FROM contributor ORDER BY name")), expected);
+    }
+}
+
+// A book folder read by its metadata.opf keeps an HTML book's folder of
+// pages as its file, stored whole.
+TEST_F(ImportedMetadata, AnOpfFoldersHtmlBookIsStoredWithItsPages)
+{
+    const QList<qint64> stored = import(fixture(QStringLiteral("opf-books")), ImportSource::OPFFolder);
+    ASSERT_EQ(stored.size(), 1);
+    const QStringList formats = rows(QStringLiteral("SELECT f.format, l.data FROM resourceFormat f JOIN location l ON l.id = f.locationID "
+                                                    "WHERE f.resourceID = ?"), {stored.first()});
+    ASSERT_EQ(formats.size(), 1);
+    EXPECT_TRUE(formats.first().startsWith(QLatin1String("html|"))) << formats.first().toStdString();
+    EXPECT_EQ(QDir(inLibrary(formats.first().section(u'|', 1))).entryList(QDir::Files, QDir::Name),
+              (QStringList{"index.html", "style.css"}));
+    EXPECT_EQ(titleOf(stored.first()), QStringLiteral("Harbour Guide"));
 }

@@ -92,6 +92,29 @@ void DBContributor::setName(const QString& name)
 
 QString DBContributor::sort() const { return p_text(kColumnSort); }
 void DBContributor::setSort(const QString& sort) { p_set(kColumnSort, sort); }
+DBContributor::SortOrigin DBContributor::sortOrigin() const
+{
+    const qint64 stored = p_integer(kColumnSortOrigin);
+    return stored >= qint64(SortOrigin::Name) && stored <= qint64(SortOrigin::Typed) ? SortOrigin(stored) : SortOrigin::Unknown;
+}
+
+void DBContributor::setSortOrigin(SortOrigin origin) { p_set(kColumnSortOrigin, qint64(origin)); }
+
+bool DBContributor::takesFileSortForm() const
+{
+    switch (sortOrigin()) {
+    case SortOrigin::Name:
+        return true;
+    case SortOrigin::Unknown:
+        // Written before the origin was kept: derived, as far as one can tell.
+        return sort().isEmpty() || sort() == sortNameFor(name());
+    case SortOrigin::File:
+    case SortOrigin::Typed:
+        break;
+    }
+    return false;
+}
+
 qint64 DBContributor::pictureID() const { return p_integer(kColumnPictureID); }
 void DBContributor::setPictureID(qint64 id) { p_set(kColumnPictureID, id); }
 qint64 DBContributor::descriptionID() const { return p_integer(kColumnDescriptionID); }

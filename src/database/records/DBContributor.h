@@ -4,7 +4,8 @@
 //
 // Columns (frozen): "id", "pictureID" (in "pictures"), "descriptionID" (the
 // "descrpt" annotation in "annotations") and "locationID" (in "location")
-// integers; "name" and "sort" texts.
+// integers; "name" and "sort" texts; "sortOrigin" (added by the library's
+// version 7), how the sort form came (SortOrigin).
 // Removing the record removes its description, picture and location rows
 // (its links, in that order).
 //
@@ -18,6 +19,11 @@
 // the other words, each trimmed, all joined by single blanks ("Alpha Beta
 // Gamma" sorts as "Gamma, Alpha Beta"). Empty words stay, each adding a
 // blank.
+//
+// Sort origin: a sort form a book's file states takes the place of one the
+// library derived from the name, never of one a person typed or another
+// file gave (takesFileSortForm). Setting the name or the sort leaves the
+// origin as it was: whoever sets a sort says how it came.
 
 #include "database/records/DBObjectCore.h"
 
@@ -29,6 +35,12 @@ public:
     static constexpr QLatin1String kColumnPictureID{"pictureID"};
     static constexpr QLatin1String kColumnDescriptionID{"descriptionID"};
     static constexpr QLatin1String kColumnLocationID{"locationID"};
+    static constexpr QLatin1String kColumnSortOrigin{"sortOrigin"};
+
+    // How the sort form came; the numbers are stored (frozen). Unknown is
+    // every row written before the library kept it, and by a program that
+    // does not know it.
+    enum class SortOrigin : qint64 { Unknown = 0, Name = 1, File = 2, Typed = 3 };
 
     DBContributor() = default;
     explicit DBContributor(const Dictionary& data) : DBObjectCore(data) {}
@@ -46,6 +58,12 @@ public:
     void setName(const QString& name);
     QString sort() const;
     void setSort(const QString& sort);               // stored as given
+    SortOrigin sortOrigin() const;                   // Unknown for a number of no origin
+    void setSortOrigin(SortOrigin origin);
+    // Whether a sort form a book's file states may replace sort: one derived
+    // from the name (Name; for Unknown, an empty sort or one equal to what
+    // the name gives).
+    bool takesFileSortForm() const;
     qint64 pictureID() const;
     void setPictureID(qint64 id);
     qint64 descriptionID() const;

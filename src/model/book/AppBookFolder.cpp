@@ -80,9 +80,10 @@ void AppBookFolder::p_importFolderCalibre(const FolderItem& folder)
         if (info.fileName().startsWith(u'.'))
             continue;
         const FolderItem item(info.absoluteFilePath());
-        if (info.isDir()) {
+        // A folder is a language's copies, else perhaps an HTML book's pages.
+        if (info.isDir() && (AppFileNames::isLanguageCode(info.fileName()) || !AppBookKinds::isBookFile(item))) {
             p_importFormatsLocalizedFromFolder(item, localized);
-        } else if (AppBookKinds::isComicBook(item) || AppBookKinds::isEBook(item)) {
+        } else if (AppBookKinds::isBookFile(item)) {
             if (!read)
                 read = AppBookKinds::ebookForFile(item, false);
             if (read) {

@@ -204,11 +204,12 @@ bool AppBookFolder::p_importFolderNative(const FolderItem& bookFolder)
             QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
         for (const QFileInfo& info : entries) {
             const FolderItem item(info.absoluteFilePath());
-            if (info.isDir()) {
+            // A folder is a language's copies, else perhaps an HTML book's pages.
+            if (info.isDir() && (AppFileNames::isLanguageCode(info.fileName()) || !AppBookKinds::isBookFile(item))) {
                 p_importFormatsLocalizedFromFolder(item, localized);
                 continue;
             }
-            if (info.fileName().startsWith(u'.') || (!AppBookKinds::isComicBook(item) && !AppBookKinds::isEBook(item)))
+            if (info.fileName().startsWith(u'.') || !AppBookKinds::isBookFile(item))
                 continue;
             if (!read)
                 read = AppBookKinds::ebookForFile(item, false);

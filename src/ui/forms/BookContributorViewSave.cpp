@@ -72,6 +72,9 @@ void BookContributorView::p_doUpdate()
     copy->metadataSourceType = shown->metadataSourceType;
     copy->contributor()->setName(name);
     copy->contributor()->setSort(shownSort());
+    // A sort form the person typed is theirs: no book's file replaces it.
+    if (shownSort() != mShown.sort)
+        copy->contributor()->setSortOrigin(DBContributor::SortOrigin::Typed);
     copy->description = descriptionEdited ? description : shown->description;
     copy->setLocation(contributorLocationCopy(mLabelWeb1->location()));
     if (portraitChanged)
@@ -110,6 +113,7 @@ void BookContributorView::pp_saved(const AppBookContributorRef& copy)
     const DBContributorRef to = shown->contributor();
     to->setName(from->name());
     to->setSort(from->sort());
+    to->setSortOrigin(from->sortOrigin());
     to->setId(from->id());
     to->setDescriptionID(from->descriptionID());
     to->setPictureID(from->pictureID());

@@ -400,6 +400,26 @@ TEST_F(ContributorFormTest, CommitStoresWhatTheFormShowsAndSaysSoOnce)
     EXPECT_NE(cell(QStringLiteral("SELECT pictureID FROM contributor WHERE id = %1").arg(id)), QStringLiteral("0"));
 }
 
+// A sort form typed in the form is marked as typed, so that no book's file
+// takes its place later; an edit of anything else keeps the mark.
+TEST_F(ContributorFormTest, ATypedSortFormIsMarkedAsTyped)
+{
+    const AppBookContributorRef ibn = addContributor(QStringLiteral("Ibn Battuta"), QStringLiteral("aut"));
+    const qint64 id = ibn->contributor()->id();
+    const auto stored = [&] {
+        return cell(QStringLiteral("SELECT sort || '|' || sortOrigin FROM contributor WHERE id = %1").arg(id));
+    };
+    open(ibn);
+    form->TextTitleSort()->setText(QStringLiteral("Battuta, Ibn al-"));
+    commit();
+    EXPECT_EQ(stored(), QStringLiteral("Battuta, Ibn al-|3"));
+
+    open(ibn);
+    form->TextSynopsis()->setText(QStringLiteral("A traveller."));
+    commit();
+    EXPECT_EQ(stored(), QStringLiteral("Battuta, Ibn al-|3"));
+}
+
 TEST_F(ContributorFormTest, AFailedCommitKeepsTheFormAndItsEdits)
 {
     const AppBookContributorRef ann = addContributor(QStringLiteral("Ann Lee"));
