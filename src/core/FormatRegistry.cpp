@@ -79,7 +79,7 @@ const RecordClass kRecordClasses[] = {
     {"AppEBookMOBI", Viewer::HTMLBased},
     {"AppEBookKindle", Viewer::HTMLBased},
     {"ZNTEBookHTMLZ", Viewer::HTMLBased},
-    {"ZNTEBookHTML", Viewer::None},
+    {"ZNTEBookHTML", Viewer::HTMLBased},
     {"ZNTEBookRTF", Viewer::TextBased},
     {"AppEBookDOC", Viewer::None},
     {"ZNTEBookComic", Viewer::ImageBased},

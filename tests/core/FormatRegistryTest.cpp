@@ -117,7 +117,7 @@ TEST(FormatRegistry, RecordClassesAndPanesHoldTogether)
             EXPECT_TRUE(f.viewable);
         }
         if (f.viewable) {
-            EXPECT_EQ(f.viewer == Viewer::None, f.recordClass == QLatin1String("ZNTEBookHTML"));
+            EXPECT_NE(f.viewer, Viewer::None) << "a viewable format has its pane";
         }
         EXPECT_EQ(FormatRegistry::viewerKindOfClass(f.recordClass), f.viewer);
         EXPECT_EQ(FormatRegistry::recordClassReads(f.recordClass, f.extension.toUpper()), book);
@@ -127,7 +127,7 @@ TEST(FormatRegistry, RecordClassesAndPanesHoldTogether)
     EXPECT_FALSE(FormatRegistry::recordClassReads(QStringLiteral("ZNTEBookODT"), QStringLiteral("fodt")));
     EXPECT_FALSE(FormatRegistry::recordClassReads(QString(), QStringLiteral("fb2")));
     EXPECT_EQ(FormatRegistry::viewerKindOfClass(QStringLiteral("ZNTEBookLIT")), Viewer::None);
-    EXPECT_EQ(FormatRegistry::viewerKindOfClass(QStringLiteral("ZNTEBookHTML")), Viewer::None);
+    EXPECT_EQ(FormatRegistry::viewerKindOfClass(QStringLiteral("ZNTEBookHTML")), Viewer::HTMLBased);
     EXPECT_EQ(FormatRegistry::viewerKindOfClass(QStringLiteral("zntebookpdf")), Viewer::None);
     EXPECT_EQ(FormatRegistry::viewerKindOfClass(QString()), Viewer::None);
 }

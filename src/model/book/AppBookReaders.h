@@ -56,9 +56,8 @@ bool isEBookHTML(const FolderItem& item);
 // model only says which one shows a record.
 using ViewerKind = FormatRegistry::ViewerKind;
 // By the record's class: comic and DjVu pictures, PDF, RTF (also RTFD and
-// plain text) as text, EPUB, ODT, MOBI, Kindle, HTMLZ and CHM books as
-// HTML; an HTML or LIT record, a plain ZNTEBook, any other class and none:
-// None.
+// plain text) as text, EPUB, ODT, MOBI, Kindle, HTMLZ, CHM and HTML books
+// as HTML; a LIT record, a plain ZNTEBook, any other class and none: None.
 // Every record class derives directly from ZNTEBook, so the class name of a
 // record names its row.
 ViewerKind viewerKindForClass(const QString& className);

@@ -1,6 +1,6 @@
 #pragma once
 // HTMLBasedBookViewer: the reader pane of books made of HTML pages: EPUB,
-// ODT, MOBI, Kindle (AZW3, AZW), HTMLZ and CHM. One page shows at a time in
+// ODT, MOBI, Kindle (AZW3, AZW), HTMLZ, CHM and HTML files and folders. One page shows at a time in
 // "PageViewer" (a BookPageView: the web engine, confined as BookWebEngine.h
 // says), and the book's contents in "ThumbsList" (HTMLContentsList), hidden
 // until asked for. Designed 300 x 300; the viewer fills the pane, locked to
@@ -36,7 +36,7 @@
 // a folder row's children are added when it is expanded and removed when it
 // is collapsed. Sources are the package folder and the point's "src"; a CHM
 // label is decoded (percent escapes, UTF-8 or Windows-1252, "&quot;"). HTMLZ
-// books and CHM books without a sitemap get one row per page. Choosing a
+// books, HTML books and CHM books without a sitemap get one row per page. Choosing a
 // row opens its source (an untagged one: page 1).
 //
 // Event-loop thread only.

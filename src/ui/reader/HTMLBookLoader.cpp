@@ -7,6 +7,7 @@
 #include "ebook/formats/AppEBookMOBI.h"
 #include "ebook/formats/ZNTEBookCHM.h"
 #include "ebook/formats/ZNTEBookEPUB.h"
+#include "ebook/formats/ZNTEBookHTML.h"
 #include "ebook/formats/ZNTEBookHTMLZ.h"
 #include "ebook/formats/ZNTEBookODT.h"
 #include "ebook/readers/AppKindleConsumer.h"
@@ -14,6 +15,7 @@
 #include "ebook/readers/PackageReading.h"
 #include "ebook/readers/ZNTCHMConsumer.h"
 #include "ebook/readers/ZNTEPUBConsumer.h"
+#include "ebook/readers/ZNTHTMLBookConsumer.h"
 #include "ebook/readers/ZNTHTMLZConsumer.h"
 #include "ebook/readers/ZNTODTConsumer.h"
 
@@ -22,6 +24,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThreadPool>
+
+#include <algorithm>
 
 namespace HTMLBook {
 
@@ -44,6 +48,7 @@ const FormatRow kFormats[] = {
     {Format::Kindle, ZNTEBookLib::AppEBookKindle::kRecordClass, QLatin1String("_kindle"), QLatin1String("KindleBook")},
     {Format::HTMLZ, ZNTEBookLib::ZNTEBookHTMLZ::kRecordClass, QLatin1String("_htmlz"), QLatin1String("HTMLZBook")},
     {Format::CHM, ZNTEBookLib::ZNTEBookCHM::kRecordClass, QLatin1String("_chm"), QLatin1String("CHMBook")},
+    {Format::HTML, ZNTEBookLib::ZNTEBookHTML::kRecordClass, QLatin1String("_html"), QLatin1String("HTMLBook")},
 };
 
 const FormatRow& rowOf(Format format)
@@ -131,6 +136,35 @@ std::optional<QString> convertedOdt(const FolderItem& source, const FolderItem& 
     if (!ZNTCoreLib::zntSaveFile(FolderItem(QDir(folder.path()).filePath(shown)), result.standardOutput, &error))
         return std::nullopt;
     return shown;
+}
+
+// The folder an HTML book is: the folder itself, or the one that holds the
+// file (its pictures and other pages beside it).
+FolderItem htmlBookFolder(const FolderItem& source)
+{
+    return source.isFolder() ? source : source.parent();
+}
+
+// An HTML book's pages in reading order: a single file alone; a folder's
+// pages its top-level index page first, then by depth and name.
+QStringList htmlBookPages(const FolderItem& source, const QStringList& listed)
+{
+    if (!source.isFolder())
+        return {source.name()};
+    QStringList pages = listed;
+    const auto rank = [](const QString& page) {
+        const qsizetype depth = page.count(u'/');
+        const bool index = depth == 0 && page.section(u'.', 0, 0).compare(QLatin1String("index"), Qt::CaseInsensitive) == 0;
+        return std::pair<int, qsizetype>(index ? 0 : 1, depth);
+    };
+    std::sort(pages.begin(), pages.end(), [&rank](const QString& a, const QString& b) {
+        const auto ra = rank(a);
+        const auto rb = rank(b);
+        if (ra != rb)
+            return ra < rb;
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
+    return pages;
 }
 
 QList<PageRow> titledRows(const QStringList& pages, const FolderItem& folder,
@@ -267,7 +301,12 @@ HTMLBook::Loaded HTMLBookLoader::loadBook(const ZNTEBookLib::ZNTEBookRef& record
     std::shared_ptr<AppUnpackedBookConsumer> unpacked;
     FolderItem folder;
     QString owned;
-    if (*format == Format::MOBI || *format == Format::Kindle) {
+    if (*format == Format::HTML) {
+        // Shown where it lies: nothing to unpack, nothing of it removed.
+        folder = htmlBookFolder(consumer->source());
+        if (folder.isNull() || !folder.isFolder())
+            return failed(text("The book could not be unpacked."));
+    } else if (*format == Format::MOBI || *format == Format::Kindle) {
         if (*format == Format::MOBI)
             unpacked = unpackedReader<AppMOBIConsumer>(*consumer, name);
         else
@@ -331,6 +370,12 @@ HTMLBook::Loaded HTMLBookLoader::loadBook(const ZNTEBookLib::ZNTEBookRef& record
     case Format::HTMLZ: {
         auto reader = ZNTBundledArchiveConsumer::create<ZNTHTMLZConsumer>(extractor);
         loaded.pages = reader->pagesPaths();
+        loaded.rows = titledRows(loaded.pages, folder, pageTitle);
+        break;
+    }
+    case Format::HTML: {
+        auto reader = ZNTBundledArchiveConsumer::create<ZNTHTMLBookConsumer>(extractor);
+        loaded.pages = htmlBookPages(consumer->source(), reader->pagesPaths());
         loaded.rows = titledRows(loaded.pages, folder, pageTitle);
         break;
     }

@@ -24,6 +24,11 @@
 //   CHM    ZNTCHMConsumer: the htm/html entries; the sitemap as NCX with the
 //          home page as the title row's source, else one row per page
 //          titled by chmPageTitle
+//   HTML   ZNTHTMLBookConsumer: nothing unpacked, the book shown where it
+//          lies (a folder book's folder, a file's own folder; nothing of it
+//          is removed): the file alone, or a folder's pages, its top-level
+//          index page first, then by depth and name; one row each, titled
+//          by pageTitle
 //
 // BookFolder: holds the folder while someone holds it; when the last holder
 // lets go it is removed (QDir::removeRecursively, never a shell) on the
@@ -48,8 +53,8 @@ class AppUnpackedBookConsumer;
 
 namespace HTMLBook {
 
-// The six formats the pane shows, by record class (tested in this order).
-enum class Format { EPUB, ODT, MOBI, Kindle, HTMLZ, CHM };
+// The seven formats the pane shows, by record class (tested in this order).
+enum class Format { EPUB, ODT, MOBI, Kindle, HTMLZ, CHM, HTML };
 std::optional<Format> formatOf(const ZNTEBookLib::ZNTEBookRef& record);
 
 // The folder name for a book of that title: zntFileNameCheck(title +
@@ -80,7 +85,9 @@ public:
     BookFolder& operator=(const BookFolder&) = delete;
 
     FolderItem folder() const { return mFolder; }   // where the pages are
-    // The folder made for the book (the reader's is inside it for MOBI and Kindle).
+    // The folder made for the book (the reader's is inside it for MOBI and
+    // Kindle); empty for a book shown where it lies (HTML), of which
+    // nothing is removed.
     QString ownedPath() const { return mOwnedPath; }
 
 private:
@@ -117,7 +124,7 @@ public:
 
     explicit HTMLBookLoader(QObject* parent = nullptr) : ZNTTypedGUIThread(parent) {}
 
-    // Starts loading record (one of the six formats, with a package reader).
+    // Starts loading record (one of the seven formats, with a package reader).
     void load(const ZNTEBookLib::ZNTEBookRef& record);
 
     // The run's work on the calling thread (benchmarks time it alone).

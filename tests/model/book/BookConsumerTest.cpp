@@ -272,7 +272,7 @@ TEST(BookViewers, PaneByRecordClass)
         {"ZNTEBookComic", Kind::ImageBased}, {"ZNTEBookDejaVu", Kind::ImageBased}, {"ZNTEBookPDF", Kind::PDF},
         {"ZNTEBookRTF", Kind::TextBased},    {"ZNTEBookEPUB", Kind::HTMLBased},    {"ZNTEBookODT", Kind::HTMLBased},
         {"AppEBookMOBI", Kind::HTMLBased},   {"AppEBookKindle", Kind::HTMLBased},  {"ZNTEBookHTMLZ", Kind::HTMLBased},
-        {"ZNTEBookCHM", Kind::HTMLBased},    {"ZNTEBookHTML", Kind::None},         {"ZNTEBookLIT", Kind::None},
+        {"ZNTEBookCHM", Kind::HTMLBased},    {"ZNTEBookHTML", Kind::HTMLBased},   {"ZNTEBookLIT", Kind::None},
         {"ZNTEBook", Kind::None},            {"zntebookpdf", Kind::None},          {"", Kind::None},
     };
     for (const Row& r : rows) {

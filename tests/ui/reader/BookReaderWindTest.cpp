@@ -18,6 +18,7 @@
 #include "ebook/record/EBookKeys.h"
 #include "ebook/viewer/ZNTEBookViewer.h"
 #include "ui/reader/BookReaderWind.h"
+#include "ui/reader/HTMLBasedBookViewer.h"
 #include "ui/reader/ReaderPane.h"
 #include "ui/reader/TextBasedBookViewer.h"
 #include "ui/shared/ToolbarReader.h"
@@ -328,16 +329,12 @@ TEST_F(ReaderWindowTest, TheContentsToggleShowsThenHidesThePanesList)
 
 TEST_F(ReaderWindowTest, BooksNoPaneShowsGetANoteAndNoWindow)
 {
-    const QString htmlFolder = dir.filePath(QStringLiteral("Site"));
-    writeFile(htmlFolder + QStringLiteral("/index.html"), "<html><body>Hello</body></html>");
     struct Row {
         const char* why;
         ZNTEBookLib::ZNTEBookRef record;
     };
     const Row rows[] = {
         {"a LIT book", recordOf(writeFile(dir.filePath(QStringLiteral("Old.lit")), "ITOLITLS"))},
-        {"an HTML folder", recordOf(htmlFolder)},
-        {"an HTML file", recordOf(writeFile(dir.filePath(QStringLiteral("Page.html")), "<html></html>"))},
         {"a plain record", standInRecord(false)},
     };
     for (const Row& r : rows) {
@@ -351,6 +348,32 @@ TEST_F(ReaderWindowTest, BooksNoPaneShowsGetANoteAndNoWindow)
         EXPECT_TRUE(readerWindows().isEmpty());
     }
     EXPECT_EQ(BookReaderWind::open(ReaderBook::of(nullptr)), nullptr);
+}
+
+// HTML books, a folder of pages or one file, open in the HTML pane.
+TEST_F(ReaderWindowTest, HtmlBooksOpenInTheHtmlPane)
+{
+    const QString htmlFolder = dir.filePath(QStringLiteral("Site"));
+    writeFile(htmlFolder + QStringLiteral("/index.html"), "<html><body>Hello</body></html>");
+    struct Row {
+        const char* why;
+        ZNTEBookLib::ZNTEBookRef record;
+    };
+    const Row rows[] = {
+        {"an HTML folder", recordOf(htmlFolder)},
+        {"an HTML file", recordOf(writeFile(dir.filePath(QStringLiteral("Page.html")), "<html></html>"))},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        ASSERT_TRUE(r.record);
+        dialogs.answerer->alerts.clear();
+        QPointer<BookReaderWind> window = BookReaderWind::open(ReaderBook::of(r.record));
+        ASSERT_TRUE(window);
+        EXPECT_TRUE(qobject_cast<HTMLBasedBookViewer*>(window->pane()));
+        EXPECT_TRUE(dialogs.answerer->alerts.isEmpty()) << dialogs.answerer->alerts.value(0).message.toStdString();
+        window->close();
+        ASSERT_TRUE(spinUntil([&] { return window.isNull(); }));
+    }
 }
 
 // An RTFD package unpacked into a chosen folder: one new folder inside it,

@@ -9,6 +9,7 @@
 #include "ebook/formats/AppEBookMOBI.h"
 #include "ebook/formats/ZNTEBookCHM.h"
 #include "ebook/formats/ZNTEBookEPUB.h"
+#include "ebook/formats/ZNTEBookHTML.h"
 #include "ebook/formats/ZNTEBookHTMLZ.h"
 #include "ebook/formats/ZNTEBookODT.h"
 #include "ebook/formats/ZNTEBookPDF.h"
@@ -27,6 +28,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QTest>
+#include <QThreadPool>
 #include <QTreeWidgetItem>
 #include <gtest/gtest.h>
 
@@ -424,6 +426,51 @@ TEST_F(HTMLPaneTest, EveryFormatShowsItsPagesAndContents)
     }
 }
 
+// An HTML book (pandoc's pages: a folder of them, or one file) opens where
+// it lies: its pages in reading order, the folder's index first, one row
+// each titled by its page, the first page served from the book's own
+// folder; nothing of the book is unpacked, nor removed when the pane goes.
+TEST_F(HTMLPaneTest, AnHtmlBookOpensWhereItLies)
+{
+    struct Row {
+        const char* kind;
+        QStringList pages;
+        QStringList rows;
+    };
+    const Row rows[] = {
+        {"html-folder", {"index.html", "two.html", "notes/three.html"}, {"One", "Two", "Three"}},
+        {"html-file", {"Tales.html"}, {"Tales"}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.kind);
+        const QString path = toolBook(QLatin1String(r.kind));
+        ASSERT_FALSE(path.isEmpty()) << whyNot(QLatin1String(r.kind)).toStdString();
+        const auto record = ReaderBook::of(recordOf(path)).record;
+        ASSERT_TRUE(record);
+        ASSERT_EQ(record->classname(), QStringLiteral("ZNTEBookHTML"));
+        HTMLBasedBookViewer* pane = newPane();
+        ASSERT_TRUE(pane->canRenderBook(record));
+        ASSERT_TRUE(open(pane, record));
+        EXPECT_TRUE(mDialogs.answerer->alerts.isEmpty()) << mDialogs.answerer->alerts.value(0).explanation.toStdString();
+        const QString folder = QFileInfo(path).isDir() ? path : QFileInfo(path).path();
+        EXPECT_EQ(pane->bookFolder().path(), folder);
+        EXPECT_EQ(pane->listOfPages(), r.pages);
+        EXPECT_EQ(record->numberOfPages(), r.pages.size());
+        EXPECT_EQ(pane->ThumbsList()->rows(), r.rows);
+        EXPECT_EQ(lastLoad(), r.pages.first());
+        ASSERT_FALSE(mView->loads.isEmpty());
+        EXPECT_EQ(BookWebEngine::servedFile(mView->loads.last()).path(), folder + u'/' + r.pages.first());
+        if (r.pages.size() > 1) {
+            ASSERT_TRUE(pane->renderPage(3));
+            EXPECT_EQ(lastLoad(), QStringLiteral("notes/three.html"));
+        }
+        delete pane;
+        QThreadPool::globalInstance()->waitForDone(); // where a book's folder is removed
+        EXPECT_TRUE(QFileInfo::exists(path)) << "the book is left where it lies";
+        EXPECT_TRUE(QFileInfo::exists(folder + u'/' + r.pages.first()));
+    }
+}
+
 // ODT: the one page "content.xml", shown as pandoc's HTML of the book.
 TEST_F(HTMLPaneTest, AnOdtBookShowsPandocsPageOfIt)
 {
@@ -672,7 +719,7 @@ TEST_F(HTMLPaneTest, HelpBookRowsAreDecoded)
     EXPECT_EQ(pane->ThumbsList()->rows(), (QStringList{"Q", "Say &quot;hi&quot; Part%201"}));
 }
 
-TEST_F(HTMLPaneTest, TheReaderWindowTakesThePaneForTheSixFormats)
+TEST_F(HTMLPaneTest, TheReaderWindowTakesThePaneForTheSevenFormats)
 {
     const Entries files = chapters(1);
     const auto record = book(QStringLiteral("one.epub"), epub(QStringLiteral("One"), files, hrefs(files)));
@@ -682,7 +729,8 @@ TEST_F(HTMLPaneTest, TheReaderWindowTakesThePaneForTheSixFormats)
                               std::shared_ptr<ZNTEBookLib::ZNTEBook>(std::make_shared<ZNTEBookLib::AppEBookMOBI>()),
                               std::shared_ptr<ZNTEBookLib::ZNTEBook>(std::make_shared<ZNTEBookLib::AppEBookKindle>()),
                               std::shared_ptr<ZNTEBookLib::ZNTEBook>(std::make_shared<ZNTEBookLib::ZNTEBookHTMLZ>()),
-                              std::shared_ptr<ZNTEBookLib::ZNTEBook>(std::make_shared<ZNTEBookLib::ZNTEBookCHM>())}) {
+                              std::shared_ptr<ZNTEBookLib::ZNTEBook>(std::make_shared<ZNTEBookLib::ZNTEBookCHM>()),
+                              std::shared_ptr<ZNTEBookLib::ZNTEBook>(std::make_shared<ZNTEBookLib::ZNTEBookHTML>())}) {
         SCOPED_TRACE(other->classname().toStdString());
         std::unique_ptr<ReaderPane> made(ReaderPanes::bookViewer(other));
         EXPECT_TRUE(qobject_cast<HTMLBasedBookViewer*>(made.get()));

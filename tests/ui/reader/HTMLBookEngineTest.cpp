@@ -258,6 +258,51 @@ TEST_F(EngineTest, NothingOfABookRunsOrLeaves)
     EXPECT_EQ(mServer->requests.load(), 0);
 }
 
+// An HTML folder book on the engine: its page with its own style sheet and
+// picture, none of its script, nothing fetched from the server nor from a
+// file beside the book's folder; its link to its next page followed.
+TEST_F(EngineTest, AnHtmlFolderBookShowsItselfAndNothingLeavesIt)
+{
+    const QString folder = mDir.filePath(QStringLiteral("Site"));
+    writeFile(mDir.filePath(QStringLiteral("beside.png")), pngOf(8, 8, Qt::red));
+    const QByteArray remote = mRemote;
+    QByteArray first = page("One",
+                            "<div id=\"box\" style=\"position:absolute;left:0;top:0\"></div>"
+                            "<img src=\"img/pic.png\" style=\"position:absolute;left:0;top:120px;width:60px;height:60px\"/>"
+                            "<img src=\"../beside.png\" style=\"position:absolute;left:100px;top:120px;width:60px;height:60px\"/>"
+                            "<img src=\"" + remote + "/remote.png\"/>"
+                            "<iframe src=\"" + remote + "/index.html\" style=\"position:absolute;left:400px;top:0\"></iframe>"
+                            "<script>document.body.style.background='red';document.getElementById('box').style.background='red'</script>"
+                            + link("next", "two.html", 260) + link("up", "../beside.png", 300),
+                            "css/style.css");
+    first.replace("</head>", QByteArray("<link rel=\"stylesheet\" href=\"" + remote + "/remote.css\"/></head>"));
+    writeFile(folder + QStringLiteral("/index.html"), first);
+    writeFile(folder + QStringLiteral("/two.html"), page("Two", "<div style=\"height:2000px;background:#ffff00\">two</div>"));
+    writeFile(folder + QStringLiteral("/css/style.css"), "body{margin:0;background:#ffffff} #box{width:100px;height:100px;background:#00ff00}");
+    writeFile(folder + QStringLiteral("/img/pic.png"), pngOf(8, 8, Qt::blue));
+
+    const auto record = ReaderBook::of(recordOf(folder)).record;
+    ASSERT_EQ(record->classname(), QStringLiteral("ZNTEBookHTML"));
+    openPane(record);
+    ASSERT_TRUE(waitForPage(QStringLiteral("index.html")));
+    EXPECT_EQ(pixelAt({50, 50}, [](QRgb c) { return c == kGreen; }), kGreen) << "its own style sheet";
+    EXPECT_EQ(pixelAt({30, 150}, [](QRgb c) { return c == kBlue; }), kBlue) << "its own picture";
+    const QImage shown = view()->grab().toImage();
+    saveScreenshot(shown, QStringLiteral("reader-html-folder"));
+    EXPECT_NE(shown.pixel(130, 150) & 0xffffff, 0xff0000u) << "a file beside the book is not served";
+    EXPECT_NE(shown.pixel(150, 500) & 0xffffff, 0xff0000u) << "the script did not run";
+    EXPECT_EQ(mServer->requests.load(), 0) << "picture, style sheet and frame stay home";
+
+    click({250, 310});                               // out of the book: nothing
+    waitOut(500);                                    // the engine refuses such a link without a word
+    EXPECT_TRUE(view()->url().path().endsWith(QLatin1String("index.html"))) << view()->url().toString().toStdString();
+    click({250, 270});
+    ASSERT_TRUE(waitForPage(QStringLiteral("two.html")));
+    EXPECT_EQ(mPane->renderedPageNumber(), 2u);
+    EXPECT_EQ(pixelAt({50, 50}, [](QRgb c) { return c == kYellow; }), kYellow);
+    EXPECT_EQ(mServer->requests.load(), 0);
+}
+
 // Links that ask for a new window, to a page of the book and to the web,
 // leave every later page under the pane's filter: a page full of remote
 // resources, loaded after them, reaches nothing.

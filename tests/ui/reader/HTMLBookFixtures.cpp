@@ -7,8 +7,10 @@
 #include "ebook/extraction/EpubWriter.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QImage>
 #include <QMimeDatabase>
 #include <QTemporaryDir>
 
@@ -31,9 +33,14 @@ struct Made {
     QString why;
 };
 
+// The temporary folder as the program started: a test may point TMPDIR at
+// a folder of its own, which goes with it, and the books made once must
+// outlive it.
+const QString kStartTemporary = QDir::tempPath();
+
 QTemporaryDir& toolFolder()
 {
-    static QTemporaryDir dir;
+    static QTemporaryDir dir(kStartTemporary + QStringLiteral("/reader-books-XXXXXX"));
     return dir;
 }
 
@@ -74,6 +81,37 @@ Made makeChm(const QString& folder, bool sitemap)
     if (!made.succeeded())
         return {QString(), QString::fromUtf8(made.standardOutput + made.standardError) + made.errorText};
     return {folder + QLatin1String("/book.chm"), QString()};
+}
+
+// HTML books of pandoc's standalone pages: a folder "Tales Site" of three
+// (two.html, index.html and notes/three.html, each titled by its chapter,
+// the first linking the second and showing the folder's picture pic.png),
+// or the whole text as one file "Tales.html" in a folder of its own.
+Made makeHtmlBook(const QString& folder, bool whole)
+{
+    QDir().mkpath(folder + QLatin1String("/notes"));
+    struct Page { const char* name; const char* title; QByteArray markdown; };
+    const QList<Page> pages = whole ? QList<Page>{{"Tales.html", "Tales", kMarkdown}}
+                                    : QList<Page>{
+                                          {"two.html", "Two", "# Two\n\nThe second chapter.\n"},
+                                          {"index.html", "One", "# One\n\nThe first chapter, [then two](two.html).\n\n![A picture](pic.png)\n"},
+                                          {"notes/three.html", "Three", "# Three\n\nThe third chapter.\n"},
+                                      };
+    if (!whole && !QImage(8, 8, QImage::Format_RGB32).save(folder + QLatin1String("/pic.png")))
+        return {QString(), QStringLiteral("pic.png not written")};
+    for (const Page& page : pages) {
+        const QString markdown = writeFile(folder + QLatin1String("/page.md"), page.markdown);
+        const ToolResult made = runToolForFixture(QStringLiteral("pandoc"),
+                                                  {QStringLiteral("-s"), QStringLiteral("-f"), QStringLiteral("markdown"),
+                                                   QStringLiteral("-t"), QStringLiteral("html5"), QStringLiteral("--metadata"),
+                                                   QStringLiteral("title=") + QLatin1String(page.title), QStringLiteral("-o"),
+                                                   folder + u'/' + QLatin1String(page.name), markdown},
+                                                  folder, kToolTimeoutMs);
+        QFile::remove(markdown);
+        if (!made.succeeded())
+            return {QString(), QString::fromUtf8(made.standardError) + made.errorText};
+    }
+    return {whole ? folder + QLatin1String("/Tales.html") : folder, QString()};
 }
 
 // The text of a tool-made book: its markdown, title and the files' base name.
@@ -138,6 +176,10 @@ Made makeBook(const QString& kind, const BookText& book, const QString& key)
         return makeChm(folder + QLatin1String("/chm"), true);
     if (kind == QLatin1String("chm-nositemap"))
         return makeChm(folder + QLatin1String("/chm-plain"), false);
+    if (kind == QLatin1String("html-folder"))
+        return makeHtmlBook(folder + QLatin1String("/Tales Site"), false);
+    if (kind == QLatin1String("html-file"))
+        return makeHtmlBook(folder + QLatin1String("/single"), true);
     return {QString(), QStringLiteral("no such book")};
 }
 

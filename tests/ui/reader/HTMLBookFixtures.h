@@ -33,7 +33,10 @@ QByteArray navPoint(const char* label, const char* src, const QByteArray& childr
 QByteArray page(const QByteArray& title, const QByteArray& body, const QByteArray& css = {});
 
 // The tool-made books: "epub2", "epub3", "odt", "mobi", "azw3", "chm",
-// "chm-nositemap". Three chapters ("One", "Two", "Three"), titled "Tales".
+// "chm-nositemap", and pandoc's pages as an HTML book: "html-folder" (the
+// folder "Tales Site": two.html, index.html linking it and showing pic.png,
+// notes/three.html) and "html-file" ("Tales.html" alone in its folder).
+// Three chapters ("One", "Two", "Three"), titled "Tales".
 QString toolBook(const QString& kind);
 // The same kinds of book of a short text in another language: "tr" (Turkish)
 // or "fr" (French), two chapters; whyNot(kind + "-" + language) says why
