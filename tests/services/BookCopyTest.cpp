@@ -6,6 +6,7 @@
 #include "database/records/DBLocation.h"
 #include "library/LibraryPendingNotes.h"
 #include "services/AppBookFilesPrivate.h"
+#include "support/DiskFaults.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -849,4 +850,32 @@ TEST_F(BookFilesTest, ABookFolderOfPagesKeepsItsBookFolderFromAnotherBook)
     EXPECT_EQ(files.bookRootInLibrary(second, false).path(),
               booksPath() + QStringLiteral("/Book/Ann/Guide_%1").arg(second->resource()->id()));
     EXPECT_EQ(files.bookRootInLibrary(first, false), one);
+}
+
+// A folder of pages copied onto a disk that fills midway fails whole and
+// says why: no part of it, no temporary folder is left, the book still
+// names its source, and the source is as it was.
+TEST_F(BookFilesTest, ABookFolderOnAFullDiskIsNotCopiedAndSaysWhy)
+{
+    const QString site = rootPath() + QStringLiteral("/sources/Big Guide");
+    source(QStringLiteral("Big Guide/index.html"), "<p>Index</p>");
+    for (int i = 0; i < 8; ++i)
+        source(QStringLiteral("Big Guide/pages/p%1.html").arg(i), bytesOf(100 * 1024, char('a' + i)));
+    const QStringList before = rawTree(site);
+    SmallDisk small(512 * 1024);
+    if (!small.skipReason().isEmpty())
+        GTEST_SKIP() << small.skipReason().toStdString();
+    const QString library = small.path() + QStringLiteral("/Library");
+    const AppDatabaseRef onDisk = openLibraryIn(library);
+    const AppBookRef book = makeBook({"Big Guide", {"Ann"}, "", "", -1, {site}});
+    ASSERT_TRUE(onDisk->updateBooks(book));
+    ScopedErrorRecorder errors;
+    EXPECT_FALSE(files.bookCopyToLibrary(book, true));
+    ASSERT_FALSE(errors.reports().isEmpty());
+    EXPECT_TRUE(errors.reports().first().explanation.contains(QLatin1String("No space left")))
+        << errors.reports().first().explanation.toStdString();
+    EXPECT_EQ(book->resourceFormat()->location()->file().path(), site);
+    for (const QString& entry : rawTree(library + QStringLiteral("/Books")))
+        EXPECT_FALSE(entry.contains(AppBookFiles::kTemporaryPrefix) || entry.contains(QLatin1String("pages/"))) << entry.toStdString();
+    EXPECT_EQ(rawTree(site), before);
 }
