@@ -879,3 +879,25 @@ TEST_F(BookFilesTest, ABookFolderOnAFullDiskIsNotCopiedAndSaysWhy)
         EXPECT_FALSE(entry.contains(AppBookFiles::kTemporaryPrefix) || entry.contains(QLatin1String("pages/"))) << entry.toStdString();
     EXPECT_EQ(rawTree(site), before);
 }
+
+// A link planted where a folder of pages is to go (to a folder outside the
+// library) is never written through: the copy fails and says so, the
+// folder the link names stays empty, no temporary folder is left.
+TEST_F(BookFilesTest, ALinkPlantedWhereABookFolderGoesIsNotWrittenThrough)
+{
+    const QString site = rootPath() + QStringLiteral("/sources/Guide");
+    source(QStringLiteral("Guide/index.html"), "<p>Index</p>");
+    const AppBookRef book = store({"Guide", {"Ann"}, "", "", -1, {site}});
+    const QString outside = rootPath() + QStringLiteral("/elsewhere");
+    ASSERT_TRUE(QDir().mkpath(outside));
+    const QString folder = booksPath() + QStringLiteral("/Book/Ann/Guide");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::link(outside, folder + QStringLiteral("/Guide_%1").arg(book->resource()->id())));
+    ScopedErrorRecorder errors;
+    EXPECT_FALSE(files.bookCopyToLibrary(book, true));
+    EXPECT_FALSE(errors.reports().isEmpty());
+    EXPECT_EQ(rawTree(outside), QStringList());
+    EXPECT_EQ(rawTree(folder).filter(AppBookFiles::kTemporaryPrefix), QStringList());
+    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/Guide_%1").arg(book->resource()->id())).isSymLink());
+    EXPECT_EQ(book->resourceFormat()->location()->file().path(), site);
+}
