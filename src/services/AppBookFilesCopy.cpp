@@ -908,7 +908,14 @@ AppBookFiles::pp_planCopy(const FolderItem& folder, const DBResourceFormatRef& f
     ZNTCoreLib::ZNTDataReference reference(*format->location()); // file() keeps a status: the format's stays
     const FolderItem source = reference.file();
     const QFileInfo sourceInfo(source.path());
-    if (source.isNull() || !(sourceInfo.isFile() || (sourceInfo.isDir() && !sourceInfo.isSymLink())))
+    if (!source.isNull() && sourceInfo.isDir() && sourceInfo.isSymLink()) {
+        // What it names may hold the library itself: a folder is copied from where it lies.
+        bookfiles::reportFailure(QStringLiteral("Could not copy %1 into the library").arg(source.path()),
+                                 QStringLiteral("It is a link to a folder (%1): a book kept as a folder is copied from "
+                                                "the folder itself.").arg(sourceInfo.symLinkTarget()));
+        return std::nullopt;
+    }
+    if (source.isNull() || !(sourceInfo.isFile() || sourceInfo.isDir()))
         return std::nullopt;                         // a library-relative location, or no file (nor a book's folder)
     const bool renaming = mPreferences ? mPreferences->changeFileNameAfterCopy() : true;
     const QString name = copyName(book->book()->title(), pp_idForNames(book, newID), source.name(), renaming,

@@ -901,3 +901,19 @@ TEST_F(BookFilesTest, ALinkPlantedWhereABookFolderGoesIsNotWrittenThrough)
     EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/Guide_%1").arg(book->resource()->id())).isSymLink());
     EXPECT_EQ(book->resourceFormat()->location()->file().path(), site);
 }
+
+// A book whose folder of pages is a link to a folder elsewhere is not
+// copied through the link, and the user is told why in words.
+TEST_F(BookFilesTest, ABookFolderThatIsALinkIsRefusedInWords)
+{
+    const QString outside = source(QStringLiteral("Real Site/index.html"), "<p>Index</p>");
+    const QString link = rootPath() + QStringLiteral("/sources/Linked Site");
+    ASSERT_TRUE(QFile::link(QFileInfo(outside).path(), link));
+    const AppBookRef book = store({"Linked Site", {"Ann"}, "", "", -1, {link}});
+    ScopedErrorRecorder errors;
+    EXPECT_FALSE(files.bookCopyToLibrary(book, true));
+    ASSERT_EQ(errors.reports().size(), 1);
+    EXPECT_TRUE(errors.reports().first().explanation.contains(QLatin1String("link to a folder")))
+        << errors.reports().first().explanation.toStdString();
+    EXPECT_EQ(book->resourceFormat()->location()->file().path(), link);
+}
