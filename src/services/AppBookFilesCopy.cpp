@@ -287,8 +287,9 @@ constexpr int kTooDeep = -1;                         // copyFolderContent's answ
 int copyFolderContent(int from, int to, const FolderItem& destination, int& leftOut, QString& what)
 {
     const auto failed = [&what](const char* doing) {
+        const int error = errno;                     // before anything else may set it
         what = QLatin1String(doing);
-        return errno;
+        return error;
     };
     struct Level {
         QByteArray path;                             // relative to both folders; "." for the top
