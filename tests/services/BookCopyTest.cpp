@@ -2,6 +2,7 @@
 #include "BookFilesTestSupport.h"
 
 #include "core/Dictionary.h"
+#include "core/FileUtilities.h"
 #include "core/ZNTXmlPlistParser.h"
 #include "database/records/DBLocation.h"
 #include "library/LibraryPendingNotes.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <atomic>
 #include <dirent.h>
@@ -722,6 +724,8 @@ rlim_t openFiles()
 TEST_F(BookFilesTest, ABookFolderIsCopiedByTheBytesOfItsNamesAndRemovedWhole)
 {
     const QString site = rootPath() + QStringLiteral("/sources/Odd Guide");
+    // Names that are not UTF-8 are beyond the temporary folder's own removal.
+    const auto removeSite = qScopeGuard([&site] { ZNTCoreLib::recursiveDelete(FolderItem(site)); });
     source(QStringLiteral("Odd Guide/index.html"), "<p>Index</p>");
     source(QStringLiteral("Odd Guide/new\nline.html"), "newline");
     source(QStringLiteral("Odd Guide/Style.css"), "upper");
