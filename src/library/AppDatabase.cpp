@@ -197,6 +197,7 @@ bool AppDatabase::connect(const ZNTDBConnectorRef& connector)
     mHasSearchIndex = indexes.books;
     mCanDeferSearchIndex = indexes.deferrable;
     mHasNameIndex = indexes.names;
+    mHasSortOrigins = schema.hasContributorSortOrigin();
     // Keys made under other rules (or none yet): a small library has them
     // made now; a larger one orders by the collation until a worker has
     // made them (LibrarySortKeyJob).

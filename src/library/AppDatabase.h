@@ -511,6 +511,7 @@ protected:
     bool mHasSearchIndex = false;
     bool mCanDeferSearchIndex = false;               // the file has resource_search_pending (version 3)
     bool mHasNameIndex = false;                      // the file has contributor_search (version 5)
+    bool mHasSortOrigins = false;                    // contributor has sortOrigin (version 7)
 
 private:
     // A list's write: while resource_search_pending holds the row 0, new

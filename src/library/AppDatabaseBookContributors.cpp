@@ -14,6 +14,9 @@ const QString kPublisherRole = QStringLiteral("pbl");
 const QString kFindContributor = QStringLiteral("SELECT id FROM contributor WHERE name = ?");
 const QString kContributorSort = QStringLiteral("SELECT name, sort, sortOrigin FROM contributor WHERE id = ?");
 const QString kSetContributorSort = QStringLiteral("UPDATE contributor SET sort = ?, sortOrigin = ? WHERE id = ?");
+// The same in a file that keeps no origins (its update not written yet): every origin is unknown.
+const QString kContributorSortOnly = QStringLiteral("SELECT name, sort, 0 FROM contributor WHERE id = ?");
+const QString kSetContributorSortOnly = QStringLiteral("UPDATE contributor SET sort = ? WHERE id = ?");
 const QString kLinkAuthor = QStringLiteral(
     "INSERT INTO resource_contributor_link (resourceID, contributorID, role, contributorIndexInList) "
     "VALUES (?, ?, ?, ?)");
@@ -70,7 +73,8 @@ bool AppDatabase::pp_takeFileSortForm(qint64 contributorId, const QString& sortF
 {
     // So that the order of an import decides nothing: a book that named its
     // author's sort form replaces the form an earlier book's bare name gave.
-    const SQLiteRecordSetRef rows = mConnection->sqlite()->cachedStatement(kContributorSort).select({contributorId});
+    const SQLiteRecordSetRef rows =
+        mConnection->sqlite()->cachedStatement(mHasSortOrigins ? kContributorSort : kContributorSortOnly).select({contributorId});
     if (!rows)
         return false;
     DBContributor stored;
@@ -85,6 +89,8 @@ bool AppDatabase::pp_takeFileSortForm(qint64 contributorId, const QString& sortF
         return false;
     if (stored.sort() == sortForm || !stored.takesFileSortForm())
         return true;
+    if (!mHasSortOrigins)
+        return mConnection->run(kSetContributorSortOnly, {sortForm, contributorId});
     return mConnection->run(kSetContributorSort, {sortForm, qint64(DBContributor::SortOrigin::File), contributorId});
 }
 

@@ -172,12 +172,17 @@ bool LibrarySchema::pp_indexDatesAsTexts()
                        + QLatin1Char(')'));
 }
 
+bool LibrarySchema::hasContributorSortOrigin()
+{
+    const SQLiteRecordSetRef column = mConnection.select(
+        QStringLiteral("SELECT 1 FROM pragma_table_info('contributor') WHERE name = ?"), {QString(DBContributor::kColumnSortOrigin)});
+    return column && !column->atEnd();
+}
+
 bool LibrarySchema::pp_addContributorSortOrigin()
 {
     // A file whose version was set back may have the column already.
-    const SQLiteRecordSetRef column = mConnection.select(
-        QStringLiteral("SELECT 1 FROM pragma_table_info('contributor') WHERE name = ?"), {QString(DBContributor::kColumnSortOrigin)});
-    if (column && !column->atEnd())
+    if (hasContributorSortOrigin())
         return true;
     return mConnection.execute(QStringLiteral("ALTER TABLE contributor ADD COLUMN %1 INTEGER DEFAULT 0").arg(DBContributor::kColumnSortOrigin));
 }

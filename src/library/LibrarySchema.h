@@ -43,6 +43,10 @@ public:
         bool names = false;                          // "contributor_search" (version 5)
     };
     Indexes indexes();
+    // Whether the contributors keep how their sort forms came ("sortOrigin",
+    // version 7): not in a file whose update could not be written when it
+    // was opened (another program writing at that moment, a read-only file).
+    bool hasContributorSortOrigin();
 
     qint64 version();                                // PRAGMA user_version; 0 when it cannot be read
 

@@ -5,6 +5,7 @@
 #include "model/book/AppBookFolder.h"
 #include "services/AppBookFilesPrivate.h"
 #include "services/SavedBookFiles.h"
+#include "core/FileUtilities.h"
 #include "core/ZNTXmlPlistParser.h"
 #include "database/generic/SQLiteConnection.h"
 #include "database/generic/SQLiteRecordSet.h"
@@ -16,7 +17,6 @@
 #include "model/book/AppModelEnvironment.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -36,6 +36,7 @@
 #include <optional>
 #include <utility>
 #include <vector>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -172,6 +173,10 @@ public:
     }
     QString path() const { return QFile::decodeName(mPath); }
     int fd() const { return mFd; }
+    // For a folder: how many of the source's items were not copied (links,
+    // pipes, devices).
+    int leftOut() const { return mLeftOut; }
+    void setLeftOut(int count) { mLeftOut = count; }
     // Starts writing the bytes to the disk without waiting for them, so that
     // a later flush finds most of them written.
     void startFlush() const
@@ -196,7 +201,7 @@ public:
             ::close(std::exchange(mFd, -1));
         if (!mPath.isEmpty()) {
             if (mFolder)
-                QDir(path()).removeRecursively();
+                ZNTCoreLib::recursiveDelete(FolderItem(path())); // names that are not UTF-8 too
             else
                 ::unlink(mPath.constData());
         }
@@ -208,6 +213,7 @@ private:
     QByteArray mPath;
     int mFd = -1;
     bool mFolder = false;
+    int mLeftOut = 0;
 };
 
 void reportCopyFailure(const FolderItem& source, const FolderItem& destination, const QString& what, int error)
@@ -264,53 +270,98 @@ int copyContent(int in, int out, const FolderItem& destination, qint64 size, QSt
     }
 }
 
-// Copies the folder source's files and folders into the temporary folder
-// out, each file flushed; a link is never followed nor copied (what it
-// names lies outside the book). 0, or the system's error with what failed.
-int copyFolderContent(const FolderItem& source, TemporaryFile& out, const FolderItem& destination, QString& what)
+// How deep a book kept as a folder may nest its folders: no book's pages
+// lie deeper, and removing a folder holds one of its levels open at a time
+// for each level (ZNTCoreLib::recursiveDelete).
+constexpr int kMaxFolderDepth = 100;
+constexpr int kTooDeep = -1;                         // copyFolderContent's answer past it (no error number)
+
+// Copies the files and folders of the open folder from into the open folder
+// to, level by level (a list of the folders still to copy, never a call
+// per level, and two folders open at a time whatever the depth), by the
+// bytes of their names (a name that is not UTF-8 is copied as it is), each
+// file flushed. A link is never followed nor copied (what it names lies
+// outside the book), nor is a pipe or a device; leftOut counts them. 0, or
+// the system's error with what failed (kTooDeep past kMaxFolderDepth): a
+// folder that cannot be read fails the copy, never leaves a part of it out.
+int copyFolderContent(int from, int to, const FolderItem& destination, int& leftOut, QString& what)
 {
-    const QString root = out.path();
-    QDirIterator entries(source.path(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                         QDirIterator::Subdirectories);
-    const QDir from(source.path());
-    while (entries.hasNext()) {
-        const QString path = entries.next();
-        const QFileInfo info = entries.fileInfo();
-        if (info.isSymLink())
-            continue;
-        const QByteArray target = nativePath(root + u'/' + from.relativeFilePath(path));
-        struct stat status {};
-        if (::lstat(nativePath(path).constData(), &status) != 0) {
+    const auto failed = [&what](const char* doing) {
+        const int error = errno;                     // before anything else may set it
+        what = QLatin1String(doing);
+        return error;
+    };
+    struct Level {
+        QByteArray path;                             // relative to both folders; "." for the top
+        int depth;
+    };
+    std::vector<Level> levels{{QByteArrayLiteral("."), 0}};
+    while (!levels.empty()) {
+        const Level level = std::move(levels.back());
+        levels.pop_back();
+        const int in = ::openat(from, level.path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (in < 0)
+            return failed("reading the source");
+        DIR* const listing = ::fdopendir(in);
+        if (!listing) {
+            const int error = errno;
+            ::close(in);
             what = QStringLiteral("reading the source");
-            return errno;
-        }
-        if (S_ISDIR(status.st_mode)) {
-            if (::mkdir(target.constData(), (status.st_mode & 0777) | S_IRWXU) != 0) {
-                what = QStringLiteral("creating the copy");
-                return errno;
-            }
-            continue;
-        }
-        if (!S_ISREG(status.st_mode))
-            continue;                                // a pipe, a device: no part of a book
-        const int in = ::open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC);
-        if (in < 0) {
-            what = QStringLiteral("opening the source");
-            return errno;
-        }
-        const auto closeIn = qScopeGuard([in] { ::close(in); });
-        const int copied = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                                  (status.st_mode & 0777) | S_IRUSR | S_IWUSR);
-        if (copied < 0) {
-            what = QStringLiteral("creating the copy");
-            return errno;
-        }
-        const auto closeCopy = qScopeGuard([copied] { ::close(copied); });
-        if (const int error = copyContent(in, copied, destination, qint64(status.st_size), what))
             return error;
-        if (::fdatasync(copied) != 0) {
-            what = QStringLiteral("flushing the copy");
-            return errno;
+        }
+        const auto closeListing = qScopeGuard([listing] { ::closedir(listing); });
+        const int out = ::openat(to, level.path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (out < 0)
+            return failed("creating the copy");
+        const auto closeOut = qScopeGuard([out] { ::close(out); });
+        std::vector<QByteArray> names;
+        for (;;) {
+            errno = 0;
+            const dirent* entry = ::readdir(listing);
+            if (!entry) {
+                if (errno != 0)
+                    return failed("reading the source");
+                break;
+            }
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                names.emplace_back(entry->d_name);
+        }
+        for (const QByteArray& name : names) {
+            struct stat status {};
+            if (::fstatat(in, name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+                return failed("reading the source");
+            if (S_ISDIR(status.st_mode)) {
+                if (level.depth + 1 > kMaxFolderDepth)
+                    return kTooDeep;
+                if (::mkdirat(out, name.constData(), (status.st_mode & 0777) | S_IRWXU) != 0)
+                    return failed("creating the copy");
+                levels.push_back({level.path == "." ? name : level.path + '/' + name, level.depth + 1});
+                continue;
+            }
+            if (!S_ISREG(status.st_mode)) {
+                ++leftOut;                           // a link, a pipe, a device: no part of a book
+                continue;
+            }
+            // Not blocking: a pipe put in the file's place meanwhile is refused, never waited on.
+            const int file = ::openat(in, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (file < 0)
+                return failed("opening the source");
+            const auto closeFile = qScopeGuard([file] { ::close(file); });
+            if (::fstat(file, &status) != 0)
+                return failed("reading the source");
+            if (!S_ISREG(status.st_mode)) {
+                ++leftOut;
+                continue;
+            }
+            const int copied = ::openat(out, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                                        (status.st_mode & 0777) | S_IRUSR | S_IWUSR);
+            if (copied < 0)
+                return failed("creating the copy");
+            const auto closeCopy = qScopeGuard([copied] { ::close(copied); });
+            if (const int error = copyContent(file, copied, destination, qint64(status.st_size), what))
+                return error;
+            if (::fdatasync(copied) != 0)
+                return failed("flushing the copy");
         }
     }
     return 0;
@@ -337,8 +388,15 @@ std::unique_ptr<TemporaryFile> writeCopy(const FolderItem& source, const FolderI
     if (S_ISDIR(info.st_mode)) {
         if (const int error = out->createFolder((info.st_mode & 0777) | S_IRWXU))
             return fail(QStringLiteral("creating the copy"), error);
-        if (const int error = copyFolderContent(source, *out, destination, what))
-            return fail(what, error);
+        int leftOut = 0;
+        if (const int error = copyFolderContent(in, out->fd(), destination, leftOut, what)) {
+            if (error != kTooDeep)
+                return fail(what, error);
+            bookfiles::reportFailure(QStringLiteral("Could not copy %1 to %2").arg(source.path(), destination.path()),
+                                     QStringLiteral("Its folders nest more than %1 levels deep.").arg(kMaxFolderDepth));
+            return nullptr;
+        }
+        out->setLeftOut(leftOut);
         return out;
     }
     if (const int error = out->create((info.st_mode & 0777) | S_IRUSR | S_IWUSR))
@@ -584,7 +642,8 @@ bool removeItem(const QString& path)
     const QFileInfo info(path);
     if (!info.isDir() || info.isSymLink())
         return removeFile(path);
-    if (QDir(path).removeRecursively())              // links inside are removed, never followed
+    // Links inside are removed, never followed; names that are not UTF-8 go too.
+    if (ZNTCoreLib::recursiveDelete(FolderItem(path)) == 0 || !QFileInfo::exists(path))
         return true;
     reportFailure(QStringLiteral("Could not delete %1").arg(path), QStringLiteral("Some of the files in it could not be deleted."));
     return false;
@@ -794,10 +853,19 @@ struct AppBookFiles::PlannedCopy {
     std::unique_ptr<TemporaryFile> written;          // the copy, until it is in place
     bool flushed = false;                            // written and on the disk
 
-    // The copy is in place: the format names it, the journal holds it.
+    // The copy is in place: the format names it, the journal holds it. A
+    // moved folder whose links or special files were left out stays where
+    // it was: deleting it would take them with it.
     void made(CopyJournal& journal) const
     {
-        journal.made(destination, wasNew, format, format->location(), source, release);
+        CopyJournal::Release kept = release;
+        if (release == CopyJournal::Release::Delete && written && written->leftOut() > 0) {
+            kept = CopyJournal::Release::Keep;
+            bookfiles::reportFailure(QStringLiteral("%1 was copied into the library, not moved").arg(source.path()),
+                                     QStringLiteral("It holds links or special files (pipes, devices) that are no part of a "
+                                                    "book and were not copied: the folder stays where it was."));
+        }
+        journal.made(destination, wasNew, format, format->location(), source, kept);
         format->setLocation(
             std::make_shared<ZNTCoreLib::ZNTDataReference>(relative.toUtf8(), DBLocation::libraryRelativeKind()));
     }
@@ -841,7 +909,14 @@ AppBookFiles::pp_planCopy(const FolderItem& folder, const DBResourceFormatRef& f
     ZNTCoreLib::ZNTDataReference reference(*format->location()); // file() keeps a status: the format's stays
     const FolderItem source = reference.file();
     const QFileInfo sourceInfo(source.path());
-    if (source.isNull() || !(sourceInfo.isFile() || (sourceInfo.isDir() && !sourceInfo.isSymLink())))
+    if (!source.isNull() && sourceInfo.isDir() && sourceInfo.isSymLink()) {
+        // What it names may hold the library itself: a folder is copied from where it lies.
+        bookfiles::reportFailure(QStringLiteral("Could not copy %1 into the library").arg(source.path()),
+                                 QStringLiteral("It is a link to a folder (%1): a book kept as a folder is copied from "
+                                                "the folder itself.").arg(sourceInfo.symLinkTarget()));
+        return std::nullopt;
+    }
+    if (source.isNull() || !(sourceInfo.isFile() || sourceInfo.isDir()))
         return std::nullopt;                         // a library-relative location, or no file (nor a book's folder)
     const bool renaming = mPreferences ? mPreferences->changeFileNameAfterCopy() : true;
     const QString name = copyName(book->book()->title(), pp_idForNames(book, newID), source.name(), renaming,

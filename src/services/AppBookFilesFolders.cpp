@@ -79,14 +79,16 @@ bool namedForBook(const QString& name, qint64 id)
     return false;
 }
 
-// Whether folder holds a visible book file that is not one of book's.
+// Whether folder holds a visible book file that is not one of book's (a
+// book kept as a folder of pages too).
 bool holdsOtherBooksFiles(const FolderItem& folder, AppBook& book, qint64 id)
 {
-    const QFileInfoList entries = QDir(folder.path()).entryInfoList(QDir::Files | QDir::NoDotAndDotDot);
+    const QFileInfoList entries = QDir(folder.path()).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
     std::optional<QStringList> ownFiles;
     for (const QFileInfo& info : entries) {
         const FolderItem item(info.absoluteFilePath());
-        if (!AppBookKinds::isEBook(item) && !AppBookKinds::isPDFBook(item) && !AppBookKinds::isComicBook(item))
+        if (info.isDir() ? info.isSymLink() || !AppBookKinds::isBookFile(item)
+                         : !AppBookKinds::isEBook(item) && !AppBookKinds::isPDFBook(item) && !AppBookKinds::isComicBook(item))
             continue;
         if (namedForBook(info.fileName(), id))
             continue;

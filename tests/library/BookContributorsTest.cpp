@@ -4,6 +4,11 @@
 
 #include "database/records/DBContributor.h"
 
+#include <QFile>
+#include <QScopeGuard>
+
+#include <sqlite3.h>
+
 using namespace ZNTDatabaseLib;
 
 class BookContributorsTest : public LibraryFolderTest {
@@ -194,4 +199,38 @@ TEST_F(BookContributorsTest, AnOlderLibraryGetsTheSortOriginWhenItOpens)
     book->book()->setAuthorSortForms(forms);
     ASSERT_TRUE(db->updateBooks(book));
     EXPECT_EQ(stored(), (QStringList{"Ibn Battuta|Ibn Battuta|2", "Li Ming|Li, Ming|0"}));
+}
+
+// A library of version 6 opened while another program holds its writes
+// (the update to keep the sort origins cannot be written then) opens at
+// its version and stores books as before, those whose files state their
+// authors' sort forms too, by the rule of a library that keeps no origins;
+// the next opening brings it up to date.
+TEST_F(BookContributorsTest, ALibraryNotYetUpdatedStoresTheSortFormsFilesState)
+{
+    ASSERT_TRUE(db->updateBooks(BookBuilder("Rihla").authors({"Ibn Battuta", "Li Ming"}).build()));
+    db.reset();
+    exec(QStringLiteral("ALTER TABLE contributor DROP COLUMN sortOrigin"));
+    exec(QStringLiteral("UPDATE contributor SET sort = 'Li, Ming' WHERE name = 'Li Ming'"));
+    exec(QStringLiteral("PRAGMA user_version = 6"));
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(folder() + u'/' + AppDatabase::kDatabaseFileName).constData(), &other), SQLITE_OK);
+    const auto closeOther = qScopeGuard([other] { sqlite3_close(other); });
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    db = reopen();
+    ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_TRUE(db->isValid());
+    ASSERT_EQ(db->connection().dbUserVersion(), 6) << "the update waits for the next opening";
+
+    const AppBookRef book = BookBuilder("Travels").authors({"Ibn Battuta", "Li Ming", "Ann Alpha"}).build();
+    Dictionary forms = Dictionary::create();
+    forms.setValue(QStringLiteral("Ibn Battuta"), QStringLiteral("Ibn Battuta"));
+    forms.setValue(QStringLiteral("Li Ming"), QStringLiteral("Ming Li"));
+    book->book()->setAuthorSortForms(forms);
+    EXPECT_TRUE(db->updateBooks(book));
+    EXPECT_EQ(QVariant(column("SELECT name || '|' || sort FROM contributor ORDER BY name")).toStringList(),
+              (QStringList{"Ann Alpha|Alpha, Ann", "Ibn Battuta|Ibn Battuta", "Li Ming|Li, Ming"}));
+    db.reset();
+    db = reopen();
+    EXPECT_EQ(db->connection().dbUserVersion(), AppDatabase::kSchemaVersion);
 }

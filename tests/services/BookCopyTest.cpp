@@ -2,15 +2,24 @@
 #include "BookFilesTestSupport.h"
 
 #include "core/Dictionary.h"
+#include "core/FileUtilities.h"
 #include "core/ZNTXmlPlistParser.h"
 #include "database/records/DBLocation.h"
 #include "library/LibraryPendingNotes.h"
+#include "services/AppBookFilesPrivate.h"
+#include "support/DiskFaults.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <atomic>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <thread>
 #include <vector>
 
@@ -608,4 +617,307 @@ TEST_F(BookFilesTest, ABookKeptAsAFolderIsCopiedWholeOrNotAtAll)
         EXPECT_EQ(inFlight(), QStringList());
         EXPECT_EQ(readFile(secret), "not the book's");
     }
+}
+
+// ---- Books kept as a folder of files (an HTML book's pages)
+
+namespace {
+
+// Every entry below root by the bytes of its name, read with the system's
+// calls (a name that is not UTF-8 as it is), sorted: "path/" for a folder,
+// "path=bytes" for a file, "path@" for a link, "path?" for anything else;
+// bytes outside printable ASCII shown as "%hh".
+QStringList rawTree(const QByteArray& root)
+{
+    QList<QByteArray> entries;
+    std::vector<QByteArray> folders{QByteArray()};
+    while (!folders.empty()) {
+        const QByteArray relative = folders.back();
+        folders.pop_back();
+        DIR* dir = ::opendir((relative.isEmpty() ? root : root + '/' + relative).constData());
+        if (!dir) {
+            entries.append(relative + "<unreadable>");
+            continue;
+        }
+        while (const dirent* entry = ::readdir(dir)) {
+            const QByteArray name(entry->d_name);
+            if (name == "." || name == "..")
+                continue;
+            const QByteArray path = relative.isEmpty() ? name : relative + '/' + name;
+            const QByteArray full = root + '/' + path;
+            struct stat info {};
+            ::lstat(full.constData(), &info);
+            if (S_ISDIR(info.st_mode)) {
+                entries.append(path + '/');
+                folders.push_back(path);
+            } else if (S_ISREG(info.st_mode)) {
+                QFile file(QFile::decodeName(full));
+                const int fd = ::open(full.constData(), O_RDONLY | O_CLOEXEC);
+                QByteArray bytes;
+                char buffer[4096];
+                for (ssize_t n = 0; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+                    bytes.append(buffer, n);
+                if (fd >= 0)
+                    ::close(fd);
+                entries.append(path + '=' + bytes);
+            } else {
+                entries.append(path + (S_ISLNK(info.st_mode) ? '@' : '?'));
+            }
+        }
+        ::closedir(dir);
+    }
+    std::sort(entries.begin(), entries.end());
+    QStringList shown;
+    for (const QByteArray& entry : std::as_const(entries))
+        shown.append(QString::fromLatin1(entry.toPercentEncoding(" /=@?<>.-_!()")));
+    return shown;
+}
+
+QStringList rawTree(const QString& root)
+{
+    return rawTree(QFile::encodeName(root));
+}
+
+// Writes bytes to a file named by raw bytes below folder.
+void writeRaw(const QString& folder, const QByteArray& name, const QByteArray& bytes)
+{
+    const QByteArray path = QFile::encodeName(folder) + '/' + name;
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << path.constData();
+    ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+    ::close(fd);
+}
+
+// The entries of tree that are files or folders (what a copy takes).
+QStringList filesAndFolders(const QStringList& tree)
+{
+    QStringList kept;
+    for (const QString& entry : tree)
+        if (entry.endsWith(u'/') || entry.contains(u'='))
+            kept.append(entry);
+    return kept;
+}
+
+// A chain of depth nested folders below folder ("d/d/d..."), a page at its end.
+QString nested(const QString& folder, int depth)
+{
+    QString path = folder;
+    for (int i = 0; i < depth; ++i)
+        path += QStringLiteral("/d");
+    EXPECT_TRUE(QDir().mkpath(path));
+    writeFile(path + QStringLiteral("/end.html"), "<p>The end</p>");
+    return path;
+}
+
+// The number of this process's open files.
+rlim_t openFiles()
+{
+    return rlim_t(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size());
+}
+
+} // namespace
+
+// A folder of pages is copied byte for byte, names as they are (a newline,
+// bytes that are no UTF-8, names that differ only in letter case), every
+// level of it; a link (to a file outside, to a folder, to itself), a pipe
+// are neither followed nor copied. Removing the book takes the copy whole.
+TEST_F(BookFilesTest, ABookFolderIsCopiedByTheBytesOfItsNamesAndRemovedWhole)
+{
+    const QString site = rootPath() + QStringLiteral("/sources/Odd Guide");
+    // Names that are not UTF-8 are beyond the temporary folder's own removal.
+    const auto removeSite = qScopeGuard([&site] { ZNTCoreLib::recursiveDelete(FolderItem(site)); });
+    source(QStringLiteral("Odd Guide/index.html"), "<p>Index</p>");
+    source(QStringLiteral("Odd Guide/new\nline.html"), "newline");
+    source(QStringLiteral("Odd Guide/Style.css"), "upper");
+    source(QStringLiteral("Odd Guide/style.css"), "lower");
+    source(QStringLiteral("Odd Guide/images/deeper/map.png"), "map bytes");
+    writeRaw(site, "caf\xe9 latin-1.png", "latin-1 named");
+    writeRaw(site + QStringLiteral("/images"), "\xff\xfe.svg", "no utf-8 at all");
+    const QString secret = source(QStringLiteral("secret.txt"), "not the book's");
+    ASSERT_TRUE(QFile::link(secret, site + QStringLiteral("/secret.dat")));
+    ASSERT_TRUE(QFile::link(rootPath(), site + QStringLiteral("/up")));
+    ASSERT_TRUE(QFile::link(site, site + QStringLiteral("/images/loop")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(site + QStringLiteral("/pipe.html")).constData(), 0644), 0);
+    const QStringList before = rawTree(site);
+
+    const AppBookRef book = store({"Odd Guide", {"Ann"}, "", "", -1, {site}});
+    ScopedErrorRecorder errors;
+    ASSERT_TRUE(files.bookCopyToLibrary(book, true));
+    EXPECT_TRUE(errors.reports().isEmpty());
+    const QString copy = AppBook::fileForFormat(book->resourceFormat(), FolderItem(libraryPath())).path();
+    EXPECT_EQ(rawTree(copy), filesAndFolders(before));
+    EXPECT_EQ(rawTree(site), before) << "the source stays as it was";
+    EXPECT_EQ(readFile(secret), "not the book's");
+
+    files.bookRemoveFromLibrary(book);
+    EXPECT_EQ(rawTree(booksPath()), QStringList());
+    EXPECT_TRUE(errors.reports().isEmpty());
+    EXPECT_EQ(rawTree(site), before);
+}
+
+// However deep a book's folders nest up to the bound, however few files
+// the process may hold open, the copy takes every level or fails: never a
+// part of the book reported as the whole. Past the bound it is refused in
+// words, nothing of it left in the library.
+TEST_F(BookFilesTest, ABookFolderIsCopiedWholeAtAnyDepthOrRefused)
+{
+    {
+        SCOPED_TRACE("deep, with few files open at once");
+        const QString site = rootPath() + QStringLiteral("/sources/Deep");
+        source(QStringLiteral("Deep/index.html"), "<p>Index</p>");
+        nested(site, 90);
+        const AppBookRef book = store({"Deep", {"Ann"}, "", "", -1, {site}});
+        struct rlimit limit {};
+        ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+        const struct rlimit saved = limit;
+        limit.rlim_cur = openFiles() + 40;           // fewer than the levels
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+        ScopedErrorRecorder errors;
+        const bool copied = files.bookCopyToLibrary(book, true);
+        ::setrlimit(RLIMIT_NOFILE, &saved);
+        ASSERT_TRUE(copied);
+        EXPECT_TRUE(errors.reports().isEmpty());
+        const QString copy = AppBook::fileForFormat(book->resourceFormat(), FolderItem(libraryPath())).path();
+        EXPECT_EQ(rawTree(copy), rawTree(site));
+    }
+    {
+        SCOPED_TRACE("past the bound");
+        const QString site = rootPath() + QStringLiteral("/sources/Abyss");
+        source(QStringLiteral("Abyss/index.html"), "<p>Index</p>");
+        nested(site, 150);
+        const AppBookRef book = store({"Abyss", {"Bob"}, "", "", -1, {site}});
+        ScopedErrorRecorder errors;
+        EXPECT_FALSE(files.bookCopyToLibrary(book, true));
+        ASSERT_EQ(errors.reports().size(), 1);
+        EXPECT_TRUE(errors.reports().first().explanation.contains(QLatin1String("levels deep")))
+            << errors.reports().first().explanation.toStdString();
+        EXPECT_EQ(book->resourceFormat()->location()->file().path(), site);
+        QStringList left = rawTree(booksPath() + QStringLiteral("/Book/Bob/Abyss"));
+        left.removeIf([](const QString& entry) { return entry.startsWith(u"cover.jpg=") || entry.startsWith(u"metadata.opf="); });
+        EXPECT_EQ(left, QStringList()) << "nothing of it, no temporary folder";
+    }
+}
+
+// A book folder moved into the library goes from where it was once its
+// copy is stored, unless it held what is no part of a book and was not
+// copied (a link, a pipe): deleting the folder would take those with it,
+// so it stays, and the user is told.
+TEST_F(BookFilesTest, AMovedBookFolderKeepsWhatWasNotCopied)
+{
+    {
+        SCOPED_TRACE("pages only: moved");
+        const QString site = rootPath() + QStringLiteral("/sources/Plain");
+        source(QStringLiteral("Plain/index.html"), "<p>Index</p>");
+        source(QStringLiteral("Plain/images/quay.png"), "png bytes");
+        const QStringList before = rawTree(site);
+        const AppBookRef book = store({"Plain", {"Ann"}, "", "", -1, {site}});
+        ScopedErrorRecorder errors;
+        ASSERT_TRUE(files.bookCopyToLibrary(book, false));
+        EXPECT_TRUE(errors.reports().isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(site));
+        EXPECT_EQ(rawTree(AppBook::fileForFormat(book->resourceFormat(), FolderItem(libraryPath())).path()), before);
+    }
+    {
+        SCOPED_TRACE("with a link and a pipe: copied, kept");
+        const QString site = rootPath() + QStringLiteral("/sources/Linked");
+        source(QStringLiteral("Linked/index.html"), "<p>Index</p>");
+        const QString shared = source(QStringLiteral("shared.css"), "p {}");
+        ASSERT_TRUE(QFile::link(shared, site + QStringLiteral("/style.css")));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(site + QStringLiteral("/feed")).constData(), 0644), 0);
+        const QStringList before = rawTree(site);
+        const AppBookRef book = store({"Linked", {"Ann"}, "", "", -1, {site}});
+        ScopedErrorRecorder errors;
+        ASSERT_TRUE(files.bookCopyToLibrary(book, false));
+        EXPECT_EQ(rawTree(site), before);
+        EXPECT_EQ(rawTree(AppBook::fileForFormat(book->resourceFormat(), FolderItem(libraryPath())).path()),
+                  QStringList{"index.html=<p>Index</p>"});
+        ASSERT_EQ(errors.reports().size(), 1);
+        EXPECT_TRUE(errors.reports().first().message.contains(QLatin1String("not moved")));
+    }
+}
+
+// A book kept as a folder of pages holds its book folder as a file does:
+// a book of the same title and author stored later (after a new start,
+// when no claim of this run remembers the folder) gets a folder of its own,
+// never the first one's cover and metadata files.
+TEST_F(BookFilesTest, ABookFolderOfPagesKeepsItsBookFolderFromAnotherBook)
+{
+    source(QStringLiteral("Guide/index.html"), "<p>Index</p>");
+    const AppBookRef first = store({"Guide", {"Ann"}, "", "", -1, {rootPath() + QStringLiteral("/sources/Guide")}});
+    ASSERT_TRUE(files.bookCopyToLibrary(first, true));
+    const FolderItem one = files.bookRootInLibrary(first, false);
+    ASSERT_EQ(one.path(), booksPath() + QStringLiteral("/Book/Ann/Guide"));
+    bookfiles::releaseFolderClaim(bookfiles::canonicalPath(one.path())); // as after a new start
+
+    const AppBookRef second = store({"Guide", {"Ann"}, "", "", -1, {source(QStringLiteral("second.epub"), "second")}});
+    ASSERT_TRUE(files.bookCopyToLibrary(second, true));
+    EXPECT_EQ(files.bookRootInLibrary(second, false).path(),
+              booksPath() + QStringLiteral("/Book/Ann/Guide_%1").arg(second->resource()->id()));
+    EXPECT_EQ(files.bookRootInLibrary(first, false), one);
+}
+
+// A folder of pages copied onto a disk that fills midway fails whole and
+// says why: no part of it, no temporary folder is left, the book still
+// names its source, and the source is as it was.
+TEST_F(BookFilesTest, ABookFolderOnAFullDiskIsNotCopiedAndSaysWhy)
+{
+    const QString site = rootPath() + QStringLiteral("/sources/Big Guide");
+    source(QStringLiteral("Big Guide/index.html"), "<p>Index</p>");
+    for (int i = 0; i < 8; ++i)
+        source(QStringLiteral("Big Guide/pages/p%1.html").arg(i), bytesOf(100 * 1024, char('a' + i)));
+    const QStringList before = rawTree(site);
+    SmallDisk small(512 * 1024);
+    if (!small.skipReason().isEmpty())
+        GTEST_SKIP() << small.skipReason().toStdString();
+    const QString library = small.path() + QStringLiteral("/Library");
+    const AppDatabaseRef onDisk = openLibraryIn(library);
+    const AppBookRef book = makeBook({"Big Guide", {"Ann"}, "", "", -1, {site}});
+    ASSERT_TRUE(onDisk->updateBooks(book));
+    ScopedErrorRecorder errors;
+    EXPECT_FALSE(files.bookCopyToLibrary(book, true));
+    ASSERT_FALSE(errors.reports().isEmpty());
+    EXPECT_TRUE(errors.reports().first().explanation.contains(QLatin1String("No space left")))
+        << errors.reports().first().explanation.toStdString();
+    EXPECT_EQ(book->resourceFormat()->location()->file().path(), site);
+    for (const QString& entry : rawTree(library + QStringLiteral("/Books")))
+        EXPECT_FALSE(entry.contains(AppBookFiles::kTemporaryPrefix) || entry.contains(QLatin1String("pages/"))) << entry.toStdString();
+    EXPECT_EQ(rawTree(site), before);
+}
+
+// A link planted where a folder of pages is to go (to a folder outside the
+// library) is never written through: the copy fails and says so, the
+// folder the link names stays empty, no temporary folder is left.
+TEST_F(BookFilesTest, ALinkPlantedWhereABookFolderGoesIsNotWrittenThrough)
+{
+    const QString site = rootPath() + QStringLiteral("/sources/Guide");
+    source(QStringLiteral("Guide/index.html"), "<p>Index</p>");
+    const AppBookRef book = store({"Guide", {"Ann"}, "", "", -1, {site}});
+    const QString outside = rootPath() + QStringLiteral("/elsewhere");
+    ASSERT_TRUE(QDir().mkpath(outside));
+    const QString folder = booksPath() + QStringLiteral("/Book/Ann/Guide");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::link(outside, folder + QStringLiteral("/Guide_%1").arg(book->resource()->id())));
+    ScopedErrorRecorder errors;
+    EXPECT_FALSE(files.bookCopyToLibrary(book, true));
+    EXPECT_FALSE(errors.reports().isEmpty());
+    EXPECT_EQ(rawTree(outside), QStringList());
+    EXPECT_EQ(rawTree(folder).filter(AppBookFiles::kTemporaryPrefix), QStringList());
+    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/Guide_%1").arg(book->resource()->id())).isSymLink());
+    EXPECT_EQ(book->resourceFormat()->location()->file().path(), site);
+}
+
+// A book whose folder of pages is a link to a folder elsewhere is not
+// copied through the link, and the user is told why in words.
+TEST_F(BookFilesTest, ABookFolderThatIsALinkIsRefusedInWords)
+{
+    const QString outside = source(QStringLiteral("Real Site/index.html"), "<p>Index</p>");
+    const QString link = rootPath() + QStringLiteral("/sources/Linked Site");
+    ASSERT_TRUE(QFile::link(QFileInfo(outside).path(), link));
+    const AppBookRef book = store({"Linked Site", {"Ann"}, "", "", -1, {link}});
+    ScopedErrorRecorder errors;
+    EXPECT_FALSE(files.bookCopyToLibrary(book, true));
+    ASSERT_EQ(errors.reports().size(), 1);
+    EXPECT_TRUE(errors.reports().first().explanation.contains(QLatin1String("link to a folder")))
+        << errors.reports().first().explanation.toStdString();
+    EXPECT_EQ(book->resourceFormat()->location()->file().path(), link);
 }

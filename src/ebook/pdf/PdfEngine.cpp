@@ -16,20 +16,29 @@ const char* const kInfoKeys[] = {"Title", "Author", "Subject", "Keywords", "Crea
                                  "CreationDate", "ModDate"};
 constexpr int kFirstDateKey = 6;
 
-// The offset from UTC a PDF date is written in ("D:20160630221500-04'00'"
-// is -4 hours), in seconds; none when it names none (then it is read as
-// UTC). The library answers the moment in UTC: the offset gives back the
-// day and hour as written.
-std::optional<int> writtenOffset(const QString& date)
+// The offset from UTC a PDF date was written in, in seconds: what lies
+// between the day and time its digits give ("D:20160630221500-04'00'":
+// 2016-06-30 22:15) and the moment the library read in it (02:15 UTC the
+// next day), so that the day and hour as written come back whatever the
+// form of its zone (one without its minutes or apostrophes, a date
+// without its seconds, whose zone the library may pass over). None when
+// the digits name no day, or name one the library did not read.
+std::optional<int> writtenOffset(const QString& date, const QDateTime& read)
 {
-    static const QRegularExpression form(QStringLiteral("^\\s*(?:D:)?\\d{4,14}(Z|[+-])(?:(\\d{2})'?(\\d{2})?'?)?"));
+    static const QRegularExpression form(QStringLiteral("^\\s*(?:D:)?(\\d{4})(\\d{2})?(\\d{2})?(\\d{2})?(\\d{2})?(\\d{2})?"));
     const QRegularExpressionMatch match = form.match(date);
     if (!match.hasMatch())
         return std::nullopt;
-    if (match.captured(1) == QLatin1String("Z"))
-        return 0;
-    const int seconds = match.captured(2).toInt() * 3600 + match.captured(3).toInt() * 60;
-    return match.captured(1) == QLatin1String("-") ? -seconds : seconds;
+    const auto field = [&match](int n, int absent) { return match.hasCaptured(n) ? match.captured(n).toInt() : absent; };
+    const QDateTime written(QDate(field(1, 0), field(2, 1), field(3, 1)), QTime(field(4, 0), field(5, 0), field(6, 0)),
+                            Qt::UTC);
+    if (!written.isValid())
+        return std::nullopt;
+    const qint64 seconds = read.secsTo(written);
+    // Two digits of hours and of minutes at most: more is a moment read from other digits.
+    if (seconds % 60 != 0 || qAbs(seconds) >= 100 * 3600)
+        return std::nullopt;
+    return int(seconds);
 }
 
 } // namespace
@@ -199,8 +208,9 @@ Dictionary PdfEngine::info()
             const QDateTime when = doc.infoDate(key);
             if (!when.isValid())
                 continue;
-            const std::optional<int> offset = writtenOffset(doc.infoText(key));
-            values.setValue(key, offset && *offset != 0 ? when.toOffsetFromUtc(*offset) : when);
+            const std::optional<int> offset = writtenOffset(doc.infoText(key), when);
+            const QDateTime written = offset && *offset != 0 ? when.toOffsetFromUtc(*offset) : QDateTime();
+            values.setValue(key, written.isValid() ? written : when);
         } else {
             values.setValue(key, doc.infoText(key));
         }

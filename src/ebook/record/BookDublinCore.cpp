@@ -88,11 +88,13 @@ struct Authors {
 // The sort form a creator's file-as gives the author at place of count:
 // some managers write the whole book's author sort, the authors' forms
 // joined by " & ", on every creator; as many parts as authors are theirs,
-// each to the author at its place.
-QString sortFormAt(const QString& fileAs, qsizetype place, qsizetype count)
+// each to the author at its place. A file-as is the whole book's only when
+// no author has another (joint: the one every author that has one shares):
+// beside other authors' own forms, it is its author's own ("Laurel & Hardy").
+QString sortFormAt(const QString& fileAs, const QString& joint, qsizetype place, qsizetype count)
 {
     static const QLatin1String kJoint{" & "};
-    if (count < 2 || !fileAs.contains(kJoint))
+    if (count < 2 || fileAs != joint || !fileAs.contains(kJoint))
         return fileAs;
     const QStringList parts = fileAs.split(kJoint);
     return parts.size() == count ? parts.at(place).trimmed() : fileAs;
@@ -114,8 +116,18 @@ Authors authorsOf(const ZNTMetadataElementList& creators, const PackageRefinemen
     }
     if (authors.names == QStringList{kUnknownAuthor})
         return {};
+    QString joint;
+    for (const QString& form : std::as_const(fileAs)) {
+        if (form.isEmpty())
+            continue;
+        if (!joint.isEmpty() && form != joint) {
+            joint.clear();
+            break;
+        }
+        joint = form;
+    }
     for (qsizetype i = 0; i < authors.names.size(); ++i) {
-        const QString sortForm = sortFormAt(fileAs.at(i), i, authors.names.size());
+        const QString sortForm = sortFormAt(fileAs.at(i), joint, i, authors.names.size());
         // The placeholder is no one's sort form: the converter writes it
         // for authors it was given no sort for.
         if (sortForm.isEmpty() || (sortForm == kUnknownAuthor && authors.names.at(i) != kUnknownAuthor))

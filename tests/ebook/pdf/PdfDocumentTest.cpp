@@ -1,4 +1,5 @@
 #include "ebook/pdf/PdfFixtures.h"
+#include "support/PrintQString.h"
 
 #include "core/ZNTException.h"
 #include "ebook/pdf/ZNTPDFDocument.h"
@@ -186,6 +187,47 @@ TEST(PdfDocument, MetaInfoIsReadAndWrittenBack)
     EXPECT_EQ(pdfinfoField(out, QStringLiteral("ModDate"), {QStringLiteral("-isodates")}),
               QStringLiteral("2021-03-04T05:06:07Z"));
     EXPECT_EQ(pdfinfoField(out, QStringLiteral("Creator")), QString());
+}
+
+// A date is answered at the day and hour its digits give, in the offset
+// its zone gives, however the zone is written: the usual "-04'00'", a zone
+// at the edges of the clock, "Z", one without its minutes or its
+// apostrophes, a date without its seconds, an offset past any real zone.
+// One whose digits name no day is none.
+TEST(PdfDocument, InfoDatesKeepTheDayAndHourAsWritten)
+{
+    struct Row {
+        const char* written;
+        const char* answered;                        // ISO, with the offset; "" for none
+    };
+    const Row rows[] = {
+        {"D:20160630221500-04'00'", "2016-06-30T22:15:00-04:00"},
+        {"D:20160630221500+14'00'", "2016-06-30T22:15:00+14:00"},
+        {"D:20160630233000-12'00'", "2016-06-30T23:30:00-12:00"},
+        {"D:20160630221500Z", "2016-06-30T22:15:00Z"},
+        {"D:20160630221500-04'", "2016-06-30T22:15:00-04:00"},
+        {"D:20160630234500+0530", "2016-06-30T23:45:00+05:00"},
+        {"D:201607010115-04'00'", "2016-07-01T01:15:00Z"},
+        {"D:20160630221500+25'00'", "2016-06-30T22:15:00+25:00"},
+        {"D:20160630", "2016-06-30T00:00:00Z"},
+        {"D:20161340221500Z", ""},
+    };
+    QTemporaryDir folder;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.written);
+        PdfBuilder pdf;
+        const int catalog = pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
+        pdf.add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+        pdf.add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>");
+        const int info = pdf.add(QByteArray("<< /Title (Dated) /CreationDate (") + row.written + ") >>");
+        QByteArray bytes = pdf.build(catalog);
+        const QByteArray trailer = QByteArray("/Root 1 0 R /Info ") + QByteArray::number(info) + QByteArray(" 0 R >>");
+        bytes.replace(QByteArray("/Root 1 0 R >>"), trailer);
+        const QString path = folder.filePath(QStringLiteral("dated.pdf"));
+        writeFile(path, bytes);
+        const QDateTime answered = open(path)->metaInfo().value(QStringLiteral("CreationDate")).toDateTime();
+        EXPECT_EQ(answered.toString(Qt::ISODate), QString::fromLatin1(row.answered));
+    }
 }
 
 TEST(PdfDocument, LockUnlockAndPermissions)

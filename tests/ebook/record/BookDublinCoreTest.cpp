@@ -177,6 +177,27 @@ TEST(BookDublinCore, CreatorRolesAndSortFormsFromAttributesOrRefinements)
         {"one author's form with an ampersand stays whole",
          "<dc:creator opf:file-as=\"Laurel &amp; Hardy\">Laurel and Hardy</dc:creator>",
          "Laurel and Hardy=Laurel & Hardy"},
+        {"an author's own form with an ampersand beside another's own stays whole",
+         "<dc:creator opf:file-as=\"Laurel &amp; Hardy\">Laurel and Hardy</dc:creator>"
+         "<dc:creator opf:file-as=\"Smith, John\">John Smith</dc:creator>",
+         "Laurel and Hardy=Laurel & Hardy|John Smith=Smith, John"},
+        {"many ampersands, an empty part, a spelling without blanks",
+         "<dc:creator opf:file-as=\"A, B &amp;  &amp; E, F\">Ann Bee</dc:creator>"
+         "<dc:creator opf:file-as=\"A, B &amp;  &amp; E, F\">Cy Dee</dc:creator>"
+         "<dc:creator opf:file-as=\"A, B &amp;  &amp; E, F\">Eve Eff</dc:creator>",
+         "Ann Bee=A, B|Cy Dee=|Eve Eff=E, F"},
+        {"an ampersand without blanks is no joint",
+         "<dc:creator opf:file-as=\"Okafor, Amara&amp;Watanabe, Kenji\">Amara Okafor</dc:creator>"
+         "<dc:creator opf:file-as=\"Okafor, Amara&amp;Watanabe, Kenji\">Kenji Watanabe</dc:creator>",
+         "Amara Okafor=Okafor, Amara&Watanabe, Kenji|Kenji Watanabe=Okafor, Amara&Watanabe, Kenji"},
+        {"an escaped ampersand written twice is text, no joint",
+         "<dc:creator opf:file-as=\"Okafor, Amara &amp;amp; Watanabe, Kenji\">Amara Okafor</dc:creator>"
+         "<dc:creator>Kenji Watanabe</dc:creator>",
+         "Amara Okafor=Okafor, Amara &amp; Watanabe, Kenji|Kenji Watanabe="},
+        {"an unknown part is no sort form",
+         "<dc:creator opf:file-as=\"Okafor, Amara &amp; Unknown\">Amara Okafor</dc:creator>"
+         "<dc:creator opf:file-as=\"Okafor, Amara &amp; Unknown\">Kenji Watanabe</dc:creator>",
+         "Amara Okafor=Okafor, Amara|Kenji Watanabe="},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.why);
