@@ -55,21 +55,28 @@ Request::Request(const QByteArray& text, bool useSessions)
     const QByteArray line = text.mid(lineStart, lineEnd < 0 ? -1 : lineEnd - lineStart).trimmed();
     if (hasControlBytes(line))
         throw UnsupportedFormatException(QStringLiteral("Request line holds control characters"));
-    const QList<QByteArray> fields = line.split(' ');
-    if (fields.size() != 3 || fields[0].isEmpty() || fields[1].isEmpty() || fields[2].isEmpty())
+    // Method, target and version: three fields between exactly two blanks.
+    const qsizetype firstSpace = line.indexOf(' ');
+    const qsizetype secondSpace = firstSpace < 0 ? -1 : line.indexOf(' ', firstSpace + 1);
+    if (firstSpace <= 0 || secondSpace <= firstSpace + 1 || secondSpace + 1 >= line.size()
+        || line.indexOf(' ', secondSpace + 1) >= 0)
         throw UnsupportedFormatException(QStringLiteral("Request line is not three fields"));
+    const QByteArray fields[3] = {line.left(firstSpace), line.mid(firstSpace + 1, secondSpace - firstSpace - 1),
+                                  line.mid(secondSpace + 1)};
 
-    // The header block runs to the first empty line; what follows is the body.
-    const QByteArray rest = lineEnd < 0 ? QByteArray() : text.mid(lineEnd + 2);
+    // The header block runs to the first empty line; what follows is the
+    // body. Found in place: only the block and the body are copied out.
+    const qsizetype restAt = lineEnd < 0 ? text.size() : lineEnd + 2;
+    const QByteArrayView rest = QByteArrayView(text).sliced(restAt);
     if (rest.startsWith("\r\n")) {
-        MessageBody = rest.mid(2);
+        MessageBody = text.mid(restAt + 2);
     } else {
         qsizetype blank = TextScan::indexOfCrLf(rest);
-        while (blank >= 0 && !QByteArrayView(rest).sliced(blank + 2).startsWith("\r\n"))
+        while (blank >= 0 && !rest.sliced(blank + 2).startsWith("\r\n"))
             blank = TextScan::indexOfCrLf(rest, blank + 1);
-        setHeaders(Headers(blank < 0 ? rest : rest.left(blank)));
-        if (blank >= 0)
-            MessageBody = rest.mid(blank + 4);
+        setHeaders(Headers(text.mid(restAt, blank < 0 ? -1 : blank)));
+        if (blank >= 0 && restAt + blank + 4 < text.size())
+            MessageBody = text.mid(restAt + blank + 4);
     }
 
     setMethodName(fields[0]);
