@@ -569,7 +569,7 @@ TEST_F(WebSharingTest, AFloodOfManyAddressesLeavesAPlaceForAVisitorOfANewOne)
         QList<QHostAddress> addresses;
         for (int a = 1; a <= row.addresses; ++a)
             addresses.append(from(6, a));
-        ClientFlood flood(port(), addresses, 6, row.kind, row.path, ClientFlood::Pace{8192, 5000});
+        ClientFlood flood(port(), addresses, 6, row.kind, row.path, ReadingPace{.bytes = 8192, .everyMs = 5000});
         ASSERT_TRUE(flood.waitUntilAnswered(256, 30'000)) << "the flood did not take the places";
         int served = 0;
         for (int visit = 0; visit < row.visits; ++visit) {
