@@ -34,15 +34,7 @@ bench_name=websharing_flood_bench
 # Ours: a library with the book, shared with the server's own limits.
 "${server_pin[@]}" "$serve" serve "$work/ours" >"$work/serve.log" 2>"$work/serve.err" &
 pids+=($!)
-for _ in $(seq 1 600); do
-    grep -q '^READY ' "$work/serve.log" && break
-    sleep 0.1
-done
-if ! grep -q '^READY ' "$work/serve.log"; then
-    echo "$bench_name: our server did not get ready" >&2
-    cat "$work/serve.err" >&2
-    exit 1
-fi
+wait_for_ready "$work/serve.log" "$work/serve.err" 120
 read -r _ ours_port ours_path < <(grep '^READY ' "$work/serve.log")
 
 # nginx: the same size of book, and an index page for "/".
