@@ -3,7 +3,7 @@
 # serve (our server program), threads, duration and connections.
 # It checks the tools, makes the work folder "$work" (removed on exit, with
 # every process whose pid is added to "pids"), and gives free_port,
-# wait_for_port, wrk_rate and start_nginx. A script that pins the servers
+# wait_for_port, wait_for_ready, wrk_rate and start_nginx. A script that pins the servers
 # to cores of their own sets server_pin (a command prefix, e.g. taskset -c
 # 0-1) before start_nginx.
 
@@ -46,6 +46,20 @@ wait_for_port() {
         sleep 0.1
     done
     echo "$bench_name: nothing listens on port $1" >&2
+    return 1
+}
+
+# Waits, up to a number of half seconds, for the line "READY ..." that a
+# server program of ours prints to its log once it serves; otherwise shows
+# its error log and fails.
+wait_for_ready() {
+    local log=$1 errors=$2 tries=$3
+    for _ in $(seq 1 "$tries"); do
+        grep -q '^READY ' "$log" && return 0
+        sleep 0.5
+    done
+    echo "$bench_name: the server did not get ready" >&2
+    cat "$errors" >&2
     return 1
 }
 

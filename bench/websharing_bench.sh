@@ -94,15 +94,7 @@ ours_port=$(free_port)
 "${server_pin[@]}" "$serve" "$work/library" "$ours_port" "$threads" "${books[@]}" >"$work/serve.log" 2>"$work/serve.err" &
 pids+=($!)
 ours_pid=$!
-for _ in $(seq 1 7200); do
-    grep -q '^READY ' "$work/serve.log" && break
-    sleep 0.5
-done
-if ! grep -q '^READY ' "$work/serve.log"; then
-    echo "websharing_bench: the server did not get ready" >&2
-    cat "$work/serve.err" >&2
-    exit 1
-fi
+wait_for_ready "$work/serve.log" "$work/serve.err" 7200
 grep -v '^READY ' "$work/serve.log"
 read -r _ web genre cover genre_link < <(grep '^READY ' "$work/serve.log")
 

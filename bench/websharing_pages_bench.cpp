@@ -6,22 +6,23 @@
 // while the worker writes the rest of it, side requests go out at once,
 // each on a connection of its own: the first page of the other genre,
 // eight "/robots.txt", the index page, the default cover, the style sheet
-// and the 500th page of the large genre (not written yet); once the other
-// genre's page has come, the book file it links to. Then how long the large
-// genre took to be written whole. Each request comes from an address of
-// the loopback of its own.
+// the 500th page of the large genre and its last page (not written yet),
+// and the page after its last; once the other genre's page has come, the
+// book file it links to. Then how long the large genre took to be written
+// whole. Each request comes from an address of the loopback of its own.
+// The last page waits while every page before it is written: run under
+// `ulimit -s 512` too, which gives every thread (the pages worker's, which
+// answers it) a stack of 512 KB.
 //
 // Usage: websharing_pages_bench [books...]        (default 100000 250000)
 // Goal: every side request answered, none with 503; each within 1 s but the
-// 500th page, which comes when it is written.
+// 500th and the last page, which come when they are written; the page past
+// the end 404 within 1 s.
 #include "BenchSupport.h"
-#include "core/ZNTDataReference.h"
+#include "SharedBookFile.h"
 #include "database/generic/SQLiteConnection.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
-#include "database/records/DBLocation.h"
-#include "database/records/DBResourceFormat.h"
 #include "library/AppDatabase.h"
-#include "model/book/AppBook.h"
 #include "websharing/AppWebServerSession.h"
 
 #include <QCoreApplication>
@@ -50,7 +51,7 @@ struct Answer {
     QByteArray body;
 };
 
-// One GET on a new connection, waiting up to two minutes; each from an
+// One GET on a new connection, waiting up to fifteen minutes; each from an
 // address of the loopback of its own, as visitors of their own machines
 // (one address is served six connections at a time).
 Answer fetch(quint16 port, const QByteArray& path)
@@ -68,7 +69,7 @@ Answer fetch(quint16 port, const QByteArray& path)
         return answer;
     socket.write("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
     QByteArray reply;
-    while (socket.waitForReadyRead(120'000))
+    while (socket.waitForReadyRead(900'000))
         reply += socket.readAll();
     reply += socket.readAll();
     answer.ms = clock.nsecsElapsed() / 1e6;
@@ -92,21 +93,9 @@ bool makeLibrary(AppDatabase& library, const QString& folder, int books)
         {books - 1, books - kSmallBooks});
     if (!rows)
         return false;
-    const QString relative = QStringLiteral("Books/Tides/Tides.epub");
-    QDir().mkpath(folder + QStringLiteral("/Books/Tides"));
-    QFile file(folder + u'/' + relative);
-    if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray(200'000, 'e')) != 200'000)
-        return false;
-    file.close();
-    auto record = std::make_shared<ZNTEBookLib::ZNTEBook>();
-    record->setTitle(QStringLiteral("Tides"));
-    record->setCategory(QStringLiteral("Small"));
-    auto book = std::make_shared<AppBook>(record);
-    auto format = std::make_shared<DBResourceFormat>();
-    format->setFormat(QStringLiteral("epub"));
-    format->setLocation(std::make_shared<ZNTCoreLib::ZNTDataReference>(relative.toUtf8(), DBLocation::libraryRelativeKind()));
-    book->addFormat(format);
-    return library.updateBooks(book);
+    return addSharedBookFile(library, folder, QStringLiteral("Books/Tides/Tides.epub"), QStringLiteral("Tides"),
+                             QStringLiteral("Small"), 200'000)
+        != 0;
 }
 
 QByteArray genreLink(const QByteArray& genre)
@@ -174,6 +163,9 @@ int main(int argc, char** argv)
         double worst = 0;
         bool refused = false;
         Answer later;
+        Answer last;
+        Answer past;
+        const int lastOfLarge = (books - kSmallBooks + 9) / 10;
         double whole = 0;
         std::thread measure([&] {
             creator->waitUntilPrepared(600'000);
@@ -192,6 +184,8 @@ int main(int argc, char** argv)
                 sides.push_back({"/robots.txt", "/robots.txt", {}});
             std::vector<std::thread> threads;
             std::thread laterPage([&] { later = fetch(port, "/Large/page_" + QByteArray::number(kLaterPage) + ".html"); });
+            std::thread lastPage([&] { last = fetch(port, "/Large/page_" + QByteArray::number(lastOfLarge) + ".html"); });
+            std::thread pastPage([&] { past = fetch(port, "/Large/page_" + QByteArray::number(lastOfLarge + 1) + ".html"); });
             for (Side& side : sides)
                 threads.emplace_back([&side, port] { side.answer = fetch(port, side.path); });
             for (std::thread& thread : threads)
@@ -205,9 +199,14 @@ int main(int argc, char** argv)
                 found = link.match(QString::fromUtf8(fetch(port, "/Small/page_" + QByteArray::number(n) + ".html").body));
             const Answer file = found.hasMatch() ? fetch(port, found.captured(1).toUtf8()) : Answer();
             report("the book file of the other genre", file, &worst, &refused);
+            pastPage.join();
+            std::printf("  %-40s %3d in %8.1f ms\n", "the page after the large genre's last", past.status, past.ms);
             laterPage.join();
             std::printf("  %-40s %3d in %8.1f ms (when it is written)\n", "the large genre's 500th page", later.status,
                         later.ms);
+            lastPage.join();
+            std::printf("  %-40s %3d in %8.1f ms (when it is written)\n", "the large genre's last page", last.status,
+                        last.ms);
             QElapsedTimer wait;
             wait.start();
             while (creator->booksWritten() < books && wait.elapsed() < 900'000)
@@ -220,10 +219,14 @@ int main(int argc, char** argv)
         app.exec();
         measure.join();
         session.tearDown();
-        const bool met = !refused && later.status == 200 && worst < 1000;
-        allMet = allMet && met;
+        const bool met = !refused && later.status == 200 && last.status == 200 && worst < 1000;
+        const bool pastMet = past.status == 404 && past.ms < 1000;
+        allMet = allMet && met && pastMet;
         std::printf("goal side requests at %d books: %s (worst %.1f ms, goal under 1000 ms; %s)\n", books,
-                    met ? "met" : "NOT MET", worst, refused || later.status != 200 ? "SOME REFUSED" : "all 200");
+                    met ? "met" : "NOT MET", worst,
+                    refused || later.status != 200 || last.status != 200 ? "SOME REFUSED" : "all 200");
+        std::printf("goal the page past the end at %d books: %s (%d in %.1f ms, goal 404 under 1000 ms)\n", books,
+                    pastMet ? "met" : "NOT MET", past.status, past.ms);
     }
     AppDBWebPagesCreator::waitForRemovals();
     return allMet ? 0 : 1;

@@ -54,38 +54,90 @@ bool isLocked(const QString& path)
     return locked;
 }
 
+// Walks the entry `name` of the open folder dirFd and, when it is a folder,
+// everything below it, depth first; links are never followed. The open
+// folders wait on a stack of the heap, not in calls: a tree may be deeper
+// than any thread's stack would take (an unpacked archive's, say).
+//   visit(dirFd, name, st): every entry, a folder before what it holds;
+//       st is null when the entry cannot be looked at. True to go into it
+//       (a folder).
+//   leave(dirFd, name, walked): after a folder's entries, or when it could
+//       not be opened or read (walked false).
+// A folder's names are read before any of its entries is visited, so
+// visit() may remove them.
+template <class Visit, class Leave>
+void walkEntriesAt(int dirFd, const QByteArray& name, Visit visit, Leave leave)
+{
+    struct Folder {
+        int parentFd;
+        QByteArray name;
+        int fd;
+        std::vector<QByteArray> names;
+        size_t next = 0;
+    };
+    std::vector<Folder> open;
+    const auto enter = [&](int parentFd, const QByteArray& entry) {
+        struct stat st;
+        const bool looked = ::fstatat(parentFd, entry.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+        if (!visit(parentFd, entry, looked ? &st : nullptr) || !looked || !S_ISDIR(st.st_mode))
+            return;
+        const int fd = ::openat(parentFd, entry.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int listing = fd < 0 ? -1 : ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        DIR* dir = listing < 0 ? nullptr : ::fdopendir(listing);
+        if (!dir) {
+            if (listing >= 0)
+                ::close(listing);
+            if (fd >= 0)
+                ::close(fd);
+            leave(parentFd, entry, false);
+            return;
+        }
+        std::vector<QByteArray> names;
+        while (const dirent* child = ::readdir(dir)) {
+            if (std::strcmp(child->d_name, ".") != 0 && std::strcmp(child->d_name, "..") != 0)
+                names.emplace_back(child->d_name);
+        }
+        ::closedir(dir); // closes `listing`; fd stays for the entries below
+        open.push_back(Folder{parentFd, entry, fd, std::move(names)});
+    };
+    enter(dirFd, name);
+    while (!open.empty()) {
+        Folder& top = open.back();
+        if (top.next < top.names.size()) {
+            const QByteArray child = top.names[top.next++];
+            enter(top.fd, child);                    // may grow the stack: `top` is not used after
+            continue;
+        }
+        const Folder done = std::move(top);
+        open.pop_back();
+        ::close(done.fd);
+        leave(done.parentFd, done.name, true);
+    }
+}
+
 // Removes the entry name of the open folder dirFd, and everything below it
 // when it is a folder. Links are removed, never followed. Works on raw bytes,
 // so names that are not valid UTF-8 go too.
 bool removeEntryAt(int dirFd, const char* name)
 {
-    struct stat st;
-    if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno == ENOENT;
-    if (!S_ISDIR(st.st_mode))
-        return ::unlinkat(dirFd, name, 0) == 0 || errno == ENOENT;
-
     bool ok = true;
-    const int fd = ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        ok = false;
-    } else if (DIR* dir = ::fdopendir(fd)) {
-        // Names first, deletion second: the folder is not changed while read.
-        std::vector<QByteArray> names;
-        while (const dirent* entry = ::readdir(dir)) {
-            const QByteArray child(entry->d_name);
-            if (child != "." && child != "..")
-                names.push_back(child);
-        }
-        for (const QByteArray& child : names)
-            ok = removeEntryAt(::dirfd(dir), child.constData()) && ok;
-        ::closedir(dir); // closes fd
-    } else {
-        ::close(fd);
-        ok = false;
-    }
-    if (::unlinkat(dirFd, name, AT_REMOVEDIR) != 0 && errno != ENOENT)
-        ok = false;
+    walkEntriesAt(
+        dirFd, QByteArray(name),
+        [&ok](int folder, const QByteArray& entry, const struct stat* st) {
+            if (!st) {
+                ok = ok && errno == ENOENT;
+                return false;
+            }
+            if (S_ISDIR(st->st_mode))
+                return true;
+            ok = (::unlinkat(folder, entry.constData(), 0) == 0 || errno == ENOENT) && ok;
+            return false;
+        },
+        [&ok](int folder, const QByteArray& entry, bool walked) {
+            ok = walked && ok;
+            if (::unlinkat(folder, entry.constData(), AT_REMOVEDIR) != 0 && errno != ENOENT)
+                ok = false;
+        });
     return ok;
 }
 
@@ -94,27 +146,17 @@ bool removeEntryAt(int dirFd, const char* name)
 // names (a hard link) counts once. Links are counted, never followed.
 void addEntryBytesAt(int dirFd, const char* name, quint64& total, std::set<std::pair<dev_t, ino_t>>& seen)
 {
-    struct stat st;
-    if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return;
-    if (!S_ISDIR(st.st_mode) && st.st_nlink > 1 && !seen.insert({st.st_dev, st.st_ino}).second)
-        return;
-    total += quint64(std::max<off_t>(0, st.st_size));
-    if (!S_ISDIR(st.st_mode))
-        return;
-    const int fd = ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
-        return;
-    }
-    while (const dirent* entry = ::readdir(dir)) {
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-            addEntryBytesAt(::dirfd(dir), entry->d_name, total, seen);
-    }
-    ::closedir(dir); // closes fd
+    walkEntriesAt(
+        dirFd, QByteArray(name),
+        [&](int, const QByteArray&, const struct stat* st) {
+            if (!st)
+                return false;
+            if (!S_ISDIR(st->st_mode) && st->st_nlink > 1 && !seen.insert({st->st_dev, st->st_ino}).second)
+                return false;
+            total += quint64(std::max<off_t>(0, st->st_size));
+            return S_ISDIR(st->st_mode);
+        },
+        [](int, const QByteArray&, bool) {});
 }
 
 } // namespace

@@ -499,9 +499,13 @@ bool BaseServer::p_makeRoom(int served)
             return since < other.since;
         }
     };
+    // Only of an address that holds more places than the newcomer's would
+    // then; but an address that holds none yet may take one from any that
+    // holds one: else clients of more addresses than there are places, one
+    // connection each, would keep every new one out. A connection at work on
+    // a request is never taken.
+    const int fewest = served == 0 ? 1 : served + 2;
     for (;;) {
-        // Only of an address that holds more places than the newcomer's
-        // would then; a connection at work on a request is never taken.
         Candidate chosen;
         for (const std::shared_ptr<ServerPlace>& place : std::as_const(mPlaces)) {
             const qint64 mark = place->mark.load(std::memory_order_relaxed);
@@ -509,7 +513,7 @@ bool BaseServer::p_makeRoom(int served)
             if (!waits && !ServerPlace::isStreaming(mark))
                 continue;
             const int share = mShares.value(place->peer).served;
-            if (share <= served + 1)
+            if (share < fewest)
                 continue;
             const Candidate candidate{place.get(), mark, share, waits,
                                       waits ? mark : ServerPlace::streamingSince(mark)};

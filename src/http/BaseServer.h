@@ -335,11 +335,12 @@ private:
     // Admission. A connection that arrives is served while its address has
     // a place and the server has one, or can make one: when it is full, a
     // connection of the address that holds most places is closed for it,
-    // provided that address holds more than the newcomer's would then: the
-    // one that has waited longest for its client (idle, or slowest with its
-    // head), else the one that has sent a file's body longest (a slow reader
-    // holds a place as long as it likes otherwise). A connection at work on
-    // a request is never closed so. So a client of a new address always gets
+    // provided that address holds more than the newcomer's would then (or,
+    // for a newcomer whose address holds none, any at all): the one that has
+    // waited longest for its client (idle, or slowest with its head), else
+    // the one that has sent a file's body longest (a slow reader holds a
+    // place as long as it likes otherwise). A connection at work on a
+    // request is never closed so. So a client of a new address always gets
     // in, and the places tend to an even share. Else it waits, unread, while
     // its address and the server have room for waiting ones; else it is
     // closed.

@@ -42,7 +42,8 @@ bool wantsKeepAlive(const Request& request)
         return false;
     bool close = false;
     bool keepAlive = false;
-    for (const QByteArray& token : request.getHeader("Connection").split(',')) {
+    const QByteArray connection = request.getHeader("Connection");
+    for (const QByteArray& token : connection.isEmpty() ? QList<QByteArray>() : connection.split(',')) {
         const QByteArray t = token.trimmed();
         close = close || TextScan::equalsIgnoringCase(t, "close");
         keepAlive = keepAlive || TextScan::equalsIgnoringCase(t, "keep-alive");

@@ -7,6 +7,9 @@
 #include <QRandomGenerator>
 #include <QTimeZone>
 
+#include <algorithm>
+#include <atomic>
+
 namespace HTTP {
 
 namespace {
@@ -15,7 +18,21 @@ namespace {
 struct GlobalRedirects {
     QMutex mutex;
     QHash<QByteArray, std::shared_ptr<const Response>> table; // guarded by mutex; lower-case keys
+    std::atomic<qsizetype> size{0};    // the table's, set under mutex: an empty one is not locked to be asked
 };
+
+// A path as the redirect tables key it (lower case), written into this
+// thread's own buffer: every request asks, and a copy each time would cost
+// more than the look-up.
+const QByteArray& redirectKey(const QByteArray& path)
+{
+    thread_local QByteArray key;
+    key.resize(path.size());
+    char* to = key.data();
+    for (const char c : path)
+        *to++ = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+    return key;
+}
 
 GlobalRedirects& globalRedirects()
 {
@@ -191,6 +208,7 @@ bool BaseServer::addGlobalRedirect(const std::shared_ptr<Response>& response)
     GlobalRedirects& global = globalRedirects();
     QMutexLocker lock(&global.mutex);
     global.table.insert(response->Path->ServerPath.toLower(), std::make_shared<const Response>(*response));
+    global.size.store(global.table.size());
     return true;
 }
 
@@ -199,6 +217,7 @@ void BaseServer::removeGlobalRedirect(const QByteArray& path)
     GlobalRedirects& global = globalRedirects();
     QMutexLocker lock(&global.mutex);
     global.table.remove(path.toLower());
+    global.size.store(global.table.size());
 }
 
 std::shared_ptr<Response> BaseServer::checkRedirect(const Request& request, const std::shared_ptr<Session>& session)
@@ -213,7 +232,7 @@ std::shared_ptr<Response> BaseServer::checkRedirect(const Request& request, cons
             return response;
         }
     }
-    const QByteArray key = path.toLower();
+    const QByteArray& key = redirectKey(path);
     std::shared_ptr<const Response> stored;
     {
         QMutexLocker lock(&mRedirectsMutex);
@@ -223,8 +242,7 @@ std::shared_ptr<Response> BaseServer::checkRedirect(const Request& request, cons
         p_log(-2, [&]() -> QString { return QStringLiteral("Server redirect found: ") + p_logText(path); });
         return std::make_shared<Response>(*stored);
     }
-    {
-        GlobalRedirects& global = globalRedirects();
+    if (GlobalRedirects& global = globalRedirects(); global.size.load() > 0) {
         QMutexLocker lock(&global.mutex);
         stored = global.table.value(key);
     }

@@ -1,5 +1,7 @@
 #include "http/Helpers.h"
 
+#include <algorithm>
+
 #include "core/TextUtilities.h"
 #include "http/Response.h"
 #include "http/TextScan.h"
@@ -61,7 +63,9 @@ QByteArray urlEncodeOnce(QByteArrayView bytes)
 QByteArray urlDecode(QByteArrayView bytes, UrlPart part)
 {
     // Decoding never lengthens: one buffer of the input's size, cut to what was written.
-    // Every request's path comes through here.
+    // Every request's path comes through here, most with nothing to decode.
+    if (!bytes.contains('%') && (part != UrlPart::Query || !bytes.contains('+')))
+        return bytes.toByteArray();
     QByteArray out(bytes.size(), Qt::Uninitialized);
     char* to = out.data();
     for (qsizetype i = 0; i < bytes.size(); ++i) {
@@ -80,17 +84,13 @@ QByteArray urlDecode(QByteArrayView bytes, UrlPart part)
 
 std::optional<QByteArray> decodedTargetPath(QByteArrayView target)
 {
-    qsizetype cut = target.size();
-    for (char stop : {'?', '#'}) {
-        const qsizetype at = target.indexOf(stop);
-        if (at >= 0 && at < cut)
-            cut = at;
-    }
-    QByteArrayView path = target.first(cut);
+    const auto stop = std::find_if(target.begin(), target.end(), [](char c) { return c == '?' || c == '#'; });
+    QByteArrayView path = target.first(stop - target.begin());
     if (path == "*")
         return QByteArray("*");
-    const qsizetype scheme = path.indexOf("://");
-    if (scheme > 0 && !path.first(scheme).contains('/')) {
+    // An absolute target ("http://host/path"); a path of its own begins with "/".
+    if (const qsizetype scheme = path.startsWith('/') ? -1 : path.indexOf("://");
+        scheme > 0 && !path.first(scheme).contains('/')) {
         const qsizetype slash = path.indexOf('/', scheme + 3);
         path = slash < 0 ? QByteArrayView("/") : path.sliced(slash);
     }

@@ -9,11 +9,13 @@ namespace HTTP {
 namespace {
 
 // "HTTP/1.1" gives 1.1, "HTTP/1.0" 1; anything unreadable 0.
-float versionOf(const QByteArray& field)
+float versionOf(QByteArrayView field)
 {
-    QByteArray text = field.trimmed();
+    QByteArrayView text = field.trimmed();
+    if (text == "HTTP/1.1")
+        return 1.1f;                     // as nearly every request says
     if (TextScan::startsWithIgnoringCase(text, "HTTP/"))
-        text = text.mid(5);
+        text = text.sliced(5);
     double value = 0;
     if (!TextScan::leadingNumber(text, &value) || value < 0)
         return 0;
@@ -52,29 +54,38 @@ Request::Request(const QByteArray& text, bool useSessions)
         ++firstBlank;
     const bool blankLineFirst = QByteArrayView(text).sliced(firstBlank, lineStart - firstBlank).contains("\r\n");
     const qsizetype lineEnd = TextScan::indexOfCrLf(text, lineStart);
-    const QByteArray line = text.mid(lineStart, lineEnd < 0 ? -1 : lineEnd - lineStart).trimmed();
+    const QByteArrayView line =
+        QByteArrayView(text).sliced(lineStart, (lineEnd < 0 ? text.size() : lineEnd) - lineStart).trimmed();
     if (hasControlBytes(line))
         throw UnsupportedFormatException(QStringLiteral("Request line holds control characters"));
-    const QList<QByteArray> fields = line.split(' ');
-    if (fields.size() != 3 || fields[0].isEmpty() || fields[1].isEmpty() || fields[2].isEmpty())
+    // Method, target and version: three fields between exactly two blanks.
+    const qsizetype firstSpace = line.indexOf(' ');
+    const qsizetype secondSpace = firstSpace < 0 ? -1 : line.indexOf(' ', firstSpace + 1);
+    if (firstSpace <= 0 || secondSpace <= firstSpace + 1 || secondSpace + 1 >= line.size()
+        || line.indexOf(' ', secondSpace + 1) >= 0)
         throw UnsupportedFormatException(QStringLiteral("Request line is not three fields"));
+    const QByteArray method = line.first(firstSpace).toByteArray();
+    const QByteArray target = line.sliced(firstSpace + 1, secondSpace - firstSpace - 1).toByteArray();
+    const QByteArrayView version = line.sliced(secondSpace + 1);
 
-    // The header block runs to the first empty line; what follows is the body.
-    const QByteArray rest = lineEnd < 0 ? QByteArray() : text.mid(lineEnd + 2);
+    // The header block runs to the first empty line; what follows is the
+    // body. Found in place: only the block and the body are copied out.
+    const qsizetype restAt = lineEnd < 0 ? text.size() : lineEnd + 2;
+    const QByteArrayView rest = QByteArrayView(text).sliced(restAt);
     if (rest.startsWith("\r\n")) {
-        MessageBody = rest.mid(2);
+        MessageBody = text.mid(restAt + 2);
     } else {
         qsizetype blank = TextScan::indexOfCrLf(rest);
-        while (blank >= 0 && !QByteArrayView(rest).sliced(blank + 2).startsWith("\r\n"))
+        while (blank >= 0 && !rest.sliced(blank + 2).startsWith("\r\n"))
             blank = TextScan::indexOfCrLf(rest, blank + 1);
-        setHeaders(Headers(blank < 0 ? rest : rest.left(blank)));
-        if (blank >= 0)
-            MessageBody = rest.mid(blank + 4);
+        setHeaders(Headers(text.mid(restAt, blank < 0 ? -1 : blank)));
+        if (blank >= 0 && restAt + blank + 4 < text.size())
+            MessageBody = text.mid(restAt + blank + 4);
     }
 
-    setMethodName(fields[0]);
-    Path = URI(fields[1]);
-    ProtocolVersion = versionOf(fields[2]);
+    setMethodName(method);
+    Path = URI(target);
+    ProtocolVersion = versionOf(version);
 
     // The target passes the check as it came, before its dot segments are
     // resolved (so ".." is refused, never climbed), and then its resolved
@@ -82,7 +93,6 @@ Request::Request(const QByteArray& text, bool useSessions)
     // bytes, decoded only once.
     mParsed = true;
     mCheckedFrom = Path->ServerPath;
-    const QByteArray& target = fields[1];
     const qsizetype n = mCheckedFrom.size();
     const bool samePath = target.startsWith(mCheckedFrom)
                           && (target.size() == n || target[n] == '?' || target[n] == '#');

@@ -100,7 +100,8 @@ void URI::p_parse(const QByteArray& input)
 
     QByteArray rest = text;
     bool hasAuthority = false;
-    const qsizetype schemeEnd = text.indexOf("://");
+    // A scheme stands before the first "/": none in a path that begins with one.
+    const qsizetype schemeEnd = text.startsWith('/') ? -1 : text.indexOf("://");
     const qsizetype firstSlash = text.indexOf('/');
     if (schemeEnd > 0 && (firstSlash < 0 || schemeEnd < firstSlash) && isScheme(QByteArrayView(text).first(schemeEnd))) {
         Protocol = text.left(schemeEnd);

@@ -146,6 +146,8 @@ public:
     // Whether the worker writes that genre folder now; without a lock while
     // it writes none.
     bool isWriting(const QString& folderName) const;
+    // Whether it writes any genre folder now; without a lock.
+    bool isWritingAny() const { return mBuildingCount.load(std::memory_order_acquire) > 0; }
 
     // Tests: requests for a first page that the worker has not answered yet.
     int testOnlyUnanswered() const

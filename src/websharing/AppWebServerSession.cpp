@@ -386,7 +386,7 @@ std::shared_ptr<HTTP::Response> AppWebServerSession::p_webFolderResponse(
     const auto folderOf = [&path] { return QString::fromUtf8(path.mid(1, path.indexOf('/', 1) - 1)); };
     // A file found missing before, where nothing appeared since (nor can a
     // genre being written bring it meanwhile).
-    if (mWebFiles->knownMissing(path) && !mCreator->isWriting(folderOf()))
+    if (mWebFiles->knownMissing(path) && (!mCreator->isWritingAny() || !mCreator->isWriting(folderOf())))
         return nullptr;
     // A whole file that was read before and still stands comes from memory.
     const bool whole = !request->hasHeader("Range") && !request->hasHeader("If-Range");

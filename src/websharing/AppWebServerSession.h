@@ -47,7 +47,9 @@
 // hook runs on the server's I/O threads and never waits there: a request
 // that needs the worker (a folder not prepared yet, a genre to build, a page
 // of a genre not written yet) is answered later, when the worker has it
-// (HTTP::LaterResponse), and every other request meanwhile at once. tearDown() is the one call that waits (for the threads to end,
+// (HTTP::LaterResponse: one answer for the request, however many pages go
+// by before its own), and every other request meanwhile at once, a page
+// past the end of a genre being written too (404). tearDown() is the one call that waits (for the threads to end,
 // at quit). Failures: startSession() answers false at once with
 // errorMessage() for settings or a folder that cannot be shared (status
 // kStatusNotStarted, the words in errorMessage()); a port

@@ -5,9 +5,11 @@
 #include "core/FolderItemPrinter.h"
 #include "core/ToolRunner.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -359,4 +361,26 @@ TEST_F(FileUtilities, FolderBytesAreWhatDuCounts)
     EXPECT_EQ(zntFolderBytes(item("tree/a.txt")), 1234u);
     EXPECT_EQ(zntFolderBytes(item("missing")), 0u);
     EXPECT_EQ(zntFolderBytes(FolderItem()), 0u);
+}
+
+// A folder 700 levels deep (as an unpacked archive may hold), counted and
+// removed on a thread of 64 KB: a call per level would take far more.
+TEST_F(FileUtilities, ATreeDeeperThanAThreadsStackIsCountedAndRemoved)
+{
+    QString deep = QStringLiteral("deep");
+    for (int level = 0; level < 700; ++level)
+        deep += QStringLiteral("/d");
+    addFile(deep + QStringLiteral("/bottom.txt"), QByteArray(4321, 'b'));
+    quint64 bytes = 0;
+    qint64 removed = -1;
+    std::unique_ptr<QThread> thread(QThread::create([&] {
+        bytes = zntFolderBytes(item("deep"));
+        removed = recursiveDelete(item("deep"));
+    }));
+    thread->setStackSize(64 * 1024);
+    thread->start();
+    ASSERT_TRUE(thread->wait(QDeadlineTimer(60'000)));
+    EXPECT_GT(bytes, 4321u + 700u) << "every folder and the file";
+    EXPECT_EQ(removed, 0);
+    EXPECT_FALSE(QFileInfo::exists(path("deep")));
 }

@@ -384,84 +384,6 @@ TEST(ServerFraming, ARequestMustArriveWholeWithinItsTimeHoweverSteadilyItTrickle
     }
 }
 
-namespace {
-
-// A client of one file with a small receive buffer, that takes the first
-// `first` bytes of the body as they come, then `bytes` every `everyMs`
-// (0 bytes: none; 0 ms: as they come). What it took of the body, and
-// whether the server reset the connection, within giveUpMs.
-struct PacedReading {
-    qint64 taken = 0;              // of the body
-    bool reset = false;
-    bool ended = false;            // an orderly end, or the whole body
-};
-
-struct Pace {
-    qint64 first = 0;
-    qint64 bytes = 0;
-    int everyMs = 0;
-};
-
-PacedReading readAtPace(quint16 port, const QByteArray& path, const Pace& pace, qint64 bodyBytes, int giveUpMs)
-{
-    PacedReading reading;
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const int small = 4096;
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return reading;
-    }
-    const QByteArray request = get(path);
-    ::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL);
-    QDeadlineTimer giveUp(giveUpMs);
-    std::vector<char> buffer(1 << 20);
-    QByteArray head;
-    bool headSeen = false;
-    while (!giveUp.hasExpired() && !reading.reset && !reading.ended) {
-        // The head and the first bytes as they come; then at the pace,
-        // watching meanwhile for the server to end the connection.
-        const bool paced = headSeen && reading.taken >= pace.first;
-        const qint64 want = !headSeen ? 1024 : !paced ? pace.first - reading.taken : pace.bytes;
-        if (paced && (pace.everyMs > 0 || want == 0)) {
-            pollfd watched{fd, 0, 0};
-            ::poll(&watched, 1, pace.everyMs > 0 ? pace.everyMs : 100);
-            if (watched.revents & (POLLERR | POLLHUP)) {
-                reading.reset = true;
-                break;
-            }
-        }
-        if (want == 0)
-            continue;
-        pollfd polled{fd, POLLIN, 0};
-        if (::poll(&polled, 1, 100) <= 0)
-            continue;
-        const ssize_t n = ::recv(fd, buffer.data(), size_t(std::min<qint64>(want, qint64(buffer.size()))), 0);
-        if (n < 0 && errno == ECONNRESET)
-            reading.reset = true;
-        else if (n <= 0)
-            reading.ended = true;
-        else if (headSeen)
-            reading.taken += n;
-        if (!headSeen && n > 0) {
-            head.append(buffer.data(), n);
-            if (const qsizetype end = head.indexOf("\r\n\r\n"); end >= 0) {
-                headSeen = true;
-                reading.taken = head.size() - end - 4;
-            }
-        }
-        reading.ended = reading.ended || reading.taken >= bodyBytes;
-    }
-    ::close(fd);
-    return reading;
-}
-
-} // namespace
-
 TEST(ServerFraming, AReaderTooSlowForAStreamedBodyIsReset)
 {
     QTemporaryDir folder;
@@ -475,14 +397,18 @@ TEST(ServerFraming, AReaderTooSlowForAStreamedBodyIsReset)
         const char* why;
         int sendTimeoutMs;
         qint64 leastRate;
-        Pace pace;                 // the client's
+        int windowMs;
+        ReadingPace pace;          // the client's
         const char* logged;        // the server's reason; none: served whole
     };
-    // Windows of a second; a send time-out of a minute where only the rate is tried.
+    // A send time-out of a minute where only the rate is tried; ten seconds
+    // for the reader that keeps up, which a busy machine may hold back a while.
     const Row rows[] = {
-        {"stops reading mid-way", 1000, 0, {1 << 20, 0, 0}, "took nothing of the answer for 1000 ms"},
-        {"takes a byte a second", 60'000, 16 * 1024, {0, 1, 1000}, "a second"},
-        {"takes it as fast as it comes", 1000, 16 * 1024, {kFileBytes, 0, 0}, nullptr},
+        {"stops reading mid-way", 1000, 0, 1000, {.first = 1 << 20, .bytes = 0, .everyMs = 0},
+         "took nothing of the answer for 1000 ms"},
+        {"takes a byte a second", 60'000, 16 * 1024, 1000, {.first = 0, .bytes = 1, .everyMs = 1000}, "a second"},
+        {"takes it as fast as it comes", 10'000, 16 * 1024, 10'000,
+         {.first = kFileBytes, .bytes = 0, .everyMs = 0}, nullptr},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.why);
@@ -490,7 +416,7 @@ TEST(ServerFraming, AReaderTooSlowForAStreamedBodyIsReset)
         ServerLimits limits;
         limits.sendTimeoutMs = row.sendTimeoutMs;
         limits.minSendBytesPerSecond = row.leastRate;
-        limits.sendRateWindowMs = 1000;
+        limits.sendRateWindowMs = row.windowMs;
         const QString root = folder.path();
         ServerHost host([root] { return new FolderServer(root); },
                         [&](BaseServer& server) {

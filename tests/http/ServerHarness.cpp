@@ -5,6 +5,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QSslSocket>
 #include <QTcpSocket>
 
@@ -438,6 +439,72 @@ void ClientFlood::p_run()
         }
     }
 }
+
+PacedReading readAtPace(quint16 port, const QByteArray& path, const ReadingPace& pace, qint64 bodyBytes, int giveUpMs,
+                        const QHostAddress& from)
+{
+    PacedReading reading;
+    QElapsedTimer clock;
+    clock.start();
+    const int fd = from.isNull() ? ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)
+                                 : boundClientSocket(ipv4SocketAddress(from));
+    if (fd < 0)
+        return reading;
+    const int small = 4096;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return reading;
+    }
+    const QByteArray request = get(path);
+    ::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL);
+    QDeadlineTimer giveUp(giveUpMs);
+    std::vector<char> buffer(1 << 20);
+    QByteArray head;
+    bool headSeen = false;
+    while (!giveUp.hasExpired() && !reading.reset && !reading.ended) {
+        // The head and the first bytes as they come; then at the pace,
+        // watching meanwhile for the server to end the connection.
+        const bool paced = headSeen && reading.taken >= pace.first;
+        const qint64 want = !headSeen ? 1024 : !paced ? pace.first - reading.taken : pace.bytes;
+        if (paced && (pace.everyMs > 0 || want == 0)) {
+            pollfd watched{fd, 0, 0};
+            ::poll(&watched, 1, pace.everyMs > 0 ? pace.everyMs : 100);
+            if (watched.revents & (POLLERR | POLLHUP)) {
+                reading.reset = true;
+                break;
+            }
+        }
+        if (want == 0)
+            continue;
+        pollfd polled{fd, POLLIN, 0};
+        if (::poll(&polled, 1, 100) <= 0)
+            continue;
+        const ssize_t n = ::recv(fd, buffer.data(), size_t(std::min<qint64>(want, qint64(buffer.size()))), 0);
+        if (n < 0 && errno == ECONNRESET)
+            reading.reset = true;
+        else if (n <= 0)
+            reading.ended = true;
+        else if (headSeen)
+            reading.taken += n;
+        if (!headSeen && n > 0) {
+            head.append(buffer.data(), n);
+            if (const qsizetype end = head.indexOf("\r\n\r\n"); end >= 0) {
+                headSeen = true;
+                reading.taken = head.size() - end - 4;
+            }
+        }
+        reading.ended = reading.ended || reading.taken >= bodyBytes;
+    }
+    reading.afterMs = clock.elapsed();
+    ::close(fd);
+    return reading;
+}
+
 
 int openDescriptors()
 {

@@ -118,7 +118,10 @@ private:
 //                each answer;
 //   SlowReaders  (of a large file) takes its answer at `pace`, with a small
 //                receive buffer: answered once its head has come.
-struct FloodPace {
+// How a slow client takes an answer: its first `first` bytes of the body as
+// they come, then `bytes` every `everyMs` (0 bytes: none; 0 ms: as they come).
+struct ReadingPace {
+    qint64 first = 0;
     qint64 bytes = 8192;
     int everyMs = 5000;
 };
@@ -126,12 +129,14 @@ struct FloodPace {
 class ClientFlood {
 public:
     enum class Kind { SlowHeads, KeptAlive, SlowReaders };
-    using Pace = FloodPace;
+    using Pace = ReadingPace;              // `first` aside
     ClientFlood(quint16 port, const QList<QHostAddress>& addresses, int perAddress, Kind kind,
                 const QByteArray& path = "/robots.txt", Pace pace = Pace());
     ~ClientFlood();                    // closes them all
     // Waits until `count` connections have been answered once each.
     bool waitUntilAnswered(int count, int timeoutMs);
+    // Heads answered so far (a connection made again counts again).
+    int answered() const { return mAnswered.load(); }
     // Connections the server closed or reset (each made again since).
     int closedByServer() const { return mClosed.load(); }
 
@@ -149,6 +154,18 @@ private:
     std::atomic<int> mClosed{0};
     std::thread mThread;
 };
+
+// A client of one file (from `from`, else 127.0.0.1) with a small receive
+// buffer, that takes the answer at `pace`, until the body is whole, the
+// server ends the connection, or giveUpMs have passed.
+struct PacedReading {
+    qint64 taken = 0;                  // of the body
+    bool reset = false;                // by the server
+    bool ended = false;                // an orderly end, or the whole body
+    qint64 afterMs = 0;                // when it ended or gave up
+};
+PacedReading readAtPace(quint16 port, const QByteArray& path, const ReadingPace& pace, qint64 bodyBytes, int giveUpMs,
+                        const QHostAddress& from = QHostAddress());
 
 // The descriptors this process holds open.
 int openDescriptors();

@@ -555,21 +555,24 @@ TEST_F(WebSharingTest, AFloodOfManyAddressesLeavesAPlaceForAVisitorOfANewOne)
     struct Row {
         const char* why;
         int addresses;
+        int perAddress;
         ClientFlood::Kind kind;
         QByteArray path;
         int visits;
     };
     const Row rows[] = {
-        {"slow heads", 45, ClientFlood::Kind::SlowHeads, "/robots.txt", 20},
-        {"kept alive", 50, ClientFlood::Kind::KeptAlive, "/robots.txt", 30},
-        {"slow readers of a large book", 45, ClientFlood::Kind::SlowReaders, link, 30},
+        {"slow heads", 45, 6, ClientFlood::Kind::SlowHeads, "/robots.txt", 20},
+        {"kept alive", 50, 6, ClientFlood::Kind::KeptAlive, "/robots.txt", 30},
+        {"slow readers of a large book", 45, 6, ClientFlood::Kind::SlowReaders, link, 30},
+        {"one kept alive of each of more addresses than places", 300, 1, ClientFlood::Kind::KeptAlive, "/robots.txt", 30},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.why);
         QList<QHostAddress> addresses;
         for (int a = 1; a <= row.addresses; ++a)
-            addresses.append(from(6, a));
-        ClientFlood flood(port(), addresses, 6, row.kind, row.path, ClientFlood::Pace{8192, 5000});
+            addresses.append(from(10 + a / 250, 1 + a % 250));
+        ClientFlood flood(port(), addresses, row.perAddress, row.kind, row.path,
+                          ReadingPace{.bytes = 8192, .everyMs = 5000});
         ASSERT_TRUE(flood.waitUntilAnswered(256, 30'000)) << "the flood did not take the places";
         int served = 0;
         for (int visit = 0; visit < row.visits; ++visit) {

@@ -46,6 +46,11 @@ inline constexpr int kInterfaceVersion = 1;
 
 // One entry of a document's outline as poppler reads it. A destination's
 // corner is a fraction of the page's crop box as displayed.
+// An outline is read at most kMaxOutlineDepth levels deep; the entries
+// below are left out: a file cannot make a tree that the calls which walk
+// it (reading, writing, the view) cannot walk, nor make poppler read the
+// ancestors of each of thousands of levels again.
+inline constexpr int kMaxOutlineDepth = 64;
 struct OutlineItem {
     QString name;
     bool open = false;

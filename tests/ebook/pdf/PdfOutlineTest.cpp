@@ -1,5 +1,7 @@
 #include "ebook/pdf/PdfFixtures.h"
 
+#include "ebook/pdf/PdfLibraries.h"
+
 #include "core/ZNTException.h"
 #include "ebook/pdf/ZNTPDFDestination.h"
 #include "ebook/pdf/ZNTPDFDocument.h"
@@ -24,7 +26,66 @@ QStringList labels(const ZNTPDFOutline& entry)
     return out;
 }
 
+// One page with an outline that is one chain `levels` deep: "Level 1",
+// under it "Level 2", and so on, every entry open.
+QByteArray deepOutlinePdf(int levels)
+{
+    PdfBuilder pdf;
+    const int catalog = pdf.add({});
+    const int pages = pdf.add({});
+    const int page = pdf.add("<< /Type /Page /Parent " + QByteArray::number(pages) + " 0 R /MediaBox [0 0 300 400] >>");
+    const auto ref = [](int n) -> QByteArray { return QByteArray::number(n) + " 0 R"; };
+    const int outlines = pdf.add({});
+    const int first = outlines + 1;
+    for (int level = 1; level <= levels; ++level) {
+        const int self = pdf.add({});
+        const int parent = level == 1 ? outlines : self - 1;
+        QByteArray entry = "<< /Title (Level " + QByteArray::number(level) + ") /Parent " + ref(parent) + " /Dest ["
+                         + ref(page) + " /Fit]";
+        if (level < levels)
+            entry += " /First " + ref(self + 1) + " /Last " + ref(self + 1) + " /Count " + QByteArray::number(levels - level);
+        pdf.set(self, entry + " >>");
+    }
+    pdf.set(outlines, "<< /Type /Outlines /First " + ref(first) + " /Last " + ref(first) + " /Count "
+                          + QByteArray::number(levels) + " >>");
+    pdf.set(catalog, "<< /Type /Catalog /Pages " + ref(pages) + " /Outlines " + ref(outlines) + " >>");
+    pdf.set(pages, "<< /Type /Pages /Kids [" + ref(page) + "] /Count 1 >>");
+    return pdf.build(catalog);
+}
+
+// How deep an outline goes below `entry`, by its first children.
+int depthBelow(std::shared_ptr<ZNTPDFOutline> entry)
+{
+    int depth = 0;
+    while (entry->childCount() > 0) {
+        entry = entry->child(0);
+        ++depth;
+    }
+    return depth;
+}
+
 } // namespace
+
+TEST(PdfOutline, AnOutlineDeeperThanTheBoundIsReadToTheBoundAndWrittenBack)
+{
+    // Thousands of levels, each of which poppler reads with all its
+    // ancestors, and each a call deeper in whatever walks the tree.
+    PdfFolder folder;
+    const QString path = folder.write(QStringLiteral("deep.pdf"), deepOutlinePdf(3000));
+    const auto document = std::make_shared<ZNTPDFDocument>(FolderItem(path));
+    const auto root = document->outlineRoot();
+    ASSERT_TRUE(root);
+    EXPECT_EQ(depthBelow(root), PdfLibraries::kMaxOutlineDepth);
+    EXPECT_EQ(root->child(0)->child(0)->label(), QStringLiteral("Level 2"));
+    // Written back (the tree walked again to make the copy's), it stays so.
+    root->child(0)->setLabel(QStringLiteral("Top"));
+    const QString out = folder.path(QStringLiteral("rewritten.pdf"));
+    ASSERT_TRUE(document->writeToFile(FolderItem(out)));
+    const auto reread = std::make_shared<ZNTPDFDocument>(FolderItem(out))->outlineRoot();
+    ASSERT_TRUE(reread);
+    EXPECT_EQ(reread->child(0)->label(), QStringLiteral("Top"));
+    EXPECT_EQ(depthBelow(reread), PdfLibraries::kMaxOutlineDepth);
+}
 
 TEST(PdfOutline, TheFixtureIsSound)
 {

@@ -14,7 +14,7 @@ namespace {
 
 using namespace ZNTPDFLib;
 
-QList<PdfLibraries::OutlineItem> outlineItemsOf(const QVector<Poppler::OutlineItem>& items)
+QList<PdfLibraries::OutlineItem> outlineItemsOf(const QVector<Poppler::OutlineItem>& items, int depth = 1)
 {
     QList<PdfLibraries::OutlineItem> made;
     for (const Poppler::OutlineItem& item : items) {
@@ -28,8 +28,8 @@ QList<PdfLibraries::OutlineItem> outlineItemsOf(const QVector<Poppler::OutlineIt
             entry.changeTop = d->isChangeTop();
             entry.top = d->top();
         }
-        if (item.hasChildren())
-            entry.children = outlineItemsOf(item.children());
+        if (item.hasChildren() && depth < PdfLibraries::kMaxOutlineDepth)
+            entry.children = outlineItemsOf(item.children(), depth + 1);
         made.append(entry);
     }
     return made;
