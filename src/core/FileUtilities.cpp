@@ -153,7 +153,7 @@ QString zntLoadText(const FolderItem& file, std::optional<QStringConverter::Enco
     return zntDecodeText(f.readAll(), encoding);
 }
 
-QString zntDecodeText(const QByteArray& bytes, std::optional<QStringConverter::Encoding> encoding)
+QString zntDecodeText(const QByteArray& bytes, std::optional<QStringConverter::Encoding> encoding, TextBytes part)
 {
     QStringConverter::Encoding chosen = encoding.value_or(QStringConverter::Utf8);
     qsizetype start = 0;
@@ -169,10 +169,10 @@ QString zntDecodeText(const QByteArray& bytes, std::optional<QStringConverter::E
     }
     // A text that names no encoding, nor marks one, is found out.
     if (!encoding && start == 0)
-        return zntUndeclaredText(bytes);
+        return zntUndeclaredText(bytes, part);
     // The mark was dealt with above: the decoder keeps whatever follows as
-    // is, and holds back a character cut at the end.
-    QStringDecoder decoder(chosen, QStringConverter::Flag::ConvertInitialBom);
+    // is (a second mark is text).
+    QStringDecoder decoder(chosen, QStringConverter::Flag::ConvertInitialBom | zntDecoderFlags(part));
     return decoder.decode(QByteArrayView(bytes).sliced(start));
 }
 
