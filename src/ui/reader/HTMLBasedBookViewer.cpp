@@ -185,6 +185,12 @@ void HTMLBasedBookViewer::pp_loadPage(const QString& path)
     mPageViewer->loadUrl(BookWebEngine::pageUrl(mToken, file, fragment));
 }
 
+void HTMLBasedBookViewer::pp_pageShown(const QString& path, Navigation how)
+{
+    mShownPath = path;
+    mMovedByPage = how == Navigation::Other;
+}
+
 qint64 HTMLBasedBookViewer::pp_pageNumberOf(const QString& path) const
 {
     QString key = HTMLBook::pathKey(path);
@@ -218,8 +224,12 @@ void HTMLBasedBookViewer::pp_showBlankPage()
 bool HTMLBasedBookViewer::PageViewer_Navigate(const QUrl& url, Navigation how, bool mainFrame)
 {
     const bool ours = BookWebEngine::isPaneUrl(url, mToken);
-    if (how == Navigation::Asked)
-        return ours || (mainFrame && url.scheme().compare(QLatin1String("data"), Qt::CaseInsensitive) == 0);
+    if (how == Navigation::Asked) {
+        const bool allowed = ours || (mainFrame && url.scheme().compare(QLatin1String("data"), Qt::CaseInsensitive) == 0);
+        if (allowed && mainFrame)
+            pp_pageShown(ours ? BookWebEngine::panePath(url, mToken) : QString(), how);
+        return allowed;
+    }
     if (!mainFrame)
         return ours;
     if (ours) {
@@ -227,6 +237,14 @@ bool HTMLBasedBookViewer::PageViewer_Navigate(const QUrl& url, Navigation how, b
         const QString path = BookWebEngine::panePath(url, mToken);
         if (!mFiles.contains(path.toCaseFolded()))
             return false;
+        // A page moves by itself (a refresh, a redirect) once after each of
+        // the reader's moves, and never to itself: a page that reloads
+        // itself, or two that send the reader to each other, come to rest
+        // and leave the reader free to turn the page.
+        if (how == Navigation::Other
+            && (mMovedByPage || path.compare(mShownPath, Qt::CaseInsensitive) == 0))
+            return false;
+        pp_pageShown(path, how);
         if (const qint64 page = pp_pageNumberOf(path))
             mCurIndex = page;
         return true;
