@@ -227,7 +227,11 @@ QString zntFileNameCheck(const QString& name, const QString& replacement)
     return result;
 }
 
-FolderItem zntFolderitemFromRelativePath(const QString& relativePath, const FolderItem& base)
+namespace {
+
+enum class LastPart { CutAtAnchor, Whole };
+
+FolderItem folderItemFromRelativePath(const QString& relativePath, const FolderItem& base, LastPart lastPart)
 {
     if (relativePath.isEmpty())
         return FolderItem();
@@ -247,7 +251,7 @@ FolderItem zntFolderitemFromRelativePath(const QString& relativePath, const Fold
     if (parts.isEmpty())
         return FolderItem();
     QString& last = parts.last();
-    if (const qsizetype hash = last.indexOf(QLatin1Char('#')); hash >= 0)
+    if (const qsizetype hash = last.indexOf(QLatin1Char('#')); hash >= 0 && lastPart == LastPart::CutAtAnchor)
         last.truncate(hash);
 
     // Resolve "." and ".." by name first, so that nothing can climb out of
@@ -265,6 +269,18 @@ FolderItem zntFolderitemFromRelativePath(const QString& relativePath, const Fold
             return FolderItem();
     }
     return item;
+}
+
+} // namespace
+
+FolderItem zntFolderitemFromRelativePath(const QString& relativePath, const FolderItem& base)
+{
+    return folderItemFromRelativePath(relativePath, base, LastPart::CutAtAnchor);
+}
+
+FolderItem zntFolderitemFromRelativeFilePath(const QString& relativePath, const FolderItem& base)
+{
+    return folderItemFromRelativePath(relativePath, base, LastPart::Whole);
 }
 
 std::optional<QStringList> zntConfinedPathNames(const QStringList& parts)

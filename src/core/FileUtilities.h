@@ -81,6 +81,10 @@ QString zntFileNameCheck(const QString& name, const QString& replacement);
 //  - The last part is cut at its first "#" (an anchor inside a file).
 //  - Every folder on the way and the final item must exist; otherwise none.
 FolderItem zntFolderitemFromRelativePath(const QString& relativePath, const FolderItem& base);
+// The same for a path that names a file by its own name, with no anchor
+// (the path of an address, a listed file): its last part is not cut, since
+// a file's name may hold "#" ("C# Notes.html").
+FolderItem zntFolderitemFromRelativeFilePath(const QString& relativePath, const FolderItem& base);
 
 // The names of a relative path resolved by name alone: empty and "." parts
 // are skipped and ".." steps back one name. None when ".." would climb above

@@ -305,6 +305,13 @@ TEST_F(FileUtilities, RelativePathsResolveOnlyInsideTheirFolder)
         EXPECT_EQ(zntFolderitemFromRelativePath(r.path, opf), expected) << r.path.toStdString();
         EXPECT_EQ(zntFolderitemFromRelativePath(r.path, folder), expected) << "folder as base";
     }
+    // A file's own path: a "#" in its name is part of it, and the path is
+    // confined as any.
+    addFile("book/OEBPS/text/C# Notes.xhtml");
+    EXPECT_EQ(zntFolderitemFromRelativeFilePath(QStringLiteral("OEBPS/text/C# Notes.xhtml"), folder), item("book/OEBPS/text/C# Notes.xhtml"));
+    EXPECT_TRUE(zntFolderitemFromRelativePath(QStringLiteral("OEBPS/text/C# Notes.xhtml"), folder).isNull()) << "an address's anchor";
+    EXPECT_TRUE(zntFolderitemFromRelativeFilePath(QStringLiteral("OEBPS/text/ch1.xhtml#p2"), folder).isNull());
+    EXPECT_TRUE(zntFolderitemFromRelativeFilePath(QStringLiteral("OEBPS/../../secret.txt"), folder).isNull());
 }
 
 TEST_F(FileUtilities, RelativePathWithoutBaseStartsAtHome)

@@ -113,6 +113,9 @@ private:
     void pp_releaseLoader();
     void pp_showBlankPage();
     void pp_loadPage(const QString& path);
+    // The filePathKey of the book's file at path (the file shown for it,
+    // for a page shown as another file); empty when the book has none.
+    QString pp_bookFile(const QString& path) const;
     // The row of one point, under parentRow (none: at the top); batch, when
     // given, takes top-level rows to be added at once.
     QTreeWidgetItem* pp_insertNavPoint(const ZNTNCXLib::ZNTNCXNavPointRef& point,
@@ -136,7 +139,7 @@ private:
     QColor mBackColor = Qt::white;
     std::shared_ptr<HTMLBook::BookFolder> mFolder;   // holds mTempArchiveFolder
     QHash<QString, QString> mShownAs;                // pathKey (folded) -> the file shown for that page
-    QHash<QString, QString> mFiles;                  // pathKey (folded) -> pathKey of the book's files
+    QHash<QString, QString> mFiles;                  // filePathKey (folded) -> filePathKey of the book's files
     BookPageView* mPageViewer = nullptr;
     QString mShownPath;                              // the pane path the main frame last went to
     bool mMovedByPage = false;                       // it went there by the page's own move

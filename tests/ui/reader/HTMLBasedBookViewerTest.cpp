@@ -710,6 +710,36 @@ TEST_F(HTMLPaneTest, APageMovesByItselfOnceAndNeverToItself)
     }
 }
 
+// An HTML book's pages are files by their own names, which may hold "#"
+// ("C# Notes.html"): each shows, its contents row opens it, and a link to
+// it makes it current.
+TEST_F(HTMLPaneTest, HtmlPagesWhoseNamesHoldAHashShow)
+{
+    const QString folder = mDir.filePath(QStringLiteral("Hash Site"));
+    const QStringList pages{"index.html", "C# More.html", "C# Notes.html", "sub/x#y/z.html"};
+    for (const QString& name : pages)
+        writeFile(folder + u'/' + name, "<html><head><title>" + name.toUtf8() + "</title></head><body>x</body></html>");
+    HTMLBasedBookViewer* pane = newPane();
+    ASSERT_TRUE(open(pane, ReaderBook::of(recordOf(folder)).record));
+    ASSERT_EQ(pane->listOfPages(), pages);
+    using N = BookPageView::Navigation;
+    for (qsizetype i = pages.size() - 1; i >= 0; --i) {
+        SCOPED_TRACE(pages.at(i).toStdString());
+        ASSERT_TRUE(pane->renderPage(i + 1));
+        EXPECT_EQ(BookWebEngine::servedFile(mView->loads.last()).path().toStdString(), QString(folder + u'/' + pages.at(i)).toStdString());
+        EXPECT_FALSE(mView->loads.last().hasFragment());
+        ASSERT_TRUE(pane->renderPage(i == 0 ? 2 : 1));
+        EXPECT_TRUE(mView->navigationHandler(BookWebEngine::pageUrl(pane->token(), pages.at(i)), N::LinkClicked, true));
+        EXPECT_EQ(pane->renderedPageNumber(), unsigned(i + 1));
+    }
+    // A contents row of a page opens that very page.
+    pane->showTOC(true);
+    HTMLContentsList* list = pane->ThumbsList();
+    list->setCurrentItem(list->findItems(QStringLiteral("C# Notes.html"), Qt::MatchExactly).value(0));
+    EXPECT_EQ(pane->renderedPageNumber(), 3u);
+    EXPECT_EQ(BookWebEngine::servedFile(mView->loads.last()).path().toStdString(), QString(folder + QStringLiteral("/C# Notes.html")).toStdString());
+}
+
 // HTMLZ: one row a page, titled from the page's title on one line.
 TEST_F(HTMLPaneTest, HtmlzPagesGetRowsTitledFromTheirPages)
 {
