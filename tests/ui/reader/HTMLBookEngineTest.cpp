@@ -322,26 +322,35 @@ TEST_F(EngineTest, PagesThatRefreshThemselvesComeToRest)
     openPane(record);
     ASSERT_EQ(mPane->listOfPages(), (QStringList{"index.html", "loop.html", "ping.html", "pong.html"}));
     ASSERT_TRUE(waitForPage(QStringLiteral("index.html")));
-    int started = 0;
-    QObject::connect(view(), &QWebEngineView::loadStarted, mPane, [&started] { ++started; });
-    // Loads that begin while the reader waits on a page.
-    const auto loadsWhileWaiting = [&] {
-        started = 0;
+    // Pages loaded while the reader waits on one, once its own load is done
+    // (a refused move begins a load too, which fails).
+    int loaded = 0;
+    QString lastLoaded;
+    QWebEngineView* engineView = view();
+    QObject::connect(engineView, &QWebEngineView::loadFinished, mPane, [&, engineView](bool ok) {
+        if (!ok)
+            return;
+        ++loaded;
+        lastLoaded = engineView->url().path();
+    });
+    const auto loadsWhileWaitingOn = [&](const QString& page) {
+        EXPECT_TRUE(spinUntil([&] { return lastLoaded.endsWith(page); }, 30'000)) << page.toStdString();
+        loaded = 0;
         waitOut(1500);                               // a refresh of 0 s comes dozens of times by now
-        return started;
+        return loaded;
     };
 
     ASSERT_TRUE(mPane->renderPage(2));
     ASSERT_TRUE(waitForPage(QStringLiteral("loop.html")));
     EXPECT_EQ(pixelAt({30, 30}, [](QRgb c) { return c == kGreen; }), kGreen);
-    EXPECT_EQ(loadsWhileWaiting(), 0) << "a page reloading itself";
+    EXPECT_EQ(loadsWhileWaitingOn(QStringLiteral("loop.html")), 0) << "a page reloading itself";
     ASSERT_TRUE(mPane->renderPage(1));
     EXPECT_TRUE(waitForPage(QStringLiteral("index.html")));
 
     ASSERT_TRUE(mPane->renderPage(3));
     EXPECT_TRUE(waitForPage(QStringLiteral("pong.html"))) << "a page's move of its own is followed";
     EXPECT_EQ(pixelAt({30, 30}, [](QRgb c) { return c == kYellow; }), kYellow);
-    EXPECT_EQ(loadsWhileWaiting(), 0) << "two pages sending the reader to each other";
+    EXPECT_EQ(loadsWhileWaitingOn(QStringLiteral("pong.html")), 0) << "two pages sending the reader to each other";
     ASSERT_TRUE(mPane->renderPage(1));
     EXPECT_TRUE(waitForPage(QStringLiteral("index.html")));
     EXPECT_EQ(mServer->requests.load(), 0);
