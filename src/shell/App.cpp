@@ -526,7 +526,7 @@ QList<LibraryViewerWind*> App::p_libraryWindows() const
 {
     QList<LibraryViewerWind*> windows;
     for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* library = qobject_cast<LibraryViewerWind*>(widget))
+        if (auto* library = qobject_cast<LibraryViewerWind*>(widget); library && !library->isClosed())
             windows.append(library);
     return windows;
 }

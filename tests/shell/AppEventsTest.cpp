@@ -545,8 +545,10 @@ TEST_F(EventsFixture, RecentLibrariesShowTheirFoldersForEqualNamesAndAGoneOneIsR
 
     // The first twin's file goes; choosing it reports and makes nothing.
     const QString gone = one->libraryFolder().path();
+    const QPointer<LibraryViewerWind> closing(one);
     one->close();
-    QTest::qWait(0);
+    // The window goes once its settings are written: nothing of it comes into the folder after.
+    ASSERT_TRUE(spinUntil([&] { return closing.isNull(); }));
     ASSERT_TRUE(QDir(gone).removeRecursively());
     const int windows = libraryWindows().size();
     app.pp_updateRecentMenu();
