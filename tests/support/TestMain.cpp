@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <optional>
 #include <utility>
 
 #include <gtest/gtest.h>
@@ -86,13 +87,16 @@ int main(int argc, char** argv)
     // The calibre tools the tests start (fixture makers, the converters)
     // keep their settings, caches and temporary files in folders of this
     // run, never in the user's, which the user's own calibre and another
-    // test program would share.
-    QTemporaryDir calibre(QDir::tempPath() + QStringLiteral("/fvtest-calibre-XXXXXX"));
-    if (calibre.isValid()) {
+    // test program would share. A test program that a test starts keeps
+    // the folders of the one that started it.
+    std::optional<QTemporaryDir> calibre;
+    if (!qEnvironmentVariableIsSet("CALIBRE_CONFIG_DIRECTORY"))
+        calibre.emplace(QDir::tempPath() + QStringLiteral("/fvtest-calibre-XXXXXX"));
+    if (calibre && calibre->isValid()) {
         for (const auto& [name, folder] : {std::pair{"CALIBRE_CONFIG_DIRECTORY", "config"},
                                            std::pair{"CALIBRE_CACHE_DIRECTORY", "cache"},
                                            std::pair{"CALIBRE_TEMP_DIR", "tmp"}}) {
-            const QString path = calibre.filePath(QString::fromLatin1(folder));
+            const QString path = calibre->filePath(QString::fromLatin1(folder));
             if (QDir().mkpath(path))
                 qputenv(name, QFile::encodeName(path));
         }
