@@ -395,10 +395,10 @@ TEST_F(EventsFixture, TheLastLibraryWindowQuitsOrLeavesAnEmptySection)
     first->close();
     EXPECT_EQ(quits, 0);
     EXPECT_EQ(windowSection(), (QStringList{QStringLiteral("- beginwebwind"), QStringLiteral("Page||x")}));
-    // The active library window went: none.
-    QTest::qWait(0);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(first);
+    // The active library window went: none, at once; the window itself goes
+    // once its settings are written.
+    EXPECT_EQ(app.activeLibraryWindow(), nullptr);
+    EXPECT_TRUE(spinUntil([&] { return first.isNull(); }));
     EXPECT_EQ(app.activeLibraryWindow(), nullptr);
 
     // On: quits with the last library window although the browser is open,
