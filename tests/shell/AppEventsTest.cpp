@@ -467,8 +467,11 @@ TEST_F(EventsFixture, CtrlQQuitsThroughTheClosingOfEveryWindow)
         EXPECT_TRUE(QFile::exists(settings)) << "the window saved its state as it closed";
         EXPECT_TRUE(QFile::exists(app.recentLibrariesFile().path()));
         EXPECT_FALSE(app.WebServerActive());
-        QTest::qWait(0);
+        // As the end of the event loop does, only the deferred deletions run:
+        // the library windows go with them, their settings written by then.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (const QPointer<LibraryViewerWind>& w : open)
+            EXPECT_TRUE(w.isNull()) << "every library window deleted";
     }
 }
 
