@@ -154,6 +154,9 @@ public:
     void start(std::function<void(AppDatabase* db)> read, int priority = 0);
     // Drops the reads still queued (those running finish).
     void clearQueued();
+    // Tests: blocks until no read runs or waits; false when one still did
+    // after milliseconds.
+    bool testOnlyWaitUntilIdle(int milliseconds) { return mPool.waitForDone(milliseconds); }
     // A read-only connection of the caller's own to the library in folder,
     // as the pool's are made; none when its file is missing (a library is
     // never created from here) or does not open. For the calling thread.

@@ -260,7 +260,7 @@ public:
     // bytes so far of total); false makes the copy fail there. Any thread.
     using CopyHook = std::function<bool(const FolderItem& destination, qint64 written, qint64 total)>;
     static void testOnlySetCopyHook(CopyHook hook);
-    // Asked before each copy written on runEach's threads is flushed there;
+    // Asked before each copy written is flushed (on runEach's threads there);
     // a system error number other than 0 is taken as the flush's answer (the
     // flush is not made). Any thread.
     using FlushHook = std::function<int(const FolderItem& destination)>;
@@ -315,9 +315,6 @@ private:
                                            const AppBookRef& book, bool copy, const FolderItem& libraryFolder,
                                            CopyJournal* journal, bool& done, bookfiles::PathResolver& paths,
                                            qint64 newID = 0) const;
-    // Flushes the written copies of a call; a copy that could not be flushed
-    // is dropped (reported).
-    static void pp_flushCopies(std::vector<PlannedCopy>& plans);
     // The metadata files of book into folder (rule 4); false when one could
     // not be written (reported).
     bool pp_writeMetadataFiles(const AppBookRef& book, const FolderItem& folder) const;

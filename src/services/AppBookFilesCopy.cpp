@@ -871,33 +871,6 @@ struct AppBookFiles::PlannedCopy {
     }
 };
 
-// The copies a call wrote on its own thread (those flushed on runEach's
-// threads are passed over): one syncfs for each file system they lie on, one
-// journal commit and one flush of the disk's cache there for all of them,
-// where a flush of each file from one thread costs one each. syncfs answers
-// the errors of writing back since the copy was opened; where it fails, each
-// file is flushed on its own, to tell which one failed.
-void AppBookFiles::pp_flushCopies(std::vector<PlannedCopy>& plans)
-{
-    QHash<dev_t, int> systems;                       // a file system, its syncfs answer
-    for (PlannedCopy& plan : plans) {
-        if (!plan.written || plan.flushed)
-            continue;
-        struct stat info {};
-        const int fd = plan.written->fd();
-        const dev_t device = ::fstat(fd, &info) == 0 ? info.st_dev : dev_t(0);
-        auto system = systems.constFind(device);
-        if (system == systems.constEnd())
-            system = systems.insert(device, ::syncfs(fd) == 0 ? 0 : errno);
-        if (system.value() == 0)
-            continue;
-        if (const int error = plan.written->flush()) {
-            plan.written.reset();
-            reportCopyFailure(plan.source, plan.destination, QStringLiteral("flushing the copy"), error);
-        }
-    }
-}
-
 std::optional<AppBookFiles::PlannedCopy>
 AppBookFiles::pp_planCopy(const FolderItem& folder, const DBResourceFormatRef& format, const AppBookRef& book,
                           bool copy, const FolderItem& libraryFolder, CopyJournal* journal, bool& done,
@@ -1201,8 +1174,8 @@ QList<bool> AppBookFiles::pp_booksCopyToLibrary(const QList<AppBookRef>& books, 
     }
 
     // Book by book (on runEach's threads when given): its metadata files,
-    // then its copies written; then, here, all the copies flushed together
-    // and put in place. A book's plans follow each other in plans.
+    // then its copies written; then the copies flushed, and, here, put in
+    // place. A book's plans follow each other in plans.
     std::vector<size_t> firstPlanOf(size_t(books.size()));
     for (size_t i = 0, k = 0; i < firstPlanOf.size(); ++i) {
         while (k < plans.size() && plans.at(k).book < qsizetype(i))
@@ -1230,8 +1203,8 @@ QList<bool> AppBookFiles::pp_booksCopyToLibrary(const QList<AppBookRef>& books, 
         for (size_t k = firstPlanOf[size_t(i)]; k < plans.size() && plans.at(k).book == i; ++k)
             plans[k].written = writeCopy(plans.at(k).source, plans.at(k).destination);
     };
-    // With threads to write on, each copy is flushed on its own there, the
-    // threads side by side once every copy is written (the system joins
+    // Each copy is flushed on its own once every copy is written (with
+    // threads to write on, the threads side by side there: the system joins
     // their flushes into few journal commits): a syncfs would also wait for
     // whatever else is being written to the file system, where these wait
     // for their own files alone, which sync_file_range began writing back.
@@ -1259,8 +1232,9 @@ QList<bool> AppBookFiles::pp_booksCopyToLibrary(const QList<AppBookRef>& books, 
     } else {
         for (qsizetype i = 0; i < books.size(); ++i)
             writeBook(i);
+        for (qsizetype i = 0; i < books.size(); ++i)
+            flushBook(i);
     }
-    pp_flushCopies(plans);
     step(CopyStep::Flushed);
     for (PlannedCopy& plan : plans) {
         if (!states.at(plan.book).ok)

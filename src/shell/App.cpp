@@ -452,6 +452,12 @@ void App::Event_Close()
     pp_cloudSessionsRelease();
     // The settings files are written on a worker: nothing asked is lost.
     SettingsWriter::waitForPending();
+    // A closed library window waits for its settings write before it goes;
+    // every write has ended now, and the end of the event loop runs only
+    // the deferred deletions, not the answers of the writes.
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* library = qobject_cast<LibraryViewerWind*>(widget); library && library->isClosed())
+            library->deleteLater();
 }
 
 void App::p_writeRecentLibraries()
@@ -525,7 +531,7 @@ QList<LibraryViewerWind*> App::p_libraryWindows() const
 {
     QList<LibraryViewerWind*> windows;
     for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* library = qobject_cast<LibraryViewerWind*>(widget))
+        if (auto* library = qobject_cast<LibraryViewerWind*>(widget); library && !library->isClosed())
             windows.append(library);
     return windows;
 }

@@ -115,6 +115,10 @@ bool App::handleNotification(const QString& name, const QVariant& sender, const 
 void App::p_windowClosed(QObject* window)
 {
     if (auto* library = qobject_cast<LibraryViewerWind*>(window)) {
+        // Closed, it is no longer the active one, though it lives on until
+        // its settings are written.
+        if (mmActiveDBWindowRef == library)
+            mmActiveDBWindowRef = nullptr;
         if (ZNTPlatform::optionKeyDown() && mPreferences) {
             mPreferences->setLibraryWindowCoord(library->bounds());
             // Rounded: a scale of 0.57 is 57, not 56.

@@ -395,10 +395,10 @@ TEST_F(EventsFixture, TheLastLibraryWindowQuitsOrLeavesAnEmptySection)
     first->close();
     EXPECT_EQ(quits, 0);
     EXPECT_EQ(windowSection(), (QStringList{QStringLiteral("- beginwebwind"), QStringLiteral("Page||x")}));
-    // The active library window went: none.
-    QTest::qWait(0);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(first);
+    // The active library window went: none, at once; the window itself goes
+    // once its settings are written.
+    EXPECT_EQ(app.activeLibraryWindow(), nullptr);
+    EXPECT_TRUE(spinUntil([&] { return first.isNull(); }));
     EXPECT_EQ(app.activeLibraryWindow(), nullptr);
 
     // On: quits with the last library window although the browser is open,
@@ -467,8 +467,11 @@ TEST_F(EventsFixture, CtrlQQuitsThroughTheClosingOfEveryWindow)
         EXPECT_TRUE(QFile::exists(settings)) << "the window saved its state as it closed";
         EXPECT_TRUE(QFile::exists(app.recentLibrariesFile().path()));
         EXPECT_FALSE(app.WebServerActive());
-        QTest::qWait(0);
+        // As the end of the event loop does, only the deferred deletions run:
+        // the library windows go with them, their settings written by then.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (const QPointer<LibraryViewerWind>& w : open)
+            EXPECT_TRUE(w.isNull()) << "every library window deleted";
     }
 }
 
@@ -545,8 +548,10 @@ TEST_F(EventsFixture, RecentLibrariesShowTheirFoldersForEqualNamesAndAGoneOneIsR
 
     // The first twin's file goes; choosing it reports and makes nothing.
     const QString gone = one->libraryFolder().path();
+    const QPointer<LibraryViewerWind> closing(one);
     one->close();
-    QTest::qWait(0);
+    // The window goes once its settings are written: nothing of it comes into the folder after.
+    ASSERT_TRUE(spinUntil([&] { return closing.isNull(); }));
     ASSERT_TRUE(QDir(gone).removeRecursively());
     const int windows = libraryWindows().size();
     app.pp_updateRecentMenu();

@@ -6,6 +6,8 @@
 #include <QFile>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -84,7 +86,59 @@ bool syncFails(int fd)
     return true;
 }
 
+// The busy file system in force: syncfs waits while it is.
+struct Busy {
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool busy = false;                               // guarded by mutex
+    std::atomic<int> syncs{0};
+};
+
+Busy& busy()
+{
+    static Busy shared;
+    return shared;
+}
+
 } // namespace
+
+extern "C" int syncfs(int fd)
+{
+    using Sync = int (*)(int);
+    static const Sync real = realCall<Sync>("syncfs");
+    Busy& b = busy();
+    {
+        std::unique_lock lock(b.mutex);
+        if (b.busy) {
+            b.syncs.fetch_add(1);
+            b.ended.wait(lock, [&b] { return !b.busy; });
+        }
+    }
+    return real(fd);
+}
+
+ScopedBusyFileSystem::ScopedBusyFileSystem()
+{
+    Busy& b = busy();
+    std::lock_guard lock(b.mutex);
+    b.busy = true;
+    b.syncs = 0;
+}
+
+ScopedBusyFileSystem::~ScopedBusyFileSystem()
+{
+    Busy& b = busy();
+    {
+        std::lock_guard lock(b.mutex);
+        b.busy = false;
+    }
+    b.ended.notify_all();
+}
+
+int ScopedBusyFileSystem::syncs() const
+{
+    return busy().syncs.load();
+}
 
 extern "C" ssize_t write(int fd, const void* data, size_t count)
 {

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QThreadPool>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -152,6 +153,13 @@ void deliverQueued()
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     }
+}
+
+bool workersSettled(int milliseconds)
+{
+    const bool ended = QThreadPool::globalInstance()->waitForDone(milliseconds);
+    deliverQueued();
+    return ended;
 }
 
 void waitOut(int milliseconds)

@@ -64,6 +64,13 @@ bool spinUntil(const std::function<bool()>& done, int milliseconds = 10000);
 // without a fixed sleep.
 void deliverQueued();
 
+// Waits, blocking this thread, until no task of the global thread pool runs
+// or waits, then delivers what they queued for this thread (deliverQueued):
+// whatever those workers would report has landed after this. Only for
+// workers that never wait on this thread. False when some still ran after
+// milliseconds.
+bool workersSettled(int milliseconds = 30000);
+
 // Runs the event loop for milliseconds, for a check that something does not
 // happen where nothing marks that it did not: another process that refuses
 // without a word (the web engine's), or a clock whose step is what is

@@ -506,7 +506,15 @@ void LibraryViewerWind::closeEvent(QCloseEvent* event)
         if (mLibraryDB)
             mLibraryDB->connection().checkpointLog(false); // as in the destructor
         mSideBar->forgetCollectionsMenu();
-        runGuarded(QStringLiteral("saving the library window"), [&] { pp_saveState(); });
+        // A window deleted on close waits for its settings write: a folder
+        // removed just after the close must not meet the write's file.
+        const bool deletes = testAttribute(Qt::WA_DeleteOnClose);
+        bool saving = false;
+        runGuarded(QStringLiteral("saving the library window"), [&] {
+            saving = pp_saveState(deletes ? std::function<void()>([this] { deleteLater(); }) : nullptr);
+        });
+        if (deletes && saving)
+            setAttribute(Qt::WA_DeleteOnClose, false);
         p_post(QStringLiteral("windclosed"), QVariant());
     }
     QMainWindow::closeEvent(event);
@@ -537,20 +545,24 @@ bool LibraryViewerWind::pp_isBooksList() const
     return mCurBooksContainer && mCurBooksContainer == static_cast<ZNTViewableItemCollector*>(mControls.ListResources);
 }
 
-void LibraryViewerWind::pp_saveState()
+bool LibraryViewerWind::pp_saveState(std::function<void()> written)
 {
     if (!mLibraryDB)
-        return;
+        return false;
     const std::shared_ptr<AppDatabaseSettings> settings = mLibraryDB->dbSettings();
     if (!settings)
-        return;
+        return false;
     settings->setLibraryWindowCoord(bounds());
     // The slider's whole value: a scale read back as x / 100 never creeps.
     settings->setPreferredBooksViewScale(mControls.SliderSize->value());
     settings->setLastOrgnizerListType(mSideBar->type());
     settings->setLastOrganizerListIndex(mControls.ListOrganizer->listIndex());
     settings->setPreferredViewType(pp_isBooksList() ? 1 : 0);
-    AppDatabaseSettings::writeInBackground(settings, nullptr);
+    AppDatabaseSettings::writeInBackground(settings, this, [written = std::move(written)](bool) {
+        if (written)
+            written();
+    });
+    return true;
 }
 
 // ---- Shortcuts

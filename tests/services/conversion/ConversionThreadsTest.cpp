@@ -2,6 +2,7 @@
 // handled in, where results go, stopping, and what is reported.
 #include "../BookFilesTestSupport.h"
 #include "ConversionTestSupport.h"
+#include "support/DiskFaults.h"
 
 #include "services/conversion/AppBookConversionThread.h"
 #include "services/conversion/AppBookExportThread.h"
@@ -322,4 +323,24 @@ TEST_F(ExportThreadTest, CopiesOnlyBooksOutsideIntoTheLibrary)
     EXPECT_TRUE(QFileInfo::exists(rootPath() + QStringLiteral("/sources/outside.epub"))); // copied, not moved
     EXPECT_EQ(relativeOf(inside->availableFormats().at(0)), insideLocation);
     EXPECT_TRUE(relativeOf(failing->availableFormats().at(0)).isEmpty());
+}
+
+// A copy into the library waits for its own files to reach the disk, never
+// for the whole file system, which others may keep writing to.
+TEST_F(ExportThreadTest, ACopyIntoTheLibraryWaitsForItsOwnFilesAlone)
+{
+    const AppBookRef outside = store(BookSpec("Outside", {"Ann Writer"}, {}, {}, -1, {source("outside.epub", "out")}));
+    thread.setExportList({outside});
+    thread.setExportDestination(db);
+    {
+        ScopedBusyFileSystem busy;
+        thread.start();
+        EXPECT_TRUE(waitForEnd()) << "the copy waited for the file system";
+        EXPECT_EQ(busy.syncs(), 0);
+    }
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(reports.finished, 1);
+    const AppBookRef stored = openLibraryIn(libraryPath())->bookByID(outside->resource()->id());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(readFile(inLibrary(relativeOf(stored->availableFormats().at(0)))), QByteArray("out"));
 }

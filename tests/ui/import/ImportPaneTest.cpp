@@ -1016,6 +1016,11 @@ TEST_F(ImportPaneTest, ClosingTheSheetLetsTheSessionGo)
         return !pane && std::all_of(others.cbegin(), others.cend(), [](const auto& item) { return item.expired(); });
     }));
     EXPECT_EQ(kept->title(), keptTitle);
+    // The worker lets go of the pane's copy of the kept item too, maybe
+    // after the others: then the item held here, held only here, is the
+    // database's one holder.
+    EXPECT_TRUE(spinUntil([&] { return kept.use_count() == 1 && database.use_count() == 1; }))
+        << kept.use_count() << " holders of the item, " << database.use_count() << " of the database";
     EXPECT_FALSE(database.expired()) << "the item held here keeps its database";
     kept.reset();
     EXPECT_TRUE(database.expired());

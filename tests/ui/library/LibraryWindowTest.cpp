@@ -10,6 +10,7 @@
 
 #include "base/AppPreference.h"
 #include "services/conversion/AppBookConversionThread.h"
+#include "core/SettingsWriter.h"
 #include "core/Variant.h"
 #include "core/ZNTNotificationCenter.h"
 #include "core/gui/PictureUtilities.h"
@@ -521,6 +522,52 @@ TEST_F(LibraryWindowTest, ClosingSavesTheViewStateAndReopeningRestoresIt)
     EXPECT_EQ(held->controls().SliderSize->value(), 60);
 }
 
+TEST_F(LibraryWindowTest, AClosedWindowGoesOnlyOnceItsSettingsWriteHasEnded)
+{
+    struct Row {
+        const char* why;
+        bool folderGone;                             // removed while the write waits
+    };
+    const Row rows[] = {
+        {"written", false},
+        {"dropped with its folder", true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        const QString folder = makeLibrary(QString::fromLatin1(r.why).replace(u' ', u'-'), 1);
+        LibraryViewerWind* window = openLoaded(folder);
+        window->setBounds(QRect(120, 90, 1206, 742));
+        ASSERT_TRUE(waitFor([&] { return window->bounds() == QRect(120, 90, 1206, 742); }));
+        const QPointer<LibraryViewerWind> closing(window);
+        const FolderItem database = window->databaseFile();
+        ScopedErrorRecorder errors;
+        SettingsWriter::testOnlyHold(true);
+        const auto release = qScopeGuard([] { SettingsWriter::testOnlyHold(false); });
+        window->close();
+        deliverQueued();
+        ASSERT_TRUE(closing) << "the window waits for its settings write";
+        EXPECT_TRUE(closing->isClosed());
+        EXPECT_FALSE(closing->isVisible());
+        EXPECT_FALSE(closing->handleNotification(QStringLiteral("appWantsOpenLibrary"), QVariant(),
+                                                 QVariant::fromValue(database)))
+            << "a closed window is not brought back";
+        EXPECT_FALSE(closing->isVisible());
+        if (r.folderGone) {
+            ASSERT_TRUE(QDir(folder).removeRecursively());
+        }
+        SettingsWriter::testOnlyHold(false);
+        ASSERT_TRUE(spinUntil([&] { return closing.isNull(); })) << "the window goes once the write has ended";
+        EXPECT_TRUE(SettingsWriter::pendingFor(FolderItem(folder + QStringLiteral("/info.plist"))).isEmpty());
+        if (r.folderGone) {
+            EXPECT_FALSE(QFileInfo::exists(folder)) << "the write makes nothing where the folder was";
+            EXPECT_TRUE(errors.reports().isEmpty()) << "a write whose folder is gone is dropped without a word";
+        } else {
+            AppDatabaseSettings saved(FolderItem(folder + QStringLiteral("/info.plist")));
+            EXPECT_EQ(saved.valueForKey(QStringLiteral("windowBounds")).toString(), QStringLiteral("120,90,1206,742"));
+        }
+    }
+}
+
 TEST_F(LibraryWindowTest, AWindowWithoutLibraryWritesNothingAndStillPostsWindclosed)
 {
     ScopedErrorRecorder errors;
@@ -539,6 +586,7 @@ TEST_F(LibraryWindowTest, AWindowWithoutLibraryWritesNothingAndStillPostsWindclo
 TEST_F(LibraryWindowTest, ClosingStopsTheJobsAndNothingReportsToTheClosedWindow)
 {
     LibraryViewerWind* window = openLoaded(makeLibrary(QStringLiteral("Jobs"), 3));
+    const QPointer<LibraryViewerWind> closing(window);
     QPointer<AppBookConversionThread> conversion = window->bookJobs().conversionThread();
     QPointer<AppDatabaseTask> task = window->databaseTask();
     std::atomic<bool> converting{false};
@@ -574,7 +622,8 @@ TEST_F(LibraryWindowTest, ClosingStopsTheJobsAndNothingReportsToTheClosedWindow)
     EXPECT_TRUE(calls.isEmpty()) << calls.join(u',').toStdString();
     EXPECT_TRUE(threadReports.isEmpty()) << threadReports.join(u',').toStdString();
     EXPECT_EQ(shell->names, QStringList{QStringLiteral("windclosed")});
-    deleteClosed();
+    // The window goes once its settings are written.
+    ASSERT_TRUE(spinUntil([&] { return closing.isNull(); }));
     EXPECT_FALSE(conversion) << "released with the window";
     EXPECT_FALSE(task);
 }

@@ -880,7 +880,7 @@ TEST_F(HTMLPaneTest, TheEnginesStartAndTheFirstPageComeOnTurnsOfTheirOwn)
     ASSERT_TRUE(spinUntil([&] { return late.asked > 0; }, 5000));
     late.give(&unstarted);
     delete gone;
-    QTest::qWait(4 * BookWebEngine::kStepGapMs);
+    waitOut(4 * BookWebEngine::kStepGapMs);          // the engine's steps, which a page for the view would follow
     EXPECT_EQ(unstarted.profiles, 1);
     EXPECT_TRUE(unstarted.made.isEmpty()) << "a view that went gets no page";
 }
