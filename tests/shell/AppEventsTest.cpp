@@ -599,8 +599,10 @@ TEST_F(EventsFixture, RecentLibrariesAreNamedAsTheirWindowsAndAGoneOneIsMarked)
                                     first->currentLibrary()->libraryName()}));
     EXPECT_EQ(first->currentLibrary()->libraryName(), QStringLiteral("Folvane Library"));
 
+    const QPointer<LibraryViewerWind> closing(second);
     second->close();
-    QTest::qWait(0);
+    // The window goes once its settings are written: nothing of it comes into the folder after.
+    ASSERT_TRUE(spinUntil([&] { return closing.isNull(); }));
     ASSERT_TRUE(QDir(papers.path()).removeRecursively());
     app.pp_updateRecentMenu();
     // Looked for on a worker: the mark comes when the look ends.

@@ -324,17 +324,18 @@ TEST_F(EngineTest, PagesThatRefreshThemselvesComeToRest)
     ASSERT_TRUE(waitForPage(QStringLiteral("index.html")));
     // Pages loaded while the reader waits on one, once its own load is done
     // (a refused move begins a load too, which fails).
+    // The page's own load may end as failed when a refused move begins before
+    // it ends, so any end of a load on the page says it is settled.
     int loaded = 0;
-    QString lastLoaded;
+    QString lastSettled;
     QWebEngineView* engineView = view();
     QObject::connect(engineView, &QWebEngineView::loadFinished, mPane, [&, engineView](bool ok) {
-        if (!ok)
-            return;
-        ++loaded;
-        lastLoaded = engineView->url().path();
+        lastSettled = engineView->url().path();
+        if (ok)
+            ++loaded;
     });
     const auto loadsWhileWaitingOn = [&](const QString& page) {
-        EXPECT_TRUE(spinUntil([&] { return lastLoaded.endsWith(page); }, 30'000)) << page.toStdString();
+        EXPECT_TRUE(spinUntil([&] { return lastSettled.endsWith(page); }, 30'000)) << page.toStdString();
         loaded = 0;
         waitOut(1500);                               // a refresh of 0 s comes dozens of times by now
         return loaded;
