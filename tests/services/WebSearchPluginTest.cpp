@@ -473,6 +473,40 @@ TEST_F(WebSearchPlugin, PrintedAddressesOverEightKilobytesOrWithUserInformationA
 // A plugin's address opens in a browser: none on this machine or its
 // networks, in whatever notation a browser reads, and none whose host IDNA
 // reads as another.
+// A host is read as UTS 46 maps it, and a label must hold only what IDNA2008
+// allows: letters, marks and digits, never a symbol or punctuation that
+// makes the host look like another with a path.
+TEST_F(WebSearchPlugin, PrintedAddressesWhoseHostIdnaWouldNotAllowAreRefused)
+{
+    struct Row { const char* why; QString text; bool taken; };
+    const Row rows[] = {
+        {"a fraction slash: a host that shows as a host and a path", QStringLiteral("https://evil.test\u2044bank.test/"), false},
+        {"a division slash", QStringLiteral("https://evil.test\u2215bank.test/"), false},
+        {"the fraction slash's host in its IDNA form", QStringLiteral("https://evil.xn--testbank-h03d.test/"), false},
+        {"a middle dot", QStringLiteral("https://a\u00b7l.test/"), false},
+        {"a snowman", QStringLiteral("https://\u2603.test/"), false},
+        {"a joiner between letters", QStringLiteral("https://x\u200dy.test/"), false},
+        {"digits of a right-to-left script beside a left-to-right label", QStringLiteral("https://\u0661\u0662\u0663.test/"), false},
+        {"an IDNA form that does not decode", QStringLiteral("https://xn--zz.test/"), false},
+        {"a name of ideographs", QStringLiteral("https://\u65e5\u672c.test/"), true},
+        {"hyphens in the third and fourth places", QStringLiteral("https://r3---sn-abc.test/"), true},
+    };
+    QStringList taken;
+    QString source;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        EXPECT_EQ(AppScriptWebSearch::isWebAddress(r.text), r.taken);
+        source += QStringLiteral("print('%1');").arg(r.text);
+        if (r.taken)
+            taken << r.text;
+    }
+    // Through a run: the public ones alone go.
+    mRecorder.posted.clear();
+    RecordingEngine engine(&mCentre);
+    runSource(engine, source);
+    EXPECT_EQ(mRecorder.addresses(), taken);
+}
+
 TEST_F(WebSearchPlugin, PrintedAddressesOfThisMachineItsNetworksOrLookAlikeHostsAreRefused)
 {
     struct Row { const char* why; QString text; bool taken; };
