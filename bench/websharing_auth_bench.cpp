@@ -374,16 +374,24 @@ int main(int argc, char** argv)
                           rotatingConnections);
         std::printf("%d connections guessing %s (%d addresses), %d s:\n", rotatingConnections, rotation.what,
                     rotatingAddresses, rotationSeconds);
+        std::fflush(stdout);
+        // Every 15 s, and at least 3 s after the last one ended: a login
+        // that comes straight after another waits for the turn it took.
         int k = 0;
-        for (qint64 at = 3000; at < qint64(rotationSeconds) * 1000; at += 15'000) {
-            const qint64 wait = at - (nowNs() - begin) / 1'000'000;
-            if (wait > 0)
-                QThread::msleep(wait);
+        qint64 next = 3000;
+        const auto sinceBegin = [begin] { return (nowNs() - begin) / 1'000'000; };
+        while (next < qint64(rotationSeconds) * 1000) {
+            if (next > sinceBegin())
+                QThread::msleep(next - sinceBegin());
+            const qint64 startedAt = sinceBegin();
             const qint64 checkedBefore = qint64(checksSince(begin).size());
             const double ms = personLogin(rotation.person(k++));
             everyLoginMet = everyLoginMet && ms >= 0 && ms < 1000;
-            std::printf("  a person's first login after %3.0f s (%lld guesses checked so far): %s%.1f ms\n",
-                        at / 1000.0, static_cast<long long>(checkedBefore), ms < 0 ? "FAILED " : "", ms);
+            std::printf("  a person's first login after %3lld s (%lld passwords checked so far): %s%.1f ms\n",
+                        static_cast<long long>(startedAt / 1000), static_cast<long long>(checkedBefore), ms < 0 ? "FAILED " : "",
+                        ms);
+            std::fflush(stdout);
+            next = std::max(startedAt + 15'000, sinceBegin() + 3'000);
         }
         const qint64 left = qint64(rotationSeconds) * 1000 - (nowNs() - begin) / 1'000'000;
         if (left > 0)
