@@ -71,10 +71,10 @@ QList<ZNTWSFolderitemRef> ZNTDropboxSession::p_browseFolder(const QString& path,
         gathered += page;
         if (eachPage && !eachPage(page))
             return gathered;
-        if (!p_followPage(listing, page.size(), pp_nextCursor(reply.json)))
+        const QString cursor = pp_nextCursor(reply.json);
+        if (!p_followPage(listing, page.size(), cursor))
             return gathered;
-        reply = pp_command(QStringLiteral("/2/files/list_folder/continue"), 30,
-                           {Pair(QStringLiteral("cursor"), pp_nextCursor(reply.json))});
+        reply = pp_command(QStringLiteral("/2/files/list_folder/continue"), 30, {Pair(QStringLiteral("cursor"), cursor)});
     }
 }
 
@@ -174,10 +174,10 @@ QList<ZNTDropboxFolderitemV2Ref> ZNTDropboxSession::search(const QString& query,
             gathered.append(dropboxRecord(record));
         if (eachPage && !eachPage(page))
             return gathered;
-        if (!p_followPage(listing, page.size(), pp_nextCursor(reply.json)))
+        const QString cursor = pp_nextCursor(reply.json);
+        if (!p_followPage(listing, page.size(), cursor))
             return gathered;
-        reply = pp_command(QStringLiteral("/2/files/search/continue_v2"), 20,
-                           {Pair(QStringLiteral("cursor"), pp_nextCursor(reply.json))});
+        reply = pp_command(QStringLiteral("/2/files/search/continue_v2"), 20, {Pair(QStringLiteral("cursor"), cursor)});
     }
 }
 

@@ -33,7 +33,7 @@ bool WSPagedListing::follow(qsizetype entries, const QString& next)
     mEntries += entries;
     if (next.isEmpty())
         return false;
-    const QLocale locale;
+    const QLocale locale = QLocale::c();     // the message's figures read the same on every machine
     const QString sofar = QStringLiteral("%1 pages and %2 entries").arg(locale.toString(mPages), locale.toString(mEntries));
     if (mPages >= mMaxPages || mEntries >= mMaxEntries) {
         mFailure = QStringLiteral("%1's listing was ended after %2: a listing here holds at most %3 pages and %4 "

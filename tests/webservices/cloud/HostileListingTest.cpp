@@ -111,7 +111,7 @@ TEST(HostileListing, EveryPagedLoopEndsOnACursorSeenBeforeAndWithinItsBounds)
         {"a new cursor every time", [](int n) -> QByteArray { return "c" + QByteArray::number(n); }, 1, kPages, "at most 40 pages"},
         {"a new, long cursor every time", [](int n) -> QByteArray { return QByteArray(20000, 'x') + QByteArray::number(n); }, 1, kPages,
          "at most 40 pages"},
-        {"pages of many entries", [](int n) -> QByteArray { return "c" + QByteArray::number(n); }, 300, 4, "1,000 entries"},
+        {"pages of many entries", [](int n) -> QByteArray { return "c" + QByteArray::number(n); }, 300, 4, "1000 entries"},
     };
     struct Loop {
         const char* why;
