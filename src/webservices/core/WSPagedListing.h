@@ -3,9 +3,9 @@
 // pages, each answer naming the next (a cursor, a page token, an offset):
 // a server that always says there is more would otherwise be followed for
 // ever, the listing growing in memory as it goes.
-//   1. At most kMaxPages pages and kMaxEntries entries (so a listing's
-//      memory is bounded too: past the last page counted, nothing more is
-//      asked for).
+//   1. At most kMaxPages pages, and no page asked for once kMaxEntries
+//      entries came (so a listing holds at most those and one page more:
+//      its memory is bounded too; a page's answer is capped in bytes).
 //   2. A page whose answer names, for the next one, a cursor that an
 //      earlier answer of the same listing named ends it: the service
 //      would give the same pages again (the same cursor, or a cycle).
