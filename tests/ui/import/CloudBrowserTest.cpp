@@ -86,6 +86,26 @@ TEST_F(CloudBrowserTest, ADropboxAccountIsListedFilesOnlyUnderItsHeader)
     EXPECT_EQ(browser->AppIcon()->pixmap().isNull(), false);
 }
 
+TEST_F(CloudBrowserTest, AListingThatWouldNeverEndIsEndedAndThePersonToldWhy)
+{
+    DropboxStandIn standIn;
+    FakeDropbox dropbox(standIn);
+    for (const char* path : {"/a.epub", "/b.epub", "/c.epub"})
+        dropbox.addFile(QString::fromLatin1(path), "epub bytes");
+    dropbox.pageSize = 1;
+    dropbox.lieAboutMore = true;                    // the second page names its own cursor again
+    const auto errors = std::make_shared<ErrorReportRecorder>();
+    const auto previousSink = installErrorReportSink(errors);
+    openBrowser(standIn.signedIn());
+    ASSERT_TRUE(waitListed());
+    installErrorReportSink(previousSink);
+    EXPECT_EQ(browserTitles(), (QStringList{"a", "b"})) << "what was listed stays";
+    ASSERT_EQ(errors->reports().size(), 1);
+    EXPECT_EQ(errors->reports().first().message, QStringLiteral("Not every file could be listed."));
+    EXPECT_TRUE(errors->reports().first().explanation.startsWith(QStringLiteral("Dropbox's listing was ended after 2 pages")))
+        << qPrintable(errors->reports().first().explanation);
+}
+
 TEST_F(CloudBrowserTest, ADriveAccountAndNoAccountHaveTheirHeaders)
 {
     DriveStandIn standIn;
