@@ -302,7 +302,8 @@ void AppDatabaseTask::p_load(const LoadLibrary& request, Done& done)
     LibraryHold::Holder holder;
     const LibraryHold::Ref hold = LibraryHold::take(folder, &holder);
     if (!hold && folder.isFolder()) {
-        pp_fail(done.outcome, AppLibraryStatus::HeldElsewhere, LibraryHold::heldElsewhere(folder, holder));
+        pp_fail(done.outcome, holder.unusable ? AppLibraryStatus::LockUnusable : AppLibraryStatus::HeldElsewhere,
+                LibraryHold::refusal(folder, holder));
         return;
     }
     // A library that cannot be written would open as if it could, and fail

@@ -5,6 +5,7 @@
 #include "LibraryTestSupport.h"
 
 #include "library/LibraryPendingNotes.h"
+#include "support/DiskFaults.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,6 +13,7 @@
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -84,21 +86,29 @@ private:
 
 } // namespace
 
+// So too where the file system keeps no locks (flock fails with ENOLCK, for
+// the owner and the reader): the owner is then named in its lock file.
 TEST(PendingNotes, AReaderTakesOnlyTheNotesWhoseOwnerIsGone)
 {
     struct Row {
         const char* why;
         std::function<std::unique_ptr<Owner>(const QString&, const QVariantList&)> make;
+        bool locksKept;
     };
+    const auto here = [](const QString& l, const QVariantList& e) { return std::make_unique<OwnerHere>(l, e); };
+    const auto elsewhere = [](const QString& l, const QVariantList& e) { return std::make_unique<OwnerElsewhere>(l, e); };
     const Row rows[] = {
-        {"an owner in this process",
-         [](const QString& l, const QVariantList& e) { return std::make_unique<OwnerHere>(l, e); }},
-        {"an owner in another process, killed",
-         [](const QString& l, const QVariantList& e) { return std::make_unique<OwnerElsewhere>(l, e); }},
+        {"an owner in this process", here, true},
+        {"an owner in another process, killed", elsewhere, true},
+        {"an owner in this process, no locks kept", here, false},
+        {"an owner in another process, killed, no locks kept", elsewhere, false},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
         QTemporaryDir dir;
+        std::optional<ScopedLockFault> noLocks;
+        if (!r.locksKept)
+            noLocks.emplace(dir.path());
         const QString pending = dir.filePath(LibraryPendingNotes::kFolder);
         const QVariantList entries{QStringLiteral("Books/A/a.epub"), QStringLiteral("Books/B/")};
         std::unique_ptr<Owner> owner = r.make(dir.path(), entries);
@@ -125,6 +135,8 @@ TEST(PendingNotes, AReaderTakesOnlyTheNotesWhoseOwnerIsGone)
         EXPECT_TRUE(recorder.reports().isEmpty());
         LibraryPendingNotes::read(FolderItem(dir.path()));
         EXPECT_TRUE(filesIn(pending).isEmpty()) << filesIn(pending).join(u' ').toStdString();
+        if (noLocks)
+            EXPECT_GT(noLocks->failedCalls(), 0) << "the locks failed";
     }
 }
 
