@@ -12,6 +12,7 @@
 #include <QSysInfo>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <ctime>
@@ -30,13 +31,6 @@ namespace {
 QByteArray lockName()
 {
     return QByteArray(LibraryHold::kLockFileName.data(), LibraryHold::kLockFileName.size());
-}
-
-qint64 monotonicSeconds()
-{
-    timespec now {};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return qint64(now.tv_sec);
 }
 
 bool sameFile(const struct stat& a, const struct stat& b)
@@ -271,10 +265,11 @@ struct LibraryHoldKeeper {
         struct stat there {};
         const bool present = ::fstatat(hold.mFolderFd, lockName().constData(), &there, AT_SYMLINK_NOFOLLOW) == 0;
         if (::fstat(hold.mFd, &mine) == 0 && present && sameFile(mine, there)) {
-            if (monotonicSeconds() - hold.mRefreshedAt >= LibraryHold::kRefreshSeconds) {
+            // By the file's own time, as another host reads it: one set back
+            // (or ahead) by anyone is refreshed too.
+            const qint64 age = qint64(std::time(nullptr)) - qint64(mine.st_mtim.tv_sec);
+            if (age >= LibraryHold::kRefreshSeconds || age < 0)
                 ::futimens(hold.mFd, nullptr);
-                hold.mRefreshedAt = monotonicSeconds();
-            }
             return;
         }
         if (present && S_ISREG(there.st_mode)) {
@@ -295,7 +290,6 @@ struct LibraryHoldKeeper {
         ::close(hold.mFd);
         hold.mFd = fresh;
         hold.mLocked = locked;
-        hold.mRefreshedAt = monotonicSeconds();
     }
 
     // Says once per folder that it keeps no locks.
@@ -376,7 +370,6 @@ LibraryHold::Ref LibraryHold::take(const FolderItem& folder, Holder* holder)
             made->mFd = std::exchange(dying.mFd, -1);
             made->mLocked = dying.mLocked;
             made->mUncleanBefore = dying.mUncleanBefore;
-            made->mRefreshedAt = dying.mRefreshedAt;
         } else {
             Taken taken;
             taken.folderFd = ::open(QFile::encodeName(key).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -392,7 +385,6 @@ LibraryHold::Ref LibraryHold::take(const FolderItem& folder, Holder* holder)
             made->mFd = taken.fd;
             made->mLocked = taken.locked;
             made->mUncleanBefore = taken.uncleanBefore;
-            made->mRefreshedAt = monotonicSeconds();
         }
         hold = Ref(made);
         keeper.holds.insert(key, {hold, made});
@@ -408,8 +400,9 @@ bool LibraryHold::pp_lock(Taken& taken, Holder& found, int& lockError)
 {
     const QByteArray name = lockName();
     // A few rounds: another program may replace the file between its
-    // opening and its lock here.
-    for (int round = 0; round < 3; ++round) {
+    // opening and its lock here, or be letting it go.
+    constexpr int kRounds = 5;
+    for (int round = 0; round < kRounds; ++round) {
         int fd = ::openat(taken.folderFd, name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
         int error = fd < 0 ? errno : 0;
         if (error == ENXIO)
@@ -459,6 +452,12 @@ bool LibraryHold::pp_lock(Taken& taken, Holder& found, int& lockError)
         } else if (errno == EWOULDBLOCK) {
             found = Holder::readFrom(fd);
             ::close(fd);
+            // A holder that names nobody is letting the library go (its name
+            // cleared) or has just taken it: asked again in a moment.
+            if (found.host.isEmpty() && round + 1 < kRounds) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                continue;
+            }
             return false;
         } else {
             lockError = errno;                       // no locks kept here: the name alone guards

@@ -144,5 +144,4 @@ private:
     bool mLocked = false;                            // flock held on mFd
     bool mUncleanBefore = false;
     int mWatch = -1;                                 // the folder's inotify watch
-    qint64 mRefreshedAt = 0;                         // seconds on the monotonic clock
 };

@@ -199,6 +199,33 @@ TEST_F(Program, AStartRemovesTheUnpackedBooksOfRunsThatEnded)
         EXPECT_TRUE(QFileInfo::exists(running)) << running.toStdString();
 }
 
+// A home and a temporary folder on a file system that keeps no locks (flock
+// fails with ENOLCK, by a library loaded into the program): the program
+// starts all the same, holds its library by the name in its lock file, says
+// once that the folder keeps no locks, and clears the name at its end.
+TEST_F(Program, AStartWhereNoLocksAreKeptOpensTheLibrary)
+{
+    QProcess program;
+    QProcessEnvironment env = environment(true);
+    env.insert(QStringLiteral("FOLVANE_DIALOG_PROBE"), QStringLiteral("1"));
+    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(FV_NO_LOCKS_LIBRARY));
+    env.insert(QStringLiteral("FV_NO_LOCKS_UNDER"), home.path() + u':' + temp.path());
+    // The address sanitizer's run-time, in a build that has it, comes after the loaded library.
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("verify_asan_link_order=0"));
+    program.setProcessEnvironment(env);
+    program.start(binary(), {});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    ASSERT_TRUE(program.waitForFinished(60000));
+    const QByteArray said = program.readAllStandardOutput();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    EXPECT_TRUE(said.contains("windfront ")) << "its library window came to the front: " << said.toStdString();
+    EXPECT_EQ(said.count("keeps no locks"), 1) << said.toStdString();
+    const QString lock = library() + QStringLiteral("/.fvlock");
+    EXPECT_TRUE(QFileInfo(lock).isFile());
+    EXPECT_EQ(QFileInfo(lock).size(), 0) << "the name cleared at a clean end";
+}
+
 // A home whose Documents folder cannot be written, the program run as a
 // user who cannot write it (root writes anywhere): the library folder
 // cannot be made. The dialog service is asked (the probe's line), the
