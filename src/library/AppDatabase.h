@@ -52,7 +52,8 @@
 //
 // Failures: status codes in error(), never exceptions: AppLibraryStatus's
 // codes (NotOpen, NoFolder, a backup's own failures, HeldElsewhere for an
-// opener, ...), SQLite's code otherwise; status() gives the same typed. Writes report a
+// opener, FolderGone for every write once the library's folder was moved,
+// renamed or deleted while it was open, ...), SQLite's code otherwise; status() gives the same typed. Writes report a
 // Boolean and show nothing; only a failed connect goes to the error-report
 // service (through the connection).
 //
@@ -169,6 +170,11 @@ public:
     // Whether a library in folder could be opened or made now: it holds its
     // file already, or the creation script is there to make one.
     static bool canBeMadeIn(const FolderItem& folder);
+    // Whether folder holds what only a library leaves (its settings, its
+    // database's journal, notes of work in flight, books or covers in its
+    // folders), whatever its database file: such a folder without its file
+    // has lost its library, and no new one is made over what is left.
+    static bool holdsLibraryFiles(const FolderItem& folder);
     // A connection of the caller's own to the library kept in folder (a
     // worker's, beside the window's); none when the folder holds no library
     // file or it does not open. Never creates a library. (AppDatabaseStatus.cpp)
@@ -492,6 +498,9 @@ protected:
 
     // The connect through connector, refusing what connect() refuses.
     bool pp_connectChecked(const ZNTDatabaseLib::ZNTDBConnectorRef& connector);
+    // Every write committed from now on is refused (FolderGone, in words)
+    // once root no longer leads to the folder it leads to now.
+    void pp_refuseWritesOnceTheFolderIsGone(const FolderItem& root);
 
     ZNTDatabaseLib::SQLiteStatement mPSPictureByID;        // 1: picture id
     ZNTDatabaseLib::SQLiteStatement mPSBooksForCollection; // 1: collection id

@@ -312,6 +312,14 @@ void AppDatabaseTask::p_load(const LoadLibrary& request, Done& done)
         pp_fail(done.outcome, AppLibraryStatus::ReadOnly, readOnly);
         return;
     }
+    // A folder left with a library's files but not its database file (moved
+    // away, deleted) is not made a new, empty library without a word.
+    if (request.connector->isFileSource() && !request.connector->fileUrl().exists()
+        && AppDatabase::holdsLibraryFiles(folder)) {
+        pp_fail(done.outcome, AppLibraryStatus::LostLibraryFile,
+                AppDatabase::notOpened(folder, AppLibraryStatus::LostLibraryFile));
+        return;
+    }
     auto library = std::make_shared<AppDatabase>();
     library->keepHold(hold);
     QList<ErrorReport> held;

@@ -28,6 +28,10 @@
 
 namespace {
 
+// The library's database file (AppDatabase's name, frozen): a folder that
+// no longer holds it is no library to keep a lock file in.
+constexpr char kLibraryFileName[] = "Folvane.fvl";
+
 QByteArray lockName()
 {
     return QByteArray(LibraryHold::kLockFileName.data(), LibraryHold::kLockFileName.size());
@@ -242,8 +246,13 @@ struct LibraryHoldKeeper {
             pollfd waits[2] = {{notify, POLLIN, 0}, {wake, POLLIN, 0}};
             ::poll(waits, 2, LibraryHold::kRefreshSeconds * 1000 / 3);
             char drained[4096];
-            while (::read(notify, drained, sizeof drained) > 0) {
-            }
+            bool changed = false;
+            while (::read(notify, drained, sizeof drained) > 0)
+                changed = true;
+            // A change in a folder (a lock file deleted) may be one of many
+            // (the whole folder being deleted): looked at a moment later.
+            if (changed)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
             quint64 count = 0;
             [[maybe_unused]] const ssize_t woken = ::read(wake, &count, sizeof count);
             std::lock_guard lock(mutex);
@@ -272,6 +281,11 @@ struct LibraryHoldKeeper {
                 ::futimens(hold.mFd, nullptr);
             return;
         }
+        // A folder whose library file went too is being emptied (deleted
+        // whole): nothing is put back in it.
+        struct stat database {};
+        if (::fstatat(hold.mFolderFd, kLibraryFileName, &database, AT_SYMLINK_NOFOLLOW) != 0)
+            return;
         if (present && S_ISREG(there.st_mode)) {
             // Another file at its name: one another program made meanwhile
             // and holds stays its own.
@@ -394,6 +408,17 @@ LibraryHold::Ref LibraryHold::take(const FolderItem& folder, Holder* holder)
     if (lockError != 0)
         keeper.tellNoLocks(folder, key, lockError);
     return hold;
+}
+
+LibraryHold::Ref LibraryHold::held(const FolderItem& folder)
+{
+    if (folder.isNull())
+        return nullptr;
+    const QString key = QFileInfo(folder.path()).canonicalFilePath();
+    LibraryHoldKeeper& keeper = LibraryHoldKeeper::shared();
+    std::lock_guard lock(keeper.mutex);
+    const auto it = keeper.holds.constFind(key);
+    return it == keeper.holds.constEnd() ? nullptr : it->hold.lock();
 }
 
 bool LibraryHold::pp_lock(Taken& taken, Holder& found, int& lockError)

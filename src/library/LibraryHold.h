@@ -94,6 +94,9 @@ public:
     // then says who), when its lock file is unusable (holder.unusable), or
     // folder is no folder.
     static Ref take(const FolderItem& folder, Holder* holder = nullptr);
+    // This process's hold of the library in folder when it has one (nothing
+    // is taken); none otherwise.
+    static Ref held(const FolderItem& folder);
     // Why take() refused the library in folder, in words: "The library in
     // “<folder>” is open in another Folvane (process <n> on “<host>”)."
     // (without the process or the host when the file names none), or that

@@ -245,9 +245,17 @@ bool LibraryPendingNote::write(const QVariantList& entries)
             mLibraryFolder.isNull() ? FolderItem() : mLibraryFolder.child(LibraryPendingNotes::kFolder);
         const FolderItem file =
             folder.isNull() ? FolderItem() : folder.child(QUuid::createUuid().toString(QUuid::WithoutBraces) + kNoteEnding);
-        if (file.isNull() || !QDir().mkpath(folder.path())) {
+        // Only the notes' own folder is made: a library folder that is gone
+        // (moved, renamed or deleted while open) is never made again here,
+        // nor is a note put in another folder made at its path.
+        const LibraryHold::Ref hold = LibraryHold::held(mLibraryFolder);
+        const bool libraryGone = (!mLibraryFolder.isNull() && !mLibraryFolder.isFolder()) || (hold && hold->folderGone());
+        const bool made = !file.isNull() && !libraryGone
+            && (::mkdir(nativePath(folder.path()).constData(), 0777) == 0 || (errno == EEXIST && folder.isFolder()));
+        if (!made) {
             reportNoteFailure(kNotWritten, file.isNull() ? FolderItem(mLibraryFolder.path() + u'/' + LibraryPendingNotes::kFolder) : file,
-                              AppLibraryStatus::localized("Its folder could not be made."));
+                              libraryGone ? AppLibraryStatus::cause(AppLibraryStatus::FolderGone)
+                                          : AppLibraryStatus::localized("Its folder could not be made."));
             return false;
         }
         // Locked before the note exists. A reader that found the lock
