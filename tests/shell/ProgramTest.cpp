@@ -226,6 +226,48 @@ TEST_F(Program, AStartWhereNoLocksAreKeptOpensTheLibrary)
     EXPECT_EQ(QFileInfo(lock).size(), 0) << "the name cleared at a clean end";
 }
 
+// A start on a library whose file lost its first bytes goes on: the file
+// stays as it is, the program asks what to do (a backup, another library, a
+// new one: the probe answers none) and keeps its window, without a library,
+// rather than ending, start after start.
+TEST_F(Program, AStartOnADamagedLibraryKeepsItsFileAndItsWindow)
+{
+    QProcess first;
+    start(first, {}, true);
+    ASSERT_TRUE(first.waitForFinished(20000));
+    const QString file = library() + QStringLiteral("/Folvane.fvl");
+    {
+        QFile damaged(file);
+        ASSERT_TRUE(damaged.open(QIODevice::ReadWrite));
+        damaged.write(QByteArray(100, '\0'));
+    }
+    const QByteArray kept = readFile(file);
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        QProcess program;
+        QProcessEnvironment env = environment(true);
+        env.insert(QStringLiteral("FOLVANE_DIALOG_PROBE"), QStringLiteral("1"));
+        program.setProcessEnvironment(env);
+        program.start(binary(), {});
+        ASSERT_TRUE(program.waitForStarted(10000));
+        QByteArray said;
+        const bool asked = QTest::qWaitFor([&] {
+            said += program.readAllStandardOutput();
+            return (said.contains("ask: The library file") && said.contains("firstpixels"))
+                || program.state() != QProcess::Running;
+        }, 30000);
+        EXPECT_TRUE(asked);
+        EXPECT_TRUE(said.contains(QByteArray("ask: The library file “" + QFile::encodeName(file)
+                                             + "” is damaged or not a Folvane library.")))
+            << said.toStdString();
+        EXPECT_TRUE(said.contains("firstpixels")) << "its window is shown";
+        EXPECT_EQ(program.state(), QProcess::Running) << "the program went on; it ended with " << program.exitCode();
+        program.kill();
+        program.waitForFinished(10000);
+        EXPECT_EQ(readFile(file), kept) << "the damaged file is kept as it was";
+    }
+}
+
 // A home whose Documents folder cannot be written, the program run as a
 // user who cannot write it (root writes anywhere): the library folder
 // cannot be made. The dialog service is asked (the probe's line), the

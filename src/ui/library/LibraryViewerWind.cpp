@@ -332,6 +332,14 @@ LibraryViewerWind::pp_savedFrame(const std::shared_ptr<AppDatabaseSettings>& set
 void LibraryViewerWind::p_loadFinished(const AppDatabaseTask::Outcome& outcome)
 {
     if (!outcome.success) {
+        // The program's first library: the shell says why and offers others,
+        // and the window stays meanwhile, without a library.
+        if (AppShell* shell = AppShell::instance();
+            shell && shell->libraryLoadFailed(this, mFolder, outcome.status, outcome.message)) {
+            show();
+            StartupProbe::windowShown(this);
+            return;
+        }
         // The user learns why, then the window without a library goes.
         reportError(AppLibraryStatus::report(outcome.status, outcome.message, QStringLiteral("LibraryViewerWind")));
         close();
