@@ -9,8 +9,11 @@
 #   unclean   the start after a kill (the end was not clean: the library
 #             file's check starts as the library opens, and the Quit stops it)
 #   cold      an unclean start with the system's file cache emptied first
-#             (as root only: /proc/sys/vm/drop_caches)
-# Beside, once: SQLite's own quick_check of the same file (sqlite3), warm.
+#             (as root only: /proc/sys/vm/drop_caches); the window's first
+#             reads (its count, its list) run from the disk then, and the
+#             Quit stops them too
+# Beside, once: SQLite's own quick_check of the same file (sqlite3), warm:
+# what a Quit would wait for if it waited for the check.
 #
 # Goal: Quit < 0.5 s just after opening a 1,000,000-book library (every kind).
 #
@@ -134,6 +137,12 @@ for books in "${sizes[@]}"; do
     echo "$label: $(( $(stat -c %s "$file") / 1000000 )) MB"
     start_shown "$home" && quit_timed > /dev/null   # the preferences written once; the library ended cleanly
 
+    if command -v sqlite3 > /dev/null; then
+        sqlite3 -readonly "$file" "PRAGMA quick_check(5)" > /dev/null   # warms the file cache
+        started=$(now_ms)
+        sqlite3 -readonly "$file" "PRAGMA quick_check(5)" > /dev/null
+        printf "%-40s sqlite3's quick_check %s ms, warm\n" "$label:" "$(( $(now_ms) - started ))"
+    fi
     kinds=(clean unclean)
     [ "$(id -u)" -ne 0 ] || kinds+=(cold)
     for kind in "${kinds[@]}"; do
@@ -150,11 +159,6 @@ for books in "${sizes[@]}"; do
         printf "%-40s Quit %s ms (worst %s ms); %d quits\n" "$label, $kind:" "$median" "$worst" "$(wc -l < "$work/$kind.txt")"
         summary+=("$(printf "%-60s %s (%s ms, worst %s ms)" "$label, $kind: Quit < 500 ms" "$(met "$worst" 500)" "$median" "$worst")")
     done
-    if command -v sqlite3 > /dev/null; then
-        started=$(now_ms)
-        sqlite3 -readonly "$file" "PRAGMA quick_check(5)" > /dev/null
-        printf "%-40s sqlite3's quick_check %s ms, warm\n" "$label:" "$(( $(now_ms) - started ))"
-    fi
 done
 echo
 echo "goals:"
