@@ -39,6 +39,10 @@ for tool in Xvfb xdotool; do
     command -v "$tool" > /dev/null || { echo "quit_bench: $tool is not installed" >&2; exit 1; }
 done
 resources=$(cd "$(dirname "$0")/.." && pwd)/resources
+# The language the libraries are made in (startup_library runs in this
+# shell's): its sort keys are current only for the program in the same one,
+# else every start sorts the whole library's titles anew, a Quit waiting.
+lang=${LANG:-C.UTF-8}
 work=$(mktemp -d)
 chmod 700 "$work"
 libraries=${STARTUP_BENCH_LIBRARIES:-$work/libraries}
@@ -66,7 +70,7 @@ now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 start_shown() {
     local home=$1 out=$work/out.txt
     : > "$out"
-    env -i PATH=/usr/bin:/bin HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_RUNTIME_DIR="$work" \
+    env -i PATH=/usr/bin:/bin LANG="$lang" HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_RUNTIME_DIR="$work" \
         DISPLAY=":$display" QT_QPA_PLATFORM=xcb FOLVANE_RESOURCES="$resources" \
         FOLVANE_STARTUP_PROBE=1 FOLVANE_STARTUP_PROBE_BOOKS=600000 \
         "$program" > "$out" 2>/dev/null &

@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
@@ -394,6 +395,8 @@ LibraryHold::Ref LibraryHold::take(const FolderItem& folder, Holder* holder)
                     *holder = found;
                 return nullptr;
             }
+            if (taken.fd >= 0)
+                pp_removeLeftLockFiles(taken.folderFd);
             made = new LibraryHold(folder, key);
             made->mFolderFd = taken.folderFd;
             made->mFd = taken.fd;
@@ -408,6 +411,28 @@ LibraryHold::Ref LibraryHold::take(const FolderItem& folder, Holder* holder)
     if (lockError != 0)
         keeper.tellNoLocks(folder, key, lockError);
     return hold;
+}
+
+void LibraryHold::pp_removeLeftLockFiles(int folderFd)
+{
+    // Lock files being made anew (".fvlock-<n>") belong to the holder that
+    // makes them: held here now, any such file is one a kill left.
+    const int listed = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* folder = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (!folder) {
+        if (listed >= 0)
+            ::close(listed);
+        return;
+    }
+    const QByteArray prefix = lockName() + '-';
+    QList<QByteArray> left;
+    while (const dirent* entry = ::readdir(folder)) {
+        if (QByteArray(entry->d_name).startsWith(prefix))
+            left.append(QByteArray(entry->d_name));
+    }
+    ::closedir(folder);
+    for (const QByteArray& name : std::as_const(left))
+        ::unlinkat(folderFd, name.constData(), 0);
 }
 
 LibraryHold::Ref LibraryHold::held(const FolderItem& folder)

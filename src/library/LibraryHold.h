@@ -138,6 +138,7 @@ private:
     // the file, or unguarded (no file). lockError: flock's failure other
     // than "held".
     static bool pp_lock(Taken& taken, Holder& found, int& lockError);
+    static void pp_removeLeftLockFiles(int folderFd);
 
     FolderItem mFolder;
     QString mKey;                                    // the folder's canonical path
