@@ -56,12 +56,9 @@ finish() {
 }
 trap finish EXIT
 
-display=57
-while [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1920x1200x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
-xvfb=$!
-for i in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
-[ -e "/tmp/.X11-unix/X$display" ] || { echo "quit_bench: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+# A display of our own.
+source "$(dirname "$0")/virtual_display.sh"
+start_virtual_display "$work" quit_bench
 
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 

@@ -166,14 +166,7 @@ TEST(FolderGone, AFolderThatLostItsLibraryFileIsNotMadeANewLibrary)
         const QString folder = root.filePath(QStringLiteral("Library"));
         ASSERT_TRUE(QDir().mkpath(folder));
         r.leave(folder);
-        AppDatabaseTask task;
-        std::optional<AppDatabaseTask::Outcome> outcome;
-        task.taskFinishedHandler = [&](const AppDatabaseTask::Outcome& ended) { outcome = ended; };
-        task.load(AppDatabase::libraryConnector(FolderItem(folder)), QString());
-        QDeadlineTimer deadline(30'000);
-        while (!outcome && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        ASSERT_TRUE(outcome);
+        const std::optional<AppDatabaseTask::Outcome> outcome = loadAsAWindowDoes(folder);
         EXPECT_EQ(!outcome->success, r.refused);
         if (!r.refused)
             continue;
