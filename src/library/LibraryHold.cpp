@@ -24,6 +24,7 @@
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <thread>
 #include <unistd.h>
 
@@ -85,6 +86,33 @@ QString words(const char* text, const QStringList& values)
     return ZNTApplicationLib::ZNTBundledApp::replacePlaceholders(AppLibraryStatus::localized(text), values);
 }
 
+// How long a taker waits before it reads its name back (see pp_lock): well
+// past the moment a holder's keeper takes to write its own back.
+constexpr int kNameSettlesMs = 200;
+
+// Whether the file system of fd may give its locks to one view of a folder
+// only (a FUSE mount, a network share): a lock taken there is no proof that
+// no other program holds the library.
+bool keepsLocksOfItsOwn(int fd)
+{
+    struct statfs info {};
+    if (::fstatfs(fd, &info) != 0)
+        return true;
+    switch (static_cast<unsigned long>(info.f_type)) {
+    case 0x65735546UL:                               // FUSE (sshfs, bindfs, ...)
+    case 0x6969UL:                                   // NFS
+    case 0x517BUL:                                   // SMB
+    case 0xFF534D42UL:                               // CIFS
+    case 0xFE534D42UL:                               // SMB2
+    case 0x01021997UL:                               // 9P
+    case 0x00C36400UL:                               // Ceph
+    case 0x5346414FUL:                               // AFS
+        return true;
+    default:
+        return false;
+    }
+}
+
 // A lock file of our own, with this process's name, put at ".fvlock" in the
 // folder dirfd: renamed over what is there (replace), or linked where
 // nothing is (never over a file another program made meanwhile). locked
@@ -96,13 +124,12 @@ int madeLockFile(int dirfd, bool replace, bool* locked)
     const int fd = ::openat(dirfd, temporary.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0)
         return -1;
-    const bool named = LibraryHold::Holder::writeThisProcess(fd);
+    // The name only helps (a full disk may refuse it): the file is put in
+    // place for its lock all the same.
+    LibraryHold::Holder::writeThisProcess(fd);
     *locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-    bool placed = false;
-    if (named) {
-        placed = replace ? ::renameat(dirfd, temporary.constData(), dirfd, lockName().constData()) == 0
-                         : ::linkat(dirfd, temporary.constData(), dirfd, lockName().constData(), 0) == 0;
-    }
+    const bool placed = replace ? ::renameat(dirfd, temporary.constData(), dirfd, lockName().constData()) == 0
+                                : ::linkat(dirfd, temporary.constData(), dirfd, lockName().constData(), 0) == 0;
     if (!replace || !placed)
         ::unlinkat(dirfd, temporary.constData(), 0);
     if (!placed) {
@@ -219,6 +246,7 @@ struct LibraryHoldKeeper {
             return;
         const QByteArray path = "/proc/self/fd/" + QByteArray::number(hold.mFolderFd);
         hold.mWatch = ::inotify_add_watch(notify, path.constData(), IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CREATE);
+        watchFile(hold);
         if (!running && wake >= 0) {
             running = true;
             std::thread([this] { run(); }).detach();
@@ -227,10 +255,25 @@ struct LibraryHoldKeeper {
         [[maybe_unused]] const ssize_t woken = ::write(wake, &one, sizeof one);
     }
 
+    // Under mutex: the lock file itself is watched too, so that a name
+    // written over the holder's (another program's, through a view whose
+    // locks are not these) is known at once.
+    void watchFile(LibraryHold& hold)
+    {
+        if (notify < 0 || hold.mFd < 0)
+            return;
+        if (hold.mFileWatch >= 0)
+            ::inotify_rm_watch(notify, hold.mFileWatch);
+        const QByteArray path = "/proc/self/fd/" + QByteArray::number(hold.mFd);
+        hold.mFileWatch = ::inotify_add_watch(notify, path.constData(), IN_MODIFY);
+    }
+
     // Under mutex: forgets hold's watch unless another hold shares it (one
     // folder reached by two paths has one watch).
     void unwatch(LibraryHold& hold)
     {
+        if (hold.mFileWatch >= 0)
+            ::inotify_rm_watch(notify, std::exchange(hold.mFileWatch, -1));
         if (hold.mWatch < 0)
             return;
         bool shared = false;
@@ -275,6 +318,13 @@ struct LibraryHoldKeeper {
         struct stat there {};
         const bool present = ::fstatat(hold.mFolderFd, lockName().constData(), &there, AT_SYMLINK_NOFOLLOW) == 0;
         if (::fstat(hold.mFd, &mine) == 0 && present && sameFile(mine, there)) {
+            // The file names its holder: a name written over it (a program
+            // that came through another view at the same moment) is written
+            // over again, so that the newcomer, reading it back, gives way.
+            if (!LibraryHold::Holder::readFrom(hold.mFd).isThisProcess()) {
+                LibraryHold::Holder::writeThisProcess(hold.mFd);
+                return;
+            }
             // By the file's own time, as another host reads it: one set back
             // (or ahead) by anyone is refreshed too.
             const qint64 age = qint64(std::time(nullptr)) - qint64(mine.st_mtim.tv_sec);
@@ -305,6 +355,7 @@ struct LibraryHoldKeeper {
         ::close(hold.mFd);
         hold.mFd = fresh;
         hold.mLocked = locked;
+        shared().watchFile(hold);
     }
 
     // Says once per folder that it keeps no locks.
@@ -528,8 +579,20 @@ bool LibraryHold::pp_lock(Taken& taken, Holder& found, int& lockError)
         // A name left (of a holder now gone) is an end that was not clean;
         // an empty file, a library ended cleanly or never held.
         taken.uncleanBefore = !before.host.isEmpty() && !before.isThisProcess();
-        if (writable)
-            Holder::writeThisProcess(fd);            // the name only guards: a write that fails takes nothing
+        if (writable && Holder::writeThisProcess(fd) && (!locked || keepsLocksOfItsOwn(fd))) {
+            // Where the lock may not be the other programs' lock too, two
+            // that take the library at one moment both find it free: each
+            // reads its name back a moment later, and the one whose name is
+            // gone (written over, by a newcomer or by a holder keeping its
+            // own) gives way.
+            std::this_thread::sleep_for(std::chrono::milliseconds(kNameSettlesMs));
+            const Holder after = Holder::readFrom(fd);
+            if (!after.isThisProcess() && Holder::aliveIn(fd)) {
+                found = after;
+                ::close(fd);
+                return false;
+            }
+        }
         taken.fd = fd;
         taken.locked = locked;
         return true;

@@ -148,4 +148,5 @@ private:
     bool mLocked = false;                            // flock held on mFd
     bool mUncleanBefore = false;
     int mWatch = -1;                                 // the folder's inotify watch
+    int mFileWatch = -1;                             // the lock file's
 };

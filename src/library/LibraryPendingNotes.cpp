@@ -133,6 +133,13 @@ Owner takeLock(const QString& path, std::shared_ptr<void>& lock)
     return Owner::Gone;
 }
 
+// Whether item is a folder itself, not a link to one.
+bool isPlainFolder(const FolderItem& item)
+{
+    struct stat info {};
+    return ::lstat(nativePath(item.path()).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 // Deletes path; a file already gone is no failure (nothing of it is left).
 void removeNoteFile(const FolderItem& file, const char* what)
 {
@@ -148,7 +155,9 @@ QList<Note> read(const FolderItem& libraryFolder)
 {
     QList<Note> notes;
     const FolderItem folder = libraryFolder.isNull() ? FolderItem() : libraryFolder.child(kFolder);
-    if (folder.isNull() || !folder.isFolder())
+    // Only a folder of its own: one planted as a link leads elsewhere, where
+    // what is no note would be deleted.
+    if (folder.isNull() || !isPlainFolder(folder))
         return notes;
     const QFileInfoList files =
         QDir(folder.path()).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
@@ -251,7 +260,7 @@ bool LibraryPendingNote::write(const QVariantList& entries)
         const LibraryHold::Ref hold = LibraryHold::held(mLibraryFolder);
         const bool libraryGone = (!mLibraryFolder.isNull() && !mLibraryFolder.isFolder()) || (hold && hold->folderGone());
         const bool made = !file.isNull() && !libraryGone
-            && (::mkdir(nativePath(folder.path()).constData(), 0777) == 0 || (errno == EEXIST && folder.isFolder()));
+            && (::mkdir(nativePath(folder.path()).constData(), 0777) == 0 || (errno == EEXIST && isPlainFolder(folder)));
         if (!made) {
             reportNoteFailure(kNotWritten, file.isNull() ? FolderItem(mLibraryFolder.path() + u'/' + LibraryPendingNotes::kFolder) : file,
                               libraryGone ? AppLibraryStatus::cause(AppLibraryStatus::FolderGone)

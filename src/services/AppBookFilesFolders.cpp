@@ -360,8 +360,8 @@ FolderItem AppBookFiles::pp_bookRootInLibrary(const AppBookRef& book, bool creat
     if (books.isNull())
         return {};
     // A library made elsewhere may lack it; a library folder that is gone
-    // is never made again with it.
-    if (!books.isFolder() && !(create && QDir().mkdir(books.path())))
+    // is never made again with it. Made by another thread meanwhile: there.
+    if (!books.isFolder() && !(create && (QDir().mkdir(books.path()) || books.isFolder())))
         return {};
     // Resolved once: every level below is a plain folder (never a link), so
     // the whole chain is canonical and stays below "Books".

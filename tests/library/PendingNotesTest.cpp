@@ -193,3 +193,24 @@ TEST(PendingNotes, AFailureToDeleteANoteIsToldInWords)
     EXPECT_FALSE(report.explanation.isEmpty());
     EXPECT_FALSE(report.explanation.contains(QRegularExpression(QStringLiteral("^\\d+$"))));
 }
+
+// The notes' folder planted as a link to a folder elsewhere (by anyone who
+// may write in a shared library folder): a reader deletes nothing there,
+// however little of it looks like a note, and a writer writes nothing there.
+TEST(PendingNotes, ANotesFolderPlantedAsALinkIsNeitherReadNorWritten)
+{
+    QTemporaryDir library;
+    QTemporaryDir elsewhere;
+    writeFile(elsewhere.filePath(QStringLiteral("letter.txt")), "a person's own words");
+    writeFile(elsewhere.filePath(QStringLiteral("0b1e2c3d-0000-4000-8000-000000000002.lock")), "");
+    ASSERT_TRUE(QFile::link(elsewhere.path(), library.filePath(LibraryPendingNotes::kFolder)));
+    const QStringList before = filesIn(elsewhere.path());
+
+    EXPECT_TRUE(LibraryPendingNotes::read(FolderItem(library.path())).isEmpty());
+    ScopedErrorRecorder recorder;
+    LibraryPendingNote note(FolderItem(library.path()), LibraryPendingNotes::kCopies);
+    EXPECT_FALSE(note.write({QStringLiteral("Books/A/a.epub")}));
+    EXPECT_FALSE(recorder.reports().isEmpty()) << "the refusal is told";
+    EXPECT_EQ(filesIn(elsewhere.path()), before) << "nothing deleted or added where the link leads";
+    EXPECT_EQ(readFile(elsewhere.filePath(QStringLiteral("letter.txt"))), QByteArray("a person's own words"));
+}
