@@ -501,8 +501,10 @@ bool LibraryHold::pp_lock(Taken& taken, Holder& found, int& lockError)
 {
     const QByteArray name = lockName();
     // A few rounds: another program may replace the file between its
-    // opening and its lock here, or be letting it go.
-    constexpr int kRounds = 5;
+    // opening and its lock here, or be letting it go, or be making it (a
+    // view may then answer that it is not there, for a moment).
+    constexpr int kRounds = 20;
+    bool beingMade = false;
     for (int round = 0; round < kRounds; ++round) {
         int fd = ::openat(taken.folderFd, name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
         int error = fd < 0 ? errno : 0;
@@ -545,6 +547,13 @@ bool LibraryHold::pp_lock(Taken& taken, Holder& found, int& lockError)
             taken.locked = locked;
             return true;
         }
+        // Made by another program at this very moment (a view may tell so
+        // as ENOENT or EEXIST): asked again in a moment.
+        beingMade = fd < 0 && (error == ENOENT || error == EEXIST || error == EINTR || error == ESTALE);
+        if (beingMade) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            continue;
+        }
         if (fd < 0)
             return true;                             // no lock file can be had: unguarded
         bool locked = false;
@@ -586,8 +595,14 @@ bool LibraryHold::pp_lock(Taken& taken, Holder& found, int& lockError)
             // gone (written over, by a newcomer or by a holder keeping its
             // own) gives way.
             std::this_thread::sleep_for(std::chrono::milliseconds(kNameSettlesMs));
-            const Holder after = Holder::readFrom(fd);
-            if (!after.isThisProcess() && Holder::aliveIn(fd)) {
+            // Read through a new opening: a view may keep what this one
+            // wrote cached for the descriptor that wrote it.
+            const int again = ::openat(taken.folderFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            const Holder after = Holder::readFrom(again >= 0 ? again : fd);
+            const bool theirs = !after.isThisProcess() && Holder::aliveIn(again >= 0 ? again : fd);
+            if (again >= 0)
+                ::close(again);
+            if (theirs) {
                 found = after;
                 ::close(fd);
                 return false;
@@ -597,7 +612,8 @@ bool LibraryHold::pp_lock(Taken& taken, Holder& found, int& lockError)
         taken.locked = locked;
         return true;
     }
-    return true;                                     // replaced again and again: unguarded
+    // Still being made by another program: it holds the library.
+    return !beingMade;                               // else replaced again and again: unguarded
 }
 
 QString LibraryHold::refusal(const FolderItem& folder, const Holder& holder)

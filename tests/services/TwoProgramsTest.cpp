@@ -374,6 +374,55 @@ TEST_F(TwoPrograms, ALiveHolderNamedInTheLockFileIsRefusedWhereTheLockIsNotShare
     }
 }
 
+// Two programs that take the library at one moment, one through another
+// view of its folder (whose locks the other's are not): one holds it, the
+// other gives way, round after round.
+TEST_F(TwoPrograms, TwoTakingAtOneMomentThroughTwoViewsNeverBothHoldIt)
+{
+    db.reset();
+    FolderView view(libraryPath());
+    if (!view.skipReason().isEmpty())
+        GTEST_SKIP() << view.skipReason().toStdString();
+    const QString lock = libraryPath() + u'/' + LibraryHold::kLockFileName;
+    for (int round = 1; round <= setting("FOLVANE_STRESS_RUNS", 5); ++round) {
+        SCOPED_TRACE(round);
+        QFile::remove(lock);
+        const QStringList paths{libraryPath(), view.path()};
+        std::vector<std::thread> takers;
+        std::atomic<int> ended{0};
+        for (int n = 0; n < 2; ++n) {
+            const QString taken = mark() + QString::number(n);
+            QFile::remove(taken);
+            takers.emplace_back([&, n, taken] {
+                runAsChild({{QString::fromLatin1(kChildVariable), QStringLiteral("hold")},
+                            {QString::fromLatin1(kLibraryVariable), paths.at(n)},
+                            {QString::fromLatin1(kMarkVariable), taken}});
+                ++ended;
+            });
+        }
+        // The one that gives way ends; the holder stays until killed.
+        QDeadlineTimer deadline(30'000);
+        while (ended == 0 && !deadline.hasExpired())
+            QThread::msleep(5);
+        EXPECT_EQ(ended.load(), 1) << "both held the library (or neither gave way)";
+        // The holder says so once it holds (its name read back first).
+        const auto holders = [&] {
+            QList<qint64> found;
+            for (int n = 0; n < 2; ++n)
+                if (const qint64 holder = readFile(mark() + QString::number(n)).toLongLong(); holder > 0)
+                    found.append(holder);
+            return found;
+        };
+        while (ended < 2 && holders().isEmpty() && !deadline.hasExpired())
+            QThread::msleep(5);
+        EXPECT_EQ(holders().size(), 1);
+        for (const qint64 holder : holders())
+            ::kill(pid_t(holder), SIGKILL);
+        for (std::thread& taker : takers)
+            taker.join();
+    }
+}
+
 // A lock file deleted (or moved away) while its library is held is made
 // anew by its holder: a program that comes later is refused all the same.
 // The holder keeps its name fresh: a file set back in time is refreshed.
