@@ -358,6 +358,21 @@ struct LibraryHoldKeeper {
         shared().watchFile(hold);
     }
 
+    // Under mutex: the live hold of the folder folderFd is open on, if any.
+    LibraryHold::Ref holdOfFolder(int folderFd) const
+    {
+        struct stat wanted {};
+        if (::fstat(folderFd, &wanted) != 0)
+            return nullptr;
+        for (const Held& held : std::as_const(holds)) {
+            struct stat there {};
+            if (held.raw->mFolderFd >= 0 && ::fstat(held.raw->mFolderFd, &there) == 0 && sameFile(wanted, there))
+                if (LibraryHold::Ref live = held.hold.lock())
+                    return live;
+        }
+        return nullptr;
+    }
+
     // Says once per folder that it keeps no locks.
     void tellNoLocks(const FolderItem& folder, const QString& key, int error)
     {
@@ -441,7 +456,13 @@ LibraryHold::Ref LibraryHold::take(const FolderItem& folder, Holder* holder)
             taken.folderFd = ::open(QFile::encodeName(key).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
             Holder found;
             if (taken.folderFd >= 0 && !pp_lock(taken, found, lockError)) {
+                // This process holds the folder already, through another
+                // path (a bind mount, the name it had before a move): that
+                // hold is this one.
+                const Ref same = found.isThisProcess() ? keeper.holdOfFolder(taken.folderFd) : nullptr;
                 ::close(taken.folderFd);
+                if (same)
+                    return same;
                 if (holder)
                     *holder = found;
                 return nullptr;

@@ -12,7 +12,9 @@
 #include <QFileInfo>
 #include <QSysInfo>
 
+#include <cstdio>
 #include <functional>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
@@ -210,4 +212,34 @@ TEST(LibraryHold, AFolderThatKeepsNoLocksIsHeldByTheNameAndSaysSoOnce)
                              "name of its holder in the file “.fvlock” alone.")
                   .arg(library.path()));
     EXPECT_EQ(recorder.reports().first().explanation, QString::fromLocal8Bit(strerror(ENOLCK)) + u'.');
+}
+
+// The folder this process holds, reached by another path (its new name after
+// a move, or a bind mount of it where the test may mount): the same hold,
+// never a refusal naming this very process; the old path then no longer
+// leads to it.
+TEST(LibraryHold, TheFolderThroughAnotherPathIsTheSameHold)
+{
+    QTemporaryDir root;
+    const QString path = root.filePath(QStringLiteral("Library"));
+    ASSERT_TRUE(QDir().mkpath(path));
+    const LibraryHold::Ref hold = LibraryHold::take(FolderItem(path));
+    ASSERT_TRUE(hold);
+
+    const QString alias = root.filePath(QStringLiteral("Alias"));
+    ASSERT_TRUE(QDir().mkpath(alias));
+    if (::geteuid() == 0
+        && ::mount(QFile::encodeName(path).constData(), QFile::encodeName(alias).constData(), nullptr, MS_BIND, nullptr) == 0) {
+        LibraryHold::Holder holder;
+        EXPECT_EQ(LibraryHold::take(FolderItem(alias), &holder), hold) << "refused, naming process " << holder.process;
+        ::umount2(QFile::encodeName(alias).constData(), MNT_DETACH);
+    } else {
+        std::printf("no bind mount here: only the move is tried\n");
+    }
+
+    const QString moved = root.filePath(QStringLiteral("Moved"));
+    ASSERT_TRUE(QDir().rename(path, moved));
+    EXPECT_TRUE(hold->folderGone());
+    LibraryHold::Holder holder;
+    EXPECT_EQ(LibraryHold::take(FolderItem(moved), &holder), hold) << "refused, naming process " << holder.process;
 }
