@@ -232,6 +232,7 @@ bool AppDatabase::connect(const ZNTDBConnectorRef& connector)
     mCanonicalRoot = canonical.isEmpty() ? file.parent().path() : canonical;
     pp_refuseWritesOnceTheFolderIsGone(file.parent());
     mDBSettings = AppDatabaseSettings::forLibrary(file.parent().child(kSettingsFileName));
+    mDBSettings->setWriteCondition(mFolderStillThere);
     if (mDBSettings->fileExists())
         return true;                                 // an existing file is neither changed nor rewritten
     mDBSettings->setCustomName(dbName());
@@ -254,15 +255,17 @@ void AppDatabase::pp_refuseWritesOnceTheFolderIsGone(const FolderItem& root)
     // notes and the settings beside it could not follow.
     const QString words = ZNTApplicationLib::ZNTBundledApp::replacePlaceholders(
         AppLibraryStatus::localized("The library folder “^0” is gone: it was moved, renamed or deleted."), {root.path()});
-    mConnection->sqlite()->setWriteCheck(
-        [path, device = opened.st_dev, inode = opened.st_ino,
-         words]() -> std::optional<ZNTDatabaseLib::SQLiteConnection::WriteRefusal> {
-            struct stat there {};
-            if (::stat(path.constData(), &there) == 0 && S_ISDIR(there.st_mode) && there.st_dev == device
-                && there.st_ino == inode)
-                return std::nullopt;
-            return ZNTDatabaseLib::SQLiteConnection::WriteRefusal{int(AppLibraryStatus::FolderGone), words};
-        });
+    const auto stillThere = [path, device = opened.st_dev, inode = opened.st_ino] {
+        struct stat there {};
+        return ::stat(path.constData(), &there) == 0 && S_ISDIR(there.st_mode) && there.st_dev == device
+            && there.st_ino == inode;
+    };
+    mConnection->sqlite()->setWriteCheck([stillThere, words]() -> std::optional<ZNTDatabaseLib::SQLiteConnection::WriteRefusal> {
+        if (stillThere())
+            return std::nullopt;
+        return ZNTDatabaseLib::SQLiteConnection::WriteRefusal{int(AppLibraryStatus::FolderGone), words};
+    });
+    mFolderStillThere = stillThere;
 }
 
 QVariant AppDatabase::source() const

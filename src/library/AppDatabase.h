@@ -498,8 +498,9 @@ protected:
 
     // The connect through connector, refusing what connect() refuses.
     bool pp_connectChecked(const ZNTDatabaseLib::ZNTDBConnectorRef& connector);
-    // Every write committed from now on is refused (FolderGone, in words)
-    // once root no longer leads to the folder it leads to now.
+    // Every write committed from now on is refused (FolderGone, in words),
+    // and the settings write nothing, once root no longer leads to the
+    // folder it leads to now.
     void pp_refuseWritesOnceTheFolderIsGone(const FolderItem& root);
 
     ZNTDatabaseLib::SQLiteStatement mPSPictureByID;        // 1: picture id
@@ -510,6 +511,7 @@ protected:
     std::shared_ptr<AppDatabaseSettings> mDBSettings;
     QString mCanonicalRoot;                          // set by connect()
     LibraryHold::Ref mHold;                          // keepHold(): the library held while this lives
+    std::function<bool()> mFolderStillThere;         // its folder still the one opened (any thread)
     bool mHasSearchIndex = false;
     bool mCanDeferSearchIndex = false;               // the file has resource_search_pending (version 3)
     bool mHasNameIndex = false;                      // the file has contributor_search (version 5)

@@ -529,6 +529,14 @@ bool LibraryHold::pp_lock(Taken& taken, Holder& found, int& lockError)
     for (int round = 0; round < kRounds; ++round) {
         int fd = ::openat(taken.folderFd, name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
         int error = fd < 0 ? errno : 0;
+        // Made by another program at this very moment (a view may tell so
+        // as ENOENT or EEXIST, where the file can be made): asked again in
+        // a moment.
+        beingMade = error == ENOENT || error == EEXIST || error == EINTR || error == ESTALE;
+        if (beingMade) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            continue;
+        }
         if (error == ENXIO)
             error = ELOOP;                           // a socket by its name: replaced as a link is
         const bool writable = fd >= 0 || error == ELOOP;
@@ -567,13 +575,6 @@ bool LibraryHold::pp_lock(Taken& taken, Holder& found, int& lockError)
             taken.fd = fd;
             taken.locked = locked;
             return true;
-        }
-        // Made by another program at this very moment (a view may tell so
-        // as ENOENT or EEXIST): asked again in a moment.
-        beingMade = fd < 0 && (error == ENOENT || error == EEXIST || error == EINTR || error == ESTALE);
-        if (beingMade) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            continue;
         }
         if (fd < 0)
             return true;                             // no lock file can be had: unguarded

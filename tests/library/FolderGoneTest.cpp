@@ -119,6 +119,8 @@ TEST(FolderGone, EveryWriteIsRefusedInWordsAndNothingMakesTheFolderAgain)
         EXPECT_EQ(db->countBooks(), 1u) << "reads go on";
 
         EXPECT_TRUE(hold->folderGone());
+        db->dbSettings()->setCustomName(QStringLiteral("Renamed since"));
+        EXPECT_FALSE(db->dbSettings()->write()) << "the settings go nowhere";
         ScopedErrorRecorder recorder;
         LibraryPendingNote note(db->rootFolder(), LibraryPendingNotes::kCopies);
         EXPECT_FALSE(note.write({QStringLiteral("Books/Emma/emma.epub")})) << "no note where the library was";
