@@ -302,13 +302,22 @@ void AppDatabaseTask::p_load(const LoadLibrary& request, Done& done)
     LibraryHold::Holder holder;
     const LibraryHold::Ref hold = LibraryHold::take(folder, &holder);
     if (!hold && folder.isFolder()) {
-        pp_fail(done.outcome, AppLibraryStatus::HeldElsewhere, LibraryHold::heldElsewhere(folder, holder));
+        pp_fail(done.outcome, holder.unusable ? AppLibraryStatus::LockUnusable : AppLibraryStatus::HeldElsewhere,
+                LibraryHold::refusal(folder, holder));
         return;
     }
     // A library that cannot be written would open as if it could, and fail
     // at its first write.
     if (const QString readOnly = AppDatabase::cannotBeWritten(folder); !readOnly.isEmpty()) {
         pp_fail(done.outcome, AppLibraryStatus::ReadOnly, readOnly);
+        return;
+    }
+    // A folder left with a library's files but not its database file (moved
+    // away, deleted) is not made a new, empty library without a word.
+    if (request.connector->isFileSource() && !request.connector->fileUrl().exists()
+        && AppDatabase::holdsLibraryFiles(folder)) {
+        pp_fail(done.outcome, AppLibraryStatus::LostLibraryFile,
+                AppDatabase::notOpened(folder, AppLibraryStatus::LostLibraryFile));
         return;
     }
     auto library = std::make_shared<AppDatabase>();

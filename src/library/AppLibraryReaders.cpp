@@ -97,7 +97,15 @@ AppLibraryReaders::AppLibraryReaders(const FolderItem& libraryFolder, int thread
 AppLibraryReaders::~AppLibraryReaders()
 {
     mPool.clear();
-    mPool.waitForDone();
+    // Until the reads end, every statement they start is stopped.
+    const auto interruptLent = [this] {
+        QMutexLocker lock(&mMutex);
+        for (const ZNTDatabaseLib::SQLiteConnectionRef& connection : std::as_const(mLent))
+            connection->interrupt();
+    };
+    interruptLent();
+    while (!mPool.waitForDone(20))
+        interruptLent();
     QMutexLocker lock(&mMutex);
     mIdle.clear();
 }
@@ -121,12 +129,19 @@ void AppLibraryReaders::clearQueued()
 
 std::shared_ptr<AppDatabase> AppLibraryReaders::pp_take()
 {
+    std::shared_ptr<AppDatabase> db;
     {
         QMutexLocker lock(&mMutex);
         if (!mIdle.isEmpty())
-            return mIdle.takeLast();
+            db = mIdle.takeLast();
     }
-    return openReader(mFolder);
+    if (!db)
+        db = openReader(mFolder);
+    if (db) {
+        QMutexLocker lock(&mMutex);
+        mLent.append(db->connection().sqlite());
+    }
+    return db;
 }
 
 std::shared_ptr<AppDatabase> AppLibraryReaders::openReader(const FolderItem& folder)
@@ -154,6 +169,7 @@ std::shared_ptr<AppDatabase> AppLibraryReaders::openReader(const FolderItem& fol
 void AppLibraryReaders::pp_give(std::shared_ptr<AppDatabase> db)
 {
     QMutexLocker lock(&mMutex);
+    mLent.removeOne(db->connection().sqlite());
     mIdle.append(std::move(db));
 }
 

@@ -11,8 +11,9 @@
 //   readers.start([](AppDatabase* db) { ... });  // on a worker; db none when the file does not open
 //
 // Reads queue in the order given; a read that no longer matters should
-// check its own cancel flag first. The destructor waits for the reads that
-// run (they are short) and drops the queued ones.
+// check its own cancel flag first. The destructor drops the queued reads
+// and stops those that run (SQLite's interrupt: a count or a list of a
+// large library read from a cold disk takes seconds), then waits for them.
 
 #include "core/FolderItem.h"
 #include "library/AppDatabase.h"
@@ -199,6 +200,7 @@ private:
     QThreadPool mPool;
     QMutex mMutex;
     QList<std::shared_ptr<AppDatabase>> mIdle;
+    QList<ZNTDatabaseLib::SQLiteConnectionRef> mLent; // the connections reading now
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(AppLibraryReaders::Parts)

@@ -16,7 +16,11 @@
 // beside it from before its first write until it is deleted, or until the
 // writer goes (a kill lets the lock go with the process). A reader takes
 // only the notes whose lock it can take, in this process or in another:
-// the work of an owner still at work is never settled under it.
+// the work of an owner still at work is never settled under it. Where the
+// file system keeps no locks (flock fails other than "held"), the writer
+// names itself in the lock file (LibraryHold::Holder) and a reader leaves
+// the notes of a live writer named there; in one process, the locks it
+// owns are known without asking the file system.
 //
 //   LibraryPendingNote note(library->rootFolder(), LibraryPendingNotes::kRemovals);
 //   if (!note.write(entries)) ...   // before the commit
@@ -84,8 +88,12 @@ public:
     const FolderItem& file() const { return mFile; }
 
 private:
+    void pp_letGo();                                 // closes the lock, its name cleared
+
     FolderItem mLibraryFolder;
     QString mKind;
     FolderItem mFile;
     int mLock = -1;                                  // the note's lock file, locked; none until the first write
+    QString mLockPath;
+    bool mNamed = false;                             // no lock kept here: the lock file names this process
 };

@@ -484,6 +484,13 @@ void App::pp_eventLibraryLoaded(const AppDatabaseRef& library)
 {
     if (library)
         mLibraryLoaded = true;
+    // The start's window left without a library goes once another has one.
+    if (library && mWindowWithoutLibrary) {
+        auto* empty = qobject_cast<LibraryViewerWind*>(mWindowWithoutLibrary.data());
+        if (empty && !empty->currentLibrary())
+            QMetaObject::invokeMethod(empty, &QWidget::close, Qt::QueuedConnection);
+        mWindowWithoutLibrary = nullptr;
+    }
     if (!library || !mRecentLibrariesManager)
         return;
     const FolderItem file = library->source().value<FolderItem>();

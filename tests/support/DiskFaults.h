@@ -52,6 +52,19 @@ public:
     int syncs() const;
 };
 
+// ScopedLockFault: while it lives, flock(2) of this process on files under
+// one folder fails with an error number (ENOLCK: a file system that keeps
+// no locks, as NFS without its lock service). Interposed like the writes.
+class ScopedLockFault {
+public:
+    explicit ScopedLockFault(const QString& folder, int error = ENOLCK);
+    ~ScopedLockFault();
+    ScopedLockFault(const ScopedLockFault&) = delete;
+    ScopedLockFault& operator=(const ScopedLockFault&) = delete;
+
+    int failedCalls() const;
+};
+
 // The disks a save may meet that refuse it, as the rows of a table: each
 // makes its fault on a folder for the life of what make() answers (none:
 // this one cannot be had here), and names what the failure must say.

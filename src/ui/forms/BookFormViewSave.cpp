@@ -137,6 +137,10 @@ void BookFormView::pp_saveStored(BookFormEdits edits, QList<DBReviewsRef> newRev
     const QPointer<BookFormView> self(this);
     const std::weak_ptr<AppDatabase> library = dataSource();
     auto outcome = std::make_shared<BookFormSave::Outcome>();
+    // Refused until the save runs: a library that could not be written at
+    // all (its folder gone) never saved anything.
+    outcome->end = BookFormSave::End::Refused;
+    outcome->total = request.ids.size();
     pp_write(
         [self, saving, library, request = std::move(request), outcome](AppDatabase& db) {
             // Progress a few times a second: every slice would flood the loop.

@@ -1,5 +1,7 @@
 // The library window's opening, activation, closing and shortcuts.
 #include "ui/library/LibraryViewerWind.h"
+
+#include "library/LibraryFileCheck.h"
 #include "ui/library/LibraryViewerWindHosts.h"
 #include "core/ThreadHandOver.h"
 #include "ui/library/LibraryBookIDList.h"
@@ -331,6 +333,14 @@ LibraryViewerWind::pp_savedFrame(const std::shared_ptr<AppDatabaseSettings>& set
 void LibraryViewerWind::p_loadFinished(const AppDatabaseTask::Outcome& outcome)
 {
     if (!outcome.success) {
+        // The program's first library: the shell says why and offers others,
+        // and the window stays meanwhile, without a library.
+        if (AppShell* shell = AppShell::instance();
+            shell && shell->libraryLoadFailed(this, mFolder, outcome.status, outcome.message)) {
+            show();
+            StartupProbe::windowShown(this);
+            return;
+        }
         // The user learns why, then the window without a library goes.
         reportError(AppLibraryStatus::report(outcome.status, outcome.message, QStringLiteral("LibraryViewerWind")));
         close();
@@ -343,7 +353,7 @@ void LibraryViewerWind::p_loadFinished(const AppDatabaseTask::Outcome& outcome)
     pp_initWithDB(database);
     if (mLibraryDB) {
         p_post(QStringLiteral("windfront"), QVariant::fromValue(mFolder));
-        LibraryDamageCheck::start(this, mLibraryDB);
+        mDamageCheck = LibraryDamageCheck::start(this, mLibraryDB);
     }
 }
 
@@ -353,6 +363,8 @@ void LibraryViewerWind::pp_initWithDB(const AppDatabaseRef& database)
         close();
         return;
     }
+    if (mLibraryDB != database && mDamageCheck)
+        std::exchange(mDamageCheck, nullptr)->stop(); // another library's
     mLibraryDB = database;
     if (mRequests)
         mRequests->setLibrary(database);
@@ -522,6 +534,9 @@ void LibraryViewerWind::closeEvent(QCloseEvent* event)
 
 void LibraryViewerWind::pp_releaseWorkers()
 {
+    // The check of the file stops: a close or a Quit never waits for it.
+    if (const auto check = std::exchange(mDamageCheck, nullptr))
+        check->stop();
     mSideBar->close();                               // its reads and writes report to nobody
     // A running web search stops; nothing of it reaches the window.
     mLookups->release();

@@ -82,6 +82,9 @@
 #include <span>
 
 class AppImportJob;
+namespace LibraryFileCheck {
+class Run;
+}
 class LibraryBookActions;
 class LibraryBookIDList;
 class LibraryBookEvents;
@@ -409,6 +412,7 @@ private:
 
     FolderItem mFolder;
     AppDatabaseRef mLibraryDB;
+    std::shared_ptr<LibraryFileCheck::Run> mDamageCheck; // the check of its file, while it runs
     quint64 mTotalBooksCount = 0;
     ZNTViewableItemCollector* mCurBooksContainer = nullptr;
     FloatingViews mFloatingViews;

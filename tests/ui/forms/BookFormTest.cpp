@@ -1309,6 +1309,30 @@ TEST_F(BookFormTest, ManyBooksWhoseSaveFailsAreAllLeftAsTheyWere)
     EXPECT_TRUE(library.rows(QStringLiteral("SELECT id FROM annotations WHERE content = 'refused'")).isEmpty());
 }
 
+// A save of many books after the library's folder was renamed while its
+// window had it: nothing is saved, and the person is told so (the form
+// stays open), rather than the form closing as if all were saved.
+TEST_F(BookFormTest, ManyBooksSavedAfterTheLibraryFolderWentAreRefusedInWords)
+{
+    const QList<AppBookRef> books{addBook(QStringLiteral("A")), addBook(QStringLiteral("B")), addBook(QStringLiteral("C"))};
+    QList<QStringList> before;
+    for (const AppBookRef& book : books)
+        before.append(dump(book->storedID()));
+    open(full(books));
+    const QString moved = library.folder + QStringLiteral(" (renamed)");
+    ASSERT_TRUE(QDir().rename(library.folder, moved));
+    form->controls().ListKeywords->rows()->addRow({QStringLiteral("after the move")});
+    save(true);
+    EXPECT_EQ(form->testOnlyLastMessage(),
+              QStringLiteral("The book could not be saved: nothing was changed in the library."));
+    EXPECT_TRUE(host->isVisible()) << "the form stays open";
+    EXPECT_TRUE(shell.posts.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(library.folder)) << "nothing made the library's folder again";
+    ASSERT_TRUE(QDir().rename(moved, library.folder));   // where it was, to be read
+    for (qsizetype i = 0; i < books.size(); ++i)
+        EXPECT_EQ(dump(books.at(i)->storedID()), before.at(i)) << i;
+}
+
 // A save whose book files meet a disk that refuses them: the rows are
 // stored, the book's files stay as they were (never emptied), and the
 // person is told which file and why.

@@ -19,6 +19,9 @@
 #include "database/records/DBLocation.h"
 #include "library/AppDatabase.h"
 #include "library/FreePages.h"
+#include "library/LibraryFileCheck.h"
+#include "library/LibraryHold.h"
+#include "ui/library/LibraryDamageCheck.h"
 #include "model/book/AppBook.h"
 #include "core/gui/OptionKey.h"
 #include "platform/gui/ZNTContainerControl.h"
@@ -59,8 +62,13 @@
 #include "ui/library/LibraryBookJobs.h"
 #include "ui/library/LibraryLookups.h"
 
+#include <QThreadPool>
+
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <gtest/gtest.h>
+#include <mutex>
 
 // The library overview as the toolbar sees it: known by its class name.
 namespace standin {
@@ -74,6 +82,15 @@ public:
 namespace {
 
 using ZNTCoreNotificationLib::ZNTNotificationCenter;
+
+// The library in folder as a program killed while it held it leaves it: its
+// lock file names a process of this host that is gone.
+void leaveUncleanEnd(const QString& folder)
+{
+    const LibraryHold::Holder self = LibraryHold::Holder::thisProcess();
+    writeFile(folder + u'/' + LibraryHold::kLockFileName,
+              self.host.toUtf8() + "\n999999999\n" + self.started.section(u'/', 0, 0).toUtf8() + "/1\n");
+}
 
 // The window's side-bar host with each refresh of the books shown noted.
 class NotingSideBarHost final : public LibrarySideBar::Host {
@@ -427,6 +444,7 @@ TEST_F(LibraryWindowTest, ADamagedLibraryIsToldAndItsBackupIsChosenFromTheBackup
         const auto restore = qScopeGuard([&] { DialogService::install(before); });
         shell->opened.clear();
         ScopedErrorRecorder errors;                  // what a list meeting the damage may tell
+        leaveUncleanEnd(folder);                     // the file is checked after such an end
         LibraryViewerWind* window = openLoaded(folder);
         ASSERT_TRUE(waitFor([&] { return !dialogs->confirmations.isEmpty(); })) << "the damage is told";
         ASSERT_EQ(dialogs->confirmations.size(), 1);
@@ -464,6 +482,69 @@ TEST_F(LibraryWindowTest, ADamagedLibraryIsToldAndItsBackupIsChosenFromTheBackup
         }
         deleteWindows();
     }
+}
+
+// The file is checked after an end that was not clean only (the lock file
+// names a holder that is gone): a library let go cleanly is not read
+// through at every opening. A check running when its window closes (a
+// Quit) is stopped then: the close waits for none of it.
+TEST_F(LibraryWindowTest, TheFileIsCheckedAfterAnUncleanEndOnlyAndStopsWithItsWindow)
+{
+    const QString folder = makeLibrary(QStringLiteral("Checked"), 3);
+    std::mutex lock;
+    std::condition_variable changed;
+    int started = 0;
+    bool holdChecks = false;                         // a check started waits at its start until closed
+    bool closed = false;
+    bool stoppedWhenResumed = false;
+    LibraryFileCheck::testOnlySetStartHook([&](LibraryFileCheck::Run& run) {
+        std::unique_lock held(lock);
+        ++started;
+        changed.notify_all();
+        changed.wait(held, [&] { return !holdChecks || closed; });
+        stoppedWhenResumed = run.stopped();
+    });
+    const auto cleanUp = qScopeGuard([&] {
+        {
+            std::lock_guard held(lock);
+            closed = true;
+        }
+        changed.notify_all();
+        QThreadPool::globalInstance()->waitForDone();
+        LibraryFileCheck::testOnlySetStartHook({});
+    });
+
+    LibraryViewerWind* window = openLoaded(folder);
+    ASSERT_TRUE(window->currentLibrary());
+    EXPECT_FALSE(window->currentLibrary()->hold()->followsUncleanEnd());
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(started, 0) << "a library ended cleanly was checked at its opening";
+    deleteWindows();
+    shell->clear();                                  // what it was told holds the library
+    ASSERT_TRUE(waitFor([&] { return QFileInfo(folder + u'/' + LibraryHold::kLockFileName).size() == 0; }))
+        << "the library was never let go";
+
+    leaveUncleanEnd(folder);
+    {
+        std::lock_guard held(lock);
+        started = 0;
+        holdChecks = true;
+    }
+    window = openLoaded(folder);
+    ASSERT_TRUE(window->currentLibrary()->hold()->followsUncleanEnd());
+    {
+        std::unique_lock held(lock);
+        ASSERT_TRUE(changed.wait_for(held, std::chrono::seconds(60), [&] { return started == 1; })) << "never checked";
+    }
+    deleteWindows();                                 // the check is still at its start meanwhile
+    {
+        std::lock_guard held(lock);
+        closed = true;
+    }
+    changed.notify_all();
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(started, 1);
+    EXPECT_TRUE(stoppedWhenResumed) << "the window's close did not stop its check";
 }
 
 // ---- Closing and reopening
