@@ -743,9 +743,27 @@ TEST_F(ImportPaneImport, ImportsSelectedRowsWhereTheyAre)
     EXPECT_TRUE(orphans().isEmpty()) << orphans().join(u' ').toStdString();
 }
 
+// Import Selection Only is greyed while no row is selected (it would do
+// nothing and say nothing), and follows the selection.
 TEST_F(ImportPaneImport, SelectionOnlyNeedsASelection)
 {
     listBooks(2);
+    QAction* selectedOnly = menuEntry(pane->controls().importMenu, QStringLiteral("importselected"));
+    ASSERT_TRUE(selectedOnly);
+    EXPECT_FALSE(selectedOnly->isEnabled()) << "nothing selected";
+    EXPECT_TRUE(menuEntry(pane->controls().importMenu, QStringLiteral("import"))->isEnabled());
+    const auto look = [&](const QString& name) {
+        pane->controls().importMenu->popup(pane->mapToGlobal(QPoint(20, 20)));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(pane->controls().importMenu));
+        saveScreenshot(pane->controls().importMenu, name);
+        pane->controls().importMenu->hide();
+    };
+    look(QStringLiteral("import-menu-none-selected"));
+    pane->controls().list->setSelected(1, true);
+    EXPECT_TRUE(selectedOnly->isEnabled());
+    look(QStringLiteral("import-menu-one-selected"));
+    pane->controls().list->setSelected(1, false);
+    EXPECT_FALSE(selectedOnly->isEnabled()) << "the selection undone";
     choose(QStringLiteral("importselected"));
     QApplication::processEvents();
     EXPECT_FALSE(pane->isImporting());
