@@ -50,9 +50,9 @@ void AppBook::importFolder(const FolderItem& folder, ImportSource importKind)
         libraryError = kErrorFolderNotRead;
 }
 
-FolderItem AppBook::exportBook(const FolderItem& destination, ExportKind exportKind)
+FolderItem AppBook::exportBook(const FolderItem& destination, ExportKind exportKind, FolderExportTally* tally)
 {
-    return AppBookFolder(*this).exportBook(destination, exportKind);
+    return AppBookFolder(*this).exportBook(destination, exportKind, tally);
 }
 
 bool AppBookFolder::pp_import(const FolderItem& folder, ImportSource importKind)
@@ -293,7 +293,7 @@ bool AppBookFolder::saveCoverJPEG(const QImage& picture, const FolderItem& file,
     return saveWhole(file, *bytes, error);
 }
 
-FolderItem AppBookFolder::exportBook(const FolderItem& destination, ExportKind exportKind)
+FolderItem AppBookFolder::exportBook(const FolderItem& destination, ExportKind exportKind, FolderExportTally* tally)
 {
     if (destination.isNull() || !destination.exists())
         return {};
@@ -311,7 +311,7 @@ FolderItem AppBookFolder::exportBook(const FolderItem& destination, ExportKind e
     }
     switch (exportKind) {
     case ExportKind::DiskFolder:
-        return pp_exportFormatsToFolder(folder, nullptr) ? folder : FolderItem();
+        return pp_exportFormatsToFolder(folder, nullptr, tally) ? folder : FolderItem();
     case ExportKind::AppFolder:
         return p_exportFolderNative(folder);
     case ExportKind::CalibreFolder:

@@ -19,6 +19,7 @@ namespace {
 struct Reports {
     QStringList titles;      // the books converted, or copied
     QStringList labels;      // the destinations of the copies
+    std::optional<AppBookExportThread::FilesPlaced> placed; // a folder export's count
     int finished = 0;
     int killed = 0;
     bool ended() const { return finished + killed > 0; }
@@ -43,9 +44,10 @@ void listen(AppBookExportThread& thread, Reports& reports)
 {
     thread.reportHandler = [&reports](const AppBookExportThread::Report& report) {
         std::visit(Overloaded{[&](const AppBookExportThread::CopyingItem& item) {
-                       reports.titles.append(item.book ? item.book->label() : QStringLiteral("?"));
-                       reports.labels.append(item.destination);
-                   }},
+                                  reports.titles.append(item.book ? item.book->label() : QStringLiteral("?"));
+                                  reports.labels.append(item.destination);
+                              },
+                              [&](const AppBookExportThread::FilesPlaced& placed) { reports.placed = placed; }},
                    report);
     };
     listenToEnd(thread, reports);
@@ -287,6 +289,40 @@ TEST_F(ExportThreadTest, SameNamedFilesAllArriveAndMissingFilesAreTold)
                       QStringList({"Quick Start Guide (2).epub", "Quick Start Guide (3).epub",
                                    "Quick Start Guide (4).epub", name}));
         }
+    }
+}
+
+// Books whose files are byte for byte the same (two copies of one book in
+// the library) each get their file, under a name of their own, and the run
+// tells how many it wrote; exported again, each finds its own copy there and
+// nothing is written twice.
+TEST_F(ExportThreadTest, ByteIdenticalFilesEachArriveAndTheCountIsTold)
+{
+    const QString name = QStringLiteral("Twin.epub");
+    QList<AppBookRef> books;
+    for (const char* folder : {"one", "two", "three"})
+        books.append(makeBook(BookSpec("Twin", {}, {}, {}, -1, {source(QLatin1String(folder) + u'/' + name, "the same bytes")})));
+    books.append(makeBook(BookSpec("Other", {}, {}, {}, -1, {source(QStringLiteral("other.pdf"), "other")})));
+    const QString out = rootPath() + QStringLiteral("/Twins");
+    QDir().mkpath(out);
+    struct Row { const char* why; qint64 copied; qint64 present; };
+    const Row rows[] = {{"the first export", 4, 0}, {"the same books again", 0, 4}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        ScopedErrorRecorder recorder;
+        reports = Reports();
+        thread.setExportList(books);
+        thread.setExportLocation(ExportKind::DiskFolder);
+        thread.setExportDestination(FolderItem(out));
+        thread.start();
+        ASSERT_TRUE(waitForEnd());
+        EXPECT_TRUE(recorder.reports().isEmpty());
+        EXPECT_EQ(QDir(out).entryList(QDir::Files, QDir::Name),
+                  QStringList({"Twin (2).epub", "Twin (3).epub", name, "other.pdf"}));
+        ASSERT_TRUE(reports.placed);
+        EXPECT_EQ(reports.placed->copied, r.copied);
+        EXPECT_EQ(reports.placed->present, r.present);
+        EXPECT_EQ(reports.placed->destination, QStringLiteral("Twins"));
     }
 }
 
