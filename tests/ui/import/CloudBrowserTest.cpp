@@ -480,6 +480,40 @@ TEST_P(CloudImportTest, DownloadsWaitForTheDiskOnlyWhenTheBooksKeepThem)
     }
 }
 
+TEST_F(CloudBrowserTest, ADownloadIsSyncedAsTheLibraryTakesItsCopy)
+{
+    // The download waited for no disk; the library's copy of it does, so
+    // that no book the library says it holds is lost at a power cut: a
+    // disk under the library's books whose syncs fail refuses the book,
+    // and its row stays.
+    shell->prefs.setCopyFiles(true);
+    DropboxStandIn standIn;
+    FakeDropbox dropbox(standIn);
+    const QByteArray dune = bytesOf(epub(QStringLiteral("dune.epub"), QStringLiteral("Dune"), {QStringLiteral("Frank Herbert")}));
+    dropbox.addFile(QStringLiteral("/a/dune.epub"), dune);
+    openBrowser(standIn.signedIn());
+    ASSERT_TRUE(waitListed());
+    const auto errors = std::make_shared<ErrorReportRecorder>();
+    const auto previousSink = installErrorReportSink(errors);
+    int failedSyncs = 0;
+    {
+        const ScopedDiskFault syncsFail(QDir(folder()).filePath(QStringLiteral("Books")), EIO, ScopedDiskFault::At::Sync);
+        select({0});
+        QTest::mouseClick(browser->ZNTButtonImport(), Qt::LeftButton);
+        ASSERT_TRUE(waitTasks(1));
+        QApplication::processEvents();
+        failedSyncs = syncsFail.failedCalls();
+    }
+    installErrorReportSink(previousSink);
+    EXPECT_GT(failedSyncs, 0) << "the library's copy was synced";
+    EXPECT_TRUE(storedTitles().isEmpty());
+    ASSERT_EQ(browser->lastProblems().size(), 1);
+    const QString problem = browser->lastProblems().first();
+    EXPECT_TRUE(problem.contains(QStringLiteral("dune.epub: ")) && problem.contains(QStringLiteral("flushing the copy")))
+        << qPrintable(problem);
+    EXPECT_EQ(browserTitles(), QStringList{"dune"}) << "the row stays";
+}
+
 INSTANTIATE_TEST_SUITE_P(CopyFiles, CloudImportTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? std::string("copied") : std::string("leftInDownloads"); });
 
