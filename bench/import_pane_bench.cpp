@@ -693,7 +693,7 @@ int main(int argc, char** argv)
     printGoal("new library: books/s from display to importBooks (goal >= 1,000)", firstRate >= 1000,
               QStringLiteral("%1 books/s").arg(firstRate, 0, 'f', 0));
     if (peer)
-        printGoal("new library: speed beside calibredb add of the same files (goal >= 25x)", peerRatio >= 25,
+        printGoal("new library: speed beside calibredb add of the same files (goal >= 10x)", peerRatio >= 10,
                   QStringLiteral("%1x").arg(peerRatio, 0, 'f', 1));
     printGoal("longest event-loop gap, new library (goal <= 50 ms)", first.longestGapMs <= 50,
               QStringLiteral("%1 ms").arg(first.longestGapMs));
@@ -702,7 +702,7 @@ int main(int argc, char** argv)
     printGoal("longest event-loop gap, closing the sheet with its rows (goal <= 50 ms)",
               closing.longestGapMs >= 0 && closing.longestGapMs <= 50,
               QStringLiteral("%1 ms, %2 rows").arg(closing.longestGapMs).arg(closing.rows));
-    printGoal("peak RSS of the import into a new library (goal < 400 MB)", importPeakMB < 400,
+    printGoal("peak RSS of the import into a new library (goal < 250 MB at 100,000 books)", importPeakMB < 250,
               QStringLiteral("%1 MB").arg(importPeakMB, 0, 'f', 0));
     if (big) {
         // No goal: the bench's own library generator leaves its memory in

@@ -23,7 +23,7 @@
 //            no save: each book's folder and files are written) and every
 //            book holding the keyword, with the longest gap, the progress
 //            seen and the processor time meanwhile.
-// Goals: the form shown < 1 s, the longest gap < 50 ms throughout (open,
+// Goals: the form shown < 0.5 s, the longest gap < 50 ms throughout (open,
 // stop, end, halt and save).
 #include "BenchSupport.h"
 #include "GeneratedLibrary.h"
@@ -422,7 +422,7 @@ int main(int argc, char** argv)
 
     printFigure("selection_form_shown_ms", open.shownMs);
     printFigure("selection_form_gap_ms", double(open.gap));
-    printGoal("Edit Metadata for Selection: the form shown (< 1 s)", open.shownMs >= 0 && open.shownMs < 1000,
+    printGoal("Edit Metadata for Selection: the form shown (< 0.5 s)", open.shownMs >= 0 && open.shownMs < 500,
               QStringLiteral("%1 ms for %2 books (values in place %3 ms)")
                   .arg(open.shownMs, 0, 'f', 1).arg(selected).arg(open.filledMs, 0, 'f', 1));
     printGoal("Edit Metadata for Selection: longest event-loop gap (< 50 ms)", open.gap < 50,
