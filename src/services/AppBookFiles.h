@@ -220,6 +220,10 @@ public:
     // none when there is no folder (create false) or a file could not be
     // written (reported).
     FolderItem bookStoreMetadataToLibrary(const AppBookRef& book, bool create) const;
+    // The same with create, for a book whose save noted it (a rewrites
+    // note, SavedBookFiles): no note of its own, since the save's has the
+    // next start write a folder that a kill left half made.
+    FolderItem bookStoreMetadataOfSavedBook(const AppBookRef& book) const;
 
     // ---- Removal (AppBookFilesRemoval.cpp)
 

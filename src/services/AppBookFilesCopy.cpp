@@ -78,7 +78,7 @@ void bookfiles::step(AppBookFiles::CopyStep step, const FolderItem& item)
 
 bool bookfiles::commitNotedThen(AppDatabase& db, const QString& kind,
                                 const std::function<std::optional<QVariantList>()>& writeRows,
-                                const std::function<void()>& files)
+                                const std::function<QVariantList()>& files)
 {
     LibraryPendingNote note(db.rootFolder(), kind);
     const bool committed = AppLibraryWriter::inOneTransaction(db, [&] {
@@ -97,8 +97,11 @@ bool bookfiles::commitNotedThen(AppDatabase& db, const QString& kind,
         return false;
     }
     step(AppBookFiles::CopyStep::Committed);
-    files();
-    note.remove();
+    const QVariantList left = files();
+    if (left.isEmpty())
+        note.remove();
+    else
+        note.write(left);                            // refused: it names them all still
     return true;
 }
 
@@ -1160,6 +1163,14 @@ FolderItem AppBookFiles::bookStoreMetadataToLibrary(const AppBookRef& book, bool
     return folder;
 }
 
+FolderItem AppBookFiles::bookStoreMetadataOfSavedBook(const AppBookRef& book) const
+{
+    const FolderItem folder = bookRootInLibrary(book, true);
+    if (folder.isNull() || !pp_writeMetadataFiles(book, folder))
+        return {};
+    return folder;
+}
+
 qint64 AppBookFiles::recoverInterruptedCopies(const AppDatabaseRef& library)
 {
     const FolderItem root = library ? library->rootFolder() : FolderItem();
@@ -1186,6 +1197,7 @@ qint64 AppBookFiles::recoverInterruptedCopies(const AppDatabaseRef& library)
     // type folder one note made may hold the book folders of another.
     QSet<QString> notedFolders;                      // library-relative
     QList<LibraryPendingNotes::Note> settled;
+    QList<UnwrittenBookFiles> unwritten;             // told once, for every note
     for (const LibraryPendingNotes::Note& note : notes) {
         if (note.kind == LibraryPendingNotes::kBackups) {
             // A backup never finished: its hidden folder goes.
@@ -1202,9 +1214,13 @@ qint64 AppBookFiles::recoverInterruptedCopies(const AppDatabaseRef& library)
             continue;
         }
         if (note.kind == LibraryPendingNotes::kRewrites) {
-            // Books saved whose folder files may not all have been written.
-            if (recoverSavedBooksFiles(library, note))
+            // Books saved whose folder files may not all have been written:
+            // the note stays while one of them cannot be.
+            const std::optional<QList<UnwrittenBookFiles>> left = recoverSavedBooksFiles(*library, note);
+            if (left && left->isEmpty())
                 settled.append(note);
+            else if (left)
+                unwritten += *left;
             continue;
         }
         if (note.kind != LibraryPendingNotes::kCopies)
@@ -1242,5 +1258,6 @@ qint64 AppBookFiles::recoverInterruptedCopies(const AppDatabaseRef& library)
     removeEmptyNotedFolders(root, notedFolders);     // before the notes go: a kill here leaves them to the next
     for (const LibraryPendingNotes::Note& note : std::as_const(settled))
         LibraryPendingNotes::settle(note);
+    reportUnwrittenBookFiles(unwritten);
     return removed;
 }

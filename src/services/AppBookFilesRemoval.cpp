@@ -236,6 +236,7 @@ bool AppBookFiles::removeBooksFromLibrary(AppDatabase& db, const QList<qint64>& 
         [&] {
             for (const BookRemoval& removal : std::as_const(removed))
                 pp_remove(library, removal);
+            return QVariantList();
         });
     if (!committed)
         return false;                                // every row stays, and every file

@@ -1,22 +1,29 @@
 #include "services/SavedBookFiles.h"
 
+#include "base/ZNTBundledApp.h"
 #include "core/ErrorReport.h"
+#include "core/FileSaver.h"
 #include "core/ThreadHandOver.h"
+#include "core/gui/PictureUtilities.h"
+#include "database/generic/SQLiteConnection.h"
+#include "ebook/record/EBookKeys.h"
+#include "library/AppDatabase.h"
 #include "model/book/AppBookFolder.h"
+#include "model/book/AppFileNames.h"
+#include "model/book/AppModelEnvironment.h"
 #include "services/AppBookFiles.h"
 #include "services/AppBookFilesPrivate.h"
-#include "library/AppDatabase.h"
-#include "library/LibraryPictures.h"
-#include "core/gui/PictureUtilities.h"
-#include "ebook/record/EBookKeys.h"
-#include "library/AppLibraryWriter.h"
-#include "model/book/AppFileNames.h"
 
 #include <QDir>
-#include <QMutex>
 #include <QFile>
+#include <QHash>
+#include <QMutex>
 #include <QRegularExpression>
+#include <QSet>
 #include <QThreadPool>
+
+#include <algorithm>
+#include <cerrno>
 
 namespace {
 
@@ -24,6 +31,50 @@ namespace {
 constexpr QLatin1String kRewriteID{"id"};
 constexpr QLatin1String kRewriteUID{"uid"};
 constexpr QLatin1String kRewriteCover{"cover"};
+
+// Books named by title in the report of files not written; the rest are counted.
+constexpr qsizetype kNamedUnwritten = 8;
+
+QVariant noteEntry(qint64 id, const QString& uid, bool coverChanged)
+{
+    Dictionary entry = Dictionary::create();
+    entry.setValue(QString(kRewriteID), id);
+    entry.setValue(QString(kRewriteUID), uid);
+    entry.setValue(QString(kRewriteCover), coverChanged);
+    return entry.toVariant();
+}
+
+QVariant noteEntry(const UnwrittenBookFiles& book)
+{
+    return noteEntry(book.id, book.uid, book.coverChanged);
+}
+
+QString uidOf(const AppBookRef& book)
+{
+    return book->resource() ? book->resource()->uid() : QString();
+}
+
+// The words of a failure held back: the system's reason for an error it
+// names, else the failure's own explanation.
+QString reasonOf(const ErrorReport& report)
+{
+    switch (report.code) {
+    case ENOSPC:
+    case EDQUOT:
+    case EROFS:
+    case EACCES:
+    case EIO:
+    case EFBIG:
+    case ENOENT:
+    case ENOTDIR:
+    case EISDIR:
+    case ENAMETOOLONG:
+        return FileSaver::reasonFor(int(report.code)) + u'.';
+    default:
+        break;
+    }
+    return !report.explanation.isEmpty() ? report.explanation : report.message;
+}
 
 // A book's cover file; a failure is told, naming the book and its folder.
 void writeCoverFile(const AppBookRef& book, const FolderItem& file, const QImage& cover)
@@ -34,32 +85,36 @@ void writeCoverFile(const AppBookRef& book, const FolderItem& file, const QImage
             QStringLiteral("Could not write the cover of “%1” in %2").arg(book->book()->title(), file.parent().path()), why);
 }
 
-// One book's files, in its folder (none: a folder made for it).
-void writeBookFiles(const AppBookRef& book, const FolderItem& folder, const std::optional<QImage>& cover)
+// One book's files, in its folder (none: a folder made for it); why not,
+// in words, when one of them could not be written (the failures held back).
+std::optional<QString> writeBookFiles(const AppBookRef& book, const FolderItem& folder, const std::optional<QImage>& cover)
 {
+    ScopedErrorCapture held;
     const AppBookFiles files;
     if (cover && cover->isNull())
         files.bookCoverRemove(book);
     if (folder.isNull()) {
-        files.bookStoreMetadataToLibrary(book, true);
-        return;
+        if (files.bookStoreMetadataOfSavedBook(book).isNull() && held.reports().isEmpty())
+            return environmentText("Its folder could not be made.");
+    } else {
+        FileSaver::Failure failure;
+        if (!AppBookFolder(*book).writeFolderMetadata(folder, *book->book(), &failure, FileSaver::Durability::Staged))
+            return failure.code != 0 ? FileSaver::reasonFor(failure.code) + u'.' : failure.explanation;
+        const FolderItem reviews = folder.child(QString(AppBookFolder::kFolderReviewsFile));
+        if (book->availableReviews().isEmpty() && reviews.isFile())
+            bookfiles::removeFile(reviews.path());
+        if (cover && !cover->isNull())
+            writeCoverFile(book, folder.child(QString(AppBookFolder::kFolderCoverFile)), *cover);
     }
-    QString why;
-    if (!AppBookFolder(*book).writeFolderMetadata(folder, *book->book(), &why))
-        bookfiles::reportFailure(QStringLiteral("Could not write the metadata of “%1” in %2").arg(book->book()->title(), folder.path()),
-                                 !why.isEmpty() ? why
-                                                : QStringLiteral("Its files there could not be replaced (the disk may be full or the "
-                                                                 "folder read-only); the library holds the book as saved."));
-    const FolderItem reviews = folder.child(QString(AppBookFolder::kFolderReviewsFile));
-    if (book->availableReviews().isEmpty() && reviews.isFile())
-        bookfiles::removeFile(reviews.path());
-    if (cover && !cover->isNull())
-        writeCoverFile(book, folder.child(QString(AppBookFolder::kFolderCoverFile)), *cover);
+    if (held.reports().isEmpty())
+        return std::nullopt;
+    return reasonOf(held.reports().first());
 }
 
 // The stored cover of a book that has no folder yet, as its cover file's
 // bytes will be made: decoded and encoded again (AppBook::coverFileBytes).
 struct FolderlessBook {
+    qsizetype place = 0;                             // the book's place among those written
     AppBookRef book;
     QByteArray stored;                               // the picture's bytes as the library keeps them
 };
@@ -87,8 +142,9 @@ std::optional<QByteArray> storedCoverBytes(const AppBookRef& book)
 // the stored picture as coverFileBytes makes them, lie in the record while
 // the files are written, so that nothing asks the library's connection.
 // A picture that does not decode, or decodes to the size of a placeholder,
-// leaves the book to the library's thread.
-bool writeFolderlessOnLane(const FolderlessBook& item)
+// leaves the book to the library's thread (false); why not, when written
+// in part.
+bool writeFolderlessOnLane(const FolderlessBook& item, std::optional<QString>& why)
 {
     const QImage picture = QImage::fromData(item.stored);
     if (picture.isNull() || ZNTCoreLib::zntPictureIsPlaceholder(picture.size()))
@@ -101,7 +157,7 @@ bool writeFolderlessOnLane(const FolderlessBook& item)
     const bool had = own.hasKey(key);
     const QVariant before = own.value(key);
     item.book->book()->setCover(*jpeg);
-    AppBookFiles().bookStoreMetadataToLibrary(item.book, true);
+    why = writeBookFiles(item.book, FolderItem(), std::nullopt);
     if (had)
         own.setValue(key, before);
     else
@@ -111,7 +167,7 @@ bool writeFolderlessOnLane(const FolderlessBook& item)
 
 // Runs work(i) for i in [0, count) on a few threads side by side. What
 // the lanes report is reported again here, once they are done, so that it
-// reaches the calling thread's own capture (a save sums up its failures).
+// reaches the calling thread's own capture.
 void onLanes(qsizetype count, const std::function<void(qsizetype i)>& work)
 {
     QThreadPool pool;
@@ -132,20 +188,32 @@ void onLanes(qsizetype count, const std::function<void(qsizetype i)>& work)
         reportError(report);
 }
 
+QList<UnwrittenBookFiles> unwrittenOf(const QList<AppBookRef>& books, const QList<std::optional<QString>>& why,
+                                      bool coverChanged)
+{
+    QList<UnwrittenBookFiles> unwritten;
+    for (qsizetype i = 0; i < books.size(); ++i)
+        if (why.at(i))
+            unwritten.append({books.at(i)->storedID(), uidOf(books.at(i)), books.at(i)->book()->title(), coverChanged,
+                              *why.at(i)});
+    return unwritten;
+}
+
 } // namespace
 
-// Each file is synced to the disk as it is saved: one after another, a
-// thousand books' files take seconds, so they are written by a few threads
-// side by side (each book's files by one of them). Books without a folder
-// get theirs here first, one at a time, so that two of them never pick the
-// same new folder name; the pictures their cover files are made from are
-// read here too (a connection belongs to one thread).
-void writeSavedBooksFiles(const QList<AppBookRef>& books, const std::optional<QImage>& cover)
+// Written by a few threads side by side (each book's files by one of them).
+// Books without a folder get theirs here first, one at a time, so that two
+// of them never pick the same new folder name; the pictures their cover
+// files are made from are read here too (a connection belongs to one
+// thread).
+QList<UnwrittenBookFiles> writeSavedBooksFiles(const QList<AppBookRef>& books, const std::optional<QImage>& cover)
 {
     constexpr qsizetype kAlone = 8;                  // fewer books: written here
-    QList<std::pair<AppBookRef, FolderItem>> placed;
+    QList<std::optional<QString>> why(books.size());
+    QList<std::pair<qsizetype, FolderItem>> placed;
     QList<FolderlessBook> folderless;
-    for (const AppBookRef& book : books) {
+    for (qsizetype i = 0; i < books.size(); ++i) {
+        const AppBookRef& book = books.at(i);
         // A folder found by its names alone (no file of the book's in it:
         // the folder of a book with a file there is its file's)
         // may be another book's of the same names: the first book to claim
@@ -155,30 +223,267 @@ void writeSavedBooksFiles(const QList<AppBookRef>& books, const std::optional<QI
         if (!folder.isNull()
             && (book->isStoredInLibrary() || !book->existsInDB()
                 || bookfiles::claimFolderForBook(folder.path(), book->storedID()))) {
-            placed.append({book, folder});
+            placed.append({i, folder});
             continue;
         }
         // A cover given or emptied is the library's thread's to write.
         std::optional<QByteArray> stored = books.size() >= kAlone && !cover ? storedCoverBytes(book) : std::nullopt;
         if (stored && !AppBookFiles().bookRootInLibrary(book, true).isNull())
-            folderless.append({book, *stored});
+            folderless.append({i, book, *stored});
         else
-            writeBookFiles(book, FolderItem(), cover);
+            why[i] = writeBookFiles(book, FolderItem(), cover);
     }
     if (!folderless.isEmpty()) {
         QList<char> written(folderless.size(), 0);
-        onLanes(folderless.size(), [&](qsizetype i) { written[i] = writeFolderlessOnLane(folderless.at(i)) ? 1 : 0; });
+        onLanes(folderless.size(), [&](qsizetype i) {
+            written[i] = writeFolderlessOnLane(folderless.at(i), why[folderless.at(i).place]) ? 1 : 0;
+        });
         for (qsizetype i = 0; i < folderless.size(); ++i)
             if (!written.at(i))
-                writeBookFiles(folderless.at(i).book, FolderItem(), cover);
+                why[folderless.at(i).place] = writeBookFiles(folderless.at(i).book, FolderItem(), cover);
     }
+    const auto writePlaced = [&](qsizetype i) {
+        why[placed.at(i).first] = writeBookFiles(books.at(placed.at(i).first), placed.at(i).second, cover);
+    };
     if (placed.size() < kAlone) {
-        for (const auto& [book, folder] : std::as_const(placed))
-            writeBookFiles(book, folder, cover);
-        return;
+        for (qsizetype i = 0; i < placed.size(); ++i)
+            writePlaced(i);
+    } else {
+        onLanes(placed.size(), writePlaced);
     }
-    onLanes(placed.size(), [&](qsizetype i) { writeBookFiles(placed.at(i).first, placed.at(i).second, cover); });
+    return unwrittenOf(books, why, cover.has_value());
 }
+
+void reportUnwrittenBookFiles(const QList<UnwrittenBookFiles>& books)
+{
+    // A book two notes name is told once.
+    QList<UnwrittenBookFiles> unwritten;
+    QSet<qint64> told;
+    for (const UnwrittenBookFiles& book : books)
+        if (!told.contains(book.id)) {
+            told.insert(book.id);
+            unwritten.append(book);
+        }
+    if (unwritten.isEmpty())
+        return;
+    const auto text = [](const char* key, const QStringList& values) {
+        return ZNTApplicationLib::ZNTBundledApp::replacePlaceholders(environmentText(key), values);
+    };
+    const QString message =
+        unwritten.size() == 1
+            ? text("The files in the folder of “^0” in the library could not be written.", {unwritten.first().title})
+            : text("The files in the folders of ^0 books in the library could not be written.",
+                   {QString::number(unwritten.size())});
+    QStringList lines{environmentText("The library holds the books as saved; their files are written again at the next "
+                                      "save or the next start.")};
+    for (qsizetype i = 0; i < std::min(unwritten.size(), kNamedUnwritten); ++i)
+        lines.append(text("“^0”: ^1", {unwritten.at(i).title, unwritten.at(i).why}));
+    if (unwritten.size() > kNamedUnwritten)
+        lines.append(text("… and ^0 more.", {QString::number(unwritten.size() - kNamedUnwritten)}));
+    reportError(ErrorReport{1, message, QStringLiteral("SavedBookFiles"), lines.join(u'\n')});
+}
+
+QString refusalCause(AppDatabase& db, const QList<ErrorReport>& held)
+{
+    const ZNTDatabaseLib::SQLiteConnectionRef connection = db.connection().sqlite();
+    const qint64 code = connection && connection->errorCode() != 0 ? connection->errorCode() : qint64(db.status());
+    if (code != AppLibraryStatus::Fine)
+        return AppLibraryStatus::cause(AppLibraryStatus::codeOf(code));
+    if (!held.isEmpty())
+        return reasonOf(held.first());
+    return environmentText("None of the books is in the library any more.");
+}
+
+bool storeBooksThenFiles(AppDatabase& db, const QList<AppBookRef>& books, const std::function<bool()>& writeRows,
+                         const std::optional<QImage>& cover, QString* refusal)
+{
+    QList<UnwrittenBookFiles> unwritten;
+    bool committed = false;
+    QList<ErrorReport> held;
+    {
+        ScopedErrorCapture capture;
+        committed = bookfiles::commitNotedThen(
+            db, LibraryPendingNotes::kRewrites,
+            [&]() -> std::optional<QVariantList> {
+                if (!writeRows())
+                    return std::nullopt;
+                // Noted with the rows' commit: a new book has its id only now.
+                QVariantList entries;
+                for (const AppBookRef& book : books)
+                    if (book && book->existsInDB())
+                        entries.append(noteEntry(book->storedID(), uidOf(book), cover.has_value()));
+                return entries;
+            },
+            [&] {
+                const QList<UnwrittenBookFiles> own = writeSavedBooksFiles(books, cover);
+                QVariantList kept;
+                QSet<qint64> noted;
+                for (const UnwrittenBookFiles& book : own) {
+                    kept.append(noteEntry(book));
+                    noted.insert(book.id);
+                }
+                // This save's note is held still: the earlier ones only are read.
+                unwritten = settleLeftSaves(db, noted) + own;
+                return kept;
+            });
+        held = capture.reports();
+    }
+    if (!committed && refusal)
+        *refusal = refusalCause(db, held);
+    else
+        for (const ErrorReport& report : std::as_const(held))
+            reportError(report);
+    reportUnwrittenBookFiles(unwritten);
+    return committed;
+}
+
+// ---- Many books
+
+namespace {
+
+QList<AppBookRef> readBooks(AppDatabase& db, const QList<qint64>& ids)
+{
+    QList<AppBookRef> books;
+    books.reserve(ids.size());
+    for (const AppBookRef& read : db.fullBooksByIDs(ids))
+        if (read)
+            books.append(read);
+    return books;
+}
+
+} // namespace
+
+ManyBooksSave::Outcome ManyBooksSave::run(AppDatabase& db, const Request& request)
+{
+    Outcome outcome;
+    outcome.total = request.ids.size();
+    const qsizetype slice = std::max<qsizetype>(1, request.slice);
+    const auto stopped = [&] { return request.stop && request.stop->load(); };
+    const auto progress = [&](Stage stage, qsizetype done) {
+        if (request.progress)
+            request.progress(stage, done);
+    };
+    const ZNTDatabaseLib::SQLiteConnectionRef connection = db.connection().sqlite();
+    if (!db.isValid() || !connection || !request.store) {
+        outcome.end = End::Refused;
+        outcome.refusal = AppLibraryStatus::cause(AppLibraryStatus::NotOpen);
+        return outcome;
+    }
+    // 1. The rows, and the note of every book, in one transaction.
+    LibraryPendingNote note(db.rootFolder(), LibraryPendingNotes::kRewrites);
+    QList<qint64> saved;
+    QHash<qint64, QVariant> entryOf;                 // the note's entry of each book saved
+    QList<AppBookRef> kept;                          // a save of one slice: its books, for their files
+    {
+        ScopedErrorCapture capture;
+        ZNTDatabaseLib::SQLiteConnection::Savepoint frame(*connection);
+        bool ok = frame.isActive();
+        for (qsizetype begin = 0; ok && begin < request.ids.size(); begin += slice) {
+            if (stopped()) {
+                outcome.end = End::Stopped;
+                ok = false;
+                break;
+            }
+            const QList<qint64> part = request.ids.mid(begin, slice);
+            QList<AppBookRef> books = readBooks(db, part);
+            // Books the library could not read: refused, not passed over.
+            if (books.size() < part.size() && connection->errorCode() != 0) {
+                ok = false;
+                break;
+            }
+            if (books.isEmpty())
+                continue;                            // gone meanwhile: nothing to write
+            if (!request.store(db, books)) {
+                ok = false;
+                break;
+            }
+            for (const AppBookRef& book : std::as_const(books)) {
+                if (!book->existsInDB() || entryOf.contains(book->storedID()))
+                    continue;
+                saved.append(book->storedID());
+                entryOf.insert(book->storedID(), noteEntry(book->storedID(), uidOf(book), request.cover.has_value()));
+            }
+            if (request.ids.size() <= slice)
+                kept = std::move(books);
+            progress(Stage::Rows, std::min(begin + slice, request.ids.size()));
+        }
+        if (ok && saved.isEmpty())
+            ok = false;                              // none of the books is there any more
+        if (ok) {
+            QVariantList entries;
+            entries.reserve(saved.size());
+            for (const qint64 id : std::as_const(saved))
+                entries.append(entryOf.value(id));
+            ok = note.write(entries);
+            if (ok)
+                bookfiles::step(AppBookFiles::CopyStep::Noted, note.file());
+        }
+        // The last moment a stop leaves nothing changed.
+        if (ok && stopped()) {
+            outcome.end = End::Stopped;
+            ok = false;
+        }
+        if (ok)
+            ok = frame.release();
+        if (!ok) {
+            if (outcome.end != End::Stopped) {
+                outcome.end = End::Refused;
+                outcome.refusal = refusalCause(db, capture.reports());
+            }
+            frame.rollback();
+            note.remove();
+            return outcome;
+        }
+        for (const ErrorReport& report : capture.reports())
+            reportError(report);                     // held back in case of a refusal
+    }
+    bookfiles::step(AppBookFiles::CopyStep::Committed);
+    outcome.savedIDs = saved;
+
+    // 2. The files, the books read again as the library now holds them.
+    QList<UnwrittenBookFiles> own;
+    QVariantList left;                               // the books a stop left: noted still
+    qsizetype written = 0;
+    for (qsizetype begin = 0; begin < saved.size(); begin += slice) {
+        const QList<qint64> part = saved.mid(begin, slice);
+        if (stopped()) {
+            outcome.filesStopped = true;
+            for (const qint64 id : saved.mid(begin))
+                left.append(entryOf.value(id));
+            break;
+        }
+        const QList<AppBookRef> books = kept.isEmpty() ? readBooks(db, part) : kept;
+        if (books.size() < part.size()) {
+            // Not read again: left to the note, for the next save or start.
+            QSet<qint64> read;
+            for (const AppBookRef& book : books)
+                read.insert(book->storedID());
+            for (const qint64 id : part)
+                if (!read.contains(id))
+                    left.append(entryOf.value(id));
+        }
+        own += writeSavedBooksFiles(books, request.cover);
+        written += part.size();
+        progress(Stage::Files, written);
+    }
+    for (const UnwrittenBookFiles& book : std::as_const(own))
+        left.append(noteEntry(book));
+    outcome.unwritten = own;
+    outcome.filesLeft = left.size();
+    QSet<qint64> noted;
+    for (const QVariant& entry : std::as_const(left))
+        noted.insert(Dictionary::fromVariant(entry).value(kRewriteID).toLongLong());
+    if (left.isEmpty())
+        note.remove();
+    else
+        note.write(left);                            // refused: it names every book, which is more than enough
+    // What earlier saves left unwritten, while this save's note is held:
+    // the earlier notes alone are read.
+    reportUnwrittenBookFiles(settleLeftSaves(db, noted) + own);
+    return outcome;
+}
+
+// ---- Notes of earlier saves
 
 namespace {
 
@@ -188,11 +493,16 @@ QByteArray bytesOf(const FolderItem& file)
     return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
 }
 
-// What a save of a folder's metadata files leaves when it is stopped
-// before its rename: "<name>.XXXXXX" beside the file it was to replace.
+// What a save of a folder's files leaves when it is stopped before its
+// rename: "<name>.XXXXXX" (a synced save), "<name>.fvstage-<pid>-<n>" (a
+// staged one) beside the file it was to replace, or a temporary copy of a
+// new folder's files (".fvcopy-XXXXXX.part").
 bool isSaveLeftover(const QString& name)
 {
-    static const QRegularExpression leftover(QStringLiteral("^(cover\\.jpg|metadata\\.opf|reviews\\.plist)\\.[A-Za-z0-9]{6}$"));
+    static const QRegularExpression leftover(QStringLiteral(
+        "^(cover\\.jpg|metadata\\.opf|reviews\\.plist)\\.([A-Za-z0-9]{6}|fvstage-[0-9]+-[0-9]+)$"));
+    if (name.startsWith(AppBookFiles::kTemporaryPrefix) && name.endsWith(AppBookFiles::kTemporarySuffix))
+        return true;
     return leftover.match(name).hasMatch();
 }
 
@@ -204,18 +514,22 @@ void removeSaveLeftovers(const FolderItem& folder)
     }
 }
 
+enum class Leftovers { Remove, Keep };
+
 // A noted book's files as the library holds the book: each that differs
-// from what a finished save would have left is written again (its cover
-// only when the save changed it).
-void rewriteStaleFiles(const AppBookRef& book, bool coverChanged)
+// from what a finished save would have left is written again; its cover
+// when the save changed it, or when the library stores one and the folder
+// has no file of it (a folder a kill left half made). Why not, in words,
+// when one could not be written. Leftovers of a killed save go only at a
+// start: in a process at work they may be a save's in flight.
+std::optional<QString> rewriteStaleFiles(const AppBookRef& book, bool coverChanged, Leftovers leftovers)
 {
     const AppBookFiles files;
     const FolderItem folder = files.bookRootInLibrary(book, false);
-    if (folder.isNull()) {
-        files.bookStoreMetadataToLibrary(book, true);   // the save was to make its folder
-        return;
-    }
-    removeSaveLeftovers(folder);
+    if (folder.isNull())
+        return writeBookFiles(book, FolderItem(), std::nullopt); // the save was to make its folder
+    if (leftovers == Leftovers::Remove)
+        removeSaveLeftovers(folder);
     const std::optional<QList<AppBookFolder::FolderFile>> wanted =
         AppBookFolder(*book).folderMetadataFiles(*book->book());
     bool stale = !wanted;
@@ -225,66 +539,83 @@ void rewriteStaleFiles(const AppBookRef& book, bool coverChanged)
     }
     const FolderItem reviews = folder.child(QString(AppBookFolder::kFolderReviewsFile));
     stale = stale || (book->availableReviews().isEmpty() && reviews.isFile());
-    if (stale)
-        writeBookFiles(book, folder, std::nullopt);
-    if (!coverChanged)
-        return;
+    std::optional<QString> why = stale ? writeBookFiles(book, folder, std::nullopt) : std::nullopt;
     const FolderItem cover = AppFileNames::confinedChild(folder, AppBookFolder::kFolderCoverFile);
     const bool stored = book->book()->cover() || (book->resource() && book->resource()->pictureID() > 0);
-    if (!stored) {
+    ScopedErrorCapture held;
+    if (coverChanged && !stored) {
         files.bookCoverRemove(book);                 // the well was emptied
-        return;
+    } else if (stored && !cover.isNull() && (coverChanged || !QFileInfo::exists(cover.path()))) {
+        const std::optional<QByteArray> bytes = book->coverFileBytes();
+        if (bytes && bytesOf(cover) != *bytes)
+            writeCoverFile(book, cover, QImage::fromData(*bytes));
     }
-    const std::optional<QByteArray> bytes = book->coverFileBytes();
-    if (bytes && !cover.isNull() && bytesOf(cover) != *bytes)
-        writeCoverFile(book, cover, QImage::fromData(*bytes));
+    if (!why && !held.reports().isEmpty())
+        why = reasonOf(held.reports().first());
+    return why;
 }
 
-} // namespace
-
-bool storeBooksThenFiles(AppDatabase& db, const QList<AppBookRef>& books, const std::function<bool()>& writeRows,
-                         const std::optional<QImage>& cover)
+// The books of a rewrites note whose files are not all in place once
+// written again; none when the library could not be read. The books of
+// notedElsewhere are left to the note of a save that names them too.
+std::optional<QList<UnwrittenBookFiles>> settleRewrites(AppDatabase& library, const LibraryPendingNotes::Note& note,
+                                                        Leftovers leftovers, const QSet<qint64>& notedElsewhere = {})
 {
-    return bookfiles::commitNotedThen(
-        db, LibraryPendingNotes::kRewrites,
-        [&]() -> std::optional<QVariantList> {
-            if (!writeRows())
-                return std::nullopt;
-            // Noted with the rows' commit: a new book has its id only now.
-            QVariantList entries;
-            for (const AppBookRef& book : books) {
-                if (!book || !book->existsInDB())
-                    continue;
-                Dictionary entry = Dictionary::create();
-                entry.setValue(QString(kRewriteID), book->storedID());
-                entry.setValue(QString(kRewriteUID), book->resource() ? book->resource()->uid() : QString());
-                entry.setValue(QString(kRewriteCover), cover.has_value());
-                entries.append(entry.toVariant());
-            }
-            return entries;
-        },
-        [&] { writeSavedBooksFiles(books, cover); });
-}
-
-bool recoverSavedBooksFiles(const AppDatabaseRef& library, const LibraryPendingNotes::Note& note)
-{
-    if (!library || !library->isValid())
-        return false;
+    if (!library.isValid())
+        return std::nullopt;
     QList<qint64> ids;
     QHash<qint64, std::pair<QString, bool>> noted;   // id -> its uid, whether its cover changed
     for (const QVariant& value : note.entries) {
         const Dictionary entry = Dictionary::fromVariant(value);
         const qint64 id = entry.isNull() ? 0 : entry.value(kRewriteID).toLongLong();
-        if (id <= 0)
+        if (id <= 0 || noted.contains(id) || notedElsewhere.contains(id))
             continue;
         ids.append(id);
         noted.insert(id, {entry.value(kRewriteUID).toString(), entry.value(kRewriteCover).toBool()});
     }
-    for (const AppBookRef& book : library->fullBooksByIDs(ids)) {
-        // A row under another uid is another book: the noted one went since.
-        if (!book || !book->resource() || book->resource()->uid() != noted.value(book->storedID()).first)
-            continue;
-        rewriteStaleFiles(book, noted.value(book->storedID()).second);
+    QList<UnwrittenBookFiles> unwritten;
+    for (qsizetype begin = 0; begin < ids.size(); begin += AppDatabase::kBooksPerRead) {
+        for (const AppBookRef& book : library.fullBooksByIDs(ids.mid(begin, AppDatabase::kBooksPerRead))) {
+            // A row under another uid is another book: the noted one went since.
+            if (!book || !book->resource() || book->resource()->uid() != noted.value(book->storedID()).first)
+                continue;
+            const bool coverChanged = noted.value(book->storedID()).second;
+            if (const std::optional<QString> why = rewriteStaleFiles(book, coverChanged, leftovers))
+                unwritten.append({book->storedID(), uidOf(book), book->book()->title(), coverChanged, *why});
+        }
     }
-    return true;
+    if (!unwritten.isEmpty()) {
+        QVariantList entries;
+        for (const UnwrittenBookFiles& book : std::as_const(unwritten))
+            entries.append(noteEntry(book));
+        LibraryPendingNotes::rewrite(note, entries); // refused: the note names them all still
+    }
+    return unwritten;
+}
+
+} // namespace
+
+QList<UnwrittenBookFiles> settleLeftSaves(AppDatabase& db, const QSet<qint64>& notedNow)
+{
+    const FolderItem root = db.rootFolder();
+    if (root.isNull() || !root.child(LibraryPendingNotes::kFolder).isFolder())
+        return {};
+    QList<UnwrittenBookFiles> left;
+    for (const LibraryPendingNotes::Note& note : LibraryPendingNotes::read(root)) {
+        if (note.kind != LibraryPendingNotes::kRewrites)
+            continue;                                // the start's to settle
+        const std::optional<QList<UnwrittenBookFiles>> unwritten = settleRewrites(db, note, Leftovers::Keep, notedNow);
+        if (!unwritten)
+            continue;
+        if (unwritten->isEmpty())
+            LibraryPendingNotes::settle(note);
+        left += *unwritten;
+    }
+    return left;
+}
+
+std::optional<QList<UnwrittenBookFiles>> recoverSavedBooksFiles(AppDatabase& library,
+                                                                const LibraryPendingNotes::Note& note)
+{
+    return settleRewrites(library, note, Leftovers::Remove);
 }

@@ -164,8 +164,9 @@ public:
     // The save of stored books under way: its progress view (none when
     // none runs, or when it holds no more than a slice of books).
     ZNTProgressOpView* saveProgress() const;
-    // Stops the save under way after the slice being saved (its Stop button
-    // does the same); the form then says how many books were saved.
+    // Stops the save under way (its Stop button does the same): before its
+    // commit nothing is saved; once committed, the books' files not written
+    // yet are left to the next save or start. The form then says which.
     void stopSave();
 
     // ---- Test seams

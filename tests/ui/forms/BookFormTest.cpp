@@ -894,6 +894,11 @@ protected:
         shell.notificationCenter()->add(&window);
         return qScopeGuard([this, &window] { shell.notificationCenter()->remove(&window); });
     }
+    // The notes of work in flight the library folder holds.
+    QStringList notesLeft() const
+    {
+        return QDir(library.folder + QStringLiteral("/.fvpending")).entryList({QStringLiteral("*.plist")}, QDir::Files);
+    }
     // Whether book was saved whole with keyword: its row and its metadata.opf.
     bool savedWith(const AppBookRef& book, const char* keyword)
     {
@@ -933,21 +938,21 @@ TEST_F(BookFormSliceTest, ASelectionSavedInSlicesShowsProgressAndSavesEveryBookW
         EXPECT_TRUE(savedWith(book, "one slice")) << book->storedID();
 }
 
-// A stop is taken between slices: the slices saved before it are whole
-// (rows and files), every other book is left exactly as it was, and the
-// slices go from the last books to the first.
-TEST_F(BookFormSliceTest, AStoppedSaveLeavesWholeSlicesAndEveryOtherBookAsItWas)
+// Stop before the commit, at any slice: every book is left exactly as it
+// was (rows and files), however many slices were stored before it, and no
+// note of the save is left.
+TEST_F(BookFormSliceTest, AStopBeforeTheCommitLeavesEveryBookAsItWas)
 {
     const QList<AppBookRef> books = addBooksWithFolders(5);
     struct Row {
         const char* why;
-        int stopAfter;                               // slices saved before the stop
-        QList<int> saved;                            // the books (by place) saved
+        int stopAfter;                               // slices of rows stored before the stop
     };
     const Row rows[] = {
-        {"stopped before it began", 0, {}},
-        {"after one slice: the last two books", 1, {3, 4}},
-        {"after two slices", 2, {1, 2, 3, 4}},
+        {"stopped before it began", 0},
+        {"after one slice", 1},
+        {"after two slices", 2},
+        {"after the last slice, before the commit", 3},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.why);
@@ -964,31 +969,73 @@ TEST_F(BookFormSliceTest, AStoppedSaveLeavesWholeSlicesAndEveryOtherBookAsItWas)
         request.slice = 2;
         std::atomic<bool> stop{row.stopAfter == 0};
         int slices = 0;
-        QList<qsizetype> progress;
-        const BookFormSave::Outcome outcome = BookFormSave::run(*library.db, request, &stop, [&](qsizetype saved) {
-            progress.append(saved);
-            if (++slices == row.stopAfter)
-                stop = true;
-        });
+        const BookFormSave::Outcome outcome =
+            BookFormSave::run(*library.db, request, &stop, [&](BookFormSave::Stage stage, qsizetype) {
+                EXPECT_EQ(stage, BookFormSave::Stage::Rows) << "files written before the stop";
+                if (++slices == row.stopAfter)
+                    stop = true;
+            });
         EXPECT_EQ(outcome.end, BookFormSave::End::Stopped);
         EXPECT_EQ(outcome.total, books.size());
-        EXPECT_EQ(outcome.savedIDs.size(), row.saved.size());
-        EXPECT_EQ(progress.size(), row.stopAfter);
+        EXPECT_TRUE(outcome.savedIDs.isEmpty());
         for (int i = 0; i < books.size(); ++i) {
-            if (row.saved.contains(i)) {
-                EXPECT_TRUE(savedWith(books.at(i), keyword.constData())) << i;
-                EXPECT_TRUE(outcome.savedIDs.contains(books.at(i)->storedID())) << i;
-                continue;
-            }
             EXPECT_EQ(ownRows(books.at(i)), before.at(i)) << i;
             EXPECT_EQ(opfOf(books.at(i)), opfBefore.at(i)) << i;
         }
+        EXPECT_EQ(notesLeft(), QStringList());
     }
 }
 
-// Stop pressed in the form: the save ends after the slice under way, the
-// form stays open and says how many books were saved, the windows are told
-// those, and whatever the timing the books saved are whole slices.
+// Stop once the rows are committed, while the books' files are written:
+// every book is saved, the files of the books not reached stay noted, and
+// the next save (of any book of the library) or the next start writes them.
+TEST_F(BookFormSliceTest, AStopWhileTheFilesAreWrittenLeavesThemToTheNextSaveOrStart)
+{
+    const QList<AppBookRef> books = addBooksWithFolders(5);
+    const AppBookRef other = addBooksWithFolders(1).first();
+    for (const char* next : {"the next save", "the next start"}) {
+        SCOPED_TRACE(next);
+        const QString keyword = QStringLiteral("files stopped before ") + QLatin1String(next);
+        BookFormSave::Request request;
+        request.ids = idsOf(books);
+        request.edits = keywordAdded(keyword);
+        request.slice = 2;
+        std::atomic<bool> stop{false};
+        const BookFormSave::Outcome outcome =
+            BookFormSave::run(*library.db, request, &stop, [&](BookFormSave::Stage stage, qsizetype) {
+                if (stage == BookFormSave::Stage::Files)
+                    stop = true;                     // after the first slice of files
+            });
+        EXPECT_EQ(outcome.end, BookFormSave::End::Saved);
+        EXPECT_TRUE(outcome.filesStopped);
+        EXPECT_EQ(outcome.savedIDs.size(), books.size());
+        EXPECT_EQ(outcome.filesLeft, 3);
+        int written = 0;
+        for (const AppBookRef& book : books) {
+            EXPECT_TRUE(reread(book)->book()->keywords().contains(keyword));
+            written += opfOf(book).contains(keyword.toUtf8()) ? 1 : 0;
+        }
+        EXPECT_EQ(written, 2) << "the slice written before the stop";
+        EXPECT_EQ(notesLeft().size(), 1);
+        if (QLatin1String(next) == QLatin1String("the next save")) {
+            BookFormSave::Request another;
+            another.ids = {other->storedID()};
+            another.edits = keywordAdded(QStringLiteral("another"));
+            EXPECT_EQ(BookFormSave::run(*library.db, another).end, BookFormSave::End::Saved);
+        } else {
+            const AppDatabaseRef reopened = std::make_shared<AppDatabase>();
+            ASSERT_TRUE(reopened->connect(AppDatabase::libraryConnector(FolderItem(library.folder))));
+            AppBookFiles::recoverInterruptedCopies(reopened);
+        }
+        for (const AppBookRef& book : books)
+            EXPECT_TRUE(savedWith(book, keyword.toUtf8().constData())) << book->storedID();
+        EXPECT_EQ(notesLeft(), QStringList());
+    }
+}
+
+// Stop pressed in the form: the save ends with every book as it was, or (the
+// commit first) with every book saved; the form stays open and says which,
+// and the windows are told the books saved.
 TEST_F(BookFormSliceTest, StopInTheFormSaysWhatWasSavedAndKeepsTheForm)
 {
     const QList<AppBookRef> books = addBooksWithFolders(6);
@@ -997,23 +1044,30 @@ TEST_F(BookFormSliceTest, StopInTheFormSaysWhatWasSavedAndKeepsTheForm)
     startSave(books, QStringLiteral("stopped"), 2);
     ASSERT_TRUE(form->saveProgress());
     form->saveProgress()->stopButton()->click();
-    ASSERT_TRUE(settle([&] { return !form->workPending(); }));
-    EXPECT_FALSE(form->saveProgress());
-    EXPECT_TRUE(host->isVisible()) << "a stopped save leaves the form open";
+    ASSERT_TRUE(settle([&] { return !form || !form->workPending(); }));
     int saved = 0;
     for (const AppBookRef& book : books)
-        saved += savedWith(book, "stopped") ? 1 : 0;
-    EXPECT_EQ(saved % 2, 0) << "a slice saved in part";
-    EXPECT_EQ(form->testOnlyLastMessage(),
-              QStringLiteral("The save was stopped: %1 of 6 books were saved, the others were not changed.").arg(saved));
+        saved += reread(book)->book()->keywords().contains(QStringLiteral("stopped")) ? 1 : 0;
+    EXPECT_TRUE(saved == 0 || saved == books.size()) << saved << " of 6 books saved";
+    if (saved == books.size() && form->testOnlyLastMessage().isEmpty()) {
+        EXPECT_FALSE(host->isVisible()) << "a save that ended before the stop closes the form";
+    } else {
+        EXPECT_TRUE(host->isVisible()) << "a stopped save leaves the form open";
+        EXPECT_FALSE(form->saveProgress());
+        if (saved == 0)
+            EXPECT_EQ(form->testOnlyLastMessage(), QStringLiteral("The save was stopped: nothing was changed in the library."));
+        else
+            EXPECT_TRUE(form->testOnlyLastMessage().startsWith(
+                QStringLiteral("The save was stopped once the library held it: the 6 books were saved; ")))
+                << form->testOnlyLastMessage().toStdString();
+    }
     EXPECT_EQ(window.told.size(), saved > 0 ? 1 : 0);
     if (saved > 0)
         EXPECT_EQ(window.told.first().size(), saved);
 }
 
-// The form closed while it saves: the save ends after the slice under way
-// (whole slices saved, the others left alone) and the windows still hear of
-// the books it saved.
+// The form closed while it saves: the save stops; the books are all saved
+// or all as they were, and the windows hear of what was saved.
 TEST_F(BookFormSliceTest, ClosingTheFormStopsTheSaveAndTheWindowsStillHearOfWhatWasSaved)
 {
     const QList<AppBookRef> books = addBooksWithFolders(20);  // ten slices: the close comes long before the last
@@ -1024,10 +1078,9 @@ TEST_F(BookFormSliceTest, ClosingTheFormStopsTheSaveAndTheWindowsStillHearOfWhat
     ASSERT_TRUE(settle([&] { return !form || !form->workPending(); }));
     QList<qint64> saved;
     for (const AppBookRef& book : books)
-        if (savedWith(book, "closed"))
+        if (reread(book)->book()->keywords().contains(QStringLiteral("closed")))
             saved.append(book->storedID());
-    EXPECT_EQ(saved.size() % 2, 0) << "a slice saved in part";
-    EXPECT_LT(saved.size(), books.size()) << "the save ran on after the form closed";
+    EXPECT_TRUE(saved.isEmpty() || saved.size() == books.size()) << saved.size() << " of 20 books saved";
     std::sort(saved.begin(), saved.end());
     if (saved.isEmpty())
         EXPECT_TRUE(window.told.isEmpty());
@@ -1035,30 +1088,30 @@ TEST_F(BookFormSliceTest, ClosingTheFormStopsTheSaveAndTheWindowsStillHearOfWhat
         EXPECT_EQ(window.told, QList<QList<qint64>>{saved});
 }
 
-// A slice the library refuses goes back whole and ends the save; the slices
-// stored before it stay, and the form says how many books were saved.
-TEST_F(BookFormSliceTest, ASliceRefusedPartWayEndsTheSaveWithTheSlicesBeforeIt)
+// A book the library refuses, in any slice: every book is left as it was
+// (rows and files), and the form says so with the library's cause in words.
+TEST_F(BookFormSliceTest, ABookRefusedInAnySliceLeavesEveryBookAsItWasAndSaysWhy)
 {
     struct Row {
         const char* why;
         int refused;                                 // the book (by place) the library refuses
-        int saved;
-        const char* message;
     };
     const Row rows[] = {
-        {"in the last slice saved", 0, 4,
-         "The save could not go on: 4 of 5 books were saved, the others were not changed."},
-        {"in the second slice", 2, 2, "The save could not go on: 2 of 5 books were saved, the others were not changed."},
-        {"in the first slice", 4, 0, "The book could not be saved: nothing was changed in the library."},
+        {"in the last slice stored", 0},
+        {"in the second slice", 2},
+        {"in the first slice stored", 4},
     };
     int round = 0;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.why);
         const QList<AppBookRef> books = addBooksWithFolders(5);
         const QString keyword = QStringLiteral("refused-%1").arg(++round);
+        QList<QStringList> before;
         QList<QByteArray> opfBefore;
-        for (const AppBookRef& book : books)
+        for (const AppBookRef& book : books) {
+            before.append(ownRows(book));
             opfBefore.append(opfOf(book));
+        }
         ASSERT_TRUE(library.db->connection().sqlite()->execute(
             QStringLiteral("CREATE TRIGGER fail BEFORE INSERT ON resource_annotations_link WHEN NEW.resourceID = %1 "
                            "BEGIN SELECT RAISE(ABORT, 'injected'); END")
@@ -1066,54 +1119,89 @@ TEST_F(BookFormSliceTest, ASliceRefusedPartWayEndsTheSaveWithTheSlicesBeforeIt)
         startSave(books, keyword, 2);
         ASSERT_TRUE(settle([&] { return !form || !form->workPending(); }));
         ASSERT_TRUE(library.db->connection().sqlite()->execute(QStringLiteral("DROP TRIGGER fail")));
-        EXPECT_EQ(form->testOnlyLastMessage(), QLatin1String(row.message));
+        EXPECT_EQ(form->testOnlyLastMessage(), QStringLiteral("The books could not be saved: nothing was changed in the library."));
+        EXPECT_EQ(form->testOnlyLastExplanation(),
+                  AppLibraryStatus::cause(AppLibraryStatus::codeOf(19))) << "SQLite's cause, in words";
         EXPECT_TRUE(host->isVisible()) << "the form stays open";
-        int saved = 0;
         for (int i = 0; i < books.size(); ++i) {
-            const bool stored = reread(books.at(i))->book()->keywords().contains(keyword);
-            saved += stored ? 1 : 0;
-            EXPECT_EQ(stored, i >= books.size() - row.saved) << i;
-            if (!stored)
-                EXPECT_EQ(opfOf(books.at(i)), opfBefore.at(i)) << i;
+            EXPECT_EQ(ownRows(books.at(i)), before.at(i)) << i;
+            EXPECT_EQ(opfOf(books.at(i)), opfBefore.at(i)) << i;
         }
-        EXPECT_EQ(saved, row.saved);
+        EXPECT_EQ(notesLeft(), QStringList());
     }
 }
 
-// A disk that refuses the books' files under a save of many: every book's
-// rows are stored, no file is emptied, and the person hears of the first few
-// failures and of how many more there were, not of every one.
-TEST_F(BookFormSliceTest, AFailingDiskUnderAManyBookSaveIsToldInAFewReports)
+// A full disk under the books' folders in the middle of a save of many:
+// every book's rows are stored, no file is emptied, one report names the
+// books whose files could not be written and why, and the note stays. Once
+// there is room, the next save or the next start writes them and the note
+// goes.
+TEST_F(BookFormSliceTest, AFullDiskUnderAManyBookSaveIsToldOnceAndMendedByTheNextSaveOrStart)
 {
-    const QList<AppBookRef> books = addBooksWithFolders(12);
-    QList<QByteArray> opfBefore;
-    for (const AppBookRef& book : books)
-        opfBefore.append(opfOf(book));
-    ScopedErrorRecorder reports;
-    BookFormSave::Outcome outcome;
-    {
-        ScopedDiskFault full(library.folder + QStringLiteral("/Books"), ENOSPC);
-        BookFormSave::Request request;
-        request.ids = idsOf(books);
-        request.edits = keywordAdded(QStringLiteral("on a full disk"));
-        request.slice = 8;                           // one slice written on several threads, one alone
-        outcome = BookFormSave::run(*library.db, request);
-        ASSERT_GT(full.failedCalls(), 0);
+    const AppBookRef other = addBooksWithFolders(1).first();
+    for (const char* next : {"the next save", "the next start"}) {
+        SCOPED_TRACE(next);
+        const QList<AppBookRef> books = addBooksWithFolders(12);
+        const QString keyword = QStringLiteral("on a full disk, mended by ") + QLatin1String(next);
+        QList<QByteArray> opfBefore;
+        for (const AppBookRef& book : books)
+            opfBefore.append(opfOf(book));
+        ScopedErrorRecorder reports;
+        BookFormSave::Outcome outcome;
+        {
+            // Room for the first few books' files, then none.
+            ScopedDiskFault full(library.folder + QStringLiteral("/Books"), ENOSPC, ScopedDiskFault::At::Write,
+                                 3 * opfBefore.first().size());
+            BookFormSave::Request request;
+            request.ids = idsOf(books);
+            request.edits = keywordAdded(keyword);
+            request.slice = 8;                       // one slice written on several threads, one alone
+            outcome = BookFormSave::run(*library.db, request);
+            ASSERT_GT(full.failedCalls(), 0);
+        }
+        EXPECT_EQ(outcome.end, BookFormSave::End::Saved);
+        EXPECT_EQ(outcome.savedIDs.size(), books.size());
+        const qsizetype refused = outcome.unwritten.size();
+        EXPECT_GE(refused, 9);
+        EXPECT_EQ(outcome.filesLeft, refused);
+        QStringList unwritten;
+        for (int i = 0; i < books.size(); ++i) {
+            EXPECT_TRUE(reread(books.at(i))->book()->keywords().contains(keyword)) << i;
+            const QByteArray opf = opfOf(books.at(i));
+            EXPECT_TRUE(opf == opfBefore.at(i) || opf.contains(keyword.toUtf8())) << "a file emptied or cut: " << i;
+            if (!opf.contains(keyword.toUtf8()))
+                unwritten.append(books.at(i)->book()->title());
+        }
+        EXPECT_EQ(unwritten.size(), refused);
+        ASSERT_EQ(reports.reports().size(), 1) << "one report for the whole save";
+        const ErrorReport said = reports.reports().first();
+        EXPECT_EQ(said.message,
+                  QStringLiteral("The files in the folders of %1 books in the library could not be written.").arg(refused));
+        // The first books named, each with why; the rest counted.
+        const QStringList lines = said.explanation.split(u'\n');
+        qsizetype named = 0;
+        for (const QString& title : unwritten)
+            named += lines.contains(QStringLiteral("“%1”: The disk is full.").arg(title)) ? 1 : 0;
+        EXPECT_EQ(named, 8) << said.explanation.toStdString();
+        EXPECT_EQ(lines.last(), QStringLiteral("… and %1 more.").arg(refused - 8)) << said.explanation.toStdString();
+        EXPECT_TRUE(said.explanation.contains(QStringLiteral("written again at the next save or the next start")));
+        EXPECT_EQ(notesLeft().size(), 1);
+
+        if (QLatin1String(next) == QLatin1String("the next save")) {
+            BookFormSave::Request another;
+            another.ids = {other->storedID()};
+            another.edits = keywordAdded(QStringLiteral("another"));
+            EXPECT_EQ(BookFormSave::run(*library.db, another).end, BookFormSave::End::Saved);
+        } else {
+            const AppDatabaseRef reopened = std::make_shared<AppDatabase>();
+            ASSERT_TRUE(reopened->connect(AppDatabase::libraryConnector(FolderItem(library.folder))));
+            AppBookFiles::recoverInterruptedCopies(reopened);
+        }
+        for (const AppBookRef& book : books)
+            EXPECT_TRUE(savedWith(book, keyword.toUtf8().constData())) << book->storedID();
+        EXPECT_EQ(notesLeft(), QStringList());
+        EXPECT_EQ(reports.reports().size(), 1) << "nothing more to tell";
     }
-    EXPECT_EQ(outcome.end, BookFormSave::End::Saved);
-    EXPECT_EQ(outcome.savedIDs.size(), books.size());
-    EXPECT_EQ(outcome.fileFailures, books.size());
-    for (int i = 0; i < books.size(); ++i) {
-        EXPECT_TRUE(reread(books.at(i))->book()->keywords().contains(QStringLiteral("on a full disk"))) << i;
-        EXPECT_EQ(opfOf(books.at(i)), opfBefore.at(i)) << i;
-    }
-    QStringList said;
-    for (const ErrorReport& report : reports.reports())
-        said.append(report.message);
-    ASSERT_EQ(said.size(), BookFormSave::kReportedFailures + 1) << said.join(u'\n').toStdString();
-    EXPECT_EQ(said.filter(QStringLiteral("Could not write the metadata of")).size(), BookFormSave::kReportedFailures)
-        << said.join(u'\n').toStdString();
-    EXPECT_EQ(said.last(), QStringLiteral("7 more files of the books saved could not be written"));
 }
 
 // Two books of the same names, neither with a file of its own: the folder of
@@ -1246,7 +1334,7 @@ TEST_F(BookFormTest, ManyBooksWhoseSaveFailsAreAllLeftAsTheyWere)
     form->controls().ListKeywords->rows()->addRow({QStringLiteral("refused")});
     save(true);
     EXPECT_EQ(form->testOnlyLastMessage(),
-              QStringLiteral("The book could not be saved: nothing was changed in the library."));
+              QStringLiteral("The books could not be saved: nothing was changed in the library."));
     EXPECT_TRUE(host->isVisible()) << "the form stays open";
     EXPECT_TRUE(shell.posts.isEmpty());
     for (qsizetype i = 0; i < books.size(); ++i)
@@ -1255,8 +1343,8 @@ TEST_F(BookFormTest, ManyBooksWhoseSaveFailsAreAllLeftAsTheyWere)
 }
 
 // A save whose book files meet a disk that refuses them: the rows are
-// stored, the book's files stay as they were (never emptied), and the
-// person is told which file and why.
+// stored, the book's files stay as they were (never emptied), the person is
+// told which book and why, and the book stays noted for the next save.
 TEST_F(BookFormTest, ASaveOntoADiskThatRefusesKeepsTheBooksFilesAndSaysWhy)
 {
     const AppBookRef stored = addBook(QStringLiteral("Kept"));
@@ -1280,12 +1368,13 @@ TEST_F(BookFormTest, ASaveOntoADiskThatRefusesKeepsTheBooksFilesAndSaysWhy)
         }
         EXPECT_TRUE(reread(stored)->book()->keywords().contains(QLatin1String(disk.why))) << "the rows are stored";
         EXPECT_EQ(readFile(opf), earlier);
-        QStringList said;
-        for (const ErrorReport& report : reports.reports())
-            said.append(report.message + u' ' + report.explanation);
-        const QStringList about = said.filter(QStringLiteral("Could not save “%1”.").arg(opf));
-        ASSERT_EQ(about.size(), 1) << said.join(u'\n').toStdString();
-        EXPECT_TRUE(about.first().contains(QLatin1String(disk.words))) << about.first().toStdString();
+        ASSERT_EQ(reports.reports().size(), 1);
+        const ErrorReport said = reports.reports().first();
+        EXPECT_EQ(said.message, QStringLiteral("The files in the folder of “Kept” in the library could not be written."));
+        EXPECT_TRUE(said.explanation.contains(QStringLiteral("“Kept”: "))) << said.explanation.toStdString();
+        EXPECT_TRUE(said.explanation.contains(QLatin1String(disk.words))) << said.explanation.toStdString();
+        EXPECT_EQ(QDir(library.folder + QStringLiteral("/.fvpending")).entryList({QStringLiteral("*.plist")}).size(), 1)
+            << "the book stays noted";
     }
 }
 
@@ -2071,7 +2160,10 @@ TEST_F(BookFormTest, ASaveRefusedAtAnyStatementLeavesRowsAndFilesAsTheyWere)
                 continue;                            // the save changes nothing of this kind
             ++refusals;
             EXPECT_EQ(form->testOnlyLastMessage(),
-                      QStringLiteral("The book could not be saved: nothing was changed in the library."));
+                      combined ? QStringLiteral("The books could not be saved: nothing was changed in the library.")
+                               : QStringLiteral("The book could not be saved: nothing was changed in the library."));
+            EXPECT_EQ(form->testOnlyLastExplanation(), AppLibraryStatus::cause(AppLibraryStatus::codeOf(19)))
+                << "the library's cause, in words";
             if (!combined)
                 EXPECT_EQ(form->controls().TextTitle->text(), QStringLiteral("Changed ") + n) << "the form keeps what was typed";
             EXPECT_EQ(form->controls().ComboAuthors->currentText(), QStringLiteral("Bo New ") + n);
