@@ -1163,15 +1163,7 @@ FolderItem AppBookFiles::bookStoreMetadataToLibrary(const AppBookRef& book, bool
     return folder;
 }
 
-FolderItem AppBookFiles::bookStoreMetadataOfSavedBook(const AppBookRef& book) const
-{
-    const FolderItem folder = bookRootInLibrary(book, true);
-    if (folder.isNull() || !pp_writeMetadataFiles(book, folder))
-        return {};
-    return folder;
-}
-
-qint64 AppBookFiles::recoverInterruptedCopies(const AppDatabaseRef& library)
+qint64 AppBookFiles::recoverInterruptedCopies(const AppDatabaseRef& library, const RecoveryProgress& progress)
 {
     const FolderItem root = library ? library->rootFolder() : FolderItem();
     if (root.isNull() || !root.isFolder())
@@ -1189,6 +1181,16 @@ qint64 AppBookFiles::recoverInterruptedCopies(const AppDatabaseRef& library)
     const QList<LibraryPendingNotes::Note> notes = LibraryPendingNotes::read(root);
     if (notes.isEmpty())
         return 0;
+    qint64 total = 0;
+    for (const LibraryPendingNotes::Note& note : notes)
+        total += note.entries.size();
+    qint64 done = 0;
+    const auto entriesDone = [&](qint64 count) {
+        done += count;
+        if (progress)
+            progress(done, total);
+    };
+    entriesDone(0);
     qint64 removed = 0;
     std::optional<QSet<QString>> stored;
     QSet<QString> storedFolders;                     // their folders, library-relative
@@ -1204,19 +1206,20 @@ qint64 AppBookFiles::recoverInterruptedCopies(const AppDatabaseRef& library)
             for (const QVariant& entry : note.entries)
                 if (QDir::isAbsolutePath(entry.toString()))
                     removed += LibraryMaintenance::discardUnfinishedBackup(FolderItem(entry.toString()));
+            entriesDone(note.entries.size());
             settled.append(note);
             continue;
         }
         if (note.kind == LibraryPendingNotes::kRemovals) {
             // Books whose rows went: their files go now.
-            if (pp_recoverRemovals(library, note) >= 0)
+            if (pp_recoverRemovals(library, note, [&] { entriesDone(1); }) >= 0)
                 settled.append(note);
             continue;
         }
         if (note.kind == LibraryPendingNotes::kRewrites) {
             // Books saved whose folder files may not all have been written:
             // the note stays while one of them cannot be.
-            const std::optional<QList<UnwrittenBookFiles>> left = recoverSavedBooksFiles(*library, note);
+            const std::optional<QList<UnwrittenBookFiles>> left = recoverSavedBooksFiles(*library, note, entriesDone);
             if (left && left->isEmpty())
                 settled.append(note);
             else if (left)
@@ -1227,6 +1230,7 @@ qint64 AppBookFiles::recoverInterruptedCopies(const AppDatabaseRef& library)
             continue;                                // a kind of a later version: left to it
         settled.append(note);
         for (const QVariant& entry : note.entries) {
+            entriesDone(1);
             const QString relative = entry.toString();
             const FolderItem copy = relative.isEmpty() ? FolderItem() : bookfiles::itemBelow(root, relative);
             if (copy.isNull())

@@ -243,7 +243,8 @@ bool AppBookFiles::removeBooksFromLibrary(AppDatabase& db, const QList<qint64>& 
     return removed.size() == full.size();
 }
 
-qint64 AppBookFiles::pp_recoverRemovals(const AppDatabaseRef& library, const LibraryPendingNotes::Note& note)
+qint64 AppBookFiles::pp_recoverRemovals(const AppDatabaseRef& library, const LibraryPendingNotes::Note& note,
+                                        const std::function<void()>& entryDone)
 {
     const FolderItem root = library->rootFolder();
     const auto connection = library->connection().sqlite();
@@ -265,6 +266,7 @@ qint64 AppBookFiles::pp_recoverRemovals(const AppDatabaseRef& library, const Lib
             pp_remove(root, removal);
             ++settled;
         }
+        entryDone();
     }
     return settled;
 }

@@ -24,6 +24,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
 
 namespace {
 
@@ -76,6 +78,32 @@ QString reasonOf(const ErrorReport& report)
     return !report.explanation.isEmpty() ? report.explanation : report.message;
 }
 
+// Why a file could not be saved, in words.
+QString reasonOf(const FileSaver::Failure& failure)
+{
+    return failure.code != 0 ? FileSaver::reasonFor(failure.code) + u'.' : failure.explanation;
+}
+
+// The files of a book in a folder made for it just now (the book had none):
+// its cover file as the library shows the book, then its metadata files;
+// why not, in words, when one of them could not be written.
+std::optional<QString> writeNewFolderFiles(const AppBookRef& book, const FolderItem& folder)
+{
+    if (const std::optional<QByteArray> cover = book->coverFileBytes()) {
+        // Confined: a link planted at the name is refused, never written through.
+        const FolderItem file = AppFileNames::confinedChild(folder, AppBookFolder::kFolderCoverFile);
+        if (file.isNull())
+            return environmentText("Something other than a file has the name of its cover there.");
+        FileSaver saver(file, FileSaver::Durability::Staged);
+        if (!saver.open() || !saver.write(*cover) || !saver.commit())
+            return reasonOf(saver.failure());
+    }
+    FileSaver::Failure failure;
+    if (!AppBookFolder(*book).writeFolderMetadata(folder, *book->book(), &failure, FileSaver::Durability::Staged))
+        return reasonOf(failure);
+    return std::nullopt;
+}
+
 // A book's cover file; a failure is told, naming the book and its folder.
 void writeCoverFile(const AppBookRef& book, const FolderItem& file, const QImage& cover)
 {
@@ -94,12 +122,16 @@ std::optional<QString> writeBookFiles(const AppBookRef& book, const FolderItem& 
     if (cover && cover->isNull())
         files.bookCoverRemove(book);
     if (folder.isNull()) {
-        if (files.bookStoreMetadataOfSavedBook(book).isNull() && held.reports().isEmpty())
-            return environmentText("Its folder could not be made.");
+        const FolderItem made = files.bookRootInLibrary(book, true);
+        if (made.isNull())
+            return held.reports().isEmpty() ? environmentText("Its folder could not be made.")
+                                            : reasonOf(held.reports().first());
+        if (std::optional<QString> why = writeNewFolderFiles(book, made))
+            return why;
     } else {
         FileSaver::Failure failure;
         if (!AppBookFolder(*book).writeFolderMetadata(folder, *book->book(), &failure, FileSaver::Durability::Staged))
-            return failure.code != 0 ? FileSaver::reasonFor(failure.code) + u'.' : failure.explanation;
+            return reasonOf(failure);
         const FolderItem reviews = folder.child(QString(AppBookFolder::kFolderReviewsFile));
         if (book->availableReviews().isEmpty() && reviews.isFile())
             bookfiles::removeFile(reviews.path());
@@ -111,12 +143,16 @@ std::optional<QString> writeBookFiles(const AppBookRef& book, const FolderItem& 
     return reasonOf(held.reports().first());
 }
 
-// The stored cover of a book that has no folder yet, as its cover file's
-// bytes will be made: decoded and encoded again (AppBook::coverFileBytes).
+// A book that has no folder yet, written on a lane: with the stored cover
+// its cover file's bytes will be made from (decoded and encoded again, as
+// AppBook::coverFileBytes makes them), or none when the library stores no
+// picture of it (its record's own cover, or the default one drawn, needs no
+// connection).
 struct FolderlessBook {
     qsizetype place = 0;                             // the book's place among those written
     AppBookRef book;
-    QByteArray stored;                               // the picture's bytes as the library keeps them
+    FolderItem folder;                               // made for it on the library's thread
+    std::optional<QByteArray> stored;                // the picture's bytes as the library keeps them
 };
 
 // The bytes of the picture the library stores for book, when its cover
@@ -137,16 +173,26 @@ std::optional<QByteArray> storedCoverBytes(const AppBookRef& book)
     return bytes;
 }
 
-// A book without folder written on a lane: its folder is claimed before
-// (bookRootInLibrary finds it again), and its cover file's bytes, made from
-// the stored picture as coverFileBytes makes them, lie in the record while
-// the files are written, so that nothing asks the library's connection.
-// A picture that does not decode, or decodes to the size of a placeholder,
-// leaves the book to the library's thread (false); why not, when written
-// in part.
+// Whether the library keeps a picture of the book that its cover file is
+// made from (the record holds no cover of its own).
+bool storesPicture(const AppBookRef& book)
+{
+    return book->existsInDB() && !book->book()->cover() && book->resource() && book->resource()->pictureID() > 0;
+}
+
+// A book without folder written on a lane, into the folder made for it
+// before; its cover file's bytes, made from the stored picture as
+// coverFileBytes makes them, lie in the record while the files are written,
+// so that nothing asks the library's connection. A picture that does not
+// decode, or decodes to the size of a placeholder, leaves the book to the
+// library's thread (false); why not, when written in part.
 bool writeFolderlessOnLane(const FolderlessBook& item, std::optional<QString>& why)
 {
-    const QImage picture = QImage::fromData(item.stored);
+    if (!item.stored) {
+        why = writeNewFolderFiles(item.book, item.folder);
+        return true;
+    }
+    const QImage picture = QImage::fromData(*item.stored);
     if (picture.isNull() || ZNTCoreLib::zntPictureIsPlaceholder(picture.size()))
         return false;
     const std::optional<QByteArray> jpeg = AppBookFolder::coverJPEGBytes(picture);
@@ -157,7 +203,7 @@ bool writeFolderlessOnLane(const FolderlessBook& item, std::optional<QString>& w
     const bool had = own.hasKey(key);
     const QVariant before = own.value(key);
     item.book->book()->setCover(*jpeg);
-    why = writeBookFiles(item.book, FolderItem(), std::nullopt);
+    why = writeNewFolderFiles(item.book, item.folder);
     if (had)
         own.setValue(key, before);
     else
@@ -167,23 +213,29 @@ bool writeFolderlessOnLane(const FolderlessBook& item, std::optional<QString>& w
 
 // Runs work(i) for i in [0, count) on a few threads side by side. What
 // the lanes report is reported again here, once they are done, so that it
-// reaches the calling thread's own capture.
+// reaches the calling thread's own capture. The lanes are threads of the
+// application's pool: Qt draws and converts the pictures of a thread of
+// its own pool in place, where from another thread it would hand every
+// glyph and conversion of a cover to that pool and wait for it.
 void onLanes(qsizetype count, const std::function<void(qsizetype i)>& work)
 {
-    QThreadPool pool;
-    const int lanes = 4;
-    pool.setMaxThreadCount(lanes);
-    QMutex reportsLock;
-    QList<ErrorReport> reports;                      // guarded by reportsLock
+    const int lanes = int(std::min<qsizetype>(4, count));
+    std::mutex lock;
+    std::condition_variable ended;
+    int running = lanes;                             // guarded by lock
+    QList<ErrorReport> reports;                      // guarded by lock
     for (int lane = 0; lane < lanes; ++lane)
-        pool.start(ThreadHandOver::task([&work, &reportsLock, &reports, count, lane, lanes] {
+        QThreadPool::globalInstance()->start(ThreadHandOver::task([&, lane] {
             ScopedErrorCapture capture;
             for (qsizetype i = lane; i < count; i += lanes)
                 work(i);
-            QMutexLocker held(&reportsLock);
+            std::lock_guard held(lock);
             reports += capture.reports();
+            if (--running == 0)
+                ended.notify_all();
         }));
-    pool.waitForDone();
+    std::unique_lock held(lock);
+    ended.wait(held, [&] { return running == 0; });
     for (const ErrorReport& report : std::as_const(reports))
         reportError(report);
 }
@@ -226,10 +278,13 @@ QList<UnwrittenBookFiles> writeSavedBooksFiles(const QList<AppBookRef>& books, c
             placed.append({i, folder});
             continue;
         }
-        // A cover given or emptied is the library's thread's to write.
-        std::optional<QByteArray> stored = books.size() >= kAlone && !cover ? storedCoverBytes(book) : std::nullopt;
-        if (stored && !AppBookFiles().bookRootInLibrary(book, true).isNull())
-            folderless.append({i, book, *stored});
+        // A cover given or emptied is the library's thread's to write, as is
+        // a stored picture that is not at hand (it would ask the connection).
+        const std::optional<QByteArray> stored = books.size() >= kAlone && !cover ? storedCoverBytes(book) : std::nullopt;
+        const bool onLane = books.size() >= kAlone && !cover && (stored || !storesPicture(book));
+        const FolderItem made = onLane ? AppBookFiles().bookRootInLibrary(book, true) : FolderItem();
+        if (!made.isNull())
+            folderless.append({i, book, made, stored});
         else
             why[i] = writeBookFiles(book, FolderItem(), cover);
     }
@@ -559,7 +614,8 @@ std::optional<QString> rewriteStaleFiles(const AppBookRef& book, bool coverChang
 // written again; none when the library could not be read. The books of
 // notedElsewhere are left to the note of a save that names them too.
 std::optional<QList<UnwrittenBookFiles>> settleRewrites(AppDatabase& library, const LibraryPendingNotes::Note& note,
-                                                        Leftovers leftovers, const QSet<qint64>& notedElsewhere = {})
+                                                        Leftovers leftovers, const QSet<qint64>& notedElsewhere = {},
+                                                        const std::function<void(qint64 count)>& entriesDone = {})
 {
     if (!library.isValid())
         return std::nullopt;
@@ -583,6 +639,8 @@ std::optional<QList<UnwrittenBookFiles>> settleRewrites(AppDatabase& library, co
             if (const std::optional<QString> why = rewriteStaleFiles(book, coverChanged, leftovers))
                 unwritten.append({book->storedID(), uidOf(book), book->book()->title(), coverChanged, *why});
         }
+        if (entriesDone)
+            entriesDone(std::min<qsizetype>(AppDatabase::kBooksPerRead, ids.size() - begin));
     }
     if (!unwritten.isEmpty()) {
         QVariantList entries;
@@ -615,7 +673,8 @@ QList<UnwrittenBookFiles> settleLeftSaves(AppDatabase& db, const QSet<qint64>& n
 }
 
 std::optional<QList<UnwrittenBookFiles>> recoverSavedBooksFiles(AppDatabase& library,
-                                                                const LibraryPendingNotes::Note& note)
+                                                                const LibraryPendingNotes::Note& note,
+                                                                const std::function<void(qint64 count)>& entriesDone)
 {
-    return settleRewrites(library, note, Leftovers::Remove);
+    return settleRewrites(library, note, Leftovers::Remove, {}, entriesDone);
 }

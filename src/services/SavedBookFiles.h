@@ -134,6 +134,8 @@ QList<UnwrittenBookFiles> settleLeftSaves(AppDatabase& db, const QSet<qint64>& n
 // those that differ are written), and the temporary files of the saves in
 // its folder go. Answers the books whose files are still not in place (the
 // note is then written again with them alone; none: it may go); none when
-// the library could not be read (the note stays as it was).
+// the library could not be read (the note stays as it was). entriesDone,
+// when given, hears of each slice of the note's entries settled.
 std::optional<QList<UnwrittenBookFiles>> recoverSavedBooksFiles(AppDatabase& library,
-                                                                const LibraryPendingNotes::Note& note);
+                                                                const LibraryPendingNotes::Note& note,
+                                                                const std::function<void(qint64 count)>& entriesDone = {});

@@ -223,6 +223,7 @@ public:
     void runEnded(qint64 task, bool killed) override { ended ? ended(task, killed) : mWindow.runEnded(task, killed); }
     void taskIdle() override { mWindow.taskIdle(); }
     void libraryLoaded(const AppDatabaseTask::Outcome& outcome) override { mWindow.libraryLoaded(outcome); }
+    void loadRecovering(qint64 done, qint64 total) override { mWindow.loadRecovering(done, total); }
     void showListBooks(const AppDatabaseTask::Outcome& outcome) override
     {
         listBooks ? listBooks(outcome) : mWindow.showListBooks(outcome);

@@ -9,6 +9,7 @@
 #include "ui/library/LibraryWindowSupport.h"
 
 #include "base/AppPreference.h"
+#include "services/AppBookFiles.h"
 #include "services/conversion/AppBookConversionThread.h"
 #include "core/Variant.h"
 #include "core/ZNTNotificationCenter.h"
@@ -44,7 +45,9 @@
 #include "websharing/AppWebServerSession.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -175,6 +178,22 @@ struct WindowRecord {
         window.testOnlySetForms(bookForms);
     }
 };
+
+// Copies the folder from, hidden files included, into to (made).
+void copyTree(const QString& from, const QString& to)
+{
+    QDirIterator it(from, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    QDir().mkpath(to);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString target = to + u'/' + QDir(from).relativeFilePath(path);
+        if (it.fileInfo().isDir())
+            QDir().mkpath(target);
+        else
+            QFile::copy(path, target);
+    }
+}
 
 class LibraryWindowTest : public WindowShellFixture {
 protected:
@@ -339,6 +358,94 @@ TEST_F(LibraryWindowTest, TheConnectorConstructorPostsOnceAndAFailedLoadClosesTh
     ASSERT_TRUE(waitFor([&] { return !errors.reports().isEmpty() && (!window || !window->isVisible()); }));
     EXPECT_FALSE(window && window->currentLibrary());
     EXPECT_EQ(shell->names, QStringList{QStringLiteral("windclosed")});
+}
+
+// The first start after a removal that a kill stopped once its rows were
+// committed: the window shows at once, with the progress of the removal its
+// load finishes on the task's worker, and the library's books come once the
+// removed books' folders are gone.
+TEST_F(LibraryWindowTest, AStartAfterAKilledRemovalShowsItsWindowFirstAndTheRemovalsProgress)
+{
+    QStringList titles;
+    for (int i = 0; i < 6; ++i)
+        titles.append(QStringLiteral("Removed %1").arg(i));
+    titles.append(QStringLiteral("Kept"));
+    const QString original = root.path() + QStringLiteral("/Before the kill");
+    const QString killed = root.path() + QStringLiteral("/Killed");
+    {
+        // Each book in a folder of its own at book depth, as the library makes them.
+        const auto library = std::make_shared<AppDatabase>();
+        QDir().mkpath(original);
+        ASSERT_TRUE(library->connect(AppDatabase::libraryConnector(FolderItem(original))));
+        QList<AppBookRef> books;
+        for (const QString& title : std::as_const(titles)) {
+            AppBookRef book = memoryBook(title);
+            const QString relative = QStringLiteral("Books/Book/Ann/%1/%1.epub").arg(title);
+            writeFile(original + u'/' + relative, title.toUtf8());
+            auto format = std::make_shared<DBResourceFormat>();
+            format->setFormat(QStringLiteral("epub"));
+            format->setLocation(std::make_shared<ZNTCoreLib::ZNTDataReference>(relative.toUtf8(),
+                                                                               DBLocation::libraryRelativeKind()));
+            book->addFormat(format);
+            books.append(book);
+        }
+        QList<AppBookRef> storing = books;
+        ASSERT_EQ(library->updateBooks(storing).size(), titles.size());
+        QList<qint64> removed;
+        for (const AppBookRef& book : std::as_const(books))
+            if (book->book()->title() != QLatin1String("Kept"))
+                removed.append(book->storedID());
+        // The library as a kill right after the commit leaves it: the rows
+        // gone, the note of their files written, every file still there.
+        AppBookFiles::testOnlySetStepHook([&](AppBookFiles::CopyStep step, const FolderItem&) {
+            if (step != AppBookFiles::CopyStep::Committed)
+                return;
+            copyTree(original, killed);
+            // The log's index as a copy would not hold it: the next open reads the log itself.
+            QFile::remove(killed + u'/' + AppDatabase::kDatabaseFileName + QStringLiteral("-shm"));
+        });
+        ASSERT_TRUE(AppBookFiles().removeBooksFromLibrary(*library, removed));
+        AppBookFiles::testOnlySetStepHook({});
+    }
+    ASSERT_TRUE(QFileInfo(killed + QStringLiteral("/Books/Book/Ann/Removed 0")).isDir());
+
+    // The load's removal held at its first book folder deleted, until the window has shown.
+    std::atomic<bool> held{false};
+    std::atomic<bool> release{false};
+    AppBookFiles::testOnlySetStepHook([&](AppBookFiles::CopyStep step, const FolderItem&) {
+        if (step != AppBookFiles::CopyStep::FolderDeleted || held.exchange(true))
+            return;
+        QDeadlineTimer bound(60000);                 // the test's failure, not a wait it passes by
+        while (!release && !bound.hasExpired())
+            QThread::msleep(5);
+    });
+    const auto unhook = qScopeGuard([&] {
+        release = true;
+        AppBookFiles::testOnlySetStepHook({});
+    });
+    LibraryViewerWind* window = open(FolderItem(killed), QString());
+    const auto progress = [&]() -> ZNTProgressOpView* {
+        for (ZNTProgressOpView* view : window->findChildren<ZNTProgressOpView*>())
+            if (view->isVisible() && !view->isClosed() && view->progressMaximum() > 0)
+                return view;
+        return nullptr;
+    };
+    EXPECT_TRUE(waitFor([&] { return held && window->isVisible() && progress(); }))
+        << "the window waits for the removal to end: held " << held << ", shown " << window->isVisible()
+        << ", notes " << QDir(killed + QStringLiteral("/.fvpending")).entryList(QDir::Files | QDir::Hidden).join(u' ').toStdString();
+    EXPECT_FALSE(window->currentLibrary()) << "the load is still finishing the removal";
+    if (ZNTProgressOpView* view = progress()) {
+        EXPECT_EQ(view->progressMaximum(), titles.size() - 1) << "the removal's books";
+        EXPECT_TRUE(view->progInfo()->text().startsWith(QStringLiteral("Finishing the work under way when Folvane last ended")))
+            << view->progInfo()->text().toStdString();
+    }
+    release = true;
+    ASSERT_TRUE(waitFor([&] { return window->currentLibrary() != nullptr; }));
+    for (int i = 0; i < titles.size() - 1; ++i)
+        EXPECT_FALSE(QFileInfo::exists(killed + QStringLiteral("/Books/Book/Ann/Removed %1").arg(i))) << i;
+    EXPECT_TRUE(QFileInfo(killed + QStringLiteral("/Books/Book/Ann/Kept/Kept.epub")).isFile());
+    EXPECT_TRUE(waitFor([&] { return !progress(); })) << "the progress goes with the load";
+    EXPECT_EQ(window->currentLibrary()->countBooks(), 1);
 }
 
 // A library folder whose database cannot be opened: the open starts on the
