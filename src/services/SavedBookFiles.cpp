@@ -8,6 +8,7 @@
 #include "database/generic/SQLiteConnection.h"
 #include "ebook/record/EBookKeys.h"
 #include "library/AppDatabase.h"
+#include "library/GrownPageCache.h"
 #include "model/book/AppBookFolder.h"
 #include "model/book/AppFileNames.h"
 #include "model/book/AppModelEnvironment.h"
@@ -20,11 +21,13 @@
 #include <QMutex>
 #include <QRegularExpression>
 #include <QSet>
+#include <QThread>
 #include <QThreadPool>
 
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 
 namespace {
@@ -211,34 +214,69 @@ bool writeFolderlessOnLane(const FolderlessBook& item, std::optional<QString>& w
     return true;
 }
 
-// Runs work(i) for i in [0, count) on a few threads side by side. What
-// the lanes report is reported again here, once they are done, so that it
-// reaches the calling thread's own capture. The lanes are threads of the
-// application's pool: Qt draws and converts the pictures of a thread of
-// its own pool in place, where from another thread it would hand every
-// glyph and conversion of a cover to that pool and wait for it.
-void onLanes(qsizetype count, const std::function<void(qsizetype i)>& work)
-{
-    const int lanes = int(std::min<qsizetype>(4, count));
-    std::mutex lock;
-    std::condition_variable ended;
-    int running = lanes;                             // guarded by lock
-    QList<ErrorReport> reports;                      // guarded by lock
-    for (int lane = 0; lane < lanes; ++lane)
-        QThreadPool::globalInstance()->start(ThreadHandOver::task([&, lane] {
-            ScopedErrorCapture capture;
-            for (qsizetype i = lane; i < count; i += lanes)
-                work(i);
-            std::lock_guard held(lock);
-            reports += capture.reports();
-            if (--running == 0)
-                ended.notify_all();
-        }));
-    std::unique_lock held(lock);
-    ended.wait(held, [&] { return running == 0; });
-    for (const ErrorReport& report : std::as_const(reports))
-        reportError(report);
-}
+// Work run on a few threads side by side: start() returns at once, wait()
+// (or the destructor) waits for every lane, then reports again what the
+// lanes reported, so that it reaches the waiting thread's own capture. The
+// lanes are threads of the application's pool: Qt draws and converts the
+// pictures of a thread of its own pool in place, where from another thread
+// it would hand every glyph and conversion of a cover to that pool and wait
+// for it.
+class Lanes {
+public:
+    Lanes() = default;
+    ~Lanes() { wait(); }
+    Lanes(const Lanes&) = delete;
+    Lanes& operator=(const Lanes&) = delete;
+
+    // Runs work(i) for i in [0, count); one start at a time.
+    void start(qsizetype count, std::function<void(qsizetype i)> work)
+    {
+        mWork = std::move(work);
+        // A thread of the pool itself never waits for the pool: it does the work.
+        if (QThreadPool::globalInstance()->contains(QThread::currentThread())) {
+            for (qsizetype i = 0; i < count; ++i)
+                mWork(i);
+            return;
+        }
+        const int lanes = int(std::min<qsizetype>(laneCount(), count));
+        {
+            std::lock_guard held(mLock);
+            mRunning = lanes;
+        }
+        for (int lane = 0; lane < lanes; ++lane)
+            QThreadPool::globalInstance()->start(ThreadHandOver::task([this, lane, lanes, count] {
+                ScopedErrorCapture capture;
+                for (qsizetype i = lane; i < count; i += lanes)
+                    mWork(i);
+                std::lock_guard held(mLock);
+                mReports += capture.reports();
+                if (--mRunning == 0)
+                    mEnded.notify_all();
+            }));
+    }
+    void wait()
+    {
+        QList<ErrorReport> reports;
+        {
+            std::unique_lock held(mLock);
+            mEnded.wait(held, [this] { return mRunning == 0; });
+            reports = std::exchange(mReports, {});
+        }
+        for (const ErrorReport& report : std::as_const(reports))
+            reportError(report);
+    }
+
+private:
+    // Half the processors, from two to eight: the books' files are pictures
+    // to draw as much as files to write.
+    static int laneCount() { return std::clamp(QThread::idealThreadCount() / 2, 2, 8); }
+
+    std::function<void(qsizetype i)> mWork;
+    std::mutex mLock;
+    std::condition_variable mEnded;
+    int mRunning = 0;                                // guarded by mLock
+    QList<ErrorReport> mReports;                     // guarded by mLock
+};
 
 QList<UnwrittenBookFiles> unwrittenOf(const QList<AppBookRef>& books, const QList<std::optional<QString>>& why,
                                       bool coverChanged)
@@ -253,19 +291,64 @@ QList<UnwrittenBookFiles> unwrittenOf(const QList<AppBookRef>& books, const QLis
 
 } // namespace
 
-// Written by a few threads side by side (each book's files by one of them).
-// Books without a folder get theirs here first, one at a time, so that two
-// of them never pick the same new folder name; the pictures their cover
-// files are made from are read here too (a connection belongs to one
-// thread).
-QList<UnwrittenBookFiles> writeSavedBooksFiles(const QList<AppBookRef>& books, const std::optional<QImage>& cover)
+namespace {
+
+// The files of a batch of books just saved: placed on the library's thread,
+// then written by a few threads side by side (each book's files by one of
+// them), so that the library's thread goes on meanwhile (it reads the next
+// batch's books). Books without a folder get theirs on the library's thread,
+// one at a time, so that two of them never pick the same new folder name;
+// the pictures their cover files are made from are read there too (a
+// connection belongs to one thread).
+class SavedFilesBatch {
+public:
+    SavedFilesBatch(QList<AppBookRef> books, std::optional<QImage> cover)
+        : mBooks(std::move(books)), mCover(std::move(cover)), mWhy(mBooks.size())
+    {
+    }
+    qsizetype size() const { return mBooks.size(); }
+
+    // On the library's thread: each book's folder found, or made for it;
+    // the books whose files are that thread's to write are written here.
+    void place();
+    // The other books' files on the lanes; returns at once.
+    void startWriting();
+    // Waits for them; answers the books whose files could not all be written.
+    QList<UnwrittenBookFiles> finish();
+
+private:
+    // Fewer books: written on the calling thread.
+    static constexpr qsizetype kAlone = 8;
+    struct Job {
+        qsizetype place = 0;                         // the book's place in mBooks
+        FolderItem folder;
+        bool made = false;                           // the folder was made for it just now
+        std::optional<QByteArray> stored;            // made: the stored picture its cover comes from
+    };
+    // One book's files; false when a folder made is left to the library's thread.
+    bool pp_write(const Job& job)
+    {
+        if (!job.made) {
+            mWhy[job.place] = writeBookFiles(mBooks.at(job.place), job.folder, mCover);
+            return true;
+        }
+        return writeFolderlessOnLane({job.place, mBooks.at(job.place), job.folder, job.stored}, mWhy[job.place]);
+    }
+
+    QList<AppBookRef> mBooks;
+    std::optional<QImage> mCover;
+    QList<std::optional<QString>> mWhy;              // by place: why a book's files are not written
+    QList<Job> mJobs;
+    QList<char> mWritten;                            // by job: written (not left to the library's thread)
+    Lanes mLanes;
+    bool mOnLanes = false;
+};
+
+void SavedFilesBatch::place()
 {
-    constexpr qsizetype kAlone = 8;                  // fewer books: written here
-    QList<std::optional<QString>> why(books.size());
-    QList<std::pair<qsizetype, FolderItem>> placed;
-    QList<FolderlessBook> folderless;
-    for (qsizetype i = 0; i < books.size(); ++i) {
-        const AppBookRef& book = books.at(i);
+    const bool many = mBooks.size() >= kAlone;
+    for (qsizetype i = 0; i < mBooks.size(); ++i) {
+        const AppBookRef& book = mBooks.at(i);
         // A folder found by its names alone (no file of the book's in it:
         // the folder of a book with a file there is its file's)
         // may be another book's of the same names: the first book to claim
@@ -275,38 +358,51 @@ QList<UnwrittenBookFiles> writeSavedBooksFiles(const QList<AppBookRef>& books, c
         if (!folder.isNull()
             && (book->isStoredInLibrary() || !book->existsInDB()
                 || bookfiles::claimFolderForBook(folder.path(), book->storedID()))) {
-            placed.append({i, folder});
+            mJobs.append({i, folder, false, std::nullopt});
             continue;
         }
         // A cover given or emptied is the library's thread's to write, as is
         // a stored picture that is not at hand (it would ask the connection).
-        const std::optional<QByteArray> stored = books.size() >= kAlone && !cover ? storedCoverBytes(book) : std::nullopt;
-        const bool onLane = books.size() >= kAlone && !cover && (stored || !storesPicture(book));
+        const std::optional<QByteArray> stored = many && !mCover ? storedCoverBytes(book) : std::nullopt;
+        const bool onLane = many && !mCover && (stored || !storesPicture(book));
         const FolderItem made = onLane ? AppBookFiles().bookRootInLibrary(book, true) : FolderItem();
         if (!made.isNull())
-            folderless.append({i, book, made, stored});
+            mJobs.append({i, made, true, stored});
         else
-            why[i] = writeBookFiles(book, FolderItem(), cover);
+            mWhy[i] = writeBookFiles(book, FolderItem(), mCover);
     }
-    if (!folderless.isEmpty()) {
-        QList<char> written(folderless.size(), 0);
-        onLanes(folderless.size(), [&](qsizetype i) {
-            written[i] = writeFolderlessOnLane(folderless.at(i), why[folderless.at(i).place]) ? 1 : 0;
-        });
-        for (qsizetype i = 0; i < folderless.size(); ++i)
-            if (!written.at(i))
-                why[folderless.at(i).place] = writeBookFiles(folderless.at(i).book, FolderItem(), cover);
-    }
-    const auto writePlaced = [&](qsizetype i) {
-        why[placed.at(i).first] = writeBookFiles(books.at(placed.at(i).first), placed.at(i).second, cover);
-    };
-    if (placed.size() < kAlone) {
-        for (qsizetype i = 0; i < placed.size(); ++i)
-            writePlaced(i);
-    } else {
-        onLanes(placed.size(), writePlaced);
-    }
-    return unwrittenOf(books, why, cover.has_value());
+    mWritten = QList<char>(mJobs.size(), 0);
+}
+
+void SavedFilesBatch::startWriting()
+{
+    if (mJobs.size() < kAlone)
+        return;                                      // finish() writes them
+    mOnLanes = true;
+    mLanes.start(mJobs.size(), [this](qsizetype j) { mWritten[j] = pp_write(mJobs.at(j)) ? 1 : 0; });
+}
+
+QList<UnwrittenBookFiles> SavedFilesBatch::finish()
+{
+    if (mOnLanes)
+        mLanes.wait();
+    else
+        for (qsizetype j = 0; j < mJobs.size(); ++j)
+            mWritten[j] = pp_write(mJobs.at(j)) ? 1 : 0;
+    for (qsizetype j = 0; j < mJobs.size(); ++j)
+        if (!mWritten.at(j))
+            mWhy[mJobs.at(j).place] = writeBookFiles(mBooks.at(mJobs.at(j).place), FolderItem(), mCover);
+    return unwrittenOf(mBooks, mWhy, mCover.has_value());
+}
+
+} // namespace
+
+QList<UnwrittenBookFiles> writeSavedBooksFiles(const QList<AppBookRef>& books, const std::optional<QImage>& cover)
+{
+    SavedFilesBatch batch(books, cover);
+    batch.place();
+    batch.startWriting();
+    return batch.finish();
 }
 
 void reportUnwrittenBookFiles(const QList<UnwrittenBookFiles>& books)
@@ -431,6 +527,10 @@ ManyBooksSave::Outcome ManyBooksSave::run(AppDatabase& db, const Request& reques
     QList<AppBookRef> kept;                          // a save of one slice: its books, for their files
     {
         ScopedErrorCapture capture;
+        // One cache for the whole transaction: a smaller one between the
+        // slices would write their changed pages out into the log, again
+        // for every slice, and a long log slows every read after it.
+        const GrownPageCache cache(*connection, request.ids.size() > slice);
         ZNTDatabaseLib::SQLiteConnection::Savepoint frame(*connection);
         bool ok = frame.isActive();
         for (qsizetype begin = 0; ok && begin < request.ids.size(); begin += slice) {
@@ -495,10 +595,21 @@ ManyBooksSave::Outcome ManyBooksSave::run(AppDatabase& db, const Request& reques
     bookfiles::step(AppBookFiles::CopyStep::Committed);
     outcome.savedIDs = saved;
 
-    // 2. The files, the books read again as the library now holds them.
+    // 2. The files, the books read again as the library now holds them:
+    // one slice's files are written on the lanes while the next slice is
+    // read and placed here.
     QList<UnwrittenBookFiles> own;
     QVariantList left;                               // the books a stop left: noted still
     qsizetype written = 0;
+    std::unique_ptr<SavedFilesBatch> writing;
+    const auto finishWriting = [&] {
+        if (!writing)
+            return;
+        own += writing->finish();
+        written += writing->size();
+        writing.reset();
+        progress(Stage::Files, written);
+    };
     for (qsizetype begin = 0; begin < saved.size(); begin += slice) {
         const QList<qint64> part = saved.mid(begin, slice);
         if (stopped()) {
@@ -508,6 +619,17 @@ ManyBooksSave::Outcome ManyBooksSave::run(AppDatabase& db, const Request& reques
             break;
         }
         const QList<AppBookRef> books = kept.isEmpty() ? readBooks(db, part) : kept;
+        auto batch = std::make_unique<SavedFilesBatch>(books, request.cover);
+        batch->place();
+        finishWriting();
+        if (stopped()) {
+            // This slice's books are left too (a folder made for one of
+            // them stays for the next save or start to fill).
+            outcome.filesStopped = true;
+            for (const qint64 id : saved.mid(begin))
+                left.append(entryOf.value(id));
+            break;
+        }
         if (books.size() < part.size()) {
             // Not read again: left to the note, for the next save or start.
             QSet<qint64> read;
@@ -517,10 +639,10 @@ ManyBooksSave::Outcome ManyBooksSave::run(AppDatabase& db, const Request& reques
                 if (!read.contains(id))
                     left.append(entryOf.value(id));
         }
-        own += writeSavedBooksFiles(books, request.cover);
-        written += part.size();
-        progress(Stage::Files, written);
+        batch->startWriting();
+        writing = std::move(batch);
     }
+    finishWriting();
     for (const UnwrittenBookFiles& book : std::as_const(own))
         left.append(noteEntry(book));
     outcome.unwritten = own;
