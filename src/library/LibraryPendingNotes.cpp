@@ -240,7 +240,8 @@ bool LibraryPendingNote::write(const QVariantList& entries)
                 ::close(fd);
         }
         if (mLock < 0) {
-            reportNoteFailure(kNotWritten, file, systemWords(error ? error : EAGAIN), error ? error : EAGAIN);
+            const int why = error ? error : EAGAIN;
+            reportNoteFailure(kNotWritten, file, FileSaver::reasonFor(why) + QStringLiteral(" (") + systemWords(why) + u')', why);
             return false;
         }
         mFile = file;

@@ -29,6 +29,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <unistd.h>
 
 namespace {
 
@@ -437,7 +438,14 @@ void reportUnwrittenBookFiles(const QList<UnwrittenBookFiles>& books)
 QString refusalCause(AppDatabase& db, const QList<ErrorReport>& held)
 {
     const ZNTDatabaseLib::SQLiteConnectionRef connection = db.connection().sqlite();
-    const qint64 code = connection && connection->errorCode() != 0 ? connection->errorCode() : qint64(db.status());
+    qint64 code = connection && connection->errorCode() != 0 ? connection->errorCode() : qint64(db.status());
+    // A write the system refused in a folder that cannot be written (a
+    // read-only disk, an immutable folder): SQLite words it as a failed
+    // write, or one it may not open.
+    constexpr qint64 kPermission = 3, kWriteFailed = 10, kCannotOpen = 14;
+    if ((code == kPermission || code == kWriteFailed || code == kCannotOpen || code == AppLibraryStatus::ReadOnly)
+        && ::access(QFile::encodeName(db.rootFolder().path()).constData(), W_OK) != 0)
+        code = AppLibraryStatus::ReadOnly;
     if (code != AppLibraryStatus::Fine)
         return AppLibraryStatus::cause(AppLibraryStatus::codeOf(code));
     if (!held.isEmpty())

@@ -14,6 +14,7 @@
 #include "core/Pair.h"
 #include "core/Variant.h"
 #include "core/ZNTDataReference.h"
+#include "database/generic/SQLiteRecordSet.h"
 #include "database/records/DBLocation.h"
 #include "database/records/DBResourceFormat.h"
 #include "database/records/DBReviews.h"
@@ -1201,6 +1202,117 @@ TEST_F(BookFormSliceTest, AFullDiskUnderAManyBookSaveIsToldOnceAndMendedByTheNex
             EXPECT_TRUE(savedWith(book, keyword.toUtf8().constData())) << book->storedID();
         EXPECT_EQ(notesLeft(), QStringList());
         EXPECT_EQ(reports.reports().size(), 1) << "nothing more to tell";
+    }
+}
+
+// A save the library refuses says why in SQLite's terms, in words: a
+// library file with garbage in its pages, a full disk, a read-only disk.
+// Nothing of the save stays, and no note of it.
+TEST(BookFormSaveRefusal, SaysTheLibrarysCauseInWords)
+{
+    SmallDisk full(4 * 1024 * 1024);
+    QTemporaryDir plain;
+    std::vector<std::unique_ptr<ScopedUnwritable>> unwritable;  // for the save of a row, then taken back
+    struct Row {
+        const char* why;
+        const char* words;                           // part of the refusal's words
+        std::function<bool(const QString& folder)> spoil;  // false: not to be had here
+        SmallDisk* disk;                             // none: a folder of the test's disk
+        bool spoiledOpen = false;                    // spoiled with the library open
+    };
+    const Row rows[] = {
+        {"garbage in the pages of the keywords' links", "damaged",
+         [](const QString& folder) {
+             // The index pages of the links a keyword adds, overwritten on disk.
+             const auto reader = ZNTDatabaseLib::SQLiteConnection::create();
+             const QString file = folder + u'/' + AppDatabase::kDatabaseFileName;
+             if (!reader->openFile(file))
+                 return false;
+             reader->execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+             QList<qint64> roots;
+             const auto rows = reader->select(QStringLiteral(
+                 "SELECT rootpage FROM sqlite_master WHERE tbl_name IN ('resource_annotations_link', 'annotations') "
+                 "AND rootpage > 0"));
+             for (; rows && !rows->atEnd(); rows->moveNext())
+                 roots.append(rows->value(0).toLongLong());
+             if (rows)
+                 rows->close();
+             const auto size = reader->select(QStringLiteral("PRAGMA page_size"));
+             const qint64 pageSize = size && !size->atEnd() ? size->value(0).toLongLong() : 4096;
+             if (size)
+                 size->close();
+             QFile out(file);
+             if (roots.isEmpty() || !out.open(QIODevice::ReadWrite))
+                 return false;
+             for (const qint64 root : std::as_const(roots)) {
+                 out.seek((root - 1) * pageSize);
+                 out.write(QByteArray(int(pageSize), '\xA5'));
+             }
+             return true;
+         },
+         nullptr},
+        {"a full disk", "disk is full",
+         [&](const QString&) {
+             full.fill();
+             return true;
+         },
+         &full, true},
+        {"a read-only folder", "read-only",
+         [&](const QString& folder) {
+             QDir().mkpath(folder + QStringLiteral("/.fvpending"));
+             unwritable.push_back(std::make_unique<ScopedUnwritable>(folder + QStringLiteral("/.fvpending")));
+             unwritable.push_back(std::make_unique<ScopedUnwritable>(folder));
+             return unwritable.back()->works();
+         },
+         nullptr, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        if (r.disk && !r.disk->skipReason().isEmpty()) {
+            std::printf("skipped \"%s\": %s\n", r.why, qPrintable(r.disk->skipReason()));
+            continue;
+        }
+        const QString folder = (r.disk ? r.disk->path() : plain.path()) + QStringLiteral("/") + QLatin1String(r.why);
+        QList<qint64> ids;
+        {
+            QDir().mkpath(folder);
+            AppDatabase made;
+            ASSERT_TRUE(made.connect(AppDatabase::libraryConnector(FolderItem(folder))));
+            for (int i = 0; i < 12; ++i) {
+                auto record = std::make_shared<ZNTEBookLib::ZNTEBook>();
+                record->setTitle(QStringLiteral("Refused %1").arg(i));
+                auto book = std::make_shared<AppBook>(record);
+                ASSERT_TRUE(made.updateBooks(book));
+                ids.append(book->storedID());
+            }
+            BookFormSave::Request first;
+            first.ids = ids;
+            ASSERT_EQ(BookFormSave::run(made, first).end, BookFormSave::End::Saved);
+        }
+        // A damaged file is met by the next open; a disk fills or turns
+        // read-only under the library open.
+        if (!r.spoiledOpen)
+            ASSERT_TRUE(r.spoil(folder));
+        AppDatabase library;
+        ASSERT_TRUE(library.connect(AppDatabase::libraryConnector(FolderItem(folder))));
+        if (r.spoiledOpen && !r.spoil(folder)) {
+            std::printf("skipped \"%s\": not possible here\n", r.why);
+            continue;
+        }
+        ScopedErrorRecorder reports;
+        BookFormSave::Request request;
+        request.ids = ids;
+        request.edits = keywordAdded(QStringLiteral("never stored"));
+        request.slice = 5;
+        const BookFormSave::Outcome outcome = BookFormSave::run(library, request);
+        EXPECT_EQ(outcome.end, BookFormSave::End::Refused);
+        EXPECT_TRUE(outcome.savedIDs.isEmpty());
+        EXPECT_TRUE(outcome.refusal.contains(QLatin1String(r.words), Qt::CaseInsensitive)) << outcome.refusal.toStdString();
+        EXPECT_FALSE(outcome.refusal.contains(QStringLiteral("Status code"))) << "words, not a number";
+        for (const ErrorReport& report : reports.reports())
+            ADD_FAILURE() << "told apart from the form's alert: " << reportLine(report).toStdString();
+        unwritable.clear();
+        EXPECT_EQ(QDir(folder + QStringLiteral("/.fvpending")).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 }
 
