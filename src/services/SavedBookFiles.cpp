@@ -703,8 +703,9 @@ enum class Leftovers { Remove, Keep };
 
 // A noted book's files as the library holds the book: each that differs
 // from what a finished save would have left is written again; its cover
-// when the save changed it, or when the library stores one and the folder
-// has no file of it (a folder a kill left half made). Why not, in words,
+// when the save changed it. A folder a kill left half made (the save made
+// it for the book, and neither its cover nor its metadata is there yet)
+// gets them all, as the save would have written them. Why not, in words,
 // when one could not be written. Leftovers of a killed save go only at a
 // start: in a process at work they may be a save's in flight.
 std::optional<QString> rewriteStaleFiles(const AppBookRef& book, bool coverChanged, Leftovers leftovers)
@@ -715,6 +716,12 @@ std::optional<QString> rewriteStaleFiles(const AppBookRef& book, bool coverChang
         return writeBookFiles(book, FolderItem(), std::nullopt); // the save was to make its folder
     if (leftovers == Leftovers::Remove)
         removeSaveLeftovers(folder);
+    const auto present = [&](QLatin1String name) {
+        const FolderItem file = AppFileNames::confinedChild(folder, name);
+        return file.isNull() || QFileInfo::exists(file.path()) || QFileInfo(file.path()).isSymLink();
+    };
+    if (!present(AppBookFolder::kFolderMetadataFile) && !present(AppBookFolder::kFolderCoverFile))
+        return writeNewFolderFiles(book, folder);
     const std::optional<QList<AppBookFolder::FolderFile>> wanted =
         AppBookFolder(*book).folderMetadataFiles(*book->book());
     bool stale = !wanted;
@@ -730,7 +737,7 @@ std::optional<QString> rewriteStaleFiles(const AppBookRef& book, bool coverChang
     ScopedErrorCapture held;
     if (coverChanged && !stored) {
         files.bookCoverRemove(book);                 // the well was emptied
-    } else if (stored && !cover.isNull() && (coverChanged || !QFileInfo::exists(cover.path()))) {
+    } else if (stored && !cover.isNull() && coverChanged) {
         const std::optional<QByteArray> bytes = book->coverFileBytes();
         if (bytes && bytesOf(cover) != *bytes)
             writeCoverFile(book, cover, QImage::fromData(*bytes));

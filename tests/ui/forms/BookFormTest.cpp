@@ -12,6 +12,9 @@
 #include "support/StandInCollector.h"
 
 #include "core/Pair.h"
+#include "core/Dictionary.h"
+#include "core/ZNTXmlPlistParser.h"
+#include "library/LibraryPendingNotes.h"
 #include "core/Variant.h"
 #include "core/ZNTDataReference.h"
 #include "database/generic/SQLiteRecordSet.h"
@@ -1203,6 +1206,90 @@ TEST_F(BookFormSliceTest, AFullDiskUnderAManyBookSaveIsToldOnceAndMendedByTheNex
         EXPECT_EQ(notesLeft(), QStringList());
         EXPECT_EQ(reports.reports().size(), 1) << "nothing more to tell";
     }
+}
+
+// The disk fills right after the commit, under the books' files and the
+// note alike: the note as written with the commit stays (it cannot be
+// written again with the books still to do, and names them all), and the
+// next start writes every book's files from the library's rows.
+TEST_F(BookFormSliceTest, ADiskFullFromTheCommitOnKeepsTheWholeNoteForTheNextStart)
+{
+    const QList<AppBookRef> books = addBooksWithFolders(10);
+    const QString keyword = QStringLiteral("full from the commit on");
+    std::unique_ptr<ScopedDiskFault> full;
+    AppBookFiles::testOnlySetStepHook([&](AppBookFiles::CopyStep step, const FolderItem&) {
+        if (step == AppBookFiles::CopyStep::Committed)
+            full = std::make_unique<ScopedDiskFault>(library.folder, ENOSPC);
+    });
+    ScopedErrorRecorder reports;
+    BookFormSave::Request request;
+    request.ids = idsOf(books);
+    request.edits = keywordAdded(keyword);
+    request.slice = 4;
+    const BookFormSave::Outcome outcome = BookFormSave::run(*library.db, request);
+    AppBookFiles::testOnlySetStepHook({});
+    ASSERT_TRUE(full) << "the commit was never reached";
+    EXPECT_GT(full->failedCalls(), 0);
+    full.reset();
+    EXPECT_EQ(outcome.end, BookFormSave::End::Saved);
+    EXPECT_EQ(outcome.unwritten.size(), books.size());
+    ASSERT_EQ(notesLeft().size(), 1);
+    {
+        const ZNTCoreLib::ZNTXmlPlistParser note = ZNTCoreLib::ZNTXmlPlistParser::fromStoredFile(
+            FolderItem(library.folder + QStringLiteral("/.fvpending/") + notesLeft().first()));
+        EXPECT_EQ(Dictionary::fromVariant(note.data()).value(QStringLiteral("entries")).toList().size(), books.size());
+    }
+    for (const AppBookRef& book : books)
+        EXPECT_FALSE(opfOf(book).contains(keyword.toUtf8())) << "written on a full disk";
+    const AppDatabaseRef reopened = std::make_shared<AppDatabase>();
+    ASSERT_TRUE(reopened->connect(AppDatabase::libraryConnector(FolderItem(library.folder))));
+    AppBookFiles::recoverInterruptedCopies(reopened);
+    for (const AppBookRef& book : books)
+        EXPECT_TRUE(savedWith(book, keyword.toUtf8().constData())) << book->storedID();
+    EXPECT_EQ(notesLeft(), QStringList());
+}
+
+// What a save killed while it wrote a book's files leaves in the book's
+// folder: the next start removes the temporary files of its saves (synced,
+// staged and copied ones), writes the files the library's rows make, and
+// gives a folder made just before the kill its cover file.
+TEST_F(BookFormSliceTest, TheNextStartTidiesAFolderASaveWasKilledIn)
+{
+    const QList<AppBookRef> books = addBooksWithFolders(2);
+    const FolderItem folder = folderOf(books.first());
+    ASSERT_FALSE(folder.isNull());
+    const QStringList leftovers{QStringLiteral("metadata.opf.Ab12Cd"), QStringLiteral("metadata.opf.fvstage-4242-7"),
+                                QStringLiteral(".fvcopy-Zz9Yy8.part")};
+    for (const QString& name : leftovers)
+        writeFile(folder.path() + u'/' + name, "half written");
+    // The other book's folder made but still empty when the kill came.
+    const FolderItem emptied = folderOf(books.last());
+    ASSERT_FALSE(emptied.isNull());
+    for (const QString& name : QDir(emptied.path()).entryList(QDir::Files | QDir::Hidden))
+        QFile::remove(emptied.path() + u'/' + name);
+    {
+        LibraryPendingNote note(library.db->rootFolder(), LibraryPendingNotes::kRewrites);
+        QVariantList entries;
+        for (const AppBookRef& book : books) {
+            Dictionary entry = Dictionary::create();
+            entry.setValue(QStringLiteral("id"), book->storedID());
+            entry.setValue(QStringLiteral("uid"), reread(book)->resource()->uid());
+            entry.setValue(QStringLiteral("cover"), false);
+            entries.append(entry.toVariant());
+        }
+        ASSERT_TRUE(note.write(entries));
+    }                                                // its owner gone, as after a kill
+    const AppDatabaseRef reopened = std::make_shared<AppDatabase>();
+    ASSERT_TRUE(reopened->connect(AppDatabase::libraryConnector(FolderItem(library.folder))));
+    AppBookFiles::recoverInterruptedCopies(reopened);
+    const QStringList kept = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
+    for (const QString& name : leftovers)
+        EXPECT_FALSE(kept.contains(name)) << name.toStdString();
+    EXPECT_TRUE(kept.contains(QStringLiteral("metadata.opf")));
+    const QStringList filled = QDir(emptied.path()).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_TRUE(filled.contains(QStringLiteral("metadata.opf"))) << filled.join(u' ').toStdString();
+    EXPECT_TRUE(filled.contains(QStringLiteral("cover.jpg"))) << filled.join(u' ').toStdString();
+    EXPECT_EQ(notesLeft(), QStringList());
 }
 
 // A save the library refuses says why in SQLite's terms, in words: a
