@@ -232,21 +232,6 @@ QByteArray coverBytes(int n)
     return AppBookFolder::coverJPEGBytes(picture).value_or(QByteArray());
 }
 
-void copyFolder(const QString& from, const QString& to)
-{
-    QDirIterator it(from, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    QDir().mkpath(to);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString target = to + u'/' + QDir(from).relativeFilePath(path);
-        if (it.fileInfo().isDir())
-            QDir().mkpath(target);
-        else
-            QFile::copy(path, target);
-    }
-}
-
 class LibraryKill : public BookFilesTest {
 protected:
     struct Round {
@@ -299,7 +284,7 @@ protected:
     QString libraryForRound(int round) const
     {
         const QString folder = rootPath() + QStringLiteral("/round-%1/Library").arg(round);
-        copyFolder(libraryPath(), folder);
+        copyFolderTree(libraryPath(), folder);
         return folder;
     }
 

@@ -898,6 +898,38 @@ protected:
         shell.notificationCenter()->add(&window);
         return qScopeGuard([this, &window] { shell.notificationCenter()->remove(&window); });
     }
+    // The next start on the library: its notes settled as a window's load settles them.
+    void startAgain()
+    {
+        const AppDatabaseRef reopened = std::make_shared<AppDatabase>();
+        ASSERT_TRUE(reopened->connect(AppDatabase::libraryConnector(FolderItem(library.folder))));
+        AppBookFiles::recoverInterruptedCopies(reopened);
+    }
+    // The next save of the library: a keyword for another book.
+    void saveAnother(const AppBookRef& other)
+    {
+        BookFormSave::Request another;
+        another.ids = {other->storedID()};
+        another.edits = keywordAdded(QStringLiteral("another"));
+        EXPECT_EQ(BookFormSave::run(*library.db, another).end, BookFormSave::End::Saved);
+    }
+    // The next save (of other) or the next start, as next says, then every
+    // book saved whole with keyword.
+    void mendBy(const char* next, const AppBookRef& other, const QList<AppBookRef>& books, const QString& keyword)
+    {
+        if (QLatin1String(next) == QLatin1String("the next save"))
+            saveAnother(other);
+        else
+            startAgain();
+        expectMended(books, keyword);
+    }
+    // Every book saved whole with keyword, and no note left.
+    void expectMended(const QList<AppBookRef>& books, const QString& keyword)
+    {
+        for (const AppBookRef& book : books)
+            EXPECT_TRUE(savedWith(book, keyword.toUtf8().constData())) << book->storedID();
+        EXPECT_EQ(notesLeft(), QStringList());
+    }
     // The notes of work in flight the library folder holds.
     QStringList notesLeft() const
     {
@@ -1021,19 +1053,7 @@ TEST_F(BookFormSliceTest, AStopWhileTheFilesAreWrittenLeavesThemToTheNextSaveOrS
         }
         EXPECT_EQ(written, 2) << "the slice written before the stop";
         EXPECT_EQ(notesLeft().size(), 1);
-        if (QLatin1String(next) == QLatin1String("the next save")) {
-            BookFormSave::Request another;
-            another.ids = {other->storedID()};
-            another.edits = keywordAdded(QStringLiteral("another"));
-            EXPECT_EQ(BookFormSave::run(*library.db, another).end, BookFormSave::End::Saved);
-        } else {
-            const AppDatabaseRef reopened = std::make_shared<AppDatabase>();
-            ASSERT_TRUE(reopened->connect(AppDatabase::libraryConnector(FolderItem(library.folder))));
-            AppBookFiles::recoverInterruptedCopies(reopened);
-        }
-        for (const AppBookRef& book : books)
-            EXPECT_TRUE(savedWith(book, keyword.toUtf8().constData())) << book->storedID();
-        EXPECT_EQ(notesLeft(), QStringList());
+        mendBy(next, other, books, keyword);
     }
 }
 
@@ -1190,20 +1210,7 @@ TEST_F(BookFormSliceTest, AFullDiskUnderAManyBookSaveIsToldOnceAndMendedByTheNex
         EXPECT_EQ(lines.last(), QStringLiteral("… and %1 more.").arg(refused - 8)) << said.explanation.toStdString();
         EXPECT_TRUE(said.explanation.contains(QStringLiteral("written again at the next save or the next start")));
         EXPECT_EQ(notesLeft().size(), 1);
-
-        if (QLatin1String(next) == QLatin1String("the next save")) {
-            BookFormSave::Request another;
-            another.ids = {other->storedID()};
-            another.edits = keywordAdded(QStringLiteral("another"));
-            EXPECT_EQ(BookFormSave::run(*library.db, another).end, BookFormSave::End::Saved);
-        } else {
-            const AppDatabaseRef reopened = std::make_shared<AppDatabase>();
-            ASSERT_TRUE(reopened->connect(AppDatabase::libraryConnector(FolderItem(library.folder))));
-            AppBookFiles::recoverInterruptedCopies(reopened);
-        }
-        for (const AppBookRef& book : books)
-            EXPECT_TRUE(savedWith(book, keyword.toUtf8().constData())) << book->storedID();
-        EXPECT_EQ(notesLeft(), QStringList());
+        mendBy(next, other, books, keyword);
         EXPECT_EQ(reports.reports().size(), 1) << "nothing more to tell";
     }
 }
@@ -1241,12 +1248,8 @@ TEST_F(BookFormSliceTest, ADiskFullFromTheCommitOnKeepsTheWholeNoteForTheNextSta
     }
     for (const AppBookRef& book : books)
         EXPECT_FALSE(opfOf(book).contains(keyword.toUtf8())) << "written on a full disk";
-    const AppDatabaseRef reopened = std::make_shared<AppDatabase>();
-    ASSERT_TRUE(reopened->connect(AppDatabase::libraryConnector(FolderItem(library.folder))));
-    AppBookFiles::recoverInterruptedCopies(reopened);
-    for (const AppBookRef& book : books)
-        EXPECT_TRUE(savedWith(book, keyword.toUtf8().constData())) << book->storedID();
-    EXPECT_EQ(notesLeft(), QStringList());
+    startAgain();
+    expectMended(books, keyword);
 }
 
 // What a save killed while it wrote a book's files leaves in the book's
@@ -1279,9 +1282,7 @@ TEST_F(BookFormSliceTest, TheNextStartTidiesAFolderASaveWasKilledIn)
         }
         ASSERT_TRUE(note.write(entries));
     }                                                // its owner gone, as after a kill
-    const AppDatabaseRef reopened = std::make_shared<AppDatabase>();
-    ASSERT_TRUE(reopened->connect(AppDatabase::libraryConnector(FolderItem(library.folder))));
-    AppBookFiles::recoverInterruptedCopies(reopened);
+    startAgain();
     const QStringList kept = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
     for (const QString& name : leftovers)
         EXPECT_FALSE(kept.contains(name)) << name.toStdString();

@@ -47,7 +47,6 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QDirIterator>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -178,22 +177,6 @@ struct WindowRecord {
         window.testOnlySetForms(bookForms);
     }
 };
-
-// Copies the folder from, hidden files included, into to (made).
-void copyTree(const QString& from, const QString& to)
-{
-    QDirIterator it(from, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    QDir().mkpath(to);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString target = to + u'/' + QDir(from).relativeFilePath(path);
-        if (it.fileInfo().isDir())
-            QDir().mkpath(target);
-        else
-            QFile::copy(path, target);
-    }
-}
 
 class LibraryWindowTest : public WindowShellFixture {
 protected:
@@ -374,33 +357,16 @@ TEST_F(LibraryWindowTest, AStartAfterAKilledRemovalShowsItsWindowFirstAndTheRemo
     const QString killed = root.path() + QStringLiteral("/Killed");
     {
         // Each book in a folder of its own at book depth, as the library makes them.
-        const auto library = std::make_shared<AppDatabase>();
-        QDir().mkpath(original);
-        ASSERT_TRUE(library->connect(AppDatabase::libraryConnector(FolderItem(original))));
-        QList<AppBookRef> books;
-        for (const QString& title : std::as_const(titles)) {
-            AppBookRef book = memoryBook(title);
-            const QString relative = QStringLiteral("Books/Book/Ann/%1/%1.epub").arg(title);
-            writeFile(original + u'/' + relative, title.toUtf8());
-            auto format = std::make_shared<DBResourceFormat>();
-            format->setFormat(QStringLiteral("epub"));
-            format->setLocation(std::make_shared<ZNTCoreLib::ZNTDataReference>(relative.toUtf8(),
-                                                                               DBLocation::libraryRelativeKind()));
-            book->addFormat(format);
-            books.append(book);
-        }
-        QList<AppBookRef> storing = books;
-        ASSERT_EQ(library->updateBooks(storing).size(), titles.size());
+        const AppDatabaseRef library = libraryWithOneFileEach(original, titles, false, QStringLiteral("Books/Book/Ann/%1"));
         QList<qint64> removed;
-        for (const AppBookRef& book : std::as_const(books))
-            if (book->book()->title() != QLatin1String("Kept"))
-                removed.append(book->storedID());
+        for (const auto& row : library->fetch(QStringLiteral("SELECT id FROM resource WHERE title != 'Kept'")))
+            removed.append(row->data().value(QStringLiteral("id")).toLongLong());
         // The library as a kill right after the commit leaves it: the rows
         // gone, the note of their files written, every file still there.
         AppBookFiles::testOnlySetStepHook([&](AppBookFiles::CopyStep step, const FolderItem&) {
             if (step != AppBookFiles::CopyStep::Committed)
                 return;
-            copyTree(original, killed);
+            copyFolderTree(original, killed);
             // The log's index as a copy would not hold it: the next open reads the log itself.
             QFile::remove(killed + u'/' + AppDatabase::kDatabaseFileName + QStringLiteral("-shm"));
         });
