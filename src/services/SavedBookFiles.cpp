@@ -294,105 +294,105 @@ QList<UnwrittenBookFiles> unwrittenOf(const QList<AppBookRef>& books, const QLis
 
 namespace {
 
-// The files of a batch of books just saved: placed on the library's thread,
-// then written by a few threads side by side (each book's files by one of
-// them), so that the library's thread goes on meanwhile (it reads the next
-// batch's books). Books without a folder get theirs on the library's thread,
-// one at a time, so that two of them never pick the same new folder name;
-// the pictures their cover files are made from are read there too (a
-// connection belongs to one thread).
+// The files of a batch of books just saved, written by a few threads side
+// by side (each book's files by one of them), so that the library's thread
+// goes on meanwhile (it reads the next batch's books). A book without a
+// folder gets one there too (the claims of folders keep two books out of
+// one), unless its cover file is made from a picture the library stores:
+// the picture is read on the library's thread (a connection belongs to one
+// thread), and the book written on the lanes after. A cover given or
+// emptied, and a batch of a few books, are written on the calling thread.
 class SavedFilesBatch {
 public:
     SavedFilesBatch(QList<AppBookRef> books, std::optional<QImage> cover)
-        : mBooks(std::move(books)), mCover(std::move(cover)), mWhy(mBooks.size())
+        : mBooks(std::move(books)), mCover(std::move(cover)), mWhy(mBooks.size()), mLeft(mBooks.size(), 0)
     {
     }
     qsizetype size() const { return mBooks.size(); }
 
-    // On the library's thread: each book's folder found, or made for it;
-    // the books whose files are that thread's to write are written here.
-    void place();
-    // The other books' files on the lanes; returns at once.
+    // The books' files on the lanes; returns at once (none: finish() writes them).
     void startWriting();
-    // Waits for them; answers the books whose files could not all be written.
+    // On the library's thread: waits for the lanes, writes what was left to
+    // it; answers the books whose files could not all be written.
     QList<UnwrittenBookFiles> finish();
 
 private:
     // Fewer books: written on the calling thread.
     static constexpr qsizetype kAlone = 8;
-    struct Job {
-        qsizetype place = 0;                         // the book's place in mBooks
-        FolderItem folder;
-        bool made = false;                           // the folder was made for it just now
-        std::optional<QByteArray> stored;            // made: the stored picture its cover comes from
-    };
-    // One book's files; false when a folder made is left to the library's thread.
-    bool pp_write(const Job& job)
+    // The book's existing folder when it may write there (see
+    // writeSavedBooksFiles); none when it has none, or another book of the
+    // same names claimed it.
+    static FolderItem pp_placedFolder(const AppBookRef& book)
     {
-        if (!job.made) {
-            mWhy[job.place] = writeBookFiles(mBooks.at(job.place), job.folder, mCover);
+        const FolderItem folder = AppBookFiles().bookRootInLibrary(book, false);
+        if (!folder.isNull()
+            && (book->isStoredInLibrary() || !book->existsInDB()
+                || bookfiles::claimFolderForBook(folder.path(), book->storedID())))
+            return folder;
+        return {};
+    }
+    // On a lane: false when the book is left to the library's thread.
+    bool pp_writeOnLane(qsizetype i)
+    {
+        const AppBookRef& book = mBooks.at(i);
+        if (const FolderItem folder = pp_placedFolder(book); !folder.isNull()) {
+            mWhy[i] = writeBookFiles(book, folder, mCover);
             return true;
         }
-        return writeFolderlessOnLane({job.place, mBooks.at(job.place), job.folder, job.stored}, mWhy[job.place]);
+        if (storesPicture(book))
+            return false;
+        mWhy[i] = writeBookFiles(book, FolderItem(), mCover);
+        return true;
     }
 
     QList<AppBookRef> mBooks;
     std::optional<QImage> mCover;
     QList<std::optional<QString>> mWhy;              // by place: why a book's files are not written
-    QList<Job> mJobs;
-    QList<char> mWritten;                            // by job: written (not left to the library's thread)
+    QList<char> mLeft;                               // by place: left to the library's thread
     Lanes mLanes;
     bool mOnLanes = false;
 };
 
-void SavedFilesBatch::place()
-{
-    const bool many = mBooks.size() >= kAlone;
-    for (qsizetype i = 0; i < mBooks.size(); ++i) {
-        const AppBookRef& book = mBooks.at(i);
-        // A folder found by its names alone (no file of the book's in it:
-        // the folder of a book with a file there is its file's)
-        // may be another book's of the same names: the first book to claim
-        // it keeps it; one that finds it claimed gets a folder of its own,
-        // so that two books never write one folder's files.
-        const FolderItem folder = AppBookFiles().bookRootInLibrary(book, false);
-        if (!folder.isNull()
-            && (book->isStoredInLibrary() || !book->existsInDB()
-                || bookfiles::claimFolderForBook(folder.path(), book->storedID()))) {
-            mJobs.append({i, folder, false, std::nullopt});
-            continue;
-        }
-        // A cover given or emptied is the library's thread's to write, as is
-        // a stored picture that is not at hand (it would ask the connection).
-        const std::optional<QByteArray> stored = many && !mCover ? storedCoverBytes(book) : std::nullopt;
-        const bool onLane = many && !mCover && (stored || !storesPicture(book));
-        const FolderItem made = onLane ? AppBookFiles().bookRootInLibrary(book, true) : FolderItem();
-        if (!made.isNull())
-            mJobs.append({i, made, true, stored});
-        else
-            mWhy[i] = writeBookFiles(book, FolderItem(), mCover);
-    }
-    mWritten = QList<char>(mJobs.size(), 0);
-}
-
 void SavedFilesBatch::startWriting()
 {
-    if (mJobs.size() < kAlone)
-        return;                                      // finish() writes them
+    if (mBooks.size() < kAlone || mCover)
+        return;
     mOnLanes = true;
-    mLanes.start(mJobs.size(), [this](qsizetype j) { mWritten[j] = pp_write(mJobs.at(j)) ? 1 : 0; });
+    mLanes.start(mBooks.size(), [this](qsizetype i) { mLeft[i] = pp_writeOnLane(i) ? 0 : 1; });
 }
 
 QList<UnwrittenBookFiles> SavedFilesBatch::finish()
 {
-    if (mOnLanes)
+    if (!mOnLanes) {
+        for (qsizetype i = 0; i < mBooks.size(); ++i)
+            mWhy[i] = writeBookFiles(mBooks.at(i), pp_placedFolder(mBooks.at(i)), mCover);
+        return unwrittenOf(mBooks, mWhy, mCover.has_value());
+    }
+    mLanes.wait();
+    // Folders to make whose covers come from the library's pictures: the
+    // pictures read here, the books written on the lanes again.
+    QList<FolderlessBook> folderless;
+    for (qsizetype i = 0; i < mBooks.size(); ++i) {
+        if (!mLeft.at(i))
+            continue;
+        const AppBookRef& book = mBooks.at(i);
+        const std::optional<QByteArray> stored = storedCoverBytes(book);
+        const FolderItem made = stored ? AppBookFiles().bookRootInLibrary(book, true) : FolderItem();
+        if (!made.isNull())
+            folderless.append({i, book, made, stored});
+        else
+            mWhy[i] = writeBookFiles(book, FolderItem(), mCover);
+    }
+    if (!folderless.isEmpty()) {
+        QList<char> written(folderless.size(), 0);
+        mLanes.start(folderless.size(), [&](qsizetype j) {
+            written[j] = writeFolderlessOnLane(folderless.at(j), mWhy[folderless.at(j).place]) ? 1 : 0;
+        });
         mLanes.wait();
-    else
-        for (qsizetype j = 0; j < mJobs.size(); ++j)
-            mWritten[j] = pp_write(mJobs.at(j)) ? 1 : 0;
-    for (qsizetype j = 0; j < mJobs.size(); ++j)
-        if (!mWritten.at(j))
-            mWhy[mJobs.at(j).place] = writeBookFiles(mBooks.at(mJobs.at(j).place), FolderItem(), mCover);
+        for (qsizetype j = 0; j < folderless.size(); ++j)
+            if (!written.at(j))
+                mWhy[folderless.at(j).place] = writeBookFiles(folderless.at(j).book, FolderItem(), mCover);
+    }
     return unwrittenOf(mBooks, mWhy, mCover.has_value());
 }
 
@@ -401,7 +401,6 @@ QList<UnwrittenBookFiles> SavedFilesBatch::finish()
 QList<UnwrittenBookFiles> writeSavedBooksFiles(const QList<AppBookRef>& books, const std::optional<QImage>& cover)
 {
     SavedFilesBatch batch(books, cover);
-    batch.place();
     batch.startWriting();
     return batch.finish();
 }
@@ -628,11 +627,9 @@ ManyBooksSave::Outcome ManyBooksSave::run(AppDatabase& db, const Request& reques
         }
         const QList<AppBookRef> books = kept.isEmpty() ? readBooks(db, part) : kept;
         auto batch = std::make_unique<SavedFilesBatch>(books, request.cover);
-        batch->place();
         finishWriting();
         if (stopped()) {
-            // This slice's books are left too (a folder made for one of
-            // them stays for the next save or start to fill).
+            // This slice's books are left too.
             outcome.filesStopped = true;
             for (const qint64 id : saved.mid(begin))
                 left.append(entryOf.value(id));
