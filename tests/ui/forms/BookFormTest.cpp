@@ -1612,7 +1612,7 @@ TEST_F(BookFormTest, ManyBooksSavedAfterTheLibraryFolderWentAreRefusedInWords)
     form->controls().ListKeywords->rows()->addRow({QStringLiteral("after the move")});
     save(true);
     EXPECT_EQ(form->testOnlyLastMessage(),
-              QStringLiteral("The book could not be saved: nothing was changed in the library."));
+              QStringLiteral("The books could not be saved: nothing was changed in the library."));
     EXPECT_TRUE(host->isVisible()) << "the form stays open";
     EXPECT_TRUE(shell.posts.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(library.folder)) << "nothing made the library's folder again";
