@@ -269,6 +269,8 @@ void ServerConnection::p_onWritten()
         p_pump();
         return;
     }
+    if (mState == State::Idle)
+        p_waitOnceSent();
     if (mPaused) {
         if (pending <= kWriteBacklog / 2) {
             mPaused = false;
@@ -545,7 +547,7 @@ void ServerConnection::p_answer(const BaseServer::Answer& answer)
     }
     mState = State::Idle;
     mDeadline = clock() + mLimits->keepAliveTimeoutMs;
-    p_waitForClient();
+    p_waitOnceSent();
 }
 
 void ServerConnection::p_send(const QByteArray& bytes, const QByteArray& more, const HeldFile* moreFile)
@@ -567,6 +569,7 @@ void ServerConnection::p_send(const QByteArray& bytes, const QByteArray& more, c
 
 void ServerConnection::p_pump()
 {
+    p_publishTaken();
     while (mState == State::Streaming && p_pendingWrite() < kStreamPiece) {
         QByteArray piece;
         QString error;
@@ -587,7 +590,7 @@ void ServerConnection::p_pump()
         }
         mState = State::Idle;
         mDeadline = clock() + mLimits->keepAliveTimeoutMs;
-        p_waitForClient();
+        p_waitOnceSent();
         // A request that waited (in the socket, or already read) is taken
         // up from the event loop, never from inside the sending of this one.
         QMetaObject::invokeMethod(this, &ServerConnection::p_onReadyRead, Qt::QueuedConnection);
@@ -663,6 +666,12 @@ qint64 ServerConnection::p_sent() const
     return mHandedOut - p_pendingWrite();
 }
 
+qint64 ServerConnection::p_taken() const
+{
+    const int descriptor = mTls ? int(mSocket->socketDescriptor()) : mPlain->descriptor();
+    return p_sent() - PlainSocket::unacknowledged(descriptor);
+}
+
 void ServerConnection::p_tooSlow(const QString& why)
 {
     mServer->log(QStringLiteral("Connection closed: ") + why + QStringLiteral(" (") + mPeer.toString() + u')', -1);
@@ -682,8 +691,29 @@ void ServerConnection::p_waitForClient()
 
 void ServerConnection::p_markStreaming()
 {
-    qint64 busy = ServerPlace::kBusy;
-    mPlace->mark.compare_exchange_strong(busy, ServerPlace::streaming(ServerPlace::now()));
+    // From work only (a stream's mark stays): kBusy is the connection's own,
+    // never taken, so the count starts before the mark shows.
+    if (mPlace->mark.load() != ServerPlace::kBusy)
+        return;
+    mStreamFrom = p_taken();
+    mPlace->streamed.store(0, std::memory_order_relaxed);
+    mPlace->mark.store(ServerPlace::streaming(ServerPlace::now()));
+}
+
+void ServerConnection::p_waitOnceSent()
+{
+    if (p_pendingWrite() == 0) {
+        p_waitForClient();
+        return;
+    }
+    p_markStreaming();
+    p_publishTaken();
+}
+
+void ServerConnection::p_publishTaken()
+{
+    if (ServerPlace::isStreaming(mPlace->mark.load(std::memory_order_relaxed)))
+        mPlace->streamed.store(p_taken() - mStreamFrom, std::memory_order_relaxed);
 }
 
 bool ServerConnection::p_goToWork()
@@ -709,6 +739,7 @@ void ServerConnection::checkDeadline(qint64 now)
     if (mState == State::Closed)
         return;
     const ServerLimits& limits = *mLimits;
+    p_publishTaken();
     if (mState == State::Streaming && limits.minSendBytesPerSecond > 0 && now - mRateSince >= limits.sendRateWindowMs) {
         // The body must go out at the least rate in every window, however
         // steadily it trickles.
