@@ -1,18 +1,30 @@
 // mail_bench [runs] [megabytes]: a mail written as the mail services write
 // it (MailMessage: a short text, the book attached in base64) against
 // Python's email package (EmailMessage, add_attachment, as_bytes to a
-// file) on the same file, in the same run.
+// file) on the same file, in the same run; then the same book sent from
+// the mail sheet, offscreen, through msmtp to a stand-in SMTP server.
 //
 // Printed, each run's time and the goals:
 //   rate     ours at least 1.0 x Python's (best runs compared);
 //   memory   the peak resident size while ours writes stays < 16 MB above
-//            where it stood before (worst run).
+//            where it stood before (worst run);
+//   sheet    the interface thread's longest gap between the ticks of a
+//            5 ms timer, from Send to the sheet's end, < 50 ms (less the
+//            time the thread stood ready for a processor others held).
 // The machine may be shared: every run and the load average are printed.
 #include "BenchSupport.h"
 
 #include "services/MailMessage.h"
 
-#include <QCoreApplication>
+#include "base/AppBaseTestSupport.h"
+#include "database/generic/ZNTSQLiteDBConnector.h"
+#include "support/MailStandIns.h"
+#include "ui/web/MailSheetSupport.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
@@ -51,12 +63,84 @@ QString listed(const QList<double>& values)
     return texts.join(QStringLiteral(", "));
 }
 
+// A send from the mail sheet: whether it went, its time and the event
+// loop's longest gaps meanwhile; why not when it could not run.
+struct SheetSend {
+    bool sent = false;
+    double seconds = 0;
+    qint64 longestMs = 0;
+    double longestOwnMs = 0;
+    QString why;
+};
+
+// Sends book (a file in folder) from the sheet, as the library window
+// shows it, to a stand-in SMTP server through msmtp.
+SheetSend sendFromSheet(const QString& folder, const QString& book)
+{
+    SheetSend run;
+    if (!SmtpStandIn::available()) {
+        run.why = QStringLiteral("msmtp or python3-aiosmtpd is not installed");
+        return run;
+    }
+    FreshHome home;                                  // ~/.msmtprc and the transport's setting
+    const QString received = folder + QStringLiteral("/received");
+    QDir().mkpath(received);
+    SmtpStandIn server(received);
+    if (server.port() == 0 || !SmtpStandIn::configureMsmtp(home.path(), server.port())) {
+        run.why = QStringLiteral("the stand-in SMTP server did not start: ") + server.error();
+        return run;
+    }
+    setMailTransport(ToolRunner::toolPath(QStringLiteral("msmtp")));
+    const QString libraryFolder = folder + QStringLiteral("/Library");
+    QDir().mkpath(libraryFolder + QStringLiteral("/Books"));
+    QDir().mkpath(libraryFolder + QStringLiteral("/Covers"));
+    const auto library = std::make_shared<AppDatabase>();
+    const auto preferences = std::make_shared<AppPreference>();
+    const AppBookRef stored =
+        library->connect(AppDatabase::libraryConnector(FolderItem(libraryFolder)))
+            ? storedMailBook(*library, QFileInfo(book).path(), QFileInfo(book).completeBaseName(), std::nullopt)
+            : nullptr;
+    if (!stored) {
+        run.why = QStringLiteral("the book could not be stored in a library");
+        return run;
+    }
+    SendMailView::testOnlySetSoundPlayer([](const QString&) {});
+    {
+        MailSheetOver shown(new SendMailView(stored, MailServices{AppBookServices(preferences, nullptr), preferences}));
+        SendMailView* view = shown.view;
+        if (!runEventsUntil([&] { return view->hasTarget(); }, 20'000)) {
+            run.why = QStringLiteral("the sheet found no book to send");
+        } else {
+            QTest::keyClicks(view->ComboAddress()->lineEdit(), QStringLiteral("reader@example.org"));
+            std::optional<bool> ended;
+            QObject::connect(view, &SendMailView::sendEnded, [&](bool sent) { ended = sent; });
+            LoopGapMeter meter;
+            QElapsedTimer clock;
+            meter.start();
+            clock.start();
+            QTest::mouseClick(view->BtnSend(), Qt::LeftButton);
+            if (!runEventsUntil([&] { return ended.has_value(); }, 600'000))
+                run.why = QStringLiteral("the send did not end within 10 minutes");
+            run.seconds = clock.nsecsElapsed() / 1e9;
+            meter.stop();
+            run.longestMs = meter.longestSoFar();
+            run.longestOwnMs = meter.longestOwn();
+            run.sent = ended.value_or(false) && server.messages(1).size() == 1;
+            if (!run.sent && run.why.isEmpty())
+                run.why = QStringLiteral("the server did not take the message");
+        }
+    }
+    SendMailView::testOnlySetSoundPlayer(nullptr);
+    return run;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    QCoreApplication application(argc, argv);
+    useSourceResourcesOffscreen(FV_SOURCE_RESOURCES);
+    QApplication application(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const qint64 megabytes = argc > 2 ? std::max(1, std::atoi(argv[2])) : 50;
     QTemporaryDir folder;
@@ -116,5 +200,13 @@ int main(int argc, char** argv)
     }
     printGoal("memory growth while writing (< 16 MB)", worstGrowthMB < 16,
               QStringLiteral("%1 MB at worst").arg(worstGrowthMB, 0, 'f', 1));
+
+    const SheetSend sheet = sendFromSheet(folder.path(), book);
+    if (sheet.sent)
+        std::printf("sheet:  sent in %.2f s; longest gap %lld ms of wall time; load %s", sheet.seconds,
+                    qlonglong(sheet.longestMs), loadAverageLine().constData());
+    printGoal("the sheet's longest gap while the book goes out (< 50 ms)",
+              sheet.sent ? std::optional<bool>(sheet.longestOwnMs < 50) : std::nullopt,
+              sheet.sent ? QStringLiteral("%1 ms").arg(sheet.longestOwnMs, 0, 'f', 1) : sheet.why);
     return 0;
 }

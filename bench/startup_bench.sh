@@ -63,13 +63,9 @@ finish() {
 }
 trap finish EXIT
 
-# A display of our own: the first free number from 57 on.
-display=57
-while [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1920x1200x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
-xvfb=$!
-for i in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
-[ -e "/tmp/.X11-unix/X$display" ] || { echo "startup_bench: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+# A display of our own.
+source "$(dirname "$0")/virtual_display.sh"
+start_virtual_display "$work" startup_bench
 
 # One start of Folvane on home $1, platform $2 ("xcb" or "offscreen"), staying
 # $3 ms after its books ("front": quitting at its window in front, for a

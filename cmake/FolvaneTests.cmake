@@ -217,6 +217,12 @@ function(fv_define_tests testroot)
             COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/check_program_libraries.py
                     $<TARGET_FILE:Folvane> "libssl|libcrypto")
     endif()
+    # The library's readers compile, at the build's optimisation, without the
+    # warning g++ 12 once gave there (a value of an optional it could not
+    # see was set): the file alone, with its target's flags, warnings errors.
+    add_test(NAME Build.LibraryReadersCompileWithoutAWarning
+        COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/check_compiles_cleanly.py
+                ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR}/src/library/AppLibraryReaders.cpp)
     # The interface rows, against the real table: one planted fault per rule.
     set(planted
         "ControlIncludesTheLibrary|ui/controls/RatingControl.h \\(fv_ui_controls\\) includes library/AppDatabase.h"

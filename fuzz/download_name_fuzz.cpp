@@ -1,6 +1,6 @@
 // The name a download is saved under, from any address text: taking the
 // address must neither crash nor hang, and a name it gives must be one
-// name inside the folder (no separator, not "." or "..", no NUL and no
+// name inside the folder (no separator of any system, not "." or "..", no NUL and no
 // control character); a refused address gives no name.
 #include "webservices/core/ZNTHTTPDownloader.h"
 
@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
         return 0;
     }
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name.contains(QLatin1Char('/')))
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name.contains(QLatin1Char('/'))
+        || name.contains(QLatin1Char('\\')))
         std::abort();
     for (const QChar c : name) {
         if (c.unicode() == 0 || c.category() == QChar::Other_Control)

@@ -42,6 +42,9 @@ packages=(
     # desktop registration: the desktop file checker and the MIME database,
     # and gio, whose look-up of a type's applications the tests ask
     desktop-file-utils shared-mime-info libglib2.0-bin
+    # a second view of one folder (FUSE), whose locks the first view does not
+    # see: the tests of two programs on one library open it through both
+    bindfs
     # fonts for offscreen rendering in GUI tests
     fonts-dejavu-core
     # the drag and drop tests that run on a real X server

@@ -195,7 +195,7 @@ QString zntLoadText(const FolderItem& file, std::optional<QStringConverter::Enco
     return zntDecodeText(f.readAll(), encoding);
 }
 
-QString zntDecodeText(const QByteArray& bytes, std::optional<QStringConverter::Encoding> encoding)
+QString zntDecodeText(const QByteArray& bytes, std::optional<QStringConverter::Encoding> encoding, TextBytes part)
 {
     QStringConverter::Encoding chosen = encoding.value_or(QStringConverter::Utf8);
     qsizetype start = 0;
@@ -211,10 +211,10 @@ QString zntDecodeText(const QByteArray& bytes, std::optional<QStringConverter::E
     }
     // A text that names no encoding, nor marks one, is found out.
     if (!encoding && start == 0)
-        return zntUndeclaredText(bytes);
+        return zntUndeclaredText(bytes, part);
     // The mark was dealt with above: the decoder keeps whatever follows as
-    // is, and holds back a character cut at the end.
-    QStringDecoder decoder(chosen, QStringConverter::Flag::ConvertInitialBom);
+    // is (a second mark is text).
+    QStringDecoder decoder(chosen, QStringConverter::Flag::ConvertInitialBom | zntDecoderFlags(part));
     return decoder.decode(QByteArrayView(bytes).sliced(start));
 }
 
@@ -269,7 +269,11 @@ QString zntFileNameCheck(const QString& name, const QString& replacement)
     return result;
 }
 
-FolderItem zntFolderitemFromRelativePath(const QString& relativePath, const FolderItem& base)
+namespace {
+
+enum class LastPart { CutAtAnchor, Whole };
+
+FolderItem folderItemFromRelativePath(const QString& relativePath, const FolderItem& base, LastPart lastPart)
 {
     if (relativePath.isEmpty())
         return FolderItem();
@@ -289,7 +293,7 @@ FolderItem zntFolderitemFromRelativePath(const QString& relativePath, const Fold
     if (parts.isEmpty())
         return FolderItem();
     QString& last = parts.last();
-    if (const qsizetype hash = last.indexOf(QLatin1Char('#')); hash >= 0)
+    if (const qsizetype hash = last.indexOf(QLatin1Char('#')); hash >= 0 && lastPart == LastPart::CutAtAnchor)
         last.truncate(hash);
 
     // Resolve "." and ".." by name first, so that nothing can climb out of
@@ -307,6 +311,18 @@ FolderItem zntFolderitemFromRelativePath(const QString& relativePath, const Fold
             return FolderItem();
     }
     return item;
+}
+
+} // namespace
+
+FolderItem zntFolderitemFromRelativePath(const QString& relativePath, const FolderItem& base)
+{
+    return folderItemFromRelativePath(relativePath, base, LastPart::CutAtAnchor);
+}
+
+FolderItem zntFolderitemFromRelativeFilePath(const QString& relativePath, const FolderItem& base)
+{
+    return folderItemFromRelativePath(relativePath, base, LastPart::Whole);
 }
 
 std::optional<QStringList> zntConfinedPathNames(const QStringList& parts)

@@ -10,6 +10,7 @@
 //    empty text or none, never an error.
 
 #include "core/FolderItem.h"
+#include "core/UndeclaredText.h"
 
 #include <QString>
 #include <QStringConverter>
@@ -46,9 +47,12 @@ qint64 recursiveDelete(const FolderItem& item);
 // or unreadable file: empty text.
 QString zntLoadText(const FolderItem& file,
                     std::optional<QStringConverter::Encoding> encoding = std::nullopt);
-// The same for bytes already read (a character cut at their end is left
-// out, so the start of a text decodes as well as the whole).
-QString zntDecodeText(const QByteArray& bytes, std::optional<QStringConverter::Encoding> encoding = std::nullopt);
+// The same for bytes already read: the whole text, or (TextBytes::Opening)
+// the opening of a longer one, which leaves out a character cut at its end
+// so that the start of a text decodes as the whole does. A whole text's
+// last character is never left out.
+QString zntDecodeText(const QByteArray& bytes, std::optional<QStringConverter::Encoding> encoding = std::nullopt,
+                      TextBytes part = TextBytes::Whole);
 
 // Writes bytes to file through the one writer (core/FileSaver.h): a failed
 // save leaves the old file whole. False when there is no item or the save
@@ -77,6 +81,10 @@ QString zntFileNameCheck(const QString& name, const QString& replacement);
 //  - The last part is cut at its first "#" (an anchor inside a file).
 //  - Every folder on the way and the final item must exist; otherwise none.
 FolderItem zntFolderitemFromRelativePath(const QString& relativePath, const FolderItem& base);
+// The same for a path that names a file by its own name, with no anchor
+// (the path of an address, a listed file): its last part is not cut, since
+// a file's name may hold "#" ("C# Notes.html").
+FolderItem zntFolderitemFromRelativeFilePath(const QString& relativePath, const FolderItem& base);
 
 // The names of a relative path resolved by name alone: empty and "." parts
 // are skipped and ".." steps back one name. None when ".." would climb above

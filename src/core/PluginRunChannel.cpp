@@ -4,9 +4,13 @@
 #include <QIODevice>
 #include <QUrl>
 
+#include <unicode/uidna.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <memory>
+#include <optional>
 #include <arpa/inet.h>
 #include <unistd.h>
 
@@ -225,6 +229,77 @@ bool endsInNumber(const QString& name)
     });
 }
 
+// A name's two forms by UTS 46 (non-transitional, bidi and joiner rules):
+// the ASCII one a browser asks the DNS for, and the one it shows.
+struct MappedName {
+    QString ascii;
+    QString shown;
+};
+
+const UIDNA* uts46()
+{
+    static const std::unique_ptr<UIDNA, void (*)(UIDNA*)> idna = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        UIDNA* made = uidna_openUTS46(UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII
+                                          | UIDNA_NONTRANSITIONAL_TO_UNICODE,
+                                      &status);
+        return std::unique_ptr<UIDNA, void (*)(UIDNA*)>(U_SUCCESS(status) ? made : nullptr, uidna_close);
+    }();
+    return idna.get();
+}
+
+// Whether a character may stand in a label as shown: ASCII letters,
+// digits, "-" and "_", and beyond ASCII only letters, marks and digits
+// (what IDNA2008 allows; UTS 46 alone passes symbols and punctuation such
+// as U+2044 FRACTION SLASH, and "evil.test\u2044bank.test" reads as a
+// host and a path).
+bool isLabelCharacter(char32_t c)
+{
+    if (c < 0x80)
+        return (c >= U'a' && c <= U'z') || (c >= U'0' && c <= U'9') || c == U'-' || c == U'_';
+    switch (QChar::category(c)) {
+    case QChar::Letter_Lowercase:
+    case QChar::Letter_Other:
+    case QChar::Letter_Modifier:
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Number_DecimalDigit:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// name mapped and checked by UTS 46; none when UTS 46 finds an error in it
+// (but for "--" in the third and fourth place, which browsers take) or a
+// label of its shown form holds a character IDNA2008 does not allow.
+std::optional<MappedName> mappedName(const QString& name)
+{
+    const UIDNA* idna = uts46();
+    if (!idna || name.isEmpty())
+        return std::nullopt;
+    const auto convert = [&](auto function) -> std::optional<QString> {
+        UIDNAInfo info = UIDNA_INFO_INITIALIZER;
+        UErrorCode status = U_ZERO_ERROR;
+        QString out(name.size() * 4 + 64, Qt::Uninitialized);
+        const int32_t length = function(idna, reinterpret_cast<const UChar*>(name.utf16()), int32_t(name.size()),
+                                        reinterpret_cast<UChar*>(out.data()), int32_t(out.size()), &info, &status);
+        if (U_FAILURE(status) || (info.errors & ~uint32_t(UIDNA_ERROR_HYPHEN_3_4)) != 0)
+            return std::nullopt;
+        out.truncate(length);
+        return out;
+    };
+    const std::optional<QString> ascii = convert(uidna_nameToASCII);
+    const std::optional<QString> shown = convert(uidna_nameToUnicode);
+    if (!ascii || !shown)
+        return std::nullopt;
+    for (const char32_t c : shown->toUcs4()) {
+        if (c != U'.' && !isLabelCharacter(c))
+            return std::nullopt;
+    }
+    return MappedName{*ascii, *shown};
+}
+
 // Whether the address's host lies outside this machine and its networks,
 // checked in its IDNA form, and is written as that form reads.
 bool isPublicHost(const QUrl& url, const QString& text)
@@ -236,6 +311,12 @@ bool isPublicHost(const QUrl& url, const QString& text)
     }
     if (const std::optional<quint32> v4 = dottedQuad(ace))
         return !isLocalIPv4(*v4);
+    // A name is read as UTS 46 reads it, and must read the same to Qt: two
+    // readers that differ would show one host and open another.
+    const QString written = writtenHost(text).toLower();
+    const std::optional<MappedName> mapped = mappedName(written);
+    if (!mapped || mapped->ascii != ace)
+        return false;
     const QString name = ace.endsWith(QLatin1Char('.')) ? ace.chopped(1) : ace;
     if (endsInNumber(name))
         return false;
@@ -246,8 +327,7 @@ bool isPublicHost(const QUrl& url, const QString& text)
     // "bank.test\u3002evil.test" is the host bank.test.evil.test, and a
     // full-width "localhost" is localhost: a name IDNA maps onto another
     // shows one host and opens another.
-    const QString written = writtenHost(text).toLower();
-    return written == ace || written == QUrl::fromAce(ace.toLatin1(), QUrl::IgnoreIDNWhitelist).toLower();
+    return written == mapped->ascii || written == mapped->shown;
 }
 
 } // namespace

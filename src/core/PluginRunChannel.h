@@ -42,9 +42,12 @@ struct Record {
 // networks: no loopback, link-local or private address (IPv4 in any
 // notation a browser reads, "0x7f.1" too; IPv6, an IPv4 address inside it
 // too), no "localhost" or ".local" name, no name whose last label is a
-// number; and a name must be written as its IDNA form reads (no full-width
-// letters, no ideographic full stops: "bank.test\u3002evil.test" is a host
-// under evil.test).
+// number; and a name is mapped and checked by UTS 46 (ICU), with what
+// IDNA2008 does not allow in a label refused too ("evil.test\u2044bank.test",
+// a fraction slash, shows as a host and a path), must read the same to Qt,
+// and must be written as its IDNA form reads (no full-width letters, no
+// ideographic full stops: "bank.test\u3002evil.test" is a host under
+// evil.test).
 constexpr int kMaxPrints = 8;
 constexpr qsizetype kMaxAddressLength = 8 * 1024;
 bool isWebAddress(const QString& text);

@@ -186,6 +186,10 @@ struct GroupState {
     int uc = 1;           // fallback characters after \uN
     int field = -1;       // Destination::Field: the field's index
     bool userProperties = false; // Destination::Info: the user properties group
+    // Inside a header's \upr group: the count of fields (Info) or the length
+    // of the field's text (Field) when it opened, where its \ud form, when
+    // one comes, replaces what the ANSI form added; -1 outside one.
+    qsizetype uprMark = -1;
     ParagraphAlignment alignment = ParagraphAlignment::Natural; // \pard resets it
 };
 
@@ -853,14 +857,25 @@ bool RtfParser<Unit>::p_informationWord(const QByteArray& name, bool hasParam, i
         add();                                       // the group itself: it is there
         return true;
     case Destination::Info:
-        // \upr's two forms are the reader's (the ANSI one skipped, \ud's
-        // read), and so is \uc.
-        if (name == "upr" || name == "ud" || name == "uc")
+        // \upr's ANSI form is read, and replaced by its \ud form when one
+        // follows (a reader that knows no \ud keeps the ANSI form).
+        if (name == "upr") {
+            s.uprMark = mFields->size();
+            return true;
+        }
+        if (name == "ud") {
+            if (s.uprMark >= 0)
+                mFields->resize(s.uprMark);
+            s.uprMark = -1;
+            return true;
+        }
+        if (name == "uc")
             return false;
         if (fresh) {
             const int field = add();
             s.destination = field < 0 ? Destination::Skip : Destination::Field;
             s.field = field;
+            s.uprMark = -1;
             if (field >= 0 && hasParam)
                 (*mFields)[field].numbers.append({word, param});
         } else if (hasParam) {
@@ -870,8 +885,19 @@ bool RtfParser<Unit>::p_informationWord(const QByteArray& name, bool hasParam, i
         }
         return true;
     case Destination::Field:
+        // \upr inside a field as in the information group, over its text.
+        if (name == "upr") {
+            s.uprMark = (*mFields)[s.field].text.size();
+            return true;
+        }
+        if (name == "ud") {
+            if (s.uprMark >= 0)
+                (*mFields)[s.field].text.truncate(s.uprMark);
+            s.uprMark = -1;
+            return true;
+        }
         // \uN and \uc as in the body; other numbered words belong to the field.
-        if (name == "u" || name == "uc" || name == "upr" || name == "ud" || !hasParam)
+        if (name == "u" || name == "uc" || !hasParam)
             return false;
         if ((*mFields)[s.field].numbers.size() < kMaxTableEntries)
             (*mFields)[s.field].numbers.append({word, param});

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QPointer>
 #include <QThreadPool>
 
@@ -138,6 +139,11 @@ std::optional<QVariant> save(const QString& path, const Job& job)
         return std::nullopt;
     FileSaver::Failure failure;
     const QString folder = file.parent().path();
+    // A folder that must be there and is not went with what the file was
+    // for (a library deleted just after its window closed): the write is
+    // dropped, and nothing is made in its place.
+    if (job.folder == Folder::MustExist && !QFileInfo(folder).isDir())
+        return std::nullopt;
     if (job.folder == Folder::Create && !QDir().mkpath(folder)) {
         failure = {QStringLiteral("Could not save “%1”.").arg(QDir::toNativeSeparators(path)),
                    QStringLiteral("Its folder “%1” could not be made. No file was made.").arg(QDir::toNativeSeparators(folder))};

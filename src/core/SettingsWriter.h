@@ -48,7 +48,7 @@ public:
     // fails: a damaged file is not overwritten by a partial edit).
     using Edit = std::function<QVariant(const Stored& stored)>;
     enum class Folder {
-        MustExist,                                   // a missing folder fails the write
+        MustExist,                                   // a missing folder fails the write, without a report
         Create,                                      // the folders on the way are made
     };
 

@@ -5,6 +5,7 @@
 #include <QStringDecoder>
 
 #include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
 #include <unicode/ucsdet.h>
 
 #include <memory>
@@ -59,12 +60,28 @@ QByteArray eastAsianEncoding(QByteArrayView sample)
     return {};
 }
 
-// bytes in an encoding ICU converts; a character cut at the end is held
-// back (not flushed). None when ICU has no such converter.
-std::optional<QString> convertedByIcu(const QByteArray& name, const QByteArray& bytes)
+// ICU's own substitute for one bad byte is U+001A, a control character
+// that shows as nothing: every bad sequence becomes U+FFFD, as Qt's
+// decoders make it.
+void U_CALLCONV replacementCharacter(const void*, UConverterToUnicodeArgs* arguments, const char*, int32_t,
+                                     UConverterCallbackReason reason, UErrorCode* status)
+{
+    if (reason > UCNV_IRREGULAR)
+        return;                                      // reset, close, clone: nothing to write
+    static constexpr UChar kReplacement = 0xFFFD;
+    *status = U_ZERO_ERROR;
+    ucnv_cbToUWriteUChars(arguments, &kReplacement, 1, 0, status);
+}
+
+// bytes in an encoding ICU converts; a character cut at the end of an
+// opening is held back (not flushed). None when ICU has no such converter.
+std::optional<QString> convertedByIcu(const QByteArray& name, const QByteArray& bytes, TextBytes part)
 {
     UErrorCode status = U_ZERO_ERROR;
     const std::unique_ptr<UConverter, void (*)(UConverter*)> converter(ucnv_open(name.constData(), &status), ucnv_close);
+    if (U_FAILURE(status))
+        return std::nullopt;
+    ucnv_setToUCallBack(converter.get(), replacementCharacter, nullptr, nullptr, nullptr, &status);
     if (U_FAILURE(status))
         return std::nullopt;
     // A byte gives at most one UTF-16 unit in these encodings (GB18030's
@@ -73,7 +90,7 @@ std::optional<QString> convertedByIcu(const QByteArray& name, const QByteArray& 
     UChar* target = reinterpret_cast<UChar*>(text.data());
     const char* source = bytes.constData();
     ucnv_toUnicode(converter.get(), &target, target + text.size(), &source, source + bytes.size(), nullptr,
-                   /*flush*/ false, &status);
+                   /*flush*/ part == TextBytes::Whole, &status);
     if (U_FAILURE(status))
         return std::nullopt;
     text.truncate(target - reinterpret_cast<UChar*>(text.data()));
@@ -82,19 +99,27 @@ std::optional<QString> convertedByIcu(const QByteArray& name, const QByteArray& 
 
 } // namespace
 
-QString zntUndeclaredText(const QByteArray& bytes)
+QStringConverter::Flags zntDecoderFlags(TextBytes part)
+{
+    // Stateless: a character cut at the end is an error, shown as U+FFFD,
+    // not kept back for bytes that never come.
+    return part == TextBytes::Whole ? QStringConverter::Flag::Stateless : QStringConverter::Flag::Default;
+}
+
+QString zntUndeclaredText(const QByteArray& bytes, TextBytes part)
 {
     const QByteArrayView sample = QByteArrayView(bytes).first(qMin(bytes.size(), kSampleBytes));
     if (const std::optional<QStringConverter::Encoding> utf16 = utf16ByZeros(sample)) {
-        QStringDecoder decoder(*utf16); // keeps a unit cut at the end back
+        QStringDecoder decoder(*utf16, zntDecoderFlags(part));
         return decoder.decode(bytes);
     }
-    QStringDecoder utf8(QStringConverter::Utf8); // keeps a character cut at the end back
+    // A whole text cut inside a character is no UTF-8.
+    QStringDecoder utf8(QStringConverter::Utf8, zntDecoderFlags(part));
     QString text = utf8.decode(bytes);
     if (!utf8.hasError())
         return text;
     if (const QByteArray eastAsian = eastAsianEncoding(sample); !eastAsian.isEmpty()) {
-        if (std::optional<QString> converted = convertedByIcu(eastAsian, bytes))
+        if (std::optional<QString> converted = convertedByIcu(eastAsian, bytes, part))
             return *std::move(converted);
     }
     return RtfCodePages::decode(RtfCodePages::kDefault, bytes);

@@ -13,18 +13,30 @@
 //     100; a Latin text never ranks one first);
 //  4. else Windows-1252, the code page of Latin-1 texts and of the desktop's
 //     older systems.
-// A character cut at the bytes' end is left out, so the start of a text
-// reads as the whole does. Only the first kSampleBytes are looked at to
-// decide. Pure functions: any thread.
+// Bytes that are a text's opening (TextBytes::Opening, more of the text
+// follows) leave out a character cut at their end, so the start of a text
+// reads as the whole does; a whole text keeps its last byte (a Latin-1 text
+// ending "Caf\xE9" is no UTF-8 cut short: it ends in "é"), and one cut
+// inside its last character shows U+FFFD there, as it shows a byte that is
+// no character of its encoding. Only the first kSampleBytes are looked at
+// to decide. Pure functions: any thread.
 
 #include <QByteArray>
 #include <QString>
+#include <QStringConverter>
 
 namespace ZNTCoreLib {
 
 inline constexpr int kLeastConfidence = 30;
 inline constexpr qsizetype kSampleBytes = 64 * 1024;
 
-QString zntUndeclaredText(const QByteArray& bytes);
+// What the bytes handed over are: a whole text, or its opening.
+enum class TextBytes { Whole, Opening };
+
+QString zntUndeclaredText(const QByteArray& bytes, TextBytes part = TextBytes::Whole);
+// The flags of a QStringDecoder for such bytes in a known encoding: an
+// opening keeps a character cut at its end back, a whole text shows it as
+// U+FFFD.
+QStringConverter::Flags zntDecoderFlags(TextBytes part);
 
 } // namespace ZNTCoreLib

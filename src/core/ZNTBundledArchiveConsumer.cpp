@@ -83,6 +83,12 @@ FolderItem ZNTBundledArchiveConsumer::extract(const FolderItem& destination, con
     return written;
 }
 
+bool ZNTBundledArchiveConsumer::unpacksWhole() const
+{
+    const ZNTBundledArchiveExtractorRef extractor = activeExtractor();
+    return extractor && extractor->unpacksWhole();
+}
+
 bool ZNTBundledArchiveConsumer::formatSupported(const QString& format)
 {
     const ZNTBundledArchiveExtractorRef extractor = forwardee(*this);

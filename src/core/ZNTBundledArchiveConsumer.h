@@ -60,6 +60,9 @@ public:
     // format (a file extension) is one of the extractor's supportedFormats,
     // letter case ignored.
     virtual bool formatSupported(const QString& format);
+    // Whether there is a package to unpack (the extractor's unpacksWhole);
+    // false without extractor.
+    bool unpacksWhole() const;
 
 protected:
     // The hook; the base does nothing.

@@ -37,6 +37,11 @@ public:
     virtual FolderItem source() const = 0;                             // the package file or folder
     virtual void setSource(const FolderItem& source) = 0;              // none: no package
     virtual QStringList supportedFormats() const = 0;                  // lower-case extensions
+    // Whether the source is a package whose files extractAll writes (an
+    // archive, a book folder); false for a source that holds no files to
+    // write (a PDF's pages are pictures made on demand, a text is its own
+    // content). Told from what the extractor knows of the source: no disk.
+    virtual bool unpacksWhole() const { return true; }
     // An entry that is a page picture, fitted into box (proportions kept),
     // where the container draws its pages at any size (a DjVu book's): the
     // reader asks for what it shows, not for a whole page it would shrink.

@@ -31,7 +31,16 @@ void ZNTGUIThread::killAndWait()
 void ZNTGUIThread::start()
 {
     if (isRunning()) {
-        ZNTGUIThread::kill();                        // this class's own stop, whatever a subclass adds
+        // A run that has queued its end (its thread going away: a start from
+        // its own Finished) is over: killing it would queue a second end,
+        // which the owner would take for the new run's.
+        bool ended = false;
+        {
+            QMutexLocker lock(&mLock);
+            ended = mLastTerminalRun == mRun;
+        }
+        if (!ended)
+            ZNTGUIThread::kill();                    // this class's own stop, whatever a subclass adds
         mThread->wait();
     }
     const quint64 run = ++mRun;

@@ -53,6 +53,7 @@ public:
     ~ZNTGUIThread() override; // asks the run to stop and waits for it; undelivered reports are dropped
 
     void start();             // starts a new run; a run still going is killed and awaited first
+                              // (one that has reported its end is only awaited)
     virtual void kill();      // asks the current run to stop and reports Killed for it
     bool isRunning() const;
     bool wait(unsigned long milliseconds = ULONG_MAX); // waits for the current run's thread to end

@@ -307,8 +307,13 @@ void AppBookMetadataBibExporter::appendEntry(QString& out, const AppBookRef& boo
             || idType.compare(QLatin1String("isbn"), Qt::CaseInsensitive) == 0)
             mFields.set(idType.toLower(), safeValueOf(identifier.right.toString(), ZNTBibTexLib::isVerbatimField(idType)));
     }
-    if (const QString synopsis = record->synopsis(); !synopsis.isEmpty())
-        mFields.set(kAbstract, safeValueOf(ZNTTextData::textToPlainText(synopsis)));
+    // A description of nothing but blanks (an empty RTF document) is left
+    // out, as every empty field is.
+    if (const QString synopsis = record->synopsis(); !synopsis.isEmpty()) {
+        const QString plain = ZNTTextData::textToPlainText(synopsis);
+        if (!plain.trimmed().isEmpty())
+            mFields.set(kAbstract, safeValueOf(plain));
+    }
     if (const QStringList keywords = record->keywords(); !keywords.isEmpty())
         mFields.set(kKeywords, bracedList(keywords));
     if (const QStringList annotations = record->annotations(); !annotations.isEmpty())

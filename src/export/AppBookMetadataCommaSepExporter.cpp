@@ -2,8 +2,6 @@
 
 #include "export/MetadataExporterLib.h"
 
-#include <algorithm>
-
 namespace MetadataExporterLib {
 
 namespace {
@@ -55,32 +53,23 @@ QString AppBookMetadataCommaSepExporter::p_headerLine(const QStringList& headerN
     return names.join(QLatin1Char(',')) + kLineEnd;
 }
 
-void AppBookMetadataCommaSepExporter::p_appendRow(QString& line, const Row& fields, bool lookedUp) const
+void AppBookMetadataCommaSepExporter::p_appendRow(QString& line, const Row& fields) const
 {
     for (int i = 0; i < kColumns; ++i) {
         if (i > 0)
             line += QLatin1Char(',');
-        if (i == kCollectionColumn && !lookedUp)
-            line += QLatin1String("n.a.");
-        else
-            appendQuoted(line, fields[std::size_t(i)]);
+        appendQuoted(line, fields[std::size_t(i)]);
     }
     line += kLineEnd;
 }
 
 void AppBookMetadataCommaSepExporter::p_appendRows(QByteArray& out, const TableRows& books) const
 {
-    static constexpr char kNotLookedUp[] = "n.a.";
-    constexpr qsizetype kNotLookedUpSize = 4;
-    // The exact size: every field quoted, each of its quotes doubled (a
-    // Collection not looked up is empty, written bare), the commas, CR LF.
-    // The marks are ASCII: in UTF-8 no byte of another character is one.
+    // The exact size: every field quoted, each of its quotes doubled, the
+    // commas, CR LF. The marks are ASCII: in UTF-8 no byte of another
+    // character is one.
     const QByteArray& text = books.text();
-    qsizetype size = text.size() + text.count('"') + books.size() * (2 * kColumns + kColumns - 1 + 2);
-    for (qsizetype b = 0; b < books.size(); ++b) {
-        if (!books.collectionsLookedUp(b))
-            size += kNotLookedUpSize - 2;
-    }
+    const qsizetype size = text.size() + text.count('"') + books.size() * (2 * kColumns + kColumns - 1 + 2);
     const qsizetype start = out.size();
     out.resize(start + size);
     char* at = out.data() + start;
@@ -91,11 +80,6 @@ void AppBookMetadataCommaSepExporter::p_appendRows(QByteArray& out, const TableR
             if (i > 0)
                 *at++ = ',';
             const char* const end = first + books.fieldEnd(b, i);
-            if (i == kCollectionColumn && !books.collectionsLookedUp(b)) {
-                at = std::copy_n(kNotLookedUp, kNotLookedUpSize, at);
-                from = end;
-                continue;
-            }
             *at++ = '"';
             for (; from != end; ++from) {
                 if (*from == '"')

@@ -25,7 +25,7 @@ public:
 
 protected:
     QString p_headerLine(const QStringList& names) const override;
-    void p_appendRow(QString& line, const Row& fields, bool collectionsLookedUp) const override;
+    void p_appendRow(QString& line, const Row& fields) const override;
     // The same lines, the room for all of them made once and filled through a pointer.
     void p_appendRows(QByteArray& out, const TableRows& books) const override;
 };

@@ -44,7 +44,7 @@ QString AppBookMetadataTabSepExporter::p_headerLine(const QStringList& headerNam
     return names.join(QLatin1Char('\t'));
 }
 
-void AppBookMetadataTabSepExporter::p_appendRow(QString& line, const Row& fields, bool) const
+void AppBookMetadataTabSepExporter::p_appendRow(QString& line, const Row& fields) const
 {
     line += QLatin1Char('\n');                      // after the header or the row before
     for (int i = 0; i < kColumns; ++i) {

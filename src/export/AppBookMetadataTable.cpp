@@ -35,10 +35,9 @@ bool AppBookMetadataTable::p_writeBook(Sink& out, const AppBookRef& book)
 {
     if (!p_readable(book))
         return false;
-    bool lookedUp = false;
-    const Row fields = row(book, lookedUp);
+    const Row fields = row(book);
     mLine.resize(0);                                 // keeps its room
-    p_appendRow(mLine, fields, lookedUp);
+    p_appendRow(mLine, fields);
     out.append(mLine);
     return true;
 }
@@ -47,16 +46,14 @@ void AppBookMetadataTable::TableRows::clear()
 {
     mText.resize(0);
     mEnds.clear();
-    mLookedUp.clear();
 }
 
-void AppBookMetadataTable::TableRows::append(const Row& fields, bool collectionsLookedUp)
+void AppBookMetadataTable::TableRows::append(const Row& fields)
 {
     for (const QString& field : fields) {
         mText += field.toUtf8();
         mEnds.push_back(mText.size());
     }
-    mLookedUp.push_back(collectionsLookedUp ? 1 : 0);
 }
 
 QString AppBookMetadataTable::TableRows::field(qsizetype book, int column) const
@@ -78,7 +75,7 @@ void AppBookMetadataTable::p_appendRows(QByteArray& out, const TableRows& books)
     for (qsizetype b = 0; b < books.size(); ++b) {
         for (int i = 0; i < kColumns; ++i)
             fields[std::size_t(i)] = books.field(b, i);
-        p_appendRow(line, fields, books.collectionsLookedUp(b));
+        p_appendRow(line, fields);
     }
     out += line.toUtf8();
 }
@@ -107,8 +104,9 @@ QStringList AppBookMetadataTable::headerNames() const
     return names;
 }
 
-AppBookMetadataTable::Row AppBookMetadataTable::row(const AppBookRef& book, bool& collectionsLookedUp) const
+AppBookMetadataTable::Row AppBookMetadataTable::row(const AppBookRef& book) const
 {
+    bool collectionsLookedUp = false;                // not looked up: the field stays empty
     const ZNTEBookLib::ZNTEBookRef record = book->book();
     const auto resource = book->currentRecord();
     const AppLocalizedLists& lists = AppModelEnvironment::shared()->localizedLists();

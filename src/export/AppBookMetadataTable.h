@@ -10,7 +10,7 @@
 // "1999-05", "2015-06-01"), empty without one. Rating is "#.0" with the
 // user's decimal separator (".0" for 0). Collection is looked up only for a
 // book whose record names a series and that a library database holds;
-// otherwise collectionsLookedUp is false and the field empty.
+// otherwise the field is empty, as every empty field is in both exports.
 //
 // Reads the books it is given (and, for collections, their library through
 // its connection): the caller's thread, which must own that connection.
@@ -37,16 +37,15 @@ public:
     using Row = std::array<QString, kColumns>;
     // The fields of many books as row() gives them, in one UTF-8 text (no
     // string per field, read in the order written): each book's fields one
-    // after the other, and whether its collections were looked up.
+    // after the other.
     // BookTableRows fills it from the library's rows.
     class TableRows {
     public:
-        qsizetype size() const { return qsizetype(mLookedUp.size()); }
-        bool isEmpty() const { return mLookedUp.empty(); }
+        qsizetype size() const { return qsizetype(mEnds.size()) / kColumns; }
+        bool isEmpty() const { return mEnds.empty(); }
         void clear();                                // keeps the room
-        void append(const Row& fields, bool collectionsLookedUp);
+        void append(const Row& fields);
         QString field(qsizetype book, int column) const;
-        bool collectionsLookedUp(qsizetype book) const { return mLookedUp[std::size_t(book)] != 0; }
         // Every field, one after the other; field i of book b ends at fieldEnd(b, i).
         const QByteArray& text() const { return mText; }
         qsizetype fieldEnd(qsizetype book, int column) const { return mEnds[std::size_t(book * kColumns + column)]; }
@@ -54,7 +53,6 @@ public:
     private:
         QByteArray mText;
         std::vector<qsizetype> mEnds;
-        std::vector<char> mLookedUp;
     };
 
     AppBookMetadataTable();                      // a table of no type: makes no lines
@@ -62,7 +60,7 @@ public:
     // The header names: every key localised but "uid".
     QStringList headerNames() const;
     // The fields of a book that has its metadata record (the caller checks).
-    Row row(const AppBookRef& book, bool& collectionsLookedUp) const;
+    Row row(const AppBookRef& book) const;
     // The Rating field of a rating.
     QString ratingText(double rating) const { return pp_rating(rating); }
 
@@ -81,11 +79,10 @@ protected:
     // Appends the lines of books to out; by default p_appendRow for each.
     virtual void p_appendRows(QByteArray& out, const TableRows& books) const;
     // Appends a book's line to line.
-    virtual void p_appendRow(QString& line, const Row& fields, bool collectionsLookedUp) const
+    virtual void p_appendRow(QString& line, const Row& fields) const
     {
         Q_UNUSED(line);
         Q_UNUSED(fields);
-        Q_UNUSED(collectionsLookedUp);
     }
 
 private:

@@ -271,7 +271,7 @@ void BookTableRows::pp_appendBook(const Parts& parts, AppBookMetadataTable::Tabl
     for (const QString& other : parts.otherFormats)
         formats.append(other.toUpper());
     fields[10] = formats.join(QLatin1Char(','));
-    into.append(fields, collectionsLookedUp);
+    into.append(fields);
 }
 
 } // namespace MetadataExporterLib

@@ -32,10 +32,12 @@ std::unique_ptr<AppBookMetadataExporter> exporterForFormat(qint64 type);
 // ".html", ".txt" for any other type.
 QString extensionForType(qint64 type);
 
-// The suggested file name: the library's custom name (used even when empty;
-// the application's name without a library), "export", the day in SQL form
-// and the extension, joined by "_" (so "Home_export_2017-05-01_.csv"), made
-// safe as one file name: "/" and ":" in the name become "-".
+// The suggested file name: the library's name as its window shows it
+// (AppDatabase::libraryName: its folder's while it has none of its own; the
+// application's name without a library), "export" and the day in SQL form,
+// joined by "_", an empty part left out, then the extension (so
+// "Home_export_2017-05-01.csv"), made safe as one file name: "/" and ":" in
+// the name become "-".
 QString createDefaultFileName(qint64 type, const AppDatabase* library, const QDate& today = QDate::currentDate());
 
 } // namespace MetadataExporterLib

@@ -9,8 +9,9 @@
 //  2. Checks run on a small pool of threads of the gate's own, never on the
 //     caller's thread (a server's I/O threads stay free). One of the pool's
 //     threads takes only attempts of addresses with no failure and nothing
-//     under way, so a person logging in waits at most for the check in hand
-//     there, never behind the addresses that keep guessing.
+//     under way (and, while 4 holds, of addresses that passed before), so a
+//     person logging in waits at most for the check in hand there, never
+//     behind the addresses that keep guessing.
 //  3. Per client address, failures count while each comes within a minute of
 //     the one before; a success, or a minute without a failure, forgets
 //     them. Up to the fifth, attempts are checked as they come; after it the

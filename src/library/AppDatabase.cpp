@@ -9,14 +9,17 @@
 #include "library/LibraryContributors.h"
 #include "library/LibraryFormats.h"
 #include "library/LibraryMaintenance.h"
+#include "library/LibraryPendingNotes.h"
 #include "library/LibraryRemoval.h"
 #include "library/LibrarySchema.h"
 #include "library/LibrarySortKeys.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace ZNTDatabaseLib;
@@ -37,6 +40,22 @@ FolderItem AppDatabase::creationScript()
 bool AppDatabase::canBeMadeIn(const FolderItem& folder)
 {
     return folder.child(kDatabaseFileName).exists() || !creationScript().isNull();
+}
+
+bool AppDatabase::holdsLibraryFiles(const FolderItem& folder)
+{
+    if (folder.isNull() || !folder.isFolder())
+        return false;
+    for (const QString& name : {QString(kSettingsFileName), QString(QString(kDatabaseFileName) + QStringLiteral("-wal"))})
+        if (folder.child(name).exists())
+            return true;
+    // The folders a new library gets are made empty; what is in them came later.
+    for (const QString& name : {QStringLiteral("Books"), QStringLiteral("Covers"), QString(LibraryPendingNotes::kFolder)}) {
+        const FolderItem sub = folder.child(name);
+        if (sub.isFolder() && !QDir(sub.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+            return true;
+    }
+    return false;
 }
 
 std::shared_ptr<ZNTSQLiteDBConnector> AppDatabase::libraryConnector(const FolderItem& folder)
@@ -212,7 +231,9 @@ bool AppDatabase::connect(const ZNTDBConnectorRef& connector)
         return true;                                 // in memory: the settings stay as they are
     const QString canonical = QFileInfo(file.parent().path()).canonicalFilePath();
     mCanonicalRoot = canonical.isEmpty() ? file.parent().path() : canonical;
+    pp_refuseWritesOnceTheFolderIsGone(file.parent());
     mDBSettings = AppDatabaseSettings::forLibrary(file.parent().child(kSettingsFileName));
+    mDBSettings->setWriteCondition(mFolderStillThere);
     if (mDBSettings->fileExists())
         return true;                                 // an existing file is neither changed nor rewritten
     mDBSettings->setCustomName(dbName());
@@ -221,6 +242,31 @@ bool AppDatabase::connect(const ZNTDBConnectorRef& connector)
     // closed; the settings keep the failure in their own status.
     mDBSettings->write();
     return true;
+}
+
+void AppDatabase::pp_refuseWritesOnceTheFolderIsGone(const FolderItem& root)
+{
+    const QByteArray path = QFile::encodeName(root.path());
+    struct stat opened {};
+    if (::stat(path.constData(), &opened) != 0)
+        return;
+    // The folder as it was opened: one moved, renamed or deleted since, or
+    // another made at its path, is not this library's. Its database file
+    // is still open and would take the write while the book files, the
+    // notes and the settings beside it could not follow.
+    const QString words = ZNTApplicationLib::ZNTBundledApp::replacePlaceholders(
+        AppLibraryStatus::localized("The library folder “^0” is gone: it was moved, renamed or deleted."), {root.path()});
+    const auto stillThere = [path, device = opened.st_dev, inode = opened.st_ino] {
+        struct stat there {};
+        return ::stat(path.constData(), &there) == 0 && S_ISDIR(there.st_mode) && there.st_dev == device
+            && there.st_ino == inode;
+    };
+    mConnection->sqlite()->setWriteCheck([stillThere, words]() -> std::optional<ZNTDatabaseLib::SQLiteConnection::WriteRefusal> {
+        if (stillThere())
+            return std::nullopt;
+        return ZNTDatabaseLib::SQLiteConnection::WriteRefusal{int(AppLibraryStatus::FolderGone), words};
+    });
+    mFolderStillThere = stillThere;
 }
 
 QVariant AppDatabase::source() const

@@ -52,7 +52,8 @@
 //
 // Failures: status codes in error(), never exceptions: AppLibraryStatus's
 // codes (NotOpen, NoFolder, a backup's own failures, HeldElsewhere for an
-// opener, ...), SQLite's code otherwise; status() gives the same typed. Writes report a
+// opener, FolderGone for every write once the library's folder was moved,
+// renamed or deleted while it was open, ...), SQLite's code otherwise; status() gives the same typed. Writes report a
 // Boolean and show nothing; only a failed connect goes to the error-report
 // service (through the connection).
 //
@@ -171,6 +172,11 @@ public:
     // Whether a library in folder could be opened or made now: it holds its
     // file already, or the creation script is there to make one.
     static bool canBeMadeIn(const FolderItem& folder);
+    // Whether folder holds what only a library leaves (its settings, its
+    // database's journal, notes of work in flight, books or covers in its
+    // folders), whatever its database file: such a folder without its file
+    // has lost its library, and no new one is made over what is left.
+    static bool holdsLibraryFiles(const FolderItem& folder);
     // A connection of the caller's own to the library kept in folder (a
     // worker's, beside the window's); none when the folder holds no library
     // file or it does not open. Never creates a library. (AppDatabaseStatus.cpp)
@@ -499,6 +505,10 @@ protected:
 
     // The connect through connector, refusing what connect() refuses.
     bool pp_connectChecked(const ZNTDatabaseLib::ZNTDBConnectorRef& connector);
+    // Every write committed from now on is refused (FolderGone, in words),
+    // and the settings write nothing, once root no longer leads to the
+    // folder it leads to now.
+    void pp_refuseWritesOnceTheFolderIsGone(const FolderItem& root);
 
     ZNTDatabaseLib::SQLiteStatement mPSPictureByID;        // 1: picture id
     ZNTDatabaseLib::SQLiteStatement mPSBooksForCollection; // 1: collection id
@@ -508,6 +518,7 @@ protected:
     std::shared_ptr<AppDatabaseSettings> mDBSettings;
     QString mCanonicalRoot;                          // set by connect()
     LibraryHold::Ref mHold;                          // keepHold(): the library held while this lives
+    std::function<bool()> mFolderStillThere;         // its folder still the one opened (any thread)
     bool mHasSearchIndex = false;
     bool mCanDeferSearchIndex = false;               // the file has resource_search_pending (version 3)
     bool mHasNameIndex = false;                      // the file has contributor_search (version 5)

@@ -9,6 +9,7 @@
 #include "library/QuickSearchQuery.h"
 #include "model/book/AppBookContributor.h"
 
+#include <QElapsedTimer>
 #include <QMutexLocker>
 #include <chrono>
 
@@ -302,13 +303,22 @@ void AppDatabaseTask::p_load(const LoadLibrary& request, Done& done)
     LibraryHold::Holder holder;
     const LibraryHold::Ref hold = LibraryHold::take(folder, &holder);
     if (!hold && folder.isFolder()) {
-        pp_fail(done.outcome, AppLibraryStatus::HeldElsewhere, LibraryHold::heldElsewhere(folder, holder));
+        pp_fail(done.outcome, holder.unusable ? AppLibraryStatus::LockUnusable : AppLibraryStatus::HeldElsewhere,
+                LibraryHold::refusal(folder, holder));
         return;
     }
     // A library that cannot be written would open as if it could, and fail
     // at its first write.
     if (const QString readOnly = AppDatabase::cannotBeWritten(folder); !readOnly.isEmpty()) {
         pp_fail(done.outcome, AppLibraryStatus::ReadOnly, readOnly);
+        return;
+    }
+    // A folder left with a library's files but not its database file (moved
+    // away, deleted) is not made a new, empty library without a word.
+    if (request.connector->isFileSource() && !request.connector->fileUrl().exists()
+        && AppDatabase::holdsLibraryFiles(folder)) {
+        pp_fail(done.outcome, AppLibraryStatus::LostLibraryFile,
+                AppDatabase::notOpened(folder, AppLibraryStatus::LostLibraryFile));
         return;
     }
     auto library = std::make_shared<AppDatabase>();
@@ -331,8 +341,18 @@ void AppDatabaseTask::p_load(const LoadLibrary& request, Done& done)
         library->dbSettings()->setCustomName(request.customName);
         library->dbSettings()->write();
     }
-    if (libraryOpened)
-        libraryOpened(library);
+    if (libraryOpened) {
+        // A few reports a second, and the first at once: the window shows then.
+        QElapsedTimer since;
+        bool told = false;
+        libraryOpened(library, [&](qint64 doneSoFar, qint64 total) {
+            if (told && since.isValid() && since.elapsed() < 100 && doneSoFar < total)
+                return;
+            told = true;
+            since.start();
+            updateUI(Recovering{doneSoFar, total});
+        });
+    }
     done.loaded = library;
     done.sortKeysStale = !library->connection().sqlite()->isReadOnly()
         && !LibrarySortKeys(*library->connection().sqlite()).areCurrent();
@@ -437,7 +457,14 @@ void AppDatabaseTask::onReport(const Report& report)
     const auto run = p_reportedRun();
     if (!run)
         return;
-    std::visit(Overloaded{[&](const Done& done) { run->done = done; }}, report);
+    std::visit(Overloaded{
+                   [&](const Done& done) { run->done = done; },
+                   [&](const Recovering& recovering) {
+                       if (taskRecoveringHandler)
+                           taskRecoveringHandler(recovering.done, recovering.total);
+                   },
+               },
+               report);
 }
 
 void AppDatabaseTask::onFinished()

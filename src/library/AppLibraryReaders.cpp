@@ -97,7 +97,15 @@ AppLibraryReaders::AppLibraryReaders(const FolderItem& libraryFolder, int thread
 AppLibraryReaders::~AppLibraryReaders()
 {
     mPool.clear();
-    mPool.waitForDone();
+    // Until the reads end, every statement they start is stopped.
+    const auto interruptLent = [this] {
+        QMutexLocker lock(&mMutex);
+        for (const ZNTDatabaseLib::SQLiteConnectionRef& connection : std::as_const(mLent))
+            connection->interrupt();
+    };
+    interruptLent();
+    while (!mPool.waitForDone(20))
+        interruptLent();
     QMutexLocker lock(&mMutex);
     mIdle.clear();
 }
@@ -121,12 +129,19 @@ void AppLibraryReaders::clearQueued()
 
 std::shared_ptr<AppDatabase> AppLibraryReaders::pp_take()
 {
+    std::shared_ptr<AppDatabase> db;
     {
         QMutexLocker lock(&mMutex);
         if (!mIdle.isEmpty())
-            return mIdle.takeLast();
+            db = mIdle.takeLast();
     }
-    return openReader(mFolder);
+    if (!db)
+        db = openReader(mFolder);
+    if (db) {
+        QMutexLocker lock(&mMutex);
+        mLent.append(db->connection().sqlite());
+    }
+    return db;
 }
 
 std::shared_ptr<AppDatabase> AppLibraryReaders::openReader(const FolderItem& folder)
@@ -154,6 +169,7 @@ std::shared_ptr<AppDatabase> AppLibraryReaders::openReader(const FolderItem& fol
 void AppLibraryReaders::pp_give(std::shared_ptr<AppDatabase> db)
 {
     QMutexLocker lock(&mMutex);
+    mLent.removeOne(db->connection().sqlite());
     mIdle.append(std::move(db));
 }
 
@@ -406,16 +422,19 @@ ContributorEntries AppLibraryReaders::contributorEntries(AppDatabase& db, const 
         return {};
     const QString keptKey = connection->fileName() + u'|' + role + u'|' + TextCollation::locale().name();
     // The version before the rows: a commit in between reads anew next time.
-    const std::optional<qint64> version = filter.isEmpty() ? readOnlyDataVersion(*connection) : std::nullopt;
+    // Only a whole list on a connection that never writes is kept.
+    const std::optional<qint64> readVersion = filter.isEmpty() ? readOnlyDataVersion(*connection) : std::nullopt;
+    const bool keeps = readVersion.has_value();
+    const qint64 version = readVersion.value_or(0);
     std::shared_ptr<KeptList> kept;
     quint64 madeAt = 0;
-    if (version) {
+    if (keeps) {
         const QMutexLocker lock(&gKeptGuard);
-        const quint64 since = steadySince(connection, *version);
+        const quint64 since = steadySince(connection, version);
         kept = gKept.value(keptKey);
         if (kept) {
             for (const KeptList::Seen& seen : kept->seen)
-                if (seen.dataVersion == *version && seen.connection.lock() == connection)
+                if (seen.dataVersion == version && seen.connection.lock() == connection)
                     return kept->shown;
             // Read on another connection while nothing changed for this one.
             if (since < kept->madeAt)
@@ -457,7 +476,7 @@ ContributorEntries AppLibraryReaders::contributorEntries(AppDatabase& db, const 
         shownBlock->append(read.ids[at], read.nameAt(at), read.pictureAt(at));
     read = {};
     ContributorEntries shown(std::move(shownBlock));
-    if (version) {
+    if (keeps) {
         auto made = std::make_shared<KeptList>();
         made->madeAt = madeAt;
         made->sortDigest = std::move(sortDigest);
@@ -477,7 +496,7 @@ ContributorEntries AppLibraryReaders::contributorEntries(AppDatabase& db, const 
                    seen.end());
         if (seen.size() >= kConnectionsKept)
             seen.erase(seen.begin());
-        seen.push_back({connection, *version});
+        seen.push_back({connection, version});
         gKept.insert(keptKey, made);
         return made->shown;
     }

@@ -11,8 +11,9 @@
 //   readers.start([](AppDatabase* db) { ... });  // on a worker; db none when the file does not open
 //
 // Reads queue in the order given; a read that no longer matters should
-// check its own cancel flag first. The destructor waits for the reads that
-// run (they are short) and drops the queued ones.
+// check its own cancel flag first. The destructor drops the queued reads
+// and stops those that run (SQLite's interrupt: a count or a list of a
+// large library read from a cold disk takes seconds), then waits for them.
 
 #include "core/FolderItem.h"
 #include "library/AppDatabase.h"
@@ -154,6 +155,9 @@ public:
     void start(std::function<void(AppDatabase* db)> read, int priority = 0);
     // Drops the reads still queued (those running finish).
     void clearQueued();
+    // Tests: blocks until no read runs or waits; false when one still did
+    // after milliseconds.
+    bool testOnlyWaitUntilIdle(int milliseconds) { return mPool.waitForDone(milliseconds); }
     // A read-only connection of the caller's own to the library in folder,
     // as the pool's are made; none when its file is missing (a library is
     // never created from here) or does not open. For the calling thread.
@@ -196,6 +200,7 @@ private:
     QThreadPool mPool;
     QMutex mMutex;
     QList<std::shared_ptr<AppDatabase>> mIdle;
+    QList<ZNTDatabaseLib::SQLiteConnectionRef> mLent; // the connections reading now
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(AppLibraryReaders::Parts)

@@ -37,6 +37,13 @@ const Cause kCauses[] = {
     {NoCreationScript,
      "The program's resources were not found: the script that makes a new library (FolvaneDB.sql) is missing. "
      "Set FOLVANE_RESOURCES to the folder that holds them, or install the program again."},
+    {FolderGone, "The library folder is gone: it was moved, renamed or deleted while the library was open. Open it "
+                 "again where it is now."},
+    {NoLocks, "The library's folder keeps no locks: another Folvane is kept from it only by the name of its holder."},
+    {LockUnusable, "The library's lock file is a folder: remove it, then open the library again."},
+    {LostLibraryFile,
+     "The folder holds a library's files but not its file “Folvane.fvl”: no new library is made over them. Open a "
+     "backup, or put the library file back."},
     {BackupFolderMissing, "The folder chosen for the backup cannot be found."},
     {BackupFolderDenied, "The folder chosen for the backup cannot be written: permission is denied."},
     {BackupFolderReadOnly, "The folder chosen for the backup cannot be written: it is read-only."},

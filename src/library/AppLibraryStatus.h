@@ -48,6 +48,17 @@ enum Code : qint64 {
     // A new library cannot be made: the program's creation script is not
     // among its resources (they were not found, or are incomplete).
     NoCreationScript = 1010,
+    // The library folder is no longer where it was opened (renamed, moved or
+    // deleted while open): nothing is written until it is opened again.
+    FolderGone = 1021,
+    // The library folder's file system keeps no locks (flock fails other
+    // than "held"): the holder's name alone guards it (LibraryHold).
+    NoLocks = 1022,
+    // The lock file ".fvlock" is a folder: no lock can be taken on it.
+    LockUnusable = 1023,
+    // The folder holds a library's files but not its database file: no new
+    // library is made over them.
+    LostLibraryFile = 1024,
 };
 
 // The Code of a library's or a connection's number (error(), errorCode()).

@@ -41,9 +41,13 @@ void AppLibraryWriter::start(std::function<void(AppDatabase* db)> write)
 void AppLibraryWriter::start(QObject* context, std::function<bool(AppDatabase& db)> write,
                              std::function<void(bool ok, AppLibraryStatus::Code code)> done)
 {
-    start([context, write = std::move(write), done = std::move(done)](AppDatabase* db) {
+    start([this, context, write = std::move(write), done = std::move(done)](AppDatabase* db) {
         const bool ok = db && write(*db);
-        const AppLibraryStatus::Code code = db ? db->status() : AppLibraryStatus::NotOpen;
+        // A library not opened because its folder went (moved, renamed or
+        // deleted while its window had it) says so.
+        const AppLibraryStatus::Code code = db                     ? db->status()
+                                            : !mFolder.isFolder() ? AppLibraryStatus::FolderGone
+                                                                  : AppLibraryStatus::NotOpen;
         ThreadHandOver::invoke(context, [done, ok, code] { done(ok, code); }, Qt::QueuedConnection);
     });
 }

@@ -3,9 +3,10 @@
 #include "base/ZNTBundledApp.h"
 #include "core/Dictionary.h"
 #include "core/ErrorReport.h"
-#include "core/FileUtilities.h"
+#include "core/FileSaver.h"
 #include "core/ZNTXmlPlistParser.h"
 #include "library/AppLibraryStatus.h"
+#include "library/LibraryHold.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,7 @@
 #include <QSet>
 #include <QUuid>
 
+#include <mutex>
 #include <utility>
 
 #include <cerrno>
@@ -37,11 +39,11 @@ QByteArray nativePath(const QString& path)
 
 // What a note's failure is about, in words: "<what> “<note>” ... “<library>”."
 // and why, the system's words.
-void reportNoteFailure(const char* what, const FolderItem& note, const QString& why)
+void reportNoteFailure(const char* what, const FolderItem& note, const QString& why, int code = 1)
 {
     const FolderItem folder = note.parent();
     const FolderItem library = folder.isNull() ? FolderItem() : folder.parent();
-    reportError({1,
+    reportError({code != 0 ? code : 1,
                  ZNTApplicationLib::ZNTBundledApp::replacePlaceholders(AppLibraryStatus::localized(what),
                                                                        {note.name(), library.path()}),
                  QStringLiteral("LibraryPendingNotes"), why, QString()});
@@ -70,31 +72,89 @@ bool isFileAt(int fd, const QString& path)
            && opened.st_dev == there.st_dev && opened.st_ino == there.st_ino;
 }
 
+// The notes' locks this process owns, as writer or as reader, by path:
+// where the file system keeps no locks, they alone keep a note of this
+// process from a reader of this process.
+std::mutex gOwnedLock;
+QSet<QString> gOwned;                                // guarded by gOwnedLock
+
+bool own(const QString& path)
+{
+    std::lock_guard lock(gOwnedLock);
+    if (gOwned.contains(path))
+        return false;
+    gOwned.insert(path);
+    return true;
+}
+
+void disown(const QString& path)
+{
+    std::lock_guard lock(gOwnedLock);
+    gOwned.remove(path);
+}
+
 // A lock taken, let go (and its file closed) with the last handle.
 struct HeldLock {
-    explicit HeldLock(int held) : fd(held) {}
-    ~HeldLock() { ::close(fd); }
+    HeldLock(int held, const QString& lockPath) : fd(held), path(lockPath) {}
+    ~HeldLock()
+    {
+        ::close(fd);
+        disown(path);
+    }
     HeldLock(const HeldLock&) = delete;
     HeldLock& operator=(const HeldLock&) = delete;
     int fd;
+    QString path;
 };
 
 enum class Owner { Gone, AtWork };
 
 // Takes the lock at path for a reader: held (into lock) when its owner is
 // gone; none and Gone when there is no lock file (a note of an earlier
-// version, or one whose owner went before it locked).
+// version, or one whose owner went before it locked). Where the file system
+// keeps no locks, the owner named in the lock file decides (its writer
+// names itself there then).
 Owner takeLock(const QString& path, std::shared_ptr<void>& lock)
 {
-    const int fd = ::open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    if (!own(path))
+        return Owner::AtWork;                        // this process's own
+    const int fd = ::open(nativePath(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        disown(path);
         return Owner::Gone;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0
+        && (errno == EWOULDBLOCK || (LibraryHold::Holder::aliveIn(fd) && !LibraryHold::Holder::readFrom(fd).isThisProcess()))) {
         ::close(fd);
+        disown(path);
         return Owner::AtWork;
     }
-    lock = std::make_shared<HeldLock>(fd);
+    lock = std::make_shared<HeldLock>(fd, path);
     return Owner::Gone;
+}
+
+// Whether item is a folder itself, not a link to one.
+bool isPlainFolder(const FolderItem& item)
+{
+    struct stat info {};
+    return ::lstat(nativePath(item.path()).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Writes a note's file whole: its kind and entries.
+bool writeNoteFile(const FolderItem& file, const QString& kind, const QVariantList& entries)
+{
+    Dictionary root = Dictionary::create();
+    root.setValue(QString(kKindKey), kind);
+    root.setValue(QString(kEntriesKey), entries);
+    ZNTCoreLib::ZNTXmlPlistParser writer;
+    writer.setData(root.toVariant());
+    const FileSaver::Failure failure = FileSaver::save(file, writer.toBytes());
+    if (failure.isEmpty())
+        return true;
+    // The system's error number travels as the code: the work refused says why in its words.
+    reportNoteFailure("The note “^0” of work in flight in the library “^1” could not be written.", file,
+                      failure.text(), failure.code);
+    return false;
 }
 
 // Deletes path; a file already gone is no failure (nothing of it is left).
@@ -112,7 +172,9 @@ QList<Note> read(const FolderItem& libraryFolder)
 {
     QList<Note> notes;
     const FolderItem folder = libraryFolder.isNull() ? FolderItem() : libraryFolder.child(kFolder);
-    if (folder.isNull() || !folder.isFolder())
+    // Only a folder of its own: one planted as a link leads elsewhere, where
+    // what is no note would be deleted.
+    if (folder.isNull() || !isPlainFolder(folder))
         return notes;
     const QFileInfoList files =
         QDir(folder.path()).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
@@ -176,6 +238,11 @@ void settle(const Note& note)
     removeNoteFile(lock, "The lock “^0” of a note of work in flight in the library “^1” could not be deleted.");
 }
 
+bool rewrite(const Note& note, const QVariantList& entries)
+{
+    return !note.file.isNull() && writeNoteFile(note.file, note.kind, entries);
+}
+
 } // namespace LibraryPendingNotes
 
 LibraryPendingNote::LibraryPendingNote(const FolderItem& libraryFolder, const QString& kind)
@@ -185,8 +252,20 @@ LibraryPendingNote::LibraryPendingNote(const FolderItem& libraryFolder, const QS
 
 LibraryPendingNote::~LibraryPendingNote()
 {
-    if (mLock >= 0)
-        ::close(mLock);
+    pp_letGo();
+}
+
+void LibraryPendingNote::pp_letGo()
+{
+    if (mLock < 0)
+        return;
+    // A name written where no locks are kept: cleared, so that a reader
+    // takes the note now.
+    if (mNamed)
+        [[maybe_unused]] const int cleared = ::ftruncate(mLock, 0);
+    ::close(std::exchange(mLock, -1));
+    disown(mLockPath);
+    mNamed = false;
 }
 
 bool LibraryPendingNote::write(const QVariantList& entries)
@@ -197,42 +276,58 @@ bool LibraryPendingNote::write(const QVariantList& entries)
             mLibraryFolder.isNull() ? FolderItem() : mLibraryFolder.child(LibraryPendingNotes::kFolder);
         const FolderItem file =
             folder.isNull() ? FolderItem() : folder.child(QUuid::createUuid().toString(QUuid::WithoutBraces) + kNoteEnding);
-        if (file.isNull() || !QDir().mkpath(folder.path())) {
+        // Only the notes' own folder is made: a library folder that is gone
+        // (moved, renamed or deleted while open) is never made again here,
+        // nor is a note put in another folder made at its path.
+        const LibraryHold::Ref hold = LibraryHold::held(mLibraryFolder);
+        const bool libraryGone = (!mLibraryFolder.isNull() && !mLibraryFolder.isFolder()) || (hold && hold->folderGone());
+        const bool made = !file.isNull() && !libraryGone
+            && (::mkdir(nativePath(folder.path()).constData(), 0777) == 0 || (errno == EEXIST && isPlainFolder(folder)));
+        if (!made) {
             reportNoteFailure(kNotWritten, file.isNull() ? FolderItem(mLibraryFolder.path() + u'/' + LibraryPendingNotes::kFolder) : file,
-                              AppLibraryStatus::localized("Its folder could not be made."));
+                              libraryGone ? AppLibraryStatus::cause(AppLibraryStatus::FolderGone)
+                                          : AppLibraryStatus::localized("Its folder could not be made."));
             return false;
         }
         // Locked before the note exists. A reader that found the lock
         // without its note in between deleted it: it is made again.
         const QString lockPath = folder.child(stemOf(file.name()) + kLockEnding).path();
+        own(lockPath);
         int error = 0;
         for (int attempt = 0; attempt < 3 && mLock < 0; ++attempt) {
-            const int fd = ::open(nativePath(lockPath).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            const int fd = ::open(nativePath(lockPath).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
             if (fd < 0) {
                 error = errno;
                 break;
             }
-            if (::flock(fd, LOCK_EX) == 0 && isFileAt(fd, lockPath))
+            // A file system that keeps no locks (a failure other than an
+            // interruption): the lock file names this process instead.
+            bool locked = ::flock(fd, LOCK_EX) == 0;
+            const bool named = !locked && errno != EINTR && LibraryHold::Holder::writeThisProcess(fd);
+            locked = locked || named;
+            if (locked && isFileAt(fd, lockPath)) {
                 mLock = fd;
-            else
-                ::close(fd);
+                mNamed = named;
+                continue;
+            }
+            ::close(fd);
+            ::unlink(nativePath(lockPath).constData()); // ours (made exclusively) unless a reader took it away
         }
         if (mLock < 0) {
-            reportNoteFailure(kNotWritten, file, systemWords(error ? error : EAGAIN));
+            disown(lockPath);
+            const int why = error ? error : EAGAIN;
+            reportNoteFailure(kNotWritten, file, FileSaver::reasonFor(why) + QStringLiteral(" (") + systemWords(why) + u')', why);
             return false;
         }
+        mLockPath = lockPath;
         mFile = file;
+        if (writeNoteFile(mFile, mKind, entries))
+            return true;
+        // No note, then no lock of one: a full disk must not leave it for the next start.
+        remove();
+        return false;
     }
-    Dictionary root = Dictionary::create();
-    root.setValue(QString(kKindKey), mKind);
-    root.setValue(QString(kEntriesKey), entries);
-    ZNTCoreLib::ZNTXmlPlistParser writer;
-    writer.setData(root.toVariant());
-    QString error;
-    if (ZNTCoreLib::zntSaveFile(mFile, writer.toBytes(), &error))
-        return true;
-    reportNoteFailure(kNotWritten, mFile, error);
-    return false;
+    return writeNoteFile(mFile, mKind, entries);
 }
 
 void LibraryPendingNote::remove()
@@ -240,7 +335,7 @@ void LibraryPendingNote::remove()
     if (mFile.isNull())
         return;
     LibraryPendingNotes::settle({mFile, mKind, {}, nullptr});
-    if (mLock >= 0)
-        ::close(std::exchange(mLock, -1));
+    mNamed = false;                                  // its lock file is gone
+    pp_letGo();
     mFile = FolderItem();
 }

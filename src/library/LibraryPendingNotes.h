@@ -16,7 +16,11 @@
 // beside it from before its first write until it is deleted, or until the
 // writer goes (a kill lets the lock go with the process). A reader takes
 // only the notes whose lock it can take, in this process or in another:
-// the work of an owner still at work is never settled under it.
+// the work of an owner still at work is never settled under it. Where the
+// file system keeps no locks (flock fails other than "held"), the writer
+// names itself in the lock file (LibraryHold::Holder) and a reader leaves
+// the notes of a live writer named there; in one process, the locks it
+// owns are known without asking the file system.
 //
 //   LibraryPendingNote note(library->rootFolder(), LibraryPendingNotes::kRemovals);
 //   if (!note.write(entries)) ...   // before the commit
@@ -64,6 +68,10 @@ struct Note {
 QList<Note> read(const FolderItem& libraryFolder);
 // Deletes a note that was read, once its work is settled, then its lock.
 void settle(const Note& note);
+// Writes a note that was read anew with entries (whole, as a note is
+// written), for the part of its work still to do; its reader holds its lock
+// meanwhile. False when it could not be (reported): the note stays as it was.
+bool rewrite(const Note& note, const QVariantList& entries);
 
 } // namespace LibraryPendingNotes
 
@@ -76,7 +84,8 @@ public:
     LibraryPendingNote& operator=(const LibraryPendingNote&) = delete;
 
     // Writes the note with entries, replacing what it held (flushed to the
-    // disk before this returns); false when it could not be (reported).
+    // disk before this returns); false when it could not be (reported). A
+    // first write that fails leaves nothing of the note, its lock included.
     bool write(const QVariantList& entries);
     // Deletes the note; nothing when none was written.
     void remove();
@@ -84,8 +93,12 @@ public:
     const FolderItem& file() const { return mFile; }
 
 private:
+    void pp_letGo();                                 // closes the lock, its name cleared
+
     FolderItem mLibraryFolder;
     QString mKind;
     FolderItem mFile;
     int mLock = -1;                                  // the note's lock file, locked; none until the first write
+    QString mLockPath;
+    bool mNamed = false;                             // no lock kept here: the lock file names this process
 };

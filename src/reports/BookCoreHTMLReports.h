@@ -82,12 +82,12 @@ public:
     // picture (the stored one when the item holds none, else the resource
     // "mycollection_512"); the title in "<h4>" (Brief: the collection's
     // link), its web link, one paragraph of rating, status and periodicity,
-    // and the whole description (Brief too).
+    // and the whole description (Brief: its first line or sentence followed
+    // by " (...)", plain text).
     static QString reportForCollection(const AppBookCollectionRef& collection, AppDatabase* library, ReportForms form);
     // The contributor report: as the collection's, without the details
-    // paragraph, and Brief with the description's first line or sentence
-    // followed by " (...)" (plain text); the placeholder picture is
-    // "author", "publisher" or "dottedrect" by role.
+    // paragraph; the placeholder picture is "author", "publisher" or
+    // "dottedrect" by role.
     static QString reportForContributor(const AppBookContributorRef& contributor, AppDatabase* library,
                                         ReportForms form);
     // The report of a bare metadata record (read from a file, or found by a

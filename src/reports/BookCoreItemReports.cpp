@@ -43,19 +43,19 @@ void appendPictureCellOpening(QStringList& pieces, const QImage& picture)
            << QStringLiteral("</td><td>");
 }
 
-// The description as the item reports show it: the whole stored text as
-// HTML (a collection's summary too: its notes are what it is read for).
+// The description as the full item reports show it: the whole stored text
+// as HTML.
 QString itemReportDescription(const QString& stored)
 {
     return ZNTTextData::textToHTML(stored);
 }
 
-// A contributor's description in the short report: its plain text up to
-// its first line break, else up to its first full stop, followed by
-// " (...)" (the break or stop itself left out); whole when it has neither.
-// "!" and "?" end no sentence here. The line breaks a rich text's last
-// paragraph ends with are no break.
-QString briefContributorDescription(const QString& stored)
+// A collection's or contributor's description in the short report: its
+// plain text up to its first line break, else up to its first full stop,
+// followed by " (...)" (the break or stop itself left out); whole when it
+// has neither. "!" and "?" end no sentence here. The line breaks a rich
+// text's last paragraph ends with are no break.
+QString briefItemDescription(const QString& stored)
 {
     QString text = ZNTTextData::textToPlainText(stored);
     while (text.endsWith(QLatin1Char('\n')))
@@ -150,7 +150,8 @@ QString BookCoreHTMLReports::reportForCollection(const AppBookCollectionRef& col
     if (!collection || !collection->collection())
         return QString();
     const DBCollectionRef record = collection->collection();
-    const QString description = itemReportDescription(collection->description());
+    const QString description = form.testFlag(ReportForm::Brief) ? briefItemDescription(collection->description())
+                                                                 : itemReportDescription(collection->description());
     QStringList pieces;
     if (form.testFlag(ReportForm::Picture)) {
         QImage picture = itemReportStoredPicture(collection->image(), library, record->pictureID());
@@ -182,7 +183,7 @@ QString BookCoreHTMLReports::reportForContributor(const AppBookContributorRef& c
     if (!contributor || !contributor->contributor())
         return QString();
     const DBContributorRef record = contributor->contributor();
-    const QString description = form.testFlag(ReportForm::Brief) ? briefContributorDescription(contributor->description)
+    const QString description = form.testFlag(ReportForm::Brief) ? briefItemDescription(contributor->description)
                                                                  : itemReportDescription(contributor->description);
     QStringList pieces;
     if (form.testFlag(ReportForm::Picture)) {

@@ -80,7 +80,7 @@ void bookfiles::step(AppBookFiles::CopyStep step, const FolderItem& item)
 
 bool bookfiles::commitNotedThen(AppDatabase& db, const QString& kind,
                                 const std::function<std::optional<QVariantList>()>& writeRows,
-                                const std::function<void()>& files)
+                                const std::function<QVariantList()>& files)
 {
     LibraryPendingNote note(db.rootFolder(), kind);
     const bool committed = AppLibraryWriter::inOneTransaction(db, [&] {
@@ -99,8 +99,11 @@ bool bookfiles::commitNotedThen(AppDatabase& db, const QString& kind,
         return false;
     }
     step(AppBookFiles::CopyStep::Committed);
-    files();
-    note.remove();
+    const QVariantList left = files();
+    if (left.isEmpty())
+        note.remove();
+    else
+        note.write(left);                            // refused: it names them all still
     return true;
 }
 
@@ -871,33 +874,6 @@ struct AppBookFiles::PlannedCopy {
     }
 };
 
-// The copies a call wrote on its own thread (those flushed on runEach's
-// threads are passed over): one syncfs for each file system they lie on, one
-// journal commit and one flush of the disk's cache there for all of them,
-// where a flush of each file from one thread costs one each. syncfs answers
-// the errors of writing back since the copy was opened; where it fails, each
-// file is flushed on its own, to tell which one failed.
-void AppBookFiles::pp_flushCopies(std::vector<PlannedCopy>& plans)
-{
-    QHash<dev_t, int> systems;                       // a file system, its syncfs answer
-    for (PlannedCopy& plan : plans) {
-        if (!plan.written || plan.flushed)
-            continue;
-        struct stat info {};
-        const int fd = plan.written->fd();
-        const dev_t device = ::fstat(fd, &info) == 0 ? info.st_dev : dev_t(0);
-        auto system = systems.constFind(device);
-        if (system == systems.constEnd())
-            system = systems.insert(device, ::syncfs(fd) == 0 ? 0 : errno);
-        if (system.value() == 0)
-            continue;
-        if (const int error = plan.written->flush()) {
-            plan.written.reset();
-            reportCopyFailure(plan.source, plan.destination, QStringLiteral("flushing the copy"), error);
-        }
-    }
-}
-
 std::optional<AppBookFiles::PlannedCopy>
 AppBookFiles::pp_planCopy(const FolderItem& folder, const DBResourceFormatRef& format, const AppBookRef& book,
                           bool copy, const FolderItem& libraryFolder, CopyJournal* journal, bool& done,
@@ -1201,8 +1177,8 @@ QList<bool> AppBookFiles::pp_booksCopyToLibrary(const QList<AppBookRef>& books, 
     }
 
     // Book by book (on runEach's threads when given): its metadata files,
-    // then its copies written; then, here, all the copies flushed together
-    // and put in place. A book's plans follow each other in plans.
+    // then its copies written; then the copies flushed, and, here, put in
+    // place. A book's plans follow each other in plans.
     std::vector<size_t> firstPlanOf(size_t(books.size()));
     for (size_t i = 0, k = 0; i < firstPlanOf.size(); ++i) {
         while (k < plans.size() && plans.at(k).book < qsizetype(i))
@@ -1230,8 +1206,8 @@ QList<bool> AppBookFiles::pp_booksCopyToLibrary(const QList<AppBookRef>& books, 
         for (size_t k = firstPlanOf[size_t(i)]; k < plans.size() && plans.at(k).book == i; ++k)
             plans[k].written = writeCopy(plans.at(k).source, plans.at(k).destination);
     };
-    // With threads to write on, each copy is flushed on its own there, the
-    // threads side by side once every copy is written (the system joins
+    // Each copy is flushed on its own once every copy is written (with
+    // threads to write on, the threads side by side there: the system joins
     // their flushes into few journal commits): a syncfs would also wait for
     // whatever else is being written to the file system, where these wait
     // for their own files alone, which sync_file_range began writing back.
@@ -1259,8 +1235,9 @@ QList<bool> AppBookFiles::pp_booksCopyToLibrary(const QList<AppBookRef>& books, 
     } else {
         for (qsizetype i = 0; i < books.size(); ++i)
             writeBook(i);
+        for (qsizetype i = 0; i < books.size(); ++i)
+            flushBook(i);
     }
-    pp_flushCopies(plans);
     step(CopyStep::Flushed);
     for (PlannedCopy& plan : plans) {
         if (!states.at(plan.book).ok)
@@ -1357,7 +1334,7 @@ FolderItem AppBookFiles::bookStoreMetadataToLibrary(const AppBookRef& book, bool
     return folder;
 }
 
-qint64 AppBookFiles::recoverInterruptedCopies(const AppDatabaseRef& library)
+qint64 AppBookFiles::recoverInterruptedCopies(const AppDatabaseRef& library, const RecoveryProgress& progress)
 {
     const FolderItem root = library ? library->rootFolder() : FolderItem();
     if (root.isNull() || !root.isFolder())
@@ -1375,6 +1352,16 @@ qint64 AppBookFiles::recoverInterruptedCopies(const AppDatabaseRef& library)
     const QList<LibraryPendingNotes::Note> notes = LibraryPendingNotes::read(root);
     if (notes.isEmpty())
         return 0;
+    qint64 total = 0;
+    for (const LibraryPendingNotes::Note& note : notes)
+        total += note.entries.size();
+    qint64 done = 0;
+    const auto entriesDone = [&](qint64 count) {
+        done += count;
+        if (progress)
+            progress(done, total);
+    };
+    entriesDone(0);
     qint64 removed = 0;
     std::optional<QSet<QString>> stored;
     QSet<QString> storedFolders;                     // their folders, library-relative
@@ -1383,31 +1370,38 @@ qint64 AppBookFiles::recoverInterruptedCopies(const AppDatabaseRef& library)
     // type folder one note made may hold the book folders of another.
     QSet<QString> notedFolders;                      // library-relative
     QList<LibraryPendingNotes::Note> settled;
+    QList<UnwrittenBookFiles> unwritten;             // told once, for every note
     for (const LibraryPendingNotes::Note& note : notes) {
         if (note.kind == LibraryPendingNotes::kBackups) {
             // A backup never finished: its hidden folder goes.
             for (const QVariant& entry : note.entries)
                 if (QDir::isAbsolutePath(entry.toString()))
                     removed += LibraryMaintenance::discardUnfinishedBackup(FolderItem(entry.toString()));
+            entriesDone(note.entries.size());
             settled.append(note);
             continue;
         }
         if (note.kind == LibraryPendingNotes::kRemovals) {
             // Books whose rows went: their files go now.
-            if (pp_recoverRemovals(library, note) >= 0)
+            if (pp_recoverRemovals(library, note, [&] { entriesDone(1); }) >= 0)
                 settled.append(note);
             continue;
         }
         if (note.kind == LibraryPendingNotes::kRewrites) {
-            // Books saved whose folder files may not all have been written.
-            if (recoverSavedBooksFiles(library, note))
+            // Books saved whose folder files may not all have been written:
+            // the note stays while one of them cannot be.
+            const std::optional<QList<UnwrittenBookFiles>> left = recoverSavedBooksFiles(*library, note, entriesDone);
+            if (left && left->isEmpty())
                 settled.append(note);
+            else if (left)
+                unwritten += *left;
             continue;
         }
         if (note.kind != LibraryPendingNotes::kCopies)
             continue;                                // a kind of a later version: left to it
         settled.append(note);
         for (const QVariant& entry : note.entries) {
+            entriesDone(1);
             const QString relative = entry.toString();
             const FolderItem copy = relative.isEmpty() ? FolderItem() : bookfiles::itemBelow(root, relative);
             if (copy.isNull())
@@ -1440,5 +1434,6 @@ qint64 AppBookFiles::recoverInterruptedCopies(const AppDatabaseRef& library)
     removeEmptyNotedFolders(root, notedFolders);     // before the notes go: a kill here leaves them to the next
     for (const LibraryPendingNotes::Note& note : std::as_const(settled))
         LibraryPendingNotes::settle(note);
+    reportUnwrittenBookFiles(unwritten);
     return removed;
 }

@@ -130,7 +130,8 @@ void AppBookFiles::bookCoverSave(const ZNTObjectRef& owner) const
     const FolderItem target = uidFile(covers, collection->collection()->uid(), true);
     if (target.isNull())
         return;
-    if (!covers.isFolder() && !QDir().mkpath(covers.path())) {
+    // Its own level only: a library folder that is gone is not made again.
+    if (!covers.isFolder() && !QDir().mkdir(covers.path()) && !covers.isFolder()) {
         bookfiles::reportFailure(QStringLiteral("Could not create the folder %1 for the cover of “%2”")
                                      .arg(covers.path(), collection->collection()->title()),
                                  QStringLiteral("The folder above it refused it (it may be read-only or full)."));

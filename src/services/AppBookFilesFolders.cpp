@@ -354,10 +354,16 @@ FolderItem AppBookFiles::pp_bookRootInLibrary(const AppBookRef& book, bool creat
         if (!file.isNull())
             return file.parent();
     }
-    FolderItem books = !library.isNull() && library.isFolder() ? library.child(kBooksFolder) : booksFolder();
+    // A book of a library whose folder is gone has no folder: never one in
+    // the current library's, nor one made where its library was.
+    if (!library.isNull() && !library.isFolder())
+        return {};
+    FolderItem books = !library.isNull() ? library.child(kBooksFolder) : booksFolder();
     if (books.isNull())
         return {};
-    if (!books.isFolder() && !(create && QDir().mkpath(books.path()))) // a library made elsewhere may lack it
+    // A library made elsewhere may lack it; a library folder that is gone
+    // is never made again with it. Made by another thread meanwhile: there.
+    if (!books.isFolder() && !(create && (QDir().mkdir(books.path()) || books.isFolder())))
         return {};
     // Resolved once: every level below is a plain folder (never a link), so
     // the whole chain is canonical and stays below "Books".

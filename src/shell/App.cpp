@@ -5,6 +5,7 @@
 #include "core/ThreadHandOver.h"
 #include "core/gui/PictureFile.h"
 #include "core/gui/PicturesAhead.h"
+#include "library/AppDatabase.h"
 #include "library/AppLibraryStatus.h"
 #include "shell/AppWebMetadataSearching.h"
 #include "shell/AppWebWindows.h"
@@ -445,13 +446,25 @@ void App::Event_Close()
 {
     // Sharing ends with the application: the server and its web folder go.
     WebServerStop();
+    const AppDatabaseRef shared = mWebServer ? mWebServer->activeDB() : nullptr;
     if (mWebServer)
         mWebServer->tearDown();
     mWebServer.reset();
+    // The library's window emptied its log as it closed, unless the server
+    // was reading it then: now that the server has stopped reading, the log
+    // is emptied (a quit closes no connection, and the log would stay).
+    if (shared && shared->isValid())
+        shared->connection().checkpointLog(false);
     p_writeRecentLibraries();
     pp_cloudSessionsRelease();
     // The settings files are written on a worker: nothing asked is lost.
     SettingsWriter::waitForPending();
+    // A closed library window waits for its settings write before it goes;
+    // every write has ended now, and the end of the event loop runs only
+    // the deferred deletions, not the answers of the writes.
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* library = qobject_cast<LibraryViewerWind*>(widget); library && library->isClosed())
+            library->deleteLater();
 }
 
 void App::p_writeRecentLibraries()
@@ -478,6 +491,13 @@ void App::pp_eventLibraryLoaded(const AppDatabaseRef& library)
 {
     if (library)
         mLibraryLoaded = true;
+    // The start's window left without a library goes once another has one.
+    if (library && mWindowWithoutLibrary) {
+        auto* empty = qobject_cast<LibraryViewerWind*>(mWindowWithoutLibrary.data());
+        if (empty && !empty->currentLibrary())
+            QMetaObject::invokeMethod(empty, &QWidget::close, Qt::QueuedConnection);
+        mWindowWithoutLibrary = nullptr;
+    }
     if (!library || !mRecentLibrariesManager)
         return;
     const FolderItem file = library->source().value<FolderItem>();
@@ -525,7 +545,7 @@ QList<LibraryViewerWind*> App::p_libraryWindows() const
 {
     QList<LibraryViewerWind*> windows;
     for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* library = qobject_cast<LibraryViewerWind*>(widget))
+        if (auto* library = qobject_cast<LibraryViewerWind*>(widget); library && !library->isClosed())
             windows.append(library);
     return windows;
 }

@@ -26,9 +26,11 @@
 //      no window could be used;
 //  10. the citation engine's file;
 //  11. the update check, when the preferences ask for it (updateCheck);
-//  12. a library window on the library folder. When it closes without a
-//      library (its load failed and was reported) before any library has
-//      loaded, and no other window is shown, the program ends the same way.
+//  12. a library window on the library folder. When its load fails (a
+//      damaged file, a lost one, a library held elsewhere...), the window
+//      stays without a library and offers another (libraryLoadFailed); when
+//      it is closed so before any library has loaded, and no other window
+//      is shown, the program ends the same way.
 // Reports go through the error-report service: an alert and a line on
 // standard error each.
 //
@@ -175,6 +177,16 @@ public:
     bool booksImportDrop(QWidget* window, const QList<FolderItem>& items) override;
     void quit() override;
     void libraryOpen(const FolderItem& databaseFile) override { pp_libraryOpen(databaseFile); }
+    // The start's library that does not load (damaged, lost, held, ...)
+    // ends nothing: its file stays as it is, and an alert within its window
+    // says why and offers what can be done: Open a Backup… (the chooser in
+    // the folder of its backups, when its settings name one), Open Another
+    // Library…, New Library… (File > New Library). The program goes on with
+    // the library chosen (the window left without one closes once another
+    // library has loaded), or with the window and no library. Once a
+    // library has loaded, a failure is the window's (false).
+    bool libraryLoadFailed(QWidget* window, const FolderItem& folder, AppLibraryStatus::Code status,
+                           const QString& message) override;
 
     // --- Reading: the windows' BookReading, installed for the application's life
     AppReading& reading() const { return *mReading; }
@@ -274,6 +286,9 @@ private:
     void pp_eventLibraryLoaded(const AppDatabaseRef& library);
     void pp_eventWindowActivated(QObject* window, const QVariant& data);
     void p_windowClosed(QObject* window);
+    // The alert of libraryLoadFailed and the choice made in it.
+    void pp_offerAnotherLibrary(QWidget* window, AppLibraryStatus::Code status, const QString& message,
+                                const FolderItem& backups);
     void p_libraryLocationChanged(const QVariant& data);
     void p_webServerStatusChanged(const QVariant& data);
     void p_postWebServerStatus();
@@ -318,6 +333,7 @@ private:
     bool mLookingForRecentLibraries = false;
     FolderItem mLibraryFolder;
     QPointer<QWidget> mmActiveDBWindowRef;
+    QPointer<QWidget> mWindowWithoutLibrary;         // the start's window, its library not loaded
     FolderItem mmCitationExec;
     std::shared_ptr<AppWebServerSession> mWebServer;
     std::unique_ptr<AppWebWindows> mWebWindows;

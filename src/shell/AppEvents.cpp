@@ -32,6 +32,12 @@
 #include "websharing/AppWebServerSession.h"
 #include "base/ZNTAppUpdaterSession.h"
 #include "core/gui/DialogService.h"
+#include "core/ErrorReport.h"
+#include "core/FileAccessWatch.h"
+#include "core/WorkerCall.h"
+#include "database/records/AppDatabaseSettings.h"
+#include "library/AppDatabase.h"
+#include "ui/library/LibraryDamageCheck.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -115,6 +121,10 @@ bool App::handleNotification(const QString& name, const QVariant& sender, const 
 void App::p_windowClosed(QObject* window)
 {
     if (auto* library = qobject_cast<LibraryViewerWind*>(window)) {
+        // Closed, it is no longer the active one, though it lives on until
+        // its settings are written.
+        if (mmActiveDBWindowRef == library)
+            mmActiveDBWindowRef = nullptr;
         if (ZNTPlatform::optionKeyDown() && mPreferences) {
             mPreferences->setLibraryWindowCoord(library->bounds());
             // Rounded: a scale of 0.57 is 57, not 56.
@@ -140,6 +150,69 @@ void App::p_windowClosed(QObject* window)
             mPreferences->write();
         }
     }
+}
+
+bool App::libraryLoadFailed(QWidget* window, const FolderItem& folder, AppLibraryStatus::Code status,
+                            const QString& message)
+{
+    if (mLibraryLoaded || !window)
+        return false;
+    mWindowWithoutLibrary = window;
+    const QPointer<QWidget> shown(window);
+    const FolderItem settingsFile = folder.isNull() ? FolderItem() : folder.child(QString(AppDatabase::kSettingsFileName));
+    // Where its backups are, as its settings (read as they are, untouched) say.
+    runOnWorker(
+        this,
+        [settingsFile] {
+            if (settingsFile.isNull() || !settingsFile.isFile())
+                return FolderItem();
+            const ScopedErrorCapture quiet;          // a damaged settings file names no backups
+            const AppDatabaseSettings settings(settingsFile);
+            return LibraryDamageCheck::backupFolder(settings.lastBackupFolder());
+        },
+        [this, shown, status, message](const FolderItem& backups) {
+            if (shown)
+                runGuarded(QStringLiteral("library not loaded"),
+                           [&] { pp_offerAnotherLibrary(shown, status, message, backups); });
+        });
+    return true;
+}
+
+void App::pp_offerAnotherLibrary(QWidget* window, AppLibraryStatus::Code status, const QString& message,
+                                 const FolderItem& backups)
+{
+    const auto dialogs = DialogService::installed();
+    if (!dialogs)
+        return;
+    DialogService::Alert alert;
+    alert.icon = DialogService::AlertIcon::Stop;
+    alert.message = message;
+    alert.explanation = AppLibraryStatus::cause(status) + u' '
+                        + localizedString(QStringLiteral("Its files are kept as they are. Open a backup of the library "
+                                                         "in its place, another library, or make a new one."));
+    alert.details = AppLibraryStatus::details(status);
+    alert.actionCaption = localizedString(QStringLiteral("Open a Backup…"));
+    alert.alternateCaption = localizedString(QStringLiteral("Open Another Library…"));
+    alert.otherCaption = localizedString(QStringLiteral("New Library…"));
+    alert.withCancel = true;
+    alert.window = window;
+    const DialogService::Answer answer = dialogs->ask(alert);
+    if (answer != DialogService::Answer::Action && answer != DialogService::Answer::Alternate
+        && answer != DialogService::Answer::Other)
+        return;                                      // the window stays, without a library
+    // What the person chose in the dialogs is opened (or made) at once, as
+    // File > Open and File > New Library do: the library's file is looked
+    // at and its window's frame read here.
+    const FileAccessWatch::Allowance chosenInTheDialog;
+    if (answer == DialogService::Answer::Other) {
+        _FileNew_Action();
+        return;
+    }
+    // A backup's library file, in the folder of the backups when known.
+    const FolderItem chosen =
+        AppShell::chooseLibraryFile(answer == DialogService::Answer::Action ? backups : FolderItem(), window);
+    if (!chosen.isNull())
+        pp_libraryOpen(chosen);
 }
 
 void App::p_libraryLocationChanged(const QVariant& data)

@@ -10,6 +10,7 @@
 
 #include <utility>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -64,7 +65,16 @@ SingleInstance::Claim SingleInstance::claim(const QStringList& absolutePaths)
         QTimer::singleShot(kListenLatestMs, this, &SingleInstance::listen);
         return Claim::Running;
     }
+    const int error = errno;
     ::close(fd);
+    if (error != EWOULDBLOCK) {
+        // A temporary folder that keeps no locks (ENOLCK): no holder is
+        // known, and the socket alone decides, as where no lock file can be had.
+        if (handOver(absolutePaths))
+            return Claim::HandedOver;
+        p_listen();
+        return Claim::Running;
+    }
     // The holder runs, or is starting and will listen shortly.
     const QDeadlineTimer deadline(kClaimTimeoutMs);
     do {

@@ -4,7 +4,9 @@
 // it (user-only, named from a hash of the preferences folder); a later start
 // hands its files to it and exits.
 //
-// Claim: the lock decides, never the socket. A start that takes the lock runs:
+// Claim: the lock decides, never the socket, where there is one: a temporary
+// folder where no lock file can be made, or whose file system keeps no
+// locks, leaves the socket alone to decide. A start that takes the lock runs:
 // only then does it remove a socket that a dead instance left, and listen,
 // which it does once its first window is up (listen(); at the latest
 // kListenLatestMs after the claim): making the socket costs the start a

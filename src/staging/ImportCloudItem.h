@@ -23,15 +23,18 @@ public:
     // A cloud entry's three parts.
     struct Location {
         QString locationID;
-        QString size;                                // as shown ("1.20 Mb"); may be empty
+        QString size;                                // as shown ("1.20 MB"); may be empty
         QString name;
     };
 
-    // The staged item of a listed file: the title is the name up to its first
-    // "." ("Untitled" when that is empty), the marker "GOOGLE_DRIVE" (with
-    // the file's description as synopsis) or "DROPBOX", and one "urlpath"
-    // entry (entry()). None for none or an invalid record; a record of
-    // another store gets no marker and so no entry.
+    // The staged item of a listed file: the title is the name as it will be
+    // saved (ZNTWSFolderitem::localName: control and format characters, and
+    // a leading dot, become "_", so ".hidden" is "_hidden") up to its first
+    // "." ("Untitled" only for a name that leaves none: empty, "." or ".."),
+    // the marker "GOOGLE_DRIVE" (with the file's description as synopsis) or
+    // "DROPBOX", and one "urlpath" entry (entry()). None for none or an
+    // invalid record; a record of another store gets no marker and so no
+    // entry.
     static DBResourceForImportRef staged(const ZNTWebServicesCoreLib::ZNTWSFolderitemRef& item);
 
     static QString entry(const Location& location);

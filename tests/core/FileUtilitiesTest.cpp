@@ -154,7 +154,6 @@ TEST_F(FileUtilities, LoadTextFollowsTheByteOrderMark)
         {"a second mark is text", QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF" "a"), std::nullopt, QString(QChar(0xFEFF)) + QLatin1Char('a')},
         {"one byte", "a", std::nullopt, "a"},
         {"empty file", "", std::nullopt, ""},
-        {"a character cut at the end is left out", QByteArray("caf\xC3"), std::nullopt, QStringLiteral("caf")},
         {"no mark, none asked, no UTF-8: Latin-1 read as Windows-1252", "Ils avan\xE7" "aient", std::nullopt,
          QStringLiteral("Ils avan\u00e7aient")},
         {"Windows-1252's own quotes and dashes", "\x93Oui\x94 \x96 l\x92homme", std::nullopt,
@@ -209,9 +208,53 @@ TEST_F(FileUtilities, LoadTextFindsTheEncodingOfAnUnmarkedText)
         const QByteArray bytes = converted.standardOutput;
         addFile("text.txt", bytes);
         EXPECT_EQ(zntLoadText(item("text.txt")), text);
-        const QString start = zntDecodeText(bytes.left(bytes.size() / 2 + 1));
+        const QString start = zntDecodeText(bytes.left(bytes.size() / 2 + 1), std::nullopt, TextBytes::Opening);
         EXPECT_TRUE(start.size() > text.size() / 3 && text.startsWith(start)) << start.toStdString();
         EXPECT_FALSE(start.contains(QChar::ReplacementCharacter)) << start.toStdString();
+    }
+}
+
+// A whole text keeps its last character, whatever it ends in; only the
+// opening of a longer text leaves out a character cut at its end, the rest
+// of which follows.
+TEST_F(FileUtilities, AWholeTextKeepsItsLastCharacter)
+{
+    // iconv's Shift_JIS of 静かな港の朝、漁師たちは網を直していた。, three times
+    const QByteArray japanese =
+        QByteArray::fromHex("90c382a982c88d6082cc92a981418b998e7482bd82bf82cd96d482f092bc82b582c482a282bd8142").repeated(3);
+    const QString sentence = QStringLiteral("\u9759\u304b\u306a\u6e2f\u306e\u671d\u3001\u6f01\u5e2b\u305f\u3061\u306f"
+                                            "\u7db2\u3092\u76f4\u3057\u3066\u3044\u305f\u3002");
+    struct Row {
+        const char* why;
+        QByteArray bytes;
+        std::optional<QStringConverter::Encoding> asked;
+        QString whole;
+        QString opening;
+    };
+    const Row rows[] = {
+        {"Latin-1 ending in an accented letter", "Le caf\xE9", std::nullopt, QStringLiteral("Le caf\u00e9"), QStringLiteral("Le caf")},
+        {"a long Latin-1 text ending so", QByteArray(500, 'a') + "\n\xC9", std::nullopt,
+         QString(500, u'a') + QStringLiteral("\n\u00c9"), QString(500, u'a') + u'\n'},
+        {"one accented letter alone", "\xE9", std::nullopt, QStringLiteral("\u00e9"), QString()},
+        {"UTF-8 cut inside its last letter: as a whole it is no UTF-8", "caf\xC3", std::nullopt,
+         QStringLiteral("caf\u00c3"), QStringLiteral("caf")},
+        {"UTF-8 asked, cut inside its last letter: shown cut", "caf\xC3", QStringConverter::Utf8,
+         QStringLiteral("caf\uFFFD"), QStringLiteral("caf")},
+        {"UTF-16 without a mark, a byte short", QByteArray("H\0i\0!", 5), std::nullopt, QStringLiteral("Hi\uFFFD"),
+         QStringLiteral("Hi")},
+        {"Shift_JIS cut inside its last letter", japanese.chopped(1), std::nullopt,
+         sentence.repeated(3).chopped(1) + QChar(QChar::ReplacementCharacter), sentence.repeated(3).chopped(1)},
+        {"Shift_JIS with a byte that is no character: U+FFFD there, no control character",
+         japanese.left(japanese.size() / 3) + '\xFF' + japanese.mid(japanese.size() / 3), std::nullopt,
+         sentence + QChar(QChar::ReplacementCharacter) + sentence.repeated(2),
+         sentence + QChar(QChar::ReplacementCharacter) + sentence.repeated(2)},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        addFile("text.txt", r.bytes);
+        EXPECT_EQ(zntLoadText(item("text.txt"), r.asked), r.whole);
+        EXPECT_EQ(zntDecodeText(r.bytes, r.asked), r.whole);
+        EXPECT_EQ(zntDecodeText(r.bytes, r.asked, TextBytes::Opening), r.opening);
     }
 }
 
@@ -264,6 +307,13 @@ TEST_F(FileUtilities, RelativePathsResolveOnlyInsideTheirFolder)
         EXPECT_EQ(zntFolderitemFromRelativePath(r.path, opf), expected) << r.path.toStdString();
         EXPECT_EQ(zntFolderitemFromRelativePath(r.path, folder), expected) << "folder as base";
     }
+    // A file's own path: a "#" in its name is part of it, and the path is
+    // confined as any.
+    addFile("book/OEBPS/text/C# Notes.xhtml");
+    EXPECT_EQ(zntFolderitemFromRelativeFilePath(QStringLiteral("OEBPS/text/C# Notes.xhtml"), folder), item("book/OEBPS/text/C# Notes.xhtml"));
+    EXPECT_TRUE(zntFolderitemFromRelativePath(QStringLiteral("OEBPS/text/C# Notes.xhtml"), folder).isNull()) << "an address's anchor";
+    EXPECT_TRUE(zntFolderitemFromRelativeFilePath(QStringLiteral("OEBPS/text/ch1.xhtml#p2"), folder).isNull());
+    EXPECT_TRUE(zntFolderitemFromRelativeFilePath(QStringLiteral("OEBPS/../../secret.txt"), folder).isNull());
 }
 
 TEST_F(FileUtilities, RelativePathWithoutBaseStartsAtHome)

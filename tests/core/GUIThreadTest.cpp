@@ -143,6 +143,40 @@ TYPED_TEST(GUIThread, ReportsArriveInOrderOnTheEventLoop)
     EXPECT_FALSE(w.isRunning());
 }
 
+// A run started again from the Finished of the one before (a queue of scans
+// does so) is the next run, nothing else: the run that ended is not killed
+// again, even while its thread is still going away, so no Killed arrives
+// for it (taken for the new run's end, it ended that run before its reports).
+TEST(GUIThreadRestart, AStartFromTheFinishedHandlerReportsNoKill)
+{
+    class Restarting : public ZNTGUIThread {
+    public:
+        int finished = 0;
+        int killed = 0;
+        int reports = 0;
+        int runs = 0;
+
+    protected:
+        void onRun() override { updateUI({Pair(QStringLiteral("step"), 1)}); }
+        void onUpdateUI(const Dictionary&) override { ++reports; }
+        void onFinished() override
+        {
+            if (++finished < runs)
+                start();                             // at once, its thread still ending
+        }
+        void onKilled() override { ++killed; }
+    };
+    Restarting w;
+    w.runs = 300;
+    w.start();
+    ASSERT_TRUE(spinUntil([&] { return w.finished + w.killed >= w.runs; }));
+    w.wait();
+    deliverQueued();
+    EXPECT_EQ(w.killed, 0) << "a Killed for a run that had ended";
+    EXPECT_EQ(w.finished, w.runs);
+    EXPECT_EQ(w.reports, w.runs) << "each run's report reached its hooks";
+}
+
 TEST(GUIThreadDictionaryForm, LaterPairsReplaceEarlierEqualKeys)
 {
     Worker<DictionaryForm> w;

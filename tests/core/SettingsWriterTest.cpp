@@ -140,12 +140,14 @@ TEST_F(SettingsWriterTest, AFailedWriteSaysSoAndLeavesADamagedFileAlone)
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
+        ScopedErrorRecorder errors;
         std::optional<bool> answer;
         SettingsWriter::write(file(r.name), setting("a", 1), r.folder, nullptr,
                               [&](bool written) { answer = written; });
         settle();
         EXPECT_EQ(answer, r.written);
         EXPECT_EQ(QFileInfo::exists(file(r.name).path()), r.written);
+        EXPECT_TRUE(errors.reports().isEmpty()) << "a folder gone took what the file was for with it";
     }
 
     // An edit that leaves a damaged file: not written, and the file is kept.

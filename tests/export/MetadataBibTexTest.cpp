@@ -117,6 +117,12 @@ TEST_F(MetadataBibTex, EachBookGivesItsLine)
         {"a label the record holds maps to its code", "Labelled",
          [](ZNTEBookLib::ZNTEBook& r) { r.setType(QStringLiteral("Doctoral Thesis")); },
          "@phdthesis{20110415093012.482913,title={Labelled},school={n/a}}"},
+        {"a description of blanks only is left out, as empty fields are", "Blank",
+         [](ZNTEBookLib::ZNTEBook& r) { r.setSynopsis(QStringLiteral(" \n\t ")); },
+         "@misc{20110415093012.482913,title={Blank}}"},
+        {"an empty RTF description too", "Blank RTF",
+         [](ZNTEBookLib::ZNTEBook& r) { r.setSynopsis(QStringLiteral("{\\rtf1\\ansi\\par }")); },
+         "@misc{20110415093012.482913,title={Blank RTF}}"},
         {"an unknown kind is misc", "Odd",
          [](ZNTEBookLib::ZNTEBook& r) {
              r.setType(QStringLiteral("Cookbook"));

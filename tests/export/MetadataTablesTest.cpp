@@ -102,21 +102,21 @@ TEST_F(MetadataTables, EachBookGivesItsLineInBothVariants)
                    ExportTestLibrary::addFormat(b, QStringLiteral("epub"));
                }),
          // The record keeps an ISBN under its own type name, "ISBN".
-         R"x("Say ""Hi"", Bob","20110415093012.482913","Ames;Weir","Blue Press","2015-06-01","","Poetry",n.a.,"4.0","ISBN:9780306406157","EPUB")x",
+         R"x("Say ""Hi"", Bob","20110415093012.482913","Ames;Weir","Blue Press","2015-06-01","","Poetry","","4.0","ISBN:9780306406157","EPUB")x",
          "Say \"Hi\", Bob\t20110415093012.482913\tAmes;Weir\tBlue Press\t2015-06-01\t\tPoetry\t\t4.0\tISBN:9780306406157\tEPUB"},
         {"a quote in an identifier",
          plain("Ids", "u-ids",
                [](const AppBookRef& b) {
                    b->book()->setIdentifiers({Pair(QStringLiteral("shelfmark"), QStringLiteral("A\"7,B"))});
                }),
-         R"x("Ids","u-ids","","","","","",n.a.,"0","shelfmark:A""7,B","")x",
+         R"x("Ids","u-ids","","","","","","","0","shelfmark:A""7,B","")x",
          "Ids\tu-ids\t\t\t\t\t\t\t0\tshelfmark:A\"7,B\t"},
         {"a comma and a line break in a title", plain("One, two\r\nthree", "u-2"),
-         "\"One, two\r\nthree\",\"u-2\",\"\",\"\",\"\",\"\",\"\",n.a.,\"0\",\"\",\"\"",
+         "\"One, two\r\nthree\",\"u-2\",\"\",\"\",\"\",\"\",\"\",\"\",\"0\",\"\",\"\"",
          "One, two three\tu-2\t\t\t\t\t\t\t0\t\t"},
         {"a tab in a title and a line feed in a publisher",
          plain("Tab\there", "u-3", [](const AppBookRef& b) { b->book()->setPublisher(QStringLiteral("Line\nfeed")); }),
-         "\"Tab\there\",\"u-3\",\"\",\"Line\nfeed\",\"\",\"\",\"\",n.a.,\"0\",\"\",\"\"",
+         "\"Tab\there\",\"u-3\",\"\",\"Line\nfeed\",\"\",\"\",\"\",\"\",\"0\",\"\",\"\"",
          "Tab here\tu-3\t\tLine feed\t\t\t\t\t0\t\t"},
         {"collections numbered 0 and 3",
          [](ExportTestLibrary& l) {
@@ -135,7 +135,7 @@ TEST_F(MetadataTables, EachBookGivesItsLineInBothVariants)
                    ExportTestLibrary::addFormat(b, QStringLiteral("pdf"));
                    ExportTestLibrary::addFormat(b, QStringLiteral("epub"), QStringLiteral("it"));
                }),
-         R"x("Copies","u-6","","","",",Italian","",n.a.,"0","","PDF")x",
+         R"x("Copies","u-6","","","",",Italian","","","0","","PDF")x",
          "Copies\tu-6\t\t\t\t,Italian\t\t\t0\t\tPDF"},
         {"a year alone, a language, rating 3.5",
          plain("Old", "u-7",
@@ -144,16 +144,16 @@ TEST_F(MetadataTables, EachBookGivesItsLineInBothVariants)
                    b->book()->setLanguage(QStringLiteral("de"));
                    b->book()->setRating(3.5);
                }),
-         R"x("Old","u-7","","","1999","German","",n.a.,"3.5","","")x", "Old\tu-7\t\t\t1999\tGerman\t\t\t3.5\t\t"},
+         R"x("Old","u-7","","","1999","German","","","3.5","","")x", "Old\tu-7\t\t\t1999\tGerman\t\t\t3.5\t\t"},
         {"a month, rating 0 and a dollar sign",
          plain("$5 Costs $", "u-8",
                [](const AppBookRef& b) {
                    b->book()->setPubblicationDate(ZNTEBookLib::PublicationDate::parse(QStringLiteral("2001-05")));
                }),
-         R"x("$5 Costs $","u-8","","","2001-05","","",n.a.,"0","","")x", "$5 Costs $\tu-8\t\t\t2001-05\t\t\t\t0\t\t"},
+         R"x("$5 Costs $","u-8","","","2001-05","","","","0","","")x", "$5 Costs $\tu-8\t\t\t2001-05\t\t\t\t0\t\t"},
         {"markup and a formula stay as written",
          plain("=SUM(A1)", "u-9", [](const AppBookRef& b) { b->book()->setCategory(QStringLiteral("<b>x</b>")); }),
-         R"x("=SUM(A1)","u-9","","","","","<b>x</b>",n.a.,"0","","")x", "=SUM(A1)\tu-9\t\t\t\t\t<b>x</b>\t\t0\t\t"},
+         R"x("=SUM(A1)","u-9","","","","","<b>x</b>","","0","","")x", "=SUM(A1)\tu-9\t\t\t\t\t<b>x</b>\t\t0\t\t"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
@@ -252,7 +252,7 @@ TEST_F(MetadataTables, AHeaderNameIsQuotedOnlyWhenItMustBeAndTheRatingTakesTheUs
 
     EXPECT_EQ(csvText.toStdString(),
               "Titre,uid,\"Auteur(s), \"\"noms\"\"\",Publisher,Published,Language,Genre,Collection,Note,Identifiers,Format\r\n"
-              "\"Livre\",\"u-fr\",\"\",\"\",\"\",\"\",\"\",n.a.,\"4,0\",\"\",\"\"\r\n");
+              "\"Livre\",\"u-fr\",\"\",\"\",\"\",\"\",\"\",\"\",\"4,0\",\"\",\"\"\r\n");
     EXPECT_EQ(tsvText.toStdString(),
               "Titre\tuid\tAuteur(s), \"noms\"\tPublisher\tPublished\tLanguage\tGenre\tCollection\tNote\tIdentifiers\tFormat\n"
               "Livre\tu-fr\t\t\t\t\t\t\t4,0\t\t");

@@ -476,6 +476,22 @@ TEST(Fetcher, CancelsFromAnotherThread)
     EXPECT_EQ(worker.get().status, Fetcher::kStatusCancelled);
 }
 
+namespace {
+
+// Once a fetch started now has completed here, whatever the network thread
+// queued for this thread before it has landed: it ends one job after the
+// other's end was told, and its posts come in order.
+void landFetchesBefore(const StandInServer& server)
+{
+    QObject context;
+    bool done = false;
+    Fetcher::shared().start(FetchRequest::get(QUrl(server.url(QStringLiteral("/a")))), &context,
+                            [&](const FetchResult&) { done = true; });
+    EXPECT_TRUE(spinUntil([&] { return done; }));
+}
+
+} // namespace
+
 TEST(Fetcher, AsynchronousCallersGetOneCompletionOnTheirThread)
 {
     StandInServer server;
@@ -490,7 +506,7 @@ TEST(Fetcher, AsynchronousCallersGetOneCompletionOnTheirThread)
         thread = QThread::currentThread();
     });
     ASSERT_TRUE(spinUntil([&] { return calls > 0; }));
-    spinUntil([] { return false; }, 100); // nothing more comes
+    landFetchesBefore(server);                       // nothing more comes
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(seen.body, QByteArray("async"));
     EXPECT_EQ(thread, QThread::currentThread());
@@ -506,7 +522,7 @@ TEST(Fetcher, AsynchronousCallersGetOneCompletionOnTheirThread)
     server.waitForRequests(2);
     job->cancel();
     ASSERT_TRUE(spinUntil([&] { return calls > 0; }));
-    spinUntil([] { return false; }, 100);
+    landFetchesBefore(server);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(seen.status, Fetcher::kStatusCancelled);
 
@@ -517,7 +533,7 @@ TEST(Fetcher, AsynchronousCallersGetOneCompletionOnTheirThread)
                                                      [&](const FetchResult&) { heard = true; });
     gone.reset();
     ASSERT_TRUE(late->wait(10000));
-    spinUntil([] { return false; }, 100);
+    landFetchesBefore(server);
     EXPECT_FALSE(heard);
 }
 

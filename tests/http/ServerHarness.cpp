@@ -93,6 +93,16 @@ bool Reply::hasHeader(const QByteArray& name) const
     return false;
 }
 
+namespace {
+
+// How long an answer that is expected may take: the wait ends when it
+// comes, and the bound only keeps a server that never answers from
+// holding the test. On a loaded machine a handshake or a password check
+// (100,000 rounds of a hash) takes seconds.
+constexpr int kExpectedAnswerMs = 60'000;
+
+} // namespace
+
 RawClient::RawClient(quint16 port, bool tls, const QHostAddress& from)
 {
     if (tls) {
@@ -102,7 +112,7 @@ RawClient::RawClient(quint16 port, bool tls, const QHostAddress& from)
         if (!from.isNull())
             socket->bind(from, 0, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint);
         socket->connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
-        socket->waitForEncrypted(5000);
+        socket->waitForEncrypted(kExpectedAnswerMs);
     } else {
         mSocket = std::make_unique<QTcpSocket>();
         if (!from.isNull())
@@ -169,7 +179,7 @@ std::optional<Reply> RawClient::read(bool forHead, int timeoutMs)
 std::optional<Reply> RawClient::exchange(const QByteArray& request, bool forHead)
 {
     send(request);
-    return read(forHead);
+    return read(forHead, kExpectedAnswerMs);
 }
 
 std::optional<QByteArray> RawClient::readToClose(int timeoutMs)

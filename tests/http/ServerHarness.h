@@ -80,7 +80,8 @@ public:
     // a HEAD request or a status without a body). Nothing when it does not
     // come in time.
     std::optional<Reply> read(bool forHead = false, int timeoutMs = 5000);
-    // Sends one request and reads its response.
+    // Sends one request and reads its response, however long it takes to
+    // come (within a bound that only stops a hang).
     std::optional<Reply> exchange(const QByteArray& request, bool forHead = false);
     // Everything until the server closes; nothing when it does not close in time.
     std::optional<QByteArray> readToClose(int timeoutMs = 5000);

@@ -20,20 +20,6 @@
 
 namespace {
 
-// The library in folder loaded as its window loads it.
-AppDatabaseTask::Outcome loadAsAWindowDoes(const QString& folder)
-{
-    AppDatabaseTask task;
-    std::optional<AppDatabaseTask::Outcome> outcome;
-    task.taskFinishedHandler = [&](const AppDatabaseTask::Outcome& ended) { outcome = ended; };
-    task.load(AppDatabase::libraryConnector(FolderItem(folder)), QString());
-    QDeadlineTimer deadline(20'000);
-    while (!outcome && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_TRUE(outcome) << "the load never ended";
-    return outcome.value_or(AppDatabaseTask::Outcome{});
-}
-
 // A library of books whose rows fill pages beyond the first few.
 void fillLibrary(const QString& folder)
 {

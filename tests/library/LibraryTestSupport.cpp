@@ -3,6 +3,10 @@
 #include "database/generic/SQLiteRecordSet.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <optional>
+
 using namespace ZNTDatabaseLib;
 
 AppDatabaseRef openLibrary(const QString& folder)
@@ -12,6 +16,19 @@ AppDatabaseRef openLibrary(const QString& folder)
     EXPECT_TRUE(connector) << "no connector for " << folder.toStdString();
     EXPECT_TRUE(library->connect(connector)) << library->error();
     return library;
+}
+
+AppDatabaseTask::Outcome loadAsAWindowDoes(const QString& folder)
+{
+    AppDatabaseTask task;
+    std::optional<AppDatabaseTask::Outcome> outcome;
+    task.taskFinishedHandler = [&](const AppDatabaseTask::Outcome& ended) { outcome = ended; };
+    task.load(AppDatabase::libraryConnector(FolderItem(folder)), QString());
+    QDeadlineTimer deadline(20'000);
+    while (!outcome && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(outcome) << "the load never ended";
+    return outcome.value_or(AppDatabaseTask::Outcome{});
 }
 
 void LibraryFolderTest::SetUp()

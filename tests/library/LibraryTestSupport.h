@@ -5,6 +5,7 @@
 
 #include "AppDatabaseTestSeam.h"
 #include "library/AppDatabase.h"
+#include "library/AppDatabaseTask.h"
 #include "support/PrintQString.h"
 #include "support/TestSupport.h"
 
@@ -14,6 +15,8 @@
 
 // A library opened on a folder through AppDatabase::libraryConnector.
 AppDatabaseRef openLibrary(const QString& folder);
+// The library in folder loaded as its window loads it (AppDatabaseTask).
+AppDatabaseTask::Outcome loadAsAWindowDoes(const QString& folder);
 
 class LibraryFolderTest : public ::testing::Test {
 protected:

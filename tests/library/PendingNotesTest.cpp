@@ -5,6 +5,7 @@
 #include "LibraryTestSupport.h"
 
 #include "library/LibraryPendingNotes.h"
+#include "support/DiskFaults.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,6 +13,7 @@
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -84,21 +86,29 @@ private:
 
 } // namespace
 
+// So too where the file system keeps no locks (flock fails with ENOLCK, for
+// the owner and the reader): the owner is then named in its lock file.
 TEST(PendingNotes, AReaderTakesOnlyTheNotesWhoseOwnerIsGone)
 {
     struct Row {
         const char* why;
         std::function<std::unique_ptr<Owner>(const QString&, const QVariantList&)> make;
+        bool locksKept;
     };
+    const auto here = [](const QString& l, const QVariantList& e) { return std::make_unique<OwnerHere>(l, e); };
+    const auto elsewhere = [](const QString& l, const QVariantList& e) { return std::make_unique<OwnerElsewhere>(l, e); };
     const Row rows[] = {
-        {"an owner in this process",
-         [](const QString& l, const QVariantList& e) { return std::make_unique<OwnerHere>(l, e); }},
-        {"an owner in another process, killed",
-         [](const QString& l, const QVariantList& e) { return std::make_unique<OwnerElsewhere>(l, e); }},
+        {"an owner in this process", here, true},
+        {"an owner in another process, killed", elsewhere, true},
+        {"an owner in this process, no locks kept", here, false},
+        {"an owner in another process, killed, no locks kept", elsewhere, false},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
         QTemporaryDir dir;
+        std::optional<ScopedLockFault> noLocks;
+        if (!r.locksKept)
+            noLocks.emplace(dir.path());
         const QString pending = dir.filePath(LibraryPendingNotes::kFolder);
         const QVariantList entries{QStringLiteral("Books/A/a.epub"), QStringLiteral("Books/B/")};
         std::unique_ptr<Owner> owner = r.make(dir.path(), entries);
@@ -125,6 +135,8 @@ TEST(PendingNotes, AReaderTakesOnlyTheNotesWhoseOwnerIsGone)
         EXPECT_TRUE(recorder.reports().isEmpty());
         LibraryPendingNotes::read(FolderItem(dir.path()));
         EXPECT_TRUE(filesIn(pending).isEmpty()) << filesIn(pending).join(u' ').toStdString();
+        if (noLocks)
+            EXPECT_GT(noLocks->failedCalls(), 0) << "the locks failed";
     }
 }
 
@@ -180,4 +192,25 @@ TEST(PendingNotes, AFailureToDeleteANoteIsToldInWords)
                                   .arg(name, dir.path()));
     EXPECT_FALSE(report.explanation.isEmpty());
     EXPECT_FALSE(report.explanation.contains(QRegularExpression(QStringLiteral("^\\d+$"))));
+}
+
+// The notes' folder planted as a link to a folder elsewhere (by anyone who
+// may write in a shared library folder): a reader deletes nothing there,
+// however little of it looks like a note, and a writer writes nothing there.
+TEST(PendingNotes, ANotesFolderPlantedAsALinkIsNeitherReadNorWritten)
+{
+    QTemporaryDir library;
+    QTemporaryDir elsewhere;
+    writeFile(elsewhere.filePath(QStringLiteral("letter.txt")), "a person's own words");
+    writeFile(elsewhere.filePath(QStringLiteral("0b1e2c3d-0000-4000-8000-000000000002.lock")), "");
+    ASSERT_TRUE(QFile::link(elsewhere.path(), library.filePath(LibraryPendingNotes::kFolder)));
+    const QStringList before = filesIn(elsewhere.path());
+
+    EXPECT_TRUE(LibraryPendingNotes::read(FolderItem(library.path())).isEmpty());
+    ScopedErrorRecorder recorder;
+    LibraryPendingNote note(FolderItem(library.path()), LibraryPendingNotes::kCopies);
+    EXPECT_FALSE(note.write({QStringLiteral("Books/A/a.epub")}));
+    EXPECT_FALSE(recorder.reports().isEmpty()) << "the refusal is told";
+    EXPECT_EQ(filesIn(elsewhere.path()), before) << "nothing deleted or added where the link leads";
+    EXPECT_EQ(readFile(elsewhere.filePath(QStringLiteral("letter.txt"))), QByteArray("a person's own words"));
 }

@@ -316,9 +316,9 @@ TEST_F(ItemReports, CollectionReportInItsForms)
              + QStringLiteral(" </td></tr></table> <p><p>First line.</p>\n<p>Second.</p></p>")},
         {"full without it", ReportForm::Full,
          QStringLiteral("<h4>Saga &amp; Co</h4>") + rest + QStringLiteral(" <p><p>First line.</p>\n<p>Second.</p></p>")},
-        {"brief: the title links, the description is whole", ReportForm::Brief,
+        {"brief: the title links, the description is its first line", ReportForm::Brief,
          QStringLiteral("<h4><a href='collection://") + id + QStringLiteral("'>Saga &amp; Co</a></h4>") + rest
-             + QStringLiteral(" <p><p>First line.</p>\n<p>Second.</p></p>")},
+             + QStringLiteral(" <p>First line. (...)</p>")},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
@@ -396,7 +396,10 @@ TEST(CollectionReport, WebLocationAndDetailsParagraph)
     }
 }
 
-TEST(CollectionReport, BriefDescriptionIsTheWholeStoredText)
+// The short report of a collection cuts its description as an author's
+// is cut: its plain text up to its first line end, else its first ".",
+// followed by " (...)".
+TEST(CollectionReport, BriefDescriptionIsItsFirstLineOrSentence)
 {
     struct Row {
         const char* why;
@@ -404,15 +407,18 @@ TEST(CollectionReport, BriefDescriptionIsTheWholeStoredText)
         QString shown;                               // the paragraph's inner HTML; none: no paragraph
     };
     const Row rows[] = {
-        {"two lines: both", QStringLiteral("Alpha\nBeta"), QStringLiteral("<p>Alpha</p>\n<p>Beta</p>")},
-        {"two sentences: both, with their periods", QStringLiteral("Alpha. Beta."), QStringLiteral("<p>Alpha. Beta.</p>")},
-        {"one character: shown, as in the full form", QStringLiteral("A"), QStringLiteral("<p>A</p>")},
+        {"two lines: the first", QStringLiteral("Alpha\nBeta"), QStringLiteral("Alpha (...)")},
+        {"two sentences: the first, without its period", QStringLiteral("Alpha. Beta."), QStringLiteral("Alpha (...)")},
+        {"a first line holding a period, then a second line: cut at the line end, the period stays",
+         QStringLiteral("Alpha. Beta.\nGamma"), QStringLiteral("Alpha. Beta. (...)")},
+        {"neither a line end nor a period: whole", QStringLiteral("Alpha and Beta"), QStringLiteral("Alpha and Beta")},
+        {"beginning with a line end: the mark alone", QStringLiteral("\nAlpha"), QStringLiteral(" (...)")},
+        {"one character: no paragraph", QStringLiteral("A"), QString()},
         {"none: no paragraph", QString(), QString()},
-        {"two characters: shown", QStringLiteral("AB"), QStringLiteral("<p>AB</p>")},
-        {"rich text: every paragraph", QStringLiteral("{\\rtf1\\ansi First.\\par Second.}"),
-         QStringLiteral("<p>First.</p>\n<p>Second.</p>")},
-        {"markup stays text", QStringLiteral("A <b>bold</b> claim. More."),
-         QStringLiteral("<p>A &lt;b&gt;bold&lt;/b&gt; claim. More.</p>")},
+        {"two characters: shown", QStringLiteral("AB"), QStringLiteral("AB")},
+        {"rich text: its plain text, cut at its first paragraph's end", QStringLiteral("{\\rtf1\\ansi First.\\par Second.}"),
+         QStringLiteral("First. (...)")},
+        {"markup stays text", QStringLiteral("A <b>bold</b> claim. More."), QStringLiteral("A &lt;b&gt;bold&lt;/b&gt; claim (...)")},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);

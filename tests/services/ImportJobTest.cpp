@@ -8,6 +8,7 @@
 #include "core/Variant.h"
 #include "core/ZNTNotificationCenter.h"
 #include "database/records/AppDatabaseSettings.h"
+#include "library/LibraryHold.h"
 #include "services/import/AppImportJob.h"
 #include "staging/DBResourceForImport.h"
 
@@ -704,4 +705,28 @@ TEST_F(ImportJob, AStopDuringAReadInPartsKeepsAFirstRunAndEndsTheRead)
         const QString path = files.next();
         EXPECT_TRUE(path.contains(QLatin1String("Imported 001"))) << path.toStdString();
     }
+}
+
+// The library folder moved (renamed) while the library is open, as its
+// window has it: every book is refused, in words that say the folder is
+// gone, and nothing makes the folder again (no note of work in flight, no
+// book folder); the folder where it is now keeps what it held.
+TEST_F(ImportJob, IntoALibraryWhoseFolderIsGoneEveryBookIsRefusedAndNothingIsMadeThere)
+{
+    ASSERT_EQ(run(requestFor(newBooks(1, 2))).stored.size(), 2);
+    const LibraryHold::Ref hold = LibraryHold::take(FolderItem(libraryPath())); // as its window holds it
+    const QString moved = rootPath() + QStringLiteral("/Library (moved)");
+    ASSERT_TRUE(QDir().rename(libraryPath(), moved));
+    const QList<AppBookRef> books = newBooks(3, 5);
+    const QStringList before = tree();
+
+    const AppImportJob::Outcome outcome = run(requestFor(books));
+    EXPECT_TRUE(outcome.stored.isEmpty());
+    ASSERT_EQ(outcome.failures.size(), 3);
+    for (const AppBooksImportFailure& failure : outcome.failures)
+        EXPECT_TRUE(failure.reason.contains(QStringLiteral("The library folder “%1” is gone").arg(libraryPath())))
+            << failure.reason.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(libraryPath())) << "nothing made the library's folder again";
+    EXPECT_EQ(tree(), before);
+    EXPECT_EQ(AppDatabase::openExisting(FolderItem(moved))->countBooks(), 2u);
 }

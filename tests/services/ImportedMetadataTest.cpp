@@ -19,6 +19,7 @@
 #include "support/PictureBytes.h"
 #include "support/ReferenceTools.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -28,6 +29,7 @@
 #include <QImageReader>
 #include <QRegularExpression>
 #include <QTest>
+#include <QThread>
 #include <functional>
 
 namespace {
@@ -91,13 +93,35 @@ const char* kTwoAuthors =
 
 const char* kNoAuthor = "---\ntitle: Nobody Wrote This\nlang: en\n...\n\n# One\n\nText.\n";
 
+// calibredb refuses to run while another calibre program of this user
+// holds calibre's library lock, one for the whole machine (another test
+// program's calibredb, the user's calibre): that one's end is waited for. A
+// refusal that outlasts the wait is told as calibre's, not as a fault of ours.
+QString calibredb(const QStringList& arguments)
+{
+    const QDeadlineTimer deadline(180'000);
+    for (;;) {
+        const ToolResult result = runToolForFixture(QStringLiteral("calibredb"), arguments, fixtureFolder().path(), 180'000);
+        if (result.succeeded())
+            return {};
+        const QString said = QString::fromUtf8(result.standardError.right(400));
+        if (!said.contains(QLatin1String("Another calibre program")))
+            return QStringLiteral("calibredb: ") + result.errorText + u' ' + said;
+        if (deadline.hasExpired())
+            return QStringLiteral("calibredb refused for 3 minutes, as another calibre program of this user held "
+                                  "calibre's library lock (no fault of ours): ")
+                 + said;
+        QThread::msleep(100);                        // the other program's run takes a second or so
+    }
+}
+
 // A library of the other manager holding one book without an author.
 QString otherLibrary()
 {
     if (const QString error = pandoc(QStringLiteral("anonymous.epub"), kNoAuthor, "epub2"); !error.isEmpty())
         return error;
-    return run(QStringLiteral("calibredb"), {QStringLiteral("add"), QStringLiteral("--with-library=") + fixturePath(QStringLiteral("Other Library")),
-                                             fixturePath(QStringLiteral("anonymous.epub"))});
+    return calibredb({QStringLiteral("add"), QStringLiteral("--with-library=") + fixturePath(QStringLiteral("Other Library")),
+                      fixturePath(QStringLiteral("anonymous.epub"))});
 }
 
 // A word processor's document: its title, two authors in one field, a

@@ -29,6 +29,7 @@
 #include "ebook/extraction/ArchiveFile.h"
 #include "ebook/readers/AppKindleConsumer.h"
 #include "ebook/readers/AppUnpackedBookConsumer.h"
+#include "support/DiskFaults.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -45,6 +46,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <optional>
 #include <thread>
 
 namespace killrounds {
@@ -56,6 +58,9 @@ constexpr char kAfterVariable[] = "FV_KILL_AFTER_US";
 constexpr char kStepVariable[] = "FV_KILL_STEP";
 constexpr char kSourcesVariable[] = "FV_KILL_SOURCES";
 constexpr char kTargetVariable[] = "FV_KILL_TARGET";
+// Set: the child's flock on the library fails (ENOLCK), as on a file
+// system that keeps no locks.
+constexpr char kNoLocksVariable[] = "FV_KILL_NO_LOCKS";
 
 int settingOr(const char* variable, int fallback)
 {
@@ -79,17 +84,22 @@ QList<qint64> removedIDs(qint64 books)
 const QString kSavedPublisher = QStringLiteral("Quay Press");
 const QString kSavedKeyword = QStringLiteral("saved");
 
+// The save of a selection of every book, as the book form makes it
+// (ManyBooksSave, a slice of books read, edited and stored at a time).
 bool saveEveryBook(AppDatabase& library)
 {
-    QList<qint64> ids;
-    for (qint64 id = 1; id <= library.countBooks(); ++id)
-        ids.append(id);
-    const QList<AppBookRef> books = library.fullBooksByIDs(ids);
-    for (const AppBookRef& book : books) {
-        book->book()->setPublisher(kSavedPublisher);
-        book->book()->setKeywords(book->book()->keywords() << kSavedKeyword);
-    }
-    return storeBooksThenFiles(library, books, [&] { return library.updateBooksAsOne(books); });
+    ManyBooksSave::Request save;
+    for (qint64 id = library.countBooks(); id >= 1; --id)
+        save.ids.append(id);
+    save.store = [](AppDatabase& db, const QList<AppBookRef>& books) {
+        for (const AppBookRef& book : books) {
+            book->book()->setPublisher(kSavedPublisher);
+            book->book()->setKeywords(book->book()->keywords() << kSavedKeyword);
+        }
+        return db.updateBooksAsOne(books);
+    };
+    const ManyBooksSave::Outcome outcome = ManyBooksSave::run(library, save);
+    return outcome.end == ManyBooksSave::End::Saved && outcome.filesLeft == 0;
 }
 
 // The books an import brings: one a file of the sources folder, named
@@ -158,9 +168,28 @@ bool convertBooks(const AppDatabaseRef& library, const QString& target)
 
 // ---- The child: the work, killed by a thread of its own when its moment comes.
 
+// The library held and let go again and again, its lock file deleted while
+// held each time and waited for until its holder has made it anew.
+bool holdAgainAndAgain(const QString& folder)
+{
+    const QString lock = folder + u'/' + LibraryHold::kLockFileName;
+    for (int turn = 0; turn < 20; ++turn) {
+        const LibraryHold::Ref hold = LibraryHold::take(FolderItem(folder));
+        if (!hold)
+            return false;
+        QFile::remove(lock);
+        if (!QTest::qWaitFor([&] { return QFileInfo(lock).isFile(); }, 10000))
+            return false;
+    }
+    return true;
+}
+
 void runKillChild()
 {
     const QString work = qEnvironmentVariable(kChildVariable);
+    std::optional<ScopedLockFault> noLocks;
+    if (qEnvironmentVariableIsSet(kNoLocksVariable))
+        noLocks.emplace(qEnvironmentVariable(kLibraryVariable));
     const AppDatabaseRef library = openLibraryIn(qEnvironmentVariable(kLibraryVariable));
     const FolderItem destination(qEnvironmentVariable(kDestinationVariable));
     const qint64 after = qEnvironmentVariable(kAfterVariable).toLongLong();
@@ -200,6 +229,8 @@ void runKillChild()
         done = convertBooks(library, qEnvironmentVariable(kTargetVariable));
     else if (work == QLatin1String("optimize"))
         done = library->optimize() && AppBookFiles::booksFolderCleanup(library) >= 0;
+    else if (work == QLatin1String("hold"))
+        done = holdAgainAndAgain(qEnvironmentVariable(kLibraryVariable));
     std::printf("took %lld %s\n", timer.nsecsElapsed() / 1000, done ? "done" : "failed");
 }
 
@@ -225,21 +256,6 @@ QByteArray coverBytes(int n)
     QImage picture(120, 180, QImage::Format_RGB32);
     picture.fill(QColor::fromHsv(n * 37 % 360, 160, 200));
     return AppBookFolder::coverJPEGBytes(picture).value_or(QByteArray());
-}
-
-void copyFolder(const QString& from, const QString& to)
-{
-    QDirIterator it(from, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    QDir().mkpath(to);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString target = to + u'/' + QDir(from).relativeFilePath(path);
-        if (it.fileInfo().isDir())
-            QDir().mkpath(target);
-        else
-            QFile::copy(path, target);
-    }
 }
 
 class LibraryKill : public BookFilesTest {
@@ -294,7 +310,7 @@ protected:
     QString libraryForRound(int round) const
     {
         const QString folder = rootPath() + QStringLiteral("/round-%1/Library").arg(round);
-        copyFolder(libraryPath(), folder);
+        copyFolderTree(libraryPath(), folder);
         return folder;
     }
 
@@ -427,6 +443,63 @@ protected:
                 empty.append(QDir(library).relativeFilePath(folder));
         }
         return empty;
+    }
+
+    void importKillRounds()
+    {
+        AppDatabaseRef original = openLibraryIn(libraryPath());
+        const QStringList rows = rowsOf(original);
+        const QMap<QString, QByteArray> before = filesOf(libraryPath());
+        original.reset();
+        const QString sources = rootPath() + QStringLiteral("/import-sources");
+        QDir().mkpath(sources);
+        QHash<QString, QByteArray> sourceDigests;        // title -> its file's digest
+        for (int n = 1; n <= books; ++n) {
+            const QString title = QStringLiteral("New %1").arg(n, 4, 10, QLatin1Char('0'));
+            const QByteArray bytes = bookBytes(1000 + n);
+            writeFile(sources + u'/' + title + QStringLiteral(".epub"), bytes);
+            sourceDigests.insert(title, sha256(bytes));
+        }
+
+        const Check check = [&](const QString& folder, const QString&) {
+            const AppDatabaseRef library = openLibraryIn(folder);
+            AppBookFiles::recoverInterruptedCopies(library);
+            EXPECT_EQ(integrityOf(library), QStringLiteral("ok"));
+            QMap<QString, QByteArray> left = filesOf(folder);
+            for (auto file = before.cbegin(); file != before.cend(); ++file)
+                EXPECT_EQ(left.take(file.key()), file.value()) << file.key().toStdString();
+            // What is left beside the books there before: the imported books' own.
+            qsizetype imported = 0;
+            qsizetype broken = 0;
+            for (const auto& row : library->fetch(QStringLiteral("SELECT id FROM resource WHERE id > %1").arg(books))) {
+                const AppBookRef book = library->bookByID(row->data().value(QStringLiteral("id")).toLongLong());
+                if (!book)
+                    continue;
+                ++imported;
+                const QString own = QDir(folder).relativeFilePath(files.bookRootInLibrary(book, false).path()) + u'/';
+                bool whole = false;
+                for (auto file = left.begin(); file != left.end();) {
+                    if (!file.key().startsWith(own)) {
+                        ++file;
+                        continue;
+                    }
+                    whole = whole || (file.key().endsWith(QLatin1String(".epub")) && file.value() == sourceDigests.value(book->book()->title()));
+                    file = left.erase(file);
+                }
+                broken += whole ? 0 : 1;
+            }
+            EXPECT_EQ(broken, 0) << "imported books without their file";
+            EXPECT_EQ(left.keys(), QStringList()) << "files of no book";
+            EXPECT_EQ(emptyFoldersIn(folder), QStringList());
+            EXPECT_TRUE(entriesOf(folder + QStringLiteral("/.fvpending")).isEmpty());
+            if (imported == 0) {
+                EXPECT_EQ(rowsOf(library), rows);
+            }
+            if (broken || !left.isEmpty())
+                return QStringLiteral("%1 books imported, %2 without their file, %3 stray files").arg(imported).arg(broken).arg(left.size());
+            return QStringLiteral("%1 of %2 books imported, each whole, nothing else").arg(imported).arg(books);
+        };
+        killRounds(QStringLiteral("import"), check);
     }
 
     int rounds = 0;
@@ -576,59 +649,51 @@ TEST_F(LibraryKill, ASaveKilledLeavesEveryBookFolderSayingWhatTheLibraryHolds)
 // behind, and the books already there keep every row and file.
 TEST_F(LibraryKill, AnImportKilledLeavesWholeBooksAndNothingElse)
 {
+    importKillRounds();
+}
+
+// So too where the library's folder keeps no locks: the notes of the import
+// name their owner, and the next start takes those of an owner that is gone.
+TEST_F(LibraryKill, AnImportKilledWhereNoLocksAreKeptLeavesWholeBooksAndNothingElse)
+{
+    childEnvironment.insert(QString::fromLatin1(kNoLocksVariable), QStringLiteral("1"));
+    importKillRounds();
+}
+
+// The library held, its lock file made anew, and let go, again and again,
+// killed at any moment (with locks kept and without): the next start takes
+// the library (its dead holder's name refuses nothing), the library is as
+// it was, and no lock file being made is left over.
+TEST_F(LibraryKill, AHoldKilledLeavesTheLibraryToTheNextStart)
+{
     AppDatabaseRef original = openLibraryIn(libraryPath());
     const QStringList rows = rowsOf(original);
-    const QMap<QString, QByteArray> before = filesOf(libraryPath());
+    const QMap<QString, QByteArray> bookFiles = filesOf(libraryPath());
+    const QStringList entries = entriesOf(libraryPath());
     original.reset();
-    const QString sources = rootPath() + QStringLiteral("/import-sources");
-    QDir().mkpath(sources);
-    QHash<QString, QByteArray> sourceDigests;        // title -> its file's digest
-    for (int n = 1; n <= books; ++n) {
-        const QString title = QStringLiteral("New %1").arg(n, 4, 10, QLatin1Char('0'));
-        const QByteArray bytes = bookBytes(1000 + n);
-        writeFile(sources + u'/' + title + QStringLiteral(".epub"), bytes);
-        sourceDigests.insert(title, sha256(bytes));
-    }
-
     const Check check = [&](const QString& folder, const QString&) {
+        const LibraryHold::Ref hold = LibraryHold::take(FolderItem(folder));
+        EXPECT_TRUE(hold) << "refused by the name of a holder that is gone";
         const AppDatabaseRef library = openLibraryIn(folder);
-        AppBookFiles::recoverInterruptedCopies(library);
         EXPECT_EQ(integrityOf(library), QStringLiteral("ok"));
-        QMap<QString, QByteArray> left = filesOf(folder);
-        for (auto file = before.cbegin(); file != before.cend(); ++file)
-            EXPECT_EQ(left.take(file.key()), file.value()) << file.key().toStdString();
-        // What is left beside the books there before: the imported books' own.
-        qsizetype imported = 0;
-        qsizetype broken = 0;
-        for (const auto& row : library->fetch(QStringLiteral("SELECT id FROM resource WHERE id > %1").arg(books))) {
-            const AppBookRef book = library->bookByID(row->data().value(QStringLiteral("id")).toLongLong());
-            if (!book)
-                continue;
-            ++imported;
-            const QString own = QDir(folder).relativeFilePath(files.bookRootInLibrary(book, false).path()) + u'/';
-            bool whole = false;
-            for (auto file = left.begin(); file != left.end();) {
-                if (!file.key().startsWith(own)) {
-                    ++file;
-                    continue;
-                }
-                whole = whole || (file.key().endsWith(QLatin1String(".epub")) && file.value() == sourceDigests.value(book->book()->title()));
-                file = left.erase(file);
-            }
-            broken += whole ? 0 : 1;
-        }
-        EXPECT_EQ(broken, 0) << "imported books without their file";
-        EXPECT_EQ(left.keys(), QStringList()) << "files of no book";
-        EXPECT_EQ(emptyFoldersIn(folder), QStringList());
-        EXPECT_TRUE(entriesOf(folder + QStringLiteral("/.fvpending")).isEmpty());
-        if (imported == 0) {
-            EXPECT_EQ(rowsOf(library), rows);
-        }
-        if (broken || !left.isEmpty())
-            return QStringLiteral("%1 books imported, %2 without their file, %3 stray files").arg(imported).arg(broken).arg(left.size());
-        return QStringLiteral("%1 of %2 books imported, each whole, nothing else").arg(imported).arg(books);
+        EXPECT_EQ(rowsOf(library), rows);
+        EXPECT_EQ(filesOf(folder), bookFiles);
+        QStringList left = entriesOf(folder);
+        left.removeAll(QString(LibraryHold::kLockFileName));
+        QStringList expected = entries;
+        expected.removeAll(QString(LibraryHold::kLockFileName));
+        EXPECT_EQ(left, expected) << "nothing left over";
+        return QStringLiteral("the library taken (%1), whole, nothing left over")
+            .arg(hold && hold->followsUncleanEnd() ? QStringLiteral("after an end that was not clean")
+                                                   : QStringLiteral("after a clean end"));
     };
-    killRounds(QStringLiteral("import"), check);
+    for (const bool locksKept : {true, false}) {
+        SCOPED_TRACE(locksKept ? "locks kept" : "no locks kept");
+        childEnvironment.remove(QString::fromLatin1(kNoLocksVariable));
+        if (!locksKept)
+            childEnvironment.insert(QString::fromLatin1(kNoLocksVariable), QStringLiteral("1"));
+        killRounds(QStringLiteral("hold"), check);
+    }
 }
 
 // An export killed midway leaves the library as it was, and its folder

@@ -10,23 +10,32 @@
 //           its end (FV_TWO_MARK ".ended") before it lets the library go,
 //           then writes "stored <n> failed <n>" and each failure's reason
 //   hold    holds the library and waits to be killed
+// FV_TWO_NO_LOCKS set has the other program's flock fail with ENOLCK on the
+// library, as on a file system that keeps no locks.
 // FOLVANE_STRESS_RUNS gives the import's rounds (2 by default).
+//
+// A second view of the library folder (bindfs, a FUSE mount, as a network
+// share would be) keeps locks of its own: the tests that open the library
+// through it need bindfs and the right to mount, and skip without them.
 #include "BookFilesTestSupport.h"
 
 #include "library/AppDatabaseTask.h"
 #include "library/LibraryHold.h"
 #include "services/import/AppBooksImport.h"
+#include "support/DiskFaults.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QSysInfo>
+#include <QTest>
 #include <QThread>
 
 #include <csignal>
 #include <cstdio>
 #include <optional>
+#include <sys/mount.h>
 #include <thread>
 #include <unistd.h>
 
@@ -36,6 +45,7 @@ constexpr char kChildVariable[] = "FV_TWO_CHILD";
 constexpr char kLibraryVariable[] = "FV_TWO_LIBRARY";
 constexpr char kMarkVariable[] = "FV_TWO_MARK";
 constexpr char kSourcesVariable[] = "FV_TWO_SOURCES";
+constexpr char kNoLocksVariable[] = "FV_TWO_NO_LOCKS";
 constexpr int kImportedBooks = 1000;
 
 QByteArray bookBytes(int n)
@@ -86,12 +96,59 @@ void runHold(const QString& library, const QString& mark)
 
 [[maybe_unused]] const bool gTwoChildMode = registerChildMode(kChildVariable, [] {
     const QString what = qEnvironmentVariable(kChildVariable);
+    std::optional<ScopedLockFault> noLocks;
+    if (qEnvironmentVariableIsSet(kNoLocksVariable))
+        noLocks.emplace(qEnvironmentVariable(kLibraryVariable));
     if (what == QLatin1String("import"))
         runImport(qEnvironmentVariable(kLibraryVariable), qEnvironmentVariable(kMarkVariable),
                   qEnvironmentVariable(kSourcesVariable));
     else if (what == QLatin1String("hold"))
         runHold(qEnvironmentVariable(kLibraryVariable), qEnvironmentVariable(kMarkVariable));
 });
+
+// A second view of a folder: bindfs mounts it on a folder of its own.
+class FolderView {
+public:
+    explicit FolderView(const QString& folder)
+    {
+        if (!mMountPoint.isValid()) {
+            mSkipReason = QStringLiteral("no folder for the view");
+            return;
+        }
+        ToolRequest request;
+        request.tool = QStringLiteral("bindfs");
+        request.arguments = {folder, mMountPoint.path()};
+        request.timeoutMs = 20'000;
+        const ToolResult mounted = ToolRunner().run(request);
+        if (!mounted.succeeded()) {
+            mSkipReason = QStringLiteral("bindfs could not mount a view: %1 %2")
+                              .arg(mounted.errorText, QString::fromUtf8(mounted.standardError));
+            return;
+        }
+        mMounted = true;
+    }
+    ~FolderView()
+    {
+        if (!mMounted)
+            return;
+        if (::umount2(QFile::encodeName(path()).constData(), MNT_DETACH) != 0) {
+            ToolRequest request;
+            request.tool = QStringLiteral("fusermount");
+            request.arguments = {QStringLiteral("-u"), QStringLiteral("-z"), path()};
+            ToolRunner().run(request);
+        }
+    }
+    FolderView(const FolderView&) = delete;
+    FolderView& operator=(const FolderView&) = delete;
+
+    QString skipReason() const { return mSkipReason; }
+    QString path() const { return mMountPoint.path(); }
+
+private:
+    QTemporaryDir mMountPoint;
+    QString mSkipReason;
+    bool mMounted = false;
+};
 
 int setting(const char* variable, int fallback)
 {
@@ -114,18 +171,27 @@ protected:
     QString mark() const { return rootPath() + QStringLiteral("/held"); }
 
     // Starts the other program; it runs until its work ends (or it is killed).
-    void startOther(const char* what)
+    void startOther(const char* what, bool locksKept = true)
     {
         QFile::remove(mark());
         QFile::remove(mark() + QStringLiteral(".ended"));
         mOtherResult.reset();
-        mOther = std::thread([this, what] {
-            mOtherResult = runAsChild({{QString::fromLatin1(kChildVariable), QString::fromLatin1(what)},
-                                       {QString::fromLatin1(kLibraryVariable), libraryPath()},
-                                       {QString::fromLatin1(kMarkVariable), mark()},
-                                       {QString::fromLatin1(kSourcesVariable), rootPath() + QStringLiteral("/sources")}});
+        QHash<QString, QString> environment{{QString::fromLatin1(kChildVariable), QString::fromLatin1(what)},
+                                            {QString::fromLatin1(kLibraryVariable), libraryPath()},
+                                            {QString::fromLatin1(kMarkVariable), mark()},
+                                            {QString::fromLatin1(kSourcesVariable), rootPath() + QStringLiteral("/sources")}};
+        if (!locksKept)
+            environment.insert(QString::fromLatin1(kNoLocksVariable), QStringLiteral("1"));
+        mOther = std::thread([this, environment] {
+            mOtherResult = runAsChild(environment);
             mOtherDone = true;
         });
+    }
+    // Kills the other program (its process id given) and waits for its end.
+    void killOther(qint64 process)
+    {
+        ASSERT_EQ(::kill(pid_t(process), SIGKILL), 0);
+        EXPECT_EQ(endOfOther().status, ToolStatus::Crashed);
     }
     // The other program's process id once it holds the library; 0 when it
     // ended or a minute went by first.
@@ -145,18 +211,76 @@ protected:
 
     // The library opened as its window opens it: loaded on the task's
     // worker, the recovery of copies in flight run first.
-    AppDatabaseTask::Outcome openAsAWindowDoes()
+    AppDatabaseTask::Outcome openAsAWindowDoes(const QString& through = QString())
     {
         AppDatabaseTask task;
-        task.libraryOpened = [](const AppDatabaseRef& library) { AppBookFiles::recoverInterruptedCopies(library); };
+        task.libraryOpened = [](const AppDatabaseRef& library, const AppDatabaseTask::RecoveryProgress& progress) {
+            AppBookFiles::recoverInterruptedCopies(library, progress);
+        };
         std::optional<AppDatabaseTask::Outcome> outcome;
         task.taskFinishedHandler = [&](const AppDatabaseTask::Outcome& ended) { outcome = ended; };
-        task.load(AppDatabase::libraryConnector(FolderItem(libraryPath())), QString());
+        task.load(AppDatabase::libraryConnector(FolderItem(through.isEmpty() ? libraryPath() : through)), QString());
         QDeadlineTimer deadline(30'000);
         while (!outcome && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         EXPECT_TRUE(outcome) << "the load never ended";
         return outcome.value_or(AppDatabaseTask::Outcome{});
+    }
+
+    void importWhileOpened(const QString& through, bool locksKept)
+    {
+        db.reset();
+        for (int n = 1; n <= kImportedBooks; ++n)
+            source(QStringLiteral("Book %1.epub").arg(n, 4, 10, QLatin1Char('0')), bookBytes(n));
+        const int rounds = setting("FOLVANE_STRESS_RUNS", 2);
+        for (int round = 1; round <= rounds; ++round) {
+            SCOPED_TRACE(round);
+            for (const char* name : {"Folvane.fvl", "Folvane.fvl-wal", "Folvane.fvl-shm"})
+                QFile::remove(libraryPath() + u'/' + QLatin1String(name));
+            QDir(booksPath()).removeRecursively();
+            QDir(libraryPath() + u'/' + AppBookFiles::kPendingFolder).removeRecursively();
+            openLibraryIn(libraryPath());
+
+            startOther("import", locksKept);
+            const qint64 importer = waitUntilHeld();
+            ASSERT_GT(importer, 0) << "the import never began";
+            int openings = 0;
+            while (!mOtherDone) {
+                const AppDatabaseTask::Outcome outcome = openAsAWindowDoes(through);
+                if (outcome.success && QFileInfo::exists(mark() + QStringLiteral(".ended")))
+                    break;                               // the import ended meanwhile
+                ++openings;
+                EXPECT_FALSE(outcome.success) << "opened while the other program imported";
+                EXPECT_TRUE(outcome.message.contains(QStringLiteral("(process %1 on").arg(importer)))
+                    << outcome.message.toStdString();
+            }
+            const ToolResult imported = endOfOther();
+            ASSERT_TRUE(imported.succeeded()) << imported.standardError.toStdString();
+            EXPECT_TRUE(imported.standardOutput.contains(
+                QByteArray(QByteArray("stored ") + QByteArray::number(kImportedBooks) + " failed 0\n")))
+                << imported.standardOutput.left(2000).toStdString();
+            EXPECT_GT(openings, 0) << "the import ended before the library was opened beside it";
+
+            const AppDatabaseTask::Outcome reopened = openAsAWindowDoes();
+            ASSERT_TRUE(reopened.success) << reopened.message.toStdString();
+            const AppDatabaseRef library = openLibraryIn(libraryPath());
+            ASSERT_EQ(library->countBooks(), quint32(kImportedBooks));
+            int whole = 0;
+            for (qint64 id = 1; id <= kImportedBooks; ++id) {
+                const AppBookRef book = library->bookByID(id);
+                if (!book || !book->resourceFormat())
+                    continue;
+                const int n = book->book()->title().section(u' ', 1).toInt();
+                const QString file = AppBook::fileForFormat(book->resourceFormat(), library->rootFolder()).path();
+                if (readFile(file) == bookBytes(n))
+                    ++whole;
+                else
+                    ADD_FAILURE() << "book " << n << " lost its file " << file.toStdString();
+                if (id - whole > 5)
+                    break;                               // enough said
+            }
+            EXPECT_EQ(whole, kImportedBooks);
+        }
     }
 
     std::thread mOther;
@@ -198,61 +322,169 @@ TEST_F(TwoPrograms, AHeldLibraryIsRefusedInWordsUntilItsHolderIsGone)
     EXPECT_TRUE(first->guarded());
 }
 
-// One program imports a thousand books while the other is opened on the
-// folder again and again: every opening meanwhile is refused, and every book
-// imported is stored with its whole file.
-TEST_F(TwoPrograms, AnImportLosesNoBookToTheOtherProgramsOpening)
+// The holder is named in its lock file, and the name refuses where the lock
+// does not: the holder's file system keeps no locks, this one's does not, or
+// this program reaches the folder through another view, whose locks the
+// holder's are not. Once the holder is gone, the library opens, and its
+// hold says the end before was not clean.
+TEST_F(TwoPrograms, ALiveHolderNamedInTheLockFileIsRefusedWhereTheLockIsNotShared)
 {
     db.reset();
-    for (int n = 1; n <= kImportedBooks; ++n)
-        source(QStringLiteral("Book %1.epub").arg(n, 4, 10, QLatin1Char('0')), bookBytes(n));
-    const int rounds = setting("FOLVANE_STRESS_RUNS", 2);
-    for (int round = 1; round <= rounds; ++round) {
-        SCOPED_TRACE(round);
-        for (const char* name : {"Folvane.fvl", "Folvane.fvl-wal", "Folvane.fvl-shm"})
-            QFile::remove(libraryPath() + u'/' + QLatin1String(name));
-        QDir(booksPath()).removeRecursively();
-        QDir(libraryPath() + u'/' + AppBookFiles::kPendingFolder).removeRecursively();
-        openLibraryIn(libraryPath());
-
-        startOther("import");
-        const qint64 importer = waitUntilHeld();
-        ASSERT_GT(importer, 0) << "the import never began";
-        int openings = 0;
-        while (!mOtherDone) {
-            const AppDatabaseTask::Outcome outcome = openAsAWindowDoes();
-            if (outcome.success && QFileInfo::exists(mark() + QStringLiteral(".ended")))
-                break;                               // the import ended meanwhile
-            ++openings;
-            EXPECT_FALSE(outcome.success) << "opened while the other program imported";
-            EXPECT_TRUE(outcome.message.contains(QStringLiteral("(process %1 on").arg(importer)))
-                << outcome.message.toStdString();
-        }
-        const ToolResult imported = endOfOther();
-        ASSERT_TRUE(imported.succeeded()) << imported.standardError.toStdString();
-        EXPECT_TRUE(imported.standardOutput.contains(
-            QByteArray(QByteArray("stored ") + QByteArray::number(kImportedBooks) + " failed 0\n")))
-            << imported.standardOutput.left(2000).toStdString();
-        EXPECT_GT(openings, 0) << "the import ended before the library was opened beside it";
-
-        const AppDatabaseTask::Outcome reopened = openAsAWindowDoes();
-        ASSERT_TRUE(reopened.success) << reopened.message.toStdString();
-        const AppDatabaseRef library = openLibraryIn(libraryPath());
-        ASSERT_EQ(library->countBooks(), quint32(kImportedBooks));
-        int whole = 0;
-        for (qint64 id = 1; id <= kImportedBooks; ++id) {
-            const AppBookRef book = library->bookByID(id);
-            if (!book || !book->resourceFormat())
+    struct Row {
+        const char* why;
+        bool holderKeepsLocks;
+        bool keepsLocksHere;
+        bool throughAView;
+    };
+    const Row rows[] = {
+        {"the holder's folder keeps no locks", false, true, false},
+        {"no locks are kept here", true, false, false},
+        {"no locks are kept anywhere", false, false, false},
+        {"through another view of the folder", true, true, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        std::optional<FolderView> view;
+        if (r.throughAView) {
+            view.emplace(libraryPath());
+            if (!view->skipReason().isEmpty()) {
+                std::printf("skipped: %s\n", view->skipReason().toLocal8Bit().constData());
                 continue;
-            const int n = book->book()->title().section(u' ', 1).toInt();
-            const QString file = AppBook::fileForFormat(book->resourceFormat(), library->rootFolder()).path();
-            if (readFile(file) == bookBytes(n))
-                ++whole;
-            else
-                ADD_FAILURE() << "book " << n << " lost its file " << file.toStdString();
-            if (id - whole > 5)
-                break;                               // enough said
+            }
         }
-        EXPECT_EQ(whole, kImportedBooks);
+        const QString here = view ? view->path() : libraryPath();
+        startOther("hold", r.holderKeepsLocks);
+        const qint64 holderProcess = waitUntilHeld();
+        ASSERT_GT(holderProcess, 0) << "the other program never held the library";
+        {
+            std::optional<ScopedLockFault> noLocks;
+            if (!r.keepsLocksHere)
+                noLocks.emplace(here);
+            LibraryHold::Holder holder;
+            EXPECT_FALSE(LibraryHold::take(FolderItem(here), &holder)) << "taken while its holder lives";
+            EXPECT_EQ(holder.process, holderProcess);
+            const AppDatabaseTask::Outcome refused = openAsAWindowDoes(here);
+            EXPECT_FALSE(refused.success);
+            EXPECT_EQ(refused.status, AppLibraryStatus::HeldElsewhere);
+            EXPECT_TRUE(refused.message.contains(QStringLiteral("(process %1 on").arg(holderProcess)))
+                << refused.message.toStdString();
+        }
+        killOther(holderProcess);
+        const LibraryHold::Ref hold = LibraryHold::take(FolderItem(here));
+        ASSERT_TRUE(hold) << "its holder is gone";
+        EXPECT_TRUE(hold->followsUncleanEnd());
     }
+}
+
+// Two programs that take the library at one moment, one through another
+// view of its folder (whose locks the other's are not): one holds it, the
+// other gives way, round after round.
+TEST_F(TwoPrograms, TwoTakingAtOneMomentThroughTwoViewsNeverBothHoldIt)
+{
+    db.reset();
+    FolderView view(libraryPath());
+    if (!view.skipReason().isEmpty())
+        GTEST_SKIP() << view.skipReason().toStdString();
+    const QString lock = libraryPath() + u'/' + LibraryHold::kLockFileName;
+    for (int round = 1; round <= setting("FOLVANE_STRESS_RUNS", 5); ++round) {
+        SCOPED_TRACE(round);
+        QFile::remove(lock);
+        const QStringList paths{libraryPath(), view.path()};
+        std::vector<std::thread> takers;
+        std::atomic<int> ended{0};
+        for (int n = 0; n < 2; ++n) {
+            const QString taken = mark() + QString::number(n);
+            QFile::remove(taken);
+            takers.emplace_back([&, n, taken] {
+                runAsChild({{QString::fromLatin1(kChildVariable), QStringLiteral("hold")},
+                            {QString::fromLatin1(kLibraryVariable), paths.at(n)},
+                            {QString::fromLatin1(kMarkVariable), taken}});
+                ++ended;
+            });
+        }
+        // The one that gives way ends; the holder stays until killed.
+        QDeadlineTimer deadline(30'000);
+        while (ended == 0 && !deadline.hasExpired())
+            QThread::msleep(5);
+        EXPECT_EQ(ended.load(), 1) << "both held the library (or neither gave way)";
+        // The holder says so once it holds (its name read back first).
+        const auto holders = [&] {
+            QList<qint64> found;
+            for (int n = 0; n < 2; ++n)
+                if (const qint64 holder = readFile(mark() + QString::number(n)).toLongLong(); holder > 0)
+                    found.append(holder);
+            return found;
+        };
+        while (ended < 2 && holders().isEmpty() && !deadline.hasExpired())
+            QThread::msleep(5);
+        EXPECT_EQ(holders().size(), 1);
+        for (const qint64 holder : holders())
+            ::kill(pid_t(holder), SIGKILL);
+        for (std::thread& taker : takers)
+            taker.join();
+    }
+}
+
+// A lock file deleted (or moved away) while its library is held is made
+// anew by its holder: a program that comes later is refused all the same.
+// The holder keeps its name fresh: a file set back in time is refreshed.
+TEST_F(TwoPrograms, TheHolderMakesItsLockFileAnewAndKeepsItFresh)
+{
+    db.reset();
+    const QString lock = libraryPath() + u'/' + LibraryHold::kLockFileName;
+    const auto namesHolder = [&](qint64 process) {
+        return QTest::qWaitFor([&] {
+            return QString::fromUtf8(readFile(lock)).section(u'\n', 1, 1).toLongLong() == process;
+        }, 30'000);
+    };
+    startOther("hold");
+    const qint64 holderProcess = waitUntilHeld();
+    ASSERT_GT(holderProcess, 0) << "the other program never held the library";
+    for (const char* how : {"deleted", "moved away"}) {
+        SCOPED_TRACE(how);
+        if (QByteArray(how) == "deleted")
+            ASSERT_TRUE(QFile::remove(lock));
+        else
+            ASSERT_TRUE(QFile::rename(lock, libraryPath() + QStringLiteral("/moved lock")));
+        ASSERT_TRUE(namesHolder(holderProcess)) << "the holder never made its lock file anew";
+        LibraryHold::Holder holder;
+        EXPECT_FALSE(LibraryHold::take(FolderItem(libraryPath()), &holder));
+        EXPECT_EQ(holder.process, holderProcess);
+        EXPECT_FALSE(openAsAWindowDoes().success);
+    }
+    // Two minutes old: as another host would read it, its holder is gone.
+    const QDateTime old = QDateTime::currentDateTime().addSecs(-120);
+    {
+        QFile file(lock);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return QFileInfo(lock).lastModified().secsTo(QDateTime::currentDateTime()) < LibraryHold::kLiveSeconds;
+    }, 30'000)) << "the holder never refreshed its name";
+    killOther(holderProcess);
+}
+
+// One program imports a thousand books while the other is opened on the
+// folder again and again: every opening meanwhile is refused, and every book
+// imported is stored with its whole file. So too when the other opens it
+// through a second view of the folder, whose locks the importer's are not,
+// and when the importer's folder keeps no locks: the importer named in the
+// lock file refuses it.
+TEST_F(TwoPrograms, AnImportLosesNoBookToTheOtherProgramsOpening)
+{
+    importWhileOpened(QString(), true);
+}
+
+TEST_F(TwoPrograms, AnImportLosesNoBookToAnOpeningThroughAnotherView)
+{
+    FolderView view(libraryPath());
+    if (!view.skipReason().isEmpty())
+        GTEST_SKIP() << view.skipReason().toStdString();
+    importWhileOpened(view.path(), true);
+}
+
+TEST_F(TwoPrograms, AnImportWhereNoLocksAreKeptLosesNoBook)
+{
+    importWhileOpened(QString(), false);
 }

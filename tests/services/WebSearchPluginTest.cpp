@@ -111,6 +111,31 @@ protected:
         EXPECT_TRUE(spinUntil([&done] { return done; }, 30000)) << "the run ended";
     }
 
+    struct AddressRow {
+        const char* why;
+        QString text;
+        bool taken;
+    };
+    // Each address judged on its own, then all printed by one run: the
+    // taken ones alone go, in order.
+    void expectTakenAlone(const QList<AddressRow>& rows)
+    {
+        QStringList taken;
+        QString source;
+        for (const AddressRow& r : rows) {
+            SCOPED_TRACE(r.why);
+            EXPECT_EQ(AppScriptWebSearch::isWebAddress(r.text), r.taken);
+            source += QStringLiteral("print('%1');").arg(r.text);
+            if (r.taken)
+                taken << r.text;
+        }
+        ASSERT_LE(taken.size(), AppScriptWebSearch::kMaxPrints);
+        mRecorder.posted.clear();
+        RecordingEngine engine(&mCentre);
+        runSource(engine, source);
+        EXPECT_EQ(mRecorder.addresses(), taken);
+    }
+
     // Runs source, which prints https://a.test/before and then overruns a
     // limit: it is ended in time (a generous bound: the limit is 2 s, and
     // such scripts ran 16-19 s and reached 1.2 GB), its end reported once.
@@ -470,13 +495,31 @@ TEST_F(WebSearchPlugin, PrintedAddressesOverEightKilobytesOrWithUserInformationA
     EXPECT_EQ(mRecorder.addresses(), QStringList{QStringLiteral("https://a.test/ok")});
 }
 
+// A host is read as UTS 46 maps it, and a label must hold only what IDNA2008
+// allows: letters, marks and digits, never a symbol or punctuation that
+// makes the host look like another with a path.
+TEST_F(WebSearchPlugin, PrintedAddressesWhoseHostIdnaWouldNotAllowAreRefused)
+{
+    expectTakenAlone({
+        {"a fraction slash: a host that shows as a host and a path", QStringLiteral("https://evil.test\u2044bank.test/"), false},
+        {"a division slash", QStringLiteral("https://evil.test\u2215bank.test/"), false},
+        {"the fraction slash's host in its IDNA form", QStringLiteral("https://evil.xn--testbank-h03d.test/"), false},
+        {"a middle dot", QStringLiteral("https://a\u00b7l.test/"), false},
+        {"a snowman", QStringLiteral("https://\u2603.test/"), false},
+        {"a joiner between letters", QStringLiteral("https://x\u200dy.test/"), false},
+        {"digits of a right-to-left script beside a left-to-right label", QStringLiteral("https://\u0661\u0662\u0663.test/"), false},
+        {"an IDNA form that does not decode", QStringLiteral("https://xn--zz.test/"), false},
+        {"a name of ideographs", QStringLiteral("https://\u65e5\u672c.test/"), true},
+        {"hyphens in the third and fourth places", QStringLiteral("https://r3---sn-abc.test/"), true},
+    });
+}
+
 // A plugin's address opens in a browser: none on this machine or its
 // networks, in whatever notation a browser reads, and none whose host IDNA
 // reads as another.
 TEST_F(WebSearchPlugin, PrintedAddressesOfThisMachineItsNetworksOrLookAlikeHostsAreRefused)
 {
-    struct Row { const char* why; QString text; bool taken; };
-    const Row rows[] = {
+    expectTakenAlone({
         {"localhost", QStringLiteral("http://localhost/"), false},
         {"localhost in capitals, with the root's dot", QStringLiteral("https://LOCALHOST./x"), false},
         {"a name under localhost", QStringLiteral("https://admin.localhost/"), false},
@@ -509,24 +552,7 @@ TEST_F(WebSearchPlugin, PrintedAddressesOfThisMachineItsNetworksOrLookAlikeHosts
         {"a name of letters beyond ASCII", QStringLiteral("https://b\u00fccher.test/"), true},
         {"the same name in its IDNA form", QStringLiteral("https://xn--bcher-kva.test/"), true},
         {"a name that ends in letters after digits", QStringLiteral("https://127.0.0.1.nip.test/"), true},
-    };
-    for (const Row& r : rows) {
-        SCOPED_TRACE(r.why);
-        EXPECT_EQ(AppScriptWebSearch::isWebAddress(r.text), r.taken);
-    }
-    // Through a run: the script prints them all, and the public ones alone go.
-    QStringList taken;
-    QString source;
-    for (const Row& r : rows) {
-        source += QStringLiteral("print('%1');").arg(r.text);
-        if (r.taken)
-            taken << r.text;
-    }
-    ASSERT_LE(taken.size(), AppScriptWebSearch::kMaxPrints);
-    mRecorder.posted.clear();
-    RecordingEngine engine(&mCentre);
-    runSource(engine, source);
-    EXPECT_EQ(mRecorder.addresses(), taken);
+    });
 }
 
 // A runner that crashes is reported in words of ours, not its own (which

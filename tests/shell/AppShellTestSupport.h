@@ -7,6 +7,7 @@
 #include "support/SizedScreen.h"
 #include "support/DialogAnswerer.h"
 #include "support/ScreenshotSupport.h"
+#include "support/TestSupport.h"
 #include "base/AppBaseTestSupport.h"
 
 #include "base/AppFileTypes.h"
@@ -80,8 +81,13 @@ protected:
         for (QWidget* w : QApplication::topLevelWidgets())
             if (qobject_cast<LibraryViewerWind*>(w) || w->isWindow())
                 w->close();
-        QTest::qWait(0);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // A closed library window goes once its settings are written.
+        (void)spinUntil([] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (qobject_cast<LibraryViewerWind*>(w))
+                    return false;
+            return true;
+        });
         scrubWindowMenu();
         ZNTPlatform::testOnlySetOptionKeyDown(std::nullopt);
         HostingWindow::testOnlySetQuitHook(nullptr);

@@ -378,12 +378,12 @@ TEST_F(AppFixture, WithoutAFolderTheCurrentLibraryFolderIsOpenedThroughAConnecto
 
 // A start whose library cannot be had reports why (the error service: an
 // alert and a line on standard error) and ends with a non-zero status, with
-// no window idling behind; Documents that cannot be written, a library
-// folder in which no database can be made, and resources without the
-// library's creation script (then no library folder is begun at all).
+// no window idling behind; Documents that cannot be written and resources
+// without the library's creation script (then no library folder is begun
+// at all).
 TEST_F(AppFixture, AStartWithoutAUsableLibraryReportsAndEnds)
 {
-    enum class Cause { DocumentsLocked, LibraryLocked, NoCreationScript };
+    enum class Cause { DocumentsLocked, NoCreationScript };
     struct Row {
         const char* why;
         Cause cause;
@@ -392,7 +392,6 @@ TEST_F(AppFixture, AStartWithoutAUsableLibraryReportsAndEnds)
     };
     const Row rows[] = {
         {"Documents cannot be written", Cause::DocumentsLocked, "The library folder cannot be made.", ""},
-        {"the library folder cannot be written", Cause::LibraryLocked, "cannot be opened: its folder cannot be written.", ""},
         {"the creation script is missing", Cause::NoCreationScript, "The library folder cannot be made.",
          "resources were not found: the script that makes a new library (FolvaneDB.sql) is missing"},
     };
@@ -406,13 +405,8 @@ TEST_F(AppFixture, AStartWithoutAUsableLibraryReportsAndEnds)
         if (r.cause == Cause::NoCreationScript) {
             resources.emplace("FOLVANE_RESOURCES", emptyResources.path().toUtf8());
         } else {
-            const QString locked = r.cause == Cause::DocumentsLocked ? documents : fresh.path() + QStringLiteral("/Locked Library");
-            ASSERT_TRUE(QDir().mkpath(locked));
-            if (r.cause == Cause::LibraryLocked) {
-                AppPreference preferences;
-                preferences.setDefaultLibrary(FolderItem(locked));
-            }
-            unwritable.emplace(locked);
+            ASSERT_TRUE(QDir().mkpath(documents));
+            unwritable.emplace(documents);
             if (!unwritable->works())
                 GTEST_SKIP() << "no folder can be made unwritable here";
         }
@@ -436,6 +430,105 @@ TEST_F(AppFixture, AStartWithoutAUsableLibraryReportsAndEnds)
             EXPECT_FALSE(QFileInfo::exists(documents + QStringLiteral("/Folvane Library"))) << "no half-made library";
             EXPECT_TRUE(local.preferences()->defaultLibrary().isNull()) << "no library preferred";
         }
+        TearDown();
+        SetUp();
+    }
+}
+
+// A start whose library is there but does not load (its file damaged, a
+// folder that lost its file, a folder that cannot be written) ends nothing:
+// the library's files stay as they are, an alert within the window says
+// why and offers Open a Backup…, Open Another Library… and New Library…,
+// and the program goes on with the library chosen (the window left without
+// one then goes), or with that window and no library.
+TEST_F(AppFixture, AStartWhoseLibraryDoesNotLoadOffersAnotherAndGoesOn)
+{
+    enum class Cause { Damaged, LostFile, ReadOnly };
+    enum class Choice { None, Backup, Another, New };
+    struct Row {
+        const char* why;
+        Cause cause;
+        Choice choice;
+        const char* message;                         // part of the alert's message
+    };
+    const Row rows[] = {
+        {"its file's first bytes wiped, nothing chosen", Cause::Damaged, Choice::None, "is damaged or not a Folvane library."},
+        {"its file's first bytes wiped, a backup opened", Cause::Damaged, Choice::Backup, "is damaged or not a Folvane library."},
+        {"its file lost, another library opened", Cause::LostFile, Choice::Another, "has lost its file “Folvane.fvl”."},
+        {"its folder read-only, a new library made", Cause::ReadOnly, Choice::New, "its folder cannot be written."},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        FreshHome fresh;
+        const QString folder = fresh.path() + QStringLiteral("/Documents/Folvane Library");
+        const QString backups = fresh.path() + QStringLiteral("/Backups");
+        const QString backup = backups + QStringLiteral("/2026_01_02_030405_01_Folvane Library");
+        const QString other = fresh.path() + QStringLiteral("/Other Library");
+        for (const QString& made : {folder, backup, other}) {
+            ASSERT_TRUE(QDir().mkpath(made));
+            AppDatabase library;
+            ASSERT_TRUE(library.connect(AppDatabase::libraryConnector(FolderItem(made))));
+            library.dbSettings()->setLastBackupFolder(FolderItem(backups)); // as a backup there left it
+            ASSERT_TRUE(library.dbSettings()->write());
+        }
+        const QString file = folder + QStringLiteral("/Folvane.fvl");
+        std::optional<ScopedUnwritable> unwritable;
+        if (r.cause == Cause::Damaged) {
+            QFile damaged(file);
+            ASSERT_TRUE(damaged.open(QIODevice::ReadWrite));
+            damaged.write(QByteArray(100, '\0'));
+        } else if (r.cause == Cause::LostFile) {
+            ASSERT_TRUE(QFile::remove(file));
+        } else {
+            unwritable.emplace(folder);
+            if (!unwritable->works())
+                GTEST_SKIP() << "no folder can be made unwritable here";
+        }
+        const QByteArray kept = readFile(file);
+        answerer->askAnswer = r.choice == Choice::Backup    ? DialogService::Answer::Action
+                              : r.choice == Choice::Another ? DialogService::Answer::Alternate
+                              : r.choice == Choice::New     ? DialogService::Answer::Other
+                                                            : DialogService::Answer::Cancel;
+        answerer->files = r.choice == Choice::Backup    ? QStringList{backup + QStringLiteral("/Folvane.fvl")}
+                          : r.choice == Choice::Another ? QStringList{other + QStringLiteral("/Folvane.fvl")}
+                          : r.choice == Choice::New     ? QStringList{fresh.path() + QStringLiteral("/Fresh")}
+                                                        : QStringList();
+        answerer->questions.clear();
+        answerer->requests.clear();
+        quits = 0;
+        App local;
+        local.bindMenuHandlers();
+        local.Event_Open();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !answerer->questions.isEmpty(); }, 15000)) << "nothing was offered";
+        const DialogService::Alert asked = answerer->questions.first();
+        EXPECT_TRUE(asked.message.contains(QString::fromUtf8(r.message))) << asked.message.toStdString();
+        EXPECT_EQ(asked.actionCaption, QStringLiteral("Open a Backup…"));
+        EXPECT_EQ(asked.alternateCaption, QStringLiteral("Open Another Library…"));
+        EXPECT_EQ(asked.otherCaption, QStringLiteral("New Library…"));
+        EXPECT_TRUE(asked.explanation.contains(QStringLiteral("Its files are kept as they are.")));
+        ASSERT_EQ(libraryWindows().size(), 1) << "the window stays meanwhile";
+        EXPECT_EQ(asked.window.data(), libraryWindows().first());
+        const QString opened = r.choice == Choice::Backup    ? backup
+                               : r.choice == Choice::Another ? other
+                               : r.choice == Choice::New     ? fresh.path() + QStringLiteral("/Fresh Library")
+                                                             : QString();
+        if (opened.isEmpty()) {
+            QCoreApplication::processEvents();
+            EXPECT_EQ(libraryWindows().size(), 1) << "the program goes on with its window";
+            EXPECT_FALSE(libraryWindows().first()->currentLibrary());
+        } else {
+            EXPECT_TRUE(waitForLibraryWindowOn(FolderItem(opened))) << "the library chosen opened";
+            EXPECT_TRUE(QTest::qWaitFor([] { return libraryWindows().size() == 1; }, 15000))
+                << "the window left without a library went";
+        }
+        if (r.choice == Choice::Backup) {
+            ASSERT_FALSE(answerer->requests.isEmpty());
+            EXPECT_EQ(answerer->requests.first().directory, backups) << "the chooser opens where the backups are";
+        }
+        EXPECT_EQ(quits, 0) << "nothing ended the program";
+        EXPECT_EQ(readFile(file), kept) << "the library's file is kept as it was";
+        EXPECT_FALSE(r.cause == Cause::LostFile && QFileInfo::exists(file)) << "no new library over the lost one";
+        unwritable.reset();
         TearDown();
         SetUp();
     }

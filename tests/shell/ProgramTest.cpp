@@ -199,6 +199,75 @@ TEST_F(Program, AStartRemovesTheUnpackedBooksOfRunsThatEnded)
         EXPECT_TRUE(QFileInfo::exists(running)) << running.toStdString();
 }
 
+// A home and a temporary folder on a file system that keeps no locks (flock
+// fails with ENOLCK, by a library loaded into the program): the program
+// starts all the same, holds its library by the name in its lock file, says
+// once that the folder keeps no locks, and clears the name at its end.
+TEST_F(Program, AStartWhereNoLocksAreKeptOpensTheLibrary)
+{
+    QProcess program;
+    QProcessEnvironment env = environment(true);
+    env.insert(QStringLiteral("FOLVANE_DIALOG_PROBE"), QStringLiteral("1"));
+    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(FV_NO_LOCKS_LIBRARY));
+    env.insert(QStringLiteral("FV_NO_LOCKS_UNDER"), home.path() + u':' + temp.path());
+    // The address sanitizer's run-time, in a build that has it, comes after the loaded library.
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("verify_asan_link_order=0"));
+    program.setProcessEnvironment(env);
+    program.start(binary(), {});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    ASSERT_TRUE(program.waitForFinished(60000));
+    const QByteArray said = program.readAllStandardOutput();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    EXPECT_TRUE(said.contains("windfront ")) << "its library window came to the front: " << said.toStdString();
+    EXPECT_EQ(said.count("keeps no locks"), 1) << said.toStdString();
+    const QString lock = library() + QStringLiteral("/.fvlock");
+    EXPECT_TRUE(QFileInfo(lock).isFile());
+    EXPECT_EQ(QFileInfo(lock).size(), 0) << "the name cleared at a clean end";
+}
+
+// A start on a library whose file lost its first bytes goes on: the file
+// stays as it is, the program asks what to do (a backup, another library, a
+// new one: the probe answers none) and keeps its window, without a library,
+// rather than ending, start after start.
+TEST_F(Program, AStartOnADamagedLibraryKeepsItsFileAndItsWindow)
+{
+    QProcess first;
+    start(first, {}, true);
+    ASSERT_TRUE(first.waitForFinished(20000));
+    const QString file = library() + QStringLiteral("/Folvane.fvl");
+    {
+        QFile damaged(file);
+        ASSERT_TRUE(damaged.open(QIODevice::ReadWrite));
+        damaged.write(QByteArray(100, '\0'));
+    }
+    const QByteArray kept = readFile(file);
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        QProcess program;
+        QProcessEnvironment env = environment(true);
+        env.insert(QStringLiteral("FOLVANE_DIALOG_PROBE"), QStringLiteral("1"));
+        program.setProcessEnvironment(env);
+        program.start(binary(), {});
+        ASSERT_TRUE(program.waitForStarted(10000));
+        QByteArray said;
+        const bool asked = QTest::qWaitFor([&] {
+            said += program.readAllStandardOutput();
+            return (said.contains("ask: The library file") && said.contains("firstpixels"))
+                || program.state() != QProcess::Running;
+        }, 30000);
+        EXPECT_TRUE(asked);
+        EXPECT_TRUE(said.contains(QByteArray("ask: The library file “" + QFile::encodeName(file)
+                                             + "” is damaged or not a Folvane library.")))
+            << said.toStdString();
+        EXPECT_TRUE(said.contains("firstpixels")) << "its window is shown";
+        EXPECT_EQ(program.state(), QProcess::Running) << "the program went on; it ended with " << program.exitCode();
+        program.kill();
+        program.waitForFinished(10000);
+        EXPECT_EQ(readFile(file), kept) << "the damaged file is kept as it was";
+    }
+}
+
 // A home whose Documents folder cannot be written, the program run as a
 // user who cannot write it (root writes anywhere): the library folder
 // cannot be made. The dialog service is asked (the probe's line), the

@@ -6,6 +6,8 @@
 #include <QFile>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -84,7 +86,92 @@ bool syncFails(int fd)
     return true;
 }
 
+// The busy file system in force: syncfs waits while it is.
+struct Busy {
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool busy = false;                               // guarded by mutex
+    std::atomic<int> syncs{0};
+};
+
+Busy& busy()
+{
+    static Busy shared;
+    return shared;
+}
+
+// The lock fault in force (one at a time).
+struct LockFault {
+    std::atomic<bool> armed{false};
+    std::mutex mutex;                                // guards the fields below while armed
+    QByteArray folder;                               // with a trailing "/"
+    int error = ENOLCK;
+    std::atomic<int> failed{0};
+};
+
+LockFault& lockFault()
+{
+    static LockFault shared;
+    return shared;
+}
+
 } // namespace
+
+extern "C" int syncfs(int fd)
+{
+    using Sync = int (*)(int);
+    static const Sync real = realCall<Sync>("syncfs");
+    Busy& b = busy();
+    {
+        std::unique_lock lock(b.mutex);
+        if (b.busy) {
+            b.syncs.fetch_add(1);
+            b.ended.wait(lock, [&b] { return !b.busy; });
+        }
+    }
+    return real(fd);
+}
+
+ScopedBusyFileSystem::ScopedBusyFileSystem()
+{
+    Busy& b = busy();
+    std::lock_guard lock(b.mutex);
+    b.busy = true;
+    b.syncs = 0;
+}
+
+ScopedBusyFileSystem::~ScopedBusyFileSystem()
+{
+    Busy& b = busy();
+    {
+        std::lock_guard lock(b.mutex);
+        b.busy = false;
+    }
+    b.ended.notify_all();
+}
+
+int ScopedBusyFileSystem::syncs() const
+{
+    return busy().syncs.load();
+}
+
+extern "C" int flock(int fd, int operation)
+{
+    using Flock = int (*)(int, int);
+    static const Flock real = realCall<Flock>("flock");
+    LockFault& f = lockFault();
+    if (f.armed.load(std::memory_order_acquire)) {
+        const int saved = errno;
+        std::lock_guard lock(f.mutex);
+        if (isUnder(fd, f.folder)) {
+            f.failed.fetch_add(1);
+            errno = f.error;
+            return -1;
+        }
+        errno = saved;
+    }
+    return real(fd, operation);
+}
 
 extern "C" ssize_t write(int fd, const void* data, size_t count)
 {
@@ -130,6 +217,28 @@ ScopedDiskFault::~ScopedDiskFault()
 int ScopedDiskFault::failedCalls() const
 {
     return fault().failed.load();
+}
+
+ScopedLockFault::ScopedLockFault(const QString& folder, int error)
+{
+    LockFault& f = lockFault();
+    std::lock_guard lock(f.mutex);
+    f.folder = QFile::encodeName(folder);
+    if (!f.folder.endsWith('/'))
+        f.folder += '/';
+    f.error = error;
+    f.failed = 0;
+    f.armed.store(true, std::memory_order_release);
+}
+
+ScopedLockFault::~ScopedLockFault()
+{
+    lockFault().armed.store(false, std::memory_order_release);
+}
+
+int ScopedLockFault::failedCalls() const
+{
+    return lockFault().failed.load();
 }
 
 std::vector<RefusingDisk> refusingDisks()

@@ -8,6 +8,11 @@
 // in; without a fault in force each call goes straight to the system's).
 // A budget lets the first bytes through, so a file can fill midway.
 //
+// ScopedBusyFileSystem: while it lives, syncfs(2) of this process waits, as
+// on a file system that others keep writing to (a sync of the whole file
+// system waits for all of it to be written back): a writer that syncs the
+// file system for its own few files waits until the scope ends.
+//
 // SmallDisk: a real small file system (tmpfs of a given size) mounted on a
 // temporary folder, which can be filled to its last byte or made read-only.
 // Mounting needs root; skipReason() says why it cannot be had otherwise.
@@ -33,6 +38,30 @@ public:
     ScopedDiskFault& operator=(const ScopedDiskFault&) = delete;
 
     // How many calls failed: a test shows so that the fault was met.
+    int failedCalls() const;
+};
+
+class ScopedBusyFileSystem {
+public:
+    ScopedBusyFileSystem();
+    ~ScopedBusyFileSystem();                         // the waiting syncs go on
+    ScopedBusyFileSystem(const ScopedBusyFileSystem&) = delete;
+    ScopedBusyFileSystem& operator=(const ScopedBusyFileSystem&) = delete;
+
+    // How many syncs of the file system came while it lived.
+    int syncs() const;
+};
+
+// ScopedLockFault: while it lives, flock(2) of this process on files under
+// one folder fails with an error number (ENOLCK: a file system that keeps
+// no locks, as NFS without its lock service). Interposed like the writes.
+class ScopedLockFault {
+public:
+    explicit ScopedLockFault(const QString& folder, int error = ENOLCK);
+    ~ScopedLockFault();
+    ScopedLockFault(const ScopedLockFault&) = delete;
+    ScopedLockFault& operator=(const ScopedLockFault&) = delete;
+
     int failedCalls() const;
 };
 

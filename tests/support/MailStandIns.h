@@ -7,7 +7,9 @@
 //    the tool runner for as long as the object lives) and the msmtp set-up
 //    that sends to it. Each message it takes is written to a file of the
 //    folder given, and a line "message <recipients> <file>" tells of it;
-//    tests wait for those lines, never for a fixed time.
+//    tests wait for those lines, never for a fixed time. A server that
+//    holds its messages keeps each one unanswered once it has all of it
+//    ("holding <n>"), until release(): the send is in flight until then.
 
 #include "base/ServiceSettings.h"
 #include "support/PeerProcess.h"
@@ -68,9 +70,14 @@ public:
         return ToolRunner().run(probe).succeeded();
     }
 
-    explicit SmtpStandIn(const QString& folder)
+    enum class Answer {
+        AtOnce,
+        WhenReleased,                                // each message waits for release() (or two minutes)
+    };
+    explicit SmtpStandIn(const QString& folder, Answer answer = Answer::AtOnce)
         : mFolder(folder)
-        , mPeer(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromUtf8(kScript), folder})
+        , mPeer(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromUtf8(kScript), folder,
+                                            answer == Answer::WhenReleased ? QStringLiteral("hold") : QStringLiteral("answer")})
     {
         const QByteArray first = mPeer.firstLine(60);
         mPort = first.startsWith("port ") ? quint16(first.mid(5).toUInt()) : 0;
@@ -95,6 +102,10 @@ public:
         return out;
     }
     QString error() { return mPeer.error(); }
+    // Whether a message waits unanswered (a server that holds them).
+    bool holding() { return !mPeer.lines("holding ").isEmpty(); }
+    // The messages held and to come are answered.
+    void release() const { writeFile(mFolder + QStringLiteral("/release"), "go"); }
 
     // A msmtp configuration for port in home (~/.msmtprc, mode 0600, as
     // msmtp demands): no authentication, no TLS, the account's sender.
@@ -112,16 +123,23 @@ public:
 
 private:
     static constexpr const char* kScript = R"py(
-import os, socket, sys, time
+import asyncio, os, socket, sys, time
 from aiosmtpd.controller import Controller
 
 folder = sys.argv[1]
+hold = sys.argv[2] == "hold"
 count = 0
 
 class Keeper:
     async def handle_DATA(self, server, session, envelope):
         global count
         count += 1
+        if hold:
+            print("holding %d" % count, flush=True)
+            release = os.path.join(folder, "release")
+            deadline = time.monotonic() + 120
+            while not os.path.exists(release) and time.monotonic() < deadline:
+                await asyncio.sleep(0.01)
         path = os.path.join(folder, "message-%d.eml" % count)
         with open(path, "wb") as out:
             out.write(envelope.original_content or envelope.content)

@@ -8,9 +8,12 @@
 #include "support/OffscreenScreens.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <optional>
+#include <utility>
 
 #include <gtest/gtest.h>
 #ifdef FV_TEST_BOOK_PAGES
@@ -80,6 +83,23 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "The tests' scratch folder “%s” cannot be made: the tests need a writable temporary folder.\n",
                      qPrintable(scratch));
         return 2;
+    }
+    // The calibre tools the tests start (fixture makers, the converters)
+    // keep their settings, caches and temporary files in folders of this
+    // run, never in the user's, which the user's own calibre and another
+    // test program would share. A test program that a test starts keeps
+    // the folders of the one that started it.
+    std::optional<QTemporaryDir> calibre;
+    if (!qEnvironmentVariableIsSet("CALIBRE_CONFIG_DIRECTORY"))
+        calibre.emplace(QDir::tempPath() + QStringLiteral("/fvtest-calibre-XXXXXX"));
+    if (calibre && calibre->isValid()) {
+        for (const auto& [name, folder] : {std::pair{"CALIBRE_CONFIG_DIRECTORY", "config"},
+                                           std::pair{"CALIBRE_CACHE_DIRECTORY", "cache"},
+                                           std::pair{"CALIBRE_TEMP_DIR", "tmp"}}) {
+            const QString path = calibre->filePath(QString::fromLatin1(folder));
+            if (QDir().mkpath(path))
+                qputenv(name, QFile::encodeName(path));
+        }
     }
 #ifdef FV_TEST_FILE_CHECK
     InterfaceFileCheck::install(QString(AppDatabase::kDatabaseFileName));

@@ -64,6 +64,13 @@ bool spinUntil(const std::function<bool()>& done, int milliseconds = 10000);
 // without a fixed sleep.
 void deliverQueued();
 
+// Waits, blocking this thread, until no task of the global thread pool runs
+// or waits, then delivers what they queued for this thread (deliverQueued):
+// whatever those workers would report has landed after this. Only for
+// workers that never wait on this thread. False when some still ran after
+// milliseconds.
+bool workersSettled(int milliseconds = 30000);
+
 // Runs the event loop for milliseconds, for a check that something does not
 // happen where nothing marks that it did not: another process that refuses
 // without a word (the web engine's), or a clock whose step is what is
@@ -93,6 +100,9 @@ void expectModuleRefusals(const Load& load, const std::vector<RefusedModuleCase>
     }
 }
 QByteArray readFile(const QString& path);
+// Copies the folder from, hidden files included, into to (made): a library
+// as a kill at some moment left it, to be opened as the next start would.
+void copyFolderTree(const QString& from, const QString& to);
 // size bytes in which every piece differs from its neighbours, so that a
 // piece lost, doubled or out of place shows in a comparison.
 QByteArray distinctBytes(qint64 size);

@@ -12,9 +12,18 @@ namespace {
 
 using Answer = StandInServer::Answer;
 
+// Only the silent case meets the time-out: every other answer ends its
+// request long before it (a loaded machine must not turn an answer or a
+// closed connection into a time-out).
+enum class Limit : qint64 {
+    Short = 1,                                    // seconds: silence waits this out
+    Long = 120,                                   // seconds: only an answer ends the request
+};
+
 struct UnreachableCase {
     const char* why;
     std::function<Answer(int position)> answer;   // each stand-in's answer
+    Limit limit;
     bool noneReached;
     qint64 status;                                // of every failure; 0: no failure expected
 };
@@ -33,13 +42,14 @@ TEST(RemoteMDSearchUnreachable, ASearchThatReachedNoServiceSaysWhyAndOneThatFoun
         return a;
     };
     const UnreachableCase cases[] = {
-        {"every service answers 500", [](int) { return Answer::withStatus(500, "oops"); }, true, 500},
-        {"every service closes the connection unanswered", closed, true, HTTP::Fetcher::kStatusConnectionFailed},
-        {"every service keeps silent past the time-out", [](int) { return Answer::silence(); }, true,
+        {"every service answers 500", [](int) { return Answer::withStatus(500, "oops"); }, Limit::Long, true, 500},
+        {"every service closes the connection unanswered", closed, Limit::Long, true, HTTP::Fetcher::kStatusConnectionFailed},
+        {"every service keeps silent past the time-out", [](int) { return Answer::silence(); }, Limit::Short, true,
          HTTP::Fetcher::kStatusTimedOut},
-        {"every service answers, finding nothing", [](int) { return jsonAnswer("{}"); }, false, 0},
+        {"every service answers, finding nothing", [](int) { return jsonAnswer("{}"); }, Limit::Long, false, 0},
         {"one service answers, finding nothing, the others 500",
-         [](int p) { return p == 1 ? jsonAnswer(R"({"kind":"books#volumes","totalItems":0})") : Answer::withStatus(500); }, false, 500},
+         [](int p) { return p == 1 ? jsonAnswer(R"({"kind":"books#volumes","totalItems":0})") : Answer::withStatus(500); },
+         Limit::Long, false, 500},
     };
     for (const UnreachableCase& c : cases) {
         SCOPED_TRACE(c.why);
@@ -48,12 +58,12 @@ TEST(RemoteMDSearchUnreachable, ASearchThatReachedNoServiceSaysWhyAndOneThatFoun
             services.server(p).handler([answer](const StandInServer::Request&) -> std::optional<Answer> { return answer; });
         }
         AppRemoteMDSearch search;
-        search.setRequestTimeout(1);
+        search.setRequestTimeout(qint64(c.limit));
         BookSpec spec;
         spec.identifiers = {id("ISBN", "9780306406157")};
         search.searchBookMetadata(bookOf(spec), true);
         ASSERT_TRUE(search.isRunning());
-        ASSERT_TRUE(StandInServices::waitFor([&search] { return search.hasEnded(); }, 60000));
+        ASSERT_TRUE(StandInServices::waitFor([&search] { return search.hasEnded(); }, 600'000));
         EXPECT_EQ(search.foundCount(), 0);
         EXPECT_EQ(search.noServiceReached(), c.noneReached);
         const QList<RemoteSearchFailure> failures = search.failures();

@@ -9,6 +9,7 @@
 // clients come from other loopback addresses (127.0.x.y).
 #include "WebSharingTestSupport.h"
 
+#include "http/ServerLimits.h"
 #include "support/DiskFaults.h"
 #include "support/LoopbackAddresses.h"
 
@@ -526,8 +527,15 @@ TEST_F(WebSharingTest, FifteenHundredConnectionsOfOneAddressLeaveDescriptorsForE
     ASSERT_TRUE(book);
     EXPECT_EQ(book->status, 200);
     EXPECT_EQ(book->body, QByteArray("the maps themselves"));
-    // The address's served and waiting connections, the visitor's and the book's.
-    EXPECT_LE(openDescriptors() - before, 32);
+    // What the server promises: of the flooding address, its served
+    // connections (a socket and a file each) and its waiting ones (a
+    // socket); the visitor's connection (its two ends here, and a file) and
+    // the book's file. The rest of the 1,500 are closed as they come in: the
+    // count is read once the server has closed them, not while it still does.
+    const HTTP::ServerLimits limits = HTTP::ServerLimits().fittedTo(qint64(now.rlim_cur));
+    const int promised = 2 * limits.maxConnectionsPerAddress + limits.maxWaitingPerAddress + 3 + 1;
+    EXPECT_TRUE(spinUntil([&] { return openDescriptors() - before <= promised; }, 60'000))
+        << openDescriptors() - before << " descriptors more than before, " << promised << " promised";
 }
 
 TEST_F(WebSharingTest, AFloodOfManyAddressesLeavesAPlaceForAVisitorOfANewOne)

@@ -32,10 +32,11 @@ public:
         bool withCancel = false;                 // a cancel button besides the action button
         QString cancelCaption;                   // empty: the platform's default caption
         QString alternateCaption;                // ask() only: a third button when not empty
+        QString otherCaption;                    // ask() only: a fourth button, beside the third
         QPointer<QObject> window;                // a QWidget to be modal within; none: the application
         QString details;                         // shown on request (technical: a status code); may be empty
     };
-    enum class Answer { Action, Cancel, Alternate };
+    enum class Answer { Action, Cancel, Alternate, Other };
     enum class FileDialogKind { Save, ChooseFiles, ChooseFolder };
     struct FileRequest {
         FileDialogKind kind = FileDialogKind::ChooseFiles;
@@ -60,8 +61,8 @@ public:
     // pressed. The default answers false: a service without buttons cancels.
     virtual bool confirm(const Alert& alert);
     // Shows alert with its cancel button and, when alternateCaption is not
-    // empty, a third button; answers the button pressed. The default asks
-    // confirm(): Action or Cancel.
+    // empty, a third button (and a fourth when otherCaption is not empty);
+    // answers the button pressed. The default asks confirm(): Action or Cancel.
     virtual Answer ask(const Alert& alert);
     // The chosen files (or folder), in the dialog's order; empty when the
     // person cancelled. The default cancels.

@@ -88,6 +88,10 @@ bool SQLiteConnection::p_result(int rc)
         p_clearError();
         return true;
     }
+    if (const std::optional<WriteRefusal> refused = std::exchange(mCommitRefused, std::nullopt)) {
+        setError(refused->code, refused->message); // the commit the check turned into a rollback
+        return false;
+    }
     mErrorCode = rc & 0xff;
     mErrorMessage = mHandle ? QString::fromUtf8(sqlite3_errmsg(mHandle)) : QString::fromUtf8(sqlite3_errstr(rc));
     return false;
@@ -186,8 +190,27 @@ bool SQLiteConnection::p_open(const QString& path, int flags)
     // The order texts are shown in, for the lists that sort in SQL.
     sqlite3_create_collation_v2(mHandle, TextCollation::kSQLiteName, SQLITE_UTF8, nullptr, TextCollation::compareUtf8,
                                 nullptr);
+    if (mWriteCheck)
+        sqlite3_commit_hook(mHandle, &SQLiteConnection::p_commitHook, this);
     return true;
 }
+
+void SQLiteConnection::setWriteCheck(WriteCheck check)
+{
+    mWriteCheck = std::move(check);
+    if (mHandle)
+        sqlite3_commit_hook(mHandle, mWriteCheck ? &SQLiteConnection::p_commitHook : nullptr, this);
+}
+
+int SQLiteConnection::p_commitHook(void* connection)
+{
+    auto* self = static_cast<SQLiteConnection*>(connection);
+    if (!self->mWriteCheck)
+        return 0;
+    self->mCommitRefused = self->mWriteCheck();
+    return self->mCommitRefused ? 1 : 0;             // non-zero: the commit becomes a rollback
+}
+
 
 bool SQLiteConnection::openFile(const QString& path, bool createIfMissing)
 {

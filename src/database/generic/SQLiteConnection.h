@@ -39,6 +39,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -155,6 +156,17 @@ public:
         bool mActive = false;
     };
 
+    // A check of the caller's at every write this connection commits (SQLite's
+    // commit hook, which reads never reach): it answers none to let the write
+    // go, or a refusal (a code of the caller's own and its words), which then
+    // is the error of the commit, turned into a rollback.
+    struct WriteRefusal {
+        int code = 0;
+        QString message;
+    };
+    using WriteCheck = std::function<std::optional<WriteRefusal>()>;
+    void setWriteCheck(WriteCheck check);
+
     qint64 lastInsertRowId() const;             // of the last INSERT on this connection
     qint64 changes() const;                     // rows changed by the last statement
     qint64 totalChanges() const;                // rows changed since opening
@@ -192,6 +204,7 @@ private:
     bool p_applyAfterOpen();
     bool p_runScriptInTransaction(qint64 pageSize, const QString& script);
     bool p_result(int rc);                      // records rc (and the message); true for success
+    static int p_commitHook(void* connection);
     void p_clearError();
     void p_closeHandle();
 
@@ -207,6 +220,8 @@ private:
     quint64 mSavepointDepth = 0;                // frames open now; names savepoints
     quint64 mRollbacks = 0;                     // rollbacks and frames undone, for writeStamp()
     QHash<QString, SQLiteStatement> mStatementCache; // by exact text
+    WriteCheck mWriteCheck;
+    std::optional<WriteRefusal> mCommitRefused;  // the commit hook's, until the failing statement records it
 };
 
 using SQLiteConnectionRef = std::shared_ptr<SQLiteConnection>;

@@ -130,7 +130,9 @@ SettingsWriter::Edit AppDatabaseSettings::p_changesEdit() const
 {
     // What the file holds when it is saved, with this object's changes on
     // top; the whole of these settings where it holds no dictionary.
-    return [changes = p_changes(), whole = data().clone()](const SettingsWriter::Stored& stored) {
+    return [changes = p_changes(), whole = data().clone(), condition = mWriteCondition](const SettingsWriter::Stored& stored) {
+        if (condition && !condition())
+            return QVariant();                       // the file stays as it is
         const Dictionary onDisk = Dictionary::fromVariant(stored.root);
         Dictionary edited = onDisk.isNull() ? whole.clone() : onDisk.clone();
         for (const auto& [key, value] : changes) {

@@ -101,6 +101,11 @@ public:
     double version() const;                          // "dbvers"; 0 when absent
     bool fileExists() const;                         // a file is remembered and exists
     FolderItem sourceFile() const { return mSourceFile; }
+    // A check the writes of the settings' own file ask on the thread that
+    // saves them: false, and nothing is written (the library's folder is no
+    // longer where it was opened: the settings go nowhere rather than into
+    // another folder at its path). None: every write goes.
+    void setWriteCondition(std::function<bool()> condition) { mWriteCondition = std::move(condition); }
 
     QString description() const;
     void setDescription(const QString& description);
@@ -143,4 +148,5 @@ private:
 
     FolderItem mSourceFile;
     QList<QVariant> mChangedKeys;                    // set since the last read or write
+    std::function<bool()> mWriteCondition;
 };

@@ -84,6 +84,7 @@ void AppBookExtractor::setSource(const FolderItem& source)
     if (!p_isValidSource(source))
         return;
     mSource = source;
+    mSourceIsFolder = source.isFolder();
     mZipIndex = ZipIndexCache();
     mDjvuCount = PageImages::DjvuCount();
 }
@@ -133,6 +134,30 @@ AppBookExtractor::Route AppBookExtractor::p_route() const
             return route;
     }
     return Route::ByKind;
+}
+
+bool AppBookExtractor::unpacksWhole() const
+{
+    if (!isValid())
+        return false;
+    switch (p_route()) {
+    case Route::Zip:
+    case Route::Mobi:
+    case Route::Kindle:
+    case Route::Rtfd:
+    case Route::Chm:
+    case Route::Lit:
+    case Route::ByKind:
+        return true;
+    case Route::Text:
+    case Route::Html:
+        return mSourceIsFolder;                      // a book folder; a file is its own content
+    case Route::Pdf:
+    case Route::Djvu:
+    case Route::Document:
+        return false;
+    }
+    return false;
 }
 
 void AppBookExtractor::p_fail(qint64 status)

@@ -68,6 +68,10 @@ public:
     // Stores the item only when it is an accepted source; else nothing changes.
     void setSource(const FolderItem& source) override;
     QStringList supportedFormats() const override;
+    // The routes that write files into a folder (the table's last column):
+    // not a PDF, DjVu, text, RTF, HTML file or word-processor document; a
+    // book folder is copied.
+    bool unpacksWhole() const override;
     // A DjVu book's page drawn fitted into box; other entries as extract().
     std::optional<QByteArray> extractPicture(const QString& entryName, const QSize& box) override;
     // The entries the last unpack (one entry or all) or the last listing of
@@ -101,6 +105,7 @@ private:
     FolderItem p_unpacked(bool ok, const UnpackSink& sink);
 
     FolderItem mSource;
+    bool mSourceIsFolder = false;                    // told as the source was taken
     ZipIndexCache mZipIndex; // the current source's, when it is a zip
     PageImages::DjvuCount mDjvuCount; // the current source's, when it is a DjVu book
     qint64 mSkippedEntries = 0;

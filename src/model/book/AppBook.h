@@ -46,8 +46,20 @@
 
 #include <QImage>
 #include <QList>
+#include <QSet>
 #include <QSize>
 #include <optional>
+
+// What one export of several books into one folder keeps across them
+// (AppBook::exportBook, the format files): the files it has put there, so
+// that a book whose file has the bytes of another's still gets its own copy
+// (only a file an earlier export left counts as this book's, already
+// there), and how many it copied and found there already.
+struct FolderExportTally {
+    QSet<QString> placed;                            // the paths this export put in the folder
+    qint64 copied = 0;
+    qint64 present = 0;
+};
 
 class AppBook : public ZNTCoreLib::ZNTObject, public ZNTShelvable {
 public:
@@ -252,7 +264,10 @@ public:
     // Imports again: a new metadata record, formats and annotations
     // emptied; reviews, localised copies and the record stay.
     virtual void importFolder(const FolderItem& folder, ImportSource importKind);
-    virtual FolderItem exportBook(const FolderItem& destination, ExportKind exportKind);
+    // tally: what an export of several books into one folder holds across
+    // them (the format files only; none: this book alone).
+    virtual FolderItem exportBook(const FolderItem& destination, ExportKind exportKind,
+                                  FolderExportTally* tally = nullptr);
     // Replaces the metadata record (a book read from a folder takes its file's).
     void setBook(const ZNTEBookLib::ZNTEBookRef& book) { mBook = book; }
 

@@ -45,6 +45,7 @@
 
 #include "model/book/AppBook.h"
 
+#include "core/FileSaver.h"
 #include "core/FolderItem.h"
 #include "ebook/record/ZNTEBook.h"
 
@@ -81,7 +82,7 @@ public:
     static void p_importFormatsLocalizedFromFolder(const FolderItem& folder, AppBook::FormatList& formats);
 
     // ---- Export (AppBookFolder.cpp, AppBookFolderPackage.cpp) ----
-    FolderItem exportBook(const FolderItem& destination, ExportKind exportKind);
+    FolderItem exportBook(const FolderItem& destination, ExportKind exportKind, FolderExportTally* tally = nullptr);
     // The package into destination (or beside a file); its book folder, none
     // when it could not be written.
     FolderItem p_exportFolderNative(const FolderItem& destination);
@@ -95,23 +96,25 @@ public:
     // gives the "cover.jpg" beside the first format file (or none) in
     // libraryCover. A name already taken by another file gets the next
     // free one; false when a copy failed or its name was a link.
-    bool pp_exportFormatsToFolder(const FolderItem& destination, FolderItem* libraryCover);
+    bool pp_exportFormatsToFolder(const FolderItem& destination, FolderItem* libraryCover,
+                                  FolderExportTally* tally = nullptr);
     // The name a format file is exported under: its own, without the
     // "_<id>" the library adds at the end of the base name (the book's real
     // id only), made safe with its extension kept.
     QString pp_exportedFileName(const FolderItem& file) const;
     // Copies one format file into folder under pp_exportedFileName, or the
     // next free "name (N).ext" when another file has that name; true when
-    // it is there (also when the same bytes already were). A failure is
-    // reported with its reason; a link at the name is never written through.
-    bool pp_exportFormatFile(const FolderItem& file, const FolderItem& folder) const;
+    // it is there (also when the same bytes already were, unless tally's
+    // export put them there for another book). A failure is reported with
+    // its reason; a link at the name is never written through.
+    bool pp_exportFormatFile(const FolderItem& file, const FolderItem& folder, FolderExportTally* tally = nullptr) const;
     // The file names of the formats and localised copies whose record names
     // a file that is not there.
     QStringList pp_missingFormatFiles();
     // Copies each localised version with a two-letter code into folder/<code>/,
     // its name without the book's id suffix; others and missing files are
     // skipped. False when a folder or a copy could not be made.
-    bool pp_exportFormatsLocalizedToFolder(const FolderItem& folder);
+    bool pp_exportFormatsLocalizedToFolder(const FolderItem& folder, FolderExportTally* tally = nullptr);
     // Removes from destination the folders of exports that no running
     // process owns; answers how many went. Blocks while it deletes.
     static qint64 removeUnfinishedExports(const FolderItem& destination);
@@ -121,10 +124,13 @@ public:
     // cover, and, when the book has reviews, its reviews into "reviews.plist"
     // (root key "reviews": one dictionary per review, in order); without
     // reviews an existing reviews file stays. Each file is replaced whole or
-    // left as it was. False when one could not be written; what failed, in
-    // words, then goes to error (a line a file) when one is given.
+    // left as it was. False when one could not be written; the failures
+    // (the first's file, why and code; a line more for each other) then go
+    // to failure when one is given. A save of books writes them Staged: the library's rows are the
+    // truth, and its note writes a file again that a kill left old.
     bool writeFolderMetadata(const FolderItem& folder, const ZNTEBookLib::ZNTEBook& record,
-                             QString* error = nullptr) const;
+                             FileSaver::Failure* failure = nullptr,
+                             FileSaver::Durability durability = FileSaver::Durability::Synced) const;
     // The files writeFolderMetadata writes, by name and in that order
     // ("metadata.opf", then "reviews.plist" when the book has reviews); none
     // when one of them cannot be made.

@@ -9,7 +9,7 @@
 #include <QDir>
 #include <QFile>
 
-bool AppBookFolder::pp_exportFormatsLocalizedToFolder(const FolderItem& folder)
+bool AppBookFolder::pp_exportFormatsLocalizedToFolder(const FolderItem& folder, FolderExportTally* tally)
 {
     if (folder.isNull() || !folder.isFolder())
         return false;
@@ -29,7 +29,7 @@ bool AppBookFolder::pp_exportFormatsLocalizedToFolder(const FolderItem& folder)
             done = false;
             continue;
         }
-        done = pp_exportFormatFile(file, languageFolder) && done;
+        done = pp_exportFormatFile(file, languageFolder, tally) && done;
     }
     return done;
 }

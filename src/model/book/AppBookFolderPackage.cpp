@@ -57,7 +57,7 @@ QString AppBookFolder::pp_exportedFileName(const FolderItem& file) const
     return AppFileNames::safeFileName(name);
 }
 
-bool AppBookFolder::pp_exportFormatFile(const FolderItem& file, const FolderItem& folder) const
+bool AppBookFolder::pp_exportFormatFile(const FolderItem& file, const FolderItem& folder, FolderExportTally* tally) const
 {
     const QString name = pp_exportedFileName(file);
     const FolderItem place = folder.child(name);
@@ -69,15 +69,26 @@ bool AppBookFolder::pp_exportFormatFile(const FolderItem& file, const FolderItem
         return fail(QStringLiteral("“%1” in the folder is a link: nothing is written through it.").arg(name));
     // Another file of the name keeps its place and this one takes the next;
     // this very file exported before (the same book again) is there already.
-    const FolderItem target = AppFileNames::freeCopyChild(
-        folder, name, [&](const FolderItem& there) { return ZNTCoreLib::zntSameFileBytes(file, there); });
+    // A file this export put there is another book's, whatever its bytes.
+    const FolderItem target = AppFileNames::freeCopyChild(folder, name, [&](const FolderItem& there) {
+        return !(tally && tally->placed.contains(there.path())) && ZNTCoreLib::zntSameFileBytes(file, there);
+    });
     if (target.isNull())
         return fail(QStringLiteral("“%1” has no free name in the folder.").arg(name));
-    if (target.exists())
+    if (target.exists()) {
+        if (tally) {
+            tally->placed.insert(target.path());
+            ++tally->present;
+        }
         return true;
+    }
     QFile source(file.path());
     if (!source.copy(target.path()))
         return fail(QStringLiteral("“%1” could not be copied: %2").arg(file.name(), source.errorString()));
+    if (tally) {
+        tally->placed.insert(target.path());
+        ++tally->copied;
+    }
     return true;
 }
 
@@ -104,7 +115,8 @@ QStringList AppBookFolder::pp_missingFormatFiles()
     return missing;
 }
 
-bool AppBookFolder::pp_exportFormatsToFolder(const FolderItem& destination, FolderItem* libraryCover)
+bool AppBookFolder::pp_exportFormatsToFolder(const FolderItem& destination, FolderItem* libraryCover,
+                                             FolderExportTally* tally)
 {
     const FolderItem root = mAppBook.ownerDBRootFolder();
     FolderItem libraryFolder;
@@ -115,9 +127,9 @@ bool AppBookFolder::pp_exportFormatsToFolder(const FolderItem& destination, Fold
             continue;
         if (libraryFolder.isNull())
             libraryFolder = file.parent();
-        done = pp_exportFormatFile(file, destination) && done;
+        done = pp_exportFormatFile(file, destination, tally) && done;
     }
-    done = pp_exportFormatsLocalizedToFolder(destination) && done;
+    done = pp_exportFormatsLocalizedToFolder(destination, tally) && done;
     if (libraryCover) {
         *libraryCover = FolderItem();
         if (!libraryFolder.isNull() && libraryFolder.child(kPackageCover).isFile())

@@ -190,13 +190,18 @@ void AppBookExportThread::pp_storeToLocal(const FolderItem& folder)
     const bool writes = exportWritesIntoFolder(mmExportLocation);
     if (mmExportLocation == ExportKind::CalibreFolder)
         AppBookFolder::removeUnfinishedExports(folder); // folders a killed run was making
+    const bool formatFiles = mmExportLocation == ExportKind::DiskFolder;
+    FolderExportTally tally;
     while (!mmExportList.isEmpty()) {
         checkStop();
         const AppBookRef book = mmExportList.takeLast();
         pp_reportItem(book, label);
-        pp_handle(book, QStringLiteral("“%1” could not be exported to the folder."),
-                  [&] { return !book->exportBook(folder, mmExportLocation).isNull() || !writes; });
+        pp_handle(book, QStringLiteral("“%1” could not be exported to the folder."), [&] {
+            return !book->exportBook(folder, mmExportLocation, formatFiles ? &tally : nullptr).isNull() || !writes;
+        });
     }
+    if (formatFiles)
+        updateUI(FilesPlaced{tally.copied, tally.present, label});
 }
 
 void AppBookExportThread::pp_storeToRemote(const ZNTWebServicesCoreLib::ZNTWSSessionCoreRef& session)

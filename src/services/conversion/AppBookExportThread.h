@@ -28,7 +28,9 @@
 // last path element). A library book already stored in the
 // library is skipped without a report. A book whose copy or export fails is
 // reported once with its title (what the copy itself reported becomes that
-// report's explanation), and the run goes on. The reports of a run reach the
+// report's explanation), and the run goes on. The format files' export
+// gives every book its own copy (a file byte for byte another book's too)
+// and reports how many files it copied (FilesPlaced) before it ends. The reports of a run reach the
 // error-report service when it ends (also when it is stopped): one failure
 // as it is, several in one report that lists them.
 //
@@ -59,11 +61,19 @@ struct AppBookExportCopyingItem {
     AppBookRef book;                                 // as the run took it from the list
     QString destination;                             // the library's name, the store's label or the folder's last path element
 };
-using AppBookExportReport = std::variant<AppBookExportCopyingItem>;
+// The format files' export into a folder, once every book was handled (not
+// after a stop): the files it copied and those an earlier export had left.
+struct AppBookExportFilesPlaced {
+    qint64 copied = 0;
+    qint64 present = 0;
+    QString destination;                             // the folder's last path element
+};
+using AppBookExportReport = std::variant<AppBookExportCopyingItem, AppBookExportFilesPlaced>;
 
 class AppBookExportThread : public ZNTCoreThreadLib::ZNTTypedGUIThread<AppBookExportReport> {
 public:
     using CopyingItem = AppBookExportCopyingItem;
+    using FilesPlaced = AppBookExportFilesPlaced;
     using Report = AppBookExportReport;
 
     explicit AppBookExportThread(QObject* parent = nullptr) : ZNTTypedGUIThread(parent) {}

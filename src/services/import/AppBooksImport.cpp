@@ -747,7 +747,7 @@ AppBooksImportResult AppBooksImport::importBooks(const Source& source, const Pro
     LibraryHold::Holder holder;
     const LibraryHold::Ref hold = LibraryHold::take(mLibraryFolder, &holder);
     if (!hold && mLibraryFolder.isFolder())
-        return failEvery(LibraryHold::heldElsewhere(mLibraryFolder, holder));
+        return failEvery(LibraryHold::refusal(mLibraryFolder, holder));
     const auto connector = mLibraryFolder.isNull() ? nullptr : AppDatabase::libraryConnector(mLibraryFolder);
     call.writer = std::make_shared<Writer>();
     if (!connector || !mLibraryFolder.child(AppDatabase::kDatabaseFileName).isFile()

@@ -117,11 +117,16 @@ DialogService::Answer MessageBoxDialogService::ask(const Alert& alert)
     withButtons.withCancel = true;
     const std::unique_ptr<QMessageBox> box(alertBox(withButtons));
     QAbstractButton* alternate = nullptr;
+    QAbstractButton* other = nullptr;
     if (!alert.alternateCaption.isEmpty())
         alternate = box->addButton(alert.alternateCaption, QMessageBox::ActionRole);
+    if (alternate && !alert.otherCaption.isEmpty())
+        other = box->addButton(alert.otherCaption, QMessageBox::ActionRole);
     box->exec();
     if (box->clickedButton() == box->button(QMessageBox::Ok))
         return Answer::Action;
+    if (other && box->clickedButton() == other)
+        return Answer::Other;
     return alternate && box->clickedButton() == alternate ? Answer::Alternate : Answer::Cancel;
 }
 

@@ -697,16 +697,21 @@ void BooksImportView::p_UITaskDone()
     // the staging and are shown once, when the last of them has ended.
     if (mSession->hasQueued() && mSession->startNextQueued())
         return;
-    if (pp_showProblems(importText(QStringLiteral("Some files were not added to the list."))))
-        mScansTold = true;
+    // The rows and their totals first: the alert stands over them.
     mButtonImport->setEnabled(mListImport->count() > 0);
-    const QStringList lookedIn = std::exchange(mScansLookedIn, {});
-    const bool told = std::exchange(mScansTold, false);
     if (mButtonImport->isEnabled()) {
         mListImport->viewport()->update();
         p_updateReport();
-        return;
     }
+    const QPointer<BooksImportView> alive(this);
+    if (pp_showProblems(importText(QStringLiteral("Some files were not added to the list."))))
+        mScansTold = true;
+    if (!alive || mClosed)
+        return;
+    const QStringList lookedIn = std::exchange(mScansLookedIn, {});
+    const bool told = std::exchange(mScansTold, false);
+    if (mButtonImport->isEnabled())
+        return;
     // Scans that listed nothing and said nothing (no file refused, no stop
     // asked) say so before the pane goes.
     if (!lookedIn.isEmpty() && !told && !mStopAsked) {

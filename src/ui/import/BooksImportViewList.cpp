@@ -145,5 +145,9 @@ void BooksImportView::p_updateReport()
 {
     mLabelListReport->setText(mRows->totalsLine(mSelectedCount));
     mButtonImport->setEnabled(mListImport->count() > 0 && !isTaskRunning());
+    // Import Selection Only needs a selection: without one it would do nothing.
+    for (QAction* action : mImportMenu->actions())
+        if (action->data().toString() == QLatin1String("importselected"))
+            action->setEnabled(mListImport->selectedCount() > 0);
     pp_applyOptionsStates();
 }

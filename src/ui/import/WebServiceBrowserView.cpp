@@ -425,11 +425,15 @@ void WebServiceBrowserView::pp_startListing()
         const auto eachPage = pp_pageHandler(worker, self, generation);
         if (worker.stopped())
             return;
-        if (auto* dropbox = BrowserWorker::dropbox(session))
+        QString endedEarly;
+        if (auto* dropbox = BrowserWorker::dropbox(session)) {
             dropbox->allFiles(true, false, eachPage);
-        else if (auto* drive = BrowserWorker::drive(session))
+            endedEarly = dropbox->errorText();
+        } else if (auto* drive = BrowserWorker::drive(session)) {
             drive->allFiles(true, false, eachPage);
-        pp_listingEnd(worker, self, generation);
+            endedEarly = drive->errorText();
+        }
+        pp_listingEnd(worker, self, generation, endedEarly);
     });
 }
 
@@ -448,11 +452,17 @@ WebServiceBrowserView::pp_pageHandler(Worker& worker, QPointer<WebServiceBrowser
     };
 }
 
-void WebServiceBrowserView::pp_listingEnd(Worker& worker, QPointer<WebServiceBrowserView> self, quint64 generation)
+void WebServiceBrowserView::pp_listingEnd(Worker& worker, QPointer<WebServiceBrowserView> self, quint64 generation,
+                                          const QString& endedEarly)
 {
-    worker.post([self, generation] {
+    worker.post([self, generation, endedEarly] {
         if (self)
             self->pp_stagePage(generation, {}, true);
+        // What was listed stays; the person is told why there is no more.
+        if (!endedEarly.isEmpty()) {
+            reportError(ErrorReport{0, importText(QStringLiteral("Not every file could be listed.")),
+                                    QStringLiteral("WebServiceBrowserView"), endedEarly});
+        }
     });
 }
 
@@ -702,11 +712,15 @@ void WebServiceBrowserView::pp_remoteSearch(const QString& text)
     mListing = true;
     pp_startWorker([self, session, generation, text](Worker& worker) {
         const auto eachPage = pp_pageHandler(worker, self, generation);
-        if (auto* dropbox = BrowserWorker::dropbox(session))
+        QString endedEarly;
+        if (auto* dropbox = BrowserWorker::dropbox(session)) {
             dropbox->search(text, QString(), false, eachPage);
-        else if (auto* drive = BrowserWorker::drive(session))
+            endedEarly = dropbox->errorText();
+        } else if (auto* drive = BrowserWorker::drive(session)) {
             drive->search(driveTitleQuery(text), false, eachPage);
-        pp_listingEnd(worker, self, generation);
+            endedEarly = drive->errorText();
+        }
+        pp_listingEnd(worker, self, generation, endedEarly);
     });
 }
 

@@ -192,10 +192,12 @@ private:
     void pp_startListing();
     void pp_stagePage(quint64 generation, QList<DBResourceForImportRef> items, bool last);
     // On a worker: each page's files staged and listed on the event loop
-    // (false stops the listing once the worker is cancelled); then the end.
+    // (false stops the listing once the worker is cancelled); then the end,
+    // with why the session ended the listing early (empty: it did not).
     static std::function<bool(const QList<ZNTWebServicesCoreLib::ZNTWSFolderitemRef>&)>
     pp_pageHandler(Worker& worker, QPointer<WebServiceBrowserView> self, quint64 generation);
-    static void pp_listingEnd(Worker& worker, QPointer<WebServiceBrowserView> self, quint64 generation);
+    static void pp_listingEnd(Worker& worker, QPointer<WebServiceBrowserView> self, quint64 generation,
+                              const QString& endedEarly);
     void pp_drainPending();
     void pp_appendRows(const QList<DBResourceForImportRef>& items);
     void pp_removeRows(QList<int> rows);

@@ -170,17 +170,24 @@ void LibraryBookActions::contextualMenu(const MenuItemRef& menu, const QPoint& p
     menu->append(MenuItem::separator());
     if (book->canBeRendered())
         menu->append(AppMenuResources::menuReadBook(bookTag));
-    const MenuItemRef buy = AppMenuResources::menuBuyBook(bookTag);
-    buy->enabled = AppRemoteMDSearch::canSearchForOffers(book); // as the menu bar's Buy
+    const bool buyable = AppRemoteMDSearch::canSearchForOffers(book); // as the menu bar's Buy
+    const MenuItemRef buy = AppMenuResources::menuBuyBook(buyable ? bookTag : QVariant());
+    buy->enabled = buyable;
     menu->append(buy);
     menu->append(MenuItem::separator());
-    menu->append(AppMenuResources::menuConvertSelection(multiple ? AppBookRef() : book));
+    const FolderItem file = book->firstAvailableFile();
+    const MenuItemRef convert = AppMenuResources::menuConvertSelection(multiple ? AppBookRef() : book);
+    // One book with no file has nothing to convert from (several: the
+    // conversion says so when none of them has one).
+    if (!multiple && file.isNull())
+        convert->enabled = false;
+    menu->append(convert);
     menu->append(menuBarEntryCopy("FileAddFormatToBook"));
     menu->append(menuBarEntryCopy("FileAddFormatLocalizedToBook"));
     menu->append(MenuItem::separator());
     menu->append(menuBarEntryCopy("SharingSendMail"));
     menu->append(MenuItem::separator());
-    if (const FolderItem file = book->firstAvailableFile(); !file.isNull()) {
+    if (!file.isNull()) {
         menu->append(AppMenuResources::menuShowOnDisk(QVariant::fromValue(file.parent())));
         menu->append(AppMenuResources::menuCopySelection(book));
         menu->append(MenuItem::separator());

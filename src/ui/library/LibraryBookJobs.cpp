@@ -42,6 +42,8 @@
 #include "ui/shared/GuardedCall.h"
 #include "ui/shared/MetadataExport.h"
 
+#include <optional>
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -110,6 +112,7 @@ struct LibraryBookJobs::ConversionJob {
 struct LibraryBookJobs::ExportJob {
     AppDatabaseRef db;                               // the job's connection: the export thread's once it runs
     QPointer<ZNTProgressOpView> progress;
+    std::optional<AppBookExportThread::FilesPlaced> placed; // the format files' export, once done
 };
 
 // ---- Binding and release
@@ -146,8 +149,8 @@ void LibraryBookJobs::pp_bindThreads()
     mConversionThread->reportHandler = [this](const AppBookConversionThread::Report& report) {
         runGuarded(QStringLiteral("conversion"), [&] { pp_conversionReported(report); });
     };
-    mExportThread->finishedHandler = guarded("export", [this] { pp_exportEnded(); });
-    mExportThread->killedHandler = guarded("export", [this] { pp_exportEnded(); });
+    mExportThread->finishedHandler = guarded("export", [this] { pp_exportEnded(true); });
+    mExportThread->killedHandler = guarded("export", [this] { pp_exportEnded(false); });
     mExportThread->reportHandler = [this](const AppBookExportThread::Report& report) {
         runGuarded(QStringLiteral("export"), [&] { pp_exportReported(report); });
     };
@@ -413,7 +416,7 @@ void LibraryBookJobs::pp_runExport(const std::shared_ptr<ExportJob>& job, const 
         if (mExportJob != job)
             return;
         if (!db) {
-            pp_exportEnded();
+            pp_exportEnded(false);
             reportError(ErrorReport{1, jobsLocalized("The books could not be exported."), QStringLiteral("LibraryViewerWind"),
                                     jobsLocalized("The library could not be opened.")});
             return;
@@ -428,25 +431,46 @@ void LibraryBookJobs::pp_runExport(const std::shared_ptr<ExportJob>& job, const 
 
 void LibraryBookJobs::pp_exportReported(const AppBookExportThread::Report& report)
 {
-    ZNTProgressOpView* view = mExportJob ? mExportJob->progress.data() : nullptr;
-    if (!view || view->isClosed())
+    if (!mExportJob)
         return;
+    ZNTProgressOpView* view = mExportJob->progress.data();
     std::visit(Overloaded{
                    [&](const AppBookExportThread::CopyingItem& item) {
+                       if (!view || view->isClosed())
+                           return;
                        view->updateInfo(bundledApp().localizedFormat(QStringLiteral("Copying ^0 to ^1\u2026"),
                                                                   {item.book ? item.book->label() : QString(),
                                                                    item.destination}));
                        view->increment();
                    },
+                   [&](const AppBookExportThread::FilesPlaced& placed) { mExportJob->placed = placed; },
                },
                report);
 }
 
-void LibraryBookJobs::pp_exportEnded()
+void LibraryBookJobs::pp_exportEnded(bool finished)
 {
     const std::shared_ptr<ExportJob> job = std::exchange(mExportJob, nullptr);
     if (job && job->progress && !job->progress->isClosed())
         mViews.handle(job->progress, true);
+    if (!finished || !job || !job->placed)
+        return;
+    // The format files' export says what it wrote (a book it could not
+    // export was told on its own).
+    const AppBookExportThread::FilesPlaced& placed = *job->placed;
+    DialogService::Alert alert;
+    alert.icon = DialogService::AlertIcon::Note;
+    alert.message = bundledApp().localizedFormat(placed.copied == 1 ? QStringLiteral("^0 file was written to “^1”.")
+                                                                    : QStringLiteral("^0 files were written to “^1”."),
+                                                 {QString::number(placed.copied), placed.destination});
+    if (placed.present > 0)
+        alert.explanation = bundledApp().localizedFormat(
+            placed.present == 1 ? QStringLiteral("^0 was in the folder already, from an earlier export.")
+                                : QStringLiteral("^0 were in the folder already, from an earlier export."),
+            {QString::number(placed.present)});
+    alert.window = mWindow;
+    if (const auto dialogs = DialogService::installed())
+        dialogs->showAlert(alert);
 }
 
 // ---- Metadata export

@@ -115,7 +115,7 @@ private:
     void pp_runExport(const std::shared_ptr<ExportJob>& job, const QList<qint64>& ids, ExportKind kind,
                       const ExportDestination& destination);
     void pp_exportReported(const AppBookExportThread::Report& report);
-    void pp_exportEnded();
+    void pp_exportEnded(bool finished);          // finished: the run was not stopped
     void pp_referencesReady(const QString& rtf, const QString& reason, const QString& target); // target none: the clipboard
 
     QWidget* const mWindow;

@@ -92,6 +92,7 @@ public:
 
     void setLibrary(const AppDatabaseRef& library, AppLibraryReaders* readers);
     void release();
+    AppLibraryReaders* testOnlyReaders() const { return mReaders; } // the reads go through these
     const Parts& parts() const { return mParts; }
     // The host asked from now on; it outlives this (none: no view in front, no forms).
     void setHost(Host* host) { mHost = host; }

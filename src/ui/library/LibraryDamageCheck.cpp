@@ -16,10 +16,12 @@
 
 namespace LibraryDamageCheck {
 
-void start(QWidget* window, const AppDatabaseRef& library)
+std::shared_ptr<LibraryFileCheck::Run> start(QWidget* window, const AppDatabaseRef& library)
 {
     if (!window || !library || library->rootFolder().isNull())
-        return;
+        return nullptr;
+    if (!library->hold() || !library->hold()->followsUncleanEnd())
+        return nullptr;
     const FolderItem folder = library->rootFolder();
     const auto settings = library->dbSettings();
     const FolderItem recorded = settings ? settings->lastBackupFolder() : FolderItem();
@@ -28,8 +30,9 @@ void start(QWidget* window, const AppDatabaseRef& library)
     // the backups are is looked at there too. It keeps neither the window
     // nor the library.
     const std::weak_ptr<AppDatabase> checked = library;
-    QThreadPool::globalInstance()->start(ThreadHandOver::task([folder, recorded, shown, checked] {
-        const QString problems = LibraryFileCheck::problems(folder);
+    auto run = std::make_shared<LibraryFileCheck::Run>();
+    QThreadPool::globalInstance()->start(ThreadHandOver::task([folder, recorded, shown, checked, run] {
+        const QString problems = run->problems(folder);
         if (problems.isEmpty())
             return;
         const FolderItem backups = backupFolder(recorded);
@@ -38,6 +41,7 @@ void start(QWidget* window, const AppDatabaseRef& library)
                 tell(*library, problems, backups, shown);
         });
     }));
+    return run;
 }
 
 DialogService::Alert alertFor(const AppDatabase& library, const QString& problems, const FolderItem& backups,

@@ -165,8 +165,10 @@ void LibraryMenuState::enable(const Facts& facts)
             read->text = made->text;
             read->tag = made->tag;
         }
+        // Buy names the book only where it can buy it: greyed, a title
+        // (one of many selected, say) would read as if it were the reason.
         if (buy) {
-            const MenuItemRef made = AppMenuResources::menuBuyBook(book);
+            const MenuItemRef made = AppMenuResources::menuBuyBook(buy->enabled ? book : QVariant());
             buy->text = made->text;
             buy->tag = made->tag;
         }

@@ -1,5 +1,7 @@
 // The library window's opening, activation, closing and shortcuts.
 #include "ui/library/LibraryViewerWind.h"
+
+#include "library/LibraryFileCheck.h"
 #include "ui/library/LibraryViewerWindHosts.h"
 #include "core/ThreadHandOver.h"
 #include "ui/library/LibraryBookIDList.h"
@@ -331,6 +333,14 @@ LibraryViewerWind::pp_savedFrame(const std::shared_ptr<AppDatabaseSettings>& set
 void LibraryViewerWind::p_loadFinished(const AppDatabaseTask::Outcome& outcome)
 {
     if (!outcome.success) {
+        // The program's first library: the shell says why and offers others,
+        // and the window stays meanwhile, without a library.
+        if (AppShell* shell = AppShell::instance();
+            shell && shell->libraryLoadFailed(this, mFolder, outcome.status, outcome.message)) {
+            show();
+            StartupProbe::windowShown(this);
+            return;
+        }
         // The user learns why, then the window without a library goes.
         reportError(AppLibraryStatus::report(outcome.status, outcome.message, QStringLiteral("LibraryViewerWind")));
         close();
@@ -343,7 +353,7 @@ void LibraryViewerWind::p_loadFinished(const AppDatabaseTask::Outcome& outcome)
     pp_initWithDB(database);
     if (mLibraryDB) {
         p_post(QStringLiteral("windfront"), QVariant::fromValue(mFolder));
-        LibraryDamageCheck::start(this, mLibraryDB);
+        mDamageCheck = LibraryDamageCheck::start(this, mLibraryDB);
     }
 }
 
@@ -353,6 +363,8 @@ void LibraryViewerWind::pp_initWithDB(const AppDatabaseRef& database)
         close();
         return;
     }
+    if (mLibraryDB != database && mDamageCheck)
+        std::exchange(mDamageCheck, nullptr)->stop(); // another library's
     mLibraryDB = database;
     if (mRequests)
         mRequests->setLibrary(database);
@@ -506,7 +518,15 @@ void LibraryViewerWind::closeEvent(QCloseEvent* event)
         if (mLibraryDB)
             mLibraryDB->connection().checkpointLog(false); // as in the destructor
         mSideBar->forgetCollectionsMenu();
-        runGuarded(QStringLiteral("saving the library window"), [&] { pp_saveState(); });
+        // A window deleted on close waits for its settings write: a folder
+        // removed just after the close must not meet the write's file.
+        const bool deletes = testAttribute(Qt::WA_DeleteOnClose);
+        bool saving = false;
+        runGuarded(QStringLiteral("saving the library window"), [&] {
+            saving = pp_saveState(deletes ? std::function<void()>([this] { deleteLater(); }) : nullptr);
+        });
+        if (deletes && saving)
+            setAttribute(Qt::WA_DeleteOnClose, false);
         p_post(QStringLiteral("windclosed"), QVariant());
     }
     QMainWindow::closeEvent(event);
@@ -514,6 +534,9 @@ void LibraryViewerWind::closeEvent(QCloseEvent* event)
 
 void LibraryViewerWind::pp_releaseWorkers()
 {
+    // The check of the file stops: a close or a Quit never waits for it.
+    if (const auto check = std::exchange(mDamageCheck, nullptr))
+        check->stop();
     mSideBar->close();                               // its reads and writes report to nobody
     // A running web search stops; nothing of it reaches the window.
     mLookups->release();
@@ -537,20 +560,24 @@ bool LibraryViewerWind::pp_isBooksList() const
     return mCurBooksContainer && mCurBooksContainer == static_cast<ZNTViewableItemCollector*>(mControls.ListResources);
 }
 
-void LibraryViewerWind::pp_saveState()
+bool LibraryViewerWind::pp_saveState(std::function<void()> written)
 {
     if (!mLibraryDB)
-        return;
+        return false;
     const std::shared_ptr<AppDatabaseSettings> settings = mLibraryDB->dbSettings();
     if (!settings)
-        return;
+        return false;
     settings->setLibraryWindowCoord(bounds());
     // The slider's whole value: a scale read back as x / 100 never creeps.
     settings->setPreferredBooksViewScale(mControls.SliderSize->value());
     settings->setLastOrgnizerListType(mSideBar->type());
     settings->setLastOrganizerListIndex(mControls.ListOrganizer->listIndex());
     settings->setPreferredViewType(pp_isBooksList() ? 1 : 0);
-    AppDatabaseSettings::writeInBackground(settings, nullptr);
+    AppDatabaseSettings::writeInBackground(settings, this, [written = std::move(written)](bool) {
+        if (written)
+            written();
+    });
+    return true;
 }
 
 // ---- Shortcuts

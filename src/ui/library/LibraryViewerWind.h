@@ -35,6 +35,10 @@
 // search timer are stopped and waited for (a bounded wait, after which a
 // thread still running is handed to the application too); the state is saved
 // to "info.plist"; "windclosed" is posted. Nothing reports to a closed window.
+// A window deleted on close is deleted once its settings write has ended
+// (written, or refused with its folder gone): nothing of it lands in the
+// library's folder after the window is gone. Until then it stays hidden and
+// closed (isClosed()), and nothing brings it back.
 //
 // Coordinates: members are placed in the content area (the central widget,
 // below the menu bar), designed at 1206 x 742; bounds() is the window's
@@ -78,6 +82,9 @@
 #include <span>
 
 class AppImportJob;
+namespace LibraryFileCheck {
+class Run;
+}
 class LibraryBookActions;
 class LibraryBookIDList;
 class LibraryBookEvents;
@@ -166,6 +173,7 @@ public:
 
     AppDatabaseRef currentLibrary() const { return mLibraryDB; }
     FolderItem libraryFolder() const { return mFolder; }
+    bool isClosed() const { return mClosed; }         // closed, perhaps not yet deleted
     FolderItem databaseFile() const;
     AppDatabaseTask* databaseTask() const { return mTask; }
     quint64 totalBooksCount() const { return mTotalBooksCount; }
@@ -396,12 +404,15 @@ private:
     SavedFrame pp_savedFrame(const std::shared_ptr<class AppDatabaseSettings>& settings) const;
     // The window's size for a content area of contentSize (within the limits).
     QSize pp_windowSizeFor(const QSize& contentSize) const;
-    void pp_saveState();
+    // Saves the state on a worker; written (or refused) runs once that write
+    // has ended, while the window lives. False when nothing was written.
+    bool pp_saveState(std::function<void()> written);
     void pp_releaseWorkers();
     bool pp_isBooksList() const;
 
     FolderItem mFolder;
     AppDatabaseRef mLibraryDB;
+    std::shared_ptr<LibraryFileCheck::Run> mDamageCheck; // the check of its file, while it runs
     quint64 mTotalBooksCount = 0;
     ZNTViewableItemCollector* mCurBooksContainer = nullptr;
     FloatingViews mFloatingViews;
@@ -432,6 +443,9 @@ private:
     std::unique_ptr<LibraryListRequests> mRequests;
     void pp_bindListRequests();
     void pp_showTaskOverlay(qint64 task);            // the busy overlay of a run of the task
+    // The load settles what a closed program left: the window shows at
+    // once, the overlay with its progress (done of total).
+    void pp_showRecovery(qint64 done, qint64 total);
     void pp_showListBooks(const AppDatabaseTask::Outcome& outcome);
     // The rows of a list answered as ids (the window's library's readers
     // make the books of the rows shown); made with the readers.

@@ -58,7 +58,8 @@ bool LibraryViewerWind::handleNotification(const QString& name, const QVariant& 
         return panel && panel->window() == this;
     }
     if (isName(name, "appWantsOpenLibrary")) {
-        if (data.metaType() != QMetaType::fromType<FolderItem>() || !mLibraryDB)
+        // A closed window waiting for its settings write is never brought back.
+        if (data.metaType() != QMetaType::fromType<FolderItem>() || !mLibraryDB || mClosed)
             return false;
         const FolderItem file = data.value<FolderItem>();
         if (file.isNull() || canonicalPath(file) != canonicalPath(databaseFile()))

@@ -193,7 +193,7 @@ void BookReaderWind::pp_expandToFolder()
         return;                                      // one at a time
     const ZNTEBookLib::ZNTEBookRef record = mBookViewer->book();
     const auto consumer = record ? record->archiveConsumer() : nullptr;
-    if (!consumer)
+    if (!consumer || !consumer->unpacksWhole())
         return;
     const FolderItem chosen = bundledApp().localizedDialogChooseFolder(
         QStringLiteral("Please, choose the folder where putting the uncompressed book"), QStringLiteral("Extract"), this);
@@ -210,14 +210,15 @@ void BookReaderWind::pp_expandToFolder()
     mUnpacker = new BookUnpacker(this);
     BookUnpacker* unpacker = mUnpacker;
     unpacker->reportHandler = [this](const BookUnpacker::Report& report) {
-        pp_unpacked(std::get<BookUnpacked>(report).folder);
+        const BookUnpacked& unpacked = std::get<BookUnpacked>(report);
+        pp_unpacked(unpacked.folder, unpacked.why);
     };
     unpacker->finishedHandler = [unpacker] { unpacker->deleteLater(); };
     unpacker->killedHandler = unpacker->finishedHandler;
     unpacker->unpack(consumer, chosen, title);
 }
 
-void BookReaderWind::pp_unpacked(const FolderItem& folder)
+void BookReaderWind::pp_unpacked(const FolderItem& folder, const QString& why)
 {
     if (mProgress)
         mProgress->close();
@@ -225,7 +226,7 @@ void BookReaderWind::pp_unpacked(const FolderItem& folder)
         const QString title = mBookViewer->book() ? mBookViewer->book()->title() : QString();
         bundledApp().localizedDialogAlert(
             ZNTApplicationLib::ZNTBundledApp::replacePlaceholders(localizedText("Extraction of ^0 failed!"), {title}),
-            QString(), QString(), nullptr);
+            why, QString(), this);
     }
     if (unpackedHandler)
         unpackedHandler(folder);

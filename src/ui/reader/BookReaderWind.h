@@ -92,7 +92,7 @@ private:
     void pp_place(double pageRatio);
     void pp_initNavToolbar();
     void pp_expandToFolder();
-    void pp_unpacked(const FolderItem& folder);
+    void pp_unpacked(const FolderItem& folder, const QString& why);
 
     ToolbarReader* mNavigationToolbar = nullptr;
     ReaderPane* mPane = nullptr;

@@ -26,6 +26,7 @@
 
 struct BookUnpacked {
     FolderItem folder;                               // the unpacked package; none when it failed
+    QString why;                                     // a failure's cause in words
 };
 using BookUnpackReport = std::variant<BookUnpacked>;
 
@@ -40,10 +41,13 @@ public:
 
     void unpack(const ConsumerRef& consumer, const FolderItem& chosen, const QString& title);
 
-    // The run's work on the calling thread: the new folder, or none. stopped
-    // is asked once the extractor returns; true discards what it wrote.
+    // The run's work on the calling thread: the new folder, or none (its
+    // cause in words in why, when given). stopped is asked once the
+    // extractor returns; true discards what it wrote.
     static FolderItem unpackInto(const ConsumerRef& consumer, const FolderItem& chosen, const QString& title,
-                                 const std::function<bool()>& stopped = {});
+                                 const std::function<bool()>& stopped = {}, QString* why = nullptr);
+    // The words for a package reader's failure (its extractor's status).
+    static QString causeOf(const ConsumerRef& consumer);
 
 protected:
     void onRun() override;

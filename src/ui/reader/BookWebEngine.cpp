@@ -323,7 +323,7 @@ FolderItem servedFile(const QUrl& url)
     const QString path = url.path(QUrl::FullyDecoded);
     if (path.contains(QChar(0)))
         return FolderItem();
-    const FolderItem item = ZNTCoreLib::zntFolderitemFromRelativePath(path, FolderItem(*folder));
+    const FolderItem item = ZNTCoreLib::zntFolderitemFromRelativeFilePath(path, FolderItem(*folder));
     if (item.isNull())
         return FolderItem();
     // Links are followed to their end: what is served lies inside the

@@ -172,31 +172,54 @@ bool HTMLBasedBookViewer::renderPage(qint64 page)
 
 void HTMLBasedBookViewer::pp_loadPage(const QString& path)
 {
-    const auto [named, fragment] = splitFragment(path);
-    QString key = HTMLBook::pathKey(named);
-    if (key.isEmpty() || mTempArchiveFolder.isNull())
+    if (mTempArchiveFolder.isNull())
         return;
-    key = mShownAs.value(key.toCaseFolded(), key);
-    // Only files the book has, by their own names (letter case ignored): a
-    // missing one leaves the page shown.
-    const QString file = mFiles.value(key.toCaseFolded());
+    // A file whose name holds "#" is that file; otherwise what follows the
+    // last part's "#" is a place in the page.
+    QString fragment;
+    QString file = pp_bookFile(path);
+    if (file.isEmpty()) {
+        const auto [named, place] = splitFragment(path);
+        file = pp_bookFile(named);
+        fragment = place;
+    }
+    // A missing file leaves the page shown.
     if (file.isEmpty())
         return;
     mPageViewer->loadUrl(BookWebEngine::pageUrl(mToken, file, fragment));
 }
 
+QString HTMLBasedBookViewer::pp_bookFile(const QString& path) const
+{
+    QString key = HTMLBook::filePathKey(path);
+    if (key.isEmpty())
+        return QString();
+    key = mShownAs.value(key.toCaseFolded(), key);
+    // Only files the book has, by their own names (letter case ignored).
+    return mFiles.value(key.toCaseFolded());
+}
+
+void HTMLBasedBookViewer::pp_pageShown(const QString& path, Navigation how)
+{
+    mShownPath = path;
+    mMovedByPage = how == Navigation::Other;
+}
+
 qint64 HTMLBasedBookViewer::pp_pageNumberOf(const QString& path) const
 {
-    QString key = HTMLBook::pathKey(path);
-    if (key.isEmpty())
-        return 0;
-    // The file shown for a page stands for that page.
-    for (auto shown = mShownAs.cbegin(); shown != mShownAs.cend(); ++shown)
-        if (shown.value().compare(key, Qt::CaseInsensitive) == 0)
-            key = shown.key();
-    for (qsizetype i = 0; i < mListOfPages.size(); ++i)
-        if (HTMLBook::pathKey(mListOfPages.at(i)).compare(key, Qt::CaseInsensitive) == 0)
-            return i + 1;
+    // A page whose file name holds "#" is found by its whole name first.
+    for (const auto keyOf : {&HTMLBook::filePathKey, &HTMLBook::pathKey}) {
+        QString key = keyOf(path);
+        if (key.isEmpty())
+            continue;
+        // The file shown for a page stands for that page.
+        for (auto shown = mShownAs.cbegin(); shown != mShownAs.cend(); ++shown)
+            if (shown.value().compare(key, Qt::CaseInsensitive) == 0)
+                key = shown.key();
+        for (qsizetype i = 0; i < mListOfPages.size(); ++i)
+            if (keyOf(mListOfPages.at(i)).compare(key, Qt::CaseInsensitive) == 0)
+                return i + 1;
+    }
     return 0;
 }
 
@@ -218,8 +241,12 @@ void HTMLBasedBookViewer::pp_showBlankPage()
 bool HTMLBasedBookViewer::PageViewer_Navigate(const QUrl& url, Navigation how, bool mainFrame)
 {
     const bool ours = BookWebEngine::isPaneUrl(url, mToken);
-    if (how == Navigation::Asked)
-        return ours || (mainFrame && url.scheme().compare(QLatin1String("data"), Qt::CaseInsensitive) == 0);
+    if (how == Navigation::Asked) {
+        const bool allowed = ours || (mainFrame && url.scheme().compare(QLatin1String("data"), Qt::CaseInsensitive) == 0);
+        if (allowed && mainFrame)
+            pp_pageShown(ours ? BookWebEngine::panePath(url, mToken) : QString(), how);
+        return allowed;
+    }
     if (!mainFrame)
         return ours;
     if (ours) {
@@ -227,6 +254,14 @@ bool HTMLBasedBookViewer::PageViewer_Navigate(const QUrl& url, Navigation how, b
         const QString path = BookWebEngine::panePath(url, mToken);
         if (!mFiles.contains(path.toCaseFolded()))
             return false;
+        // A page moves by itself (a refresh, a redirect) once after each of
+        // the reader's moves, and never to itself: a page that reloads
+        // itself, or two that send the reader to each other, come to rest
+        // and leave the reader free to turn the page.
+        if (how == Navigation::Other
+            && (mMovedByPage || path.compare(mShownPath, Qt::CaseInsensitive) == 0))
+            return false;
+        pp_pageShown(path, how);
         if (const qint64 page = pp_pageNumberOf(path))
             mCurIndex = page;
         return true;

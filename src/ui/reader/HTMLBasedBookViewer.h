@@ -29,7 +29,10 @@
 //
 // Links: the book's own addresses open here (a new-window link too); an
 // http, https or mailto link goes to the system (UrlOpener) and the page
-// stays; anything else does nothing.
+// stays; anything else does nothing. A page's own move to another page of
+// the book (a refresh, a redirect) is followed once after each of the
+// reader's moves, and never one to the page itself: no page keeps
+// reloading, nor two pages sending the reader to each other.
 //
 // Contents (ThumbsList): an NCX document gives a title row (the book's
 // title; its source the home page for a CHM book) and the top-level points;
@@ -110,6 +113,9 @@ private:
     void pp_releaseLoader();
     void pp_showBlankPage();
     void pp_loadPage(const QString& path);
+    // The filePathKey of the book's file at path (the file shown for it,
+    // for a page shown as another file); empty when the book has none.
+    QString pp_bookFile(const QString& path) const;
     // The row of one point, under parentRow (none: at the top); batch, when
     // given, takes top-level rows to be added at once.
     QTreeWidgetItem* pp_insertNavPoint(const ZNTNCXLib::ZNTNCXNavPointRef& point,
@@ -118,6 +124,9 @@ private:
     void pp_pageRows(const QList<HTMLBook::PageRow>& rows);
     // The number (from 1) of the first page whose path is path's; 0 for none.
     qint64 pp_pageNumberOf(const QString& path) const;
+    // The main frame goes to path (a pane path; empty for a page of no
+    // file), moved there as how says.
+    void pp_pageShown(const QString& path, BookPageView::Navigation how);
 
     std::shared_ptr<ZNTEBookLib::ZNTEBook> mBook;
     qint64 mCurIndex = 0;
@@ -130,8 +139,10 @@ private:
     QColor mBackColor = Qt::white;
     std::shared_ptr<HTMLBook::BookFolder> mFolder;   // holds mTempArchiveFolder
     QHash<QString, QString> mShownAs;                // pathKey (folded) -> the file shown for that page
-    QHash<QString, QString> mFiles;                  // pathKey (folded) -> pathKey of the book's files
+    QHash<QString, QString> mFiles;                  // filePathKey (folded) -> filePathKey of the book's files
     BookPageView* mPageViewer = nullptr;
+    QString mShownPath;                              // the pane path the main frame last went to
+    bool mMovedByPage = false;                       // it went there by the page's own move
     HTMLContentsList* mThumbsList = nullptr;
     QPointer<HTMLBookLoader> mLoader;
 };

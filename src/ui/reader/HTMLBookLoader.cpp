@@ -79,8 +79,8 @@ QString replacedQuotes(QString text)
     return text.replace(QLatin1String("&quot;"), QLatin1String("\""), Qt::CaseInsensitive);
 }
 
-// The pathKey of every regular file under folder by its folded form (links
-// are not followed).
+// The filePathKey of every regular file under folder by its folded form
+// (links are not followed).
 QHash<QString, QString> filesUnder(const FolderItem& folder)
 {
     QHash<QString, QString> files;
@@ -88,7 +88,7 @@ QHash<QString, QString> filesUnder(const FolderItem& folder)
     QDirIterator walk(folder.path(), QDir::Files | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot,
                       QDirIterator::Subdirectories);
     while (walk.hasNext()) {
-        const QString key = pathKey(root.relativeFilePath(walk.next()));
+        const QString key = filePathKey(root.relativeFilePath(walk.next()));
         files.insert(key.toCaseFolded(), key);
     }
     return files;
@@ -173,7 +173,7 @@ QList<PageRow> titledRows(const QStringList& pages, const FolderItem& folder,
     QList<PageRow> rows;
     rows.reserve(pages.size());
     for (const QString& page : pages) {
-        const FolderItem file = ZNTCoreLib::zntFolderitemFromRelativePath(page, folder);
+        const FolderItem file = ZNTCoreLib::zntFolderitemFromRelativeFilePath(page, folder);
         const std::optional<QByteArray> bytes =
             file.isNull() ? std::nullopt : PackageReading::readFileBytes(file.path(), kMostPageBytes);
         rows.append({title(bytes.value_or(QByteArray()), page), page});
@@ -243,8 +243,12 @@ QString chmLabel(const QString& label)
 
 QString pathKey(const QString& path)
 {
-    QString key = path.section(QLatin1Char('#'), 0, 0);
-    key = QDir::cleanPath(key);
+    return filePathKey(path.section(QLatin1Char('#'), 0, 0));
+}
+
+QString filePathKey(const QString& path)
+{
+    QString key = QDir::cleanPath(path);
     while (key.startsWith(QLatin1Char('/')))
         key.remove(0, 1);
     return key == QLatin1String(".") ? QString() : key;

@@ -75,6 +75,8 @@ QString chmLabel(const QString& label);
 // The path a page or contents source names, for comparing paths: cut at its
 // first "#", cleaned ("." and ".." resolved), without a leading "/".
 QString pathKey(const QString& path);
+// The same for the path of a file, not cut: a file's name may hold "#".
+QString filePathKey(const QString& path);
 
 class BookFolder {
 public:
@@ -107,7 +109,7 @@ struct Loaded {
     QStringList pages;                                // reading order, relative to the folder
     QString packageRoot;                              // "OEBPS/" or empty
     QHash<QString, QString> shownAs;                  // pathKey of a page -> the file shown for it
-    QHash<QString, QString> files;                    // pathKey (folded) -> pathKey of every regular file
+    QHash<QString, QString> files;                    // filePathKey (folded) -> filePathKey of every regular file
     std::shared_ptr<ZNTNCXLib::ZNTNCXPackage> navigation; // contents from an NCX document
     QString titleRowSource;                           // its title row's source (CHM: the home page)
     std::optional<QList<PageRow>> rows;           // contents of one row per page (HTMLZ, CHM)

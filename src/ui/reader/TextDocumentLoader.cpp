@@ -77,8 +77,10 @@ std::unique_ptr<QTextDocument> TextDocumentLoader::openingFor(const QString& loc
     const QByteArray opening = in.read(kOpeningBytes);
     // Read as the whole would be: RTF as bytes (a group the cut leaves open
     // ends with the text), anything else decoded.
-    const std::optional<StyledText> runs = RtfReader::isRtf(opening) ? RtfReader::read(opening)
-                                                                      : styledTextFromPlainText(ZNTCoreLib::zntDecodeText(opening));
+    const std::optional<StyledText> runs =
+        RtfReader::isRtf(opening)
+            ? RtfReader::read(opening)
+            : styledTextFromPlainText(ZNTCoreLib::zntDecodeText(opening, std::nullopt, ZNTCoreLib::TextBytes::Opening));
     if (!runs || runs->isEmpty())
         return nullptr;
     auto document = std::make_unique<QTextDocument>();

@@ -56,6 +56,11 @@ FolderItem AppShell::chooseLibraryFile(const FolderItem& startIn, QWidget* windo
 
 void AppShell::libraryOpen(const FolderItem&) {}
 
+bool AppShell::libraryLoadFailed(QWidget*, const FolderItem&, AppLibraryStatus::Code, const QString&)
+{
+    return false;
+}
+
 void AppShell::quit()
 {
     HostingWindow::endEventLoop();

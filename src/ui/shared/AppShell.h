@@ -11,6 +11,7 @@
 #include "base/ImportSource.h"
 #include "core/FolderItem.h"
 #include "library/AppDatabaseRef.h"
+#include "library/AppLibraryStatus.h"
 
 #include <QPointer>
 
@@ -85,6 +86,13 @@ public:
     // its own, or brings its window to the front; a file that is gone is
     // told. (A shell without library windows opens nothing.)
     virtual void libraryOpen(const FolderItem& databaseFile);
+    // A library window's load of the library in folder failed (status, its
+    // words in message): true when the shell takes it on and the window
+    // stays, without a library (the program's first library, which it
+    // offers to replace); false, and the window reports and closes. The
+    // default: false.
+    virtual bool libraryLoadFailed(QWidget* window, const FolderItem& folder, AppLibraryStatus::Code status,
+                                   const QString& message);
 
     // File > Quit: every window closes as its own close would close it
     // (library windows save their state and stop their jobs, panes stop

@@ -54,7 +54,9 @@ void setupNavToolbarForBookReading(ToolbarReader* toolbar, const ZNTEBookLib::ZN
     const auto book = viewer->book();
     if (!book)
         throw ZNTCoreLib::ZNTException(-1, QStringLiteral("The reader's viewer holds no book"));
-    if (book->archiveConsumer()) {
+    // Only a package has files to unpack: a PDF's or a text's reader (whose
+    // file has a package reader all the same) would always fail.
+    if (const auto consumer = book->archiveConsumer(); consumer && consumer->unpacksWhole()) {
         toolbar->appendSpace(Kind::FixedSpace);
         toolbar->appendButton(Kind::PushButton, QStringLiteral("ToolItemExportToFolder"), QStringLiteral("unpack"),
                               toolIcon("unpack"), localizedText("Unpack To Folder"));

@@ -119,7 +119,9 @@ public:
     ZNTWebServicesCoreLib::ZNTWSFolderitemRef getFolderitem(const ZNTWebServicesCoreLib::ZNTWSFolderitemRef& item,
                                                             bool recursive) override;
     // File names matching query below path, "active" or "deleted" ones;
-    // every page (200 a page).
+    // every page (200 a page). The listings and the search follow the
+    // service's pages within WSPagedListing's bounds: a listing ended early
+    // keeps what it gathered, leaves 406 and says why in errorText().
     QList<ZNTDropboxFolderitemV2Ref> search(const QString& query, const QString& path, bool deleted);
     QList<ZNTDropboxFolderitemV2Ref> search(const QString& query, const QString& path, bool deleted,
                                             const PageHandler& eachPage);
@@ -175,6 +177,9 @@ private:
 
     // A command under the session's rules (p_call).
     Reply pp_command(const QString& path, qint64 timeout, const QList<Pair>& pairs);
+    // The cursor of the page after page (listing or search): none when it
+    // says there is no more.
+    static QString pp_nextCursor(const JsonItem& page);
     HTTP::FetchRequest pp_commandRequest(const QString& url, const QList<Pair>& pairs) const;
     HTTP::FetchRequest pp_contentRequest(const QString& path, const QList<Pair>& arguments) const;
     static QString pp_destinationFolder(const ZNTWebServicesCoreLib::ZNTWSFolderitemRef& folder);

@@ -59,6 +59,8 @@ QList<ZNTWSFolderitemRef> ZNTDropboxSession::p_browseFolder(const QString& path,
     QList<ZNTWSFolderitemRef> gathered;
     if (!isAuthenticated())
         return gathered;
+    p_setErrorText(QString());
+    WSPagedListing listing(QStringLiteral("Dropbox"));
     Reply reply = pp_command(QStringLiteral("/2/files/list_folder"), 30, QList<Pair>{Pair(QStringLiteral("path"), path)} + extra);
     for (;;) {
         if (!reply.ok()) {
@@ -69,11 +71,18 @@ QList<ZNTWSFolderitemRef> ZNTDropboxSession::p_browseFolder(const QString& path,
         gathered += page;
         if (eachPage && !eachPage(page))
             return gathered;
-        const QString cursor = ZNTWSObject::textOf(reply.json.value(QStringLiteral("cursor")));
-        if (!ZNTWSObject::booleanOf(reply.json.value(QStringLiteral("has_more"))) || cursor.isEmpty())
+        const QString cursor = pp_nextCursor(reply.json);
+        if (!p_followPage(listing, page.size(), cursor))
             return gathered;
         reply = pp_command(QStringLiteral("/2/files/list_folder/continue"), 30, {Pair(QStringLiteral("cursor"), cursor)});
     }
+}
+
+QString ZNTDropboxSession::pp_nextCursor(const JsonItem& page)
+{
+    if (!ZNTWSObject::booleanOf(page.value(QStringLiteral("has_more"))))
+        return QString();
+    return ZNTWSObject::textOf(page.value(QStringLiteral("cursor")));
 }
 
 std::shared_ptr<ZNTDropboxFolderitemV2> ZNTDropboxSession::p_browseRoot(bool recursive, bool includeDeleted)
@@ -146,6 +155,8 @@ QList<ZNTDropboxFolderitemV2Ref> ZNTDropboxSession::search(const QString& query,
     QList<ZNTDropboxFolderitemV2Ref> gathered;
     if (!isAuthenticated() || query.isEmpty())
         return gathered;
+    p_setErrorText(QString());
+    WSPagedListing listing(QStringLiteral("Dropbox"));
     Dictionary options = Dictionary::create();
     options.setValue(QStringLiteral("path"), path);
     options.setValue(QStringLiteral("max_results"), kSearchPageSize);
@@ -163,8 +174,8 @@ QList<ZNTDropboxFolderitemV2Ref> ZNTDropboxSession::search(const QString& query,
             gathered.append(dropboxRecord(record));
         if (eachPage && !eachPage(page))
             return gathered;
-        const QString cursor = ZNTWSObject::textOf(reply.json.value(QStringLiteral("cursor")));
-        if (!ZNTWSObject::booleanOf(reply.json.value(QStringLiteral("has_more"))) || cursor.isEmpty())
+        const QString cursor = pp_nextCursor(reply.json);
+        if (!p_followPage(listing, page.size(), cursor))
             return gathered;
         reply = pp_command(QStringLiteral("/2/files/search/continue_v2"), 20, {Pair(QStringLiteral("cursor"), cursor)});
     }

@@ -102,7 +102,9 @@ public:
 
     // --- Reading -------------------------------------------------------------
     // Every page of query (without the trash unless includeDeleted), in
-    // the service's order; empty without a token.
+    // the service's order; empty without a token. The pages are followed
+    // within WSPagedListing's bounds: a listing ended early keeps what it
+    // gathered, leaves 406 and says why in errorText().
     QList<ZNTGoogleFolderitemRef> search(const QString& query, bool includeDeleted);
     QList<ZNTGoogleFolderitemRef> search(const QString& query, bool includeDeleted, const PageHandler& eachPage);
     // recursive: every file of the drive, flat, no folders. Otherwise every

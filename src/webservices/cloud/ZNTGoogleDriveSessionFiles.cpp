@@ -86,13 +86,17 @@ QList<ZNTGoogleFolderitemRef> ZNTGoogleDriveSession::search(const QString& query
     QString asked = query;
     if (!includeDeleted)
         asked = query.isEmpty() ? QString(kNotTrashed) : query + QStringLiteral("+and+") + kNotTrashed;
+    p_setErrorText(QString());
+    WSPagedListing listing(QStringLiteral("Google Drive"));
     QString token;
-    do {
+    for (;;) {
         const qsizetype before = gathered.size();
         token = p_searchItems(asked, gathered, token);
         if (eachPage && gathered.size() > before && !eachPage(asFolderitems(gathered.mid(before))))
             break;
-    } while (!token.isEmpty());
+        if (!p_followPage(listing, gathered.size() - before, token))
+            break;
+    }
     return gathered;
 }
 

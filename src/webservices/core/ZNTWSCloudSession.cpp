@@ -253,6 +253,17 @@ void ZNTWSCloudSession::p_pageFailed(const Reply& reply)
     libraryError = reply.succeeded() ? kStatusNotAcceptable : reply.status;
 }
 
+bool ZNTWSCloudSession::p_followPage(WSPagedListing& listing, qsizetype entries, const QString& next)
+{
+    if (listing.follow(entries, next))
+        return true;
+    if (!listing.failure().isEmpty()) {
+        libraryError = kStatusNotAcceptable;
+        p_setErrorText(listing.failure());
+    }
+    return false;
+}
+
 // ---- options ------------------------------------------------------------------------
 
 QString ZNTWSCloudSession::errorText() const

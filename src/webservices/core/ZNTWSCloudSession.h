@@ -46,6 +46,7 @@
 // options (errorText, progress, download durability, idle limit) and isAuthenticated() may be
 // used from any thread.
 
+#include "webservices/core/WSPagedListing.h"
 #include "webservices/core/WSTransfer.h"
 #include "webservices/core/ZNTOAuth2LoopbackSignIn.h"
 #include "webservices/core/ZNTWSSessionCore.h"
@@ -93,7 +94,8 @@ public:
     // true when the session holds a token afterwards (see above).
     bool acquireToken(const QString& code) override;
 
-    // Why the last operation refused its argument; empty otherwise.
+    // Why the last operation refused its argument, or why the last listing
+    // ended before the service said it was whole; empty otherwise.
     QString errorText() const;
     // Told the bytes of a transfer as they go (fetcher's thread).
     void setTransferProgress(WSTransfer::Progress progress);
@@ -159,6 +161,10 @@ protected:
     QString p_masked(const QString& text) const;
     // A page's failure as the session's status: 406 for a 2xx that is no JSON.
     void p_pageFailed(const Reply& reply);
+    // Counts a page of a listing (WSPagedListing) whose answer names next;
+    // whether to ask for that page. A listing ended early leaves 406 and
+    // says why in errorText().
+    bool p_followPage(WSPagedListing& listing, qsizetype entries, const QString& next);
     void p_setErrorText(const QString& text);
 
     // --- transfers ------------------------------------------------------

@@ -148,8 +148,8 @@ protected:
 
     // What download() writes for a remote file named remoteName:
     //  - destination an existing folder: the name made one file name in it
-    //    (ZNTWebServiceUtilities::localFileName: controls and format
-    //    characters "_", "", "." and ".." refused, cut to 255 bytes, its
+    //    (ZNTWebServiceUtilities::localFileName: controls, format
+    //    characters and backslashes "_", "", "." and ".." refused, cut to 255 bytes, its
     //    extension kept), the name the item shows (ZNTWSFolderitem::localName);
     //  - otherwise destination itself, a file in an existing folder.
     // Nothing is fetched or written when the target is a link, nor when

@@ -96,7 +96,10 @@ QString localFileName(const QString& remoteName)
     shown.reserve(remoteName.size());
     for (const char32_t point : remoteName.toUcs4()) {
         const QChar::Category category = QChar::category(point);
-        if (category == QChar::Other_Control || category == QChar::Other_Format || category == QChar::Other_Surrogate)
+        // A backslash separates folders where the file may be copied next
+        // (a shared disk, an archive read on another system).
+        if (category == QChar::Other_Control || category == QChar::Other_Format || category == QChar::Other_Surrogate
+            || point == U'\\')
             shown += QLatin1Char('_');
         else
             shown += QString::fromUcs4(&point, 1);

@@ -57,7 +57,8 @@ QUrl toUrl(const QString& address);
 // name, or the last segment of a downloaded address with its
 // percent-decoding undone. Control characters and invisible format
 // characters (the bidirectional overrides among them, which can disguise
-// an extension: "cod\u202Eexe.epub") each become "_"; then it is made one
+// an extension: "cod\u202Eexe.epub") and backslashes each become "_";
+// then it is made one
 // file name (zntFileNameCheck: "/" and ":" "_", a leading "." "_") and cut
 // to 255 bytes of UTF-8, a short extension kept. Empty, refused, for "",
 // "." and "..". The name it gives gives itself again.

@@ -68,9 +68,10 @@ protected:
         BookFilesTest::SetUp();
         thread.reportHandler = [this](const AppBookExportThread::Report& report) {
             std::visit(Overloaded{[&](const AppBookExportThread::CopyingItem& item) {
-                           seen.titles.append(item.book ? item.book->label() : QStringLiteral("?"));
-                           seen.labels.append(item.destination);
-                       }},
+                                      seen.titles.append(item.book ? item.book->label() : QStringLiteral("?"));
+                                      seen.labels.append(item.destination);
+                                  },
+                                  [](const AppBookExportThread::FilesPlaced&) {}},
                        report);
         };
         thread.finishedHandler = [this] { ++seen.finished; };

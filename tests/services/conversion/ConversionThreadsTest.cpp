@@ -2,6 +2,7 @@
 // handled in, where results go, stopping, and what is reported.
 #include "../BookFilesTestSupport.h"
 #include "ConversionTestSupport.h"
+#include "support/DiskFaults.h"
 
 #include "services/conversion/AppBookConversionThread.h"
 #include "services/conversion/AppBookExportThread.h"
@@ -18,6 +19,7 @@ namespace {
 struct Reports {
     QStringList titles;      // the books converted, or copied
     QStringList labels;      // the destinations of the copies
+    std::optional<AppBookExportThread::FilesPlaced> placed; // a folder export's count
     int finished = 0;
     int killed = 0;
     bool ended() const { return finished + killed > 0; }
@@ -42,9 +44,10 @@ void listen(AppBookExportThread& thread, Reports& reports)
 {
     thread.reportHandler = [&reports](const AppBookExportThread::Report& report) {
         std::visit(Overloaded{[&](const AppBookExportThread::CopyingItem& item) {
-                       reports.titles.append(item.book ? item.book->label() : QStringLiteral("?"));
-                       reports.labels.append(item.destination);
-                   }},
+                                  reports.titles.append(item.book ? item.book->label() : QStringLiteral("?"));
+                                  reports.labels.append(item.destination);
+                              },
+                              [&](const AppBookExportThread::FilesPlaced& placed) { reports.placed = placed; }},
                    report);
     };
     listenToEnd(thread, reports);
@@ -289,6 +292,40 @@ TEST_F(ExportThreadTest, SameNamedFilesAllArriveAndMissingFilesAreTold)
     }
 }
 
+// Books whose files are byte for byte the same (two copies of one book in
+// the library) each get their file, under a name of their own, and the run
+// tells how many it wrote; exported again, each finds its own copy there and
+// nothing is written twice.
+TEST_F(ExportThreadTest, ByteIdenticalFilesEachArriveAndTheCountIsTold)
+{
+    const QString name = QStringLiteral("Twin.epub");
+    QList<AppBookRef> books;
+    for (const char* folder : {"one", "two", "three"})
+        books.append(makeBook(BookSpec("Twin", {}, {}, {}, -1, {source(QLatin1String(folder) + u'/' + name, "the same bytes")})));
+    books.append(makeBook(BookSpec("Other", {}, {}, {}, -1, {source(QStringLiteral("other.pdf"), "other")})));
+    const QString out = rootPath() + QStringLiteral("/Twins");
+    QDir().mkpath(out);
+    struct Row { const char* why; qint64 copied; qint64 present; };
+    const Row rows[] = {{"the first export", 4, 0}, {"the same books again", 0, 4}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        ScopedErrorRecorder recorder;
+        reports = Reports();
+        thread.setExportList(books);
+        thread.setExportLocation(ExportKind::DiskFolder);
+        thread.setExportDestination(FolderItem(out));
+        thread.start();
+        ASSERT_TRUE(waitForEnd());
+        EXPECT_TRUE(recorder.reports().isEmpty());
+        EXPECT_EQ(QDir(out).entryList(QDir::Files, QDir::Name),
+                  QStringList({"Twin (2).epub", "Twin (3).epub", name, "other.pdf"}));
+        ASSERT_TRUE(reports.placed);
+        EXPECT_EQ(reports.placed->copied, r.copied);
+        EXPECT_EQ(reports.placed->present, r.present);
+        EXPECT_EQ(reports.placed->destination, QStringLiteral("Twins"));
+    }
+}
+
 TEST_F(ExportThreadTest, CopiesOnlyBooksOutsideIntoTheLibrary)
 {
     ScopedErrorRecorder recorder;
@@ -322,4 +359,24 @@ TEST_F(ExportThreadTest, CopiesOnlyBooksOutsideIntoTheLibrary)
     EXPECT_TRUE(QFileInfo::exists(rootPath() + QStringLiteral("/sources/outside.epub"))); // copied, not moved
     EXPECT_EQ(relativeOf(inside->availableFormats().at(0)), insideLocation);
     EXPECT_TRUE(relativeOf(failing->availableFormats().at(0)).isEmpty());
+}
+
+// A copy into the library waits for its own files to reach the disk, never
+// for the whole file system, which others may keep writing to.
+TEST_F(ExportThreadTest, ACopyIntoTheLibraryWaitsForItsOwnFilesAlone)
+{
+    const AppBookRef outside = store(BookSpec("Outside", {"Ann Writer"}, {}, {}, -1, {source("outside.epub", "out")}));
+    thread.setExportList({outside});
+    thread.setExportDestination(db);
+    {
+        ScopedBusyFileSystem busy;
+        thread.start();
+        EXPECT_TRUE(waitForEnd()) << "the copy waited for the file system";
+        EXPECT_EQ(busy.syncs(), 0);
+    }
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(reports.finished, 1);
+    const AppBookRef stored = openLibraryIn(libraryPath())->bookByID(outside->resource()->id());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(readFile(inLibrary(relativeOf(stored->availableFormats().at(0)))), QByteArray("out"));
 }

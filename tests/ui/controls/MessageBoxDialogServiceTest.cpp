@@ -64,19 +64,22 @@ TEST(MessageBoxDialogService, ShowAlertReturnsWhenTheBoxIsDismissed)
     EXPECT_FALSE(QApplication::activeModalWidget());
 }
 
-TEST(MessageBoxDialogService, AskAnswersTheButtonPressedAmongTwoOrThree)
+TEST(MessageBoxDialogService, AskAnswersTheButtonPressedAmongTwoThreeOrFour)
 {
     struct Row {
         const char* press;                      // the caption the person presses
         const char* alternate;                  // the third button's caption; empty: none
+        const char* other;                      // the fourth button's caption; empty: none
         DialogService::Answer expected;
         int buttons;
     };
     const Row rows[] = {
-        {"Download", "More Info...", DialogService::Answer::Action, 3},
-        {"Skip this Version", "More Info...", DialogService::Answer::Cancel, 3},
-        {"More Info...", "More Info...", DialogService::Answer::Alternate, 3},
-        {"Skip this Version", "", DialogService::Answer::Cancel, 2},
+        {"Download", "More Info...", "", DialogService::Answer::Action, 3},
+        {"Skip this Version", "More Info...", "", DialogService::Answer::Cancel, 3},
+        {"More Info...", "More Info...", "", DialogService::Answer::Alternate, 3},
+        {"Skip this Version", "", "", DialogService::Answer::Cancel, 2},
+        {"Later", "More Info...", "Later", DialogService::Answer::Other, 4},
+        {"More Info...", "More Info...", "Later", DialogService::Answer::Alternate, 4},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.press);
@@ -98,6 +101,7 @@ TEST(MessageBoxDialogService, AskAnswersTheButtonPressedAmongTwoOrThree)
         alert.actionCaption = QStringLiteral("Download");
         alert.cancelCaption = QStringLiteral("Skip this Version");
         alert.alternateCaption = QString::fromLatin1(r.alternate);
+        alert.otherCaption = QString::fromLatin1(r.other);
         EXPECT_EQ(MessageBoxDialogService().ask(alert), r.expected);
         EXPECT_EQ(buttons, r.buttons);
     }

@@ -234,7 +234,7 @@ TEST_F(PopupViewTest, AttachingContent)
     EXPECT_EQ(first->parentWidget(), &popup);
     EXPECT_TRUE(first->isHidden()) << "placed only when shown";
     popup.setAttachedView(first);
-    spinUntil([] { return false; }, 200);     // a deferred deletion would run meanwhile
+    deliverQueued();                          // a deferred deletion would run here
     EXPECT_TRUE(first) << "the same view again: nothing happens";
 
     QPointer<ZNTContainerControl> second = new ZNTContainerControl;

@@ -86,6 +86,26 @@ TEST_F(CloudBrowserTest, ADropboxAccountIsListedFilesOnlyUnderItsHeader)
     EXPECT_EQ(browser->AppIcon()->pixmap().isNull(), false);
 }
 
+TEST_F(CloudBrowserTest, AListingThatWouldNeverEndIsEndedAndThePersonToldWhy)
+{
+    DropboxStandIn standIn;
+    FakeDropbox dropbox(standIn);
+    for (const char* path : {"/a.epub", "/b.epub", "/c.epub"})
+        dropbox.addFile(QString::fromLatin1(path), "epub bytes");
+    dropbox.pageSize = 1;
+    dropbox.lieAboutMore = true;                    // the second page names its own cursor again
+    const auto errors = std::make_shared<ErrorReportRecorder>();
+    const auto previousSink = installErrorReportSink(errors);
+    openBrowser(standIn.signedIn());
+    ASSERT_TRUE(waitListed());
+    installErrorReportSink(previousSink);
+    EXPECT_EQ(browserTitles(), (QStringList{"a", "b"})) << "what was listed stays";
+    ASSERT_EQ(errors->reports().size(), 1);
+    EXPECT_EQ(errors->reports().first().message, QStringLiteral("Not every file could be listed."));
+    EXPECT_TRUE(errors->reports().first().explanation.startsWith(QStringLiteral("Dropbox's listing was ended after 2 pages")))
+        << qPrintable(errors->reports().first().explanation);
+}
+
 TEST_F(CloudBrowserTest, ADriveAccountAndNoAccountHaveTheirHeaders)
 {
     DriveStandIn standIn;
@@ -138,7 +158,7 @@ TEST_F(CloudBrowserTest, TheFirstPageIsShownBeforeTheRestArrivesAndClosingEndsTh
     EXPECT_TRUE(QTest::qWaitFor([&] { return !browser || browser->workerEnded(); }, 5000));
     const qsizetype asked = standIn.server.requests().size();
     dropbox.holdLaterPages = false;
-    QTest::qWait(100);
+    waitOut(100);                                    // a page asked after the end would have come in by now
     EXPECT_LE(standIn.server.requests().size(), asked + 1) << "at most the page that was held";
 }
 
@@ -309,7 +329,7 @@ TEST_F(CloudBrowserTest, DeleteTakesRowsAndWithAltTheRemoteFilesAfterAsking)
                   QStringLiteral("Are you sure you want to delete these files from Dropbox?"));
     }
     EXPECT_EQ(browserTitles(), (QStringList{"f", "g"}));
-    QTest::qWait(50);
+    waitOut(50);                                     // a deletion asked would have come in by now
     EXPECT_EQ(standIn.server.requests().size(), asked);
 
     // Confirmed: both deleted, the top row's first.
@@ -520,7 +540,7 @@ TEST_F(CloudBrowserTest, StopEndsALargeDownloadAndImportsWhatCameBefore)
     ASSERT_NO_FATAL_FAILURE(importASmallThenAStalledBig(standIn, dropbox, 100 * 1024 * 1024));
     ASSERT_TRUE(browser->progressView());
     ASSERT_TRUE(QTest::qWaitFor([&] { return standIn.requestsTo("/2/files/download").size() == 2; }, 20000));
-    QTest::qWait(50);
+    deliverQueued();                                 // drawn as it stands
     saveScreenshot(browser, QStringLiteral("browser-download"));
     QTest::mouseClick(browser->stopButton(), Qt::LeftButton);
     ASSERT_TRUE(waitTasks(1));

@@ -60,6 +60,8 @@ public:
     int delayMs = 0;
     // While set, the listing's pages after the first wait until it is cleared.
     std::atomic_bool holdLaterPages{false};
+    // While set, every page says there is more, with the cursor of the second.
+    std::atomic_bool lieAboutMore{false};
 
     static QByteArray entryJson(const QString& path, bool folder, qint64 size)
     {
@@ -89,8 +91,10 @@ private:
             const QString& path = mOrder.at(i);
             entries.append(entryJson(path, mFolders.contains(path), mFiles.value(path).bytes.size()));
         }
-        const bool more = end < mOrder.size();
-        return "{\"entries\":[" + entries.join(',') + "],\"cursor\":\"" + QByteArray::number(end) + "\",\"has_more\":"
+        const bool lie = lieAboutMore.load();
+        const bool more = lie || end < mOrder.size();
+        const QByteArray cursor = lie ? QByteArray::number(qMin(int(mOrder.size()), pageSize)) : QByteArray::number(end);
+        return "{\"entries\":[" + entries.join(',') + "],\"cursor\":\"" + cursor + "\",\"has_more\":"
                + (more ? "true" : "false") + '}';
     }
 

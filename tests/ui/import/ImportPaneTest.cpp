@@ -470,6 +470,70 @@ TEST_F(ImportPaneTest, DropsAppendEveryItemAndListRepeatsOnce)
     EXPECT_TRUE(pane->controls().importButton->isEnabled());
 }
 
+// Eleven hostile files dropped at once, round after round: one alert lists
+// every one of them (each drop's scans follow one another, the next started
+// from the end of the one before), and the list and its totals behind the
+// alert are already those of the rows listed.
+TEST_F(ImportPaneTest, EveryRefusedFileOfADropIsListedOverTheTotalsOfItsRows)
+{
+    epub(QStringLiteral("first/a.epub"), QStringLiteral("Book A"));
+    const QByteArray page = ArchiveFixtures::jpeg();
+    QList<FolderItem> hostile;
+    for (int i = 1; i <= 11; ++i) {
+        const QString name = QStringLiteral("hostile/climbing%1.cbz").arg(i, 2, 10, QLatin1Char('0'));
+        writeFile(sourcePath(name), ArchiveFixtures::zip({{"page1.jpg", page}, {"../../climbed-page.jpg", page}}));
+        hostile.append(FolderItem(sourcePath(name)));
+    }
+    // What the pane shows as each alert comes up.
+    struct Seen : ErrorReportSink {
+        QPointer<BooksImportView> pane;
+        QList<ErrorReport> reports;
+        QStringList totals;
+        QList<int> rows;
+        void report(const ErrorReport& report) override
+        {
+            reports.append(report);
+            totals.append(pane ? pane->controls().report->text() : QString());
+            rows.append(pane ? pane->controls().list->count() : -1);
+            if (pane && reports.size() == 1 && totals.size() == 1)
+                saveScreenshot(pane.data(), QStringLiteral("import-pane-behind-its-alert"));
+        }
+    };
+    auto seen = std::make_shared<Seen>();
+    const auto previous = installErrorReportSink(seen);
+    const auto restore = qScopeGuard([&] { installErrorReportSink(previous); });
+    // The first scan lists a book and refuses a file: its alert stands over the book's row and count.
+    writeFile(sourcePath(QStringLiteral("first/climbing.cbz")),
+              ArchiveFixtures::zip({{"page1.jpg", page}, {"../../climbed-page.jpg", page}}));
+    pane = new BooksImportView(db);
+    seen->pane = pane;
+    pane->display(Where::Folder, folderData(sourcePath(QStringLiteral("first"))), parent.get(), QSize(900, 525), true);
+    ASSERT_TRUE(waitForTasks(1));
+    ASSERT_EQ(seen->reports.size(), 1);
+    EXPECT_EQ(seen->rows.first(), 1);
+    EXPECT_TRUE(seen->totals.first().startsWith(QStringLiteral("Total Books: 1,"))) << seen->totals.first().toStdString();
+    constexpr int kRounds = 5;
+    for (int round = 1; round <= kRounds; ++round) {
+        SCOPED_TRACE(round);
+        seen->reports.clear();
+        seen->totals.clear();
+        seen->rows.clear();
+        const int before = pane->tasksEnded();
+        pane->dropItems(hostile);
+        ASSERT_TRUE(waitForTasks(before + int(hostile.size())));
+        deliverQueued();
+        ASSERT_EQ(seen->reports.size(), 1);
+        const QStringList lines = seen->reports.first().explanation.split(u'\n');
+        for (const FolderItem& file : hostile)
+            EXPECT_TRUE(lines.contains(file.path() + QStringLiteral(": ") + AppImportReasons::unsafeEntries()))
+                << file.path().toStdString();
+        EXPECT_EQ(lines.size(), hostile.size());
+        EXPECT_EQ(seen->rows.first(), 1);
+        EXPECT_TRUE(seen->totals.first().startsWith(QStringLiteral("Total Books: 1,"))) << seen->totals.first().toStdString();
+    }
+    EXPECT_EQ(rowTitles(), QStringList{QStringLiteral("Book A")});
+}
+
 // Another library: the books the open library lacks, loaded, in reverse
 // sort-title order; nothing written in the other library's folder.
 TEST_F(ImportPaneTest, AnotherLibraryListsTheBooksNotHeldYet)
@@ -743,9 +807,27 @@ TEST_F(ImportPaneImport, ImportsSelectedRowsWhereTheyAre)
     EXPECT_TRUE(orphans().isEmpty()) << orphans().join(u' ').toStdString();
 }
 
+// Import Selection Only is greyed while no row is selected (it would do
+// nothing and say nothing), and follows the selection.
 TEST_F(ImportPaneImport, SelectionOnlyNeedsASelection)
 {
     listBooks(2);
+    QAction* selectedOnly = menuEntry(pane->controls().importMenu, QStringLiteral("importselected"));
+    ASSERT_TRUE(selectedOnly);
+    EXPECT_FALSE(selectedOnly->isEnabled()) << "nothing selected";
+    EXPECT_TRUE(menuEntry(pane->controls().importMenu, QStringLiteral("import"))->isEnabled());
+    const auto look = [&](const QString& name) {
+        pane->controls().importMenu->popup(pane->mapToGlobal(QPoint(20, 20)));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(pane->controls().importMenu));
+        saveScreenshot(pane->controls().importMenu, name);
+        pane->controls().importMenu->hide();
+    };
+    look(QStringLiteral("import-menu-none-selected"));
+    pane->controls().list->setSelected(1, true);
+    EXPECT_TRUE(selectedOnly->isEnabled());
+    look(QStringLiteral("import-menu-one-selected"));
+    pane->controls().list->setSelected(1, false);
+    EXPECT_FALSE(selectedOnly->isEnabled()) << "the selection undone";
     choose(QStringLiteral("importselected"));
     QApplication::processEvents();
     EXPECT_FALSE(pane->isImporting());
@@ -1016,6 +1098,11 @@ TEST_F(ImportPaneTest, ClosingTheSheetLetsTheSessionGo)
         return !pane && std::all_of(others.cbegin(), others.cend(), [](const auto& item) { return item.expired(); });
     }));
     EXPECT_EQ(kept->title(), keptTitle);
+    // The worker lets go of the pane's copy of the kept item too, maybe
+    // after the others: then the item held here, held only here, is the
+    // database's one holder.
+    EXPECT_TRUE(spinUntil([&] { return kept.use_count() == 1 && database.use_count() == 1; }))
+        << kept.use_count() << " holders of the item, " << database.use_count() << " of the database";
     EXPECT_FALSE(database.expired()) << "the item held here keeps its database";
     kept.reset();
     EXPECT_TRUE(database.expired());

@@ -405,12 +405,11 @@ TEST_F(LibraryBookCommandsTest, TheEnablingPassFollowsTheSelectionOnTheShelfAndI
             continue;
         }
         EXPECT_EQ(bar("FileReadBook")->text, QStringLiteral("Read \"%1\"").arg(active));
-        EXPECT_EQ(bar("FileBuyBook")->text, QStringLiteral("Buy \"%1\"").arg(active));
+        EXPECT_EQ(bar("FileBuyBook")->text, QStringLiteral("Buy")) << "greyed, it names no book";
         EXPECT_EQ(bar("SharingSendMailBook")->text, QStringLiteral("\"%1\"").arg(active));
         const Pair read = bar("FileReadBook")->tag.value<Pair>();
         EXPECT_EQ(read.left.toString(), QStringLiteral("readbook"));
         EXPECT_EQ(variantObject<AppBook>(read.right)->label(), active);
-        EXPECT_EQ(bar("FileBuyBook")->tag.value<Pair>().left.toString(), QStringLiteral("buybook"));
         if (n == 1) {
             EXPECT_EQ(bar("EditMetadata")->text, QStringLiteral("Edit Book Metadata..."));
             EXPECT_EQ(variantObject<AppBook>(bar("EditMetadata")->tag)->label(), active);
@@ -632,10 +631,13 @@ TEST_F(LibraryBookCommandsTest, TheMenuBarEntriesGoThroughTheWindow)
     selectOnShelf(window, {"Emma"});
     showMenus();
     noted.calls.clear();
-    for (const char* name : {"FileReadBook", "FileBuyBook", "EditMetadata", "FileAddEmptyBook", "FileCopyToDropbox",
+    // (Buy is greyed for Emma, whom no store sells: it names no book; see
+    // BuyIsOfferedOnlyWhereAStoreCouldSellTheBook.)
+    EXPECT_FALSE(bar("FileBuyBook")->enabled);
+    for (const char* name : {"FileReadBook", "EditMetadata", "FileAddEmptyBook", "FileCopyToDropbox",
                              "FileSearchOnDisksPDF", "SharingSendMailMeta"})
         EXPECT_TRUE(MenuCommands::choose(*bar(name))) << name;
-    EXPECT_EQ(noted.calls, (QStringList{QStringLiteral("read:Emma"), QStringLiteral("buy:Emma"),
+    EXPECT_EQ(noted.calls, (QStringList{QStringLiteral("read:Emma"),
                                         QStringLiteral("form:1"), QStringLiteral("form:1"), QStringLiteral("copy:2"),
                                         QStringLiteral("import:6::1"), QStringLiteral("mail:sendmetadata_mail")}));
 
@@ -762,6 +764,52 @@ TEST_F(LibraryBookCommandsTest, TheContextualMenuShapes)
     EXPECT_FALSE(window->controls().ListResources->headerPressedHandler(ListBooks::title));
 }
 
+// An entry that cannot act is greyed and names nothing: Convert Selection To
+// for one book without a file, Buy for a book no store sells (in the bar
+// with several books selected too, where a title would read as the reason).
+TEST_F(LibraryBookCommandsTest, EntriesThatCannotActAreGreyed)
+{
+    const QString folder = makeLibrary(QStringLiteral("Greyed"), {{"Kim", 0, "", File::outside},
+                                                                {"Ulysses", 0, "", File::none},
+                                                                {"Gone", 0, "", File::inLibrary}});
+    ASSERT_TRUE(QFile::remove(folder + QStringLiteral("/Books/ebook/Ann Author/Gone/Gone.epub")));
+    Noted& noted = openLoaded(folder);
+    LibraryViewerWind* window = noted.window;
+    const auto entry = [](const MenuItemRef& menu, const QString& text) -> MenuItemRef {
+        for (const MenuItemRef& item : menu->children())
+            if (item->plainText().startsWith(text))
+                return item;
+        return nullptr;
+    };
+    struct Row { const char* why; std::initializer_list<const char*> selected; const char* clicked; bool converts; };
+    const Row rows[] = {
+        {"one book without a file", {"Ulysses"}, "Ulysses", false},
+        {"one book whose file is gone", {"Gone"}, "Gone", false},
+        {"one book with its file", {"Kim"}, "Kim", true},
+        {"several books: the conversion says which it cannot", {"Kim", "Ulysses"}, "Ulysses", true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        selectOnShelf(window, r.selected);
+        const MenuItemRef menu = MenuItem::create(QString());
+        window->bookActions().contextualMenu(menu, QPoint(), bookNamed(window, r.clicked));
+        const MenuItemRef convert = entry(menu, QStringLiteral("Convert Selection To"));
+        ASSERT_TRUE(convert);
+        EXPECT_EQ(convert->enabled, r.converts);
+        const MenuItemRef buy = entry(menu, QStringLiteral("Buy"));
+        ASSERT_TRUE(buy);
+        EXPECT_FALSE(buy->enabled) << "no book here has an identifier a store takes";
+        EXPECT_EQ(buy->plainText(), QStringLiteral("Buy"));
+        if (QLatin1String(r.clicked) == QLatin1String("Gone")) {
+            menu->menu()->adjustSize();
+            saveScreenshot(menu->menu(), QStringLiteral("book-menu-file-gone"));
+        }
+        showMenus();
+        EXPECT_FALSE(bar("FileBuyBook")->enabled);
+        EXPECT_EQ(bar("FileBuyBook")->plainText(), QStringLiteral("Buy"));
+    }
+}
+
 // Buy is offered where a store could sell the book: by an identifier the
 // stores take, and never for an academic work, in the menu bar and in the
 // book's menu alike; chosen, it reaches the search for offers.
@@ -808,7 +856,15 @@ TEST_F(LibraryBookCommandsTest, BuyIsOfferedOnlyWhereAStoreCouldSellTheBook)
         selectOnShelf(window, {r.title});
         showMenus();
         EXPECT_EQ(bar("FileBuyBook")->enabled, r.offered);
-        EXPECT_EQ(bar("FileBuyBook")->text, QStringLiteral("Buy \"%1\"").arg(QLatin1String(r.title)));
+        EXPECT_EQ(bar("FileBuyBook")->text,
+                  r.offered ? QStringLiteral("Buy \"%1\"").arg(QLatin1String(r.title)) : QStringLiteral("Buy"))
+            << "greyed, it names no book";
+        if (r.offered) {
+            EXPECT_EQ(bar("FileBuyBook")->tag.value<Pair>().left.toString(), QStringLiteral("buybook"));
+            noted.calls.clear();
+            EXPECT_TRUE(MenuCommands::choose(*bar("FileBuyBook")));
+            EXPECT_EQ(noted.calls, QStringList{QStringLiteral("buy:%1").arg(QLatin1String(r.title))});
+        }
         const MenuItemRef menu = MenuItem::create(QString());
         window->bookActions().contextualMenu(menu, QPoint(), bookNamed(window, r.title));
         MenuItemRef buy;

@@ -1065,7 +1065,7 @@ TEST_F(LibraryOrganizerTest, OneEditChosenInTheOptionsMenuOpensOneForm)
         QTest::mouseClick(window->controls().ZNTButtonOptions, Qt::LeftButton);
         ASSERT_TRUE(waitFor([&] { return !record(window).calls.isEmpty(); }));
         // A second command would come at once (a contributor is read first).
-        QTest::qWait(300);
+        waitOut(300);
         ASSERT_TRUE(waitFor([&] { return settled(window); }));
         QCoreApplication::processEvents();
         EXPECT_EQ(record(window).calls.join(u','), r.form);

@@ -2,6 +2,7 @@
 // cards in the popover at their anchors, the floating panels centred and
 // reused, books dragged out with copies of their files and dropped into
 // another library, files and folders dropped to start imports.
+#include "library/AppLibraryReaders.h"
 #include "support/TestSupport.h"
 #include "ui/shared/CitationStyles.h"
 #include "ui/library/LibraryWindowSupport.h"
@@ -368,13 +369,16 @@ TEST_F(WindowCards, OnlyTheNewestPanelReadAnswersAndNothingAfterRelease)
     window->cards().showSummary(objectVariant(essays->collection()));
     window->cards().showSummary(objectVariant(poems->collection()));
     ASSERT_TRUE(waitFor([&] { return shownTitle() == QStringLiteral("Poems"); }));
-    QTest::qWait(100);
+    // Both reads have ended and their answers landed.
+    ASSERT_TRUE(window->cards().testOnlyReaders()->testOnlyWaitUntilIdle(30'000));
+    deliverQueued();
     EXPECT_EQ(shownTitle(), QStringLiteral("Poems")) << "the older read's answer was dropped";
     EXPECT_EQ(editing.summariesMade, 1);
 
     window->cards().release();
     window->cards().showSummary(objectVariant(essays->collection()));
-    QTest::qWait(300);
+    ASSERT_TRUE(window->cards().testOnlyReaders()->testOnlyWaitUntilIdle(30'000));
+    deliverQueued();                                 // a read asked after the release has answered by now
     EXPECT_EQ(shownTitle(), QStringLiteral("Poems"));
     window->cards().showCard(objectVariant(db), QPoint(0, 0));
     EXPECT_FALSE(window->controls().PopoverMac->isShown());

@@ -19,6 +19,7 @@
 #include "database/records/DBLocation.h"
 #include "database/records/DBResourceFormat.h"
 #include "core/gui/OptionKey.h"
+#include "ui/controls/MessageBoxDialogService.h"
 #include "ui/controls/ZNTProgressOpView.h"
 #include "ui/shared/MetadataExport.h"
 #include "ui/controls/ZNTShelfView.h"
@@ -30,6 +31,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSemaphore>
@@ -73,7 +75,11 @@ public:
 // Alerts and prompts are noted; folders answered from a queue.
 class JobDialogs final : public DialogService {
 public:
-    void showAlert(const Alert& alert) override { alerts << alert.message; }
+    void showAlert(const Alert& alert) override
+    {
+        alerts << alert.message;
+        shown << alert;
+    }
     QStringList chooseFiles(const FileRequest& request) override
     {
         prompts << request.prompt;
@@ -82,6 +88,7 @@ public:
         return folders.isEmpty() ? QStringList() : QStringList{folders.takeFirst()};
     }
     QStringList alerts;
+    QList<Alert> shown;                              // the alerts whole
     QStringList prompts;
     QStringList suggested;                           // the names save dialogs proposed
     QStringList folders;                             // none left: cancelled (also files to save as)
@@ -208,6 +215,8 @@ protected:
         AppBookExportThread* exporter = window->bookJobs().exportThread();
         exporter->reportHandler = [this, window, own = exporter->reportHandler](const AppBookExportThread::Report& report) {
             own(report);
+            if (!std::holds_alternative<AppBookExportThread::CopyingItem>(report))
+                return;                              // the count at the end: no step of the view
             if (auto* view = qobject_cast<ZNTProgressOpView*>(window->floatingViews().active(LibraryViewerWind::progressView)))
                 exportTexts << QStringLiteral("%1 %2/%3")
                                    .arg(view->progInfo()->text())
@@ -372,7 +381,8 @@ TEST_F(LibraryWindowJobsTest, AFailingBookIsReportedAtTheEndAndTheOthersAreConve
     ASSERT_EQ(recorder.reports().size(), 1);
     const ErrorReport report = recorder.reports().at(0);
     EXPECT_EQ(report.message, QStringLiteral("These books could not be converted: “Broken”."));
-    EXPECT_TRUE(report.explanation.contains(QStringLiteral("Conversion Failed (Code=3)!"))) << report.explanation.toStdString();
+    EXPECT_TRUE(report.explanation.contains(QStringLiteral("The book could not be converted."))) << report.explanation.toStdString();
+    EXPECT_FALSE(report.explanation.contains(QStringLiteral("Code="))) << "the cause in words, not a bare code";
     EXPECT_TRUE(report.explanation.contains(QStringLiteral("the source is damaged")));
 
     EXPECT_FALSE(storedFormats(folder, "Broken").contains(QStringLiteral("odt")));
@@ -551,10 +561,24 @@ TEST_F(LibraryWindowJobsTest, ExportsToAFolderInEachLayout)
         QDir().mkpath(out);
         dialogs->folders << out;
         exportTexts.clear();
+        dialogs->alerts.clear();
         select(window, {"Alpha", "Outside"});
         ASSERT_TRUE(copy(window, r.key));
         ASSERT_TRUE(jobsEnded(window));
         EXPECT_EQ(filesBelow(out), r.files);
+        // The book files alone say how many they wrote (the folders show theirs).
+        const bool plain = QLatin1String(r.key) == QLatin1String("copyToDiskFolder");
+        EXPECT_EQ(dialogs->alerts, plain ? QStringList{QStringLiteral("2 files were written to “%1”.")
+                                                           .arg(QFileInfo(out).fileName())}
+                                         : QStringList());
+        if (plain && !dialogs->shown.isEmpty()) {
+            EXPECT_EQ(dialogs->shown.last().icon, DialogService::AlertIcon::Note);
+            EXPECT_EQ(dialogs->shown.last().window.data(), window) << "over the window the export was asked in";
+            const std::unique_ptr<QMessageBox> box(MessageBoxDialogService::alertBox(dialogs->shown.last()));
+            box->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(box.get()));
+            saveScreenshot(box.get(), QStringLiteral("export-files-written"));
+        }
         for (const QString& file : r.files) {
             if (file.endsWith(QLatin1String(".rtf"))) {
                 EXPECT_EQ(readFile(out + u'/' + file), rtfNaming(QFileInfo(file).baseName())) << file.toStdString();

@@ -9,7 +9,9 @@
 #include "ui/library/LibraryWindowSupport.h"
 
 #include "base/AppPreference.h"
+#include "services/AppBookFiles.h"
 #include "services/conversion/AppBookConversionThread.h"
+#include "core/SettingsWriter.h"
 #include "core/Variant.h"
 #include "core/ZNTNotificationCenter.h"
 #include "core/gui/PictureUtilities.h"
@@ -18,6 +20,9 @@
 #include "database/records/DBLocation.h"
 #include "library/AppDatabase.h"
 #include "library/FreePages.h"
+#include "library/LibraryFileCheck.h"
+#include "library/LibraryHold.h"
+#include "ui/library/LibraryDamageCheck.h"
 #include "model/book/AppBook.h"
 #include "core/gui/OptionKey.h"
 #include "platform/gui/ZNTContainerControl.h"
@@ -44,6 +49,7 @@
 #include "websharing/AppWebServerSession.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
@@ -58,8 +64,13 @@
 #include "ui/library/LibraryBookJobs.h"
 #include "ui/library/LibraryLookups.h"
 
+#include <QThreadPool>
+
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <gtest/gtest.h>
+#include <mutex>
 
 // The library overview as the toolbar sees it: known by its class name.
 namespace standin {
@@ -73,6 +84,15 @@ public:
 namespace {
 
 using ZNTCoreNotificationLib::ZNTNotificationCenter;
+
+// The library in folder as a program killed while it held it leaves it: its
+// lock file names a process of this host that is gone.
+void leaveUncleanEnd(const QString& folder)
+{
+    const LibraryHold::Holder self = LibraryHold::Holder::thisProcess();
+    writeFile(folder + u'/' + LibraryHold::kLockFileName,
+              self.host.toUtf8() + "\n999999999\n" + self.started.section(u'/', 0, 0).toUtf8() + "/1\n");
+}
 
 // The window's side-bar host with each refresh of the books shown noted.
 class NotingSideBarHost final : public LibrarySideBar::Host {
@@ -341,6 +361,77 @@ TEST_F(LibraryWindowTest, TheConnectorConstructorPostsOnceAndAFailedLoadClosesTh
     EXPECT_EQ(shell->names, QStringList{QStringLiteral("windclosed")});
 }
 
+// The first start after a removal that a kill stopped once its rows were
+// committed: the window shows at once, with the progress of the removal its
+// load finishes on the task's worker, and the library's books come once the
+// removed books' folders are gone.
+TEST_F(LibraryWindowTest, AStartAfterAKilledRemovalShowsItsWindowFirstAndTheRemovalsProgress)
+{
+    QStringList titles;
+    for (int i = 0; i < 6; ++i)
+        titles.append(QStringLiteral("Removed %1").arg(i));
+    titles.append(QStringLiteral("Kept"));
+    const QString original = root.path() + QStringLiteral("/Before the kill");
+    const QString killed = root.path() + QStringLiteral("/Killed");
+    {
+        // Each book in a folder of its own at book depth, as the library makes them.
+        const AppDatabaseRef library = libraryWithOneFileEach(original, titles, false, QStringLiteral("Books/Book/Ann/%1"));
+        QList<qint64> removed;
+        for (const auto& row : library->fetch(QStringLiteral("SELECT id FROM resource WHERE title != 'Kept'")))
+            removed.append(row->data().value(QStringLiteral("id")).toLongLong());
+        // The library as a kill right after the commit leaves it: the rows
+        // gone, the note of their files written, every file still there.
+        AppBookFiles::testOnlySetStepHook([&](AppBookFiles::CopyStep step, const FolderItem&) {
+            if (step != AppBookFiles::CopyStep::Committed)
+                return;
+            copyFolderTree(original, killed);
+            // The log's index as a copy would not hold it: the next open reads the log itself.
+            QFile::remove(killed + u'/' + AppDatabase::kDatabaseFileName + QStringLiteral("-shm"));
+        });
+        ASSERT_TRUE(AppBookFiles().removeBooksFromLibrary(*library, removed));
+        AppBookFiles::testOnlySetStepHook({});
+    }
+    ASSERT_TRUE(QFileInfo(killed + QStringLiteral("/Books/Book/Ann/Removed 0")).isDir());
+
+    // The load's removal held at its first book folder deleted, until the window has shown.
+    std::atomic<bool> held{false};
+    std::atomic<bool> release{false};
+    AppBookFiles::testOnlySetStepHook([&](AppBookFiles::CopyStep step, const FolderItem&) {
+        if (step != AppBookFiles::CopyStep::FolderDeleted || held.exchange(true))
+            return;
+        QDeadlineTimer bound(60000);                 // the test's failure, not a wait it passes by
+        while (!release && !bound.hasExpired())
+            QThread::msleep(5);
+    });
+    const auto unhook = qScopeGuard([&] {
+        release = true;
+        AppBookFiles::testOnlySetStepHook({});
+    });
+    LibraryViewerWind* window = open(FolderItem(killed), QString());
+    const auto progress = [&]() -> ZNTProgressOpView* {
+        for (ZNTProgressOpView* view : window->findChildren<ZNTProgressOpView*>())
+            if (view->isVisible() && !view->isClosed() && view->progressMaximum() > 0)
+                return view;
+        return nullptr;
+    };
+    EXPECT_TRUE(waitFor([&] { return held && window->isVisible() && progress(); }))
+        << "the window waits for the removal to end: held " << held << ", shown " << window->isVisible()
+        << ", notes " << QDir(killed + QStringLiteral("/.fvpending")).entryList(QDir::Files | QDir::Hidden).join(u' ').toStdString();
+    EXPECT_FALSE(window->currentLibrary()) << "the load is still finishing the removal";
+    if (ZNTProgressOpView* view = progress()) {
+        EXPECT_EQ(view->progressMaximum(), titles.size() - 1) << "the removal's books";
+        EXPECT_TRUE(view->progInfo()->text().startsWith(QStringLiteral("Finishing the work under way when Folvane last ended")))
+            << view->progInfo()->text().toStdString();
+    }
+    release = true;
+    ASSERT_TRUE(waitFor([&] { return window->currentLibrary() != nullptr; }));
+    for (int i = 0; i < titles.size() - 1; ++i)
+        EXPECT_FALSE(QFileInfo::exists(killed + QStringLiteral("/Books/Book/Ann/Removed %1").arg(i))) << i;
+    EXPECT_TRUE(QFileInfo(killed + QStringLiteral("/Books/Book/Ann/Kept/Kept.epub")).isFile());
+    EXPECT_TRUE(waitFor([&] { return !progress(); })) << "the progress goes with the load";
+    EXPECT_EQ(window->currentLibrary()->countBooks(), 1);
+}
+
 // A library folder whose database cannot be opened: the open starts on the
 // task's worker before the window's members are built, and still the error
 // is reported once and the window closes without a library, posting
@@ -426,6 +517,7 @@ TEST_F(LibraryWindowTest, ADamagedLibraryIsToldAndItsBackupIsChosenFromTheBackup
         const auto restore = qScopeGuard([&] { DialogService::install(before); });
         shell->opened.clear();
         ScopedErrorRecorder errors;                  // what a list meeting the damage may tell
+        leaveUncleanEnd(folder);                     // the file is checked after such an end
         LibraryViewerWind* window = openLoaded(folder);
         ASSERT_TRUE(waitFor([&] { return !dialogs->confirmations.isEmpty(); })) << "the damage is told";
         ASSERT_EQ(dialogs->confirmations.size(), 1);
@@ -463,6 +555,69 @@ TEST_F(LibraryWindowTest, ADamagedLibraryIsToldAndItsBackupIsChosenFromTheBackup
         }
         deleteWindows();
     }
+}
+
+// The file is checked after an end that was not clean only (the lock file
+// names a holder that is gone): a library let go cleanly is not read
+// through at every opening. A check running when its window closes (a
+// Quit) is stopped then: the close waits for none of it.
+TEST_F(LibraryWindowTest, TheFileIsCheckedAfterAnUncleanEndOnlyAndStopsWithItsWindow)
+{
+    const QString folder = makeLibrary(QStringLiteral("Checked"), 3);
+    std::mutex lock;
+    std::condition_variable changed;
+    int started = 0;
+    bool holdChecks = false;                         // a check started waits at its start until closed
+    bool closed = false;
+    bool stoppedWhenResumed = false;
+    LibraryFileCheck::testOnlySetStartHook([&](LibraryFileCheck::Run& run) {
+        std::unique_lock held(lock);
+        ++started;
+        changed.notify_all();
+        changed.wait(held, [&] { return !holdChecks || closed; });
+        stoppedWhenResumed = run.stopped();
+    });
+    const auto cleanUp = qScopeGuard([&] {
+        {
+            std::lock_guard held(lock);
+            closed = true;
+        }
+        changed.notify_all();
+        QThreadPool::globalInstance()->waitForDone();
+        LibraryFileCheck::testOnlySetStartHook({});
+    });
+
+    LibraryViewerWind* window = openLoaded(folder);
+    ASSERT_TRUE(window->currentLibrary());
+    EXPECT_FALSE(window->currentLibrary()->hold()->followsUncleanEnd());
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(started, 0) << "a library ended cleanly was checked at its opening";
+    deleteWindows();
+    shell->clear();                                  // what it was told holds the library
+    ASSERT_TRUE(waitFor([&] { return QFileInfo(folder + u'/' + LibraryHold::kLockFileName).size() == 0; }))
+        << "the library was never let go";
+
+    leaveUncleanEnd(folder);
+    {
+        std::lock_guard held(lock);
+        started = 0;
+        holdChecks = true;
+    }
+    window = openLoaded(folder);
+    ASSERT_TRUE(window->currentLibrary()->hold()->followsUncleanEnd());
+    {
+        std::unique_lock held(lock);
+        ASSERT_TRUE(changed.wait_for(held, std::chrono::seconds(60), [&] { return started == 1; })) << "never checked";
+    }
+    deleteWindows();                                 // the check is still at its start meanwhile
+    {
+        std::lock_guard held(lock);
+        closed = true;
+    }
+    changed.notify_all();
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(started, 1);
+    EXPECT_TRUE(stoppedWhenResumed) << "the window's close did not stop its check";
 }
 
 // ---- Closing and reopening
@@ -521,6 +676,52 @@ TEST_F(LibraryWindowTest, ClosingSavesTheViewStateAndReopeningRestoresIt)
     EXPECT_EQ(held->controls().SliderSize->value(), 60);
 }
 
+TEST_F(LibraryWindowTest, AClosedWindowGoesOnlyOnceItsSettingsWriteHasEnded)
+{
+    struct Row {
+        const char* why;
+        bool folderGone;                             // removed while the write waits
+    };
+    const Row rows[] = {
+        {"written", false},
+        {"dropped with its folder", true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        const QString folder = makeLibrary(QString::fromLatin1(r.why).replace(u' ', u'-'), 1);
+        LibraryViewerWind* window = openLoaded(folder);
+        window->setBounds(QRect(120, 90, 1206, 742));
+        ASSERT_TRUE(waitFor([&] { return window->bounds() == QRect(120, 90, 1206, 742); }));
+        const QPointer<LibraryViewerWind> closing(window);
+        const FolderItem database = window->databaseFile();
+        ScopedErrorRecorder errors;
+        SettingsWriter::testOnlyHold(true);
+        const auto release = qScopeGuard([] { SettingsWriter::testOnlyHold(false); });
+        window->close();
+        deliverQueued();
+        ASSERT_TRUE(closing) << "the window waits for its settings write";
+        EXPECT_TRUE(closing->isClosed());
+        EXPECT_FALSE(closing->isVisible());
+        EXPECT_FALSE(closing->handleNotification(QStringLiteral("appWantsOpenLibrary"), QVariant(),
+                                                 QVariant::fromValue(database)))
+            << "a closed window is not brought back";
+        EXPECT_FALSE(closing->isVisible());
+        if (r.folderGone) {
+            ASSERT_TRUE(QDir(folder).removeRecursively());
+        }
+        SettingsWriter::testOnlyHold(false);
+        ASSERT_TRUE(spinUntil([&] { return closing.isNull(); })) << "the window goes once the write has ended";
+        EXPECT_TRUE(SettingsWriter::pendingFor(FolderItem(folder + QStringLiteral("/info.plist"))).isEmpty());
+        if (r.folderGone) {
+            EXPECT_FALSE(QFileInfo::exists(folder)) << "the write makes nothing where the folder was";
+            EXPECT_TRUE(errors.reports().isEmpty()) << "a write whose folder is gone is dropped without a word";
+        } else {
+            AppDatabaseSettings saved(FolderItem(folder + QStringLiteral("/info.plist")));
+            EXPECT_EQ(saved.valueForKey(QStringLiteral("windowBounds")).toString(), QStringLiteral("120,90,1206,742"));
+        }
+    }
+}
+
 TEST_F(LibraryWindowTest, AWindowWithoutLibraryWritesNothingAndStillPostsWindclosed)
 {
     ScopedErrorRecorder errors;
@@ -539,6 +740,7 @@ TEST_F(LibraryWindowTest, AWindowWithoutLibraryWritesNothingAndStillPostsWindclo
 TEST_F(LibraryWindowTest, ClosingStopsTheJobsAndNothingReportsToTheClosedWindow)
 {
     LibraryViewerWind* window = openLoaded(makeLibrary(QStringLiteral("Jobs"), 3));
+    const QPointer<LibraryViewerWind> closing(window);
     QPointer<AppBookConversionThread> conversion = window->bookJobs().conversionThread();
     QPointer<AppDatabaseTask> task = window->databaseTask();
     std::atomic<bool> converting{false};
@@ -574,7 +776,8 @@ TEST_F(LibraryWindowTest, ClosingStopsTheJobsAndNothingReportsToTheClosedWindow)
     EXPECT_TRUE(calls.isEmpty()) << calls.join(u',').toStdString();
     EXPECT_TRUE(threadReports.isEmpty()) << threadReports.join(u',').toStdString();
     EXPECT_EQ(shell->names, QStringList{QStringLiteral("windclosed")});
-    deleteClosed();
+    // The window goes once its settings are written.
+    ASSERT_TRUE(spinUntil([&] { return closing.isNull(); }));
     EXPECT_FALSE(conversion) << "released with the window";
     EXPECT_FALSE(task);
 }

@@ -21,6 +21,10 @@
 #include "ui/reader/HTMLBasedBookViewer.h"
 #include "ui/reader/ReaderPane.h"
 #include "ui/reader/TextBasedBookViewer.h"
+#include "ui/reader/HTMLBasedBookViewer.h"
+#include "ui/reader/HTMLBookFixtures.h"
+#include "ui/reader/PageBookFixtures.h"
+#include "ebook/extraction/ExtractionLimits.h"
 #include "ui/shared/ToolbarReader.h"
 
 #include <QAction>
@@ -93,6 +97,14 @@ QStringList describe(const ToolbarReader* toolbar)
 
 using SizedScreen::drawnFrame;
 
+// An EPUB of one chapter, "Tales".
+HTMLBookFixtures::Entries talesEpub()
+{
+    const HTMLBookFixtures::Entries files = {
+        {QStringLiteral("one.xhtml"), HTMLBookFixtures::page("One", "<p>Chapter one</p>")}};
+    return HTMLBookFixtures::epub(QStringLiteral("Tales"), files, {QStringLiteral("one.xhtml")});
+}
+
 class ReaderWindowTest : public ::testing::Test {
 protected:
     void SetUp() override { ScreenFit::testOnlySetAvailableArea(QRect(0, 25, 1280, 800)); }
@@ -135,12 +147,11 @@ TEST_F(ReaderWindowTest, AnRtfBookSpansTheAvailableHeightAtNineteenTwentyFirsts)
     EXPECT_EQ(drawnFrame(window).left(), (1280 - drawnFrame(window).width()) / 2);
 
     // The toolbar, in order: the page list's toggle (the text pane has one),
-    // the pages, then unpacking (the file's package reader).
+    // then the pages; no unpacking (an RTF file holds no package).
     EXPECT_EQ(describe(window->NavigationToolbar()),
               (QStringList{"ToolItemTOC:toggle:showTOC:Show/Hide Table Of Contents:32x32", "fixed",
                            "ToolItemFirstPage:push:go_first::32x32", "ToolItemPrevPage:push:go_prev::32x32",
-                           "ToolItemNextPage:push:go_next::32x32", "ToolItemLastPage:push:go_last::32x32", "fixed",
-                           "ToolItemExportToFolder:push:unpack:Unpack To Folder:32x32"}));
+                           "ToolItemNextPage:push:go_next::32x32", "ToolItemLastPage:push:go_last::32x32"}));
 
     // The text arrives from its worker; the keys the area leaves reach the window.
     auto* pane = qobject_cast<TextBasedBookViewer*>(window->pane());
@@ -455,4 +466,82 @@ TEST_F(ReaderWindowTest, UnpackingLandsInsideTheChosenFolderOnly)
     unpack(QStringLiteral("Tales: 1/2"), locked.path());
     EXPECT_EQ(dialogs.answerer->alertMessages(), QStringList{QStringLiteral("Extraction of Tales: 1/2 failed!")});
     EXPECT_TRUE(entries(locked.path()).isEmpty());
+}
+
+
+// Unpack To Folder is offered where the book has a package of files to
+// unpack (an EPUB, a comic archive, an RTFD package), never for a book that
+// is its own content (a PDF, a text, an RTF file), where it could only fail.
+TEST_F(ReaderWindowTest, UnpackToFolderIsOfferedOnlyForAPackage)
+{
+    const QString rtfd = dir.filePath(QStringLiteral("Tales.rtfd"));
+    writeFile(rtfd + QStringLiteral("/TXT.rtf"), styledBook(5));
+    struct Row { const char* why; QString path; bool offered; };
+    const Row rows[] = {
+        {"an EPUB", HTMLBookFixtures::writeZip(dir.filePath(QStringLiteral("Tales.epub")), talesEpub()), true},
+        {"a comic archive", PageBooks::writeComic(dir.path()), true},
+        {"an RTFD package", rtfd, true},
+        {"a PDF", PageBooks::writeNumberedPdf(dir.path(), QStringLiteral("Paged"), 2), false},
+        {"a text", writeFile(dir.filePath(QStringLiteral("Plain.txt")), plainBook(5)), false},
+        {"an RTF file", writeFile(dir.filePath(QStringLiteral("Styled.rtf")), styledBook(5)), false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        ASSERT_FALSE(r.path.isEmpty());
+        const ZNTEBookLib::ZNTEBookRef record = recordOf(r.path);
+        ASSERT_TRUE(record && record->archiveConsumer()) << "every file has its package reader";
+        auto* window = new BookReaderWind(ReaderBook::of(record), new StandInPane(false));
+        EXPECT_EQ(window->NavigationToolbar()->itemNamed(QStringLiteral("ToolItemExportToFolder")) != nullptr, r.offered);
+        window->show();
+        saveScreenshot(window->NavigationToolbar(), QStringLiteral("reader-toolbar-%1").arg(QFileInfo(r.path).suffix()));
+        delete window;
+    }
+}
+
+// An EPUB open in the reader's own pane, unpacked into a chosen folder: its
+// files, whole; a failure says why in words.
+TEST_F(ReaderWindowTest, AnEpubUnpackedFromTheReaderWritesItsFiles)
+{
+    const QString path = HTMLBookFixtures::writeZip(dir.filePath(QStringLiteral("Tales.epub")), talesEpub());
+    const ZNTEBookLib::ZNTEBookRef record = recordOf(path);
+    ASSERT_TRUE(record && record->archiveConsumer());
+    auto* pane = new HTMLBasedBookViewer(
+        nullptr, [](QWidget* parent, const QString&) { return new HTMLBookFixtures::RecordingView(parent); });
+    bool loaded = false;
+    pane->loadedHandler = [&loaded] { loaded = true; };
+    auto* window = new BookReaderWind(ReaderBook::of(record), pane);
+    const auto close = qScopeGuard([window] { delete window; });
+    window->show();
+    ASSERT_TRUE(spinUntil([&] { return loaded; })) << "the pane has unpacked it for itself";
+    QAction* unpack = window->NavigationToolbar()->itemNamed(QStringLiteral("ToolItemExportToFolder"));
+    ASSERT_TRUE(unpack);
+    saveScreenshot(window, QStringLiteral("reader-epub-unpack-offered"));
+    const auto unpackInto = [&](const QString& chosen) {
+        dialogs.answerer->files = {chosen};
+        bool ended = false;
+        window->unpackedHandler = [&ended](const FolderItem&) { ended = true; };
+        unpack->trigger();
+        EXPECT_TRUE(spinUntil([&] { return ended; }));
+    };
+
+    QTemporaryDir chosen;
+    unpackInto(chosen.path());
+    EXPECT_TRUE(dialogs.answerer->alerts.isEmpty()) << dialogs.answerer->alertMessages().join(u'|').toStdString();
+    const QString folder = chosen.filePath(QStringLiteral("Tales"));
+    EXPECT_EQ(readFile(folder + QStringLiteral("/mimetype")), QByteArray("application/epub+zip"));
+    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/META-INF/container.xml")).isFile());
+    EXPECT_TRUE(readFile(folder + QStringLiteral("/OEBPS/one.xhtml")).contains("Chapter one"));
+    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/OEBPS/content.opf")).isFile());
+
+    // A disk that would keep too little free space: nothing written, and the alert says why.
+    ExtractionLimits::testOnlySetFreeSpaceReserve(std::numeric_limits<qint64>::max() / 2);
+    const auto reset = qScopeGuard([] { ExtractionLimits::testOnlyReset(); });
+    QTemporaryDir full;
+    unpackInto(full.path());
+    ASSERT_EQ(dialogs.answerer->alerts.size(), 1);
+    EXPECT_EQ(dialogs.answerer->alerts.first().message, QStringLiteral("Extraction of Tales failed!"));
+    EXPECT_TRUE(dialogs.answerer->alerts.first().explanation.contains(QStringLiteral("free on the folder's disk")))
+        << dialogs.answerer->alerts.first().explanation.toStdString();
+    EXPECT_EQ(dialogs.answerer->alerts.first().window.data(), window) << "over the reader";
+    EXPECT_TRUE(QDir(full.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }

@@ -668,6 +668,78 @@ TEST_F(HTMLPaneTest, FollowedLinksMoveThePageAndOthersLeaveIt)
     UrlOpener::testOnlySetOpener(nullptr);
 }
 
+// A page's own moves (a refresh, a redirect): one is followed after each of
+// the reader's moves, never one to the page itself, so that no page holds
+// the reader reloading.
+TEST_F(HTMLPaneTest, APageMovesByItselfOnceAndNeverToItself)
+{
+    const Entries files = chapters(3);
+    HTMLBasedBookViewer* pane = newPane();
+    ASSERT_TRUE(open(pane, book(QStringLiteral("moves.epub"), epub(QStringLiteral("Moves"), files, hrefs(files)))));
+    using N = BookPageView::Navigation;
+    const auto chapter = [&](int n) {
+        return BookWebEngine::pageUrl(pane->token(), QStringLiteral("OEBPS/Text/c%1.xhtml").arg(n));
+    };
+    // The engine reports the pane's own load of its first page.
+    ASSERT_TRUE(mView->navigationHandler(mView->loads.last(), N::Asked, true));
+    ASSERT_EQ(pane->renderedPageNumber(), 1u);
+    struct Step {
+        const char* why;
+        int chapter;
+        N how;
+        bool allowed;
+        unsigned shown;                              // the page current after it
+    };
+    const Step steps[] = {
+        {"a refresh of the page itself", 1, N::Other, false, 1},
+        {"a redirect away", 2, N::Other, true, 2},
+        {"then the redirected page's own move", 3, N::Other, false, 2},
+        {"nor back", 1, N::Other, false, 2},
+        {"the reader's link", 3, N::LinkClicked, true, 3},
+        {"then one move of the page's own again", 1, N::Other, true, 1},
+        {"the pane's own load", 2, N::Asked, true, 2},
+        {"its page's refresh of itself", 2, N::Other, false, 2},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.why);
+        // The pane's own load is the pane turning the page, as the engine reports it.
+        if (s.how == N::Asked)
+            ASSERT_TRUE(pane->renderPage(s.chapter));
+        EXPECT_EQ(mView->navigationHandler(chapter(s.chapter), s.how, true), s.allowed);
+        EXPECT_EQ(pane->renderedPageNumber(), s.shown);
+    }
+}
+
+// An HTML book's pages are files by their own names, which may hold "#"
+// ("C# Notes.html"): each shows, its contents row opens it, and a link to
+// it makes it current.
+TEST_F(HTMLPaneTest, HtmlPagesWhoseNamesHoldAHashShow)
+{
+    const QString folder = mDir.filePath(QStringLiteral("Hash Site"));
+    const QStringList pages{"index.html", "C# More.html", "C# Notes.html", "sub/x#y/z.html"};
+    for (const QString& name : pages)
+        writeFile(folder + u'/' + name, "<html><head><title>" + name.toUtf8() + "</title></head><body>x</body></html>");
+    HTMLBasedBookViewer* pane = newPane();
+    ASSERT_TRUE(open(pane, ReaderBook::of(recordOf(folder)).record));
+    ASSERT_EQ(pane->listOfPages(), pages);
+    using N = BookPageView::Navigation;
+    for (qsizetype i = pages.size() - 1; i >= 0; --i) {
+        SCOPED_TRACE(pages.at(i).toStdString());
+        ASSERT_TRUE(pane->renderPage(i + 1));
+        EXPECT_EQ(BookWebEngine::servedFile(mView->loads.last()).path().toStdString(), QString(folder + u'/' + pages.at(i)).toStdString());
+        EXPECT_FALSE(mView->loads.last().hasFragment());
+        ASSERT_TRUE(pane->renderPage(i == 0 ? 2 : 1));
+        EXPECT_TRUE(mView->navigationHandler(BookWebEngine::pageUrl(pane->token(), pages.at(i)), N::LinkClicked, true));
+        EXPECT_EQ(pane->renderedPageNumber(), unsigned(i + 1));
+    }
+    // A contents row of a page opens that very page.
+    pane->showTOC(true);
+    HTMLContentsList* list = pane->ThumbsList();
+    list->setCurrentItem(list->findItems(QStringLiteral("C# Notes.html"), Qt::MatchExactly).value(0));
+    EXPECT_EQ(pane->renderedPageNumber(), 3u);
+    EXPECT_EQ(BookWebEngine::servedFile(mView->loads.last()).path().toStdString(), QString(folder + QStringLiteral("/C# Notes.html")).toStdString());
+}
+
 // HTMLZ: one row a page, titled from the page's title on one line.
 TEST_F(HTMLPaneTest, HtmlzPagesGetRowsTitledFromTheirPages)
 {
@@ -808,7 +880,7 @@ TEST_F(HTMLPaneTest, TheEnginesStartAndTheFirstPageComeOnTurnsOfTheirOwn)
     ASSERT_TRUE(spinUntil([&] { return late.asked > 0; }, 5000));
     late.give(&unstarted);
     delete gone;
-    QTest::qWait(4 * BookWebEngine::kStepGapMs);
+    waitOut(4 * BookWebEngine::kStepGapMs);          // the engine's steps, which a page for the view would follow
     EXPECT_EQ(unstarted.profiles, 1);
     EXPECT_TRUE(unstarted.made.isEmpty()) << "a view that went gets no page";
 }

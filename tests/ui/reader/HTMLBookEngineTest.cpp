@@ -303,6 +303,60 @@ TEST_F(EngineTest, AnHtmlFolderBookShowsItselfAndNothingLeavesIt)
     EXPECT_EQ(mServer->requests.load(), 0);
 }
 
+
+// Pages that move by themselves: one that reloads itself at once, and two
+// that send the reader to each other, come to rest (nothing more is loaded
+// while the reader waits) and let the reader turn the page.
+TEST_F(EngineTest, PagesThatRefreshThemselvesComeToRest)
+{
+    const QString folder = mDir.filePath(QStringLiteral("Site"));
+    const auto refreshing = [](const char* title, const char* to, const char* colour) -> QByteArray {
+        return QByteArray("<html><head><meta http-equiv=\"refresh\" content=\"0;url=") + to + "\"/><title>" + title
+               + "</title></head><body style=\"margin:0;background:" + colour + "\">" + title + "</body></html>";
+    };
+    writeFile(folder + QStringLiteral("/index.html"), page("One", "<p>one</p>"));
+    writeFile(folder + QStringLiteral("/loop.html"), refreshing("Loop", "loop.html", "#00ff00"));
+    writeFile(folder + QStringLiteral("/ping.html"), refreshing("Ping", "pong.html", "#0000ff"));
+    writeFile(folder + QStringLiteral("/pong.html"), refreshing("Pong", "ping.html", "#ffff00"));
+    const auto record = ReaderBook::of(recordOf(folder)).record;
+    openPane(record);
+    ASSERT_EQ(mPane->listOfPages(), (QStringList{"index.html", "loop.html", "ping.html", "pong.html"}));
+    ASSERT_TRUE(waitForPage(QStringLiteral("index.html")));
+    // Pages loaded while the reader waits on one, once its own load is done
+    // (a refused move begins a load too, which fails).
+    // The page's own load may end as failed when a refused move begins before
+    // it ends, so any end of a load on the page says it is settled.
+    int loaded = 0;
+    QString lastSettled;
+    QWebEngineView* engineView = view();
+    QObject::connect(engineView, &QWebEngineView::loadFinished, mPane, [&, engineView](bool ok) {
+        lastSettled = engineView->url().path();
+        if (ok)
+            ++loaded;
+    });
+    const auto loadsWhileWaitingOn = [&](const QString& page) {
+        EXPECT_TRUE(spinUntil([&] { return lastSettled.endsWith(page); }, 30'000)) << page.toStdString();
+        loaded = 0;
+        waitOut(1500);                               // a refresh of 0 s comes dozens of times by now
+        return loaded;
+    };
+
+    ASSERT_TRUE(mPane->renderPage(2));
+    ASSERT_TRUE(waitForPage(QStringLiteral("loop.html")));
+    EXPECT_EQ(pixelAt({30, 30}, [](QRgb c) { return c == kGreen; }), kGreen);
+    EXPECT_EQ(loadsWhileWaitingOn(QStringLiteral("loop.html")), 0) << "a page reloading itself";
+    ASSERT_TRUE(mPane->renderPage(1));
+    EXPECT_TRUE(waitForPage(QStringLiteral("index.html")));
+
+    ASSERT_TRUE(mPane->renderPage(3));
+    EXPECT_TRUE(waitForPage(QStringLiteral("pong.html"))) << "a page's move of its own is followed";
+    EXPECT_EQ(pixelAt({30, 30}, [](QRgb c) { return c == kYellow; }), kYellow);
+    EXPECT_EQ(loadsWhileWaitingOn(QStringLiteral("pong.html")), 0) << "two pages sending the reader to each other";
+    ASSERT_TRUE(mPane->renderPage(1));
+    EXPECT_TRUE(waitForPage(QStringLiteral("index.html")));
+    EXPECT_EQ(mServer->requests.load(), 0);
+}
+
 // Links that ask for a new window, to a page of the book and to the web,
 // leave every later page under the pane's filter: a page full of remote
 // resources, loaded after them, reaches nothing.

@@ -130,7 +130,7 @@ TEST_F(ItemReportPages, ALaterDisplayWinsAndItemsOfNoLibraryAreReportedToo)
     viewer.displayReport(dune, false, true);
     viewer.displayReport(emma, false, true);
     ASSERT_TRUE(shown.wait(10000));
-    spinUntil([] { return false; }, 300);            // an earlier build, had it run, would have arrived
+    ASSERT_TRUE(workersSettled());                   // an earlier build, had it run, has arrived
     EXPECT_EQ(viewer.documentTitle(), QStringLiteral("Emma"));
     EXPECT_TRUE(viewer.toPlainText().contains(QStringLiteral("Jane Austen")));
     EXPECT_FALSE(viewer.toPlainText().contains(QStringLiteral("Frank Herbert")));

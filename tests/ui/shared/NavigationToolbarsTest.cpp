@@ -54,6 +54,24 @@ QStringList describe(const ToolbarReader& toolbar)
     return rows;
 }
 
+// A package reader's extractor that holds a package to unpack, or (a PDF's,
+// a text's) none.
+class StandInExtractor final : public ZNTArchiveLib::ZNTBundledArchiveExtractor {
+public:
+    explicit StandInExtractor(bool package) : mPackage(package) {}
+    QStringList list() override { return {}; }
+    FolderItem extract(const FolderItem&, const QString&) override { return {}; }
+    std::optional<QByteArray> extract(const QString&) override { return std::nullopt; }
+    FolderItem extractAll(const FolderItem&) override { return {}; }
+    FolderItem source() const override { return FolderItem(QStringLiteral("/books/a")); }
+    void setSource(const FolderItem&) override {}
+    QStringList supportedFormats() const override { return {}; }
+    bool unpacksWhole() const override { return mPackage; }
+
+private:
+    bool mPackage;
+};
+
 const QStringList kPages = {
     QStringLiteral("ToolItemFirstPage:push:go_first:i:"), QStringLiteral("ToolItemPrevPage:push:go_prev:i:"),
     QStringLiteral("ToolItemNextPage:push:go_next:i:"), QStringLiteral("ToolItemLastPage:push:go_last:i:")};
@@ -62,10 +80,11 @@ const QStringList kPages = {
 
 TEST(NavigationToolbars, TheReaderToolbarFollowsTheBook)
 {
+    enum class Reader { none, withoutExtractor, noPackage, package };
     struct Row {
         const char* why;
         bool toc;
-        bool archive;
+        Reader archive;
         QStringList expected;
     };
     const QStringList tocItems = {QStringLiteral("ToolItemTOC:toggle:showTOC:i:Show/Hide Table Of Contents"),
@@ -73,10 +92,12 @@ TEST(NavigationToolbars, TheReaderToolbarFollowsTheBook)
     const QStringList unpackItems = {QStringLiteral(":fixed"),
                                      QStringLiteral("ToolItemExportToFolder:push:unpack:i:Unpack To Folder")};
     const Row rows[] = {
-        {"neither", false, false, kPages},
-        {"contents", true, false, tocItems + kPages},
-        {"archive", false, true, kPages + unpackItems},
-        {"both", true, true, tocItems + kPages + unpackItems},
+        {"neither", false, Reader::none, kPages},
+        {"contents", true, Reader::none, tocItems + kPages},
+        {"a package", false, Reader::package, kPages + unpackItems},
+        {"both", true, Reader::package, tocItems + kPages + unpackItems},
+        {"a package reader that holds no package (a PDF's, a text's)", false, Reader::noPackage, kPages},
+        {"a package reader without its extractor", true, Reader::withoutExtractor, tocItems + kPages},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
@@ -84,8 +105,11 @@ TEST(NavigationToolbars, TheReaderToolbarFollowsTheBook)
         renderer.toc = r.toc;
         ZNTEBookViewer viewer(&renderer);
         auto book = std::make_shared<ZNTEBook>();
-        if (r.archive)
+        if (r.archive == Reader::withoutExtractor)
             book->setArchiveConsumer(std::make_shared<ZNTArchiveLib::ZNTBundledArchiveConsumer>());
+        else if (r.archive != Reader::none)
+            book->setArchiveConsumer(ZNTArchiveLib::ZNTBundledArchiveConsumer::create(
+                std::make_shared<StandInExtractor>(r.archive == Reader::package)));
         viewer.setBook(book);
         ToolbarReader toolbar;
         AppLocalization::setupNavToolbarForBookReading(&toolbar, &viewer);

@@ -234,7 +234,7 @@ TEST_F(RemoteMDSearchEndToEnd, StoppedWhileARequestOrADownloadHangsItEndsAtOnceA
         const int asked = requestsEverywhere();
         const QList<int> askedBy = mServices.requestsBy();
         const qsizetype askedWiki = wiki->requests().size();
-        QTest::qWait(200);
+        waitOut(200);                                // a worker still asking after the stop would have asked by now
         EXPECT_EQ(requestsEverywhere(), asked) << "nothing asked once stopped; asked: " << requestsSince(askedBy, askedWiki).constData();
     }
 }

@@ -63,6 +63,13 @@ public:
         listen(QHostAddress::LocalHost);
         connect(this, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* socket = nextPendingConnection()) {
+                // A request counts once its head has come whole.
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket, head = QByteArray()]() mutable {
+                    const bool counted = head.contains("\r\n\r\n");
+                    head += socket->readAll();
+                    if (!counted && head.contains("\r\n\r\n"))
+                        ++mRequests;
+                });
                 if (mIntervalMs <= 0)
                     continue;                        // stalled: kept open, silent
                 auto* timer = new QTimer(socket);
@@ -76,9 +83,11 @@ public:
         });
     }
     QString url() const { return QStringLiteral("http://127.0.0.1:%1/dl/new.bin").arg(serverPort()); }
+    int requests() const { return mRequests; }       // whose heads came whole
 
 private:
     int mIntervalMs;
+    int mRequests = 0;
 };
 
 class DownloadWindow : public ::testing::Test {
@@ -370,7 +379,7 @@ TEST_F(DownloadWindow, ClosedFromOutsideItEndsItsJobQuietly)
         EXPECT_TRUE(window->close());
         EXPECT_EQ(DownloadURLWind::openWindow(), nullptr);
         EXPECT_TRUE(gone(window));
-        spinUntil([] { return false; }, 300);         // anything still queued would land now
+        deliverQueued();                              // its jobs went with it: what they queued lands now
         EXPECT_TRUE(shell.posts.isEmpty());
         EXPECT_TRUE(answerer->alerts.isEmpty());
         EXPECT_TRUE(QDir(folder.path()).isEmpty()) << "no part of the file is left";
@@ -407,11 +416,13 @@ TEST_F(DownloadWindow, ItStopsBeforeTheFirstByte)
         QPointer<DownloadURLWind> window = DownloadURLWind::shared();
         window->downloader()->testOnlySetIdleLimit(60'000);   // only the head limit may end it by itself
         window->downloader()->setHeadLimit(r.stop == Stop::HeadLimit ? 1500 : 60'000);
+        const int asked = r.server->requests();
         window->doDownload(r.server->url(), FolderItem(folder.path()));
         EXPECT_TRUE(abortButton(window)->isEnabled()) << "from the first moment";
         if (r.stop == Stop::AbortButton && r.server == &stalled)
             saveScreenshot(window.data(), QStringLiteral("download_window_before_the_first_byte"));
-        spinUntil([] { return false; }, 600);       // the request is out; the head does not come
+        // The request is out; the head does not come.
+        ASSERT_TRUE(spinUntil([&] { return r.server->requests() > asked; }));
         ASSERT_TRUE(window);
         switch (r.stop) {
         case Stop::AbortButton:
@@ -427,7 +438,7 @@ TEST_F(DownloadWindow, ItStopsBeforeTheFirstByte)
             break;
         }
         EXPECT_TRUE(gone(window)) << "the window closes";
-        spinUntil([] { return false; }, 200);
+        deliverQueued();                             // its downloader went with it: what it queued lands now
         EXPECT_TRUE(shell.posts.isEmpty());
         EXPECT_TRUE(QDir(folder.path()).isEmpty()) << "nothing is left";
         if (r.stop == Stop::HeadLimit) {

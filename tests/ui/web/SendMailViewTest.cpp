@@ -14,13 +14,13 @@
 #include "ui/shared/PanelUtilsSheetWind.h"
 
 #include "support/MailStandIns.h"
+#include "ui/web/MailSheetSupport.h"
 #include "support/ScreenshotSupport.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -62,14 +62,8 @@ protected:
     // A stored book whose one file holds bytes (none: its file is missing).
     AppBookRef book(const QString& title, const std::optional<QByteArray>& bytes = QByteArray("book"))
     {
-        const QString path = mRoot.path() + QStringLiteral("/sources/") + title + QStringLiteral(".epub");
-        if (bytes)
-            writeFile(path, *bytes);
-        auto record = std::make_shared<ZNTEBookLib::ZNTEBook>();
-        record->setTitle(title);
-        auto made = std::make_shared<AppBook>(record);
-        made->addFormat(std::make_shared<DBResourceFormat>(FolderItem(path), QString()));
-        EXPECT_TRUE(mLibrary->updateBooks(made));
+        AppBookRef made = storedMailBook(*mLibrary, mRoot.path() + QStringLiteral("/sources"), title, bytes);
+        EXPECT_TRUE(made);
         return made;
     }
     // The view of one book, once its file was looked for.
@@ -90,37 +84,6 @@ protected:
     std::optional<RecordingTransport> mTransport;
     QStringList played;
 };
-
-// The sheet over a window, as the library window shows it.
-struct MailSheetOver {
-    explicit MailSheetOver(SendMailView* made)
-    {
-        window.resize(900, 700);
-        window.show();
-        sheet = new PanelUtilsSheetWind(&window);
-        view = made;
-        sheet->resize(view->size());
-        sheet->embedView(view);
-        QObject::connect(sheet, &QDialog::finished, [this] { closed = true; });
-        sheet->setWindowModality(Qt::WindowModal);
-        sheet->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(sheet));
-    }
-    QWidget window;
-    QPointer<PanelUtilsSheetWind> sheet;
-    QPointer<SendMailView> view;
-    bool closed = false;
-};
-
-// The ms the calling thread has stood runnable waiting for a processor
-// (the kernel's schedstat); 0 where the kernel does not say.
-double queuedMs()
-{
-    QFile stat(QStringLiteral("/proc/thread-self/schedstat"));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    return stat.readAll().split(' ').value(1).toDouble() / 1e6;
-}
 
 // Whether a square of picture holds a pixel darker than the square's corner.
 bool holdsDarkerPixels(const QImage& picture, const QRect& square)
@@ -356,7 +319,8 @@ TEST_F(SendMailSheet, TheInterfaceStaysLiveWhileALargeBookGoesOut)
         GTEST_SKIP() << "msmtp or python3-aiosmtpd is not installed";
     const QString received = mRoot.path() + QStringLiteral("/received");
     QDir().mkpath(received);
-    SmtpStandIn server(received);
+    // The server keeps the whole message unanswered: the send stays in flight until it lets go.
+    SmtpStandIn server(received, SmtpStandIn::Answer::WhenReleased);
     ASSERT_NE(server.port(), 0) << server.error().toStdString();
     ASSERT_TRUE(SmtpStandIn::configureMsmtp(mRoot.path(), server.port()));
     setMailTransport(ToolRunner::toolPath(QStringLiteral("msmtp")));
@@ -366,29 +330,21 @@ TEST_F(SendMailSheet, TheInterfaceStaysLiveWhileALargeBookGoesOut)
     ASSERT_TRUE(spinUntil([&] { return view->hasTarget(); }));
     QTest::keyClicks(view->ComboAddress()->lineEdit(), QStringLiteral("reader@example.org"));
 
-    // A gap is the wall time between ticks less the time the interface
-    // thread stood runnable waiting for a processor: on a loaded machine
-    // that part is the neighbours', not a wait of ours.
-    QElapsedTimer clock;
-    double last = 0;
-    double lastQueued = queuedMs();
-    double longest = 0;
-    double longestWall = 0;
+    // How long the interface waits between ticks is mail_bench's; here: it
+    // ticks while the transport waits on the server.
+    int ticks = 0;
     QTimer ticker;
     ticker.setInterval(5);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const double now = clock.nsecsElapsed() / 1e6;
-        const double queued = queuedMs();
-        longest = qMax(longest, now - last - (queued - lastQueued));
-        longestWall = qMax(longestWall, now - last);
-        last = now;
-        lastQueued = queued;
-    });
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
     ScopedErrorRecorder recorder;
     QSignalSpy ended(view, &SendMailView::sendEnded);
     QTest::mouseClick(view->BtnSend(), Qt::LeftButton);
-    clock.start();
     ticker.start();
+    ASSERT_TRUE(spinUntil([&] { return server.holding() || !ended.isEmpty(); }, 600'000));
+    const int held = ticks;
+    EXPECT_TRUE(spinUntil([&] { return ticks >= held + 2; })) << "the interface ticks while the send is in flight";
+    EXPECT_TRUE(ended.isEmpty()) << "the send waited for the server's answer";
+    server.release();
     ASSERT_TRUE(spinUntil([&] { return !ended.isEmpty(); }, 600'000));
     ticker.stop();
     for (const ErrorReport& report : recorder.reports())
@@ -396,8 +352,5 @@ TEST_F(SendMailSheet, TheInterfaceStaysLiveWhileALargeBookGoesOut)
     EXPECT_TRUE(ended.first().first().toBool());
     EXPECT_TRUE(spinUntil([&] { return shown.closed; }));
     EXPECT_EQ(server.messages(1).size(), 1);
-    EXPECT_LT(longest, 50) << "the longest gap between ticks, in ms (" << longestWall << " ms of wall time)";
-    RecordProperty("longestGapMs", QString::number(longest, 'f', 1).toStdString());
-    RecordProperty("longestWallGapMs", QString::number(longestWall, 'f', 1).toStdString());
     EXPECT_EQ(played.size(), 1);
 }

@@ -90,7 +90,10 @@ TEST(DriveListing, ASearchFollowsItsPagesAndStopsWhereOneFails)
         EXPECT_EQ(queries.at(1), QByteArray("maxResults=500&corpus=DEFAULT&pageToken=T2%2Fx%2By")) << "the token encoded";
     }
     DriveStandIn standIn;
-    standIn.answer("GET", "/drive/v2/files", jsonAnswer(drivePage({driveFile("a", "a.epub")}, "again")));
+    auto served = std::make_shared<int>(0);
+    standIn.server.route("GET", "/drive/v2/files", [served](const StandInServer::Request&) {
+        return jsonAnswer(drivePage({driveFile("a", "a.epub")}, "next" + QByteArray::number(++*served)));
+    });
     const auto session = standIn.signedIn();
     QList<qsizetype> pages;
     const auto gathered = onWorker([&] {

@@ -138,7 +138,7 @@ TEST(LoopbackSignIn, CancelsFromAnyThreadAndTellsItsContextOnce)
     signIn.cancel();
     EXPECT_NE(browse(answerUrl(signIn, {{"code", "late"}, {"state", signIn.state()}})).status, 200)
         << "a code after the cancel is not taken";
-    spinUntil([] { return false; }, 100);
+    deliverQueued();                                 // a telling of the late code went out before its page
     EXPECT_EQ(told, QList<State>{State::Cancelled}) << "once, on the context's thread";
     EXPECT_EQ(signIn.outcome().state, State::Cancelled);
 }

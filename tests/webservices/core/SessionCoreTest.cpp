@@ -319,6 +319,8 @@ TEST(SessionCore, DownloadsStayInTheChosenFolder)
         {"a plain name", QStringLiteral("book.epub"), false, QStringLiteral("book.epub")},
         {"a climb becomes one name", QStringLiteral("../x"), false, QStringLiteral("_._x")},
         {"a path becomes one name", QStringLiteral("a/b"), false, QStringLiteral("a_b")},
+        {"a climb of backslashes becomes one name", QStringLiteral("..\\..\\w.epub"), false, QStringLiteral("_._.._w.epub")},
+        {"a folder of backslashes too", QStringLiteral("C:\\books\\w.epub"), false, QStringLiteral("C__books_w.epub")},
         {"an empty name", QString(), false, QString()},
         {"dot", QStringLiteral("."), false, QString()},
         {"dot dot", QStringLiteral(".."), false, QString()},
