@@ -529,6 +529,11 @@ void ServerConnection::p_verified(BaseServer::Held& held, bool accepted)
 
 void ServerConnection::p_answer(const BaseServer::Answer& answer)
 {
+    // The wait for the client begins when the answer is handed over, not
+    // when this thread next runs: the client may have read it and come
+    // again on another connection meanwhile, and the order of the waits
+    // must stay the order of the answers.
+    const qint64 answered = ServerPlace::now();
     p_send(answer.bytes, answer.body, answer.bodyFile.get());
     if (answer.stream && !answer.stream->atEnd()) {
         mStream = answer.stream;
@@ -547,7 +552,7 @@ void ServerConnection::p_answer(const BaseServer::Answer& answer)
     }
     mState = State::Idle;
     mDeadline = clock() + mLimits->keepAliveTimeoutMs;
-    p_waitOnceSent();
+    p_waitOnceSent(answered);
 }
 
 void ServerConnection::p_send(const QByteArray& bytes, const QByteArray& more, const HeldFile* moreFile)
@@ -678,13 +683,13 @@ void ServerConnection::p_tooSlow(const QString& why)
     p_drop(Drop::Reset);
 }
 
-void ServerConnection::p_waitForClient()
+void ServerConnection::p_waitForClient(qint64 since)
 {
     // From work or a stream only: a wait under way keeps its start, a place
     // taken stays taken.
     qint64 mark = mPlace->mark.load();
     while (mark == ServerPlace::kBusy || ServerPlace::isStreaming(mark)) {
-        if (mPlace->mark.compare_exchange_weak(mark, ServerPlace::now()))
+        if (mPlace->mark.compare_exchange_weak(mark, since))
             return;
     }
 }
@@ -700,10 +705,10 @@ void ServerConnection::p_markStreaming()
     mPlace->mark.store(ServerPlace::streaming(ServerPlace::now()));
 }
 
-void ServerConnection::p_waitOnceSent()
+void ServerConnection::p_waitOnceSent(qint64 since)
 {
     if (p_pendingWrite() == 0) {
-        p_waitForClient();
+        p_waitForClient(since);
         return;
     }
     p_markStreaming();

@@ -145,10 +145,10 @@ private:
     // bytes the client has acknowledged.
     qint64 p_sent() const;
     qint64 p_taken() const;
-    // The connection waits for its client (from now, or still from when it
-    // began to), or goes to work: false when its place was taken meanwhile,
-    // and it is closed.
-    void p_waitForClient();
+    // The connection waits for its client (from `since`, or still from when
+    // it began to), or goes to work: false when its place was taken
+    // meanwhile, and it is closed.
+    void p_waitForClient(qint64 since = ServerPlace::now());
     bool p_goToWork();
     // The connection sends a file body, or the rest of an answer the client
     // has not taken yet: its place may be taken, after those that wait, the
@@ -157,7 +157,8 @@ private:
     // An answer handed over: the connection waits for its client once the
     // answer has gone out of its queue, and sends until then (a place taken
     // while it waited would cut the answer short).
-    void p_waitOnceSent();
+    // `since`: when the answer was handed over.
+    void p_waitOnceSent(qint64 since = ServerPlace::now());
     // Into its place, while it sends: what the client has taken since.
     void p_publishTaken();
     qint64 p_pendingWrite() const;
