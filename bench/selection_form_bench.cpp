@@ -15,8 +15,8 @@
 //            it: the saved books' ids posted ("changedBooks") and taken,
 //            the longest gap meanwhile;
 //   halt     a keyword added in the form and saved, Stop pressed once the
-//            save's progress shows books saved: Stop to the end, the books
-//            saved (whole slices of the save: each holds the keyword) and
+//            save's progress shows books stored (before its commit): Stop
+//            to the end, the books saved (none: a save is all or none) and
 //            the longest gap;
 //   save     the same keyword saved for the whole selection: Save to the
 //            form gone (given up after S seconds, 1,800 unless given, 0 for
@@ -24,7 +24,8 @@
 //            book holding the keyword, with the longest gap, the progress
 //            seen and the processor time meanwhile.
 // Goals: the form shown < 1 s, the longest gap < 50 ms throughout (open,
-// stop, end, halt and save).
+// stop, end, halt and save), the save of the keyword for 100,000 books
+// < 60 s.
 #include "BenchSupport.h"
 #include "GeneratedLibrary.h"
 
@@ -53,9 +54,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -347,7 +350,7 @@ int main(int argc, char** argv)
             gaps.start();
             form->p_doUpdate(true);
             ZNTProgressOpView* progress = nullptr;
-            // Stopped once the first slice is in, so that the stop meets a save under way.
+            // Stopped once the first slice of rows is in, so that the stop meets a save under way.
             runEventsUntil([&] {
                 progress = form->saveProgress();
                 return (progress && progress->progressValue() > 0) || !form->workPending();
@@ -362,7 +365,7 @@ int main(int argc, char** argv)
             }
             haltGap = gaps.stop();
             haltSaved = booksWithKeyword(folder, keyword);
-            haltWhole = haltSaved >= 0 && haltSaved % BookFormSave::kSlice == 0 && haltSaved < selected;
+            haltWhole = haltSaved == 0;
             form->p_dismiss();
             runEventsUntil([&] { return !shownForm(window); }, 60000);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -382,6 +385,7 @@ int main(int argc, char** argv)
     qint64 keyworded = -1;
     bool saveProgressSeen = false;
     double saveGapOwn = 0;
+    double filesFromMs = -1;                         // when the save went on to its books' files
     if (saveWaitS > 0) {
         if (BookFormView* form = openFilled()) {
             // The halt left the keyword on some books: the form shows it; a
@@ -396,7 +400,11 @@ int main(int argc, char** argv)
             clock.start();
             form->p_doUpdate(true);
             const bool gone = runEventsUntil([&] {
-                saveProgressSeen = saveProgressSeen || form->saveProgress();
+                ZNTProgressOpView* progress = shownForm(window) ? form->saveProgress() : nullptr;
+                saveProgressSeen = saveProgressSeen || progress;
+                // The stage the save is in, as its progress says: its rows, then its books' files.
+                if (progress && filesFromMs < 0 && progress->progInfo()->text().startsWith(QStringLiteral("Writing")))
+                    filesFromMs = msSince(clock);
                 return !shownForm(window);
             }, saveWaitS * 1000);
             saveMs = gone ? msSince(clock) : -1;
@@ -413,6 +421,8 @@ int main(int argc, char** argv)
             saveUiCpu = threadCpuMs() - ui0;
             keyworded = booksWithKeyword(folder, keyword + QStringLiteral("-all"));
         }
+        std::printf("save: the rows stored and committed in %.1f ms, the books' files written in %.1f ms\n", filesFromMs,
+                    filesFromMs >= 0 && saveMs >= 0 ? saveMs - filesFromMs : -1.0);
         std::printf("save: a keyword for the selection, form gone %.1f ms, longest gap %lld ms (%.0f ms its own), "
                     "processor %.0f ms (interface thread %.0f ms, the 5 ms timer's own reads included), progress %s, "
                     "%lld books hold the keyword\n",
@@ -434,7 +444,7 @@ int main(int argc, char** argv)
               QStringLiteral("Stop to gone %1 ms, longest gap %2 ms").arg(stopMs, 0, 'f', 1).arg(stopGap));
     printGoal("The end of a save of the selection: the window takes the saved books (< 50 ms)", endMs >= 0 && endGap < 50,
               QStringLiteral("%1 ms, longest gap %2 ms").arg(endMs, 0, 'f', 1).arg(endGap));
-    printGoal("Saving the selection stopped: whole slices saved, no gap over 50 ms",
+    printGoal("Saving the selection stopped before its commit: nothing saved, no gap over 50 ms",
               haltMs >= 0 && haltWhole && haltGap < 50,
               QStringLiteral("Stop to gone %1 ms, %2 books saved, longest gap %3 ms")
                   .arg(haltMs, 0, 'f', 1).arg(haltSaved).arg(haltGap));
@@ -442,6 +452,10 @@ int main(int argc, char** argv)
               keyworded == selected && saveProgressSeen && saveGap < 50,
               QStringLiteral("%1 ms to the form gone, %2 ms gap (%3 ms its own), %4 of %5 books")
                   .arg(saveMs, 0, 'f', 0).arg(saveGap).arg(saveGapOwn, 0, 'f', 0).arg(keyworded).arg(selected));
+    printFigure("selection_form_save_ms", saveMs);
+    printGoal("Saving a keyword for the selection (< 60 s at 100,000 books)",
+              saveMs >= 0 && saveMs < 60000.0 * std::max<qint64>(selected, 1) / 100000,
+              QStringLiteral("%1 s for %2 books").arg(saveMs / 1000, 0, 'f', 1).arg(selected));
     window->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return 0;

@@ -71,6 +71,7 @@ struct ListTimings {
         void runEnded(qint64 task, bool killed) override { mShown.runEnded(task, killed); }
         void taskIdle() override { mShown.taskIdle(); }
         void libraryLoaded(const AppDatabaseTask::Outcome& outcome) override { mShown.libraryLoaded(outcome); }
+        void loadRecovering(qint64 done, qint64 total) override { mShown.loadRecovering(done, total); }
         void showListBooks(const AppDatabaseTask::Outcome& outcome) override
         {
             mTimings.sinceFinished.start();

@@ -184,8 +184,9 @@ bool FileSaver::write(const QByteArray& bytes)
 {
     if (!mOpen)
         return false;
+    errno = 0;
     if (device().write(bytes) != bytes.size()) {
-        pp_fail(pp_codeOf(device().errorString()), device().errorString());
+        pp_fail(pp_failureCode(errno), device().errorString());
         return false;
     }
     return true;
@@ -216,12 +217,27 @@ bool FileSaver::commit()
 bool FileSaver::pp_flushed()
 {
     QFileDevice& out = device();
+    errno = 0;
     if (out.error() == QFileDevice::NoError)
         out.flush();
     if (out.error() == QFileDevice::NoError)
         return true;
-    pp_fail(pp_codeOf(out.errorString()), out.errorString());
+    pp_fail(pp_failureCode(errno), out.errorString());
     return false;
+}
+
+int FileSaver::pp_failureCode(int system)
+{
+    // A disk that fills midway takes the start of a write: Qt then words
+    // the short write as "Unknown error", and the system's error number
+    // of the write refused after it is the one that says why.
+    const int worded = pp_codeOf(device().errorString());
+    if (worded != 0)
+        return worded;
+    for (const int code : kKnownCodes)
+        if (code == system)
+            return code;
+    return 0;
 }
 
 // Once flushed, named: linked under the target's name when it is free, else
@@ -273,7 +289,7 @@ void FileSaver::cancel()
 const FileSaver::Failure& FileSaver::abandon()
 {
     if (mOpen)
-        pp_fail(pp_codeOf(device().errorString()), device().errorString());
+        pp_fail(pp_failureCode(errno), device().errorString());
     return mFailure;
 }
 

@@ -88,6 +88,9 @@ public:
 private:
     void pp_fail(int code, const QString& systemText);
     int pp_codeOf(const QString& systemText) const;
+    // The code of a failed write or flush: from the device's words, else
+    // system (errno right after it) when it is a known one.
+    int pp_failureCode(int system);
     int pp_openFailureCode() const;
 
     bool pp_flushed();

@@ -9,6 +9,7 @@
 #include "library/QuickSearchQuery.h"
 #include "model/book/AppBookContributor.h"
 
+#include <QElapsedTimer>
 #include <QMutexLocker>
 #include <chrono>
 
@@ -340,8 +341,18 @@ void AppDatabaseTask::p_load(const LoadLibrary& request, Done& done)
         library->dbSettings()->setCustomName(request.customName);
         library->dbSettings()->write();
     }
-    if (libraryOpened)
-        libraryOpened(library);
+    if (libraryOpened) {
+        // A few reports a second, and the first at once: the window shows then.
+        QElapsedTimer since;
+        bool told = false;
+        libraryOpened(library, [&](qint64 doneSoFar, qint64 total) {
+            if (told && since.isValid() && since.elapsed() < 100 && doneSoFar < total)
+                return;
+            told = true;
+            since.start();
+            updateUI(Recovering{doneSoFar, total});
+        });
+    }
     done.loaded = library;
     done.sortKeysStale = !library->connection().sqlite()->isReadOnly()
         && !LibrarySortKeys(*library->connection().sqlite()).areCurrent();
@@ -446,7 +457,14 @@ void AppDatabaseTask::onReport(const Report& report)
     const auto run = p_reportedRun();
     if (!run)
         return;
-    std::visit(Overloaded{[&](const Done& done) { run->done = done; }}, report);
+    std::visit(Overloaded{
+                   [&](const Done& done) { run->done = done; },
+                   [&](const Recovering& recovering) {
+                       if (taskRecoveringHandler)
+                           taskRecoveringHandler(recovering.done, recovering.total);
+                   },
+               },
+               report);
 }
 
 void AppDatabaseTask::onFinished()

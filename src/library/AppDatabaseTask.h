@@ -88,7 +88,13 @@ struct AppDatabaseTaskDone {
     // report once as it takes it: shared there, moved back into the outcome.
     std::shared_ptr<std::vector<qint64>> heldIDs;
 };
-using AppDatabaseTaskReport = std::variant<AppDatabaseTaskDone>;
+// A load's report while it settles the work a closed program left in the
+// library (libraryOpened): how much of it is done, in the notes' entries.
+struct AppDatabaseTaskRecovering {
+    qint64 done = 0;
+    qint64 total = 0;
+};
+using AppDatabaseTaskReport = std::variant<AppDatabaseTaskDone, AppDatabaseTaskRecovering>;
 
 class AppDatabaseTask : public ZNTCoreThreadLib::ZNTTypedGUIThread<AppDatabaseTaskReport> {
 public:
@@ -175,6 +181,7 @@ public:
 
     using Outcome = AppDatabaseTaskOutcome;
     using Done = AppDatabaseTaskDone;
+    using Recovering = AppDatabaseTaskRecovering;
     using Report = AppDatabaseTaskReport;
 
     explicit AppDatabaseTask(QObject* parent = nullptr);
@@ -227,9 +234,13 @@ public:
     // clean-up. Set it while idle.
     std::function<qint64(const AppDatabaseRef&)> booksFolderCleanup;
     // Run on the worker with a library just opened, before the load is
-    // reported (the application's recovery of interrupted copies). Set it
-    // while idle.
-    std::function<void(const AppDatabaseRef&)> libraryOpened;
+    // reported (the application's recovery of interrupted copies), with a
+    // call that tells how far it is (done of total), as a Recovering report:
+    // the window shows itself and the progress. Set it while idle.
+    using RecoveryProgress = std::function<void(qint64 done, qint64 total)>;
+    std::function<void(const AppDatabaseRef&, const RecoveryProgress&)> libraryOpened;
+    // The Recovering reports, on the owning thread.
+    std::function<void(qint64 done, qint64 total)> taskRecoveringHandler;
     // Rule 6's length (0: every list read as ids is answered as ids). Set it
     // while idle.
     qint64 listAsIDsFrom = kListAsIDsFrom;

@@ -3,7 +3,7 @@
 #include "base/ZNTBundledApp.h"
 #include "core/Dictionary.h"
 #include "core/ErrorReport.h"
-#include "core/FileUtilities.h"
+#include "core/FileSaver.h"
 #include "core/ZNTXmlPlistParser.h"
 #include "library/AppLibraryStatus.h"
 #include "library/LibraryHold.h"
@@ -39,11 +39,11 @@ QByteArray nativePath(const QString& path)
 
 // What a note's failure is about, in words: "<what> “<note>” ... “<library>”."
 // and why, the system's words.
-void reportNoteFailure(const char* what, const FolderItem& note, const QString& why)
+void reportNoteFailure(const char* what, const FolderItem& note, const QString& why, int code = 1)
 {
     const FolderItem folder = note.parent();
     const FolderItem library = folder.isNull() ? FolderItem() : folder.parent();
-    reportError({1,
+    reportError({code != 0 ? code : 1,
                  ZNTApplicationLib::ZNTBundledApp::replacePlaceholders(AppLibraryStatus::localized(what),
                                                                        {note.name(), library.path()}),
                  QStringLiteral("LibraryPendingNotes"), why, QString()});
@@ -140,6 +140,23 @@ bool isPlainFolder(const FolderItem& item)
     return ::lstat(nativePath(item.path()).constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// Writes a note's file whole: its kind and entries.
+bool writeNoteFile(const FolderItem& file, const QString& kind, const QVariantList& entries)
+{
+    Dictionary root = Dictionary::create();
+    root.setValue(QString(kKindKey), kind);
+    root.setValue(QString(kEntriesKey), entries);
+    ZNTCoreLib::ZNTXmlPlistParser writer;
+    writer.setData(root.toVariant());
+    const FileSaver::Failure failure = FileSaver::save(file, writer.toBytes());
+    if (failure.isEmpty())
+        return true;
+    // The system's error number travels as the code: the work refused says why in its words.
+    reportNoteFailure("The note “^0” of work in flight in the library “^1” could not be written.", file,
+                      failure.text(), failure.code);
+    return false;
+}
+
 // Deletes path; a file already gone is no failure (nothing of it is left).
 void removeNoteFile(const FolderItem& file, const char* what)
 {
@@ -221,6 +238,11 @@ void settle(const Note& note)
     removeNoteFile(lock, "The lock “^0” of a note of work in flight in the library “^1” could not be deleted.");
 }
 
+bool rewrite(const Note& note, const QVariantList& entries)
+{
+    return !note.file.isNull() && writeNoteFile(note.file, note.kind, entries);
+}
+
 } // namespace LibraryPendingNotes
 
 LibraryPendingNote::LibraryPendingNote(const FolderItem& libraryFolder, const QString& kind)
@@ -293,22 +315,19 @@ bool LibraryPendingNote::write(const QVariantList& entries)
         }
         if (mLock < 0) {
             disown(lockPath);
-            reportNoteFailure(kNotWritten, file, systemWords(error ? error : EAGAIN));
+            const int why = error ? error : EAGAIN;
+            reportNoteFailure(kNotWritten, file, FileSaver::reasonFor(why) + QStringLiteral(" (") + systemWords(why) + u')', why);
             return false;
         }
         mLockPath = lockPath;
         mFile = file;
+        if (writeNoteFile(mFile, mKind, entries))
+            return true;
+        // No note, then no lock of one: a full disk must not leave it for the next start.
+        remove();
+        return false;
     }
-    Dictionary root = Dictionary::create();
-    root.setValue(QString(kKindKey), mKind);
-    root.setValue(QString(kEntriesKey), entries);
-    ZNTCoreLib::ZNTXmlPlistParser writer;
-    writer.setData(root.toVariant());
-    QString error;
-    if (ZNTCoreLib::zntSaveFile(mFile, writer.toBytes(), &error))
-        return true;
-    reportNoteFailure(kNotWritten, mFile, error);
-    return false;
+    return writeNoteFile(mFile, mKind, entries);
 }
 
 void LibraryPendingNote::remove()

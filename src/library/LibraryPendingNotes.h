@@ -68,6 +68,10 @@ struct Note {
 QList<Note> read(const FolderItem& libraryFolder);
 // Deletes a note that was read, once its work is settled, then its lock.
 void settle(const Note& note);
+// Writes a note that was read anew with entries (whole, as a note is
+// written), for the part of its work still to do; its reader holds its lock
+// meanwhile. False when it could not be (reported): the note stays as it was.
+bool rewrite(const Note& note, const QVariantList& entries);
 
 } // namespace LibraryPendingNotes
 
@@ -80,7 +84,8 @@ public:
     LibraryPendingNote& operator=(const LibraryPendingNote&) = delete;
 
     // Writes the note with entries, replacing what it held (flushed to the
-    // disk before this returns); false when it could not be (reported).
+    // disk before this returns); false when it could not be (reported). A
+    // first write that fails leaves nothing of the note, its lock included.
     bool write(const QVariantList& entries);
     // Deletes the note; nothing when none was written.
     void remove();

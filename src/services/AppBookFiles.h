@@ -210,8 +210,11 @@ public:
     //  - backups: removes the hidden folder of a backup that never ended.
     // Answers how many files of copies and of unfinished backups went. Only
     // the notes whose owner is gone, and nothing while another program holds
-    // the library (it is held here meanwhile).
-    static qint64 recoverInterruptedCopies(const AppDatabaseRef& library);
+    // the library (it is held here meanwhile). progress, when given, hears
+    // how far it is, in the notes' entries (books, files): once at the start
+    // when there is anything to settle, then as it goes.
+    using RecoveryProgress = std::function<void(qint64 done, qint64 total)>;
+    static qint64 recoverInterruptedCopies(const AppDatabaseRef& library, const RecoveryProgress& progress = {});
 
     // ---- Metadata folder (AppBookFilesCopy.cpp)
 
@@ -289,7 +292,8 @@ private:
     // Finishes the removals of a note whose books' rows are gone; answers
     // how many books it settled, -1 when the library could not be asked
     // (the note then stays).
-    static qint64 pp_recoverRemovals(const AppDatabaseRef& library, const LibraryPendingNotes::Note& note);
+    static qint64 pp_recoverRemovals(const AppDatabaseRef& library, const LibraryPendingNotes::Note& note,
+                                     const std::function<void()>& entryDone);
     FolderItem pp_libraryFolderOf(const AppBookRef& book) const;
     // bookRootInLibrary, its "Books" resolved through paths when given; a
     // book not stored yet is taken as stored under newID when it is given.

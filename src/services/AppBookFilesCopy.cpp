@@ -80,7 +80,7 @@ void bookfiles::step(AppBookFiles::CopyStep step, const FolderItem& item)
 
 bool bookfiles::commitNotedThen(AppDatabase& db, const QString& kind,
                                 const std::function<std::optional<QVariantList>()>& writeRows,
-                                const std::function<void()>& files)
+                                const std::function<QVariantList()>& files)
 {
     LibraryPendingNote note(db.rootFolder(), kind);
     const bool committed = AppLibraryWriter::inOneTransaction(db, [&] {
@@ -99,8 +99,11 @@ bool bookfiles::commitNotedThen(AppDatabase& db, const QString& kind,
         return false;
     }
     step(AppBookFiles::CopyStep::Committed);
-    files();
-    note.remove();
+    const QVariantList left = files();
+    if (left.isEmpty())
+        note.remove();
+    else
+        note.write(left);                            // refused: it names them all still
     return true;
 }
 
@@ -1331,7 +1334,7 @@ FolderItem AppBookFiles::bookStoreMetadataToLibrary(const AppBookRef& book, bool
     return folder;
 }
 
-qint64 AppBookFiles::recoverInterruptedCopies(const AppDatabaseRef& library)
+qint64 AppBookFiles::recoverInterruptedCopies(const AppDatabaseRef& library, const RecoveryProgress& progress)
 {
     const FolderItem root = library ? library->rootFolder() : FolderItem();
     if (root.isNull() || !root.isFolder())
@@ -1349,6 +1352,16 @@ qint64 AppBookFiles::recoverInterruptedCopies(const AppDatabaseRef& library)
     const QList<LibraryPendingNotes::Note> notes = LibraryPendingNotes::read(root);
     if (notes.isEmpty())
         return 0;
+    qint64 total = 0;
+    for (const LibraryPendingNotes::Note& note : notes)
+        total += note.entries.size();
+    qint64 done = 0;
+    const auto entriesDone = [&](qint64 count) {
+        done += count;
+        if (progress)
+            progress(done, total);
+    };
+    entriesDone(0);
     qint64 removed = 0;
     std::optional<QSet<QString>> stored;
     QSet<QString> storedFolders;                     // their folders, library-relative
@@ -1357,31 +1370,38 @@ qint64 AppBookFiles::recoverInterruptedCopies(const AppDatabaseRef& library)
     // type folder one note made may hold the book folders of another.
     QSet<QString> notedFolders;                      // library-relative
     QList<LibraryPendingNotes::Note> settled;
+    QList<UnwrittenBookFiles> unwritten;             // told once, for every note
     for (const LibraryPendingNotes::Note& note : notes) {
         if (note.kind == LibraryPendingNotes::kBackups) {
             // A backup never finished: its hidden folder goes.
             for (const QVariant& entry : note.entries)
                 if (QDir::isAbsolutePath(entry.toString()))
                     removed += LibraryMaintenance::discardUnfinishedBackup(FolderItem(entry.toString()));
+            entriesDone(note.entries.size());
             settled.append(note);
             continue;
         }
         if (note.kind == LibraryPendingNotes::kRemovals) {
             // Books whose rows went: their files go now.
-            if (pp_recoverRemovals(library, note) >= 0)
+            if (pp_recoverRemovals(library, note, [&] { entriesDone(1); }) >= 0)
                 settled.append(note);
             continue;
         }
         if (note.kind == LibraryPendingNotes::kRewrites) {
-            // Books saved whose folder files may not all have been written.
-            if (recoverSavedBooksFiles(library, note))
+            // Books saved whose folder files may not all have been written:
+            // the note stays while one of them cannot be.
+            const std::optional<QList<UnwrittenBookFiles>> left = recoverSavedBooksFiles(*library, note, entriesDone);
+            if (left && left->isEmpty())
                 settled.append(note);
+            else if (left)
+                unwritten += *left;
             continue;
         }
         if (note.kind != LibraryPendingNotes::kCopies)
             continue;                                // a kind of a later version: left to it
         settled.append(note);
         for (const QVariant& entry : note.entries) {
+            entriesDone(1);
             const QString relative = entry.toString();
             const FolderItem copy = relative.isEmpty() ? FolderItem() : bookfiles::itemBelow(root, relative);
             if (copy.isNull())
@@ -1414,5 +1434,6 @@ qint64 AppBookFiles::recoverInterruptedCopies(const AppDatabaseRef& library)
     removeEmptyNotedFolders(root, notedFolders);     // before the notes go: a kill here leaves them to the next
     for (const LibraryPendingNotes::Note& note : std::as_const(settled))
         LibraryPendingNotes::settle(note);
+    reportUnwrittenBookFiles(unwritten);
     return removed;
 }

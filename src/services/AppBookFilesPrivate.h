@@ -58,10 +58,11 @@ void step(AppBookFiles::CopyStep step, const FolderItem& item = {});
 // and answers the note's entries (none: the rows failed and roll back; an
 // empty list: nothing to note); the note is written with the commit, so a
 // kill after it leaves the note to the next start. Once committed, files()
-// does the files and the note goes. False, no note left, when nothing was
-// committed.
+// does the files and answers the entries whose files are not done yet:
+// none, and the note goes; else the note keeps them alone, for the next
+// reader. False, no note left, when nothing was committed.
 bool commitNotedThen(AppDatabase& db, const QString& kind, const std::function<std::optional<QVariantList>()>& writeRows,
-                     const std::function<void()>& files);
+                     const std::function<QVariantList()>& files);
 // Forgets that a book folder (canonical path) was made for a book: it is gone.
 void releaseFolderClaim(const QString& canonicalFolder);
 // Claims an existing book folder (canonical path) for the book id unless

@@ -239,13 +239,15 @@ bool AppBookFiles::removeBooksFromLibrary(AppDatabase& db, const QList<qint64>& 
         [&] {
             for (const BookRemoval& removal : std::as_const(removed))
                 pp_remove(library, removal);
+            return QVariantList();
         });
     if (!committed)
         return false;                                // every row stays, and every file
     return removed.size() == full.size();
 }
 
-qint64 AppBookFiles::pp_recoverRemovals(const AppDatabaseRef& library, const LibraryPendingNotes::Note& note)
+qint64 AppBookFiles::pp_recoverRemovals(const AppDatabaseRef& library, const LibraryPendingNotes::Note& note,
+                                        const std::function<void()>& entryDone)
 {
     const FolderItem root = library->rootFolder();
     const auto connection = library->connection().sqlite();
@@ -267,6 +269,7 @@ qint64 AppBookFiles::pp_recoverRemovals(const AppDatabaseRef& library, const Lib
             pp_remove(root, removal);
             ++settled;
         }
+        entryDone();
     }
     return settled;
 }

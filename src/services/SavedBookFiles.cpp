@@ -1,23 +1,38 @@
 #include "services/SavedBookFiles.h"
 
+#include "base/ZNTBundledApp.h"
 #include "core/ErrorReport.h"
+#include "core/FileSaver.h"
 #include "core/ThreadHandOver.h"
+#include "core/gui/PictureUtilities.h"
+#include "database/generic/SQLiteConnection.h"
+#include "ebook/record/EBookKeys.h"
+#include "library/AppDatabase.h"
+#include "library/GrownPageCache.h"
 #include "model/book/AppBookFolder.h"
+#include "model/book/AppFileNames.h"
+#include "model/book/AppModelEnvironment.h"
 #include "services/AppBookFiles.h"
 #include "services/AppBookFilesPrivate.h"
-#include "library/AppDatabase.h"
-#include "library/LibraryPictures.h"
-#include "core/gui/PictureUtilities.h"
-#include "ebook/record/EBookKeys.h"
-#include "library/AppLibraryWriter.h"
-#include "model/book/AppFileNames.h"
 #include "core/gui/PictureDecoding.h"
+#include "library/AppLibraryWriter.h"
+#include "library/LibraryPictures.h"
 
 #include <QDir>
-#include <QMutex>
 #include <QFile>
+#include <QHash>
+#include <QMutex>
 #include <QRegularExpression>
+#include <QSet>
+#include <QThread>
 #include <QThreadPool>
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <unistd.h>
 
 namespace {
 
@@ -25,6 +40,76 @@ namespace {
 constexpr QLatin1String kRewriteID{"id"};
 constexpr QLatin1String kRewriteUID{"uid"};
 constexpr QLatin1String kRewriteCover{"cover"};
+
+// Books named by title in the report of files not written; the rest are counted.
+constexpr qsizetype kNamedUnwritten = 8;
+
+QVariant noteEntry(qint64 id, const QString& uid, bool coverChanged)
+{
+    Dictionary entry = Dictionary::create();
+    entry.setValue(QString(kRewriteID), id);
+    entry.setValue(QString(kRewriteUID), uid);
+    entry.setValue(QString(kRewriteCover), coverChanged);
+    return entry.toVariant();
+}
+
+QVariant noteEntry(const UnwrittenBookFiles& book)
+{
+    return noteEntry(book.id, book.uid, book.coverChanged);
+}
+
+QString uidOf(const AppBookRef& book)
+{
+    return book->resource() ? book->resource()->uid() : QString();
+}
+
+// The words of a failure held back: the system's reason for an error it
+// names, else the failure's own explanation.
+QString reasonOf(const ErrorReport& report)
+{
+    switch (report.code) {
+    case ENOSPC:
+    case EDQUOT:
+    case EROFS:
+    case EACCES:
+    case EIO:
+    case EFBIG:
+    case ENOENT:
+    case ENOTDIR:
+    case EISDIR:
+    case ENAMETOOLONG:
+        return FileSaver::reasonFor(int(report.code)) + u'.';
+    default:
+        break;
+    }
+    return !report.explanation.isEmpty() ? report.explanation : report.message;
+}
+
+// Why a file could not be saved, in words.
+QString reasonOf(const FileSaver::Failure& failure)
+{
+    return failure.code != 0 ? FileSaver::reasonFor(failure.code) + u'.' : failure.explanation;
+}
+
+// The files of a book in a folder made for it just now (the book had none):
+// its cover file as the library shows the book, then its metadata files;
+// why not, in words, when one of them could not be written.
+std::optional<QString> writeNewFolderFiles(const AppBookRef& book, const FolderItem& folder)
+{
+    if (const std::optional<QByteArray> cover = book->coverFileBytes()) {
+        // Confined: a link planted at the name is refused, never written through.
+        const FolderItem file = AppFileNames::confinedChild(folder, AppBookFolder::kFolderCoverFile);
+        if (file.isNull())
+            return environmentText("Something other than a file has the name of its cover there.");
+        FileSaver saver(file, FileSaver::Durability::Staged);
+        if (!saver.open() || !saver.write(*cover) || !saver.commit())
+            return reasonOf(saver.failure());
+    }
+    FileSaver::Failure failure;
+    if (!AppBookFolder(*book).writeFolderMetadata(folder, *book->book(), &failure, FileSaver::Durability::Staged))
+        return reasonOf(failure);
+    return std::nullopt;
+}
 
 // A book's cover file; a failure is told, naming the book and its folder.
 void writeCoverFile(const AppBookRef& book, const FolderItem& file, const QImage& cover)
@@ -35,34 +120,46 @@ void writeCoverFile(const AppBookRef& book, const FolderItem& file, const QImage
             QStringLiteral("Could not write the cover of “%1” in %2").arg(book->book()->title(), file.parent().path()), why);
 }
 
-// One book's files, in its folder (none: a folder made for it).
-void writeBookFiles(const AppBookRef& book, const FolderItem& folder, const std::optional<QImage>& cover)
+// One book's files, in its folder (none: a folder made for it); why not,
+// in words, when one of them could not be written (the failures held back).
+std::optional<QString> writeBookFiles(const AppBookRef& book, const FolderItem& folder, const std::optional<QImage>& cover)
 {
+    ScopedErrorCapture held;
     const AppBookFiles files;
     if (cover && cover->isNull())
         files.bookCoverRemove(book);
     if (folder.isNull()) {
-        files.bookStoreMetadataToLibrary(book, true);
-        return;
+        const FolderItem made = files.bookRootInLibrary(book, true);
+        if (made.isNull())
+            return held.reports().isEmpty() ? environmentText("Its folder could not be made.")
+                                            : reasonOf(held.reports().first());
+        if (std::optional<QString> why = writeNewFolderFiles(book, made))
+            return why;
+    } else {
+        FileSaver::Failure failure;
+        if (!AppBookFolder(*book).writeFolderMetadata(folder, *book->book(), &failure, FileSaver::Durability::Staged))
+            return reasonOf(failure);
+        const FolderItem reviews = folder.child(QString(AppBookFolder::kFolderReviewsFile));
+        if (book->availableReviews().isEmpty() && reviews.isFile())
+            bookfiles::removeFile(reviews.path());
+        if (cover && !cover->isNull())
+            writeCoverFile(book, folder.child(QString(AppBookFolder::kFolderCoverFile)), *cover);
     }
-    QString why;
-    if (!AppBookFolder(*book).writeFolderMetadata(folder, *book->book(), &why))
-        bookfiles::reportFailure(QStringLiteral("Could not write the metadata of “%1” in %2").arg(book->book()->title(), folder.path()),
-                                 !why.isEmpty() ? why
-                                                : QStringLiteral("Its files there could not be replaced (the disk may be full or the "
-                                                                 "folder read-only); the library holds the book as saved."));
-    const FolderItem reviews = folder.child(QString(AppBookFolder::kFolderReviewsFile));
-    if (book->availableReviews().isEmpty() && reviews.isFile())
-        bookfiles::removeFile(reviews.path());
-    if (cover && !cover->isNull())
-        writeCoverFile(book, folder.child(QString(AppBookFolder::kFolderCoverFile)), *cover);
+    if (held.reports().isEmpty())
+        return std::nullopt;
+    return reasonOf(held.reports().first());
 }
 
-// The stored cover of a book that has no folder yet, as its cover file's
-// bytes will be made: decoded and encoded again (AppBook::coverFileBytes).
+// A book that has no folder yet, written on a lane: with the stored cover
+// its cover file's bytes will be made from (decoded and encoded again, as
+// AppBook::coverFileBytes makes them), or none when the library stores no
+// picture of it (its record's own cover, or the default one drawn, needs no
+// connection).
 struct FolderlessBook {
+    qsizetype place = 0;                             // the book's place among those written
     AppBookRef book;
-    QByteArray stored;                               // the picture's bytes as the library keeps them
+    FolderItem folder;                               // made for it on the library's thread
+    std::optional<QByteArray> stored;                // the picture's bytes as the library keeps them
 };
 
 // The bytes of the picture the library stores for book, when its cover
@@ -83,15 +180,26 @@ std::optional<QByteArray> storedCoverBytes(const AppBookRef& book)
     return bytes;
 }
 
-// A book without folder written on a lane: its folder is claimed before
-// (bookRootInLibrary finds it again), and its cover file's bytes, made from
-// the stored picture as coverFileBytes makes them, lie in the record while
-// the files are written, so that nothing asks the library's connection.
-// A picture that does not decode, or decodes to the size of a placeholder,
-// leaves the book to the library's thread.
-bool writeFolderlessOnLane(const FolderlessBook& item)
+// Whether the library keeps a picture of the book that its cover file is
+// made from (the record holds no cover of its own).
+bool storesPicture(const AppBookRef& book)
 {
-    const QImage picture = ZNTCoreLib::zntPictureFromBytes(item.stored);
+    return book->existsInDB() && !book->book()->cover() && book->resource() && book->resource()->pictureID() > 0;
+}
+
+// A book without folder written on a lane, into the folder made for it
+// before; its cover file's bytes, made from the stored picture as
+// coverFileBytes makes them, lie in the record while the files are written,
+// so that nothing asks the library's connection. A picture that does not
+// decode, or decodes to the size of a placeholder, leaves the book to the
+// library's thread (false); why not, when written in part.
+bool writeFolderlessOnLane(const FolderlessBook& item, std::optional<QString>& why)
+{
+    if (!item.stored) {
+        why = writeNewFolderFiles(item.book, item.folder);
+        return true;
+    }
+    const QImage picture = ZNTCoreLib::zntPictureFromBytes(*item.stored);
     if (picture.isNull() || ZNTCoreLib::zntPictureIsPlaceholder(picture.size()))
         return false;
     const std::optional<QByteArray> jpeg = AppBookFolder::coverJPEGBytes(picture);
@@ -102,7 +210,7 @@ bool writeFolderlessOnLane(const FolderlessBook& item)
     const bool had = own.hasKey(key);
     const QVariant before = own.value(key);
     item.book->book()->setCover(*jpeg);
-    AppBookFiles().bookStoreMetadataToLibrary(item.book, true);
+    why = writeNewFolderFiles(item.book, item.folder);
     if (had)
         own.setValue(key, before);
     else
@@ -110,76 +218,457 @@ bool writeFolderlessOnLane(const FolderlessBook& item)
     return true;
 }
 
-// Runs work(i) for i in [0, count) on a few threads side by side. What
-// the lanes report is reported again here, once they are done, so that it
-// reaches the calling thread's own capture (a save sums up its failures).
-void onLanes(qsizetype count, const std::function<void(qsizetype i)>& work)
+// Work run on a few threads side by side: start() returns at once, wait()
+// (or the destructor) waits for every lane, then reports again what the
+// lanes reported, so that it reaches the waiting thread's own capture. The
+// lanes are threads of the application's pool: Qt draws and converts the
+// pictures of a thread of its own pool in place, where from another thread
+// it would hand every glyph and conversion of a cover to that pool and wait
+// for it.
+class Lanes {
+public:
+    Lanes() = default;
+    ~Lanes() { wait(); }
+    Lanes(const Lanes&) = delete;
+    Lanes& operator=(const Lanes&) = delete;
+
+    // Runs work(i) for i in [0, count); one start at a time.
+    void start(qsizetype count, std::function<void(qsizetype i)> work)
+    {
+        mWork = std::move(work);
+        // A thread of the pool itself never waits for the pool: it does the work.
+        if (QThreadPool::globalInstance()->contains(QThread::currentThread())) {
+            for (qsizetype i = 0; i < count; ++i)
+                mWork(i);
+            return;
+        }
+        const int lanes = int(std::min<qsizetype>(laneCount(), count));
+        {
+            std::lock_guard held(mLock);
+            mRunning = lanes;
+        }
+        for (int lane = 0; lane < lanes; ++lane)
+            QThreadPool::globalInstance()->start(ThreadHandOver::task([this, lane, lanes, count] {
+                ScopedErrorCapture capture;
+                for (qsizetype i = lane; i < count; i += lanes)
+                    mWork(i);
+                std::lock_guard held(mLock);
+                mReports += capture.reports();
+                if (--mRunning == 0)
+                    mEnded.notify_all();
+            }));
+    }
+    void wait()
+    {
+        QList<ErrorReport> reports;
+        {
+            std::unique_lock held(mLock);
+            mEnded.wait(held, [this] { return mRunning == 0; });
+            reports = std::exchange(mReports, {});
+        }
+        for (const ErrorReport& report : std::as_const(reports))
+            reportError(report);
+    }
+
+private:
+    // Half the processors, from two to eight: the books' files are pictures
+    // to draw as much as files to write.
+    static int laneCount() { return std::clamp(QThread::idealThreadCount() / 2, 2, 8); }
+
+    std::function<void(qsizetype i)> mWork;
+    std::mutex mLock;
+    std::condition_variable mEnded;
+    int mRunning = 0;                                // guarded by mLock
+    QList<ErrorReport> mReports;                     // guarded by mLock
+};
+
+QList<UnwrittenBookFiles> unwrittenOf(const QList<AppBookRef>& books, const QList<std::optional<QString>>& why,
+                                      bool coverChanged)
 {
-    QThreadPool pool;
-    const int lanes = 4;
-    pool.setMaxThreadCount(lanes);
-    QMutex reportsLock;
-    QList<ErrorReport> reports;                      // guarded by reportsLock
-    for (int lane = 0; lane < lanes; ++lane)
-        pool.start(ThreadHandOver::task([&work, &reportsLock, &reports, count, lane, lanes] {
-            ScopedErrorCapture capture;
-            for (qsizetype i = lane; i < count; i += lanes)
-                work(i);
-            QMutexLocker held(&reportsLock);
-            reports += capture.reports();
-        }));
-    pool.waitForDone();
-    for (const ErrorReport& report : std::as_const(reports))
-        reportError(report);
+    QList<UnwrittenBookFiles> unwritten;
+    for (qsizetype i = 0; i < books.size(); ++i)
+        if (why.at(i))
+            unwritten.append({books.at(i)->storedID(), uidOf(books.at(i)), books.at(i)->book()->title(), coverChanged,
+                              *why.at(i)});
+    return unwritten;
 }
 
 } // namespace
 
-// Each file is synced to the disk as it is saved: one after another, a
-// thousand books' files take seconds, so they are written by a few threads
-// side by side (each book's files by one of them). Books without a folder
-// get theirs here first, one at a time, so that two of them never pick the
-// same new folder name; the pictures their cover files are made from are
-// read here too (a connection belongs to one thread).
-void writeSavedBooksFiles(const QList<AppBookRef>& books, const std::optional<QImage>& cover)
-{
-    constexpr qsizetype kAlone = 8;                  // fewer books: written here
-    QList<std::pair<AppBookRef, FolderItem>> placed;
-    QList<FolderlessBook> folderless;
-    for (const AppBookRef& book : books) {
-        // A folder found by its names alone (no file of the book's in it:
-        // the folder of a book with a file there is its file's)
-        // may be another book's of the same names: the first book to claim
-        // it keeps it; one that finds it claimed gets a folder of its own,
-        // so that two books never write one folder's files.
+namespace {
+
+// The files of a batch of books just saved, written by a few threads side
+// by side (each book's files by one of them), so that the library's thread
+// goes on meanwhile (it reads the next batch's books). A book without a
+// folder gets one there too (the claims of folders keep two books out of
+// one), unless its cover file is made from a picture the library stores:
+// the picture is read on the library's thread (a connection belongs to one
+// thread), and the book written on the lanes after. A cover given or
+// emptied, and a batch of a few books, are written on the calling thread.
+class SavedFilesBatch {
+public:
+    SavedFilesBatch(QList<AppBookRef> books, std::optional<QImage> cover)
+        : mBooks(std::move(books)), mCover(std::move(cover)), mWhy(mBooks.size()), mLeft(mBooks.size(), 0)
+    {
+    }
+    qsizetype size() const { return mBooks.size(); }
+
+    // The books' files on the lanes; returns at once (none: finish() writes them).
+    void startWriting();
+    // On the library's thread: waits for the lanes, writes what was left to
+    // it; answers the books whose files could not all be written.
+    QList<UnwrittenBookFiles> finish();
+
+private:
+    // Fewer books: written on the calling thread.
+    static constexpr qsizetype kAlone = 8;
+    // The book's existing folder when it may write there (see
+    // writeSavedBooksFiles); none when it has none, or another book of the
+    // same names claimed it.
+    static FolderItem pp_placedFolder(const AppBookRef& book)
+    {
         const FolderItem folder = AppBookFiles().bookRootInLibrary(book, false);
         if (!folder.isNull()
             && (book->isStoredInLibrary() || !book->existsInDB()
-                || bookfiles::claimFolderForBook(folder.path(), book->storedID()))) {
-            placed.append({book, folder});
-            continue;
+                || bookfiles::claimFolderForBook(folder.path(), book->storedID())))
+            return folder;
+        return {};
+    }
+    // On a lane: false when the book is left to the library's thread.
+    bool pp_writeOnLane(qsizetype i)
+    {
+        const AppBookRef& book = mBooks.at(i);
+        if (const FolderItem folder = pp_placedFolder(book); !folder.isNull()) {
+            mWhy[i] = writeBookFiles(book, folder, mCover);
+            return true;
         }
-        // A cover given or emptied is the library's thread's to write.
-        std::optional<QByteArray> stored = books.size() >= kAlone && !cover ? storedCoverBytes(book) : std::nullopt;
-        if (stored && !AppBookFiles().bookRootInLibrary(book, true).isNull())
-            folderless.append({book, *stored});
+        if (storesPicture(book))
+            return false;
+        mWhy[i] = writeBookFiles(book, FolderItem(), mCover);
+        return true;
+    }
+
+    QList<AppBookRef> mBooks;
+    std::optional<QImage> mCover;
+    QList<std::optional<QString>> mWhy;              // by place: why a book's files are not written
+    QList<char> mLeft;                               // by place: left to the library's thread
+    Lanes mLanes;
+    bool mOnLanes = false;
+};
+
+void SavedFilesBatch::startWriting()
+{
+    if (mBooks.size() < kAlone || mCover)
+        return;
+    mOnLanes = true;
+    mLanes.start(mBooks.size(), [this](qsizetype i) { mLeft[i] = pp_writeOnLane(i) ? 0 : 1; });
+}
+
+QList<UnwrittenBookFiles> SavedFilesBatch::finish()
+{
+    if (!mOnLanes) {
+        for (qsizetype i = 0; i < mBooks.size(); ++i)
+            mWhy[i] = writeBookFiles(mBooks.at(i), pp_placedFolder(mBooks.at(i)), mCover);
+        return unwrittenOf(mBooks, mWhy, mCover.has_value());
+    }
+    mLanes.wait();
+    // Folders to make whose covers come from the library's pictures: the
+    // pictures read here, the books written on the lanes again.
+    QList<FolderlessBook> folderless;
+    for (qsizetype i = 0; i < mBooks.size(); ++i) {
+        if (!mLeft.at(i))
+            continue;
+        const AppBookRef& book = mBooks.at(i);
+        const std::optional<QByteArray> stored = storedCoverBytes(book);
+        const FolderItem made = stored ? AppBookFiles().bookRootInLibrary(book, true) : FolderItem();
+        if (!made.isNull())
+            folderless.append({i, book, made, stored});
         else
-            writeBookFiles(book, FolderItem(), cover);
+            mWhy[i] = writeBookFiles(book, FolderItem(), mCover);
     }
     if (!folderless.isEmpty()) {
         QList<char> written(folderless.size(), 0);
-        onLanes(folderless.size(), [&](qsizetype i) { written[i] = writeFolderlessOnLane(folderless.at(i)) ? 1 : 0; });
-        for (qsizetype i = 0; i < folderless.size(); ++i)
-            if (!written.at(i))
-                writeBookFiles(folderless.at(i).book, FolderItem(), cover);
+        mLanes.start(folderless.size(), [&](qsizetype j) {
+            written[j] = writeFolderlessOnLane(folderless.at(j), mWhy[folderless.at(j).place]) ? 1 : 0;
+        });
+        mLanes.wait();
+        for (qsizetype j = 0; j < folderless.size(); ++j)
+            if (!written.at(j))
+                mWhy[folderless.at(j).place] = writeBookFiles(folderless.at(j).book, FolderItem(), mCover);
     }
-    if (placed.size() < kAlone) {
-        for (const auto& [book, folder] : std::as_const(placed))
-            writeBookFiles(book, folder, cover);
-        return;
-    }
-    onLanes(placed.size(), [&](qsizetype i) { writeBookFiles(placed.at(i).first, placed.at(i).second, cover); });
+    return unwrittenOf(mBooks, mWhy, mCover.has_value());
 }
+
+} // namespace
+
+QList<UnwrittenBookFiles> writeSavedBooksFiles(const QList<AppBookRef>& books, const std::optional<QImage>& cover)
+{
+    SavedFilesBatch batch(books, cover);
+    batch.startWriting();
+    return batch.finish();
+}
+
+void reportUnwrittenBookFiles(const QList<UnwrittenBookFiles>& books)
+{
+    // A book two notes name is told once.
+    QList<UnwrittenBookFiles> unwritten;
+    QSet<qint64> told;
+    for (const UnwrittenBookFiles& book : books)
+        if (!told.contains(book.id)) {
+            told.insert(book.id);
+            unwritten.append(book);
+        }
+    if (unwritten.isEmpty())
+        return;
+    const auto text = [](const char* key, const QStringList& values) {
+        return ZNTApplicationLib::ZNTBundledApp::replacePlaceholders(environmentText(key), values);
+    };
+    const QString message =
+        unwritten.size() == 1
+            ? text("The files in the folder of “^0” in the library could not be written.", {unwritten.first().title})
+            : text("The files in the folders of ^0 books in the library could not be written.",
+                   {QString::number(unwritten.size())});
+    QStringList lines{environmentText("The library holds the books as saved; their files are written again at the next "
+                                      "save or the next start.")};
+    for (qsizetype i = 0; i < std::min(unwritten.size(), kNamedUnwritten); ++i)
+        lines.append(text("“^0”: ^1", {unwritten.at(i).title, unwritten.at(i).why}));
+    if (unwritten.size() > kNamedUnwritten)
+        lines.append(text("… and ^0 more.", {QString::number(unwritten.size() - kNamedUnwritten)}));
+    reportError(ErrorReport{1, message, QStringLiteral("SavedBookFiles"), lines.join(u'\n')});
+}
+
+QString refusalCause(AppDatabase& db, const QList<ErrorReport>& held)
+{
+    const ZNTDatabaseLib::SQLiteConnectionRef connection = db.connection().sqlite();
+    qint64 code = connection && connection->errorCode() != 0 ? connection->errorCode() : qint64(db.status());
+    // A write the system refused in a folder that cannot be written (a
+    // read-only disk, an immutable folder): SQLite words it as a failed
+    // write, or one it may not open.
+    constexpr qint64 kPermission = 3, kWriteFailed = 10, kCannotOpen = 14;
+    if ((code == kPermission || code == kWriteFailed || code == kCannotOpen || code == AppLibraryStatus::ReadOnly)
+        && ::access(QFile::encodeName(db.rootFolder().path()).constData(), W_OK) != 0)
+        code = AppLibraryStatus::ReadOnly;
+    if (code != AppLibraryStatus::Fine)
+        return AppLibraryStatus::cause(AppLibraryStatus::codeOf(code));
+    if (!held.isEmpty())
+        return reasonOf(held.first());
+    return environmentText("None of the books is in the library any more.");
+}
+
+bool storeBooksThenFiles(AppDatabase& db, const QList<AppBookRef>& books, const std::function<bool()>& writeRows,
+                         const std::optional<QImage>& cover, QString* refusal)
+{
+    QList<UnwrittenBookFiles> unwritten;
+    bool committed = false;
+    QList<ErrorReport> held;
+    {
+        ScopedErrorCapture capture;
+        committed = bookfiles::commitNotedThen(
+            db, LibraryPendingNotes::kRewrites,
+            [&]() -> std::optional<QVariantList> {
+                if (!writeRows())
+                    return std::nullopt;
+                // Noted with the rows' commit: a new book has its id only now.
+                QVariantList entries;
+                for (const AppBookRef& book : books)
+                    if (book && book->existsInDB())
+                        entries.append(noteEntry(book->storedID(), uidOf(book), cover.has_value()));
+                return entries;
+            },
+            [&] {
+                const QList<UnwrittenBookFiles> own = writeSavedBooksFiles(books, cover);
+                QVariantList kept;
+                QSet<qint64> noted;
+                for (const UnwrittenBookFiles& book : own) {
+                    kept.append(noteEntry(book));
+                    noted.insert(book.id);
+                }
+                // This save's note is held still: the earlier ones only are read.
+                unwritten = settleLeftSaves(db, noted) + own;
+                return kept;
+            });
+        held = capture.reports();
+    }
+    if (!committed && refusal)
+        *refusal = refusalCause(db, held);
+    else
+        for (const ErrorReport& report : std::as_const(held))
+            reportError(report);
+    reportUnwrittenBookFiles(unwritten);
+    return committed;
+}
+
+// ---- Many books
+
+namespace {
+
+QList<AppBookRef> readBooks(AppDatabase& db, const QList<qint64>& ids)
+{
+    QList<AppBookRef> books;
+    books.reserve(ids.size());
+    for (const AppBookRef& read : db.fullBooksByIDs(ids))
+        if (read)
+            books.append(read);
+    return books;
+}
+
+} // namespace
+
+ManyBooksSave::Outcome ManyBooksSave::run(AppDatabase& db, const Request& request)
+{
+    Outcome outcome;
+    outcome.total = request.ids.size();
+    const qsizetype slice = std::max<qsizetype>(1, request.slice);
+    const auto stopped = [&] { return request.stop && request.stop->load(); };
+    const auto progress = [&](Stage stage, qsizetype done) {
+        if (request.progress)
+            request.progress(stage, done);
+    };
+    const ZNTDatabaseLib::SQLiteConnectionRef connection = db.connection().sqlite();
+    if (!db.isValid() || !connection || !request.store) {
+        outcome.end = End::Refused;
+        outcome.refusal = AppLibraryStatus::cause(AppLibraryStatus::NotOpen);
+        return outcome;
+    }
+    // 1. The rows, and the note of every book, in one transaction.
+    LibraryPendingNote note(db.rootFolder(), LibraryPendingNotes::kRewrites);
+    QList<qint64> saved;
+    QHash<qint64, QVariant> entryOf;                 // the note's entry of each book saved
+    QList<AppBookRef> kept;                          // a save of one slice: its books, for their files
+    {
+        ScopedErrorCapture capture;
+        // One cache for the whole transaction: a smaller one between the
+        // slices would write their changed pages out into the log, again
+        // for every slice, and a long log slows every read after it.
+        const GrownPageCache cache(*connection, request.ids.size() > slice);
+        ZNTDatabaseLib::SQLiteConnection::Savepoint frame(*connection);
+        bool ok = frame.isActive();
+        for (qsizetype begin = 0; ok && begin < request.ids.size(); begin += slice) {
+            if (stopped()) {
+                outcome.end = End::Stopped;
+                ok = false;
+                break;
+            }
+            const QList<qint64> part = request.ids.mid(begin, slice);
+            QList<AppBookRef> books = readBooks(db, part);
+            // Books the library could not read: refused, not passed over.
+            if (books.size() < part.size() && connection->errorCode() != 0) {
+                ok = false;
+                break;
+            }
+            if (books.isEmpty())
+                continue;                            // gone meanwhile: nothing to write
+            if (!request.store(db, books)) {
+                ok = false;
+                break;
+            }
+            for (const AppBookRef& book : std::as_const(books)) {
+                if (!book->existsInDB() || entryOf.contains(book->storedID()))
+                    continue;
+                saved.append(book->storedID());
+                entryOf.insert(book->storedID(), noteEntry(book->storedID(), uidOf(book), request.cover.has_value()));
+            }
+            if (request.ids.size() <= slice)
+                kept = std::move(books);
+            progress(Stage::Rows, std::min(begin + slice, request.ids.size()));
+        }
+        if (ok && saved.isEmpty())
+            ok = false;                              // none of the books is there any more
+        if (ok) {
+            QVariantList entries;
+            entries.reserve(saved.size());
+            for (const qint64 id : std::as_const(saved))
+                entries.append(entryOf.value(id));
+            ok = note.write(entries);
+            if (ok)
+                bookfiles::step(AppBookFiles::CopyStep::Noted, note.file());
+        }
+        // The last moment a stop leaves nothing changed.
+        if (ok && stopped()) {
+            outcome.end = End::Stopped;
+            ok = false;
+        }
+        if (ok)
+            ok = frame.release();
+        if (!ok) {
+            if (outcome.end != End::Stopped) {
+                outcome.end = End::Refused;
+                outcome.refusal = refusalCause(db, capture.reports());
+            }
+            frame.rollback();
+            note.remove();
+            return outcome;
+        }
+        for (const ErrorReport& report : capture.reports())
+            reportError(report);                     // held back in case of a refusal
+    }
+    bookfiles::step(AppBookFiles::CopyStep::Committed);
+    outcome.savedIDs = saved;
+
+    // 2. The files, the books read again as the library now holds them:
+    // one slice's files are written on the lanes while the next slice is
+    // read and placed here.
+    QList<UnwrittenBookFiles> own;
+    QVariantList left;                               // the books a stop left: noted still
+    qsizetype written = 0;
+    std::unique_ptr<SavedFilesBatch> writing;
+    const auto finishWriting = [&] {
+        if (!writing)
+            return;
+        own += writing->finish();
+        written += writing->size();
+        writing.reset();
+        progress(Stage::Files, written);
+    };
+    for (qsizetype begin = 0; begin < saved.size(); begin += slice) {
+        const QList<qint64> part = saved.mid(begin, slice);
+        if (stopped()) {
+            outcome.filesStopped = true;
+            for (const qint64 id : saved.mid(begin))
+                left.append(entryOf.value(id));
+            break;
+        }
+        const QList<AppBookRef> books = kept.isEmpty() ? readBooks(db, part) : kept;
+        auto batch = std::make_unique<SavedFilesBatch>(books, request.cover);
+        finishWriting();
+        if (stopped()) {
+            // This slice's books are left too.
+            outcome.filesStopped = true;
+            for (const qint64 id : saved.mid(begin))
+                left.append(entryOf.value(id));
+            break;
+        }
+        if (books.size() < part.size()) {
+            // Not read again: left to the note, for the next save or start.
+            QSet<qint64> read;
+            for (const AppBookRef& book : books)
+                read.insert(book->storedID());
+            for (const qint64 id : part)
+                if (!read.contains(id))
+                    left.append(entryOf.value(id));
+        }
+        batch->startWriting();
+        writing = std::move(batch);
+    }
+    finishWriting();
+    for (const UnwrittenBookFiles& book : std::as_const(own))
+        left.append(noteEntry(book));
+    outcome.unwritten = own;
+    outcome.filesLeft = left.size();
+    QSet<qint64> noted;
+    for (const QVariant& entry : std::as_const(left))
+        noted.insert(Dictionary::fromVariant(entry).value(kRewriteID).toLongLong());
+    if (left.isEmpty())
+        note.remove();
+    else
+        note.write(left);                            // refused: it names every book, which is more than enough
+    // What earlier saves left unwritten, while this save's note is held:
+    // the earlier notes alone are read.
+    reportUnwrittenBookFiles(settleLeftSaves(db, noted) + own);
+    return outcome;
+}
+
+// ---- Notes of earlier saves
 
 namespace {
 
@@ -189,11 +678,16 @@ QByteArray bytesOf(const FolderItem& file)
     return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
 }
 
-// What a save of a folder's metadata files leaves when it is stopped
-// before its rename: "<name>.XXXXXX" beside the file it was to replace.
+// What a save of a folder's files leaves when it is stopped before its
+// rename: "<name>.XXXXXX" (a synced save), "<name>.fvstage-<pid>-<n>" (a
+// staged one) beside the file it was to replace, or a temporary copy of a
+// new folder's files (".fvcopy-XXXXXX.part").
 bool isSaveLeftover(const QString& name)
 {
-    static const QRegularExpression leftover(QStringLiteral("^(cover\\.jpg|metadata\\.opf|reviews\\.plist)\\.[A-Za-z0-9]{6}$"));
+    static const QRegularExpression leftover(QStringLiteral(
+        "^(cover\\.jpg|metadata\\.opf|reviews\\.plist)\\.([A-Za-z0-9]{6}|fvstage-[0-9]+-[0-9]+)$"));
+    if (name.startsWith(AppBookFiles::kTemporaryPrefix) && name.endsWith(AppBookFiles::kTemporarySuffix))
+        return true;
     return leftover.match(name).hasMatch();
 }
 
@@ -205,18 +699,29 @@ void removeSaveLeftovers(const FolderItem& folder)
     }
 }
 
+enum class Leftovers { Remove, Keep };
+
 // A noted book's files as the library holds the book: each that differs
-// from what a finished save would have left is written again (its cover
-// only when the save changed it).
-void rewriteStaleFiles(const AppBookRef& book, bool coverChanged)
+// from what a finished save would have left is written again; its cover
+// when the save changed it. A folder a kill left half made (the save made
+// it for the book, and neither its cover nor its metadata is there yet)
+// gets them all, as the save would have written them. Why not, in words,
+// when one could not be written. Leftovers of a killed save go only at a
+// start: in a process at work they may be a save's in flight.
+std::optional<QString> rewriteStaleFiles(const AppBookRef& book, bool coverChanged, Leftovers leftovers)
 {
     const AppBookFiles files;
     const FolderItem folder = files.bookRootInLibrary(book, false);
-    if (folder.isNull()) {
-        files.bookStoreMetadataToLibrary(book, true);   // the save was to make its folder
-        return;
-    }
-    removeSaveLeftovers(folder);
+    if (folder.isNull())
+        return writeBookFiles(book, FolderItem(), std::nullopt); // the save was to make its folder
+    if (leftovers == Leftovers::Remove)
+        removeSaveLeftovers(folder);
+    const auto present = [&](QLatin1String name) {
+        const FolderItem file = AppFileNames::confinedChild(folder, name);
+        return file.isNull() || QFileInfo::exists(file.path()) || QFileInfo(file.path()).isSymLink();
+    };
+    if (!present(AppBookFolder::kFolderMetadataFile) && !present(AppBookFolder::kFolderCoverFile))
+        return writeNewFolderFiles(book, folder);
     const std::optional<QList<AppBookFolder::FolderFile>> wanted =
         AppBookFolder(*book).folderMetadataFiles(*book->book());
     bool stale = !wanted;
@@ -226,66 +731,87 @@ void rewriteStaleFiles(const AppBookRef& book, bool coverChanged)
     }
     const FolderItem reviews = folder.child(QString(AppBookFolder::kFolderReviewsFile));
     stale = stale || (book->availableReviews().isEmpty() && reviews.isFile());
-    if (stale)
-        writeBookFiles(book, folder, std::nullopt);
-    if (!coverChanged)
-        return;
+    std::optional<QString> why = stale ? writeBookFiles(book, folder, std::nullopt) : std::nullopt;
     const FolderItem cover = AppFileNames::confinedChild(folder, AppBookFolder::kFolderCoverFile);
     const bool stored = book->book()->cover() || (book->resource() && book->resource()->pictureID() > 0);
-    if (!stored) {
+    ScopedErrorCapture held;
+    if (coverChanged && !stored) {
         files.bookCoverRemove(book);                 // the well was emptied
-        return;
+    } else if (stored && !cover.isNull() && coverChanged) {
+        const std::optional<QByteArray> bytes = book->coverFileBytes();
+        if (bytes && bytesOf(cover) != *bytes)
+            writeCoverFile(book, cover, ZNTCoreLib::zntPictureFromBytes(*bytes));
     }
-    const std::optional<QByteArray> bytes = book->coverFileBytes();
-    if (bytes && !cover.isNull() && bytesOf(cover) != *bytes)
-        writeCoverFile(book, cover, ZNTCoreLib::zntPictureFromBytes(*bytes));
+    if (!why && !held.reports().isEmpty())
+        why = reasonOf(held.reports().first());
+    return why;
 }
 
-} // namespace
-
-bool storeBooksThenFiles(AppDatabase& db, const QList<AppBookRef>& books, const std::function<bool()>& writeRows,
-                         const std::optional<QImage>& cover)
+// The books of a rewrites note whose files are not all in place once
+// written again; none when the library could not be read. The books of
+// notedElsewhere are left to the note of a save that names them too.
+std::optional<QList<UnwrittenBookFiles>> settleRewrites(AppDatabase& library, const LibraryPendingNotes::Note& note,
+                                                        Leftovers leftovers, const QSet<qint64>& notedElsewhere = {},
+                                                        const std::function<void(qint64 count)>& entriesDone = {})
 {
-    return bookfiles::commitNotedThen(
-        db, LibraryPendingNotes::kRewrites,
-        [&]() -> std::optional<QVariantList> {
-            if (!writeRows())
-                return std::nullopt;
-            // Noted with the rows' commit: a new book has its id only now.
-            QVariantList entries;
-            for (const AppBookRef& book : books) {
-                if (!book || !book->existsInDB())
-                    continue;
-                Dictionary entry = Dictionary::create();
-                entry.setValue(QString(kRewriteID), book->storedID());
-                entry.setValue(QString(kRewriteUID), book->resource() ? book->resource()->uid() : QString());
-                entry.setValue(QString(kRewriteCover), cover.has_value());
-                entries.append(entry.toVariant());
-            }
-            return entries;
-        },
-        [&] { writeSavedBooksFiles(books, cover); });
-}
-
-bool recoverSavedBooksFiles(const AppDatabaseRef& library, const LibraryPendingNotes::Note& note)
-{
-    if (!library || !library->isValid())
-        return false;
+    if (!library.isValid())
+        return std::nullopt;
     QList<qint64> ids;
     QHash<qint64, std::pair<QString, bool>> noted;   // id -> its uid, whether its cover changed
     for (const QVariant& value : note.entries) {
         const Dictionary entry = Dictionary::fromVariant(value);
         const qint64 id = entry.isNull() ? 0 : entry.value(kRewriteID).toLongLong();
-        if (id <= 0)
+        if (id <= 0 || noted.contains(id) || notedElsewhere.contains(id))
             continue;
         ids.append(id);
         noted.insert(id, {entry.value(kRewriteUID).toString(), entry.value(kRewriteCover).toBool()});
     }
-    for (const AppBookRef& book : library->fullBooksByIDs(ids)) {
-        // A row under another uid is another book: the noted one went since.
-        if (!book || !book->resource() || book->resource()->uid() != noted.value(book->storedID()).first)
-            continue;
-        rewriteStaleFiles(book, noted.value(book->storedID()).second);
+    QList<UnwrittenBookFiles> unwritten;
+    for (qsizetype begin = 0; begin < ids.size(); begin += AppDatabase::kBooksPerRead) {
+        for (const AppBookRef& book : library.fullBooksByIDs(ids.mid(begin, AppDatabase::kBooksPerRead))) {
+            // A row under another uid is another book: the noted one went since.
+            if (!book || !book->resource() || book->resource()->uid() != noted.value(book->storedID()).first)
+                continue;
+            const bool coverChanged = noted.value(book->storedID()).second;
+            if (const std::optional<QString> why = rewriteStaleFiles(book, coverChanged, leftovers))
+                unwritten.append({book->storedID(), uidOf(book), book->book()->title(), coverChanged, *why});
+        }
+        if (entriesDone)
+            entriesDone(std::min<qsizetype>(AppDatabase::kBooksPerRead, ids.size() - begin));
     }
-    return true;
+    if (!unwritten.isEmpty()) {
+        QVariantList entries;
+        for (const UnwrittenBookFiles& book : std::as_const(unwritten))
+            entries.append(noteEntry(book));
+        LibraryPendingNotes::rewrite(note, entries); // refused: the note names them all still
+    }
+    return unwritten;
+}
+
+} // namespace
+
+QList<UnwrittenBookFiles> settleLeftSaves(AppDatabase& db, const QSet<qint64>& notedNow)
+{
+    const FolderItem root = db.rootFolder();
+    if (root.isNull() || !root.child(LibraryPendingNotes::kFolder).isFolder())
+        return {};
+    QList<UnwrittenBookFiles> left;
+    for (const LibraryPendingNotes::Note& note : LibraryPendingNotes::read(root)) {
+        if (note.kind != LibraryPendingNotes::kRewrites)
+            continue;                                // the start's to settle
+        const std::optional<QList<UnwrittenBookFiles>> unwritten = settleRewrites(db, note, Leftovers::Keep, notedNow);
+        if (!unwritten)
+            continue;
+        if (unwritten->isEmpty())
+            LibraryPendingNotes::settle(note);
+        left += *unwritten;
+    }
+    return left;
+}
+
+std::optional<QList<UnwrittenBookFiles>> recoverSavedBooksFiles(AppDatabase& library,
+                                                                const LibraryPendingNotes::Note& note,
+                                                                const std::function<void(qint64 count)>& entriesDone)
+{
+    return settleRewrites(library, note, Leftovers::Remove, {}, entriesDone);
 }

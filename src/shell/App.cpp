@@ -5,6 +5,7 @@
 #include "core/ThreadHandOver.h"
 #include "core/gui/PictureFile.h"
 #include "core/gui/PicturesAhead.h"
+#include "library/AppDatabase.h"
 #include "library/AppLibraryStatus.h"
 #include "shell/AppWebMetadataSearching.h"
 #include "shell/AppWebWindows.h"
@@ -445,9 +446,15 @@ void App::Event_Close()
 {
     // Sharing ends with the application: the server and its web folder go.
     WebServerStop();
+    const AppDatabaseRef shared = mWebServer ? mWebServer->activeDB() : nullptr;
     if (mWebServer)
         mWebServer->tearDown();
     mWebServer.reset();
+    // The library's window emptied its log as it closed, unless the server
+    // was reading it then: now that the server has stopped reading, the log
+    // is emptied (a quit closes no connection, and the log would stay).
+    if (shared && shared->isValid())
+        shared->connection().checkpointLog(false);
     p_writeRecentLibraries();
     pp_cloudSessionsRelease();
     // The settings files are written on a worker: nothing asked is lost.

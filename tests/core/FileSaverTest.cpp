@@ -181,19 +181,27 @@ TEST_F(FileSaverTest, AStagedSaveLeavesOutTheSyncAndNothingElse)
         int error;
         ScopedDiskFault::At at;
         bool saved;
+        int size = 300000;                           // the bytes saved; a small file's wait in the device's buffer
+        qint64 budget = 0;                           // bytes the disk takes before it fails
     };
     const Row rows[] = {
         {"synced, failing at the sync", Durability::Synced, EIO, ScopedDiskFault::At::Sync, false},
         {"staged, failing at the sync", Durability::Staged, EIO, ScopedDiskFault::At::Sync, true},
         {"staged on a full disk", Durability::Staged, ENOSPC, ScopedDiskFault::At::Write, false},
+        {"staged on a full disk, a small file", Durability::Staged, ENOSPC, ScopedDiskFault::At::Write, false, 2000},
+        {"synced on a full disk, a small file", Durability::Synced, ENOSPC, ScopedDiskFault::At::Write, false, 2000},
+        {"staged on a disk that fills midway, a small file", Durability::Staged, ENOSPC, ScopedDiskFault::At::Write, false,
+         2000, 1000},
+        {"synced on a disk that fills midway, a small file", Durability::Synced, ENOSPC, ScopedDiskFault::At::Write, false,
+         2000, 1000},
     };
-    const QByteArray later = distinctBytes(300000);
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
+        const QByteArray later = distinctBytes(r.size);
         const FolderItem file = earlierFile(QStringLiteral("book.epub"));
         FileSaver saver(file, r.durability);
         {
-            const ScopedDiskFault fault(mDir.path(), r.error, r.at);
+            const ScopedDiskFault fault(mDir.path(), r.error, r.at, r.budget);
             ASSERT_TRUE(saver.open());
             saver.device().write(later);
             EXPECT_EQ(saver.commit(), r.saved);
@@ -202,6 +210,8 @@ TEST_F(FileSaverTest, AStagedSaveLeavesOutTheSyncAndNothingElse)
         EXPECT_EQ(readFile(file.path()), r.saved ? later : kEarlier);
         if (!r.saved) {
             EXPECT_EQ(saver.failure().code, r.error);
+            EXPECT_TRUE(saver.failure().explanation.startsWith(FileSaver::reasonFor(r.error)))
+                << saver.failure().explanation.toStdString();
         }
         EXPECT_EQ(entries(), QStringList{QStringLiteral("book.epub")}) << "no temporary file stays";
     }

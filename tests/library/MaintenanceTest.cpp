@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <unistd.h>
@@ -186,6 +187,24 @@ TEST_F(LibraryFolderTest, AFailedBackupNamesItsCauseAndLeavesNothing)
         EXPECT_EQ(QDir(r.destination).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
         EXPECT_TRUE(QDir(pathOf(".fvpending")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
     }
+}
+
+// A backup refused because the library's own disk is full (its note cannot
+// be written there) leaves nothing of the note in the library, its lock
+// included: nothing waits for the next start to clear it.
+TEST_F(LibraryFolderTest, ABackupRefusedOnTheLibrarysFullDiskLeavesNoNoteNorItsLock)
+{
+    exec(QStringLiteral("INSERT INTO resource (title) VALUES ('Dune')"));
+    QTemporaryDir destination;
+    {
+        ScopedDiskFault full(pathOf(".fvpending"), ENOSPC);
+        QDir().mkpath(pathOf(".fvpending"));
+        EXPECT_FALSE(db->createBackupCopy(QVariant::fromValue(FolderItem(destination.path()))));
+        EXPECT_GT(full.failedCalls(), 0);
+    }
+    EXPECT_NE(db->status(), AppLibraryStatus::Fine);
+    EXPECT_EQ(QDir(pathOf(".fvpending")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_EQ(QDir(destination.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 }
 
 // A library whose settings file is damaged holds no name: its backup is

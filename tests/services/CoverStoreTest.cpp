@@ -243,9 +243,9 @@ TEST_F(BookFilesTest, ACoverRewrittenAtTheNextStartOntoARefusingDiskKeepsTheOldF
         for (const ErrorReport& report : reports.reports()) {
             EXPECT_TRUE(report.message.contains(QStringLiteral("“Dune”")));
             EXPECT_TRUE(report.explanation.contains(QLatin1String(disk.words))) << report.explanation.toStdString();
-            coverTold = coverTold || report.explanation.contains(cover);
+            coverTold = coverTold || report.explanation.contains(QStringLiteral("“Dune”: "));
         }
-        EXPECT_TRUE(coverTold) << "the cover that could not be written is not told";
+        EXPECT_TRUE(coverTold) << "the book whose cover could not be written is not told";
     }
     // With room again, the next start mends it.
     writeFile(cover, stale);

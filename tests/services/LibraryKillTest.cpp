@@ -84,17 +84,22 @@ QList<qint64> removedIDs(qint64 books)
 const QString kSavedPublisher = QStringLiteral("Quay Press");
 const QString kSavedKeyword = QStringLiteral("saved");
 
+// The save of a selection of every book, as the book form makes it
+// (ManyBooksSave, a slice of books read, edited and stored at a time).
 bool saveEveryBook(AppDatabase& library)
 {
-    QList<qint64> ids;
-    for (qint64 id = 1; id <= library.countBooks(); ++id)
-        ids.append(id);
-    const QList<AppBookRef> books = library.fullBooksByIDs(ids);
-    for (const AppBookRef& book : books) {
-        book->book()->setPublisher(kSavedPublisher);
-        book->book()->setKeywords(book->book()->keywords() << kSavedKeyword);
-    }
-    return storeBooksThenFiles(library, books, [&] { return library.updateBooksAsOne(books); });
+    ManyBooksSave::Request save;
+    for (qint64 id = library.countBooks(); id >= 1; --id)
+        save.ids.append(id);
+    save.store = [](AppDatabase& db, const QList<AppBookRef>& books) {
+        for (const AppBookRef& book : books) {
+            book->book()->setPublisher(kSavedPublisher);
+            book->book()->setKeywords(book->book()->keywords() << kSavedKeyword);
+        }
+        return db.updateBooksAsOne(books);
+    };
+    const ManyBooksSave::Outcome outcome = ManyBooksSave::run(library, save);
+    return outcome.end == ManyBooksSave::End::Saved && outcome.filesLeft == 0;
 }
 
 // The books an import brings: one a file of the sources folder, named
@@ -253,21 +258,6 @@ QByteArray coverBytes(int n)
     return AppBookFolder::coverJPEGBytes(picture).value_or(QByteArray());
 }
 
-void copyFolder(const QString& from, const QString& to)
-{
-    QDirIterator it(from, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    QDir().mkpath(to);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString target = to + u'/' + QDir(from).relativeFilePath(path);
-        if (it.fileInfo().isDir())
-            QDir().mkpath(target);
-        else
-            QFile::copy(path, target);
-    }
-}
-
 class LibraryKill : public BookFilesTest {
 protected:
     struct Round {
@@ -320,7 +310,7 @@ protected:
     QString libraryForRound(int round) const
     {
         const QString folder = rootPath() + QStringLiteral("/round-%1/Library").arg(round);
-        copyFolder(libraryPath(), folder);
+        copyFolderTree(libraryPath(), folder);
         return folder;
     }
 

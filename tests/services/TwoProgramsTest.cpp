@@ -214,7 +214,9 @@ protected:
     AppDatabaseTask::Outcome openAsAWindowDoes(const QString& through = QString())
     {
         AppDatabaseTask task;
-        task.libraryOpened = [](const AppDatabaseRef& library) { AppBookFiles::recoverInterruptedCopies(library); };
+        task.libraryOpened = [](const AppDatabaseRef& library, const AppDatabaseTask::RecoveryProgress& progress) {
+            AppBookFiles::recoverInterruptedCopies(library, progress);
+        };
         std::optional<AppDatabaseTask::Outcome> outcome;
         task.taskFinishedHandler = [&](const AppDatabaseTask::Outcome& ended) { outcome = ended; };
         task.load(AppDatabase::libraryConnector(FolderItem(through.isEmpty() ? libraryPath() : through)), QString());

@@ -28,6 +28,7 @@
 #include "support/StandInServer.h"
 #include "ui/forms/NewVersionInfoWind.h"
 #include "ui/shared/BrowserWindow.h"
+#include "database/generic/SQLiteConnection.h"
 #include "websharing/AppWebServerSession.h"
 #include "websharing/WebSharingSettings.h"
 
@@ -473,6 +474,82 @@ TEST_F(EventsFixture, CtrlQQuitsThroughTheClosingOfEveryWindow)
         for (const QPointer<LibraryViewerWind>& w : open)
             EXPECT_TRUE(w.isNull()) << "every library window deleted";
     }
+}
+
+// Quit with the library shared on the web while the server's worker reads
+// it (a genre's pages being made): the library's log is emptied once the
+// server has stopped reading, so the quit leaves no write-ahead log beside
+// the library.
+TEST_F(EventsFixture, AQuitWithWebSharingOnLeavesNoWriteAheadLog)
+{
+    LibraryViewerWind* window = defaultWindow();
+    ASSERT_TRUE(window && window->currentLibrary());
+    const AppDatabaseRef library = window->currentLibrary();
+    const QString file = library->rootFolder().path() + u'/' + AppDatabase::kDatabaseFileName;
+    {
+        // Books of one genre, many pages of them.
+        const auto other = ZNTDatabaseLib::SQLiteConnection::create();
+        ASSERT_TRUE(other->openFile(file));
+        ASSERT_TRUE(other->begin());
+        for (int i = 0; i < 300; ++i)
+            ASSERT_TRUE(other->execute(QStringLiteral("INSERT INTO resource (title, uid, genre) VALUES (?, ?, 'Shared')"),
+                                       {QStringLiteral("Shared %1").arg(i), QStringLiteral("shared-%1").arg(i)}));
+        ASSERT_TRUE(other->commit());
+    }
+    ASSERT_GT(QFileInfo(file + QStringLiteral("-wal")).size(), 0);
+    ASSERT_TRUE(app.WebServerStart(library));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.count(QStringLiteral("wsstatuschanged")) > 0; }, 15000));
+    std::shared_ptr<AppWebServerSession> session;
+    for (qsizetype i = recorder.names.size() - 1; i >= 0 && !session; --i)
+        if (recorder.names.at(i) == QStringLiteral("wsstatuschanged"))
+            session = variantObject<AppWebServerSession>(recorder.data.at(i));
+    ASSERT_TRUE(session && session->isRunning());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(library->rootFolder().path() + QStringLiteral("/dbweb/index.html")).isFile(); },
+                                15000));
+    // The worker reading the library, between two pages of the genre, until
+    // the window has closed.
+    std::atomic<bool> building{false};
+    std::atomic<bool> closed{false};
+    session->testOnlyCreator()->testOnlySetBeforePage([&](const QString&, int) {
+        if (building.exchange(true))
+            return;
+        const auto reading = ZNTDatabaseLib::SQLiteConnection::create();
+        if (!reading->openFile(file) || !reading->begin())
+            return;
+        const auto rows = reading->select(QStringLiteral("SELECT count(*) FROM resource"));
+        QDeadlineTimer bound(30000);                 // the test's failure, not a wait it passes by
+        while (!closed && !bound.hasExpired())
+            QThread::msleep(5);
+        if (rows)
+            rows->close();
+        reading->commit();
+    });
+    struct ClosedWindow : ZNTCoreNotificationLib::ZNTNotificationListener {
+        std::atomic<bool>* closed = nullptr;
+        bool handleNotification(const QString& name, const QVariant&, const QVariant&) override
+        {
+            if (name == QLatin1String("windclosed"))
+                *closed = true;
+            return false;
+        }
+    } closing;
+    closing.closed = &closed;
+    app.notificationCenter()->add(&closing);
+    const auto leave = qScopeGuard([&] {
+        closed = true;
+        app.notificationCenter()->remove(&closing);
+    });
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, session->port());
+    ASSERT_TRUE(socket.waitForConnected(5000));
+    socket.write("GET /%7Bgnr:Shared%7D HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return building.load(); }, 15000)) << "the genre's pages are not being made";
+    quits = 0;
+    app.quit();
+    EXPECT_EQ(quits, 1);
+    EXPECT_FALSE(app.WebServerActive());
+    EXPECT_EQ(QFileInfo(file + QStringLiteral("-wal")).size(), 0) << "a write-ahead log left at quit";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(EventsFixture, OpeningALibraryFileBringsItsWindowOrAsksBeforeMovingAStrayFile)

@@ -100,6 +100,9 @@ void expectModuleRefusals(const Load& load, const std::vector<RefusedModuleCase>
     }
 }
 QByteArray readFile(const QString& path);
+// Copies the folder from, hidden files included, into to (made): a library
+// as a kill at some moment left it, to be opened as the next start would.
+void copyFolderTree(const QString& from, const QString& to);
 // size bytes in which every piece differs from its neighbours, so that a
 // piece lost, doubled or out of place shows in a comparison.
 QByteArray distinctBytes(qint64 size);

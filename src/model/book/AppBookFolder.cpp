@@ -207,9 +207,9 @@ bool AppBookFolder::p_writeFolderCalibre(const FolderItem& bookFolder, const Fol
         ZNTEBookLib::ZNTEBook shown(*mAppBook.book());
         if (!shown.type().isEmpty())
             shown.setType(mAppBook.typeLabel());
-        QString why;
-        if (!writeFolderMetadata(bookFolder, shown, &why)) {
-            told(why);
+        FileSaver::Failure failure;
+        if (!writeFolderMetadata(bookFolder, shown, &failure)) {
+            told(failure.text());
             return false;
         }
     }
@@ -241,33 +241,52 @@ AppBookFolder::folderMetadataFiles(const ZNTEBookLib::ZNTEBook& record) const
 
 namespace {
 
-// Replaces file whole with bytes (or leaves it as it was); the failure's
-// words are added to error, a line each.
-bool saveWhole(const FolderItem& file, const QByteArray& bytes, QString* error)
+// Adds a failure to those of one call: the first names the failure (its
+// message and code), each later one is a line more of its explanation.
+void addFailure(FileSaver::Failure* failures, const FileSaver::Failure& failure)
 {
-    QString why;
-    if (ZNTCoreLib::zntSaveFile(file, bytes, &why))
+    if (!failures)
+        return;
+    if (failures->isEmpty())
+        *failures = failure;
+    else
+        failures->explanation += u'\n' + failure.text();
+}
+
+// Replaces file whole with bytes (or leaves it as it was); a failure is added to failures.
+bool saveWhole(const FolderItem& file, const QByteArray& bytes, FileSaver::Failure* failures,
+               FileSaver::Durability durability = FileSaver::Durability::Synced)
+{
+    FileSaver saver(file, durability);
+    if (saver.open() && saver.write(bytes) && saver.commit())
         return true;
-    if (error)
-        *error += (error->isEmpty() ? QString() : QStringLiteral("\n")) + why;
+    addFailure(failures, saver.failure());
     return false;
 }
 
 } // namespace
 
 bool AppBookFolder::writeFolderMetadata(const FolderItem& folder, const ZNTEBookLib::ZNTEBook& record,
-                                        QString* error) const
+                                        FileSaver::Failure* failure, FileSaver::Durability durability) const
 {
     if (folder.isNull())
         return false;
     const std::optional<QList<FolderFile>> files = folderMetadataFiles(record);
-    if (!files)
+    if (!files) {
+        addFailure(failure, {QStringLiteral("Could not write the metadata files in “%1”.").arg(folder.path()),
+                             QStringLiteral("The book's metadata could not be put in the form of its files."), 0});
         return false;
+    }
     bool written = true;
     for (const FolderFile& made : *files) {
         // Confined: a link planted at one of these names is refused, never written through.
         const FolderItem file = AppFileNames::confinedChild(folder, made.name);
-        written = !file.isNull() && saveWhole(file, made.bytes, error) && written;
+        if (file.isNull())
+            addFailure(failure, {QStringLiteral("Could not save “%1/%2”.").arg(folder.path(), made.name),
+                                 QStringLiteral("Something other than a file has its name there: a link is never "
+                                                "written through."),
+                                 0});
+        written = !file.isNull() && saveWhole(file, made.bytes, failure, durability) && written;
     }
     return written;
 }
@@ -290,7 +309,12 @@ bool AppBookFolder::saveCoverJPEG(const QImage& picture, const FolderItem& file,
             *error = QStringLiteral("Could not save “%1”. The picture could not be made a JPEG file.").arg(file.path());
         return false;
     }
-    return saveWhole(file, *bytes, error);
+    FileSaver::Failure failure;
+    if (saveWhole(file, *bytes, &failure))
+        return true;
+    if (error)
+        *error = failure.text();
+    return false;
 }
 
 FolderItem AppBookFolder::exportBook(const FolderItem& destination, ExportKind exportKind, FolderExportTally* tally)

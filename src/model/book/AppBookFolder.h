@@ -45,6 +45,7 @@
 
 #include "model/book/AppBook.h"
 
+#include "core/FileSaver.h"
 #include "core/FolderItem.h"
 #include "ebook/record/ZNTEBook.h"
 
@@ -123,10 +124,13 @@ public:
     // cover, and, when the book has reviews, its reviews into "reviews.plist"
     // (root key "reviews": one dictionary per review, in order); without
     // reviews an existing reviews file stays. Each file is replaced whole or
-    // left as it was. False when one could not be written; what failed, in
-    // words, then goes to error (a line a file) when one is given.
+    // left as it was. False when one could not be written; the failures
+    // (the first's file, why and code; a line more for each other) then go
+    // to failure when one is given. A save of books writes them Staged: the library's rows are the
+    // truth, and its note writes a file again that a kill left old.
     bool writeFolderMetadata(const FolderItem& folder, const ZNTEBookLib::ZNTEBook& record,
-                             QString* error = nullptr) const;
+                             FileSaver::Failure* failure = nullptr,
+                             FileSaver::Durability durability = FileSaver::Durability::Synced) const;
     // The files writeFolderMetadata writes, by name and in that order
     // ("metadata.opf", then "reviews.plist" when the book has reviews); none
     // when one of them cannot be made.

@@ -3,9 +3,11 @@
 #include "services/conversion/AppEPUBFromKindleConverter.h"
 #include "services/conversion/AppKindleFromEPUBConverter.h"
 #include "services/conversion/AppMacTextUtilConverter.h"
+#include "base/ZNTBundledApp.h"
 #include "core/ErrorReport.h"
 #include "core/FileUtilities.h"
 #include "library/AppDatabase.h"
+#include "model/book/AppModelEnvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -247,7 +249,24 @@ ToolResult AppBookConverter::p_runTool(ToolRequest request) const
 FolderItem AppBookConverter::p_failed(qint64 code, const QString& explanation)
 {
     libraryError = code;
-    reportError(ErrorReport{code, QStringLiteral("Conversion Failed (Code=%1)!").arg(code), classname(), explanation});
+    // The cause in words; the number only among the details.
+    QString cause;
+    switch (code) {
+    case kNoOutput: cause = environmentText("The converter ended without making the book."); break;
+    case kToolStopped: cause = environmentText("The converter took too long, crashed or was stopped."); break;
+    case kToolMissing: cause = environmentText("The converter is not installed."); break;
+    default:
+        if (explanation.isEmpty())
+            cause = environmentText("The converter failed and gave no reason.");
+        break;
+    }
+    ErrorReport report{code, environmentText("The book could not be converted."), classname(),
+                       cause.isEmpty() ? explanation
+                                       : explanation.isEmpty() ? cause : cause + u'\n' + explanation};
+    report.details = ZNTApplicationLib::ZNTBundledApp::replacePlaceholders(
+        code > 0 && code < kNoInputFile ? environmentText("The converter's exit status: ^0") : environmentText("Status code: ^0"),
+        {QString::number(code)});
+    reportError(report);
     return {};
 }
 

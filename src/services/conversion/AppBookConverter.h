@@ -138,10 +138,12 @@ protected:
     // its working folder when it has one.
     ToolResult p_runTool(ToolRequest request) const;
     // Records and reports a failed run: the status, and (unless the run was
-    // stopped by the worker) "Conversion Failed (Code=N)!" with the tool's
-    // last lines as explanation. Answers none for the caller to return.
+    // stopped by the worker) the failure with the tool's last lines as its
+    // explanation. Answers none for the caller to return.
     FolderItem p_toolFailed(const ToolResult& result);
-    // Records code and reports "Conversion Failed (Code=code)!" with explanation.
+    // Records code and reports "The book could not be converted.": its
+    // cause in words (explanation, after the words for our own codes), the
+    // code only among the report's details.
     FolderItem p_failed(qint64 code, const QString& explanation);
     // Moves produced (a file or a package folder, checked for kind) into
     // outputFolder as name, replacing what is there; none when it is not a

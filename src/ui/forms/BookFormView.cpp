@@ -372,7 +372,8 @@ void BookFormView::pp_opened()
 
 void BookFormView::pp_closing()
 {
-    // A save under way ends after its slice: the windows are told what it saved.
+    // A save under way stops (nothing saved before its commit); the
+    // windows are told what it saved.
     stopSave();
     pp_stopSearches();
     mProgressSearch->hide();

@@ -39,13 +39,13 @@
 //     start (storeBooksThenFiles); then each book's metadata.opf and
 //     reviews.plist (removed when no review is left) are rewritten, and
 //     cover.jpg only after a changed cover (a new book: its folder with all
-//     of them). Stored books go by their ids a slice at a time
-//     (BookFormSave: each slice whole, no book of it made before); over
-//     more than a slice the progress shows over the form with Stop, and a
-//     stop (or the form closing) ends the save after the slice being saved.
-//     A failure is reported and the form stays open, the database
-//     unchanged; a stop, or a refusal after some slices, says how many
-//     books were saved and leaves the others as they were. The saved books
+//     of them). Stored books go by their ids, all or none (BookFormSave:
+//     one transaction, read and edited a slice at a time); over more than a
+//     slice the progress shows over the form with Stop. A stop (or the form
+//     closing) before the commit leaves every book as it was; after it, the
+//     books' files not written yet are left to the next save or start. A
+//     refusal is told with its cause in words and the form stays open, the
+//     database unchanged; a stop says which of the two it was. The saved books
 //     are posted as "changedBooks" (sender the library, data their ids),
 //     the form open or not. A new book then posts "addedBooks" (sender the
 //     library, data the stored book) and the form closes; otherwise Alt
@@ -166,8 +166,9 @@ public:
     // The save of stored books under way: its progress view (none when
     // none runs, or when it holds no more than a slice of books).
     ZNTProgressOpView* saveProgress() const;
-    // Stops the save under way after the slice being saved (its Stop button
-    // does the same); the form then says how many books were saved.
+    // Stops the save under way (its Stop button does the same): before its
+    // commit nothing is saved; once committed, the books' files not written
+    // yet are left to the next save or start. The form then says which.
     void stopSave();
 
     // ---- Test seams

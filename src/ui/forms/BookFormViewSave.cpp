@@ -77,8 +77,9 @@ void BookFormView::p_doUpdate(bool closeAfterSaving)
 
     mSaving = true;
     auto stored = std::make_shared<QList<AppBookRef>>();
+    auto refusal = std::make_shared<QString>();
     pp_write(
-        [edits, book, stored](AppDatabase& db) {
+        [edits, book, stored, refusal](AppDatabase& db) {
             edits.applyTo(*book);
             const bool coverEmptied = edits.cover && edits.cover->isNull();
             const bool ok = storeBooksThenFiles(
@@ -88,16 +89,16 @@ void BookFormView::p_doUpdate(bool closeAfterSaving)
                         return false;
                     return db.updateBooksAsOne({book});
                 },
-                edits.cover);
+                edits.cover, refusal.get());
             if (!ok)
                 return false;
             stored->append(book);
             return true;
         },
-        [this, stored](bool ok) {
+        [this, stored, refusal](bool ok) {
             mSaving = false;
             if (!ok) {
-                pp_tell(localizedText("The book could not be saved: nothing was changed in the library."));
+                pp_tell(localizedText("The book could not be saved: nothing was changed in the library."), *refusal);
                 return;
             }
             pp_added(*stored);
@@ -105,7 +106,7 @@ void BookFormView::p_doUpdate(bool closeAfterSaving)
 }
 
 // One save of stored books under way: the writer reads stop before each
-// slice; the view shows its progress until it ends or is stopped.
+// slice and before its commit; the view shows its progress until it ends.
 struct BookFormView::Saving {
     std::atomic<bool> stop{false};
     QPointer<ZNTProgressOpView> view;
@@ -143,23 +144,27 @@ void BookFormView::pp_saveStored(BookFormEdits edits, QList<DBReviewsRef> newRev
     outcome->total = request.ids.size();
     pp_write(
         [self, saving, library, request = std::move(request), outcome](AppDatabase& db) {
-            // Progress a few times a second: every slice would flood the loop.
+            // Progress a few times a second: every slice would flood the
+            // loop; a new stage is shown at once.
             QElapsedTimer since;
             since.start();
-            const auto progress = [&](qsizetype saved) {
-                if (since.elapsed() < 40)
+            std::optional<BookFormSave::Stage> shown;
+            const auto progress = [&](BookFormSave::Stage stage, qsizetype done) {
+                if (shown == stage && since.elapsed() < 40)
                     return;
+                shown = stage;
                 since.restart();
                 QObject* form = self.data();
                 if (!form)
                     return;
-                ThreadHandOver::invoke(form, [saving, saved] {
-                    if (!saving->view || saving->view->isClosed())
+                ThreadHandOver::invoke(form, [saving, stage, done] {
+                    if (!saving->view || saving->view->isClosed() || saving->stop)
                         return;
-                    saving->view->updateProgress(saved);
+                    saving->view->updateProgress(done);
                     saving->view->updateInfo(ZNTApplicationLib::ZNTBundledApp::shared().localizedFormat(
-                        QStringLiteral("Saved ^0 of ^1 books…"),
-                        {QString::number(saved), QString::number(saving->total)}));
+                        stage == BookFormSave::Stage::Rows ? QStringLiteral("Saving ^0 of ^1 books…")
+                                                           : QStringLiteral("Writing the files of ^0 of ^1 books…"),
+                        {QString::number(done), QString::number(saving->total)}));
                 });
             };
             *outcome = BookFormSave::run(db, request, &saving->stop, progress);
@@ -196,22 +201,25 @@ void BookFormView::pp_tellChanged(const AppDatabaseRef& library, const QList<qin
 void BookFormView::pp_savedStored(const BookFormSave::Outcome& outcome, bool closeAfterSaving)
 {
     const auto& texts = ZNTApplicationLib::ZNTBundledApp::shared();
-    const QString saved = QString::number(outcome.savedIDs.size());
-    const QString total = QString::number(outcome.total);
     switch (outcome.end) {
     case BookFormSave::End::Saved:
         break;
     case BookFormSave::End::Stopped:
-        pp_tell(texts.localizedFormat(QStringLiteral("The save was stopped: ^0 of ^1 books were saved, the others "
-                                                     "were not changed."),
-                                      {saved, total}));
+        pp_tell(localizedText("The save was stopped: nothing was changed in the library."));
         return;
     case BookFormSave::End::Refused:
-        pp_tell(outcome.savedAny()
-                    ? texts.localizedFormat(QStringLiteral("The save could not go on: ^0 of ^1 books were saved, "
-                                                           "the others were not changed."),
-                                            {saved, total})
-                    : localizedText("The book could not be saved: nothing was changed in the library."));
+        pp_tell(outcome.total > 1 ? localizedText("The books could not be saved: nothing was changed in the library.")
+                                  : localizedText("The book could not be saved: nothing was changed in the library."),
+                outcome.refusal);
+        return;
+    }
+    if (outcome.filesStopped) {
+        // Saved, and stopped while its books' folders were written: the
+        // form stays, as after any stop.
+        pp_tell(texts.localizedFormat(QStringLiteral("The save was stopped once the library held it: the ^0 books were "
+                                                     "saved; the files in the folders of ^1 of them are written at the "
+                                                     "next save or the next start."),
+                                      {QString::number(outcome.savedIDs.size()), QString::number(outcome.filesLeft)}));
         return;
     }
     if (closeAfterSaving) {
@@ -272,7 +280,7 @@ void BookFormView::stopSave()
     // The writer ends before its next slice; its answer says what was saved.
     mSaveRun->stop = true;
     if (mSaveRun->view && !mSaveRun->view->isClosed())
-        mSaveRun->view->updateInfo(localizedText("Stopping after the books being saved…"));
+        mSaveRun->view->updateInfo(localizedText("Stopping…"));
 }
 
 void BookFormView::pp_added(const QList<AppBookRef>& stored)

@@ -94,11 +94,12 @@ void setFormTabOrder(QList<std::pair<QWidget*, int>> order)
         QWidget::setTabOrder(order[i - 1].first, order[i].first);
 }
 
-void showFormAlert(const QString& message)
+void showFormAlert(const QString& message, const QString& explanation)
 {
     DialogService::Alert alert;
     alert.icon = DialogService::AlertIcon::Caution;
     alert.message = message;
+    alert.explanation = explanation;
     if (auto dialogs = DialogService::installed())
         dialogs->showAlert(alert);
 }

@@ -15,7 +15,7 @@
 //    the form's state find them by it).
 //  - setFormTabOrder: the Tab order of the design's tab indexes; controls
 //    that share one keep their order in the list.
-//  - showFormAlert: message in a caution alert through the dialog service.
+//  - showFormAlert: message (and why, under it) in a caution alert through the dialog service.
 //  - setFormTitle: the form's window title, which the sheet holding it
 //    shows: the one record's title ("Untitled" when it has none), "Edit
 //    Metadata for Selection" for several, "Untitled" for none.
@@ -46,6 +46,6 @@ QLineEdit* newFormField(QWidget* form, const QRect& frame, int locks);
 SegmentedControl* newAddRemoveSegments(QWidget* form, const QRect& frame, int locks);
 void nameFormControls(std::initializer_list<std::pair<QWidget*, const char*>> names);
 void setFormTabOrder(QList<std::pair<QWidget*, int>> order);
-void showFormAlert(const QString& message);
+void showFormAlert(const QString& message, const QString& explanation = {});
 void setFormTitle(QWidget* form, qsizetype records, const QString& title);
 void closeOnWorker(std::unique_ptr<AppLibraryReaders> readers, std::unique_ptr<AppLibraryWriter> writer);

@@ -434,10 +434,11 @@ void RecordFormView::pp_post(const QString& name, const QVariant& data)
         c->notify(name, objectVariant(mDataSource), data);
 }
 
-void RecordFormView::pp_tell(const QString& message)
+void RecordFormView::pp_tell(const QString& message, const QString& explanation)
 {
     mLastMessage = message;
-    showFormAlert(message);
+    mLastExplanation = explanation;
+    showFormAlert(message, explanation);
 }
 
 // ---- Lifecycle

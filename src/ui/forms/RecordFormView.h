@@ -105,6 +105,7 @@ public:
     bool hasLibrary() const { return mReaders != nullptr; }
     // The message the form showed last (a failed commit or export).
     QString testOnlyLastMessage() const { return mLastMessage; }
+    QString testOnlyLastExplanation() const { return mLastExplanation; } // what the last alert said under its message
 
     // Whether Alt (the Option key) is held now.
     static bool optionKeyDown();
@@ -167,7 +168,7 @@ protected:
     // megabytes) would hold the event loop.
     static void releaseOnWorker(QImage picture);
     // Shows message in an alert (and keeps it for tests).
-    void pp_tell(const QString& message);
+    void pp_tell(const QString& message, const QString& explanation = {});
 
     // ---- Lifecycle hooks
     virtual void pp_opened() {}
@@ -203,6 +204,7 @@ private:
     std::function<void(qint64)> mCompleted;
     ZNTControlLocks* mLocks = nullptr;
     QString mLastMessage;
+    QString mLastExplanation;
     int mPending = 0;
     bool mOpened = false;
     bool mClosed = false;

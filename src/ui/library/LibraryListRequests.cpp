@@ -18,6 +18,12 @@ LibraryListRequests::LibraryListRequests(AppDatabaseTask* task) : mTask(task)
         runGuarded(what, [&] { pp_finished(outcome); });
     };
     mTask->taskKilledHandler = [this, what](qint64 t) { runGuarded(what, [&] { pp_killed(t); }); };
+    mTask->taskRecoveringHandler = [this, what](qint64 done, qint64 total) {
+        runGuarded(what, [&] {
+            if (mHost)
+                mHost->loadRecovering(done, total);
+        });
+    };
 }
 
 LibraryListRequests::~LibraryListRequests()
@@ -27,6 +33,7 @@ LibraryListRequests::~LibraryListRequests()
     mTask->taskBeginHandler = nullptr;
     mTask->taskFinishedHandler = nullptr;
     mTask->taskKilledHandler = nullptr;
+    mTask->taskRecoveringHandler = nullptr;
 }
 
 void LibraryListRequests::ask(const Request& request, const QString& filter)
@@ -71,6 +78,7 @@ bool LibraryListRequests::release()
     task->taskBeginHandler = nullptr;
     task->taskFinishedHandler = nullptr;
     task->taskKilledHandler = nullptr;
+    task->taskRecoveringHandler = nullptr;
     const qint64 running = task->activeTask();
     if (running == AppDatabaseTask::backupLibrary || running == AppDatabaseTask::optimizeLibrary) {
         // It finishes under the application, which does not end before it

@@ -20,7 +20,7 @@
 //     runEnded.
 //
 // The object is its window's and lives on the event-loop thread; it owns
-// the task's three report hooks until release(). Nothing here waits.
+// the task's four report hooks until release(). Nothing here waits.
 
 #include "library/AppDatabaseTask.h"
 
@@ -42,6 +42,9 @@ public:
         virtual void taskIdle() = 0;                                  // rule 4
         virtual void libraryLoaded(const Outcome& outcome) = 0;       // rule 3
         virtual void showListBooks(const Outcome& outcome) = 0;       // a newest list's books, found
+        // The load settles what a closed program left in the library:
+        // done of total (the notes' entries), the first report at its start.
+        virtual void loadRecovering(qint64 done, qint64 total) = 0;
     };
 
     // task: the window's, which outlives this object (or none: asks do

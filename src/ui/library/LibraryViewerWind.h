@@ -443,6 +443,9 @@ private:
     std::unique_ptr<LibraryListRequests> mRequests;
     void pp_bindListRequests();
     void pp_showTaskOverlay(qint64 task);            // the busy overlay of a run of the task
+    // The load settles what a closed program left: the window shows at
+    // once, the overlay with its progress (done of total).
+    void pp_showRecovery(qint64 done, qint64 total);
     void pp_showListBooks(const AppDatabaseTask::Outcome& outcome);
     // The rows of a list answered as ids (the window's library's readers
     // make the books of the rows shown); made with the readers.

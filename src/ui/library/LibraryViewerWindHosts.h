@@ -84,6 +84,7 @@ public:
     void taskIdle() override;
     void libraryLoaded(const AppDatabaseTask::Outcome& outcome) override;
     void showListBooks(const AppDatabaseTask::Outcome& outcome) override;
+    void loadRecovering(qint64 done, qint64 total) override;
 
     // --- The menu bar's commands (LibraryViewerWindMenus.cpp); runMenuEntry above
     void organizeBy(const QString& type) override;

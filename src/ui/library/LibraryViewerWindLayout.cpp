@@ -352,7 +352,9 @@ void LibraryViewerWind::pp_makeTask()
     // Both run on the task's worker: a kill during an earlier copy into
     // this library is undone before the library is used, and an
     // optimisation removes the book folders left empty.
-    mTask->libraryOpened = [](const AppDatabaseRef& library) { AppBookFiles::recoverInterruptedCopies(library); };
+    mTask->libraryOpened = [](const AppDatabaseRef& library, const AppDatabaseTask::RecoveryProgress& progress) {
+        AppBookFiles::recoverInterruptedCopies(library, progress);
+    };
     mTask->booksFolderCleanup = &AppBookFiles::booksFolderCleanup;
 }
 

@@ -21,6 +21,7 @@
 #include "ui/controls/ZNTSearchField.h"
 #include "ui/shared/StartupProbe.h"
 #include "ui/controls/ZNTShelfView.h"
+#include "ui/controls/ZNTProgressOpView.h"
 #include "ui/controls/ZNTSideBarList.h"
 #include "ui/library/ListBooks.h"
 #include "ui/shared/AppShell.h"
@@ -145,10 +146,34 @@ void LibraryViewerWind::Hosts::showListBooks(const AppDatabaseTask::Outcome& out
     w.pp_showListBooks(outcome);
 }
 
+void LibraryViewerWind::Hosts::loadRecovering(qint64 done, qint64 total)
+{
+    w.pp_showRecovery(done, total);
+}
+
 void LibraryViewerWind::pp_showTaskOverlay(qint64 task)
 {
     mFloatingViews.showBusyOverlay(this, task == AppDatabaseTask::optimizeLibrary ? localizedText("Optimizing Database\u2026")
                                                                  : localizedText("Loading\u2026"));
+}
+
+void LibraryViewerWind::pp_showRecovery(qint64 done, qint64 total)
+{
+    // Shown before the library is bound: a long recovery never keeps the
+    // window away; its books come once the load ends.
+    if (!isVisible() && !mClosed)
+        show();
+    auto* view = qobject_cast<ZNTProgressOpView*>(mFloatingViews.active(progressView));
+    if (!view)
+        view = mFloatingViews.showBusyOverlay(this, QString());
+    if (view->wheelEnabled()) {
+        view->setWheelEnabled(false);
+        view->updateMaximum(total);
+    }
+    view->updateProgress(done);
+    view->updateInfo(ZNTApplicationLib::ZNTBundledApp::shared().localizedFormat(
+        QStringLiteral("Finishing the work under way when Folvane last ended: ^0 of ^1…"),
+        {QString::number(done), QString::number(total)}));
 }
 
 void LibraryViewerWind::pp_closeProgressView()

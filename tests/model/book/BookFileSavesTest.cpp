@@ -46,17 +46,18 @@ TEST_F(BookFileSaves, AFolderOnADiskThatRefusesKeepsItsFilesAndSaysWhy)
         for (const char* name : kFolderFiles)
             writeFile(folder + u'/' + QLatin1String(name), QByteArray("earlier ") + name);
         const auto book = reviewedBook(QStringLiteral("Dune"));
-        QString metadataWhy;
+        FileSaver::Failure metadataFailure;
         QString coverWhy;
         {
             const std::shared_ptr<void> refusing = disk.make(folder);
             if (!refusing)
                 continue;                            // not to be had on this file system
-            EXPECT_FALSE(AppBookFolder(*book).writeFolderMetadata(FolderItem(folder), *book->book(), &metadataWhy));
+            EXPECT_FALSE(AppBookFolder(*book).writeFolderMetadata(FolderItem(folder), *book->book(), &metadataFailure));
             EXPECT_FALSE(AppBookFolder::saveCoverJPEG(picture(), FolderItem(folder + QStringLiteral("/cover.jpg")), &coverWhy));
         }
         for (const char* name : kFolderFiles)
             EXPECT_EQ(readFile(folder + u'/' + QLatin1String(name)), QByteArray("earlier ") + name) << name;
+        const QString metadataWhy = metadataFailure.text();
         expectSays(metadataWhy, folder + QStringLiteral("/metadata.opf"), disk.words);
         expectSays(metadataWhy, folder + QStringLiteral("/reviews.plist"), disk.words);
         expectSays(coverWhy, folder + QStringLiteral("/cover.jpg"), disk.words);

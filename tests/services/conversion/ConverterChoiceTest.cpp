@@ -225,8 +225,9 @@ TEST_F(ConverterTest, ToolFailuresGiveNoneAndAreReported)
         EXPECT_TRUE(converter.convert(epubBook, "azw", output()).isNull());
         EXPECT_EQ(converter.error(), 2);
         ASSERT_EQ(recorder.reports().size(), 1);
-        EXPECT_EQ(recorder.reports().at(0).message, QStringLiteral("Conversion Failed (Code=2)!"));
+        EXPECT_EQ(recorder.reports().at(0).message, QStringLiteral("The book could not be converted."));
         EXPECT_EQ(recorder.reports().at(0).explanation, QStringLiteral("Converting...\nError: no spine in package"));
+        EXPECT_EQ(recorder.reports().at(0).details, QStringLiteral("The converter's exit status: 2"));
     }
     {
         SCOPED_TRACE("soffice exits 0 without writing; the stale result of an earlier run does not count");
@@ -237,7 +238,10 @@ TEST_F(ConverterTest, ToolFailuresGiveNoneAndAreReported)
         EXPECT_EQ(converter.error(), AppBookConverter::kNoOutput);
         EXPECT_EQ(readFile(outputPath() + QStringLiteral("/notes.odt")), QByteArray("stale"));
         ASSERT_EQ(recorder.reports().size(), 2);
-        EXPECT_EQ(recorder.reports().at(1).message, QStringLiteral("Conversion Failed (Code=1003)!"));
+        EXPECT_EQ(recorder.reports().at(1).message, QStringLiteral("The book could not be converted."));
+        EXPECT_TRUE(recorder.reports().at(1).explanation.startsWith(QStringLiteral("The converter ended without making the book.")))
+            << recorder.reports().at(1).explanation.toStdString();
+        EXPECT_EQ(recorder.reports().at(1).details, QStringLiteral("Status code: 1003"));
     }
     {
         SCOPED_TRACE("an unreadable source");
@@ -261,6 +265,26 @@ TEST_F(ConverterTest, ToolFailuresGiveNoneAndAreReported)
     EXPECT_EQ(QDir(outputPath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList({"notes.odt"}));
     AppMacTextUtilConverter::testOnlySetProfileFolder(QString());
+}
+
+// A damaged book through the real converter: its failure says why in words
+// (the converter's own, out of its traceback), and no bare code.
+TEST_F(ConverterTest, ADamagedBooksConversionSaysWhyInWords)
+{
+    ASSERT_TRUE(toolInstalled(AppKindleFromEPUBConverter::toolName())) << "run scripts/install-deps.sh";
+    ScopedErrorRecorder recorder;
+    const AppBookRef damaged = makeBook(BookSpec("D", {}, {}, {}, -1, {source("Damaged.epub", "PK\003\004 not a zip at all")}));
+    AppKindleFromEPUBConverter converter(QStringLiteral("epub"));
+    EXPECT_TRUE(converter.convert(damaged, "azw3", output()).isNull());
+    EXPECT_GT(converter.error(), 0);
+    ASSERT_EQ(recorder.reports().size(), 1);
+    const ErrorReport said = recorder.reports().first();
+    const QString words = said.message + u' ' + said.explanation;
+    EXPECT_EQ(said.message, QStringLiteral("The book could not be converted."));
+    EXPECT_TRUE(said.explanation.contains(QStringLiteral("Not a ZIP file"))) << said.explanation.toStdString();
+    EXPECT_FALSE(words.contains(QStringLiteral("Code="))) << words.toStdString();
+    EXPECT_FALSE(words.contains(QStringLiteral("Traceback"))) << words.toStdString();
+    EXPECT_EQ(said.details, QStringLiteral("The converter's exit status: %1").arg(converter.error()));
 }
 
 TEST_F(ConverterTest, MissingToolIsSaidOnceAndStartsNothing)

@@ -13,8 +13,12 @@
 #include "core/SystemBridges.h"
 
 #include "core/Pair.h"
+#include "core/Dictionary.h"
+#include "core/ZNTXmlPlistParser.h"
+#include "library/LibraryPendingNotes.h"
 #include "core/Variant.h"
 #include "core/ZNTDataReference.h"
+#include "database/generic/SQLiteRecordSet.h"
 #include "database/records/DBLocation.h"
 #include "database/records/DBResourceFormat.h"
 #include "database/records/DBReviews.h"
@@ -949,6 +953,43 @@ protected:
         shell.notificationCenter()->add(&window);
         return qScopeGuard([this, &window] { shell.notificationCenter()->remove(&window); });
     }
+    // The next start on the library: its notes settled as a window's load settles them.
+    void startAgain()
+    {
+        const AppDatabaseRef reopened = std::make_shared<AppDatabase>();
+        ASSERT_TRUE(reopened->connect(AppDatabase::libraryConnector(FolderItem(library.folder))));
+        AppBookFiles::recoverInterruptedCopies(reopened);
+    }
+    // The next save of the library: a keyword for another book.
+    void saveAnother(const AppBookRef& other)
+    {
+        BookFormSave::Request another;
+        another.ids = {other->storedID()};
+        another.edits = keywordAdded(QStringLiteral("another"));
+        EXPECT_EQ(BookFormSave::run(*library.db, another).end, BookFormSave::End::Saved);
+    }
+    // The next save (of other) or the next start, as next says, then every
+    // book saved whole with keyword.
+    void mendBy(const char* next, const AppBookRef& other, const QList<AppBookRef>& books, const QString& keyword)
+    {
+        if (QLatin1String(next) == QLatin1String("the next save"))
+            saveAnother(other);
+        else
+            startAgain();
+        expectMended(books, keyword);
+    }
+    // Every book saved whole with keyword, and no note left.
+    void expectMended(const QList<AppBookRef>& books, const QString& keyword)
+    {
+        for (const AppBookRef& book : books)
+            EXPECT_TRUE(savedWith(book, keyword.toUtf8().constData())) << book->storedID();
+        EXPECT_EQ(notesLeft(), QStringList());
+    }
+    // The notes of work in flight the library folder holds.
+    QStringList notesLeft() const
+    {
+        return QDir(library.folder + QStringLiteral("/.fvpending")).entryList({QStringLiteral("*.plist")}, QDir::Files);
+    }
     // Whether book was saved whole with keyword: its row and its metadata.opf.
     bool savedWith(const AppBookRef& book, const char* keyword)
     {
@@ -988,21 +1029,21 @@ TEST_F(BookFormSliceTest, ASelectionSavedInSlicesShowsProgressAndSavesEveryBookW
         EXPECT_TRUE(savedWith(book, "one slice")) << book->storedID();
 }
 
-// A stop is taken between slices: the slices saved before it are whole
-// (rows and files), every other book is left exactly as it was, and the
-// slices go from the last books to the first.
-TEST_F(BookFormSliceTest, AStoppedSaveLeavesWholeSlicesAndEveryOtherBookAsItWas)
+// Stop before the commit, at any slice: every book is left exactly as it
+// was (rows and files), however many slices were stored before it, and no
+// note of the save is left.
+TEST_F(BookFormSliceTest, AStopBeforeTheCommitLeavesEveryBookAsItWas)
 {
     const QList<AppBookRef> books = addBooksWithFolders(5);
     struct Row {
         const char* why;
-        int stopAfter;                               // slices saved before the stop
-        QList<int> saved;                            // the books (by place) saved
+        int stopAfter;                               // slices of rows stored before the stop
     };
     const Row rows[] = {
-        {"stopped before it began", 0, {}},
-        {"after one slice: the last two books", 1, {3, 4}},
-        {"after two slices", 2, {1, 2, 3, 4}},
+        {"stopped before it began", 0},
+        {"after one slice", 1},
+        {"after two slices", 2},
+        {"after the last slice, before the commit", 3},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.why);
@@ -1019,31 +1060,61 @@ TEST_F(BookFormSliceTest, AStoppedSaveLeavesWholeSlicesAndEveryOtherBookAsItWas)
         request.slice = 2;
         std::atomic<bool> stop{row.stopAfter == 0};
         int slices = 0;
-        QList<qsizetype> progress;
-        const BookFormSave::Outcome outcome = BookFormSave::run(*library.db, request, &stop, [&](qsizetype saved) {
-            progress.append(saved);
-            if (++slices == row.stopAfter)
-                stop = true;
-        });
+        const BookFormSave::Outcome outcome =
+            BookFormSave::run(*library.db, request, &stop, [&](BookFormSave::Stage stage, qsizetype) {
+                EXPECT_EQ(stage, BookFormSave::Stage::Rows) << "files written before the stop";
+                if (++slices == row.stopAfter)
+                    stop = true;
+            });
         EXPECT_EQ(outcome.end, BookFormSave::End::Stopped);
         EXPECT_EQ(outcome.total, books.size());
-        EXPECT_EQ(outcome.savedIDs.size(), row.saved.size());
-        EXPECT_EQ(progress.size(), row.stopAfter);
+        EXPECT_TRUE(outcome.savedIDs.isEmpty());
         for (int i = 0; i < books.size(); ++i) {
-            if (row.saved.contains(i)) {
-                EXPECT_TRUE(savedWith(books.at(i), keyword.constData())) << i;
-                EXPECT_TRUE(outcome.savedIDs.contains(books.at(i)->storedID())) << i;
-                continue;
-            }
             EXPECT_EQ(ownRows(books.at(i)), before.at(i)) << i;
             EXPECT_EQ(opfOf(books.at(i)), opfBefore.at(i)) << i;
         }
+        EXPECT_EQ(notesLeft(), QStringList());
     }
 }
 
-// Stop pressed in the form: the save ends after the slice under way, the
-// form stays open and says how many books were saved, the windows are told
-// those, and whatever the timing the books saved are whole slices.
+// Stop once the rows are committed, while the books' files are written:
+// every book is saved, the files of the books not reached stay noted, and
+// the next save (of any book of the library) or the next start writes them.
+TEST_F(BookFormSliceTest, AStopWhileTheFilesAreWrittenLeavesThemToTheNextSaveOrStart)
+{
+    const QList<AppBookRef> books = addBooksWithFolders(5);
+    const AppBookRef other = addBooksWithFolders(1).first();
+    for (const char* next : {"the next save", "the next start"}) {
+        SCOPED_TRACE(next);
+        const QString keyword = QStringLiteral("files stopped before ") + QLatin1String(next);
+        BookFormSave::Request request;
+        request.ids = idsOf(books);
+        request.edits = keywordAdded(keyword);
+        request.slice = 2;
+        std::atomic<bool> stop{false};
+        const BookFormSave::Outcome outcome =
+            BookFormSave::run(*library.db, request, &stop, [&](BookFormSave::Stage stage, qsizetype) {
+                if (stage == BookFormSave::Stage::Files)
+                    stop = true;                     // after the first slice of files
+            });
+        EXPECT_EQ(outcome.end, BookFormSave::End::Saved);
+        EXPECT_TRUE(outcome.filesStopped);
+        EXPECT_EQ(outcome.savedIDs.size(), books.size());
+        EXPECT_EQ(outcome.filesLeft, 3);
+        int written = 0;
+        for (const AppBookRef& book : books) {
+            EXPECT_TRUE(reread(book)->book()->keywords().contains(keyword));
+            written += opfOf(book).contains(keyword.toUtf8()) ? 1 : 0;
+        }
+        EXPECT_EQ(written, 2) << "the slice written before the stop";
+        EXPECT_EQ(notesLeft().size(), 1);
+        mendBy(next, other, books, keyword);
+    }
+}
+
+// Stop pressed in the form: the save ends with every book as it was, or (the
+// commit first) with every book saved; the form stays open and says which,
+// and the windows are told the books saved.
 TEST_F(BookFormSliceTest, StopInTheFormSaysWhatWasSavedAndKeepsTheForm)
 {
     const QList<AppBookRef> books = addBooksWithFolders(6);
@@ -1052,23 +1123,30 @@ TEST_F(BookFormSliceTest, StopInTheFormSaysWhatWasSavedAndKeepsTheForm)
     startSave(books, QStringLiteral("stopped"), 2);
     ASSERT_TRUE(form->saveProgress());
     form->saveProgress()->stopButton()->click();
-    ASSERT_TRUE(settle([&] { return !form->workPending(); }));
-    EXPECT_FALSE(form->saveProgress());
-    EXPECT_TRUE(host->isVisible()) << "a stopped save leaves the form open";
+    ASSERT_TRUE(settle([&] { return !form || !form->workPending(); }));
     int saved = 0;
     for (const AppBookRef& book : books)
-        saved += savedWith(book, "stopped") ? 1 : 0;
-    EXPECT_EQ(saved % 2, 0) << "a slice saved in part";
-    EXPECT_EQ(form->testOnlyLastMessage(),
-              QStringLiteral("The save was stopped: %1 of 6 books were saved, the others were not changed.").arg(saved));
+        saved += reread(book)->book()->keywords().contains(QStringLiteral("stopped")) ? 1 : 0;
+    EXPECT_TRUE(saved == 0 || saved == books.size()) << saved << " of 6 books saved";
+    if (saved == books.size() && form->testOnlyLastMessage().isEmpty()) {
+        EXPECT_FALSE(host->isVisible()) << "a save that ended before the stop closes the form";
+    } else {
+        EXPECT_TRUE(host->isVisible()) << "a stopped save leaves the form open";
+        EXPECT_FALSE(form->saveProgress());
+        if (saved == 0)
+            EXPECT_EQ(form->testOnlyLastMessage(), QStringLiteral("The save was stopped: nothing was changed in the library."));
+        else
+            EXPECT_TRUE(form->testOnlyLastMessage().startsWith(
+                QStringLiteral("The save was stopped once the library held it: the 6 books were saved; ")))
+                << form->testOnlyLastMessage().toStdString();
+    }
     EXPECT_EQ(window.told.size(), saved > 0 ? 1 : 0);
     if (saved > 0)
         EXPECT_EQ(window.told.first().size(), saved);
 }
 
-// The form closed while it saves: the save ends after the slice under way
-// (whole slices saved, the others left alone) and the windows still hear of
-// the books it saved.
+// The form closed while it saves: the save stops; the books are all saved
+// or all as they were, and the windows hear of what was saved.
 TEST_F(BookFormSliceTest, ClosingTheFormStopsTheSaveAndTheWindowsStillHearOfWhatWasSaved)
 {
     const QList<AppBookRef> books = addBooksWithFolders(20);  // ten slices: the close comes long before the last
@@ -1079,10 +1157,9 @@ TEST_F(BookFormSliceTest, ClosingTheFormStopsTheSaveAndTheWindowsStillHearOfWhat
     ASSERT_TRUE(settle([&] { return !form || !form->workPending(); }));
     QList<qint64> saved;
     for (const AppBookRef& book : books)
-        if (savedWith(book, "closed"))
+        if (reread(book)->book()->keywords().contains(QStringLiteral("closed")))
             saved.append(book->storedID());
-    EXPECT_EQ(saved.size() % 2, 0) << "a slice saved in part";
-    EXPECT_LT(saved.size(), books.size()) << "the save ran on after the form closed";
+    EXPECT_TRUE(saved.isEmpty() || saved.size() == books.size()) << saved.size() << " of 20 books saved";
     std::sort(saved.begin(), saved.end());
     if (saved.isEmpty())
         EXPECT_TRUE(window.told.isEmpty());
@@ -1090,30 +1167,30 @@ TEST_F(BookFormSliceTest, ClosingTheFormStopsTheSaveAndTheWindowsStillHearOfWhat
         EXPECT_EQ(window.told, QList<QList<qint64>>{saved});
 }
 
-// A slice the library refuses goes back whole and ends the save; the slices
-// stored before it stay, and the form says how many books were saved.
-TEST_F(BookFormSliceTest, ASliceRefusedPartWayEndsTheSaveWithTheSlicesBeforeIt)
+// A book the library refuses, in any slice: every book is left as it was
+// (rows and files), and the form says so with the library's cause in words.
+TEST_F(BookFormSliceTest, ABookRefusedInAnySliceLeavesEveryBookAsItWasAndSaysWhy)
 {
     struct Row {
         const char* why;
         int refused;                                 // the book (by place) the library refuses
-        int saved;
-        const char* message;
     };
     const Row rows[] = {
-        {"in the last slice saved", 0, 4,
-         "The save could not go on: 4 of 5 books were saved, the others were not changed."},
-        {"in the second slice", 2, 2, "The save could not go on: 2 of 5 books were saved, the others were not changed."},
-        {"in the first slice", 4, 0, "The book could not be saved: nothing was changed in the library."},
+        {"in the last slice stored", 0},
+        {"in the second slice", 2},
+        {"in the first slice stored", 4},
     };
     int round = 0;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.why);
         const QList<AppBookRef> books = addBooksWithFolders(5);
         const QString keyword = QStringLiteral("refused-%1").arg(++round);
+        QList<QStringList> before;
         QList<QByteArray> opfBefore;
-        for (const AppBookRef& book : books)
+        for (const AppBookRef& book : books) {
+            before.append(ownRows(book));
             opfBefore.append(opfOf(book));
+        }
         ASSERT_TRUE(library.db->connection().sqlite()->execute(
             QStringLiteral("CREATE TRIGGER fail BEFORE INSERT ON resource_annotations_link WHEN NEW.resourceID = %1 "
                            "BEGIN SELECT RAISE(ABORT, 'injected'); END")
@@ -1121,54 +1198,265 @@ TEST_F(BookFormSliceTest, ASliceRefusedPartWayEndsTheSaveWithTheSlicesBeforeIt)
         startSave(books, keyword, 2);
         ASSERT_TRUE(settle([&] { return !form || !form->workPending(); }));
         ASSERT_TRUE(library.db->connection().sqlite()->execute(QStringLiteral("DROP TRIGGER fail")));
-        EXPECT_EQ(form->testOnlyLastMessage(), QLatin1String(row.message));
+        EXPECT_EQ(form->testOnlyLastMessage(), QStringLiteral("The books could not be saved: nothing was changed in the library."));
+        EXPECT_EQ(form->testOnlyLastExplanation(),
+                  AppLibraryStatus::cause(AppLibraryStatus::codeOf(19))) << "SQLite's cause, in words";
         EXPECT_TRUE(host->isVisible()) << "the form stays open";
-        int saved = 0;
         for (int i = 0; i < books.size(); ++i) {
-            const bool stored = reread(books.at(i))->book()->keywords().contains(keyword);
-            saved += stored ? 1 : 0;
-            EXPECT_EQ(stored, i >= books.size() - row.saved) << i;
-            if (!stored)
-                EXPECT_EQ(opfOf(books.at(i)), opfBefore.at(i)) << i;
+            EXPECT_EQ(ownRows(books.at(i)), before.at(i)) << i;
+            EXPECT_EQ(opfOf(books.at(i)), opfBefore.at(i)) << i;
         }
-        EXPECT_EQ(saved, row.saved);
+        EXPECT_EQ(notesLeft(), QStringList());
     }
 }
 
-// A disk that refuses the books' files under a save of many: every book's
-// rows are stored, no file is emptied, and the person hears of the first few
-// failures and of how many more there were, not of every one.
-TEST_F(BookFormSliceTest, AFailingDiskUnderAManyBookSaveIsToldInAFewReports)
+// A full disk under the books' folders in the middle of a save of many:
+// every book's rows are stored, no file is emptied, one report names the
+// books whose files could not be written and why, and the note stays. Once
+// there is room, the next save or the next start writes them and the note
+// goes.
+TEST_F(BookFormSliceTest, AFullDiskUnderAManyBookSaveIsToldOnceAndMendedByTheNextSaveOrStart)
 {
-    const QList<AppBookRef> books = addBooksWithFolders(12);
-    QList<QByteArray> opfBefore;
-    for (const AppBookRef& book : books)
-        opfBefore.append(opfOf(book));
+    const AppBookRef other = addBooksWithFolders(1).first();
+    for (const char* next : {"the next save", "the next start"}) {
+        SCOPED_TRACE(next);
+        const QList<AppBookRef> books = addBooksWithFolders(12);
+        const QString keyword = QStringLiteral("on a full disk, mended by ") + QLatin1String(next);
+        QList<QByteArray> opfBefore;
+        for (const AppBookRef& book : books)
+            opfBefore.append(opfOf(book));
+        ScopedErrorRecorder reports;
+        BookFormSave::Outcome outcome;
+        {
+            // Room for the first few books' files, then none.
+            ScopedDiskFault full(library.folder + QStringLiteral("/Books"), ENOSPC, ScopedDiskFault::At::Write,
+                                 3 * opfBefore.first().size());
+            BookFormSave::Request request;
+            request.ids = idsOf(books);
+            request.edits = keywordAdded(keyword);
+            request.slice = 8;                       // one slice written on several threads, one alone
+            outcome = BookFormSave::run(*library.db, request);
+            ASSERT_GT(full.failedCalls(), 0);
+        }
+        EXPECT_EQ(outcome.end, BookFormSave::End::Saved);
+        EXPECT_EQ(outcome.savedIDs.size(), books.size());
+        const qsizetype refused = outcome.unwritten.size();
+        EXPECT_GE(refused, 9);
+        EXPECT_EQ(outcome.filesLeft, refused);
+        QStringList unwritten;
+        for (int i = 0; i < books.size(); ++i) {
+            EXPECT_TRUE(reread(books.at(i))->book()->keywords().contains(keyword)) << i;
+            const QByteArray opf = opfOf(books.at(i));
+            EXPECT_TRUE(opf == opfBefore.at(i) || opf.contains(keyword.toUtf8())) << "a file emptied or cut: " << i;
+            if (!opf.contains(keyword.toUtf8()))
+                unwritten.append(books.at(i)->book()->title());
+        }
+        EXPECT_EQ(unwritten.size(), refused);
+        ASSERT_EQ(reports.reports().size(), 1) << "one report for the whole save";
+        const ErrorReport said = reports.reports().first();
+        EXPECT_EQ(said.message,
+                  QStringLiteral("The files in the folders of %1 books in the library could not be written.").arg(refused));
+        // The first books named, each with why; the rest counted.
+        const QStringList lines = said.explanation.split(u'\n');
+        qsizetype named = 0;
+        for (const QString& title : unwritten)
+            named += lines.contains(QStringLiteral("“%1”: The disk is full.").arg(title)) ? 1 : 0;
+        EXPECT_EQ(named, 8) << said.explanation.toStdString();
+        EXPECT_EQ(lines.last(), QStringLiteral("… and %1 more.").arg(refused - 8)) << said.explanation.toStdString();
+        EXPECT_TRUE(said.explanation.contains(QStringLiteral("written again at the next save or the next start")));
+        EXPECT_EQ(notesLeft().size(), 1);
+        mendBy(next, other, books, keyword);
+        EXPECT_EQ(reports.reports().size(), 1) << "nothing more to tell";
+    }
+}
+
+// The disk fills right after the commit, under the books' files and the
+// note alike: the note as written with the commit stays (it cannot be
+// written again with the books still to do, and names them all), and the
+// next start writes every book's files from the library's rows.
+TEST_F(BookFormSliceTest, ADiskFullFromTheCommitOnKeepsTheWholeNoteForTheNextStart)
+{
+    const QList<AppBookRef> books = addBooksWithFolders(10);
+    const QString keyword = QStringLiteral("full from the commit on");
+    std::unique_ptr<ScopedDiskFault> full;
+    AppBookFiles::testOnlySetStepHook([&](AppBookFiles::CopyStep step, const FolderItem&) {
+        if (step == AppBookFiles::CopyStep::Committed)
+            full = std::make_unique<ScopedDiskFault>(library.folder, ENOSPC);
+    });
     ScopedErrorRecorder reports;
-    BookFormSave::Outcome outcome;
-    {
-        ScopedDiskFault full(library.folder + QStringLiteral("/Books"), ENOSPC);
-        BookFormSave::Request request;
-        request.ids = idsOf(books);
-        request.edits = keywordAdded(QStringLiteral("on a full disk"));
-        request.slice = 8;                           // one slice written on several threads, one alone
-        outcome = BookFormSave::run(*library.db, request);
-        ASSERT_GT(full.failedCalls(), 0);
-    }
+    BookFormSave::Request request;
+    request.ids = idsOf(books);
+    request.edits = keywordAdded(keyword);
+    request.slice = 4;
+    const BookFormSave::Outcome outcome = BookFormSave::run(*library.db, request);
+    AppBookFiles::testOnlySetStepHook({});
+    ASSERT_TRUE(full) << "the commit was never reached";
+    EXPECT_GT(full->failedCalls(), 0);
+    full.reset();
     EXPECT_EQ(outcome.end, BookFormSave::End::Saved);
-    EXPECT_EQ(outcome.savedIDs.size(), books.size());
-    EXPECT_EQ(outcome.fileFailures, books.size());
-    for (int i = 0; i < books.size(); ++i) {
-        EXPECT_TRUE(reread(books.at(i))->book()->keywords().contains(QStringLiteral("on a full disk"))) << i;
-        EXPECT_EQ(opfOf(books.at(i)), opfBefore.at(i)) << i;
+    EXPECT_EQ(outcome.unwritten.size(), books.size());
+    ASSERT_EQ(notesLeft().size(), 1);
+    {
+        const ZNTCoreLib::ZNTXmlPlistParser note = ZNTCoreLib::ZNTXmlPlistParser::fromStoredFile(
+            FolderItem(library.folder + QStringLiteral("/.fvpending/") + notesLeft().first()));
+        EXPECT_EQ(Dictionary::fromVariant(note.data()).value(QStringLiteral("entries")).toList().size(), books.size());
     }
-    QStringList said;
-    for (const ErrorReport& report : reports.reports())
-        said.append(report.message);
-    ASSERT_EQ(said.size(), BookFormSave::kReportedFailures + 1) << said.join(u'\n').toStdString();
-    EXPECT_EQ(said.filter(QStringLiteral("Could not write the metadata of")).size(), BookFormSave::kReportedFailures)
-        << said.join(u'\n').toStdString();
-    EXPECT_EQ(said.last(), QStringLiteral("7 more files of the books saved could not be written"));
+    for (const AppBookRef& book : books)
+        EXPECT_FALSE(opfOf(book).contains(keyword.toUtf8())) << "written on a full disk";
+    startAgain();
+    expectMended(books, keyword);
+}
+
+// What a save killed while it wrote a book's files leaves in the book's
+// folder: the next start removes the temporary files of its saves (synced,
+// staged and copied ones), writes the files the library's rows make, and
+// gives a folder made just before the kill its cover file.
+TEST_F(BookFormSliceTest, TheNextStartTidiesAFolderASaveWasKilledIn)
+{
+    const QList<AppBookRef> books = addBooksWithFolders(2);
+    const FolderItem folder = folderOf(books.first());
+    ASSERT_FALSE(folder.isNull());
+    const QStringList leftovers{QStringLiteral("metadata.opf.Ab12Cd"), QStringLiteral("metadata.opf.fvstage-4242-7"),
+                                QStringLiteral(".fvcopy-Zz9Yy8.part")};
+    for (const QString& name : leftovers)
+        writeFile(folder.path() + u'/' + name, "half written");
+    // The other book's folder made but still empty when the kill came.
+    const FolderItem emptied = folderOf(books.last());
+    ASSERT_FALSE(emptied.isNull());
+    for (const QString& name : QDir(emptied.path()).entryList(QDir::Files | QDir::Hidden))
+        QFile::remove(emptied.path() + u'/' + name);
+    {
+        LibraryPendingNote note(library.db->rootFolder(), LibraryPendingNotes::kRewrites);
+        QVariantList entries;
+        for (const AppBookRef& book : books) {
+            Dictionary entry = Dictionary::create();
+            entry.setValue(QStringLiteral("id"), book->storedID());
+            entry.setValue(QStringLiteral("uid"), reread(book)->resource()->uid());
+            entry.setValue(QStringLiteral("cover"), false);
+            entries.append(entry.toVariant());
+        }
+        ASSERT_TRUE(note.write(entries));
+    }                                                // its owner gone, as after a kill
+    startAgain();
+    const QStringList kept = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
+    for (const QString& name : leftovers)
+        EXPECT_FALSE(kept.contains(name)) << name.toStdString();
+    EXPECT_TRUE(kept.contains(QStringLiteral("metadata.opf")));
+    const QStringList filled = QDir(emptied.path()).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_TRUE(filled.contains(QStringLiteral("metadata.opf"))) << filled.join(u' ').toStdString();
+    EXPECT_TRUE(filled.contains(QStringLiteral("cover.jpg"))) << filled.join(u' ').toStdString();
+    EXPECT_EQ(notesLeft(), QStringList());
+}
+
+// A save the library refuses says why in SQLite's terms, in words: a
+// library file with garbage in its pages, a full disk, a read-only disk.
+// Nothing of the save stays, and no note of it.
+TEST(BookFormSaveRefusal, SaysTheLibrarysCauseInWords)
+{
+    SmallDisk full(4 * 1024 * 1024);
+    QTemporaryDir plain;
+    std::vector<std::unique_ptr<ScopedUnwritable>> unwritable;  // for the save of a row, then taken back
+    struct Row {
+        const char* why;
+        const char* words;                           // part of the refusal's words
+        std::function<bool(const QString& folder)> spoil;  // false: not to be had here
+        SmallDisk* disk;                             // none: a folder of the test's disk
+        bool spoiledOpen = false;                    // spoiled with the library open
+    };
+    const Row rows[] = {
+        {"garbage in the pages of the keywords' links", "damaged",
+         [](const QString& folder) {
+             // The index pages of the links a keyword adds, overwritten on disk.
+             const auto reader = ZNTDatabaseLib::SQLiteConnection::create();
+             const QString file = folder + u'/' + AppDatabase::kDatabaseFileName;
+             if (!reader->openFile(file))
+                 return false;
+             reader->execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+             QList<qint64> roots;
+             const auto rows = reader->select(QStringLiteral(
+                 "SELECT rootpage FROM sqlite_master WHERE tbl_name IN ('resource_annotations_link', 'annotations') "
+                 "AND rootpage > 0"));
+             for (; rows && !rows->atEnd(); rows->moveNext())
+                 roots.append(rows->value(0).toLongLong());
+             if (rows)
+                 rows->close();
+             const auto size = reader->select(QStringLiteral("PRAGMA page_size"));
+             const qint64 pageSize = size && !size->atEnd() ? size->value(0).toLongLong() : 4096;
+             if (size)
+                 size->close();
+             QFile out(file);
+             if (roots.isEmpty() || !out.open(QIODevice::ReadWrite))
+                 return false;
+             for (const qint64 root : std::as_const(roots)) {
+                 out.seek((root - 1) * pageSize);
+                 out.write(QByteArray(int(pageSize), '\xA5'));
+             }
+             return true;
+         },
+         nullptr},
+        {"a full disk", "disk is full",
+         [&](const QString&) {
+             full.fill();
+             return true;
+         },
+         &full, true},
+        {"a read-only folder", "read-only",
+         [&](const QString& folder) {
+             QDir().mkpath(folder + QStringLiteral("/.fvpending"));
+             unwritable.push_back(std::make_unique<ScopedUnwritable>(folder + QStringLiteral("/.fvpending")));
+             unwritable.push_back(std::make_unique<ScopedUnwritable>(folder));
+             return unwritable.back()->works();
+         },
+         nullptr, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        if (r.disk && !r.disk->skipReason().isEmpty()) {
+            std::printf("skipped \"%s\": %s\n", r.why, qPrintable(r.disk->skipReason()));
+            continue;
+        }
+        const QString folder = (r.disk ? r.disk->path() : plain.path()) + QStringLiteral("/") + QLatin1String(r.why);
+        QList<qint64> ids;
+        {
+            QDir().mkpath(folder);
+            AppDatabase made;
+            ASSERT_TRUE(made.connect(AppDatabase::libraryConnector(FolderItem(folder))));
+            for (int i = 0; i < 12; ++i) {
+                auto record = std::make_shared<ZNTEBookLib::ZNTEBook>();
+                record->setTitle(QStringLiteral("Refused %1").arg(i));
+                auto book = std::make_shared<AppBook>(record);
+                ASSERT_TRUE(made.updateBooks(book));
+                ids.append(book->storedID());
+            }
+            BookFormSave::Request first;
+            first.ids = ids;
+            ASSERT_EQ(BookFormSave::run(made, first).end, BookFormSave::End::Saved);
+        }
+        // A damaged file is met by the next open; a disk fills or turns
+        // read-only under the library open.
+        if (!r.spoiledOpen)
+            ASSERT_TRUE(r.spoil(folder));
+        AppDatabase library;
+        ASSERT_TRUE(library.connect(AppDatabase::libraryConnector(FolderItem(folder))));
+        if (r.spoiledOpen && !r.spoil(folder)) {
+            std::printf("skipped \"%s\": not possible here\n", r.why);
+            continue;
+        }
+        ScopedErrorRecorder reports;
+        BookFormSave::Request request;
+        request.ids = ids;
+        request.edits = keywordAdded(QStringLiteral("never stored"));
+        request.slice = 5;
+        const BookFormSave::Outcome outcome = BookFormSave::run(library, request);
+        EXPECT_EQ(outcome.end, BookFormSave::End::Refused);
+        EXPECT_TRUE(outcome.savedIDs.isEmpty());
+        EXPECT_TRUE(outcome.refusal.contains(QLatin1String(r.words), Qt::CaseInsensitive)) << outcome.refusal.toStdString();
+        EXPECT_FALSE(outcome.refusal.contains(QStringLiteral("Status code"))) << "words, not a number";
+        for (const ErrorReport& report : reports.reports())
+            ADD_FAILURE() << "told apart from the form's alert: " << reportLine(report).toStdString();
+        unwritable.clear();
+        EXPECT_EQ(QDir(folder + QStringLiteral("/.fvpending")).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
 }
 
 // Two books of the same names, neither with a file of its own: the folder of
@@ -1301,7 +1589,7 @@ TEST_F(BookFormTest, ManyBooksWhoseSaveFailsAreAllLeftAsTheyWere)
     form->controls().ListKeywords->rows()->addRow({QStringLiteral("refused")});
     save(true);
     EXPECT_EQ(form->testOnlyLastMessage(),
-              QStringLiteral("The book could not be saved: nothing was changed in the library."));
+              QStringLiteral("The books could not be saved: nothing was changed in the library."));
     EXPECT_TRUE(host->isVisible()) << "the form stays open";
     EXPECT_TRUE(shell.posts.isEmpty());
     for (qsizetype i = 0; i < books.size(); ++i)
@@ -1324,7 +1612,7 @@ TEST_F(BookFormTest, ManyBooksSavedAfterTheLibraryFolderWentAreRefusedInWords)
     form->controls().ListKeywords->rows()->addRow({QStringLiteral("after the move")});
     save(true);
     EXPECT_EQ(form->testOnlyLastMessage(),
-              QStringLiteral("The book could not be saved: nothing was changed in the library."));
+              QStringLiteral("The books could not be saved: nothing was changed in the library."));
     EXPECT_TRUE(host->isVisible()) << "the form stays open";
     EXPECT_TRUE(shell.posts.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(library.folder)) << "nothing made the library's folder again";
@@ -1334,8 +1622,8 @@ TEST_F(BookFormTest, ManyBooksSavedAfterTheLibraryFolderWentAreRefusedInWords)
 }
 
 // A save whose book files meet a disk that refuses them: the rows are
-// stored, the book's files stay as they were (never emptied), and the
-// person is told which file and why.
+// stored, the book's files stay as they were (never emptied), the person is
+// told which book and why, and the book stays noted for the next save.
 TEST_F(BookFormTest, ASaveOntoADiskThatRefusesKeepsTheBooksFilesAndSaysWhy)
 {
     const AppBookRef stored = addBook(QStringLiteral("Kept"));
@@ -1359,12 +1647,13 @@ TEST_F(BookFormTest, ASaveOntoADiskThatRefusesKeepsTheBooksFilesAndSaysWhy)
         }
         EXPECT_TRUE(reread(stored)->book()->keywords().contains(QLatin1String(disk.why))) << "the rows are stored";
         EXPECT_EQ(readFile(opf), earlier);
-        QStringList said;
-        for (const ErrorReport& report : reports.reports())
-            said.append(report.message + u' ' + report.explanation);
-        const QStringList about = said.filter(QStringLiteral("Could not save “%1”.").arg(opf));
-        ASSERT_EQ(about.size(), 1) << said.join(u'\n').toStdString();
-        EXPECT_TRUE(about.first().contains(QLatin1String(disk.words))) << about.first().toStdString();
+        ASSERT_EQ(reports.reports().size(), 1);
+        const ErrorReport said = reports.reports().first();
+        EXPECT_EQ(said.message, QStringLiteral("The files in the folder of “Kept” in the library could not be written."));
+        EXPECT_TRUE(said.explanation.contains(QStringLiteral("“Kept”: "))) << said.explanation.toStdString();
+        EXPECT_TRUE(said.explanation.contains(QLatin1String(disk.words))) << said.explanation.toStdString();
+        EXPECT_EQ(QDir(library.folder + QStringLiteral("/.fvpending")).entryList({QStringLiteral("*.plist")}).size(), 1)
+            << "the book stays noted";
     }
 }
 
@@ -2194,7 +2483,10 @@ TEST_F(BookFormTest, ASaveRefusedAtAnyStatementLeavesRowsAndFilesAsTheyWere)
                 continue;                            // the save changes nothing of this kind
             ++refusals;
             EXPECT_EQ(form->testOnlyLastMessage(),
-                      QStringLiteral("The book could not be saved: nothing was changed in the library."));
+                      combined ? QStringLiteral("The books could not be saved: nothing was changed in the library.")
+                               : QStringLiteral("The book could not be saved: nothing was changed in the library."));
+            EXPECT_EQ(form->testOnlyLastExplanation(), AppLibraryStatus::cause(AppLibraryStatus::codeOf(19)))
+                << "the library's cause, in words";
             if (!combined)
                 EXPECT_EQ(form->controls().TextTitle->text(), QStringLiteral("Changed ") + n) << "the form keeps what was typed";
             EXPECT_EQ(form->controls().ComboAuthors->currentText(), QStringLiteral("Bo New ") + n);

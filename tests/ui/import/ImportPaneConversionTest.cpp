@@ -197,7 +197,8 @@ TEST_F(ImportPaneConversion, AFailingConverterIsListedOnceAfterTheRunAndTheOther
     EXPECT_EQ(report.message, QStringLiteral("Some books could not be converted."));
     EXPECT_TRUE(report.explanation.startsWith(sourcePath("b.epub") + QStringLiteral(": not converted\n")))
         << report.explanation.toStdString();
-    EXPECT_TRUE(report.explanation.contains(QStringLiteral("Conversion Failed (Code=1)!")));
+    EXPECT_TRUE(report.explanation.contains(QStringLiteral("The book could not be converted.")));
+    EXPECT_FALSE(report.explanation.contains(QStringLiteral("Code="))) << "the cause in words, not a bare code";
     EXPECT_TRUE(report.explanation.contains(QStringLiteral("broken input")));
     EXPECT_EQ(pane->lastProblems().first(), sourcePath("b.epub") + QStringLiteral(": not converted"));
     EXPECT_EQ(entriesBelow(out), QStringList({"a.azw3", "c.azw3"}));

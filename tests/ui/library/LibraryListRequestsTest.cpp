@@ -23,6 +23,7 @@ protected:
     }
     void taskIdle() override {}
     void libraryLoaded(const AppDatabaseTask::Outcome&) override {}
+    void loadRecovering(qint64, qint64) override {}
     void showListBooks(const AppDatabaseTask::Outcome& outcome) override
     {
         QStringList titles;

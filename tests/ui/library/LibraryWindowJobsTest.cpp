@@ -381,7 +381,8 @@ TEST_F(LibraryWindowJobsTest, AFailingBookIsReportedAtTheEndAndTheOthersAreConve
     ASSERT_EQ(recorder.reports().size(), 1);
     const ErrorReport report = recorder.reports().at(0);
     EXPECT_EQ(report.message, QStringLiteral("These books could not be converted: “Broken”."));
-    EXPECT_TRUE(report.explanation.contains(QStringLiteral("Conversion Failed (Code=3)!"))) << report.explanation.toStdString();
+    EXPECT_TRUE(report.explanation.contains(QStringLiteral("The book could not be converted."))) << report.explanation.toStdString();
+    EXPECT_FALSE(report.explanation.contains(QStringLiteral("Code="))) << "the cause in words, not a bare code";
     EXPECT_TRUE(report.explanation.contains(QStringLiteral("the source is damaged")));
 
     EXPECT_FALSE(storedFormats(folder, "Broken").contains(QStringLiteral("odt")));

@@ -137,9 +137,10 @@ inline void connectNamedLibrary(AppDatabase& library, const QString& folder, con
 }
 
 // A library in folder whose books have one file each,
-// Books/<title>/<title>.epub holding the title; with covers, each book gets
-// a cover of its own.
-inline AppDatabaseRef libraryWithOneFileEach(const QString& folder, const QStringList& titles, bool covers)
+// <bookFolder>/<title>.epub holding the title (bookFolder's "%1" is the
+// title); with covers, each book gets a cover of its own.
+inline AppDatabaseRef libraryWithOneFileEach(const QString& folder, const QStringList& titles, bool covers,
+                                             const QString& bookFolder = QStringLiteral("Books/%1"))
 {
     auto db = std::make_shared<AppDatabase>();
     QDir().mkpath(folder);
@@ -149,7 +150,7 @@ inline AppDatabaseRef libraryWithOneFileEach(const QString& folder, const QStrin
         AppBookRef book = memoryBook(title);
         if (covers)
             book->book()->setCover(coverBytes(int(books.size())));
-        const QString relative = QStringLiteral("Books/%1/%1.epub").arg(title);
+        const QString relative = bookFolder.arg(title) + QStringLiteral("/%1.epub").arg(title);
         writeFile(folder + u'/' + relative, title.toUtf8());
         auto format = std::make_shared<DBResourceFormat>();
         format->setFormat(QStringLiteral("epub"));
@@ -223,6 +224,7 @@ public:
     void runEnded(qint64 task, bool killed) override { ended ? ended(task, killed) : mWindow.runEnded(task, killed); }
     void taskIdle() override { mWindow.taskIdle(); }
     void libraryLoaded(const AppDatabaseTask::Outcome& outcome) override { mWindow.libraryLoaded(outcome); }
+    void loadRecovering(qint64 done, qint64 total) override { mWindow.loadRecovering(done, total); }
     void showListBooks(const AppDatabaseTask::Outcome& outcome) override
     {
         listBooks ? listBooks(outcome) : mWindow.showListBooks(outcome);

@@ -9,6 +9,7 @@
 #include "ui/library/LibraryWindowSupport.h"
 
 #include "base/AppPreference.h"
+#include "services/AppBookFiles.h"
 #include "services/conversion/AppBookConversionThread.h"
 #include "core/SettingsWriter.h"
 #include "core/Variant.h"
@@ -48,6 +49,7 @@
 #include "websharing/AppWebServerSession.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
@@ -357,6 +359,77 @@ TEST_F(LibraryWindowTest, TheConnectorConstructorPostsOnceAndAFailedLoadClosesTh
     ASSERT_TRUE(waitFor([&] { return !errors.reports().isEmpty() && (!window || !window->isVisible()); }));
     EXPECT_FALSE(window && window->currentLibrary());
     EXPECT_EQ(shell->names, QStringList{QStringLiteral("windclosed")});
+}
+
+// The first start after a removal that a kill stopped once its rows were
+// committed: the window shows at once, with the progress of the removal its
+// load finishes on the task's worker, and the library's books come once the
+// removed books' folders are gone.
+TEST_F(LibraryWindowTest, AStartAfterAKilledRemovalShowsItsWindowFirstAndTheRemovalsProgress)
+{
+    QStringList titles;
+    for (int i = 0; i < 6; ++i)
+        titles.append(QStringLiteral("Removed %1").arg(i));
+    titles.append(QStringLiteral("Kept"));
+    const QString original = root.path() + QStringLiteral("/Before the kill");
+    const QString killed = root.path() + QStringLiteral("/Killed");
+    {
+        // Each book in a folder of its own at book depth, as the library makes them.
+        const AppDatabaseRef library = libraryWithOneFileEach(original, titles, false, QStringLiteral("Books/Book/Ann/%1"));
+        QList<qint64> removed;
+        for (const auto& row : library->fetch(QStringLiteral("SELECT id FROM resource WHERE title != 'Kept'")))
+            removed.append(row->data().value(QStringLiteral("id")).toLongLong());
+        // The library as a kill right after the commit leaves it: the rows
+        // gone, the note of their files written, every file still there.
+        AppBookFiles::testOnlySetStepHook([&](AppBookFiles::CopyStep step, const FolderItem&) {
+            if (step != AppBookFiles::CopyStep::Committed)
+                return;
+            copyFolderTree(original, killed);
+            // The log's index as a copy would not hold it: the next open reads the log itself.
+            QFile::remove(killed + u'/' + AppDatabase::kDatabaseFileName + QStringLiteral("-shm"));
+        });
+        ASSERT_TRUE(AppBookFiles().removeBooksFromLibrary(*library, removed));
+        AppBookFiles::testOnlySetStepHook({});
+    }
+    ASSERT_TRUE(QFileInfo(killed + QStringLiteral("/Books/Book/Ann/Removed 0")).isDir());
+
+    // The load's removal held at its first book folder deleted, until the window has shown.
+    std::atomic<bool> held{false};
+    std::atomic<bool> release{false};
+    AppBookFiles::testOnlySetStepHook([&](AppBookFiles::CopyStep step, const FolderItem&) {
+        if (step != AppBookFiles::CopyStep::FolderDeleted || held.exchange(true))
+            return;
+        QDeadlineTimer bound(60000);                 // the test's failure, not a wait it passes by
+        while (!release && !bound.hasExpired())
+            QThread::msleep(5);
+    });
+    const auto unhook = qScopeGuard([&] {
+        release = true;
+        AppBookFiles::testOnlySetStepHook({});
+    });
+    LibraryViewerWind* window = open(FolderItem(killed), QString());
+    const auto progress = [&]() -> ZNTProgressOpView* {
+        for (ZNTProgressOpView* view : window->findChildren<ZNTProgressOpView*>())
+            if (view->isVisible() && !view->isClosed() && view->progressMaximum() > 0)
+                return view;
+        return nullptr;
+    };
+    EXPECT_TRUE(waitFor([&] { return held && window->isVisible() && progress(); }))
+        << "the window waits for the removal to end: held " << held << ", shown " << window->isVisible()
+        << ", notes " << QDir(killed + QStringLiteral("/.fvpending")).entryList(QDir::Files | QDir::Hidden).join(u' ').toStdString();
+    EXPECT_FALSE(window->currentLibrary()) << "the load is still finishing the removal";
+    if (ZNTProgressOpView* view = progress()) {
+        EXPECT_EQ(view->progressMaximum(), titles.size() - 1) << "the removal's books";
+        EXPECT_TRUE(view->progInfo()->text().startsWith(QStringLiteral("Finishing the work under way when Folvane last ended")))
+            << view->progInfo()->text().toStdString();
+    }
+    release = true;
+    ASSERT_TRUE(waitFor([&] { return window->currentLibrary() != nullptr; }));
+    for (int i = 0; i < titles.size() - 1; ++i)
+        EXPECT_FALSE(QFileInfo::exists(killed + QStringLiteral("/Books/Book/Ann/Removed %1").arg(i))) << i;
+    EXPECT_TRUE(QFileInfo(killed + QStringLiteral("/Books/Book/Ann/Kept/Kept.epub")).isFile());
+    EXPECT_TRUE(waitFor([&] { return !progress(); })) << "the progress goes with the load";
+    EXPECT_EQ(window->currentLibrary()->countBooks(), 1);
 }
 
 // A library folder whose database cannot be opened: the open starts on the
