@@ -255,9 +255,14 @@ TEST(GUIThreadRestart, EachRunEndsOnceHoweverItIsRestarted)
         if (r.from == From::TwiceAtOnce || r.from == From::AsTheRunEnds) {
             for (int i = 0; i < r.runs; ++i) {
                 w.begin();
-                if (r.from == From::AsTheRunEnds)
+                if (r.from == From::AsTheRunEnds) {
                     while (w.returning.load() != w.currentRun())
                         QThread::yieldCurrentThread();  // the run is about to report its end
+                    // The next start comes a little later each time, so that
+                    // some land just as the run queues its end.
+                    for (volatile int spin = 0; spin < i % 40; spin = spin + 1) {
+                    }
+                }
             }
         } else {
             w.begin();
