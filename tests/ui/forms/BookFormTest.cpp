@@ -1891,6 +1891,45 @@ TEST_F(BookFormTest, SavingASelectionKeepsTheSelectionInTheForm)
     }
 }
 
+// A selection saved is read again before the form shows it anew: what a
+// person types meanwhile is never dropped unseen by that refill (the form
+// takes no edits until it is back), and the field they were in has the
+// focus again.
+TEST_F(BookFormTest, WhatIsTypedWhileASavedSelectionIsReadAgainIsNotDropped)
+{
+    const AppBookRef a = addBook(QStringLiteral("A"));
+    const AppBookRef b = addBook(QStringLiteral("B"));
+    const AppBookRef c = addBook(QStringLiteral("C"));
+    StandInCollector collector;
+    collector.books = {a, b, c};
+    openSelection({a, b, c}, &collector);
+    ASSERT_TRUE(form->isComboMode());
+    QLineEdit* rating = form->controls().BookRating->textVal();
+    rating->setFocus();
+    form->controls().ListKeywords->rows()->addRow({QStringLiteral("first")});
+    form->p_doUpdate(false);
+    // As soon as the books are written, the person types a rating.
+    bool typed = false;
+    bool taken = false;
+    ASSERT_TRUE(settle([&] {
+        if (!typed && reread(c)->book()->keywords().contains(QStringLiteral("first"))) {
+            typed = true;
+            taken = rating->isEnabled();
+            rating->selectAll();
+            QTest::keyClicks(rating, QStringLiteral("4"));
+        }
+        return typed && !form->workPending();
+    }));
+    EXPECT_TRUE(!taken || rating->text() == QStringLiteral("4")) << "typed, then dropped: " << rating->text().toStdString();
+    EXPECT_TRUE(form->isComboMode());
+    ASSERT_TRUE(rating->isEnabled()) << "the form takes edits again";
+    EXPECT_EQ(QApplication::focusWidget(), rating);
+    rating->selectAll();
+    QTest::keyClicks(rating, QStringLiteral("3"));
+    EXPECT_EQ(rating->text(), QStringLiteral("3"));
+    saveScreenshot(form, QStringLiteral("book-form-selection-typed-after-save"));
+}
+
 // ---- Lists and the options menu
 
 // Several books and a selection (shown from its summary) alike.
