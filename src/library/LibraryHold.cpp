@@ -337,17 +337,10 @@ struct LibraryHoldKeeper {
         struct stat database {};
         if (::fstatat(hold.mFolderFd, kLibraryFileName, &database, AT_SYMLINK_NOFOLLOW) != 0)
             return;
-        if (present && S_ISREG(there.st_mode)) {
-            // Another file at its name: one another program made meanwhile
-            // and holds stays its own.
-            const int other = ::openat(hold.mFolderFd, lockName().constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-            const bool theirs = other >= 0 && LibraryHold::Holder::aliveIn(other)
-                                && !LibraryHold::Holder::readFrom(other).isThisProcess();
-            if (other >= 0)
-                ::close(other);
-            if (theirs)
-                return;
-        }
+        // Another file at its name (a program that came once ours went) is
+        // replaced all the same: this program holds the library, and a
+        // newcomer that made the file reads its name back before it holds,
+        // so gives way.
         bool locked = false;
         const int fresh = madeLockFile(hold.mFolderFd, present, &locked);
         if (fresh < 0)
@@ -527,6 +520,10 @@ bool LibraryHold::pp_lock(Taken& taken, Holder& found, int& lockError)
     constexpr int kRounds = 20;
     bool beingMade = false;
     for (int round = 0; round < kRounds; ++round) {
+        // No lock file yet: a holder's may just have been deleted, and it is
+        // making its own anew at this moment.
+        struct stat existing {};
+        const bool made = ::fstatat(taken.folderFd, name.constData(), &existing, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
         int fd = ::openat(taken.folderFd, name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
         int error = fd < 0 ? errno : 0;
         // Made by another program at this very moment (a view may tell so
@@ -610,12 +607,13 @@ bool LibraryHold::pp_lock(Taken& taken, Holder& found, int& lockError)
         // A name left (of a holder now gone) is an end that was not clean;
         // an empty file, a library ended cleanly or never held.
         taken.uncleanBefore = !before.host.isEmpty() && !before.isThisProcess();
-        if (writable && Holder::writeThisProcess(fd) && (!locked || keepsLocksOfItsOwn(fd))) {
+        if (writable && Holder::writeThisProcess(fd) && (!locked || made || keepsLocksOfItsOwn(fd))) {
             // Where the lock may not be the other programs' lock too, two
             // that take the library at one moment both find it free: each
             // reads its name back a moment later, and the one whose name is
             // gone (written over, by a newcomer or by a holder keeping its
-            // own) gives way.
+            // own) gives way. So too where this taker made the file: a
+            // holder whose file was deleted puts its own back over it.
             std::this_thread::sleep_for(std::chrono::milliseconds(kNameSettlesMs));
             // Read through a new opening: a view may keep what this one
             // wrote cached for the descriptor that wrote it.
