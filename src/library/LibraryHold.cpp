@@ -113,6 +113,14 @@ bool keepsLocksOfItsOwn(int fd)
     }
 }
 
+// Milliseconds from t to now (by the wall clock, as file times are).
+qint64 msecondsSince(const timespec& t)
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return (qint64(now.tv_sec) - qint64(t.tv_sec)) * 1000 + (qint64(now.tv_nsec) - qint64(t.tv_nsec)) / 1'000'000;
+}
+
 // A lock file of our own, with this process's name, put at ".fvlock" in the
 // folder dirfd: renamed over what is there (replace), or linked where
 // nothing is (never over a file another program made meanwhile). locked
@@ -337,10 +345,32 @@ struct LibraryHoldKeeper {
         struct stat database {};
         if (::fstatat(hold.mFolderFd, kLibraryFileName, &database, AT_SYMLINK_NOFOLLOW) != 0)
             return;
-        // Another file at its name (a program that came once ours went) is
-        // replaced all the same: this program holds the library, and a
-        // newcomer that made the file reads its name back before it holds,
-        // so gives way.
+        if (present && S_ISREG(there.st_mode)) {
+            // Another file at its name: one another program made once ours
+            // went. A name this moment old is of a newcomer still to read it
+            // back: this holder's is written over it, and the newcomer gives
+            // way (this holder's own file is made at a later round). An older
+            // one is of a program that holds the library now: left, so that
+            // the two never take the name from each other by turns.
+            const int other = ::openat(hold.mFolderFd, lockName().constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            const bool theirs = other >= 0 && LibraryHold::Holder::aliveIn(other)
+                                && !LibraryHold::Holder::readFrom(other).isThisProcess();
+            struct stat otherInfo {};
+            if (theirs && ::fstat(other, &otherInfo) == 0 && msecondsSince(otherInfo.st_mtim) < kNameSettlesMs) {
+                // Written only through a plain file of one name, never a link.
+                const int writer = ::openat(hold.mFolderFd, lockName().constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+                struct stat written {};
+                if (writer >= 0 && ::fstat(writer, &written) == 0 && S_ISREG(written.st_mode) && written.st_nlink == 1
+                    && sameFile(written, otherInfo))
+                    LibraryHold::Holder::writeThisProcess(writer);
+                if (writer >= 0)
+                    ::close(writer);
+            }
+            if (other >= 0)
+                ::close(other);
+            if (theirs)
+                return;
+        }
         bool locked = false;
         const int fresh = madeLockFile(hold.mFolderFd, present, &locked);
         if (fresh < 0)

@@ -16,7 +16,8 @@
 //              this host, the process runs and started when the name says;
 //              on another host, the file was refreshed within kLiveSeconds.
 // The holder makes its lock file anew when it finds it gone or replaced
-// (deleted while held), over a file another program made meanwhile: at once
+// (deleted while held), and writes its name into a file a newcomer made
+// meanwhile while the newcomer is still to read its own back: at once
 // where the system tells (inotify), else at its next refresh; and writes its
 // name back over another's written into it. Two programs that take the
 // library at one moment where the lock is not shared (no locks kept, or a
