@@ -362,6 +362,11 @@ void BaseServer::stopListening()
         mLocalWorker = nullptr;
     }
     p_dropAllSessions();
+    {
+        QMutexLocker lock(&mConnectionsMutex);
+        mLosses.clear();
+        mLossOrder.clear();
+    }
     if (mHousekeeping)
         mHousekeeping->stop();
     if (wasListening)
@@ -467,13 +472,24 @@ std::shared_ptr<ServerPlace> BaseServer::p_admitWaiting(const QHostAddress& peer
 std::shared_ptr<ServerPlace> BaseServer::p_seat(const QHostAddress& peer, ServerIoThread* thread)
 {
     const ServerLimits& limits = *mActiveLimits;
-    const int served = mShares.value(peer).served;
-    if (served >= limits.maxConnectionsPerAddress)
+    if (mShares.value(peer).served >= limits.maxConnectionsPerAddress)
         return nullptr;
     // Making room may remove the entries of other addresses: this one's is
     // looked up after it.
-    if (mConnectionCount >= limits.maxConnections && !p_makeRoom(served))
-        return nullptr;
+    if (mConnectionCount >= limits.maxConnections) {
+        const qint64 now = ServerPlace::now();
+        p_forgetOldLosses(now);
+        const int held = p_heldBy(peer);
+        // One that keeps coming back after its loss is remembered on while
+        // it does, else it would take places again once its loss is past;
+        // renewed at most twice a memory, so that its entries do not crowd
+        // others out of the bound.
+        if (held == 1 && mShares.value(peer).served == 0
+            && mLosses.value(p_lossKey(peer)) - now < qint64(limits.lostPlaceMemoryMs) * 500'000)
+            p_rememberLoss(peer, now);
+        if (!p_makeRoom(held))
+            return nullptr;
+    }
     ++mShares[peer].served;
     ++mConnectionCount;
     auto place = std::make_shared<ServerPlace>(peer, thread);
@@ -522,7 +538,7 @@ bool BaseServer::p_makeRoom(int served)
             const bool waits = ServerPlace::isWaiting(mark);
             if (!waits && !ServerPlace::isStreaming(mark))
                 continue;
-            const int share = mShares.value(place->peer).served;
+            const int share = p_heldBy(place->peer);
             if (share < fewest)
                 continue;
             Candidate candidate{place.get(), mark, share, waits, waits ? mark : ServerPlace::streamingSince(mark)};
@@ -545,16 +561,76 @@ bool BaseServer::p_makeRoom(int served)
         // when its last connection ends.
         if (const auto it = mShares.find(victim->peer); it != mShares.end() && --it->served <= 0 && it->waiting <= 0)
             mShares.erase(it);
+        p_rememberLoss(victim->peer, now);
         ServerIoThread* const thread = victim->thread;
         ThreadHandOver::invoke(thread, [thread, victim] { thread->evict(victim); }, Qt::QueuedConnection);
         return true;
     }
 }
 
+int BaseServer::p_heldBy(const QHostAddress& peer) const
+{
+    // A client whose place was taken comes back at once; were it counted as
+    // holding none, it would take the place of the next newcomer in turn,
+    // and a flood of them would reset every fresh download. A stream that
+    // lives only milliseconds proves nothing by its pace, so it is the loss
+    // that is remembered.
+    const int served = mShares.value(peer).served;
+    if (served > 0 || mLosses.isEmpty())
+        return served;
+    return mLosses.contains(p_lossKey(peer)) ? 1 : 0;
+}
+
+QByteArray BaseServer::p_lossKey(const QHostAddress& peer)
+{
+    // IPv6 by its /64: one host may take any address of it.
+    bool mapped = false;
+    const quint32 v4 = peer.toIPv4Address(&mapped);
+    if (mapped)
+        return QByteArray::number(v4);
+    const Q_IPV6ADDR v6 = peer.toIPv6Address();
+    return QByteArray(reinterpret_cast<const char*>(v6.c), 8);
+}
+
+void BaseServer::p_rememberLoss(const QHostAddress& peer, qint64 now)
+{
+    const ServerLimits& limits = *mActiveLimits;
+    if (limits.lostPlaceMemoryMs <= 0 || limits.maxLostPlaceAddresses <= 0)
+        return;
+    const qint64 until = now + qint64(limits.lostPlaceMemoryMs) * 1'000'000;
+    QByteArray key = p_lossKey(peer);
+    mLosses.insert(key, until);
+    mLossOrder.push_back({std::move(key), until});
+    p_forgetOldLosses(now);
+}
+
+void BaseServer::p_forgetOldLosses(qint64 now)
+{
+    // The oldest go first, expired or beyond the bound. An entry met again
+    // later in the order was renewed: only the newest one of a key removes
+    // it from the table.
+    if (mLossOrder.empty())
+        return;
+    const size_t bound = size_t(std::max(0, mActiveLimits->maxLostPlaceAddresses));
+    while (!mLossOrder.empty() && (mLossOrder.front().until <= now || mLossOrder.size() > bound)) {
+        const Loss& oldest = mLossOrder.front();
+        if (const auto it = mLosses.find(oldest.key); it != mLosses.end() && it.value() == oldest.until)
+            mLosses.erase(it);
+        mLossOrder.pop_front();
+    }
+}
+
 int BaseServer::testOnlyAddressCount()
 {
     QMutexLocker lock(&mConnectionsMutex);
-    return int(mShares.size());
+    p_forgetOldLosses(ServerPlace::now());
+    return int(mShares.size() + mLosses.size());
+}
+
+int BaseServer::testOnlyLostPlaceCount()
+{
+    QMutexLocker lock(&mConnectionsMutex);
+    return int(mLosses.size());
 }
 
 void BaseServer::p_endWait(const QHostAddress& peer)

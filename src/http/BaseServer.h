@@ -65,6 +65,7 @@
 #include <QMutex>
 #include <QObject>
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -200,8 +201,11 @@ public:
     // holds none under it (and null when sessions are off).
     virtual std::shared_ptr<Session> getSession(const QByteArray& id);
     int sessionCount() const;
-    // Tests: the addresses that hold a place or wait for one.
+    // Tests: the addresses that hold a place or wait for one, or lost one
+    // lately.
     int testOnlyAddressCount();
+    // Tests: the addresses (IPv6 networks) remembered as having lost a place.
+    int testOnlyLostPlaceCount();
 
     // --- Log and events -------------------------------------------------
 
@@ -364,6 +368,13 @@ private:
     // mShares: no reference into the table is held across them.
     std::shared_ptr<ServerPlace> p_seat(const QHostAddress& peer, ServerIoThread* thread);
     bool p_makeRoom(int served);
+    // Under mConnectionsMutex: the places an address counts as holding
+    // (those it holds, or one if it lost its last lately), and the memory of
+    // those that lost one.
+    int p_heldBy(const QHostAddress& peer) const;
+    void p_rememberLoss(const QHostAddress& peer, qint64 now);
+    void p_forgetOldLosses(qint64 now);
+    static QByteArray p_lossKey(const QHostAddress& peer);
     std::shared_ptr<const QSslConfiguration> p_tlsConfiguration() const;
     bool p_loadTls(QString* why);
     void p_startThreads();
@@ -420,6 +431,12 @@ private:
     int mWaitingCount = 0;                                 // guarded by mConnectionsMutex
     QHash<QHostAddress, AddressShare> mShares;             // guarded by mConnectionsMutex; addresses with any
     QHash<const ServerPlace*, std::shared_ptr<ServerPlace>> mPlaces; // guarded by mConnectionsMutex; served
+    struct Loss {
+        QByteArray key;
+        qint64 until = 0;                                  // a ServerPlace::now()
+    };
+    QHash<QByteArray, qint64> mLosses;                     // guarded by mConnectionsMutex; key: until
+    std::deque<Loss> mLossOrder;                           // guarded by mConnectionsMutex; oldest first
 
     // Sessions.
     mutable QMutex mSessionsMutex;

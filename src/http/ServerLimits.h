@@ -41,6 +41,12 @@ struct ServerLimits {
     // Waiting so, of one address and of all together; more are closed at once.
     int maxWaitingPerAddress = 6;
     int maxWaiting = 256;
+    // An address whose last place was given to another is counted as still
+    // holding one for this long (IPv6 by its /64), so that its reconnects
+    // cannot take the place of a newcomer in turn; at most this many such
+    // addresses are kept (the oldest forgotten first).
+    int lostPlaceMemoryMs = 10000;
+    int maxLostPlaceAddresses = 4096;
     int ioThreads = 0;                       // I/O threads with Threading on; 0: up to 4, one per core
 
     int housekeepingIntervalMs = 5000;       // the pass that ends idle sessions and stale pages

@@ -533,7 +533,7 @@ TEST(ServerFraming, AFullServerClosesTheSlowestStreamNotAnHonestDownloadThatHasL
     ClientFlood flood(port, addresses, 1, ClientFlood::Kind::SlowReaders, "/large.bin",
                       ReadingPace{.bytes = 8192, .everyMs = 500});
     // Places were taken back while the download went on...
-    EXPECT_TRUE(waitFor([&flood, &limits] { return flood.closedByServer() >= 2 * limits.maxConnections; }))
+    EXPECT_TRUE(waitFor([&flood, &limits] { return flood.closedByServer() >= limits.maxConnections; }))
         << "the flood took no place back while the download went on";
     // ...and never its own.
     const PacedReading reading = download.get();
@@ -544,12 +544,27 @@ TEST(ServerFraming, AFullServerClosesTheSlowestStreamNotAnHonestDownloadThatHasL
 TEST(ServerFraming, AnAddressWhoseOnlyPlaceWasGivenUpIsForgotten)
 {
     // A full server, and visitors of ever new addresses, each kept alive
-    // and idle: each takes the place of one before it. Once all have gone,
-    // the server holds no address: a flood of fresh addresses leaves nothing
-    // behind.
+    // and idle: each takes the place of one before it. The addresses that
+    // lost theirs are remembered, but no more of them than the bound; once
+    // all have gone and the memory has passed, the server holds no address:
+    // a flood of fresh addresses leaves nothing behind.
     ServerLimits limits;
     limits.maxConnections = 3;
+    limits.maxLostPlaceAddresses = 5;
+    limits.lostPlaceMemoryMs = 60'000;
     auto host = echoServer(limits);
+    {
+        std::vector<std::unique_ptr<RawClient>> visitors;
+        for (int a = 1; a <= 20; ++a) {
+            visitors.push_back(std::make_unique<RawClient>(host->port(), false,
+                                                           QHostAddress(QStringLiteral("127.0.8.%1").arg(a))));
+            ASSERT_TRUE(visitors.back()->exchange(get("/"))) << a;
+        }
+        EXPECT_EQ(host->server().testOnlyLostPlaceCount(), 5);
+    }
+    host.reset();
+    limits.lostPlaceMemoryMs = 200;
+    host = echoServer(limits);
     {
         std::vector<std::unique_ptr<RawClient>> visitors;
         for (int a = 1; a <= 20; ++a) {
@@ -562,4 +577,46 @@ TEST(ServerFraming, AnAddressWhoseOnlyPlaceWasGivenUpIsForgotten)
     while (host->server().testOnlyAddressCount() > 0 && !giveUp.hasExpired())
         QThread::msleep(10);
     EXPECT_EQ(host->server().testOnlyAddressCount(), 0);
+}
+
+TEST(ServerFraming, AFreshDownloadHoldsItsPlaceInAChurningFloodOfSlowReaders)
+{
+    // More addresses of slow readers than places: each that loses its place
+    // comes straight back. Were it counted as holding none, it would take
+    // the place of the next newcomer, and their streams live too briefly
+    // for any pace to show them slow. Fresh downloads, one after another,
+    // are each served whole.
+    QTemporaryDir folder;
+    constexpr qint64 kFileBytes = qint64(32) << 20;
+    {
+        QFile file(folder.filePath(QStringLiteral("large.bin")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(kFileBytes));
+    }
+    ServerLimits limits;
+    limits.maxConnections = 8;
+    const QString root = folder.path();
+    ServerHost host([root] { return new FolderServer(root); },
+                    [&](BaseServer& server) {
+                        server.setLimits(limits);
+                        server.setUseSessions(false);
+                    });
+    ASSERT_TRUE(host.listening());
+    QList<QHostAddress> addresses;
+    for (int a = 1; a <= 20; ++a)
+        addresses.append(QHostAddress(QStringLiteral("127.0.9.%1").arg(a)));
+    ClientFlood flood(host.port(), addresses, 1, ClientFlood::Kind::SlowReaders, "/large.bin",
+                      ReadingPace{.bytes = 8192, .everyMs = 500});
+    QDeadlineTimer giveUp(60'000);
+    const int churned = int(addresses.size()) - limits.maxConnections;
+    while (flood.closedByServer() < churned && !giveUp.hasExpired())
+        QThread::msleep(5);
+    ASSERT_GE(flood.closedByServer(), churned) << "the flood never churned";
+    for (int round = 0; round < 5; ++round) {
+        const PacedReading reading =
+            readAtPace(host.port(), "/large.bin", {.first = kFileBytes, .bytes = 4096, .everyMs = 1}, kFileBytes,
+                       120'000, QHostAddress(QStringLiteral("127.0.5.%1").arg(1 + round)));
+        EXPECT_FALSE(reading.reset) << round;
+        EXPECT_EQ(reading.taken, kFileBytes) << round;
+    }
 }
