@@ -489,6 +489,27 @@ TEST(ChunkedDecoder, DecodesInPiecesAndRefusesWhatItCannotRead)
     EXPECT_EQ(input, QByteArray("GET /next"));
 }
 
+namespace {
+
+constexpr qint64 kLargeFileBytes = qint64(32) << 20;
+
+// A server of a folder that holds one large file, "/large.bin"; null if
+// the file could not be made.
+std::unique_ptr<ServerHost> largeFileServer(const QTemporaryDir& folder, const ServerLimits& limits)
+{
+    QFile file(folder.filePath(QStringLiteral("large.bin")));
+    if (!file.open(QIODevice::WriteOnly) || !file.resize(kLargeFileBytes))
+        return nullptr;
+    const QString root = folder.path();
+    return std::make_unique<ServerHost>([root] { return new FolderServer(root); },
+                                        [limits](BaseServer& server) {
+                                            server.setLimits(limits);
+                                            server.setUseSessions(false);
+                                        });
+}
+
+} // namespace
+
 TEST(ServerFraming, AFullServerClosesTheSlowestStreamNotAnHonestDownloadThatHasLasted)
 {
     // A visitor downloads a large file at a good pace (4 KB a millisecond
@@ -497,26 +518,16 @@ TEST(ServerFraming, AFullServerClosesTheSlowestStreamNotAnHonestDownloadThatHasL
     // again and takes a place back. The slowest streams give their places
     // up, and the download goes on to its end.
     QTemporaryDir folder;
-    constexpr qint64 kFileBytes = qint64(32) << 20;
     constexpr qint64 kBegun = qint64(4) << 20;
-    {
-        QFile file(folder.filePath(QStringLiteral("large.bin")));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(file.resize(kFileBytes));
-    }
     ServerLimits limits;
     limits.maxConnections = 8;
-    const QString root = folder.path();
-    ServerHost host([root] { return new FolderServer(root); },
-                    [&](BaseServer& server) {
-                        server.setLimits(limits);
-                        server.setUseSessions(false);
-                    });
-    ASSERT_TRUE(host.listening());
+    const auto served = largeFileServer(folder, limits);
+    ASSERT_TRUE(served && served->listening());
+    ServerHost& host = *served;
     std::atomic<qint64> progress{0};
     const quint16 port = host.port();
     auto download = std::async(std::launch::async, [&progress, port] {
-        return readAtPace(port, "/large.bin", {.first = kBegun, .bytes = 4096, .everyMs = 1}, kFileBytes, 120'000,
+        return readAtPace(port, "/large.bin", {.first = kBegun, .bytes = 4096, .everyMs = 1}, kLargeFileBytes, 120'000,
                           QHostAddress(QStringLiteral("127.0.5.1")), &progress);
     });
     const auto waitFor = [&download](const std::function<bool()>& condition) {
@@ -538,7 +549,7 @@ TEST(ServerFraming, AFullServerClosesTheSlowestStreamNotAnHonestDownloadThatHasL
     // ...and never its own.
     const PacedReading reading = download.get();
     EXPECT_FALSE(reading.reset) << "reset after " << reading.taken << " bytes, " << reading.afterMs << " ms";
-    EXPECT_EQ(reading.taken, kFileBytes);
+    EXPECT_EQ(reading.taken, kLargeFileBytes);
 }
 
 TEST(ServerFraming, AnAddressWhoseOnlyPlaceWasGivenUpIsForgotten)
@@ -587,21 +598,11 @@ TEST(ServerFraming, AFreshDownloadHoldsItsPlaceInAChurningFloodOfSlowReaders)
     // for any pace to show them slow. Fresh downloads, one after another,
     // are each served whole.
     QTemporaryDir folder;
-    constexpr qint64 kFileBytes = qint64(32) << 20;
-    {
-        QFile file(folder.filePath(QStringLiteral("large.bin")));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(file.resize(kFileBytes));
-    }
     ServerLimits limits;
     limits.maxConnections = 8;
-    const QString root = folder.path();
-    ServerHost host([root] { return new FolderServer(root); },
-                    [&](BaseServer& server) {
-                        server.setLimits(limits);
-                        server.setUseSessions(false);
-                    });
-    ASSERT_TRUE(host.listening());
+    const auto served = largeFileServer(folder, limits);
+    ASSERT_TRUE(served && served->listening());
+    ServerHost& host = *served;
     QList<QHostAddress> addresses;
     for (int a = 1; a <= 20; ++a)
         addresses.append(QHostAddress(QStringLiteral("127.0.9.%1").arg(a)));
@@ -614,9 +615,9 @@ TEST(ServerFraming, AFreshDownloadHoldsItsPlaceInAChurningFloodOfSlowReaders)
     ASSERT_GE(flood.closedByServer(), churned) << "the flood never churned";
     for (int round = 0; round < 5; ++round) {
         const PacedReading reading =
-            readAtPace(host.port(), "/large.bin", {.first = kFileBytes, .bytes = 4096, .everyMs = 1}, kFileBytes,
+            readAtPace(host.port(), "/large.bin", {.first = kLargeFileBytes, .bytes = 4096, .everyMs = 1}, kLargeFileBytes,
                        120'000, QHostAddress(QStringLiteral("127.0.5.%1").arg(1 + round)));
         EXPECT_FALSE(reading.reset) << round;
-        EXPECT_EQ(reading.taken, kFileBytes) << round;
+        EXPECT_EQ(reading.taken, kLargeFileBytes) << round;
     }
 }
