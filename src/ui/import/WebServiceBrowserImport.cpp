@@ -29,8 +29,6 @@
 #include <QMutex>
 #include <QPushButton>
 
-#include <future>
-
 using ZNTWebServicesCoreLib::ZNTWSFolderitemRef;
 
 namespace {
@@ -144,19 +142,9 @@ void WebServiceBrowserView::pp_startImport(QList<DBResourceForImportRef> items, 
         int done = 0;
         QElapsedTimer barShown;
         const auto stopped = [&] { return shared->stop || jobStop; };
-        // A book's files are screened and its book made and handed to the
-        // job on a thread of its own while the next book downloads (the
-        // download waits on the network, the book on the processor); one
-        // book at a time, so the books go to the job in order.
-        std::future<void> making;
-        const auto madeBefore = [&] {
-            if (making.valid())
-                making.get();
-        };
         for (qsizetype i = 0; i < copies.size() && !stopped(); ++i) {
             const DBResourceForImportRef& copy = copies.at(i);
             QList<FolderItem> downloaded;
-            QStringList names;                       // their remote names, as failures name them
             bool whole = true;
             for (const ImportCloudItem::Location& location : ImportCloudItem::locations(*copy)) {
                 const QString name = location.name;
@@ -205,8 +193,14 @@ void WebServiceBrowserView::pp_startImport(QList<DBResourceForImportRef> items, 
                     whole = false;
                     break;
                 }
+                // A downloaded file is screened as a found one is; a refused one goes.
+                if (const std::optional<QString> problem = AppImportScreening::fileProblem(file)) {
+                    fail(name, *problem);
+                    QFile::remove(file.path());
+                    whole = false;
+                    break;
+                }
                 downloaded.append(file);
-                names.append(name);
                 ++done;
                 // The bar repaints the overlay and the rows under it at once:
                 // it moves every tenth of a second and at the last file.
@@ -221,32 +215,18 @@ void WebServiceBrowserView::pp_startImport(QList<DBResourceForImportRef> items, 
             setProgress({});
             if (!whole)
                 continue;
-            madeBefore();
-            making = std::async(std::launch::async, [copy, downloaded, names, fail, shared, i, &give] {
-                // A downloaded file is screened as a found one is; a refused
-                // one goes, with the book's files downloaded after it.
-                for (qsizetype k = 0; k < downloaded.size(); ++k) {
-                    if (const std::optional<QString> problem = AppImportScreening::fileProblem(downloaded.at(k))) {
-                        fail(names.at(k), *problem);
-                        for (qsizetype after = k; after < downloaded.size(); ++after)
-                            QFile::remove(downloaded.at(after).path());
-                        return;
-                    }
-                }
-                copy->setFilesList(downloaded);
-                const AppBookRef book = copy->filesList().isEmpty() ? nullptr : ImportItemBooks::toAppBook(*copy);
-                if (!book) {
-                    fail(copy->title(), importText(QStringLiteral("No book could be made from it")));
-                    return;
-                }
-                {
-                    QMutexLocker locker(&shared->mutex);
-                    shared->rowOfBook.append(i);
-                }
-                give(book);                          // stored while the next ones download
-            });
+            copy->setFilesList(downloaded);
+            const AppBookRef book = copy->filesList().isEmpty() ? nullptr : ImportItemBooks::toAppBook(*copy);
+            if (!book) {
+                fail(copy->title(), importText(QStringLiteral("No book could be made from it")));
+                continue;
+            }
+            {
+                QMutexLocker locker(&shared->mutex);
+                shared->rowOfBook.append(i);
+            }
+            give(book);                              // stored while the next ones download
         }
-        madeBefore();
         if (cloud)
             cloud->setDownloadDurability(FileSaver::Durability::Staged); // the session's own again
         shared->reading = false;
