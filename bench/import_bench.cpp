@@ -5,7 +5,8 @@
 // check, one writing connection, batches stored with their copies in one
 // transaction, the import date and the notice). Prints books/s and
 // the event loop's longest stall (a 5 ms timer), the floor beside it (a
-// plain "cp -r" of the same files, the decoding of their covers), and checks
+// plain "cp -r" of the same files, the decoding of their covers), the peer
+// ("calibredb add -r" of the same files below the same folder), and checks
 // the library: every book stored with cover.jpg and a file byte-equal to
 // its source.
 //
@@ -277,12 +278,15 @@ int runBenchmark(int books, const QString& folder)
                 ours.staged, ours.stored, ours.setAside, ours.failed, seconds, rate, qlonglong(ours.longestStallMs));
 
     printImportFloor(measureImportFloor(sources, scratch.path(), QThread::idealThreadCount()), books, seconds);
-    printPeerImportNotUsed();
+    const double peerRatio = printPeerImport(measurePeerImport(sources, scratch.path()), books, seconds);
 
     const LibraryCheck check = checkLibrary(library, digests, true);
     for (const QString& fault : check.faults.mid(0, 10))
         std::printf("    %s\n", fault.toUtf8().constData());
-    printGoal("import of generated EPUBs, books/s (goal >= 400)", rate >= 400, QStringLiteral("%1 books/s").arg(rate, 0, 'f', 0));
+    printGoal("import of generated EPUBs with 2:3 covers, books/s (goal >= 1000)", rate >= 1000,
+              QStringLiteral("%1 books/s").arg(rate, 0, 'f', 0));
+    printGoal("import beside calibredb add of the same files on the same storage (goal >= 10x)", peerRatio >= 10,
+              QStringLiteral("%1x").arg(peerRatio, 0, 'f', 1));
     printGoal("longest event-loop stall during the import (goal < 50 ms)", ours.longestStallMs < 50,
               QStringLiteral("%1 ms").arg(ours.longestStallMs));
     printGoal("library checked: every book, cover.jpg, files byte-equal", check.faults.isEmpty() && check.books == books,
