@@ -23,6 +23,7 @@
 // ("staging:n", "copy:n", "commit:n", "committed:n"), FV_IMPORT_BATCH.
 #include "GeneratedEpubs.h"
 #include "ImportRun.h"
+#include "ImportTimeline.h"
 #include "model/book/AppBookFolder.h"
 #include "services/AppBookFiles.h"
 #include "services/import/AppImportJob.h"
@@ -270,13 +271,18 @@ int runBenchmark(int books, const QString& folder)
         std::printf("could not make the library\n");
         return 1;
     }
+    ImportTimeline timeline;
+    timeline.start();
     const RunFigures ours = runImport(db, sources, 0);
+    const qint64 endedMs = timeline.elapsed();
+    timeline.stop();
     const double seconds = ours.elapsedMs / 1000.0;
     const double rate = ours.stored / std::max(seconds, 1e-9);
     std::printf("ours: %d staged, %d stored, %d set aside, %d not stored in %.2f s: %.0f books/s; longest event-loop "
                 "stall %lld ms\n",
                 ours.staged, ours.stored, ours.setAside, ours.failed, seconds, rate, qlonglong(ours.longestStallMs));
 
+    timeline.print(endedMs);
     printImportFloor(measureImportFloor(sources, scratch.path(), QThread::idealThreadCount()), books, seconds);
     const double peerRatio = printPeerImport(measurePeerImport(sources, scratch.path()), books, seconds);
 

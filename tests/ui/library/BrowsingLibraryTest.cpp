@@ -481,6 +481,14 @@ protected:
         ASSERT_EQ(books.size(), kBooks);
         readers = std::make_unique<AppLibraryReaders>(FolderItem(folder.path()), 2);
     }
+    // Every book on a shelf of the usual window's size, its covers from loader.
+    void showAllBooks(ZNTShelfView& shelf, LibraryCoverLoader& loader) const
+    {
+        shelf.setItemSource(&loader);
+        shelf.resize(1006, 697);
+        shelf.ensurePolished();
+        shelf.addItem(QList<ZNTViewableItemRef>(books.cbegin(), books.cend()));
+    }
     int indexOfTitle(const QString& title) const
     {
         for (int i = 0; i < books.size(); ++i)
@@ -502,10 +510,7 @@ TEST_F(LibraryViews, ShelfShowsEachBooksOwnCoverAfterScrolling)
 {
     LibraryCoverLoader loader(readers.get());
     ZNTShelfView shelf;
-    shelf.setItemSource(&loader);
-    shelf.resize(1006, 697);
-    shelf.ensurePolished();
-    shelf.addItem(QList<ZNTViewableItemRef>(books.cbegin(), books.cend()));
+    showAllBooks(shelf, loader);
     shelf.scrollView()->setValue(4);                 // books 20 to 34 in view
     const auto allLoaded = [&] {
         shelf.grab();
@@ -562,10 +567,7 @@ TEST_F(LibraryViews, ShelfShowsEachCoverInItsOwnShape)
     ASSERT_EQ(library->updateBooks(changed).size(), 1);
     LibraryCoverLoader loader(readers.get());
     ZNTShelfView shelf;
-    shelf.setItemSource(&loader);
-    shelf.resize(1006, 697);
-    shelf.ensurePolished();
-    shelf.addItem(QList<ZNTViewableItemRef>(books.cbegin(), books.cend()));
+    showAllBooks(shelf, loader);
     const auto allLoaded = [&] {
         shelf.grab();
         return loader.pendingCount() == 0 && shelf.testOnlyCachedCells() >= 5;
@@ -601,10 +603,7 @@ TEST_F(LibraryViews, ShelfShowsEachCoverAgainAfterTheCacheLetItGo)
     LibraryCoverLoader loader(readers.get());
     loader.setCacheBudget(20 * 128 * 1024);          // about 20 covers: scrolling on lets covers go
     ZNTShelfView shelf;
-    shelf.setItemSource(&loader);
-    shelf.resize(1006, 697);
-    shelf.ensurePolished();
-    shelf.addItem(QList<ZNTViewableItemRef>(books.cbegin(), books.cend()));
+    showAllBooks(shelf, loader);
     // Down the shelf and back to its top, whose covers went meanwhile.
     for (const int firstRow : {0, 5, 9, 0}) {
         SCOPED_TRACE(firstRow);
