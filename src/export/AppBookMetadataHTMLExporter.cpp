@@ -201,14 +201,12 @@ void AppBookMetadataHTMLExporter::p_prepare(const QList<AppBookRef>& books)
     // The covers are drawn on the application's pool: Qt splits a large
     // image's conversions and scaling over that pool unless the caller is
     // one of its threads, and drawing from threads of another pool would
-    // have each cover wait for those pieces. A task per core: this thread
-    // waits meanwhile, and the interface thread wakes only for moments,
-    // which the system gives it at once beside threads that never sleep. A
-    // task takes the next cover until none is left, writing its slot of a
-    // vector sized beforehand; the books are not touched here until every
-    // task is done.
+    // have each cover wait for those pieces. A core is left to the
+    // interface thread. A task per thread takes the next cover until none
+    // is left, writing its slot of a vector sized beforehand; the books are
+    // not touched here until every task is done.
     QThreadPool* pool = QThreadPool::globalInstance();
-    const int tasks = std::max(1, std::min(pool->maxThreadCount(), QThread::idealThreadCount()));
+    const int tasks = std::max(1, std::min(pool->maxThreadCount(), QThread::idealThreadCount()) - 1);
     std::atomic<qsizetype> next = 0;
     // Shared: a task may still be leaving release() when the wait ends.
     const auto done = std::make_shared<QSemaphore>();

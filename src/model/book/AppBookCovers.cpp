@@ -20,6 +20,8 @@
 #include <QMutex>
 #include <QPainter>
 
+#include <cstring>
+
 namespace {
 
 QImage pp_imageResource(const QString& name)
@@ -231,8 +233,18 @@ QImage AppBook::bookCoverDefault(AppBook* book)
     const auto coverTemplate = pp_coverTemplate(entry);
     if (coverTemplate->premultiplied.isNull())
         return {};
-    QImage out = coverTemplate->premultiplied;
-    out.detach();                                    // the template stays as it is
+    // Drawn into the thread's last cover when nothing holds it any more (an
+    // export drawing one cover after another): the template's pixels are
+    // copied into memory already touched, not into fresh pages each time.
+    thread_local QImage drawnLast;
+    const QImage& source = coverTemplate->premultiplied;
+    if (drawnLast.isDetached() && drawnLast.size() == source.size() && drawnLast.format() == source.format()
+        && drawnLast.bytesPerLine() == source.bytesPerLine()) {
+        std::memcpy(drawnLast.bits(), source.constBits(), size_t(source.sizeInBytes()));
+    } else {
+        drawnLast = source.copy();                   // the template stays as it is
+    }
+    QImage& out = drawnLast;
     const QRect active = coverTemplate->active.value_or(QRect(QPoint(0, 0), out.size()));
 
     QPainter painter(&out);
