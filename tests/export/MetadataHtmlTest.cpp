@@ -14,6 +14,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFontInfo>
 #include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
@@ -246,6 +247,37 @@ TEST_F(MetadataHtml, DefaultCoversAreTheTemplatesOfTheResourceFolderInUse)
         EXPECT_EQ(elsewhere.at(1), real.at(1)) << "the same template where the folders share it";
     }
     EXPECT_EQ(exported(), real);
+}
+
+// The exported default covers are the pictures earlier versions exported,
+// byte for byte (kept under data/, drawn with the "System" font resolving to
+// DejaVu Sans, as on the machines the suite runs on).
+TEST_F(MetadataHtml, TheExportedDefaultCoverIsThePictureExportedBefore)
+{
+    QFont system;
+    system.setFamily(QStringLiteral("System"));
+    system.setPixelSize(28);
+    system.setBold(true);
+    if (QFontInfo(system).family() != QLatin1String("DejaVu Sans"))
+        GTEST_SKIP() << "the pictures were drawn in DejaVu Sans; here the font is " << qPrintable(QFontInfo(system).family());
+    for (const char* format : {"epub", "pdf"}) {
+        SCOPED_TRACE(format);
+        AppBookRef book = ExportTestLibrary::book(QStringLiteral("The Lighthouse Keeper of the Long Winter"));
+        book->book()->setAuthors({QStringLiteral("Ann Writer"), QStringLiteral("Bob Builder")});
+        book->book()->setPublisher(QStringLiteral("Harbour and Lighthouse Press"));
+        ExportTestLibrary::addFormat(book, QString::fromLatin1(format));
+        library.store(book);
+        AppBookMetadataHTMLExporter exporter;
+        const QRegularExpression src(QStringLiteral("src='data:image/jpg;base64,([^']*)'"));
+        const QRegularExpressionMatch found = src.match(exporter.toString({book}));
+        ASSERT_TRUE(found.hasMatch());
+        QByteArray base64 = found.captured(1).toLatin1();
+        base64.replace("\r\n", "");
+        const QByteArray before =
+            readFile(QStringLiteral(FV_SOURCE_DIR "/tests/export/data/default_cover_") + QLatin1String(format) + ".jpg");
+        ASSERT_FALSE(before.isEmpty());
+        EXPECT_EQ(QByteArray::fromBase64(base64), before);
+    }
 }
 
 TEST(MetadataExporters, TheFactoryMakesTheExporterOfEachTypeAndNoneForOthers)
