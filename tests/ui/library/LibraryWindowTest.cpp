@@ -12,6 +12,7 @@
 #include "services/AppBookFiles.h"
 #include "services/conversion/AppBookConversionThread.h"
 #include "core/SettingsWriter.h"
+#include "support/DiskFaults.h"
 #include "core/Variant.h"
 #include "core/ZNTNotificationCenter.h"
 #include "core/gui/PictureUtilities.h"
@@ -679,7 +680,7 @@ TEST_F(LibraryWindowTest, ClosingSavesTheViewStateAndReopeningRestoresIt)
 TEST_F(LibraryWindowTest, AClosedWindowGoesOnlyOnceItsSettingsWriteHasEnded)
 {
     // What becomes of the library's folder while the write waits.
-    enum class Then { Stays, Removed, Replaced, Linked };
+    enum class Then { Stays, Removed, Replaced, Linked, Full };
     struct Row {
         const char* why;
         Then then;
@@ -689,6 +690,7 @@ TEST_F(LibraryWindowTest, AClosedWindowGoesOnlyOnceItsSettingsWriteHasEnded)
         {"dropped with its folder", Then::Removed},
         {"dropped when another folder is put at its path", Then::Replaced},
         {"dropped when a link to another folder is put at its path", Then::Linked},
+        {"refused by a full disk", Then::Full},
     };
     const QByteArray othersSettings = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
                                       "<key>windowBounds</key><string>1,2,3,4</string></dict></plist>\n";
@@ -727,9 +729,27 @@ TEST_F(LibraryWindowTest, AClosedWindowGoesOnlyOnceItsSettingsWriteHasEnded)
             if (r.then == Then::Linked)
                 ASSERT_TRUE(QFile::link(other, folder));
         }
+        const QByteArray before = readFile(folder + QStringLiteral("/info.plist"));
+        std::optional<ScopedDiskFault> full;
+        if (r.then == Then::Full)
+            full.emplace(folder, ENOSPC);
         SettingsWriter::testOnlyHold(false);
         ASSERT_TRUE(spinUntil([&] { return closing.isNull(); })) << "the window goes once the write has ended";
+        if (full)
+            EXPECT_GT(full->failedCalls(), 0) << "the full disk was met";
+        full.reset();
         EXPECT_TRUE(SettingsWriter::pendingFor(FolderItem(folder + QStringLiteral("/info.plist"))).isEmpty());
+        if (r.then == Then::Full) {
+            ASSERT_EQ(errors.reports().size(), 1) << "the failed save is told";
+            const ErrorReport said = errors.reports().first();
+            EXPECT_TRUE(said.message.contains(QLatin1String("info.plist"))) << said.message.toStdString();
+            EXPECT_FALSE(said.explanation.isEmpty());
+            EXPECT_EQ(readFile(folder + QStringLiteral("/info.plist")), before) << "the old settings stay whole";
+            EXPECT_EQ(QDir(folder).entryList({QStringLiteral("info.plist*")}, QDir::Files | QDir::Hidden),
+                      QStringList{"info.plist"})
+                << "no part of the new one is left";
+            continue;
+        }
         EXPECT_TRUE(errors.reports().isEmpty()) << "a write whose folder is gone is dropped without a word";
         switch (r.then) {
         case Then::Stays: {
@@ -743,6 +763,7 @@ TEST_F(LibraryWindowTest, AClosedWindowGoesOnlyOnceItsSettingsWriteHasEnded)
             break;
         case Then::Replaced:
         case Then::Linked:
+        case Then::Full:
             EXPECT_EQ(readFile(folder + QStringLiteral("/info.plist")), othersSettings)
                 << "the other folder's settings are not the closed window's";
             EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
