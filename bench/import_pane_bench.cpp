@@ -45,6 +45,7 @@
 //                    folder)
 // The duplicates manager, when the import sets books aside, answers Cancel.
 #include "BenchProse.h"
+#include "core/ProcessMemory.h"
 #include "model/book/AppBookKinds.h"
 #include "GeneratedEpubs.h"
 #include "model/book/BookFileFixtures.h"
@@ -544,6 +545,7 @@ ListingRun listFolder(const AppDatabaseRef& library, const QString& sources)
 
 int main(int argc, char** argv)
 {
+    ZNTCoreLib::zntReturnLargeBlocksToSystem();      // the allocator as the program sets it, before any thread
     useSourceResourcesOffscreen(FV_SOURCE_RESOURCES);
     QApplication app(argc, argv);
     installPictureService(std::make_shared<QtPictureService>());
@@ -738,7 +740,7 @@ int main(int argc, char** argv)
     printGoal("longest event-loop gap, closing the sheet with its rows (goal <= 50 ms)",
               closing.longestGapMs >= 0 && closing.longestGapMs <= 50,
               QStringLiteral("%1 ms, %2 rows").arg(closing.longestGapMs).arg(closing.rows));
-    printGoal("peak RSS of the import into a new library (goal < 400 MB)", importPeakMB < 400,
+    printGoal("peak RSS of the import into a new library (goal < 250 MB at 100,000 books)", importPeakMB < 250,
               QStringLiteral("%1 MB").arg(importPeakMB, 0, 'f', 0));
     if (big) {
         // No goal: the bench's own library generator leaves its memory in
