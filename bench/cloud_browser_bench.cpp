@@ -3,16 +3,19 @@
 // 20 ms; a 5 ms timer on the event loop notes its longest gap. Import: 50
 // files of 1 MB chosen and imported into a new library (downloaded, stored,
 // copied), and curl fetching the same 50 files one after another from the
-// same stand-in into new files, taking turns in the same run.
+// same stand-in into new files, then `sync -d` of those files (the import
+// syncs each copy the library keeps; curl syncs nothing), taking turns in
+// the same run.
 //   cloud_browser_bench [ROUNDS]
 // Prints each round, the spread, the load average before the listing and
 // around the import, and one line per goal: the first 20 rows within
 // 200 ms; the longest gap at most 50 ms, while listing and while
-// importing; closing mid-listing ends the worker within 100 ms; the import
-// (downloads and stores, medians) at least 1.0x curl's rate over the same
-// stand-in, each round's ratio printed. The downloads alone (up to the
-// last one's end; the books are stored meanwhile) are given beside curl
-// too, for where the time goes.
+// importing; closing mid-listing ends the worker within 100 ms; the
+// downloads alone (up to the last one's end; the books are stored
+// meanwhile) at least 1.0x curl's rate over the same stand-in; the whole
+// import (downloads, rows, book folders, synced copies; medians) at least
+// 1.0x the rate of curl followed by the sync of the same files. Each
+// round's ratios are printed.
 #include "BenchSupport.h"
 #include "GeneratedLibrary.h"
 
@@ -220,8 +223,15 @@ int main(int argc, char** argv)
         }
         return arguments;
     };
+    // The files curl wrote in a round, synced as the library syncs its copies.
+    const auto syncArguments = [&](int round) {
+        QStringList arguments{QStringLiteral("-d")};
+        for (int i = 0; i < kImportedFiles; ++i)
+            arguments << folder.filePath(QStringLiteral("curl%1/book%2.txt").arg(round).arg(i, 2, 10, QLatin1Char('0')));
+        return arguments;
+    };
     const QByteArray importLoadBefore = loadAverageLine().trimmed();
-    QList<double> ours, theirs, downloads, importGaps;
+    QList<double> ours, theirs, theirsSynced, downloads, importGaps;
     for (int round = 0; round < rounds; ++round) {
         const AppDatabaseRef library = openEmptyLibrary(folder.filePath(QStringLiteral("library%1").arg(round)));
         if (!library)
@@ -264,23 +274,33 @@ int main(int argc, char** argv)
         }
         theirs.append(clock.nsecsElapsed() / 1e9);
         const double curlCpu = processCpuMs() + childrenCpuSeconds() * 1e3 - curlCpuBefore;
+        if (!runPeerTool(QStringLiteral("sync"), syncArguments(round), 600'000)) {
+            std::fprintf(stderr, "cloud_browser_bench: sync failed\n");
+            return 1;
+        }
+        theirsSynced.append(clock.nsecsElapsed() / 1e9);
         std::printf("import %d: ours %.3f s (downloads done at %.3f s, longest gap %lld ms, processor %.0f ms, the "
-                    "interface thread's %.0f ms), curl %.3f s (processor %.0f ms with the stand-in's): %.2fx curl\n",
+                    "interface thread's %.0f ms), curl %.3f s (processor %.0f ms with the stand-in's), with the files' "
+                    "sync %.3f s: downloads %.2fx curl, import %.2fx curl and sync\n",
                     round + 1, ours.last(), downloads.last(), static_cast<long long>(longestGap), ourCpu, uiCpu,
-                    theirs.last(), curlCpu, theirs.last() / ours.last());
+                    theirs.last(), curlCpu, theirsSynced.last(), theirs.last() / downloads.last(),
+                    theirsSynced.last() / ours.last());
     }
     const QByteArray importLoadAfter = loadAverageLine().trimmed();
     const double ourRate = kImportedFiles / medianOf(ours);
     const double curlRate = kImportedFiles / medianOf(theirs);
+    const double curlSyncedRate = kImportedFiles / medianOf(theirsSynced);
     const double downloadRate = kImportedFiles / medianOf(downloads);
-    const double ratio = ourRate / curlRate;
+    const double ratio = ourRate / curlSyncedRate;
+    const double downloadRatio = downloadRate / curlRate;
     std::printf("first screen: %s\n", qPrintable(spread(firstScreen, "ms")));
     std::printf("whole listing: %s\n", qPrintable(spread(total, "ms")));
     std::printf("longest gap: %s\n", qPrintable(spread(gaps, "ms")));
     std::printf("closing: %s\n", qPrintable(spread(closing, "ms")));
-    std::printf("import of %d files of 1 MB, medians of %d rounds: ours %.1f MB/s, curl %.1f MB/s: %.2fx curl\n",
-                kImportedFiles, rounds, ourRate, curlRate, ratio);
-    std::printf("downloads alone (up to the last one's end): %.1f MB/s: %.2fx curl\n", downloadRate, downloadRate / curlRate);
+    std::printf("import of %d files of 1 MB, medians of %d rounds: ours %.1f MB/s, curl and the files' sync %.1f MB/s: "
+                "%.2fx (curl alone %.1f MB/s)\n",
+                kImportedFiles, rounds, ourRate, curlSyncedRate, ratio, curlRate);
+    std::printf("downloads alone (up to the last one's end): %.1f MB/s: %.2fx curl\n", downloadRate, downloadRatio);
     std::printf("longest gap while importing: %s\n", qPrintable(spread(importGaps, "ms")));
     std::printf("load around the import: before %s, after %s\n", importLoadBefore.constData(), importLoadAfter.constData());
     const double worstFirst = *std::max_element(firstScreen.begin(), firstScreen.end());
@@ -293,11 +313,18 @@ int main(int argc, char** argv)
               QStringLiteral("worst %1 ms").arg(worstImportGap));
     printGoal("closing mid-listing ends the worker within 100 ms", worstClosing <= 100,
               QStringLiteral("worst %1 ms").arg(worstClosing, 0, 'f', 1));
-    printGoal("import at least 1.0x curl's rate (same stand-in, same run)", ratio >= 1.0,
+    const QString load = QString::fromLatin1(importLoadAfter).section(QLatin1Char(' '), 0, 2);
+    printGoal("downloads alone at least 1.0x curl's rate (same stand-in, same run)", downloadRatio >= 1.0,
               QStringLiteral("%1x: ours %2 MB/s, curl %3 MB/s; load %4")
+                  .arg(downloadRatio, 0, 'f', 2)
+                  .arg(downloadRate, 0, 'f', 1)
+                  .arg(curlRate, 0, 'f', 1)
+                  .arg(load));
+    printGoal("whole import at least 1.0x curl with the same files' sync (same run)", ratio >= 1.0,
+              QStringLiteral("%1x: ours %2 MB/s, curl and sync %3 MB/s; load %4")
                   .arg(ratio, 0, 'f', 2)
                   .arg(ourRate, 0, 'f', 1)
-                  .arg(curlRate, 0, 'f', 1)
-                  .arg(QString::fromLatin1(importLoadAfter).section(QLatin1Char(' '), 0, 2)));
+                  .arg(curlSyncedRate, 0, 'f', 1)
+                  .arg(load));
     return 0;
 }

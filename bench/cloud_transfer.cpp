@@ -275,9 +275,9 @@ int main(int argc, char** argv)
                     .constData());
     std::printf("%lld cancels under way: worst %.1f ms, no file left: %s\n", static_cast<long long>(cancels.size()),
                 worstCancel * 1e3, intoIsEmpty ? "yes" : "NO");
-    printGoal("download over https at least 0.9x curl's throughput", curlDownSecure / oursDownSecure >= 0.9,
+    printGoal("download over https at least 1.0x curl's throughput", curlDownSecure / oursDownSecure >= 1.0,
               QStringLiteral("%1x").arg(curlDownSecure / oursDownSecure, 0, 'f', 2));
-    printGoal("download at least 0.7x curl's throughput", curlDown / oursDown >= 0.7,
+    printGoal("download at least 1.0x curl's throughput", curlDown / oursDown >= 1.0,
               QStringLiteral("%1x").arg(curlDown / oursDown, 0, 'f', 2));
     printGoal("upload at least 0.7x curl's throughput", curlUp / oursUp >= 0.7,
               QStringLiteral("%1x").arg(curlUp / oursUp, 0, 'f', 2));

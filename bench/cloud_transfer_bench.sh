@@ -6,9 +6,10 @@
 # and the largest single upload (150 MiB less a byte) up to our stand-in
 # in a process of its own; the peak growth of our memory; what a cut and
 # its resume add; 20 cancels under way.
-# Goals: down over https at least 0.9x curl's throughput; down and up over
-# http at least 0.7x; memory growth below 50 MB; a resume adds less than
-# 1 s; the worst cancel below 100 ms.
+# Goals: down over http and over https at least 1.0x curl's throughput
+# (the files on the disk, mktemp -d); up over http at least 0.7x; memory
+# growth below 50 MB; a resume adds less than 1 s; the worst cancel below
+# 100 ms.
 #
 # Usage: bench/cloud_transfer_bench.sh [build-dir]
 # Needs: the cloud_transfer and fv_cloud_stand_in programs of the build,

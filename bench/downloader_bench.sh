@@ -4,7 +4,8 @@
 # plain http and over https (a certificate made here, trusted by both);
 # five rounds each, taking turns, best and median with processor times. While ours runs, a 5 ms timer on the
 # event-loop thread notes its longest gap. Then ten aborts under way.
-# Goals: over https at least 0.9x curl's rate, over http at least 0.8x;
+# The files go to a folder on the disk (mktemp -d), as a user's do.
+# Goals: over http and over https at least 1.0x curl's rate;
 # memory growth below 50 MB; the longest timer gap at most 50 ms; each
 # abort reported within 100 ms, nothing left.
 #

@@ -177,8 +177,7 @@ int main(int argc, char** argv)
         std::printf("%s: peak memory growth %.1f MB; longest 5 ms timer gap %lld ms; files whole: %s\n", kind, peak / mb,
                     static_cast<long long>(longestGap), whole ? "yes" : "NO");
         const QString prefix = QString::fromLatin1(kind) + QStringLiteral(": ");
-        const bool secure = url.startsWith(QLatin1String("https:"));
-        const double goal = secure ? 0.9 : 0.8;
+        const double goal = 1.0;                      // curl's pace, over either scheme
         const bool rate = ratio >= goal && whole;
         const bool memoryMet = peak < 50 * 1000 * 1000;
         const bool gapMet = longestGap <= 50;

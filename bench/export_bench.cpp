@@ -14,7 +14,7 @@
 //               books read in full) for comparison;
 //   command     the export command from the ids to the committed file, on a
 //               worker, the interface's event loop turning meanwhile: CSV
-//               and TSV < 10 s, HTML with covers < 45 s; peak resident size
+//               and TSV < 10 s, HTML with covers < 30 s; peak resident size
 //               < 300 MB above the start; the longest gap between the ticks
 //               of a 5 ms timer on the interface thread < 50 ms.
 // The machine may be shared: every run is printed, and the goals are judged
@@ -93,7 +93,7 @@ int main(int argc, char** argv)
     };
     const Kind kinds[] = {{"CSV", MetadataExporterLib::commaSeparated, 10},
                           {"TSV", MetadataExporterLib::tabSeparated, 10},
-                          {"HTML", MetadataExporterLib::html, 45}};
+                          {"HTML", MetadataExporterLib::html, 30}};
     resetPeakRss();
     const double startMB = peakRssMB();
     double worstPeakMB = startMB;

@@ -282,7 +282,7 @@ int runBenchmark(int books, const QString& folder)
     const LibraryCheck check = checkLibrary(library, digests, true);
     for (const QString& fault : check.faults.mid(0, 10))
         std::printf("    %s\n", fault.toUtf8().constData());
-    printGoal("import of generated EPUBs, books/s (goal >= 400)", rate >= 400, QStringLiteral("%1 books/s").arg(rate, 0, 'f', 0));
+    printGoal("import of generated EPUBs, books/s (goal >= 1,000)", rate >= 1000, QStringLiteral("%1 books/s").arg(rate, 0, 'f', 0));
     printGoal("longest event-loop stall during the import (goal < 50 ms)", ours.longestStallMs < 50,
               QStringLiteral("%1 ms").arg(ours.longestStallMs));
     printGoal("library checked: every book, cover.jpg, files byte-equal", check.faults.isEmpty() && check.books == books,

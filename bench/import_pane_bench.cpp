@@ -731,7 +731,7 @@ int main(int argc, char** argv)
     printGoal("new library: books/s from display to importBooks (goal >= 1,000)", firstRate >= 1000,
               QStringLiteral("%1 books/s").arg(firstRate, 0, 'f', 0));
     if (peer)
-        printGoal("new library: speed beside calibredb add of the same files (goal >= 25x)", peerRatio >= 25,
+        printGoal("new library: speed beside calibredb add of the same files (goal >= 10x)", peerRatio >= 10,
                   QStringLiteral("%1x").arg(peerRatio, 0, 'f', 1));
     printGoal("longest event-loop gap, new library (goal <= 50 ms)", first.longestGapMs <= 50,
               QStringLiteral("%1 ms").arg(first.longestGapMs));

@@ -11,7 +11,8 @@
 //          (< 50 ms);
 //   PDF    1,000 pages of text and a picture: Read to the first page drawn
 //          (< 200 ms, and no slower than `pdftoppm -f 1 -l 1` at that
-//          resolution), wheel-scrolling 100 pages (every frame < 16 ms, each
+//          resolution: the first Read of the process and the median of
+//          later ones, against the peer's median, in alternating rounds), wheel-scrolling 100 pages (every frame < 16 ms, each
 //          page drawn within 100 ms of coming into view).
 // For each: the longest gap of a 5 ms timer (< 50 ms). Wall times are
 // printed beside the process's processor time: the machine is shared.
@@ -371,17 +372,14 @@ QString writeLongPdf(const QString& path, int pages)
     return painter.end() ? path : QString();
 }
 
-void benchPdf(const QString& folder, const QString& pictures)
+// Read of the PDF at path to its first page drawn (and painted): its ms, or
+// -1 when it did not open; the window stays open.
+double readPdfToFirstPage(const QString& path, BookReaderWind*& window, PDFBookViewer*& pane)
 {
-    const QString path = writeLongPdf(folder + QStringLiteral("/Long.pdf"), 1000);
-    std::printf("PDF: 1000 pages of text and a picture, %.1f MB\n", QFileInfo(path).size() / 1e6);
-    Loop loop;
-    loop.start();
     QElapsedTimer clock;
     clock.start();
     double firstMs = -1;
-    BookReaderWind* window = nullptr;
-    PDFBookViewer* pane = readBook<PDFBookViewer>(path, window, [&](PDFBookViewer* shown) {
+    pane = readBook<PDFBookViewer>(path, window, [&](PDFBookViewer* shown) {
         QObject::connect(shown->PDFDisplay(), &ZNTPDFLib::ZNTPDFView::pageDrawn, shown, [&, shown](quint32 page) {
             if (page == 1 && firstMs < 0) {
                 shown->PDFDisplay()->viewport()->repaint();
@@ -389,7 +387,22 @@ void benchPdf(const QString& folder, const QString& pictures)
             }
         });
     });
-    if (!pane || !runEventsUntil([&] { return firstMs >= 0; }, 60000)) {
+    if (!pane || !runEventsUntil([&] { return firstMs >= 0; }, 60000))
+        return -1;
+    return firstMs;
+}
+
+void benchPdf(const QString& folder, const QString& pictures)
+{
+    const QString path = writeLongPdf(folder + QStringLiteral("/Long.pdf"), 1000);
+    std::printf("PDF: 1000 pages of text and a picture, %.1f MB\n", QFileInfo(path).size() / 1e6);
+    Loop loop;
+    loop.start();
+    BookReaderWind* window = nullptr;
+    PDFBookViewer* pane = nullptr;
+    // The first Read of the process: the PDF libraries are loaded then.
+    const double firstMs = readPdfToFirstPage(path, window, pane);
+    if (firstMs < 0) {
         std::printf("  the PDF did not open\n");
         return;
     }
@@ -468,23 +481,41 @@ void benchPdf(const QString& folder, const QString& pictures)
     printGoal("  the event loop while reading: longest 5 ms gap < 50 ms", readGap.section(QLatin1Char(' '), 0, 0).toLongLong() < 50, readGap);
     printGoal("  the event loop while scrolling: longest 5 ms gap < 50 ms", gap.section(QLatin1Char(' '), 0, 0).toLongLong() < 50, gap);
 
-    // The peer, best of three, after our part: pdftoppm at the view's resolution.
-    double peer = 1e9;
-    for (int i = 0; i < 3; ++i) {
+    // The peer in rounds alternating with later Reads of ours (a new window
+    // each): pdftoppm at the view's resolution, a process of its own that
+    // loads its libraries as our first Read does.
+    constexpr int kRounds = 5;
+    QList<double> peer, again;
+    for (int round = 0; round < kRounds; ++round) {
         QElapsedTimer run;
         run.start();
-        runPeerTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi, 'f', 3), QStringLiteral("-f"),
-                                                 QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
-                                                 QStringLiteral("-png"), path, folder + QStringLiteral("/peer")},
-                    120000);
-        peer = std::min(peer, msSince(run));
+        const bool ran = runPeerTool(QStringLiteral("pdftoppm"),
+                                     {QStringLiteral("-r"), QString::number(dpi, 'f', 3), QStringLiteral("-f"),
+                                      QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
+                                      QStringLiteral("-png"), path, folder + QStringLiteral("/peer")},
+                                     120000);
+        if (ran)
+            peer.append(msSince(run));
+        BookReaderWind* next = nullptr;
+        PDFBookViewer* nextPane = nullptr;
+        const double ms = readPdfToFirstPage(path, next, nextPane);
+        if (ms >= 0)
+            again.append(ms);
+        closeWindow(next);
     }
-    printGoal("  Read to the first page drawn < 200 ms, no slower than pdftoppm", firstMs < 200 && firstMs <= peer,
-              QStringLiteral("%1 ms (%2 ms of processor); pdftoppm -f 1 -l 1 -r %3 -png: %4 ms")
+    const double peerMs = medianOf(peer);
+    const double againMs = medianOf(again);
+    const bool measured = peerMs > 0 && againMs > 0;
+    printGoal("  Read to the first page drawn < 200 ms, no slower than pdftoppm",
+              measured ? std::optional(firstMs < 200 && firstMs <= peerMs && againMs <= peerMs) : std::nullopt,
+              QStringLiteral("the first Read %1 ms (%2 ms of processor), later Reads median %3 ms; "
+                             "pdftoppm -f 1 -l 1 -r %4 -png median %5 ms; %6 alternating rounds")
                   .arg(firstMs, 0, 'f', 0)
                   .arg(firstCpu, 0, 'f', 0)
+                  .arg(againMs, 0, 'f', 0)
                   .arg(dpi, 0, 'f', 1)
-                  .arg(peer, 0, 'f', 0));
+                  .arg(peerMs, 0, 'f', 0)
+                  .arg(kRounds));
 }
 
 } // namespace

@@ -6,7 +6,8 @@
 // a time and the panel drawn again. Several runs, each on a new panel;
 // prints each run's first frame and the median, 95th percentile and worst
 // of its scrolling frames, then the spread over the runs.
-// Aims: the first frame within 50 ms, scrolling frames under 16 ms.
+// Goals, printed last: the first frame within 50 ms (the runs' median),
+// every scrolling frame under 16 ms (the worst of all runs).
 // Usage: results_view_bench [runs] [books]: 7 and 500 by default.
 #include "BenchSupport.h"
 #include "support/QuietShell.h"
@@ -102,5 +103,14 @@ int main(int argc, char** argv)
     std::printf("first frame: median %.1f ms (%.1f to %.1f); scrolling: median %.2f ms (%.2f to %.2f), worst %.2f ms\n",
                 percentile(firsts, 0.5), percentile(firsts, 0), percentile(firsts, 1), percentile(medians, 0.5),
                 percentile(medians, 0), percentile(medians, 1), percentile(worsts, 1));
+    const double firstMedian = percentile(firsts, 0.5);
+    const double worstFrame = percentile(worsts, 1);
+    printGoal("first frame < 50 ms (median of the runs)", measuredTime(firstMedian) ? std::optional(firstMedian < 50) : std::nullopt,
+              QStringLiteral("%1 ms").arg(firstMedian, 0, 'f', 1));
+    printGoal("every scrolling frame < 16 ms (worst of the runs)",
+              measuredTime(worstFrame) ? std::optional(worstFrame < 16) : std::nullopt,
+              QStringLiteral("worst %1 ms, the runs' medians %2 ms at most")
+                  .arg(worstFrame, 0, 'f', 2)
+                  .arg(percentile(medians, 1), 0, 'f', 2));
     return 0;
 }

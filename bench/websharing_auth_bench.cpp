@@ -23,9 +23,16 @@
 //     address each time; a new /24 each time. And how many guesses the
 //     server checks a second in the last half of each.
 //
+//  0. Before any of it, against a server that has seen no guess: 20
+//     attempts with a wrong user name and 20 with a wrong password,
+//     interleaved, each on a new connection (handshake done before the
+//     clock starts) from an address of a network of its own; the median
+//     time of each to its 401.
+//
 // Usage: websharing_auth_bench [guessers] [logins] [seconds of phase 2]
 //        [rotating connections] [rotating addresses] [rotation seconds]
-// Goal: right login median < 50 ms, worst < 200 ms; < 1 checked guess a
+// Goal: a wrong user's median within 1.5x of a wrong password's (and the
+// other way); right login median < 50 ms, worst < 200 ms; < 1 checked guess a
 // second from one address after its first 5 failures; each first login
 // among the rotating guessers < 1 s once every address of the rotation has
 // guessed wrong (before that, a guess from an address never used is as new
@@ -81,10 +88,10 @@ public:
 
     // One GET with Basic credentials; its status (0: no answer), and whether
     // the server keeps the connection.
-    int ask(const QByteArray& password, bool* kept)
+    int ask(const QByteArray& password, bool* kept, const QByteArray& user = kUser)
     {
         mSocket->write("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Basic "
-                       + QByteArray(kUser + ':' + password).toBase64() + "\r\n\r\n");
+                       + QByteArray(user + ':' + password).toBase64() + "\r\n\r\n");
         mSocket->flush();
         qsizetype end = -1;
         while ((end = mBuffer.indexOf("\r\n\r\n")) < 0) {
@@ -284,6 +291,33 @@ int main(int argc, char** argv)
         std::printf("%.0f ms\n", hash.nsecsElapsed() / 1e6);
     }
 
+    // 0. A wrong user against a wrong password, interleaved so that the
+    // machine's load falls on both alike.
+    std::vector<double> wrongUser;
+    std::vector<double> wrongPassword;
+    for (int i = 0; i < 20; ++i) {
+        for (const bool userWrong : {i % 2 == 0, i % 2 != 0}) {
+            Client client(port, QHostAddress(QStringLiteral("127.0.%1.1").arg(10 + 2 * i + (userWrong ? 1 : 2))));
+            if (!client.connect())
+                continue;
+            bool kept = false;
+            const qint64 start = nowNs();
+            const int status = userWrong ? client.ask(kPassword, &kept, "writer") : client.ask("open sesamE", &kept);
+            if (status == 401)
+                (userWrong ? wrongUser : wrongPassword).push_back((nowNs() - start) / 1e6);
+        }
+    }
+    const auto medianOf = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values.empty() ? -1.0 : values[values.size() / 2];
+    };
+    const double userMedian = medianOf(wrongUser);
+    const double passwordMedian = medianOf(wrongPassword);
+    std::printf("refusals (%zu of a wrong user, %zu of a wrong password): median %.1f ms against %.1f ms\n",
+                wrongUser.size(), wrongPassword.size(), userMedian, passwordMedian);
+    // The rest against a server that has not been guessed at.
+    port = startServer();
+
     // 1. A right login while others guess.
     QList<QHostAddress> many;
     for (int i = 0; i < guessers; ++i)
@@ -412,6 +446,11 @@ int main(int argc, char** argv)
     thread.quit();
     thread.wait();
 
+    const bool sameTime = wrongUser.size() == 20 && wrongPassword.size() == 20
+                          && std::max(userMedian, passwordMedian) <= 1.5 * std::min(userMedian, passwordMedian);
+    std::printf("goal a wrong user refused in the time of a wrong password: %s (median %.1f ms against %.1f ms, "
+                "goal within 1.5x)\n",
+                sameTime ? "met" : "NOT MET", userMedian, passwordMedian);
     std::printf("goal right login: %s (median %.1f ms, goal under 50 ms; worst %.1f ms, goal under 200 ms)\n",
                 !failedLogin && median < 50 && worst < 200 ? "met" : "NOT MET", median, worst);
     std::printf("goal guesses from one address: %s (%.2f/s after 5 failures, goal under 1/s)\n",

@@ -5,7 +5,8 @@
 add_library(fv_test_support STATIC ${CMAKE_SOURCE_DIR}/tests/support/TestSupport.cpp
                                    ${CMAKE_SOURCE_DIR}/tests/support/StandInServer.cpp
                                    ${CMAKE_SOURCE_DIR}/tests/support/InterfaceFileCheck.cpp
-                                   ${CMAKE_SOURCE_DIR}/tests/support/DiskFaults.cpp)
+                                   ${CMAKE_SOURCE_DIR}/tests/support/DiskFaults.cpp
+                                   ${CMAKE_SOURCE_DIR}/tests/support/ChildMode.cpp)
 # An object of its own: the disk faults' interposed system calls reach only
 # the test programs that use them.
 set_source_files_properties(${CMAKE_SOURCE_DIR}/tests/support/DiskFaults.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

@@ -76,7 +76,7 @@ packages=(
 
 for arg in "$@"; do
     case "$arg" in
-        --bench) packages+=(citation-style-language-styles nginx-light wrk curl libmobi-tools) ;;
+        --bench) packages+=(citation-style-language-styles nginx-light wrk curl libmobi-tools libxcb-damage0-dev) ;;
         --fuzz) packages+=(clang libclang-rt-14-dev) ;;
         *) echo "unknown option: $arg" >&2; exit 2 ;;
     esac

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -277,13 +278,17 @@ void FileSaver::cancel()
     if (!mOpen)
         return;
     mOpen = false;
+    // The device is kept, taking no more writes, until the saver goes or
+    // cancels again: a writer may still hold it.
     if (mStaged) {
         mStaged->close();                             // a file without a name: gone with its handle
-        mStaged.reset();
+        mCancelled = std::move(mStaged);
         return;
     }
+    // Dropped, never committed: a commit would sync the cancelled bytes
+    // first. The temporary file goes with the device.
     mOut->cancelWriting();
-    mOut->commit();                                   // discards the temporary file
+    mCancelled = std::exchange(mOut, std::make_unique<WholeWrites>(mFile.path()));
 }
 
 const FileSaver::Failure& FileSaver::abandon()

@@ -14,14 +14,19 @@
 // only fails inside commit(), which then still puts the empty file in place
 // and answers true.
 //
-// A staged save (Durability::Staged) is for a file that is only a stage on
-// the way to one the program keeps and syncs itself (a download that an
-// import copies into the library): step 2 is left out, and the bytes reach
+// A staged save (Durability::Staged) is for a file that can be had again
+// or is only a stage on the way to one the program keeps and syncs itself:
+// every download (fetched again if lost; the library syncs its own copy
+// when it takes one in): step 2 is left out, and the bytes reach
 // the disk when the system writes them back. Until the commit the file has
 // no name (O_TMPFILE), so a failure, a cancel or a kill of the process
 // leaves no temporary file either; after a power failure the committed
 // file may be short or empty. Where the file system cannot make a file
 // without a name, a staged save is synced as any other.
+//
+// A cancel waits for nothing: what was written is dropped unsynced (QSaveFile
+// would sync a cancelled file whole before throwing it away, which held an
+// abort of a large download for the time its bytes took to reach the disk).
 //
 // Use: open(), write into device() (or write()), then commit(). A saver
 // destroyed without commit() cancels. One thread at a time; any thread.
@@ -48,7 +53,7 @@ public:
 
     enum class Durability {
         Synced,                                      // steps 1 to 3: every file the program keeps
-        Staged,                                      // no sync: a stage that a synced copy follows
+        Staged,                                      // no sync: a download, or a stage that a synced copy follows
     };
 
     explicit FileSaver(const FolderItem& file, Durability durability = Durability::Synced);
@@ -104,7 +109,8 @@ private:
 
     const FolderItem mFile;
     const Durability mDurability;
-    const std::unique_ptr<QSaveFile> mOut;
+    std::unique_ptr<QSaveFile> mOut;                 // a fresh one after a cancel
+    std::unique_ptr<QFileDevice> mCancelled;         // the device of a cancelled save, alive for those who hold it
     std::unique_ptr<StagedWrites> mStaged;           // while a staged save is open
     bool mExisted = false;                           // a file (no folder) was at the target when opened
     bool mOpen = false;

@@ -33,14 +33,12 @@ void ZNTGUIThread::start()
     if (isRunning()) {
         // A run that has queued its end (its thread going away: a start from
         // its own Finished) is over: killing it would queue a second end,
-        // which the owner would take for the new run's.
-        bool ended = false;
+        // which the owner would take for the new run's. The look and the stop
+        // are one step under the lock, as the run may queue its end between.
         {
             QMutexLocker lock(&mLock);
-            ended = mLastTerminalRun == mRun;
+            p_stopLocked();                          // this class's own stop, whatever a subclass adds
         }
-        if (!ended)
-            ZNTGUIThread::kill();                    // this class's own stop, whatever a subclass adds
         mThread->wait();
     }
     const quint64 run = ++mRun;
@@ -52,15 +50,21 @@ void ZNTGUIThread::start()
 void ZNTGUIThread::kill()
 {
     QMutexLocker lock(&mLock);
-    if (mThread && mRun != 0 && mLastTerminalRun != mRun) {
-        // The run has not reported its end yet: its body reports Killed once
-        // it reaches a safe point (or returns).
-        mKilledRun = mRun;
-        mStopRequested = true;
+    // A run that has not reported its end yet reports Killed once it reaches
+    // a safe point (or returns).
+    if (mThread && mRun != 0 && p_stopLocked())
         return;
-    }
     // Nothing runs: the kill is still reported, once.
     p_appendLocked(ZNTGUIThreadEvent{Types::Killed, Dictionary(), {}, mRun});
+}
+
+bool ZNTGUIThread::p_stopLocked()
+{
+    if (mLastTerminalRun == mRun)
+        return false;
+    mKilledRun = mRun;
+    mStopRequested = true;
+    return true;
 }
 
 bool ZNTGUIThread::isRunning() const

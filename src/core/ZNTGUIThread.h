@@ -109,6 +109,7 @@ private:
     void p_body(quint64 run);
     void p_push(ZNTGUIThreadEvent event);
     void p_pushTerminal(quint64 run, bool failed);
+    bool p_stopLocked(); // under mLock: asks the current run to stop, false if it has queued its end
     void p_deliver(const ZNTGUIThreadEvent& event) final;
 
     std::unique_ptr<QThread> mThread;

@@ -438,9 +438,9 @@ BaseServer::Admitted BaseServer::p_admit(const QHostAddress& peer, ServerIoThrea
 {
     const ServerLimits& limits = *mActiveLimits;
     QMutexLocker lock(&mConnectionsMutex);
-    AddressShare& share = mShares[peer];
-    if (auto place = p_seat(peer, share, thread))
+    if (auto place = p_seat(peer, thread))
         return {Admission::Admitted, std::move(place)};
+    AddressShare& share = mShares[peer];
     if (share.waiting < limits.maxWaitingPerAddress && mWaitingCount < limits.maxWaiting) {
         ++share.waiting;
         ++mWaitingCount;
@@ -454,25 +454,27 @@ BaseServer::Admitted BaseServer::p_admit(const QHostAddress& peer, ServerIoThrea
 std::shared_ptr<ServerPlace> BaseServer::p_admitWaiting(const QHostAddress& peer, ServerIoThread* thread)
 {
     QMutexLocker lock(&mConnectionsMutex);
-    const auto it = mShares.find(peer);
-    if (it == mShares.end())
+    if (!mShares.contains(peer))
         return nullptr;
-    auto place = p_seat(peer, *it, thread);
+    auto place = p_seat(peer, thread);
     if (place) {
-        --it->waiting;
+        --mShares[peer].waiting;
         --mWaitingCount;
     }
     return place;
 }
 
-std::shared_ptr<ServerPlace> BaseServer::p_seat(const QHostAddress& peer, AddressShare& share, ServerIoThread* thread)
+std::shared_ptr<ServerPlace> BaseServer::p_seat(const QHostAddress& peer, ServerIoThread* thread)
 {
     const ServerLimits& limits = *mActiveLimits;
-    if (share.served >= limits.maxConnectionsPerAddress)
+    const int served = mShares.value(peer).served;
+    if (served >= limits.maxConnectionsPerAddress)
         return nullptr;
-    if (mConnectionCount >= limits.maxConnections && !p_makeRoom(share.served))
+    // Making room may remove the entries of other addresses: this one's is
+    // looked up after it.
+    if (mConnectionCount >= limits.maxConnections && !p_makeRoom(served))
         return nullptr;
-    ++share.served;
+    ++mShares[peer].served;
     ++mConnectionCount;
     auto place = std::make_shared<ServerPlace>(peer, thread);
     mPlaces.insert(place.get(), place);
@@ -483,19 +485,27 @@ bool BaseServer::p_makeRoom(int served)
 {
     // Who gives a place up first: the address that holds most, then, of
     // its connections, one that waits for its client before one that sends
-    // a body, then the one that has done so longest.
+    // a body; of those that wait, the one that has waited longest; of those
+    // that send, the one whose client takes the body slowest (bytes taken
+    // over the time since it began, or over a window while it is younger:
+    // the first bytes, which fill the system's buffers, prove little).
+    const qint64 now = ServerPlace::now();
+    const qint64 evidenceNs = qint64(mActiveLimits->sendRateWindowMs > 0 ? mActiveLimits->sendRateWindowMs : 1000) * 1'000'000;
     struct Candidate {
         ServerPlace* place = nullptr;
         qint64 mark = ServerPlace::kBusy;
         int share = 0;
         bool waits = false;
         qint64 since = 0;
+        double pace = 0;                     // of a stream: bytes a nanosecond
         bool goesBefore(const Candidate& other) const
         {
             if (share != other.share)
                 return share > other.share;
             if (waits != other.waits)
                 return waits;
+            if (!waits && pace != other.pace)
+                return pace < other.pace;
             return since < other.since;
         }
     };
@@ -515,8 +525,10 @@ bool BaseServer::p_makeRoom(int served)
             const int share = mShares.value(place->peer).served;
             if (share < fewest)
                 continue;
-            const Candidate candidate{place.get(), mark, share, waits,
-                                      waits ? mark : ServerPlace::streamingSince(mark)};
+            Candidate candidate{place.get(), mark, share, waits, waits ? mark : ServerPlace::streamingSince(mark)};
+            if (!waits)
+                candidate.pace = double(place->streamed.load(std::memory_order_relaxed))
+                               / double(std::max(now - candidate.since, evidenceNs));
             if (!chosen.place || candidate.goesBefore(chosen))
                 chosen = candidate;
         }
@@ -529,13 +541,20 @@ bool BaseServer::p_makeRoom(int served)
         const std::shared_ptr<ServerPlace> victim = mPlaces.take(chosen.place);
         victim->taken = true;
         --mConnectionCount;
-        // Its address keeps at least one place: its entry stays (and the
-        // caller's reference into the table with it).
-        --mShares[victim->peer].served;
+        // An address left with no place and none waiting is forgotten, as
+        // when its last connection ends.
+        if (const auto it = mShares.find(victim->peer); it != mShares.end() && --it->served <= 0 && it->waiting <= 0)
+            mShares.erase(it);
         ServerIoThread* const thread = victim->thread;
         ThreadHandOver::invoke(thread, [thread, victim] { thread->evict(victim); }, Qt::QueuedConnection);
         return true;
     }
+}
+
+int BaseServer::testOnlyAddressCount()
+{
+    QMutexLocker lock(&mConnectionsMutex);
+    return int(mShares.size());
 }
 
 void BaseServer::p_endWait(const QHostAddress& peer)

@@ -200,6 +200,8 @@ public:
     // holds none under it (and null when sessions are off).
     virtual std::shared_ptr<Session> getSession(const QByteArray& id);
     int sessionCount() const;
+    // Tests: the addresses that hold a place or wait for one.
+    int testOnlyAddressCount();
 
     // --- Log and events -------------------------------------------------
 
@@ -338,8 +340,9 @@ private:
     // provided that address holds more than the newcomer's would then (or,
     // for a newcomer whose address holds none, any at all): the one that has
     // waited longest for its client (idle, or slowest with its head), else
-    // the one that has sent a file's body longest (a slow reader holds a
-    // place as long as it likes otherwise). A connection at work on a
+    // the one whose client takes a file's body slowest (a slow reader holds
+    // a place as long as it likes otherwise, and an honest download that
+    // has merely lasted keeps its own). A connection at work on a
     // request is never closed so. So a client of a new address always gets
     // in, and the places tend to an even share. Else it waits, unread, while
     // its address and the server have room for waiting ones; else it is
@@ -356,9 +359,10 @@ private:
     void p_endWait(const QHostAddress& peer);
     // A served connection closed.
     void p_release(const std::shared_ptr<ServerPlace>& place);
-    // Under mConnectionsMutex: a place for a newcomer whose address serves
-    // `served`, and its share counted.
-    std::shared_ptr<ServerPlace> p_seat(const QHostAddress& peer, AddressShare& share, ServerIoThread* thread);
+    // Under mConnectionsMutex: a place for a newcomer of that address, and
+    // its share counted. It and p_makeRoom() may remove entries of
+    // mShares: no reference into the table is held across them.
+    std::shared_ptr<ServerPlace> p_seat(const QHostAddress& peer, ServerIoThread* thread);
     bool p_makeRoom(int served);
     std::shared_ptr<const QSslConfiguration> p_tlsConfiguration() const;
     bool p_loadTls(QString* why);

@@ -75,6 +75,9 @@ public:
     void reset();
     // Makes the close of a socket's descriptor a reset.
     static void lingerNot(int descriptor);
+    // Bytes the system holds of what was sent on a socket's descriptor that
+    // the peer has not acknowledged yet (0 when it cannot tell).
+    static qint64 unacknowledged(int descriptor);
     bool isOpen() const { return mDescriptor >= 0; }
     int descriptor() const { return mDescriptor; }
     // The system's code of the failure that ended reading or writing; 0 if none.

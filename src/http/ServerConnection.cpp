@@ -269,6 +269,8 @@ void ServerConnection::p_onWritten()
         p_pump();
         return;
     }
+    if (mState == State::Idle)
+        p_waitOnceSent();
     if (mPaused) {
         if (pending <= kWriteBacklog / 2) {
             mPaused = false;
@@ -527,6 +529,11 @@ void ServerConnection::p_verified(BaseServer::Held& held, bool accepted)
 
 void ServerConnection::p_answer(const BaseServer::Answer& answer)
 {
+    // The wait for the client begins when the answer is handed over, not
+    // when this thread next runs: the client may have read it and come
+    // again on another connection meanwhile, and the order of the waits
+    // must stay the order of the answers.
+    const qint64 answered = ServerPlace::now();
     p_send(answer.bytes, answer.body, answer.bodyFile.get());
     if (answer.stream && !answer.stream->atEnd()) {
         mStream = answer.stream;
@@ -545,7 +552,7 @@ void ServerConnection::p_answer(const BaseServer::Answer& answer)
     }
     mState = State::Idle;
     mDeadline = clock() + mLimits->keepAliveTimeoutMs;
-    p_waitForClient();
+    p_waitOnceSent(answered);
 }
 
 void ServerConnection::p_send(const QByteArray& bytes, const QByteArray& more, const HeldFile* moreFile)
@@ -567,6 +574,7 @@ void ServerConnection::p_send(const QByteArray& bytes, const QByteArray& more, c
 
 void ServerConnection::p_pump()
 {
+    p_publishTaken();
     while (mState == State::Streaming && p_pendingWrite() < kStreamPiece) {
         QByteArray piece;
         QString error;
@@ -587,7 +595,7 @@ void ServerConnection::p_pump()
         }
         mState = State::Idle;
         mDeadline = clock() + mLimits->keepAliveTimeoutMs;
-        p_waitForClient();
+        p_waitOnceSent();
         // A request that waited (in the socket, or already read) is taken
         // up from the event loop, never from inside the sending of this one.
         QMetaObject::invokeMethod(this, &ServerConnection::p_onReadyRead, Qt::QueuedConnection);
@@ -663,27 +671,54 @@ qint64 ServerConnection::p_sent() const
     return mHandedOut - p_pendingWrite();
 }
 
+qint64 ServerConnection::p_taken() const
+{
+    const int descriptor = mTls ? int(mSocket->socketDescriptor()) : mPlain->descriptor();
+    return p_sent() - PlainSocket::unacknowledged(descriptor);
+}
+
 void ServerConnection::p_tooSlow(const QString& why)
 {
     mServer->log(QStringLiteral("Connection closed: ") + why + QStringLiteral(" (") + mPeer.toString() + u')', -1);
     p_drop(Drop::Reset);
 }
 
-void ServerConnection::p_waitForClient()
+void ServerConnection::p_waitForClient(qint64 since)
 {
     // From work or a stream only: a wait under way keeps its start, a place
     // taken stays taken.
     qint64 mark = mPlace->mark.load();
     while (mark == ServerPlace::kBusy || ServerPlace::isStreaming(mark)) {
-        if (mPlace->mark.compare_exchange_weak(mark, ServerPlace::now()))
+        if (mPlace->mark.compare_exchange_weak(mark, since))
             return;
     }
 }
 
 void ServerConnection::p_markStreaming()
 {
-    qint64 busy = ServerPlace::kBusy;
-    mPlace->mark.compare_exchange_strong(busy, ServerPlace::streaming(ServerPlace::now()));
+    // From work only (a stream's mark stays): kBusy is the connection's own,
+    // never taken, so the count starts before the mark shows.
+    if (mPlace->mark.load() != ServerPlace::kBusy)
+        return;
+    mStreamFrom = p_taken();
+    mPlace->streamed.store(0, std::memory_order_relaxed);
+    mPlace->mark.store(ServerPlace::streaming(ServerPlace::now()));
+}
+
+void ServerConnection::p_waitOnceSent(qint64 since)
+{
+    if (p_pendingWrite() == 0) {
+        p_waitForClient(since);
+        return;
+    }
+    p_markStreaming();
+    p_publishTaken();
+}
+
+void ServerConnection::p_publishTaken()
+{
+    if (ServerPlace::isStreaming(mPlace->mark.load(std::memory_order_relaxed)))
+        mPlace->streamed.store(p_taken() - mStreamFrom, std::memory_order_relaxed);
 }
 
 bool ServerConnection::p_goToWork()
@@ -709,6 +744,7 @@ void ServerConnection::checkDeadline(qint64 now)
     if (mState == State::Closed)
         return;
     const ServerLimits& limits = *mLimits;
+    p_publishTaken();
     if (mState == State::Streaming && limits.minSendBytesPerSecond > 0 && now - mRateSince >= limits.sendRateWindowMs) {
         // The body must go out at the least rate in every window, however
         // steadily it trickles.

@@ -51,8 +51,9 @@
 // (a client that does not read cannot make the server hold more); an answer
 // that makes no progress for the send time-out, or a file body that goes
 // out slower than the least rate, resets the connection (ServerLimits).
-// While it sends a file body it marks so in its place too: the server may
-// close it for a client of another address, after those that wait.
+// While it sends a file body, or an answer its client has not taken all of,
+// it marks so in its place too: the server may close it for a client of
+// another address, after those that wait, the slowest first.
 
 #include "http/BaseServer.h"
 #include "http/ChunkedDecoder.h"
@@ -140,15 +141,26 @@ private:
     void p_drop(Drop how = Drop::Close);
     // Dropped for sending too slowly, with the reason logged.
     void p_tooSlow(const QString& why);
-    // Bytes of answers the system has taken from us so far.
+    // Bytes of answers the system has taken from us so far; of those, the
+    // bytes the client has acknowledged.
     qint64 p_sent() const;
-    // The connection waits for its client (from now, or still from when it
-    // began to), or goes to work: false when its place was taken meanwhile,
-    // and it is closed.
-    void p_waitForClient();
+    qint64 p_taken() const;
+    // The connection waits for its client (from `since`, or still from when
+    // it began to), or goes to work: false when its place was taken
+    // meanwhile, and it is closed.
+    void p_waitForClient(qint64 since = ServerPlace::now());
     bool p_goToWork();
-    // The connection sends a file body: its place may be taken, after those that wait.
+    // The connection sends a file body, or the rest of an answer the client
+    // has not taken yet: its place may be taken, after those that wait, the
+    // slowest first.
     void p_markStreaming();
+    // An answer handed over: the connection waits for its client once the
+    // answer has gone out of its queue, and sends until then (a place taken
+    // while it waited would cut the answer short).
+    // `since`: when the answer was handed over.
+    void p_waitOnceSent(qint64 since = ServerPlace::now());
+    // Into its place, while it sends: what the client has taken since.
+    void p_publishTaken();
     qint64 p_pendingWrite() const;
     qint64 p_bodyDeadline() const;
 
@@ -173,6 +185,7 @@ private:
     qint64 mHandedOut = 0;                   // bytes handed to the socket, ever
     qint64 mRateSince = 0;                   // the window of the least rate began then (Streaming)
     qint64 mRateSentThen = 0;                // with p_sent() so much
+    qint64 mStreamFrom = 0;                  // p_taken() when the connection began to send (p_markStreaming)
     qint64 mRequestDeadline = 0;             // the request being read must be whole by then
 
     QByteArray mIn;                          // received, not yet used

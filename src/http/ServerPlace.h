@@ -11,15 +11,18 @@
 //       wait, from its last answer or its arrival). In nanoseconds: in
 //       milliseconds the waits of a few quick exchanges began at one time,
 //       and the table's order, not the oldest, chose whom to close;
-//   kBusy          it reads a body or works on a request, or sends an
-//       answer from memory;
-//   streaming(t)   (< kTaken) it sends a body from its file since t: it may
-//       be closed for another client too, though after those that wait;
+//   kBusy          it reads a body or works on a request;
+//   streaming(t)   (< kTaken) it sends a body from its file, or the rest of
+//       an answer its client has not taken yet, since t: it may be closed
+//       for another client too, though after those that wait;
 //   kTaken         the server gave its place to another: it is closed at its
 //       next turn, and closes itself if it tries to work first.
 // Only the server moves a mark to kTaken (compare and swap, so a connection
 // that has just gone to work is never taken); only the connection moves it
 // to a time, to kBusy or to streaming, and never away from kTaken.
+// streamed, beside a streaming mark: the bytes of that body the client has
+// taken so far (written by the connection only), so that the server closes
+// the slowest stream first, not an honest download that has merely lasted.
 
 #include <QHostAddress>
 #include <QtGlobal>
@@ -52,6 +55,7 @@ struct ServerPlace {
     const QHostAddress peer;
     ServerIoThread* const thread;            // where the connection lives
     std::atomic<qint64> mark{kBusy};
+    std::atomic<qint64> streamed{0};
     bool taken = false;                      // guarded by the server's connections lock
 };
 

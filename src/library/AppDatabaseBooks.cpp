@@ -148,9 +148,9 @@ struct BookRecords {
 
 } // namespace
 
-// The books of an array call whose rows wait for their group's commit.
+// An array call whose books' rows wait for their group's commit; the
+// group's frame, when undone, gives back the ids its books were given.
 struct AppDatabase::StoringGroup {
-    QList<BookIds> stored;
     bool oneFrame = false;                           // the group's frame is the books' only one
 };
 
@@ -176,15 +176,10 @@ QList<AppBookRef> AppDatabase::updateBooks(QList<AppBookRef>& books)
             // The group's rows are gone: so are the ids its books were given.
             mConnection->setStatus(AppLibraryStatus::codeOf(mConnection->sqlite()->errorCode()));
             frame->rollback();
-            // Last first: a book stored twice in the group ends with the
-            // ids it had before its first write.
-            for (auto ids = group.stored.crbegin(); ids != group.stored.crend(); ++ids)
-                ids->restore();
             groupBooks.clear();
         }
         frame.reset();
         stored.append(groupBooks);
-        group.stored.clear();
         groupBooks.clear();
     };
     mStoringGroup = &group;
@@ -236,10 +231,7 @@ bool AppDatabase::updateBooksAsOne(const QList<AppBookRef>& books)
         return true;
     // The failure's own code, before the rollback clears it.
     const auto code = AppLibraryStatus::codeOf(error() != 0 ? error() : mConnection->sqlite()->errorCode());
-    frame.rollback();
-    // Last first: a book given twice ends with the ids it had before its first write.
-    for (auto ids = group.stored.crbegin(); ids != group.stored.crend(); ++ids)
-        ids->restore();
+    frame.rollback();                                // the books' ids given back with their rows
     mConnection->setStatus(code != AppLibraryStatus::Fine ? code : AppLibraryStatus::NotOpen);
     return false;
 }
@@ -270,17 +262,15 @@ bool AppDatabase::pp_writeBook(const AppBookRef& book, bool adding)
                       : pp_setBookRows(book, records.record, records.annotations, history);
     };
     if (mStoringGroup && mStoringGroup->oneFrame) {
-        // The group's frame takes every row back when this one fails.
-        if (!rows()) {
-            records.ids.restore();
+        // The group's frame takes every row back when this one fails, and
+        // these ids with them.
+        mConnection->sqlite()->undoOnRollback([ids = records.ids] { ids.restore(); });
+        if (!rows())
             return false;
-        }
-    } else if (!mConnection->inOneFrame(rows, [&] { records.ids.restore(); })) {
+    } else if (!mConnection->inOneFrame(rows, [ids = records.ids] { ids.restore(); })) {
         return false;
     }
     records.record->setObjectHistory(history);
-    if (mStoringGroup)
-        mStoringGroup->stored.append(records.ids);
     return true;
 }
 

@@ -233,7 +233,7 @@ bool LibraryCollections::updateCollections(const AppBookCollectionRef& collectio
     pp_keepIds(ids, *collection);
     return mLibrary.connection().inOneFrame(
         [&] { return collection->existsInDB() ? p_setCollection(collection) : p_addCollection(collection); },
-        [&] { ids.restore(); });
+        [ids] { ids.restore(); });
 }
 
 QList<AppBookCollectionRef> LibraryCollections::updateCollections(QList<AppBookCollectionRef>& collections)
@@ -347,7 +347,7 @@ bool LibraryCollections::removeCollections(const AppBookCollectionRef& collectio
     // The collection row takes its location and cover rows with it (its
     // declared links).
     if (!mLibrary.connection().inOneFrame([&] { return mLibrary.remove(record) && p_cleanupForBookCollectionDeletion(record); },
-                       [&] {
+                       [ids, record, owner] {
                            ids.restore();
                            record->setOwner(owner);
                        }))
@@ -411,7 +411,7 @@ bool LibraryCollections::updateCollectionReviews(const AppBookCollectionRef& col
             return LibraryReviews(mLibrary).p_updateReviews(collection->collection()->id(), collection->availableReviews(), removeMissing,
                                    SchemaNames::kBookCollectionLinks);
         },
-        [&] { ids.restore(); });                     // no id of a row that is not there
+        [ids] { ids.restore(); });                   // no id of a row that is not there
 }
 
 // --- Which collections a book belongs to, and its number in each
@@ -452,7 +452,7 @@ bool LibraryCollections::updateCollectionsAssociatedToBook(const AppBookRef& boo
             present.append({id, member->indexOfAssociatedBook()});
     }
 
-    Undo undo;
+    const auto undo = std::make_shared<Undo>();  // filled as the write goes
     int changes = 0;
     QSet<qint64> handled;
     const auto write = [&] {
@@ -468,7 +468,7 @@ bool LibraryCollections::updateCollectionsAssociatedToBook(const AppBookRef& boo
                 if (id == 0) {
                     if (!mLibrary.insert(record))
                         return false;
-                    undo.ids.append({record, record->id()});
+                    undo->ids.append({record, record->id()});
                     id = mLibrary.connection().lastInsertRowID();
                     record->setId(id);
                 }
@@ -501,7 +501,7 @@ bool LibraryCollections::updateCollectionsAssociatedToBook(const AppBookRef& boo
             if (wanted <= 0) {
                 // To the end of the collection; the highest number still counts the book's own.
                 wanted = double(maxBookIndexInCollection(id) + 1);
-                undo.numbers.append({entry, entry->indexOfAssociatedBook()});
+                undo->numbers.append({entry, entry->indexOfAssociatedBook()});
                 entry->setIndexOfAssociatedBook(wanted);
             }
             if (!mLibrary.connection().run(kRenumberMembership, {wanted, RecordValues::integer(rows.first()->data().value(SchemaNames::kId))}))
@@ -519,7 +519,7 @@ bool LibraryCollections::updateCollectionsAssociatedToBook(const AppBookRef& boo
         }
         return true;
     };
-    if (!mLibrary.connection().inOneFrame(write, [&] { undo.restore(); }))
+    if (!mLibrary.connection().inOneFrame(write, [undo] { undo->restore(); }))
         return false;
     return changes > 0;
 }

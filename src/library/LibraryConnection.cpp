@@ -36,13 +36,19 @@ bool LibraryConnection::inOneFrame(const std::function<bool()>& write, const std
     if (!isValid())
         return false;
     ZNTDatabaseLib::SQLiteConnection::Savepoint frame(*db);
-    if (frame.isActive() && write() && frame.release())
+    if (!frame.isActive()) {
+        if (undo)
+            undo();
+        setStatus(AppLibraryStatus::codeOf(error() != 0 ? error() : db->errorCode()));
+        return false;
+    }
+    // Undone with this frame, or with the caller's frame around it later.
+    db->undoOnRollback(undo);
+    if (write() && frame.release())
         return true;
     // The write's own code, before the rollback clears it.
     const auto code = AppLibraryStatus::codeOf(error() != 0 ? error() : db->errorCode());
     frame.rollback();
-    if (undo)
-        undo();
     setStatus(code);
     return false;
 }

@@ -48,7 +48,9 @@ public:
     // --- Writes inside the library's frames (LibraryConnection.cpp)
     // Runs write as one transaction (a savepoint, so it nests in the
     // caller's): all it wrote stays, or, when it answers false or the frame
-    // cannot be opened or released, nothing does and undo runs. The failing
+    // cannot be opened or released, nothing does and undo runs; undo runs
+    // too when a frame of the caller's around this one is undone later, so
+    // it holds what it needs (captures by value). The failing
     // write's status stays in error(). False at once when not connected.
     bool inOneFrame(const std::function<bool()>& write, const std::function<void()>& undo = {});
     // Statements of the library's own writes, compiled once per connection

@@ -214,7 +214,7 @@ bool LibraryContributors::updateContributors(const AppBookContributorRef& contri
     pp_keepIds(ids, *contributor);
     return mLibrary.connection().inOneFrame(
         [&] { return contributor->existsInDB() ? p_setContributor(contributor) : p_addContributor(contributor); },
-        [&] { ids.restore(); });
+        [ids] { ids.restore(); });
 }
 
 QList<AppBookContributorRef> LibraryContributors::updateContributors(QList<AppBookContributorRef>& contributors)
@@ -293,7 +293,7 @@ bool LibraryContributors::removeContributors(const AppBookContributorRef& contri
                                       {Pair(QStringLiteral("contributorID"), id)})
             && LibraryRemoval(mLibrary).pp_removeHistory(DBContributor::kTable, id);
     };
-    if (!mLibrary.connection().inOneFrame(removal, [&] {
+    if (!mLibrary.connection().inOneFrame(removal, [ids, record, owner] {
             ids.restore();
             record->setOwner(owner);
         }))

@@ -113,6 +113,14 @@ bool keepsLocksOfItsOwn(int fd)
     }
 }
 
+// Milliseconds from t to now (by the wall clock, as file times are).
+qint64 msecondsSince(const timespec& t)
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return (qint64(now.tv_sec) - qint64(t.tv_sec)) * 1000 + (qint64(now.tv_nsec) - qint64(t.tv_nsec)) / 1'000'000;
+}
+
 // A lock file of our own, with this process's name, put at ".fvlock" in the
 // folder dirfd: renamed over what is there (replace), or linked where
 // nothing is (never over a file another program made meanwhile). locked
@@ -338,11 +346,26 @@ struct LibraryHoldKeeper {
         if (::fstatat(hold.mFolderFd, kLibraryFileName, &database, AT_SYMLINK_NOFOLLOW) != 0)
             return;
         if (present && S_ISREG(there.st_mode)) {
-            // Another file at its name: one another program made meanwhile
-            // and holds stays its own.
+            // Another file at its name: one another program made once ours
+            // went. A name this moment old is of a newcomer still to read it
+            // back: this holder's is written over it, and the newcomer gives
+            // way (this holder's own file is made at a later round). An older
+            // one is of a program that holds the library now: left, so that
+            // the two never take the name from each other by turns.
             const int other = ::openat(hold.mFolderFd, lockName().constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
             const bool theirs = other >= 0 && LibraryHold::Holder::aliveIn(other)
                                 && !LibraryHold::Holder::readFrom(other).isThisProcess();
+            struct stat otherInfo {};
+            if (theirs && ::fstat(other, &otherInfo) == 0 && msecondsSince(otherInfo.st_mtim) < kNameSettlesMs) {
+                // Written only through a plain file of one name, never a link.
+                const int writer = ::openat(hold.mFolderFd, lockName().constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+                struct stat written {};
+                if (writer >= 0 && ::fstat(writer, &written) == 0 && S_ISREG(written.st_mode) && written.st_nlink == 1
+                    && sameFile(written, otherInfo))
+                    LibraryHold::Holder::writeThisProcess(writer);
+                if (writer >= 0)
+                    ::close(writer);
+            }
             if (other >= 0)
                 ::close(other);
             if (theirs)
@@ -527,6 +550,10 @@ bool LibraryHold::pp_lock(Taken& taken, Holder& found, int& lockError)
     constexpr int kRounds = 20;
     bool beingMade = false;
     for (int round = 0; round < kRounds; ++round) {
+        // No lock file yet: a holder's may just have been deleted, and it is
+        // making its own anew at this moment.
+        struct stat existing {};
+        const bool made = ::fstatat(taken.folderFd, name.constData(), &existing, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
         int fd = ::openat(taken.folderFd, name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
         int error = fd < 0 ? errno : 0;
         // Made by another program at this very moment (a view may tell so
@@ -610,12 +637,13 @@ bool LibraryHold::pp_lock(Taken& taken, Holder& found, int& lockError)
         // A name left (of a holder now gone) is an end that was not clean;
         // an empty file, a library ended cleanly or never held.
         taken.uncleanBefore = !before.host.isEmpty() && !before.isThisProcess();
-        if (writable && Holder::writeThisProcess(fd) && (!locked || keepsLocksOfItsOwn(fd))) {
+        if (writable && Holder::writeThisProcess(fd) && (!locked || made || keepsLocksOfItsOwn(fd))) {
             // Where the lock may not be the other programs' lock too, two
             // that take the library at one moment both find it free: each
             // reads its name back a moment later, and the one whose name is
             // gone (written over, by a newcomer or by a holder keeping its
-            // own) gives way.
+            // own) gives way. So too where this taker made the file: a
+            // holder whose file was deleted puts its own back over it.
             std::this_thread::sleep_for(std::chrono::milliseconds(kNameSettlesMs));
             // Read through a new opening: a view may keep what this one
             // wrote cached for the descriptor that wrote it.

@@ -16,12 +16,15 @@
 //              this host, the process runs and started when the name says;
 //              on another host, the file was refreshed within kLiveSeconds.
 // The holder makes its lock file anew when it finds it gone or replaced
-// (deleted while held): at once where the system tells (inotify), else at
-// its next refresh; and writes its name back over another's written into
-// it. Two programs that take the library at one moment where the lock is
-// not shared (no locks kept, or a FUSE or network file system) would both
-// find it free: each such taker reads its name back a moment later
-// (kNameSettlesMs) and gives way when another live holder's name is there.
+// (deleted while held), and writes its name into a file a newcomer made
+// meanwhile while the newcomer is still to read its own back: at once
+// where the system tells (inotify), else at its next refresh; and writes its
+// name back over another's written into it. Two programs that take the
+// library at one moment where the lock is not shared (no locks kept, or a
+// FUSE or network file system) would both find it free: each such taker,
+// and a taker that made the lock file (a holder's may just have gone),
+// reads its name back a moment later (kNameSettlesMs) and gives way when
+// another live holder's name is there.
 // A lock file another program is making at that moment (which a view may
 // answer as not there) is waited for, then refuses.
 //

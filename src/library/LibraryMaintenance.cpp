@@ -13,6 +13,7 @@
 #include <QUuid>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -45,15 +46,26 @@ QString LibraryMaintenance::backupFolderName(const QDateTime& when, int number, 
     }
     const QDate day = when.date();
     const QTime time = when.time();
-    return QStringLiteral("%1_%2_%3_%4%5%6_%7_%8")
-        .arg(day.year())
-        .arg(day.month(), 2, 10, QLatin1Char('0'))
-        .arg(day.day(), 2, 10, QLatin1Char('0'))
-        .arg(time.hour(), 2, 10, QLatin1Char('0'))
-        .arg(time.minute(), 2, 10, QLatin1Char('0'))
-        .arg(time.second(), 2, 10, QLatin1Char('0'))
-        .arg(number, 2, 10, QLatin1Char('0'))
-        .arg(safeName);
+    const QString dated = QStringLiteral("%1_%2_%3_%4%5%6_%7_")
+                              .arg(day.year())
+                              .arg(day.month(), 2, 10, QLatin1Char('0'))
+                              .arg(day.day(), 2, 10, QLatin1Char('0'))
+                              .arg(time.hour(), 2, 10, QLatin1Char('0'))
+                              .arg(time.minute(), 2, 10, QLatin1Char('0'))
+                              .arg(time.second(), 2, 10, QLatin1Char('0'))
+                              .arg(number, 2, 10, QLatin1Char('0'));
+    // A folder's name holds at most NAME_MAX bytes: a longer library name
+    // is cut at a whole letter, else no backup could be named at all.
+    const qsizetype room = NAME_MAX - QFile::encodeName(dated).size();
+    QByteArray bytes = QFile::encodeName(safeName);
+    if (bytes.size() > room) {
+        qsizetype cut = room;
+        while (cut > 0 && (quint8(bytes.at(cut)) & 0xC0) == 0x80)
+            --cut;                                   // not inside a letter's bytes
+        bytes.truncate(cut);
+        safeName = QFile::decodeName(bytes);
+    }
+    return dated + safeName;
 }
 
 namespace {

@@ -93,7 +93,7 @@ bool LibraryRemoval::removeBooks(const AppBookRef& book)
     const auto owner = record->owner();              // the removal lets go of it
     // The resource row takes its cover picture with it (its declared link).
     return mLibrary.connection().inOneFrame([&] { return mLibrary.remove(record) && p_cleanupForBookDeletion(record); },
-                         [&] {
+                         [ids, record, owner] {
                              ids.restore();
                              record->setOwner(owner);
                          });

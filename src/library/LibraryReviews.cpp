@@ -101,7 +101,7 @@ bool LibraryReviews::updateBookReviews(const AppBookRef& book, bool removeMissin
             return p_updateReviews(book->resource()->id(), book->availableReviews(), removeMissing,
                                    SchemaNames::kBookReviewLinks);
         },
-        [&] { ids.restore(); });                     // no id of a row that is not there
+        [ids] { ids.restore(); });                   // no id of a row that is not there
 }
 
 bool LibraryReviews::removeReviews(const QList<DBReviewsRef>& reviews, const DBObjectCoreRef& owner)

@@ -230,8 +230,11 @@ void AppDBWebPagesCreator::p_tell(const QList<TicketRef>& answered)
 }
 
 AppDBWebPagesCreator::PageWait AppDBWebPagesCreator::whenPageWritten(const QString& folderName, int page,
-                                                                       std::function<void()> f)
+                                                                       std::function<void()> f,
+                                                                       std::function<bool()> gone)
 {
+    // What is dropped goes after the lock: it holds requests and their answers.
+    QList<PageWaiter> dropped;
     const std::lock_guard lock(mMutex);
     const auto writing = mBuilding.constFind(folderName);
     if (folderName.isEmpty() || writing == mBuilding.constEnd() || mEnded || mStop)
@@ -240,7 +243,17 @@ AppDBWebPagesCreator::PageWait AppDBWebPagesCreator::whenPageWritten(const QStri
         return PageWait::PastTheEnd;
     if (page > 0 && page <= writing->done)
         return PageWait::LookAgain;
-    mPageWaiters.append(PageWaiter{folderName, page, std::move(f)});
+    if (mPageWaiters.size() >= mPruneWaitersAt) {
+        // At sizes doubling from what stays: a look at each wait costs a
+        // constant share of each one added.
+        QList<PageWaiter> kept;
+        kept.reserve(mPageWaiters.size());
+        for (PageWaiter& waiter : mPageWaiters)
+            (waiter.gone && waiter.gone() ? dropped : kept).append(std::move(waiter));
+        mPageWaiters = std::move(kept);
+        mPruneWaitersAt = std::max<qsizetype>(64, 2 * mPageWaiters.size());
+    }
+    mPageWaiters.append(PageWaiter{folderName, page, std::move(f), std::move(gone)});
     return PageWait::Waiting;
 }
 
@@ -259,15 +272,16 @@ void AppDBWebPagesCreator::p_pageWritten(const QString& folderName, int page)
         const std::lock_guard lock(mMutex);
         if (const auto writing = mBuilding.find(folderName); writing != mBuilding.end())
             writing->done = std::max(writing->done, page);
-        for (qsizetype i = 0; i < mPageWaiters.size();) {
+        // One pass: those due are taken out, the others kept in their order.
+        qsizetype kept = 0;
+        for (qsizetype i = 0; i < mPageWaiters.size(); ++i) {
             PageWaiter& waiter = mPageWaiters[i];
-            if (waiter.folderName != folderName || waiter.page > page) {
-                ++i;
-                continue;
-            }
-            due.append(std::move(waiter.f));
-            mPageWaiters.removeAt(i);
+            if (waiter.folderName == folderName && waiter.page <= page)
+                due.append(std::move(waiter.f));
+            else if (kept++ != i)
+                mPageWaiters[kept - 1] = std::move(waiter);
         }
+        mPageWaiters.resize(kept);
     }
     for (const auto& waiter : std::as_const(due))
         waiter();

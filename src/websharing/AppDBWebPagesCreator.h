@@ -140,9 +140,13 @@ public:
     //               the folder (any more): the file is there or never will
     //               be; f dropped;
     //   PastTheEnd  the genre has fewer pages: no such page comes; f dropped.
-    // Waiting runs f once; a wait that must go on asks again.
+    // Waiting runs f once; a wait that must go on asks again. gone, where
+    // given, tells that no one waits for f any more (its client left): such
+    // waits are dropped from time to time as others come, so clients that
+    // ask and leave, again and again, leave nothing behind.
     enum class PageWait { Waiting, LookAgain, PastTheEnd };
-    PageWait whenPageWritten(const QString& folderName, int page, std::function<void()> f);
+    PageWait whenPageWritten(const QString& folderName, int page, std::function<void()> f,
+                             std::function<bool()> gone = {});
     // Whether the worker writes that genre folder now; without a lock while
     // it writes none.
     bool isWriting(const QString& folderName) const;
@@ -154,6 +158,12 @@ public:
     {
         const std::lock_guard lock(mMutex);
         return mUnanswered;
+    }
+    // Tests: the waits of whenPageWritten() held.
+    qsizetype testOnlyPageWaiters() const
+    {
+        const std::lock_guard lock(mMutex);
+        return mPageWaiters.size();
     }
     // Tests: called on the worker before each list page is written, with the
     // genre folder's name and the page's number.
@@ -289,10 +299,12 @@ private:
         QString folderName;
         int page = 0;                  // 0: the next page of the folder
         std::function<void()> f;
+        std::function<bool()> gone;    // none: wanted until it runs
     };
     std::atomic<int> mBuildingCount{0}; // its size, set under mMutex
     QList<std::function<void()>> mPreparedWaiters; // guarded by mMutex
     QList<PageWaiter> mPageWaiters;                // guarded by mMutex; of the folders being written
+    qsizetype mPruneWaitersAt = 64;                // guarded by mMutex: those gone are dropped at this size
     // What a request may be answered from without the worker, while the
     // library's files are as they were at the worker's last look.
     LibraryStamp mStamp;               // guarded by mMutex

@@ -407,7 +407,8 @@ std::shared_ptr<HTTP::Response> AppWebServerSession::p_webFolderResponse(
         if (page < 0)
             return nullptr;
         const std::shared_ptr<HTTP::LaterResponse> later = waiting ? waiting : HTTP::LaterResponse::create();
-        switch (mCreator->whenPageWritten(folder, page, [this, request, path, later] { p_lookAgain(request, path, later); })) {
+        const auto lookAgain = [this, request, path, later] { p_lookAgain(request, path, later); };
+        switch (mCreator->whenPageWritten(folder, page, lookAgain, [later] { return later->isAbandoned(); })) {
         case AppDBWebPagesCreator::PageWait::Waiting:
             return HTTP::Responses::laterResponse(later);
         case AppDBWebPagesCreator::PageWait::PastTheEnd:

@@ -217,6 +217,37 @@ TEST_F(FileSaverTest, AStagedSaveLeavesOutTheSyncAndNothingElse)
     }
 }
 
+TEST_F(FileSaverTest, ACancelWaitsForNoDiskAndLeavesTheEarlierFile)
+{
+    // What was written is dropped, never synced first: a disk whose syncs
+    // fail meets no sync, whether the save is cancelled or its saver goes
+    // uncommitted, and the device a writer still holds stays valid.
+    using Durability = FileSaver::Durability;
+    for (const Durability durability : {Durability::Synced, Durability::Staged})
+    for (const bool destroyed : {false, true}) {
+        SCOPED_TRACE(durability == Durability::Staged ? "staged" : "synced");
+        SCOPED_TRACE(destroyed ? "saver gone" : "cancel()");
+        const FolderItem file = earlierFile(QStringLiteral("book.epub"));
+        {
+            const ScopedDiskFault fault(mDir.path(), EIO, ScopedDiskFault::At::Sync);
+            {
+                FileSaver saver(file, durability);
+                ASSERT_TRUE(saver.open());
+                QFileDevice& held = saver.device();
+                ASSERT_EQ(held.write(distinctBytes(2 * 1024 * 1024)), 2 * 1024 * 1024);
+                if (!destroyed) {
+                    saver.cancel();
+                    EXPECT_EQ(held.write("more"), -1) << "a cancelled device takes nothing";
+                    EXPECT_FALSE(saver.commit());
+                }
+            }
+            EXPECT_EQ(fault.failedCalls(), 0) << "no sync";
+        }
+        EXPECT_EQ(readFile(file.path()), kEarlier);
+        EXPECT_EQ(entries(), QStringList{QStringLiteral("book.epub")}) << "no temporary file stays";
+    }
+}
+
 TEST_F(FileSaverTest, AbandonAfterARefusedWriteSaysWhyForEitherDurability)
 {
     // A writer that sees its write into the device refused gives up: the

@@ -7,7 +7,9 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QPointer>
+#include <QHash>
 #include <QSemaphore>
+#include <QSet>
 #include <QThread>
 #include <QThreadPool>
 #include <atomic>
@@ -175,6 +177,107 @@ TEST(GUIThreadRestart, AStartFromTheFinishedHandlerReportsNoKill)
     EXPECT_EQ(w.killed, 0) << "a Killed for a run that had ended";
     EXPECT_EQ(w.finished, w.runs);
     EXPECT_EQ(w.reports, w.runs) << "each run's report reached its hooks";
+}
+
+// Every run ends in exactly one Finished or Killed, however its owner
+// restarts it: from each of its hooks, twice at once, or just as the run
+// it replaces ends on its own (a start that finds the run about to report
+// its end stops it, or finds it ended: never both, which would end that run
+// twice and the next one before its reports). A kill that stops a run
+// always arrives as its Killed.
+TEST(GUIThreadRestart, EachRunEndsOnceHoweverItIsRestarted)
+{
+    enum class From { FinishedHook, KilledHook, UpdateHook, TwiceAtOnce, AsTheRunEnds };
+    class Counting : public ZNTGUIThread {
+    public:
+        From from = From::FinishedHook;
+        int runs = 0;
+        int started = 0;
+        std::atomic<quint64> returning{0};
+        QHash<quint64, int> ends;
+        QHash<quint64, int> killedEnds;
+        QSet<quint64> begun;
+
+        void begin()
+        {
+            ++started;
+            start();
+        }
+
+    protected:
+        void onRun() override
+        {
+            updateUI({Pair(QStringLiteral("step"), 1)});
+            if (from == From::KilledHook || from == From::UpdateHook) {
+                while (!stopRequested())
+                    QThread::yieldCurrentThread();
+                checkStop();
+            }
+            returning = currentRun();
+        }
+        void onBegin() override { begun.insert(reportRun()); }
+        void onUpdateUI(const Dictionary&) override
+        {
+            if (from == From::KilledHook)
+                kill();
+            else if (from == From::UpdateHook && started < runs)
+                begin();                             // the run going on is stopped
+            else if (from == From::UpdateHook)
+                kill();
+        }
+        void onFinished() override
+        {
+            ++ends[reportRun()];
+            if (from == From::FinishedHook && started < runs)
+                begin();
+        }
+        void onKilled() override
+        {
+            ++ends[reportRun()];
+            ++killedEnds[reportRun()];
+            if (from == From::KilledHook && started < runs)
+                begin();
+        }
+    };
+    struct Row { const char* why; From from; int runs; };
+    const Row rows[] = {
+        {"from Finished", From::FinishedHook, 200},
+        {"from Killed", From::KilledHook, 200},
+        {"from UpdateUI", From::UpdateHook, 200},
+        {"twice at once", From::TwiceAtOnce, 200},
+        {"as the run ends", From::AsTheRunEnds, 3000},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        Counting w;
+        w.from = r.from;
+        w.runs = r.runs;
+        if (r.from == From::TwiceAtOnce || r.from == From::AsTheRunEnds) {
+            for (int i = 0; i < r.runs; ++i) {
+                w.begin();
+                if (r.from == From::AsTheRunEnds) {
+                    while (w.returning.load() != w.currentRun())
+                        QThread::yieldCurrentThread();  // the run is about to report its end
+                    // The next start comes a little later each time, so that
+                    // some land just as the run queues its end.
+                    for (volatile int spin = 0; spin < i % 40; spin = spin + 1) {
+                    }
+                }
+            }
+        } else {
+            w.begin();
+        }
+        ASSERT_TRUE(spinUntil([&] { return w.started >= r.runs && w.ends.size() >= r.runs && !w.isRunning(); }, 120000));
+        deliverQueued();
+        EXPECT_EQ(w.ends.size(), r.runs);
+        int twice = 0;
+        for (auto it = w.ends.cbegin(); it != w.ends.cend(); ++it)
+            twice += it.value() != 1;
+        EXPECT_EQ(twice, 0) << "runs whose end was reported more than once";
+        EXPECT_EQ(w.begun.size(), r.runs);
+        if (r.from == From::KilledHook || r.from == From::UpdateHook)
+            EXPECT_EQ(w.killedEnds.size(), r.runs) << "a kill that stopped a run";
+    }
 }
 
 TEST(GUIThreadDictionaryForm, LaterPairsReplaceEarlierEqualKeys)

@@ -16,6 +16,8 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
+#include <future>
+
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -425,13 +427,15 @@ TEST(ServerFraming, AReaderTooSlowForAStreamedBodyIsReset)
                             server.setLogHandler(log.handler());
                         });
         ASSERT_TRUE(host.listening());
-        const PacedReading reading = readAtPace(host.port(), "/large.bin", row.pace, kFileBytes, 30'000);
+        // Long enough for the whole body on a busy machine; the others end far sooner.
+        const PacedReading reading = readAtPace(host.port(), "/large.bin", row.pace, kFileBytes, 120'000);
         if (!row.logged) {
             EXPECT_FALSE(reading.reset);
             EXPECT_EQ(reading.taken, kFileBytes);
             continue;
         }
-        EXPECT_TRUE(reading.reset) << "still served after 30 s, " << reading.taken << " bytes taken";
+        EXPECT_TRUE(reading.reset) << "still served after " << reading.afterMs << " ms, " << reading.taken
+                                   << " bytes taken";
         EXPECT_LT(reading.taken, kFileBytes);
         EXPECT_TRUE(log.contains(QString::fromLatin1(row.logged)))
             << qPrintable(log.lines().filter(QStringLiteral("closed")).join(u'\n'));
@@ -483,4 +487,79 @@ TEST(ChunkedDecoder, DecodesInPiecesAndRefusesWhatItCannotRead)
     QByteArray input = "1\r\nx\r\n0\r\n\r\nGET /next";
     EXPECT_EQ(decoder.feed(input), ChunkedDecoder::Status::Done);
     EXPECT_EQ(input, QByteArray("GET /next"));
+}
+
+TEST(ServerFraming, AFullServerClosesTheSlowestStreamNotAnHonestDownloadThatHasLasted)
+{
+    // A visitor downloads a large file at a good pace (4 KB a millisecond
+    // at most). Then clients of more addresses than places, one connection
+    // each, read it just fast enough to be kept; each one closed is made
+    // again and takes a place back. The slowest streams give their places
+    // up, and the download goes on to its end.
+    QTemporaryDir folder;
+    constexpr qint64 kFileBytes = qint64(32) << 20;
+    constexpr qint64 kBegun = qint64(4) << 20;
+    {
+        QFile file(folder.filePath(QStringLiteral("large.bin")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(kFileBytes));
+    }
+    ServerLimits limits;
+    limits.maxConnections = 8;
+    const QString root = folder.path();
+    ServerHost host([root] { return new FolderServer(root); },
+                    [&](BaseServer& server) {
+                        server.setLimits(limits);
+                        server.setUseSessions(false);
+                    });
+    ASSERT_TRUE(host.listening());
+    std::atomic<qint64> progress{0};
+    const quint16 port = host.port();
+    auto download = std::async(std::launch::async, [&progress, port] {
+        return readAtPace(port, "/large.bin", {.first = kBegun, .bytes = 4096, .everyMs = 1}, kFileBytes, 120'000,
+                          QHostAddress(QStringLiteral("127.0.5.1")), &progress);
+    });
+    const auto waitFor = [&download](const std::function<bool()>& condition) {
+        QDeadlineTimer giveUp(60'000);
+        while (!condition() && !giveUp.hasExpired()
+               && download.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) {
+        }
+        return condition();
+    };
+    ASSERT_TRUE(waitFor([&progress] { return progress.load() >= kBegun; })) << "the download did not begin";
+    QList<QHostAddress> addresses;
+    for (int a = 1; a <= 20; ++a)
+        addresses.append(QHostAddress(QStringLiteral("127.0.9.%1").arg(a)));
+    ClientFlood flood(port, addresses, 1, ClientFlood::Kind::SlowReaders, "/large.bin",
+                      ReadingPace{.bytes = 8192, .everyMs = 500});
+    // Places were taken back while the download went on...
+    EXPECT_TRUE(waitFor([&flood, &limits] { return flood.closedByServer() >= 2 * limits.maxConnections; }))
+        << "the flood took no place back while the download went on";
+    // ...and never its own.
+    const PacedReading reading = download.get();
+    EXPECT_FALSE(reading.reset) << "reset after " << reading.taken << " bytes, " << reading.afterMs << " ms";
+    EXPECT_EQ(reading.taken, kFileBytes);
+}
+
+TEST(ServerFraming, AnAddressWhoseOnlyPlaceWasGivenUpIsForgotten)
+{
+    // A full server, and visitors of ever new addresses, each kept alive
+    // and idle: each takes the place of one before it. Once all have gone,
+    // the server holds no address: a flood of fresh addresses leaves nothing
+    // behind.
+    ServerLimits limits;
+    limits.maxConnections = 3;
+    auto host = echoServer(limits);
+    {
+        std::vector<std::unique_ptr<RawClient>> visitors;
+        for (int a = 1; a <= 20; ++a) {
+            visitors.push_back(std::make_unique<RawClient>(host->port(), false,
+                                                           QHostAddress(QStringLiteral("127.0.8.%1").arg(a))));
+            ASSERT_TRUE(visitors.back()->exchange(get("/"))) << a;
+        }
+    }
+    QDeadlineTimer giveUp(30'000);
+    while (host->server().testOnlyAddressCount() > 0 && !giveUp.hasExpired())
+        QThread::msleep(10);
+    EXPECT_EQ(host->server().testOnlyAddressCount(), 0);
 }

@@ -451,7 +451,7 @@ void ClientFlood::p_run()
 }
 
 PacedReading readAtPace(quint16 port, const QByteArray& path, const ReadingPace& pace, qint64 bodyBytes, int giveUpMs,
-                        const QHostAddress& from)
+                        const QHostAddress& from, std::atomic<qint64>* progress)
 {
     PacedReading reading;
     QElapsedTimer clock;
@@ -509,6 +509,8 @@ PacedReading readAtPace(quint16 port, const QByteArray& path, const ReadingPace&
             }
         }
         reading.ended = reading.ended || reading.taken >= bodyBytes;
+        if (progress)
+            progress->store(reading.taken);
     }
     reading.afterMs = clock.elapsed();
     ::close(fd);

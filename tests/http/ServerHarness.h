@@ -158,7 +158,8 @@ private:
 
 // A client of one file (from `from`, else 127.0.0.1) with a small receive
 // buffer, that takes the answer at `pace`, until the body is whole, the
-// server ends the connection, or giveUpMs have passed.
+// server ends the connection, or giveUpMs have passed; the bytes of the
+// body taken so far in *progress as it goes, where given.
 struct PacedReading {
     qint64 taken = 0;                  // of the body
     bool reset = false;                // by the server
@@ -166,7 +167,7 @@ struct PacedReading {
     qint64 afterMs = 0;                // when it ended or gave up
 };
 PacedReading readAtPace(quint16 port, const QByteArray& path, const ReadingPace& pace, qint64 bodyBytes, int giveUpMs,
-                        const QHostAddress& from = QHostAddress());
+                        const QHostAddress& from = QHostAddress(), std::atomic<qint64>* progress = nullptr);
 
 // The descriptors this process holds open.
 int openDescriptors();

@@ -103,6 +103,36 @@ TEST_F(LibraryFolderTest, ABackupCarriesTheLibrarysNameAndSettings)
     }
 }
 
+// Whatever the library is called, its backup is made: a name longer than a
+// folder's name may be (5,000 letters, or 200 that each take several bytes)
+// is cut to fit, at a whole letter, and a name with a newline, a quote or
+// right-to-left letters stands as it is written.
+TEST_F(LibraryFolderTest, ABackupIsMadeWhateverTheLibrarysName)
+{
+    struct Row { const char* why; QString name; };
+    const Row rows[] = {
+        {"5,000 letters", QString(5000, u'a')},
+        {"many-byte letters", QString(200, QChar(0x05D0)) + QString::fromUtf8("\xF0\x9F\x93\x9A")},
+        {"a surrogate pair at the cut", QString(120, u'b') + QString::fromUtf8("\xF0\x9F\x93\x9A").repeated(40)},
+        {"markup, quotes, a line break", QStringLiteral("<b>Tom & \"Jerry\"</b>\nBooks")},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        db->dbSettings()->setCustomName(r.name);
+        ASSERT_TRUE(db->dbSettings()->write());
+        QTemporaryDir destination;
+        ASSERT_TRUE(db->createBackupCopy(QVariant::fromValue(FolderItem(destination.path())))) << db->error();
+        const QStringList folders = foldersIn(destination.path());
+        ASSERT_EQ(folders.size(), 1);
+        const QString made = folders.first();
+        EXPECT_LE(QFile::encodeName(made).size(), 255);
+        EXPECT_FALSE(made.back().isHighSurrogate());
+        const QString tail = made.section(u'_', 5);  // after the date, the time and the number
+        EXPECT_TRUE(r.name.startsWith(tail) || tail == QString(r.name).replace(u'\n', u'_').replace(u'/', u'_')) << made.toStdString();
+        EXPECT_FALSE(tail.isEmpty());
+    }
+}
+
 TEST_F(LibraryFolderTest, BackupRefusesADestinationThatIsNoFolder)
 {
     const QByteArray settings = readFile(pathOf("info.plist"));

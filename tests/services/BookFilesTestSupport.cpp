@@ -128,35 +128,7 @@ std::shared_ptr<AppPreference> BookFilesTest::preferences(bool renaming, bool tr
     return prefs;
 }
 
-bool registerChildMode(const char* variable, std::function<void()> work)
-{
-    class ChildMode : public ::testing::Environment {
-    public:
-        ChildMode(const char* variable, std::function<void()> work) : mVariable(variable), mWork(std::move(work)) {}
-        void SetUp() override
-        {
-            if (!qEnvironmentVariableIsSet(mVariable))
-                return;
-            mWork();
-            std::fflush(nullptr);
-            ::_exit(0);                              // the kill point was never reached
-        }
-
-    private:
-        const char* mVariable;
-        std::function<void()> mWork;
-    };
-    ::testing::AddGlobalTestEnvironment(new ChildMode(variable, std::move(work)));
-    return true;
-}
-
 ToolResult runAsChild(const QHash<QString, QString>& environment)
 {
-    ToolRequest request;
-    request.tool = QCoreApplication::applicationFilePath();
-    // One quick test to run: the child does its work before any test starts.
-    request.arguments = {QStringLiteral("--gtest_filter=BookCopyNames.FollowTheRule")};
-    request.environment = environment;
-    request.timeoutMs = 120'000;
-    return ToolRunner().run(request);
+    return runAsChild(environment, QStringLiteral("BookCopyNames.FollowTheRule"));
 }

@@ -9,6 +9,7 @@
 #include "core/ToolRunner.h"
 #include "library/AppDatabase.h"
 #include "model/book/AppModelEnvironment.h"
+#include "support/ChildMode.h"
 #include "support/PrintQString.h"
 #include "support/TestSupport.h"
 
@@ -58,10 +59,8 @@ struct BookSpec {
 AppBookRef makeBook(const BookSpec& spec);
 
 // The kill tests start this test program again as a child that works until
-// it kills itself (SIGKILL). registerChildMode has a program started with
-// variable set do work before any test, then leave; runAsChild starts this
-// program with those environment entries added, and waits for its end.
-bool registerChildMode(const char* variable, std::function<void()> work);
+// it kills itself (SIGKILL) (support/ChildMode.h); runAsChild runs one quick
+// test of this program beside the child's work.
 ToolResult runAsChild(const QHash<QString, QString>& environment);
 
 // Books of one author and title placed at once: under a new plain name, and

@@ -465,6 +465,29 @@ TEST_F(TwoPrograms, TheHolderMakesItsLockFileAnewAndKeepsItFresh)
     killOther(holderProcess);
 }
 
+// A lock file deleted while its library is held, and a program that takes
+// the library at that very moment, before the holder has made its file
+// anew: the newcomer gives way to the holder, round after round.
+TEST_F(TwoPrograms, ATakerAtTheMomentTheLockFileIsDeletedGivesWayToTheHolder)
+{
+    db.reset();
+    const QString lock = libraryPath() + u'/' + LibraryHold::kLockFileName;
+    startOther("hold");
+    const qint64 holderProcess = waitUntilHeld();
+    ASSERT_GT(holderProcess, 0) << "the other program never held the library";
+    for (int round = 1; round <= setting("FOLVANE_STRESS_RUNS", 5); ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(QFile::remove(lock));
+        LibraryHold::Holder holder;
+        EXPECT_FALSE(LibraryHold::take(FolderItem(libraryPath()), &holder)) << "both hold the library";
+        EXPECT_EQ(holder.process, holderProcess);
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            return QString::fromUtf8(readFile(lock)).section(u'\n', 1, 1).toLongLong() == holderProcess;
+        }, 30'000)) << "the holder's name is not back";
+    }
+    killOther(holderProcess);
+}
+
 // One program imports a thousand books while the other is opened on the
 // folder again and again: every opening meanwhile is refused, and every book
 // imported is stored with its whole file. So too when the other opens it

@@ -809,3 +809,52 @@ TEST_F(WebSharingTest, WhileAGenreIsWrittenAPagePastItsEndIsNotFoundAtOnce)
     EXPECT_EQ(lastReply->status, 200);
     EXPECT_TRUE(lastReply->body.contains("Huge - Page 5/5"));
 }
+
+TEST_F(WebSharingTest, ALatePageAskedForByClientsThatLeaveHoldsNothingOfThem)
+{
+    // Clients that ask for the last page of a genre being written and go
+    // before it comes, again and again: what waited for each goes with it,
+    // and the one who stays is answered.
+    addBooks(QStringLiteral("Alpha"), 1);
+    addBooks(QStringLiteral("Huge"), 50);                 // five pages, held before the second
+    PageGate gate;
+    const auto letGoAll = qScopeGuard([this, &gate] {
+        gate.letGo(1000);
+        mHost->tearDown();
+    });
+    mHost->configureBeforeStart([&gate](AppWebServerSession& session) {
+        session.testOnlySetBeforePage([&gate](const QString& folder, int page) {
+            gate.before(folder, page, folder == QLatin1String("Huge") && page == 2);
+        });
+    });
+    ASSERT_TRUE(share());
+    AppDBWebPagesCreator* creator = mHost->session()->testOnlyCreator();
+    ASSERT_TRUE(fetch("/{gnr:Huge}"));
+    ASSERT_TRUE(gate.waitHeldAt(2));
+    const auto waitForWaiters = [creator](qsizetype atLeast) {
+        QDeadlineTimer giveUp(30'000);
+        while (creator->testOnlyPageWaiters() < atLeast && !giveUp.hasExpired())
+            QThread::msleep(2);
+        return creator->testOnlyPageWaiters() >= atLeast;
+    };
+    RawClient stays(port());
+    stays.send(get("/Huge/page_5.html"));
+    ASSERT_TRUE(waitForWaiters(1));
+    constexpr int kBatch = 20;
+    for (int round = 0; round < 20; ++round) {
+        std::vector<std::unique_ptr<RawClient>> leaving;
+        for (int i = 0; i < kBatch; ++i) {
+            leaving.push_back(std::make_unique<RawClient>(port(), false,
+                                                          QHostAddress(QStringLiteral("127.0.7.%1").arg(1 + i))));
+            leaving.back()->send(get("/Huge/page_5.html"));
+        }
+        ASSERT_TRUE(waitForWaiters(1 + kBatch)) << round;
+    }
+    // 400 left; what is held stays within a few rounds' worth.
+    EXPECT_LE(creator->testOnlyPageWaiters(), 8 * kBatch);
+    gate.letGo(2);
+    const auto reply = stays.read(false, 30'000);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 200);
+    EXPECT_TRUE(reply->body.contains("Huge - Page 5/5"));
+}

@@ -48,12 +48,6 @@ QHostAddress from(int a, int b)
     return QHostAddress(QStringLiteral("127.0.%1.%2").arg(a).arg(b));
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 qint64 nowNs()
 {
     using namespace std::chrono;
@@ -99,34 +93,42 @@ protected:
 
 } // namespace
 
-TEST_F(SharingSecurityTest, AWrongUserIsRefusedInTheTimeOfAWrongPassword)
+TEST_F(SharingSecurityTest, AWrongUserIsRefusedAsAWrongPasswordIs)
 {
+    // Nothing in the answer tells a wrong name from a wrong password (that
+    // each is answered in the same time is websharing_auth_bench's to
+    // measure): the same status, head and body, but for the date. Each from
+    // an address of a network of its own, so no back-off tells them apart.
     ASSERT_TRUE(shareOnNetwork()) << qPrintable(mHost->session()->errorMessage());
-    // Twenty of each, interleaved so that the machine's load falls on both
-    // alike, each on a connection of its own (handshake done before the
-    // clock starts) from an address of its own, of a network of its own (no
-    // back-off, neither of the address nor of the server's for guessers
-    // that take the next address of one network).
-    std::vector<double> wrongUser;
-    std::vector<double> wrongPassword;
-    for (int i = 0; i < 20; ++i) {
-        for (const bool userWrong : {i % 2 == 0, i % 2 != 0}) {
-            RawClient client(port(), true, from(10 + 2 * i + (userWrong ? 1 : 2), 1));
-            ASSERT_TRUE(client.connected());
-            const QByteArray credentials = userWrong ? basic("writer", kPassword) : basic(kUser, "open sesamE");
-            QElapsedTimer timer;
-            timer.start();
-            const auto reply = client.exchange(get("/", credentials));
-            const double ms = timer.nsecsElapsed() / 1e6;
-            ASSERT_TRUE(reply);
-            ASSERT_EQ(reply->status, 401);
-            (userWrong ? wrongUser : wrongPassword).push_back(ms);
+    const auto withoutDate = [](const QByteArray& head) {
+        QList<QByteArray> lines = head.split('\n');
+        lines.removeIf([](const QByteArray& line) { return line.toLower().startsWith("date:"); });
+        return lines.join('\n');
+    };
+    struct Row {
+        const char* why;
+        QByteArray credentials;
+    };
+    const Row rows[] = {
+        {"a wrong password", basic(kUser, "open sesamE")},
+        {"a wrong user with the password", basic("writer", kPassword)},
+        {"the user's name in another case", basic("Reader", kPassword)},
+        {"no user", basic("", kPassword)},
+    };
+    std::optional<Reply> first;
+    int network = 10;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        const auto reply = attempt(from(++network, 1), row.credentials);
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->status, 401);
+        if (!first) {
+            first = reply;
+            continue;
         }
+        EXPECT_EQ(withoutDate(reply->head), withoutDate(first->head));
+        EXPECT_EQ(reply->body, first->body);
     }
-    const double user = median(wrongUser);
-    const double password = median(wrongPassword);
-    EXPECT_LE(std::max(user, password), 1.5 * std::min(user, password))
-        << "median of a wrong user " << user << " ms, of a wrong password " << password << " ms";
 }
 
 TEST_F(SharingSecurityTest, AnAddressThatKeepsGuessingWaitsAndHoldsNoOneElseBack)

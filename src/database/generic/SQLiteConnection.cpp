@@ -461,7 +461,9 @@ SQLiteConnection::Savepoint::Savepoint(SQLiteConnection& connection)
     // statements are compiled once.
     mName = QStringLiteral("fv_frame_%1").arg(++mConnection.mSavepointDepth);
     mActive = mConnection.cachedStatement(QLatin1String("SAVEPOINT ") + mName).execute();
-    if (!mActive)
+    if (mActive)
+        mConnection.mFrameUndos.append(QList<std::function<void()>>());
+    else
         --mConnection.mSavepointDepth;
 }
 
@@ -478,6 +480,10 @@ bool SQLiteConnection::Savepoint::release()
         return false;                                    // still active: the destructor undoes it
     mActive = false;
     --mConnection.mSavepointDepth;
+    // Kept: its undos belong to the frame around it now, if any.
+    QList<std::function<void()>> undos = mConnection.mFrameUndos.takeLast();
+    if (!mConnection.mFrameUndos.isEmpty())
+        mConnection.mFrameUndos.last() += std::move(undos);
     return true;
 }
 
@@ -494,6 +500,16 @@ void SQLiteConnection::Savepoint::rollback()
     mConnection.setError(code, message);
     mActive = false;
     --mConnection.mSavepointDepth;
+    // Latest first, so an object changed twice ends as it was before both.
+    const QList<std::function<void()>> undos = mConnection.mFrameUndos.takeLast();
+    for (auto undo = undos.crbegin(); undo != undos.crend(); ++undo)
+        (*undo)();
+}
+
+void SQLiteConnection::undoOnRollback(std::function<void()> undo)
+{
+    if (undo && !mFrameUndos.isEmpty())
+        mFrameUndos.last().append(std::move(undo));
 }
 
 qint64 SQLiteConnection::lastInsertRowId() const

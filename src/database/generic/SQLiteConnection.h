@@ -141,6 +141,15 @@ public:
     // A savepoint held by a scope: release() keeps its work (and commits it
     // when it was the outermost frame); otherwise the destructor, or
     // rollback(), undoes it.
+    // undo runs when the innermost open frame is undone, or any frame around
+    // it, however deep: a frame released inside another hands its undos on
+    // to that one, and the outermost release (the commit) drops them. For
+    // the caller's objects that a write changed (the ids its rows were
+    // given), so that an undone write leaves none of them naming a row that
+    // is not there. undo may run after its caller returned: it holds what
+    // it needs. Nothing when no frame is open.
+    void undoOnRollback(std::function<void()> undo);
+
     class Savepoint {
     public:
         explicit Savepoint(SQLiteConnection& connection);
@@ -218,6 +227,7 @@ private:
     int mErrorCode = 0;
     QString mErrorMessage;
     quint64 mSavepointDepth = 0;                // frames open now; names savepoints
+    QList<QList<std::function<void()>>> mFrameUndos; // of each open frame, outermost first
     quint64 mRollbacks = 0;                     // rollbacks and frames undone, for writeStamp()
     QHash<QString, SQLiteStatement> mStatementCache; // by exact text
     WriteCheck mWriteCheck;

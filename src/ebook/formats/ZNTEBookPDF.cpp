@@ -135,10 +135,14 @@ void ZNTEBookPDF::p_parseMetaInfo()
                 setPubblicationDate(created.date());
             // "Creator" names the program that made the original (a word
             // processor, a converter), never a publisher: only the XMP
-            // packet's dc:publisher is one.
-            if (const QStringList publishers = xmpProperties(document.xmpPacket()).value(kDublinCore + QLatin1String("publisher"));
-                !publishers.isEmpty())
-                setPublisher(publishers.join(QLatin1Char(';')));
+            // packet's dc:publisher is one. Only a catalogue needs it: a
+            // record to be read does not open the packet's copy of the
+            // document for it (half the time a long document takes to show).
+            if (!isForReading()) {
+                if (const QStringList publishers = xmpProperties(document.xmpPacket()).value(kDublinCore + QLatin1String("publisher"));
+                    !publishers.isEmpty())
+                    setPublisher(publishers.join(QLatin1Char(';')));
+            }
         } else {
             pp_readXmp(document.xmpPacket());
         }

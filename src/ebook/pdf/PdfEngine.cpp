@@ -225,8 +225,18 @@ QString PdfEngine::xmpPacket()
     // Poppler hands the packet over as PDFDocEncoding text, which garbles the
     // UTF-8 an XMP packet is written in: its stream's own bytes are decoded
     // here (UTF-16 when a byte-order mark says so).
-    if (p_editable()) {
-        if (const std::optional<QByteArray> bytes = mReaders->qpdf->metadataStream()) {
+    // An edited document's packet is in its editable copy. An unedited one's
+    // is read from a copy opened for that alone: the editable copy's check
+    // of its pages reads every page of the document (most of the time a
+    // long document takes to open), which reading one stream needs not.
+    std::unique_ptr<QpdfDocument> reading;
+    QpdfDocument* copy = mReaders->qpdf.get();
+    if (!copy) {
+        reading = QpdfDocument::open(mPath, mSourceBytes);
+        copy = reading.get();
+    }
+    if (copy) {
+        if (const std::optional<QByteArray> bytes = copy->metadataStream()) {
             QStringDecoder decode(QStringConverter::encodingForData(*bytes).value_or(QStringConverter::Utf8));
             return decode(*bytes);
         }

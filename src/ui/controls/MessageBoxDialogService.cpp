@@ -45,28 +45,49 @@ QWidget* ownerOf(QWidget* parent)
     return owner;
 }
 
-// An explanation the box shows whole: a few short lines. A longer one (a
-// list of eighty files) would make the box taller than the screen: its
-// first lines stay, and the whole of it goes to the details, which scroll.
+// A message or an explanation the box shows whole: a few short lines. A
+// longer one (a list of eighty files, a title of pages) would make the box
+// taller than the screen: its first lines stay, and the whole of it goes to
+// the details, which scroll.
 constexpr int kShownLines = 5;
 constexpr int kShownLineLength = 160;
 constexpr int kShownLength = kShownLines * kShownLineLength;
 
-struct SplitExplanation {
+struct ShownText {
     QString shown;
-    QString details;
+    bool cut = false;                                // the whole goes to the details
 };
 
-SplitExplanation splitExplanation(const QString& explanation, const QString& details)
+// A word longer than a line may be (a name of letters only) runs past the
+// box: it may break after every so many letters, as it shows.
+constexpr int kLongestUnbrokenRun = 40;
+
+QString breakable(const QString& text)
 {
-    const QStringList lines = explanation.split(u'\n');
-    if (lines.size() <= kShownLines && explanation.size() <= kShownLength)
-        return {explanation, details};
+    QString out;
+    out.reserve(text.size());
+    int run = 0;
+    for (const QChar c : text) {
+        run = c.isLetterOrNumber() || c.isMark() || c.isSurrogate() ? run + 1 : 0;  // the toolkit breaks at the others
+        if (run > kLongestUnbrokenRun && !c.isLowSurrogate() && !c.isMark()) {
+            out += QChar(0x200B);                    // zero width space: a place to break, unseen
+            run = 1;
+        }
+        out += c;
+    }
+    return out;
+}
+
+ShownText shownText(const QString& text)
+{
+    const QStringList lines = text.split(u'\n');
+    if (lines.size() <= kShownLines && text.size() <= kShownLength)
+        return {breakable(text), false};
     QStringList first;
     for (const QString& line : lines.mid(0, kShownLines - 1))
-        first << (line.size() > kShownLineLength ? line.left(kShownLineLength - 1) + QChar(0x2026) : line);
+        first << breakable(line.size() > kShownLineLength ? line.left(kShownLineLength - 1) + QChar(0x2026) : line);
     first << QString(QChar(0x2026));
-    return {first.join(u'\n'), details.isEmpty() ? explanation : explanation + QStringLiteral("\n\n") + details};
+    return {first.join(u'\n'), true};
 }
 
 } // namespace
@@ -74,12 +95,20 @@ SplitExplanation splitExplanation(const QString& explanation, const QString& det
 QMessageBox* MessageBoxDialogService::alertBox(const Alert& alert)
 {
     QWidget* parent = parentOf(alert.window);
-    auto* box = new QMessageBox(iconFor(alert.icon), QCoreApplication::applicationName(), alert.message,
+    const ShownText message = shownText(alert.message);
+    const ShownText explanation = shownText(alert.explanation);
+    auto* box = new QMessageBox(iconFor(alert.icon), QCoreApplication::applicationName(), message.shown,
                                 QMessageBox::Ok, parent);
-    const SplitExplanation text = splitExplanation(alert.explanation, alert.details);
-    box->setInformativeText(text.shown);
-    if (!text.details.isEmpty())
-        box->setDetailedText(text.details);
+    box->setInformativeText(explanation.shown);
+    QStringList details;
+    if (message.cut)
+        details << alert.message;
+    if (explanation.cut)
+        details << alert.explanation;
+    if (!alert.details.isEmpty())
+        details << alert.details;
+    if (!details.isEmpty())
+        box->setDetailedText(details.join(QStringLiteral("\n\n")));
     if (!alert.actionCaption.isEmpty())
         box->button(QMessageBox::Ok)->setText(alert.actionCaption);
     if (alert.withCancel) {

@@ -270,6 +270,11 @@ private:
     void pp_readShowing(const AppBookRef& book);
     // After a save: the same books shown again, combined, as now stored.
     void pp_showSelectionAgain();
+    // The form's controls (not its header, not the save's progress) take no
+    // input from a save's start until the books are shown again.
+    void pp_holdInput();
+    void pp_releaseInput();
+    void pp_refocusHeld();                           // the field the person was in, once shown again
     void pp_takeShown();
     void p_initOptionsMenu();
 
@@ -319,6 +324,8 @@ private:
     std::optional<QString> mCitationData;
     bool mListsInited = false;
     bool mSaving = false;
+    QList<QPointer<QWidget>> mHeldControls;          // disabled by pp_holdInput
+    QPointer<QWidget> mHeldFocus;
     std::shared_ptr<Saving> mSaveRun;                // the save of stored books under way
     int mFilling = 0;                                // >0 while the form sets its controls
     quint64 mGeneration = 0;                         // the refill an answer must match

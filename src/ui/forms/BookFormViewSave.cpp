@@ -20,10 +20,12 @@
 #include "core/ThreadHandOver.h"
 #include "ui/shared/AppShell.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPointer>
+#include <utility>
 
 namespace {
 
@@ -135,6 +137,7 @@ void BookFormView::pp_saveStored(BookFormEdits edits, QList<DBReviewsRef> newRev
     }
     mSaving = true;
     mSaveRun = saving;
+    pp_holdInput();
     const QPointer<BookFormView> self(this);
     const std::weak_ptr<AppDatabase> library = dataSource();
     auto outcome = std::make_shared<BookFormSave::Outcome>();
@@ -186,6 +189,37 @@ void BookFormView::pp_saveStored(BookFormEdits edits, QList<DBReviewsRef> newRev
         });
 }
 
+void BookFormView::pp_holdInput()
+{
+    // While its books are saved (and a selection read again) the form takes
+    // no edits: the step or refill after the save would drop them unseen.
+    // Its header (Close) and the save's progress (Stop) still answer.
+    pp_releaseInput();
+    QWidget* const focus = QApplication::focusWidget();
+    mHeldFocus = focus && isAncestorOf(focus) ? focus : nullptr;
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child->isWindow() || child == mTopHeaderView1 || qobject_cast<ZNTProgressOpView*>(child)
+            || !child->isEnabled())
+            continue;
+        child->setEnabled(false);
+        mHeldControls.append(child);
+    }
+}
+
+void BookFormView::pp_releaseInput()
+{
+    for (const QPointer<QWidget>& control : std::exchange(mHeldControls, {}))
+        if (control)
+            control->setEnabled(true);
+}
+
+void BookFormView::pp_refocusHeld()
+{
+    const QPointer<QWidget> focus = std::exchange(mHeldFocus, nullptr);
+    if (focus && focus->isEnabled() && focus->isVisible() && isAncestorOf(focus))
+        focus->setFocus();
+}
+
 void BookFormView::pp_tellChanged(const AppDatabaseRef& library, const QList<qint64>& ids)
 {
     AppShell* shell = AppShell::instance();
@@ -201,6 +235,12 @@ void BookFormView::pp_tellChanged(const AppDatabaseRef& library, const QList<qin
 void BookFormView::pp_savedStored(const BookFormSave::Outcome& outcome, bool closeAfterSaving)
 {
     const auto& texts = ZNTApplicationLib::ZNTBundledApp::shared();
+    // The edits typed from here on are the form's own again (a selection
+    // takes them once it is shown anew).
+    if (outcome.end != BookFormSave::End::Saved || closeAfterSaving || !isComboMode()) {
+        pp_releaseInput();
+        pp_refocusHeld();
+    }
     switch (outcome.end) {
     case BookFormSave::End::Saved:
         break;
@@ -257,6 +297,7 @@ void BookFormView::pp_showSelectionAgain()
             books = db->fullBooksByIDs(ids);
         }
         return [this, generation, summary = std::move(summary), books] {
+            pp_releaseInput();
             if (generation != mGeneration || books.isEmpty() || !dataSource())
                 return;                              // moved on meanwhile, or nothing left to show
             dataSource()->adoptBooks(books);
@@ -264,6 +305,7 @@ void BookFormView::pp_showSelectionAgain()
                 editSelection(books.first(), std::make_shared<const BookSelectionSummary>(*summary));
             else
                 editBooks(books);
+            pp_refocusHeld();
         };
     });
 }

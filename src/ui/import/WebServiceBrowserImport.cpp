@@ -112,9 +112,10 @@ void WebServiceBrowserView::pp_startImport(QList<DBResourceForImportRef> items, 
         QMutexLocker locker(&shared->mutex);
         return shared->failures;
     };
-    // Copied into the library (where each copy is synced), the downloads are
-    // only stages: they need not wait for the disk. Books that keep naming
-    // their files in Downloads get them synced.
+    // Copied into the library (where each copy is synced as the library
+    // takes it), the downloads are only stages: they need not wait for the
+    // disk. Books that keep naming their files in Downloads are taken in
+    // there: those files are synced as they are written.
     const FileSaver::Durability durability =
         request.options.copyFiles ? FileSaver::Durability::Staged : FileSaver::Durability::Synced;
     request.readInPartsAtMost = copies.size();
@@ -227,7 +228,7 @@ void WebServiceBrowserView::pp_startImport(QList<DBResourceForImportRef> items, 
             give(book);                              // stored while the next ones download
         }
         if (cloud)
-            cloud->setDownloadDurability(FileSaver::Durability::Synced);
+            cloud->setDownloadDurability(FileSaver::Durability::Staged); // the session's own again
         shared->reading = false;
         post([self] {
             if (self)

@@ -27,10 +27,10 @@ FolderItem BookUnpacker::unpackInto(const ConsumerRef& consumer, const FolderIte
         return fail(QStringLiteral("The book has no package to unpack."));
     if (chosen.isNull() || !chosen.isFolder())
         return fail(QStringLiteral("The chosen folder is not there."));
-    const QString name = AppFileNames::safeName(title, QStringLiteral("Book"));
     FolderItem target = AppFileNames::safeChild(chosen, title, QStringLiteral("Book"));
-    if (!target.isNull() && AppFileNames::isTaken(target))
-        target = AppFileNames::freeChild(chosen, name);
+    if (!target.isNull() && AppFileNames::isTaken(target)) // with room for the number a taken name gets
+        target = AppFileNames::freeChild(
+            chosen, AppFileNames::safeName(title, QStringLiteral("Book"), AppFileNames::kRenameBytes));
     if (target.isNull())
         return fail(QStringLiteral("No free name for the book's folder in “%1”.").arg(chosen.path()));
     // Unpacked beside the target, on its disk, and renamed once whole.

@@ -4,6 +4,7 @@
 #include "ui/controls/ScreenFit.h"
 #include "ui/shared/AppShell.h"
 #include "ui/shared/BrowserWindow.h"
+#include "ui/shared/MenuItem.h"
 #include "ui/shared/NavigationToolbars.h"
 #include "ui/shared/ToolbarReader.h"
 #include "ui/web/WebBrowserView.h"
@@ -144,7 +145,7 @@ void WebBrowserWind::WebBrowserView1_HistoryChanged()
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("HistoryMenu"));
     for (const auto& entry : mView->history()) {
-        QAction* page = menu->addAction(entry->label());
+        QAction* page = menu->addAction(MenuItem::literal(entry->label()));   // a title or address, "&" and all
         page->setData(entry->content().value_or(QByteArray()));
     }
     connect(menu, &QMenu::triggered, this,

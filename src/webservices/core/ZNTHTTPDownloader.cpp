@@ -183,11 +183,13 @@ void ZNTHTTPDownloader::download()
         bool tried = false;
         WSTransfer::Outcome outcome;
         const FolderItem written = DownloaderDestination::p_downloadInto(
-            folder, job->name, DownloaderDestination::ExistingTarget::FreeName, [&](QFileDevice& file) {
+            folder, job->name, DownloaderDestination::ExistingTarget::FreeName,
+            [&](QFileDevice& file) {
                 tried = true;
                 outcome = transfer.download(request, file);
                 return outcome.succeeded() && !job->stop.load();
-            });
+            },
+            FileSaver::Durability::Staged);
         Ending ending;
         if (!written.isNull()) {
             ending.kind = Ending::Written;

@@ -29,7 +29,9 @@
 //    is never touched;
 //  - it is written without a name and shows under its own only when it
 //    came whole; an abort, a failure, a new address or the end of the
-//    downloader leaves nothing;
+//    downloader leaves nothing; it is not synced (a download can be
+//    fetched again; one the library takes in is synced by the library),
+//    so it comes at the network's pace, and an abort waits for no disk;
 //  - a connection cut mid-way resumes where it stopped (WSTransfer);
 //  - redirects follow the fetcher's policy (bounded, never https to http),
 //    each hop held to the scheme rule above.

@@ -346,7 +346,7 @@ FolderItem ZNTWSCloudSession::p_downloadFile(HTTP::FetchRequest request, const F
         // An empty answer is no file.
         return outcome.succeeded() && outcome.bytes > 0;
     };
-    FileSaver::Durability durability = FileSaver::Durability::Synced;
+    FileSaver::Durability durability = FileSaver::Durability::Staged;
     {
         QMutexLocker lock(&mOptionsMutex);
         durability = mDownloadDurability;

@@ -99,11 +99,12 @@ public:
     QString errorText() const;
     // Told the bytes of a transfer as they go (fetcher's thread).
     void setTransferProgress(WSTransfer::Progress progress);
-    // How the downloads from here on reach the disk: Synced (the default)
-    // for files that are kept as they come; Staged for the stages of a
-    // caller that makes a synced copy of each (an import copying them into
-    // the library), which then take their name without waiting for the
-    // disk. The transfer itself (resumes, validators, limits) is the same.
+    // How the downloads from here on reach the disk: Staged (the default:
+    // a download can be fetched again, and a caller that keeps it, as the
+    // library copying it in, syncs its own copy), which takes its name
+    // without waiting for the disk; Synced for files that are kept where
+    // they come (a library that takes them in place). The transfer itself
+    // (resumes, validators, limits) is the same.
     void setDownloadDurability(FileSaver::Durability durability);
     // The silence a transfer bears before it ends (-3).
     void testOnlySetTransferIdleLimit(int milliseconds);
@@ -194,7 +195,7 @@ private:
     mutable QMutex mOptionsMutex;
     QString mErrorText;                               // guarded by mOptionsMutex
     WSTransfer::Progress mProgress;                   // guarded by mOptionsMutex
-    FileSaver::Durability mDownloadDurability = FileSaver::Durability::Synced; // guarded by mOptionsMutex
+    FileSaver::Durability mDownloadDurability = FileSaver::Durability::Staged; // guarded by mOptionsMutex
     int mIdleLimitMs;                                 // guarded by mOptionsMutex
 };
 

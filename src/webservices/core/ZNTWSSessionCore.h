@@ -161,12 +161,14 @@ protected:
     // and a failure, a full disk, a cancel or a kill of the run leaves
     // neither a part nor a temporary file, and an existing file whole. The file written,
     // or none (also when the name was taken meanwhile, but with Replace).
-    // durability Staged leaves out the sync (FileSaver::Durability): for a
-    // file that a synced copy follows.
+    // A download is staged (FileSaver::Durability): no sync of its own,
+    // since it can be fetched again, and whoever keeps it (the library
+    // taking it in) syncs what it keeps; Synced for one that is kept as it
+    // is written.
     enum class ExistingTarget { Keep, Replace, FreeName };
     static FolderItem p_downloadInto(const FolderItem& destination, const QString& remoteName, ExistingTarget existing,
                                      const std::function<bool(QFileDevice& file)>& writeContent,
-                                     FileSaver::Durability durability = FileSaver::Durability::Synced);
+                                     FileSaver::Durability durability = FileSaver::Durability::Staged);
     // The same with bytes in hand: fetchContent gives them (none: failed);
     // overwrite is Replace, else Keep.
     static FolderItem p_downloadInto(const FolderItem& destination, const QString& remoteName, bool overwrite,

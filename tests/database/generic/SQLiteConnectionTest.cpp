@@ -62,6 +62,45 @@ TEST_F(SQLiteConnectionTest, NestsSavepoints)
     EXPECT_EQ(count(c), 1);
 }
 
+// An undo given to a frame runs once, when that frame or any frame around it
+// is undone (a frame released inside another hands it on), never after the
+// outermost frame is released.
+TEST_F(SQLiteConnectionTest, AFramesUndoRunsWithWhicheverFrameAroundItIsUndone)
+{
+    struct Case {
+        const char* what;
+        bool innerReleased;
+        bool outerReleased;
+        int runs;
+    };
+    for (const Case& r : {Case{"both released", true, true, 0}, Case{"the outer undone", true, false, 1},
+                          Case{"the inner undone", false, true, 1}, Case{"both undone", false, false, 1}}) {
+        SCOPED_TRACE(r.what);
+        int runs = 0;
+        {
+            SQLiteConnection::Savepoint outer(*c);
+            ASSERT_TRUE(outer.isActive());
+            {
+                SQLiteConnection::Savepoint inner(*c);
+                c->undoOnRollback([&runs] { ++runs; });
+                if (r.innerReleased)
+                    ASSERT_TRUE(inner.release());
+            }
+            EXPECT_EQ(runs, r.innerReleased ? 0 : 1);
+            if (r.outerReleased)
+                ASSERT_TRUE(outer.release());
+        }
+        EXPECT_EQ(runs, r.runs);
+    }
+    int stray = 0;
+    c->undoOnRollback([&stray] { ++stray; });        // no frame open: never run
+    {
+        SQLiteConnection::Savepoint later(*c);
+    }
+    EXPECT_EQ(stray, 0);
+    EXPECT_FALSE(c->inTransaction());
+}
+
 TEST_F(SQLiteConnectionTest, ASecondConnectionReadsWhileTheFirstWrites)
 {
     EXPECT_EQ(c->journalMode(), QStringLiteral("wal"));

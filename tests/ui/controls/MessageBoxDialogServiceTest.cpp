@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
@@ -148,6 +149,42 @@ TEST(MessageBoxDialogService, ALongListGoesInTheDetailsAndTheAlertFitsTheScreen)
     QApplication::processEvents();
     EXPECT_TRUE(area.contains(drawn(box.get()))) << drawn(box.get()).y() << "+" << drawn(box.get()).height();
     saveScreenshot(box.get(), QStringLiteral("alert_long_list_%1").arg(area.height()));
+}
+
+// An alert whose message names a title of pages, or one word of thousands
+// of letters, fits the screen with its message readable: its first lines
+// show whole, and the whole message is in the details.
+TEST(MessageBoxDialogService, ALongMessageGoesInTheDetailsAndTheAlertFitsTheScreen)
+{
+    if (!SizedScreen::inChild()) {
+        SizedScreen::runEach({{1280, 720}});
+        return;
+    }
+    struct Row { const char* why; QString message; };
+    const Row rows[] = {
+        {"a title of pages",
+         QStringLiteral("Extraction of ") + QStringLiteral("A Very Long Title Of Words ").repeated(400) + QStringLiteral("failed!")},
+        {"one word of thousands", QStringLiteral("Extraction of ") + QString(3000, u'x') + QStringLiteral(" failed!")},
+        {"right to left, emoji", QStringLiteral("הספר לא נשמר 📚 كتاب لا يمكن حفظه ").repeated(200)},
+    };
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        const std::unique_ptr<QMessageBox> box(MessageBoxDialogService::alertBox(
+            {DialogService::AlertIcon::Stop, r.message, QStringLiteral("The disk is full.")}));
+        box->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(box.get()));
+        QApplication::processEvents();
+        const QRect drawn = SizedScreen::drawnFrame(box.get());
+        EXPECT_TRUE(area.contains(drawn)) << drawn.width() << "x" << drawn.height();
+        const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        ASSERT_TRUE(label);
+        EXPECT_LE(label->heightForWidth(label->width()), label->height()) << "the message's lines are cut off";
+        EXPECT_LE(label->minimumSizeHint().width(), label->width()) << "the message's line runs past the box";
+        EXPECT_TRUE(box->detailedText().contains(r.message)) << "the whole message in the details";
+        EXPECT_EQ(box->informativeText(), QStringLiteral("The disk is full."));
+        saveScreenshot(box.get(), QStringLiteral("alert-long-message-%1").arg(int(&r - rows)));
+    }
 }
 
 // An alert stands centred over the window it belongs to: the one it names,

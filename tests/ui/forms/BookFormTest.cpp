@@ -1712,6 +1712,82 @@ TEST_F(BookFormTest, ReviewsAddedInTheFormAreStoredAndTheLastRemovedTakesItsFile
     EXPECT_FALSE(folder.child(QStringLiteral("reviews.plist")).exists());
 }
 
+// A save refused once the book's rows were written (its note could not be
+// written, or the library's folder had gone): the records the form holds
+// keep no id of the undone rows, so the next save stores the review added
+// in the form, and the new book, rather than taking them for stored.
+TEST_F(BookFormTest, ASaveRefusedAfterItsRowsLeavesTheFormsRecordsToTheNextSave)
+{
+    const QString pending = library.folder + QStringLiteral("/.fvpending");
+    const QString moved = library.folder + QStringLiteral(" (away)");
+    struct Cause {
+        const char* why;
+        std::function<std::shared_ptr<void>()> make; // lifted when what it answers goes
+    };
+    const std::vector<Cause> causes{
+        {"its note meets a full disk",
+         [&]() -> std::shared_ptr<void> {
+             QDir().mkpath(pending);
+             return std::make_shared<ScopedDiskFault>(pending, ENOSPC);
+         }},
+        {"the library's folder went",
+         [&]() -> std::shared_ptr<void> {
+             EXPECT_TRUE(QDir().rename(library.folder, moved));
+             return std::shared_ptr<void>(nullptr, [&](void*) { EXPECT_TRUE(QDir().rename(moved, library.folder)); });
+         }},
+    };
+    int round = 0;
+    for (const Cause& cause : causes) {
+        SCOPED_TRACE(cause.why);
+        ++round;
+        // A review added to a stored book.
+        const AppBookRef stored = addBook(QStringLiteral("Reviewed %1").arg(round));
+        const QString content = QStringLiteral("A fine tale, %1.").arg(round);
+        open(full({stored}));
+        form->p_reviewEdit(true);
+        auto* editor = qobject_cast<ReviewEditView*>(form->PopoverMac()->contentViewController().view().widget());
+        ASSERT_TRUE(editor);
+        editor->TextContent()->setPlainText(content);
+        editor->p_commit();
+        ASSERT_EQ(form->currentBook()->availableReviews().size(), 1);
+        {
+            const std::shared_ptr<void> refusing = cause.make();
+            save(true);
+        }
+        ASSERT_TRUE(form);
+        EXPECT_EQ(form->testOnlyLastMessage(), QStringLiteral("The book could not be saved: nothing was changed in the library."));
+        EXPECT_TRUE(library.rows(QStringLiteral("SELECT id FROM reviews WHERE content = '%1'").arg(content)).isEmpty());
+        save(true);
+        EXPECT_FALSE(host->isVisible()) << "saved the second time";
+        const QStringList links = library.rows(QStringLiteral("SELECT l.resourceID FROM reviews r, resource_reviews_link l "
+                                                              "WHERE r.id = l.reviewID AND r.content = '%1'")
+                                                   .arg(content));
+        EXPECT_EQ(links.size(), 1) << "the review is stored once";
+        EXPECT_EQ(links.value(0).section(u':', 1), QString::number(stored->storedID())) << "the book's";
+
+        // A new book.
+        const QString title = QStringLiteral("Fresh %1").arg(round);
+        auto record = std::make_shared<ZNTEBookLib::ZNTEBook>();
+        record->setTitle(title);
+        auto book = std::make_shared<AppBook>(record);
+        open({book});
+        form->controls().TextTitle->setText(title);
+        {
+            const std::shared_ptr<void> refusing = cause.make();
+            save();
+        }
+        ASSERT_TRUE(form);
+        EXPECT_EQ(form->testOnlyLastMessage(), QStringLiteral("The book could not be saved: nothing was changed in the library."));
+        EXPECT_FALSE(book->existsInDB()) << "no id of a row that is not there";
+        shell.posts.clear();
+        save();
+        EXPECT_EQ(shell.posts.size(), 1) << "announced as added";
+        EXPECT_EQ(library.rows(QStringLiteral("SELECT title FROM resource WHERE title = '%1'").arg(title)).size(), 1);
+        ASSERT_TRUE(book->existsInDB());
+        EXPECT_EQ(column(book->storedID(), "title"), title);
+    }
+}
+
 TEST_F(BookFormTest, AnEmptiedCoverWellRemovesTheStoredCoverAndNothingElse)
 {
     const AppBookRef stored = addBook(QStringLiteral("Covered"));
@@ -1889,6 +1965,45 @@ TEST_F(BookFormTest, SavingASelectionKeepsTheSelectionInTheForm)
         save(true);
         EXPECT_FALSE(host->isVisible()) << "Alt closes";
     }
+}
+
+// A selection saved is read again before the form shows it anew: what a
+// person types meanwhile is never dropped unseen by that refill (the form
+// takes no edits until it is back), and the field they were in has the
+// focus again.
+TEST_F(BookFormTest, WhatIsTypedWhileASavedSelectionIsReadAgainIsNotDropped)
+{
+    const AppBookRef a = addBook(QStringLiteral("A"));
+    const AppBookRef b = addBook(QStringLiteral("B"));
+    const AppBookRef c = addBook(QStringLiteral("C"));
+    StandInCollector collector;
+    collector.books = {a, b, c};
+    openSelection({a, b, c}, &collector);
+    ASSERT_TRUE(form->isComboMode());
+    QLineEdit* rating = form->controls().BookRating->textVal();
+    rating->setFocus();
+    form->controls().ListKeywords->rows()->addRow({QStringLiteral("first")});
+    form->p_doUpdate(false);
+    // As soon as the books are written, the person types a rating.
+    bool typed = false;
+    bool taken = false;
+    ASSERT_TRUE(settle([&] {
+        if (!typed && reread(c)->book()->keywords().contains(QStringLiteral("first"))) {
+            typed = true;
+            taken = rating->isEnabled();
+            rating->selectAll();
+            QTest::keyClicks(rating, QStringLiteral("4"));
+        }
+        return typed && !form->workPending();
+    }));
+    EXPECT_TRUE(!taken || rating->text() == QStringLiteral("4")) << "typed, then dropped: " << rating->text().toStdString();
+    EXPECT_TRUE(form->isComboMode());
+    ASSERT_TRUE(rating->isEnabled()) << "the form takes edits again";
+    EXPECT_EQ(QApplication::focusWidget(), rating);
+    rating->selectAll();
+    QTest::keyClicks(rating, QStringLiteral("3"));
+    EXPECT_EQ(rating->text(), QStringLiteral("3"));
+    saveScreenshot(form, QStringLiteral("book-form-selection-typed-after-save"));
 }
 
 // ---- Lists and the options menu

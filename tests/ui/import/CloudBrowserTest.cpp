@@ -452,32 +452,43 @@ TEST_P(CloudImportTest, DownloadsWaitForTheDiskOnlyWhenTheBooksKeepThem)
     shell->prefs.setCopyFiles(copyFiles);
     DropboxStandIn standIn;
     FakeDropbox dropbox(standIn);
-    const QByteArray dune = bytesOf(epub(QStringLiteral("dune.epub"), QStringLiteral("Dune"), {QStringLiteral("Frank Herbert")}));
-    dropbox.addFile(QStringLiteral("/a/dune.epub"), dune);
-    openBrowser(standIn.signedIn());
-    ASSERT_TRUE(waitListed());
+    QByteArray dune;
+    int failedSyncs = 0;
+    ASSERT_NO_FATAL_FAILURE(importDuneWhileSyncsFailUnder(standIn, dropbox, QStringLiteral("Downloads"), dune, failedSyncs));
     const QString downloads = QDir(folder()).filePath(QStringLiteral("Downloads"));
-    ASSERT_TRUE(QDir().mkpath(downloads));
-    const auto errors = std::make_shared<ErrorReportRecorder>();
-    const auto previousSink = installErrorReportSink(errors);
-    {
-        const ScopedDiskFault syncsFail(downloads, EIO, ScopedDiskFault::At::Sync);
-        select({0});
-        QTest::mouseClick(browser->ZNTButtonImport(), Qt::LeftButton);
-        ASSERT_TRUE(waitTasks(1));
-        QApplication::processEvents();
-    }
-    installErrorReportSink(previousSink);
     if (copyFiles) {
+        EXPECT_EQ(failedSyncs, 0);
         EXPECT_EQ(storedTitles(), QStringList{"dune"});
         EXPECT_EQ(bytesOf(downloads + QStringLiteral("/dune.epub")), dune);
     } else {
+        EXPECT_GT(failedSyncs, 0);
         EXPECT_TRUE(storedTitles().isEmpty());
         ASSERT_EQ(browser->lastProblems().size(), 1);
         EXPECT_TRUE(browser->lastProblems().first().startsWith(QStringLiteral("dune.epub: ")));
         EXPECT_FALSE(QFileInfo::exists(downloads + QStringLiteral("/dune.epub"))) << "nothing left of it";
         EXPECT_EQ(browserTitles(), QStringList{"dune"}) << "the row stays";
     }
+}
+
+TEST_F(CloudBrowserTest, ADownloadIsSyncedAsTheLibraryTakesItsCopy)
+{
+    // The download waited for no disk; the library's copy of it does, so
+    // that no book the library says it holds is lost at a power cut: a
+    // disk under the library's books whose syncs fail refuses the book,
+    // and its row stays.
+    shell->prefs.setCopyFiles(true);
+    DropboxStandIn standIn;
+    FakeDropbox dropbox(standIn);
+    QByteArray dune;
+    int failedSyncs = 0;
+    ASSERT_NO_FATAL_FAILURE(importDuneWhileSyncsFailUnder(standIn, dropbox, QStringLiteral("Books"), dune, failedSyncs));
+    EXPECT_GT(failedSyncs, 0) << "the library's copy was synced";
+    EXPECT_TRUE(storedTitles().isEmpty());
+    ASSERT_EQ(browser->lastProblems().size(), 1);
+    const QString problem = browser->lastProblems().first();
+    EXPECT_TRUE(problem.contains(QStringLiteral("dune.epub: ")) && problem.contains(QStringLiteral("(flushing the copy)")))
+        << qPrintable(problem);
+    EXPECT_EQ(browserTitles(), QStringList{"dune"}) << "the row stays";
 }
 
 INSTANTIATE_TEST_SUITE_P(CopyFiles, CloudImportTest, ::testing::Bool(),

@@ -5,6 +5,7 @@
 // of files: listed in pages, looked up, downloaded, searched and deleted.
 
 #include "ImportPaneTestSupport.h"
+#include "support/DiskFaults.h"
 #include "support/ScreenshotSupport.h"
 
 #include "webservices/cloud/DriveTestSupport.h"
@@ -218,6 +219,32 @@ protected:
         ASSERT_TRUE(waitListed());
         select({0, 1});
         browser->p_doImport();
+    }
+
+    // The book "dune" (its bytes in dune) listed alone and imported while
+    // the syncs of the files under the library's folder failing fail (EIO);
+    // failedSyncs counts those met.
+    void importDuneWhileSyncsFailUnder(DropboxStandIn& standIn, FakeDropbox& dropbox, const QString& failing,
+                                       QByteArray& dune, int& failedSyncs)
+    {
+        dune = bytesOf(epub(QStringLiteral("dune.epub"), QStringLiteral("Dune"), {QStringLiteral("Frank Herbert")}));
+        dropbox.addFile(QStringLiteral("/a/dune.epub"), dune);
+        openBrowser(standIn.signedIn());
+        ASSERT_TRUE(waitListed());
+        const QString under = QDir(folder()).filePath(failing);
+        ASSERT_TRUE(QDir().mkpath(under));
+        const auto errors = std::make_shared<ErrorReportRecorder>();
+        const auto previousSink = installErrorReportSink(errors);
+        {
+            const ScopedDiskFault syncsFail(under, EIO, ScopedDiskFault::At::Sync);
+            select({0});
+            browser->p_doImport();
+            const bool ended = waitTasks(1);
+            QApplication::processEvents();
+            failedSyncs = syncsFail.failedCalls();
+            installErrorReportSink(previousSink);
+            ASSERT_TRUE(ended);
+        }
     }
 
     QPointer<WebServiceBrowserView> browser;

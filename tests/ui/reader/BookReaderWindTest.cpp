@@ -446,6 +446,19 @@ TEST_F(ReaderWindowTest, UnpackingLandsInsideTheChosenFolderOnly)
     ASSERT_EQ(both.size(), 2);
     EXPECT_EQ(both.first(), QStringLiteral("Tales"));
     EXPECT_TRUE(both.last().startsWith(QStringLiteral("Tales")));
+    // So too for a title as long as a name may be (cut at a whole letter):
+    // the taken name's number still fits.
+    QTemporaryDir longTwice;
+    const QString longTitle = QString(200, QChar(0x00E9)) + QStringLiteral("🙂 تست");
+    unpack(longTitle, longTwice.path());
+    unpack(longTitle, longTwice.path());
+    EXPECT_EQ(dialogs.answerer->alertMessages(), QStringList());
+    const QStringList longBoth = entries(longTwice.path());
+    ASSERT_EQ(longBoth.size(), 2) << longBoth.join(u'|').toStdString();
+    for (const QString& name : longBoth) {
+        EXPECT_TRUE(name.startsWith(QString(100, QChar(0x00E9))));
+        EXPECT_EQ(entries(longTwice.path() + u'/' + name), (QStringList{"TXT.rtf", "picture.png"}));
+    }
 
     // The prompt, its button; cancelled, nothing at all.
     dialogs.answerer->requests.clear();

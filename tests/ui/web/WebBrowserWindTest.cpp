@@ -125,6 +125,26 @@ TEST_F(WebBrowserWindTest, FrameToolbarAndFirstTitle)
     saveScreenshot(window, QStringLiteral("web-browser-window"));
 }
 
+// A page's title is data: an "&" in it (or in an address's query) is shown,
+// never taken for an access key.
+TEST_F(WebBrowserWindTest, TheHistoryMenuShowsAPageTitleAsWritten)
+{
+    pages.put(QStringLiteral("amp.html"), titledPage("Tom &amp; Jerry &amp;&amp; Co"));
+    window = WebBrowserWind::create(pages.url("amp.html"));
+    ASSERT_TRUE(window);
+    window->show();
+    ASSERT_TRUE(waitForShown("amp.html", "Tom & Jerry && Co"));
+    const auto shown = [&] {
+        QStringList texts;
+        if (const QMenu* menu = window->historyMenu())
+            for (const QAction* item : menu->actions())
+                texts.append(item->iconText());      // the text without its access-key marks
+        return texts;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown() == QStringList{"Tom & Jerry && Co"}; }, 10000))
+        << shown().join(u'|').toStdString();
+}
+
 TEST_F(WebBrowserWindTest, HistoryMenuAndButtonsFollowThePages)
 {
     visitThree();

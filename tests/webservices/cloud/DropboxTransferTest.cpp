@@ -217,11 +217,15 @@ TEST(DropboxTransfer, ACutDownloadResumesWhereItStopped)
          StandInAnswer::entityTagOf(path)},
         {"no validator: asked whole again", noValidator, QByteArray(), QByteArray()},
     };
-    // A staged download (an import's) takes the same road: under a disk
-    // whose syncs fail it ends whole all the same, since it never syncs.
-    for (const FileSaver::Durability durability : {FileSaver::Durability::Synced, FileSaver::Durability::Staged})
+    // A staged download (the session's own unless told otherwise) takes
+    // the same road: under a disk whose syncs fail it ends whole all the
+    // same, since it never syncs.
+    using Durability = FileSaver::Durability;
+    for (const std::optional<Durability> told : {std::optional(Durability::Synced), std::optional(Durability::Staged),
+                                                 std::optional<Durability>()})
     for (const Row& r : rows) {
-        SCOPED_TRACE(durability == FileSaver::Durability::Staged ? "staged" : "synced");
+        const Durability durability = told.value_or(Durability::Staged);
+        SCOPED_TRACE(!told ? "the session's own" : durability == Durability::Staged ? "staged" : "synced");
         SCOPED_TRACE(r.why);
         DropboxStandIn standIn;
         auto answered = std::make_shared<int>(0);
@@ -237,7 +241,8 @@ TEST(DropboxTransfer, ACutDownloadResumesWhereItStopped)
             watched->done = done;
             watched->total = total;
         });
-        session->setDownloadDurability(durability);
+        if (told)
+            session->setDownloadDurability(*told);
         QTemporaryDir into;
         std::optional<ScopedDiskFault> syncsFail;
         if (durability == FileSaver::Durability::Staged)

@@ -10,7 +10,9 @@
 #include "webservices/ResumeScenarios.h"
 #include "base/ZNTBundledApp.h"
 #include "http/Fetcher.h"
+#include "support/ChildMode.h"
 #include "support/CodedBodies.h"
+#include "support/DiskFaults.h"
 #include "support/StandInServer.h"
 #include "support/TestSupport.h"
 #include "support/TlsStandIn.h"
@@ -21,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <atomic>
+#include <csignal>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -79,6 +82,27 @@ QStringList downloadedEntries(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
+
+// A download killed midway: this test program started again with
+// FV_DOWNLOAD_KILL_CHILD naming the address and FV_DOWNLOAD_KILL_INTO the
+// folder downloads into it and kills itself (SIGKILL) once kKillAt bytes
+// have come.
+constexpr char kKillChild[] = "FV_DOWNLOAD_KILL_CHILD";
+constexpr char kKillInto[] = "FV_DOWNLOAD_KILL_INTO";
+constexpr qint64 kKillAt = 512 * 1024;
+
+[[maybe_unused]] const bool gKillChildMode = registerChildMode(kKillChild, [] {
+    ZNTHTTPDownloader downloader;
+    downloader.testOnlyAllowLoopbackHttp(true);
+    QObject::connect(&downloader, &ZNTHTTPDownloader::progress, [](const QString&, qint64 received, qint64) {
+        if (received >= kKillAt)
+            ::raise(SIGKILL);
+    });
+    downloader.setDownloadUrl(qEnvironmentVariable(kKillChild));
+    downloader.setDestinationFolder(FolderItem(qEnvironmentVariable(kKillInto)));
+    downloader.download();
+    spinUntil([] { return false; }, 60000);          // the kill ends it
+});
 
 class HTTPDownloads : public ::testing::Test {
 protected:
@@ -202,6 +226,9 @@ TEST_F(HTTPDownloads, AWholeFileArrivesWithItsEvents)
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
         QTemporaryDir into;
+        // A download can be fetched again: it waits for no sync of its
+        // own, which a disk whose syncs fail shows.
+        const ScopedDiskFault syncsFail(into.path(), EIO, ScopedDiskFault::At::Sync);
         server().route("GET", "/dl/setup.bin?x=1", r.answer);
         ZNTHTTPDownloader downloader;
         DownloaderEvents events(downloader);
@@ -210,6 +237,7 @@ TEST_F(HTTPDownloads, AWholeFileArrivesWithItsEvents)
         downloader.download();
         EXPECT_FALSE(downloader.isActive()) << "not before the content begins";
         ASSERT_TRUE(events.waitForEnd());
+        EXPECT_EQ(syncsFail.failedCalls(), 0) << "no sync";
         EXPECT_EQ(events.told, QStringList({QStringLiteral("begin setup.bin"), QStringLiteral("complete")}));
         EXPECT_EQ(events.status, 200);
         EXPECT_EQ(events.file, FolderItem(into.path()).child(QStringLiteral("setup.bin")));
@@ -448,6 +476,36 @@ TEST_F(HTTPDownloads, AbortEndsATransferAtOnceAndLeavesNothing)
     EXPECT_TRUE(downloadedEntries(folder.path()).isEmpty());
     EXPECT_TRUE(downloader.isValid()) << "the same address may be asked again";
     EXPECT_EQ(downloader.remoteFileName(), QStringLiteral("setup.bin"));
+}
+
+TEST(HTTPDownloader, ADownloadKilledMidwayLeavesNothingAndComesWholeAgain)
+{
+    // Unsynced as it is, what had come never shows under a name: the
+    // folder is as it was, and the next download takes the free name.
+    StandInServer server;
+    ASSERT_TRUE(server.isListening());
+    const QByteArray content = distinctBytes(2 * 1024 * 1024);
+    Answer stalled = Answer::ok(content, "application/octet-stream");
+    stalled.stallAfterBytes = 3 * kKillAt;
+    server.route("GET", "/dl/setup.bin", stalled);
+    QTemporaryDir into;
+    const ToolResult killed = runAsChild({{QString::fromLatin1(kKillChild), server.url(QStringLiteral("/dl/setup.bin"))},
+                                          {QString::fromLatin1(kKillInto), into.path()}},
+                                         QStringLiteral("HTTPDownloader.WritesIntoDocumentsUnlessGivenAFolder"));
+    ASSERT_EQ(killed.status, ToolStatus::Crashed) << killed.standardError.toStdString();
+    EXPECT_TRUE(downloadedEntries(into.path()).isEmpty()) << qPrintable(downloadedEntries(into.path()).join(u','));
+
+    server.route("GET", "/dl/setup.bin", Answer::ok(content, "application/octet-stream"));
+    ZNTHTTPDownloader downloader;
+    downloader.testOnlyAllowLoopbackHttp(true);
+    DownloaderEvents events(downloader);
+    downloader.setDownloadUrl(server.url(QStringLiteral("/dl/setup.bin")));
+    downloader.setDestinationFolder(FolderItem(into.path()));
+    downloader.download();
+    ASSERT_TRUE(events.waitForEnd());
+    ASSERT_EQ(events.told.last(), QStringLiteral("complete")) << events.text.toStdString();
+    EXPECT_EQ(events.file, FolderItem(into.path()).child(QStringLiteral("setup.bin")));
+    EXPECT_TRUE(readFile(events.file.path()) == content);
 }
 
 TEST_F(HTTPDownloads, ANewAddressOrTheEndOfTheDownloaderLeavesNothing)
