@@ -124,8 +124,9 @@ inline void printImportFloor(const ImportFloor& floor, int books, double seconds
 }
 
 // The peer import of the same files: "calibredb add -r" of the folder into
-// a new library folder below scratch (its settings in a folder there too, so
-// the run leaves nothing in the home folder), timed from the start of the
+// a new library folder below scratch (its settings and its temporary files
+// in folders there too, so the run leaves nothing in the home folder or the
+// shared temporary folder, and works on the same storage as ours), timed from the start of the
 // tool to its end. The seconds it took and the books its library then holds;
 // none, with the reason printed, when the tool is missing or failed.
 struct PeerImport {
@@ -142,16 +143,20 @@ inline std::optional<PeerImport> measurePeerImport(const QString& sources, const
     }
     const QString library = scratch + QStringLiteral("/peer-library");
     const QString settings = scratch + QStringLiteral("/peer-settings");
+    const QString temporary = scratch + QStringLiteral("/peer-tmp");
     QDir(library).removeRecursively();
     QDir().mkpath(library);
     QDir().mkpath(settings);
+    QDir().mkpath(temporary);
     const auto cleanUp = qScopeGuard([&] {
         QDir(library).removeRecursively();
         QDir(settings).removeRecursively();
+        QDir(temporary).removeRecursively();
     });
     ToolRequest request;
     request.tool = tool;
     request.environment.insert(QStringLiteral("CALIBRE_CONFIG_DIRECTORY"), settings);
+    request.environment.insert(QStringLiteral("TMPDIR"), temporary);
     request.timeoutMs = 1'800'000;
     request.arguments = {QStringLiteral("add"), QStringLiteral("--with-library"), library, QStringLiteral("-r"), sources};
     QElapsedTimer clock;
@@ -185,10 +190,4 @@ inline double printPeerImport(const std::optional<PeerImport>& peer, int books, 
                 "the import is %.1fx as fast\n",
                 peer->seconds, peerRate, peer->books, ratio);
     return ratio;
-}
-
-// The peer import of the same files is not run on this machine.
-inline void printPeerImportNotUsed()
-{
-    std::printf("  the peer import of the same files is not used: no ratio is measured\n");
 }

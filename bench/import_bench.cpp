@@ -5,7 +5,8 @@
 // check, one writing connection, batches stored with their copies in one
 // transaction, the import date and the notice). Prints books/s and
 // the event loop's longest stall (a 5 ms timer), the floor beside it (a
-// plain "cp -r" of the same files, the decoding of their covers), and checks
+// plain "cp -r" of the same files, the decoding of their covers), the peer
+// ("calibredb add -r" of the same files below the same folder), and checks
 // the library: every book stored with cover.jpg and a file byte-equal to
 // its source.
 //
@@ -22,6 +23,7 @@
 // ("staging:n", "copy:n", "commit:n", "committed:n"), FV_IMPORT_BATCH.
 #include "GeneratedEpubs.h"
 #include "ImportRun.h"
+#include "ImportTimeline.h"
 #include "model/book/AppBookFolder.h"
 #include "services/AppBookFiles.h"
 #include "services/import/AppImportJob.h"
@@ -269,20 +271,28 @@ int runBenchmark(int books, const QString& folder)
         std::printf("could not make the library\n");
         return 1;
     }
+    ImportTimeline timeline;
+    timeline.start();
     const RunFigures ours = runImport(db, sources, 0);
+    const qint64 endedMs = timeline.elapsed();
+    timeline.stop();
     const double seconds = ours.elapsedMs / 1000.0;
     const double rate = ours.stored / std::max(seconds, 1e-9);
     std::printf("ours: %d staged, %d stored, %d set aside, %d not stored in %.2f s: %.0f books/s; longest event-loop "
                 "stall %lld ms\n",
                 ours.staged, ours.stored, ours.setAside, ours.failed, seconds, rate, qlonglong(ours.longestStallMs));
 
+    timeline.print(endedMs);
     printImportFloor(measureImportFloor(sources, scratch.path(), QThread::idealThreadCount()), books, seconds);
-    printPeerImportNotUsed();
+    const double peerRatio = printPeerImport(measurePeerImport(sources, scratch.path()), books, seconds);
 
     const LibraryCheck check = checkLibrary(library, digests, true);
     for (const QString& fault : check.faults.mid(0, 10))
         std::printf("    %s\n", fault.toUtf8().constData());
-    printGoal("import of generated EPUBs, books/s (goal >= 1,000)", rate >= 1000, QStringLiteral("%1 books/s").arg(rate, 0, 'f', 0));
+    printGoal("import of generated EPUBs with 2:3 covers, books/s (goal >= 1000)", rate >= 1000,
+              QStringLiteral("%1 books/s").arg(rate, 0, 'f', 0));
+    printGoal("import beside calibredb add of the same files on the same storage (goal >= 10x)", peerRatio >= 10,
+              QStringLiteral("%1x").arg(peerRatio, 0, 'f', 1));
     printGoal("longest event-loop stall during the import (goal < 50 ms)", ours.longestStallMs < 50,
               QStringLiteral("%1 ms").arg(ours.longestStallMs));
     printGoal("library checked: every book, cover.jpg, files byte-equal", check.faults.isEmpty() && check.books == books,

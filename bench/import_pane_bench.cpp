@@ -19,7 +19,7 @@
 // showed (its "n of N" and its bar).
 //
 // Usage: import_pane_bench [--location N] [--stop-after K] [--books N [--plain]] [--mixed-only] [--no-mixed] [--no-peer]
-//                          [--mixed-files N] [SOURCE [LIBRARY]]
+//                          [--mixed-files N] [--list-only] [SOURCE [LIBRARY]]
 //   --location N     the session's location (0: the folder walk)
 //   --stop-after K   Stop pressed once K books were stored
 //   --books N        the big library: a copy, made for the run and deleted
@@ -34,6 +34,8 @@
 //   --mixed-files N  the mixed folder's size (1,311 files by default)
 //   --per-book       before the mixed listing, each model book's times alone
 //   --no-peer        without the peer's import (it takes minutes)
+//   --list-only      SOURCE listed alone (no import): its time a book, when
+//                    the first rows showed, the rows shown halfway
 // The event loop's longest gap is also measured while the sheet closes
 // after the import, and while it closes with its 1,000 rows listed (opened
 // again on the same books, none imported), until the pane is gone.
@@ -43,6 +45,7 @@
 //                    folder)
 // The duplicates manager, when the import sets books aside, answers Cancel.
 #include "BenchProse.h"
+#include "core/ProcessMemory.h"
 #include "model/book/AppBookKinds.h"
 #include "GeneratedEpubs.h"
 #include "model/book/BookFileFixtures.h"
@@ -479,6 +482,8 @@ struct ListingRun {
     qint64 countedMs = -1;                           // when the bar got its maximum (the walk's count)
     qint64 barHighest = 0;                           // the fullest the bar was seen
     int barSteps = 0;                                // how many times it was seen to advance
+    qint64 firstRowsMs = -1;                         // when the list first showed rows
+    int rowsAtHalf = -1;                             // the rows listed halfway through the listing
 };
 
 ListingRun listFolder(const AppDatabaseRef& library, const QString& sources)
@@ -507,6 +512,10 @@ ListingRun listFolder(const AppDatabaseRef& library, const QString& sources)
             run.barHighest = progress->progressValue();
             ++run.barSteps;
         }
+        if (run.firstRowsMs < 0 && pane->controls().list->count() > 0)
+            run.firstRowsMs = gaps.elapsed();
+        if (run.rowsAtHalf < 0 && run.barMaximum > 0 && progress->progressValue() * 2 >= run.barMaximum)
+            run.rowsAtHalf = int(pane->controls().list->count());
     });
     const double cpuBefore = processCpuMs();
     const double interfaceBefore = threadCpuMs();
@@ -536,6 +545,7 @@ ListingRun listFolder(const AppDatabaseRef& library, const QString& sources)
 
 int main(int argc, char** argv)
 {
+    ZNTCoreLib::zntReturnLargeBlocksToSystem();      // the allocator as the program sets it, before any thread
     useSourceResourcesOffscreen(FV_SOURCE_RESOURCES);
     QApplication app(argc, argv);
     installPictureService(std::make_shared<QtPictureService>());
@@ -550,6 +560,7 @@ int main(int argc, char** argv)
     bool noMixed = false;
     bool perBook = false;
     bool noPeer = false;
+    bool listOnly = false;
     int mixedFiles = 1311;
     QStringList positional;
     const QStringList arguments = app.arguments().mid(1);
@@ -570,6 +581,8 @@ int main(int argc, char** argv)
             noMixed = true;
         else if (arguments.at(i) == QLatin1String("--no-peer"))
             noPeer = true;
+        else if (arguments.at(i) == QLatin1String("--list-only"))
+            listOnly = true;
         else if (arguments.at(i) == QLatin1String("--per-book"))
             perBook = true;
         else if (arguments.at(i) == QLatin1String("--mixed-files") && i + 1 < arguments.size())
@@ -634,6 +647,31 @@ int main(int argc, char** argv)
             it.next();
             ++books;
         }
+    }
+
+    if (listOnly) {
+        const AppDatabaseRef listing = openEmptyLibrary(scratch.filePath(QStringLiteral("Listing Library")));
+        if (!listing) {
+            std::printf("could not make the library\n");
+            return 1;
+        }
+        const ListingRun run = listFolder(listing, sources);
+        const double perBookMs = run.listedMs / double(std::max(1, books));
+        std::printf("listing: %d books listed in %.2f s (%.3f ms a book; %.0f ms of processor time, %.0f ms of it on "
+                    "the interface thread): %d rows, %d problems; first rows shown at %.2f s, %d rows shown halfway; "
+                    "longest 5 ms timer gap %lld ms; %s",
+                    books, run.listedMs / 1000.0, perBookMs, run.cpuMs, run.interfaceCpuMs, run.rows, run.problems,
+                    run.firstRowsMs / 1000.0, run.rowsAtHalf, qlonglong(run.longestGapMs), loadAverageLine().constData());
+        printGoal("listing: time a book (goal < 0.2 ms at every size)", run.ended && perBookMs < 0.2,
+                  QStringLiteral("%1 ms").arg(perBookMs, 0, 'f', 3));
+        if (books >= 50000)
+            printGoal("listing: 50,000 books or more listed (goal < 10 s)", run.ended && run.listedMs < 10000,
+                      QStringLiteral("%1 s").arg(run.listedMs / 1000.0, 0, 'f', 2));
+        printGoal("listing: rows shown as they come (goal: rows before halfway)", run.rowsAtHalf > 0,
+                  QStringLiteral("%1 rows").arg(run.rowsAtHalf));
+        printGoal("listing: longest event-loop gap (goal <= 50 ms)", run.longestGapMs <= 50,
+                  QStringLiteral("%1 ms").arg(run.longestGapMs));
+        return run.ended ? 0 : 1;
     }
 
     // Into a new library.

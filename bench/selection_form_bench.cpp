@@ -24,9 +24,10 @@
 //            book holding the keyword, with the longest gap, the progress
 //            seen and the processor time meanwhile.
 // Goals: the form shown < 0.5 s, the longest gap < 50 ms throughout (open,
-// stop, end, halt and save), the save of the keyword for 100,000 books
-// < 60 s.
+// stop, end, halt and save), the process under 250 MB from the open through
+// the save, the save of the keyword for 100,000 books < 60 s.
 #include "BenchSupport.h"
+#include "core/ProcessMemory.h"
 #include "GeneratedLibrary.h"
 
 #include "core/Variant.h"
@@ -156,6 +157,7 @@ struct Run {
 int main(int argc, char** argv)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    ZNTCoreLib::zntReturnLargeBlocksToSystem();      // the allocator as the program sets it, before any thread
     useSourceResourcesOffscreen(FV_SOURCE_RESOURCES);
     QApplication app(argc, argv);
     installPictureService(std::make_shared<QtPictureService>());
@@ -227,6 +229,12 @@ int main(int argc, char** argv)
         window->p_handleMenuAction(*entry);
     };
 
+    // The process's peak from here on: the window on the whole library,
+    // then the form opened, stopped, saved.
+    const double residentBeforeMB = residentMB();
+    resetPeakRss();
+    double openPeakMB = 0;
+
     // ---- Open
     Run open;
     {
@@ -250,6 +258,7 @@ int main(int argc, char** argv)
         open.gapOwn = gaps.longestOwn();
         open.processCpu = processCpuMs() - cpu0;
         open.interfaceCpu = threadCpuMs() - ui0;
+        openPeakMB = peakRssMB();
         std::printf("open: form shown %.1f ms, values in place %.1f ms, longest gap %lld ms (%.0f ms its own), "
                     "processor %.0f ms (interface thread %.0f ms), progress %s\n",
                     open.shownMs, open.filledMs, static_cast<long long>(open.gap), open.gapOwn, open.processCpu,
@@ -430,11 +439,16 @@ int main(int argc, char** argv)
                     saveProgressSeen ? "shown" : "never shown", static_cast<long long>(keyworded));
     }
 
+    const double peakMB = peakRssMB();
+    std::printf("memory: %.0f MB resident with the window on the books, peak %.0f MB to the form filled, "
+                "peak %.0f MB through the saves\n", residentBeforeMB, openPeakMB, peakMB);
     printFigure("selection_form_shown_ms", open.shownMs);
     printFigure("selection_form_gap_ms", double(open.gap));
     printGoal("Edit Metadata for Selection: the form shown (< 0.5 s)", open.shownMs >= 0 && open.shownMs < 500,
               QStringLiteral("%1 ms for %2 books (values in place %3 ms)")
                   .arg(open.shownMs, 0, 'f', 1).arg(selected).arg(open.filledMs, 0, 'f', 1));
+    printGoal("Edit Metadata for Selection: peak RSS from the open through the save (< 250 MB)", peakMB < 250,
+              QStringLiteral("%1 MB (%2 MB before the open)").arg(peakMB, 0, 'f', 0).arg(residentBeforeMB, 0, 'f', 0));
     printGoal("Edit Metadata for Selection: longest event-loop gap (< 50 ms)", open.gap < 50,
               QStringLiteral("%1 ms (%2 ms its own); processor %3 ms, interface thread %4 ms")
                   .arg(open.gap).arg(open.gapOwn, 0, 'f', 0).arg(open.processCpu, 0, 'f', 0)

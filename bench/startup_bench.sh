@@ -92,6 +92,17 @@ watch_figures() {
          END { print c, s, p, b }'
 }
 
+# screen_watch on our display with the arguments given. A start it could not
+# watch (the display refused it, no process could be made, the program
+# ended or drew nothing) is a row of "-" and its reason on standard error,
+# not the end of the bench: a busy machine refuses now and then.
+watched() {
+    local rc=0
+    DISPLAY=":$display" "$watch" "$@" 2> "$work/watch.err" || rc=$?
+    [ "$rc" = 0 ] ||
+        echo "startup_bench: a start was not watched ($(grep '^screen_watch:' "$work/watch.err" | tail -1 || true); rc $rc)" >&2
+}
+
 # One start of Folvane on home $1 watched from the screen; $2 a file for the
 # settled screen (or none). The program stays long after its books: the
 # watcher ends it once the screen has settled.
@@ -99,16 +110,16 @@ watch_once() {
     local home=$1 shot=() env_
     [ -z "${2:-}" ] || shot=(--shot "$2")
     read -r -a env_ < <(program_env "$home")
-    DISPLAY=":$display" "$watch" --timeout 60000 "${shot[@]}" -- env -i "${env_[@]}" \
-        FOLVANE_STARTUP_PROBE="$(date +%s%N)" FOLVANE_STARTUP_PROBE_BOOKS=30000 "$program" 2>/dev/null | watch_figures
+    watched --timeout 60000 "${shot[@]}" -- env -i "${env_[@]}" \
+        FOLVANE_STARTUP_PROBE="$(date +%s%N)" FOLVANE_STARTUP_PROBE_BOOKS=30000 "$program" | watch_figures
 }
 
 # One start of the floor window watched from the screen; $1 as above.
 floor_once() {
     local shot=()
     [ -z "${1:-}" ] || shot=(--shot "$1")
-    DISPLAY=":$display" "$watch" --timeout 30000 "${shot[@]}" -- env -i PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$work" \
-        DISPLAY=":$display" QT_QPA_PLATFORM=xcb "$floor" 2>/dev/null | watch_figures
+    watched --timeout 30000 "${shot[@]}" -- env -i PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$work" \
+        DISPLAY=":$display" QT_QPA_PLATFORM=xcb "$floor" | watch_figures
 }
 
 # One start of Folvane on home $1 by its probe alone, staying $2 ms after its

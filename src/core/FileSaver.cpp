@@ -125,6 +125,7 @@ bool FileSaver::open()
         return false;
     }
     FileAccessWatch::note(FileAccessWatch::Access::Write, mFile.path());
+    mFailure = {};                                   // a save opened again answers for itself
     const QFileInfo present(mFile.path());
     mExisted = present.exists() && !present.isDir();
     if (present.isDir()) {
@@ -152,7 +153,12 @@ bool FileSaver::open()
 
 FileSaver::StagedOpen FileSaver::pp_openStaged()
 {
-    const QByteArray folder = QFile::encodeName(mFile.parent().path());
+    // A link is written through, as QSaveFile writes it: the file it names
+    // takes the bytes, in that file's folder, and the link stays.
+    mStagedTarget = mFile.path();
+    for (int hops = 0; hops < 40 && QFileInfo(mStagedTarget).isSymLink(); ++hops)
+        mStagedTarget = QFileInfo(mStagedTarget).symLinkTarget();
+    const QByteArray folder = QFile::encodeName(QFileInfo(mStagedTarget).path());
     const int handle = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (handle < 0) {
         const int code = errno;
@@ -163,7 +169,7 @@ FileSaver::StagedOpen FileSaver::pp_openStaged()
         return StagedOpen::Failed;
     }
     struct stat present {};
-    if (mExisted && ::stat(QFile::encodeName(mFile.path()).constData(), &present) == 0)
+    if (mExisted && ::stat(QFile::encodeName(mStagedTarget).constData(), &present) == 0)
         ::fchmod(handle, present.st_mode & 07777);  // a replaced file keeps its permissions, as QSaveFile keeps them
     auto staged = std::make_unique<StagedWrites>();
     if (!staged->open(handle, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
@@ -246,7 +252,7 @@ int FileSaver::pp_failureCode(int system)
 bool FileSaver::pp_commitStaged()
 {
     const QByteArray handle = "/proc/self/fd/" + QByteArray::number(mStaged->handle());
-    const QByteArray target = QFile::encodeName(mFile.path());
+    const QByteArray target = QFile::encodeName(mStagedTarget);
     int code = 0;
     if (::linkat(AT_FDCWD, handle.constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW) != 0) {
         code = errno;

@@ -112,6 +112,7 @@ private:
     std::unique_ptr<QSaveFile> mOut;                 // a fresh one after a cancel
     std::unique_ptr<QFileDevice> mCancelled;         // the device of a cancelled save, alive for those who hold it
     std::unique_ptr<StagedWrites> mStaged;           // while a staged save is open
+    QString mStagedTarget;                           // the file a staged save names: the target, or the file its link names
     bool mExisted = false;                           // a file (no folder) was at the target when opened
     bool mOpen = false;
     Failure mFailure;

@@ -896,6 +896,10 @@ QString base64Lines(const QByteArray& bytes)
 class PlistWriter {
 public:
     QString out;
+    // When set, what is written goes on into these bytes as UTF-8 a piece
+    // at a time, out holding only the latest piece: a list of a hundred
+    // thousand entries then never stands whole as text beside its bytes.
+    QByteArray* utf8 = nullptr;
 
     void p_flush(const QVariant& root, const QString& version)
     {
@@ -904,9 +908,35 @@ public:
         out += QLatin1String("\">\n");
         p_flushValue(root, QString(), 0);
         out += QLatin1String("</plist>\n");
+        if (utf8) {
+            *utf8 += out.toUtf8();
+            out.clear();
+        }
     }
 
 private:
+    static constexpr qsizetype kPiece = 64 * 1024;
+    qsizetype mPassed = 0;                           // the characters gone on into utf8
+
+    // The place in the whole text written so far.
+    qsizetype written() const { return mPassed + out.size(); }
+    // Back to a place of the whole text; never before what went on (a
+    // place is only gone back to when nothing was written after it).
+    void backTo(qsizetype place) { out.truncate(place - mPassed); }
+    // A value of a dictionary or an array, then a large piece on as bytes,
+    // only after a value that wrote something: none of the dictionaries
+    // and arrays around it is empty then, and none goes back before it.
+    void p_flushValueThenPassOn(const QVariant& v, const QString& k, int level)
+    {
+        const qsizetype before = written();
+        p_flushValue(v, k, level);
+        if (!utf8 || written() == before || out.size() < kPiece)
+            return;
+        *utf8 += out.toUtf8();
+        mPassed += out.size();
+        out.clear();
+    }
+
     void indent(int level)
     {
         out += QString(level, QLatin1Char('\t'));
@@ -1017,19 +1047,19 @@ private:
             return;
         key(k, level);
         indent(level);
-        const qsizetype mark = out.size();
+        const qsizetype mark = written();
         out += QLatin1String("<dict>\n");
-        const qsizetype afterOpen = out.size();
+        const qsizetype afterOpen = written();
         for (const auto& [entryKey, value] : d) {
             const QString text = entryKey.toString();
             // An empty key has no form of its own in a property list.
             if (!text.isEmpty())
-                p_flushValue(value, text, level + 1);
+                p_flushValueThenPassOn(value, text, level + 1);
         }
         // Entries of no written form leave an empty dictionary, written as
         // one (so that it reads and writes back the same).
-        if (out.size() == afterOpen) {
-            out.truncate(mark);
+        if (written() == afterOpen) {
+            backTo(mark);
             out += QLatin1String("<dict/>\n");
             return;
         }
@@ -1041,13 +1071,13 @@ private:
     {
         key(k, level);
         indent(level);
-        const qsizetype mark = out.size();
+        const qsizetype mark = written();
         out += QLatin1String("<array>\n");
-        const qsizetype afterOpen = out.size();
+        const qsizetype afterOpen = written();
         for (const QVariant& item : items)
-            p_flushValue(item, QString(), level + 1);
-        if (out.size() == afterOpen) {
-            out.truncate(mark);
+            p_flushValueThenPassOn(item, QString(), level + 1);
+        if (written() == afterOpen) {
+            backTo(mark);
             out += QLatin1String("<array/>\n");
             return;
         }
@@ -1226,7 +1256,11 @@ QString ZNTXmlPlistParser::toString() const
 
 QByteArray ZNTXmlPlistParser::toBytes() const
 {
-    return toString().toUtf8();
+    QByteArray bytes;
+    PlistWriter writer;
+    writer.utf8 = &bytes;
+    writer.p_flush(mData, mVersion);
+    return bytes;
 }
 
 } // namespace ZNTCoreLib

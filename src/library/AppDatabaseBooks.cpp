@@ -75,9 +75,9 @@ public:
         , mPictureID(record->pictureID())
         , mHistory(record->objectHistory())
     {
-        if (mHistory) {
-            mHistoryId = mHistory->id();
-            mModified = mHistory->valueForKey(QString(DBObjectHistory::kColumnModificationDate));
+        if (const DBObjectHistoryRef history = record->objectHistory()) {
+            mHistoryId = history->id();
+            mModified = history->valueForKey(QString(DBObjectHistory::kColumnModificationDate));
         }
         for (const DBResourceFormatRef& format : formats) {
             if (format)
@@ -93,42 +93,52 @@ public:
         }
     }
 
+    // Records gone by then are skipped: nobody is left to take their ids
+    // for stored ones. (Held weakly, so that the ids of a save of many books
+    // kept until its commit do not keep every book's records alive.)
     void restore() const
     {
-        mRecord->setId(mId);
-        mRecord->setPictureID(mPictureID);
-        // A history attached by the undone write names no row: the next
-        // save looks for the stored one or makes it again.
-        if (const DBObjectHistoryRef attached = mRecord->objectHistory(); attached && attached != mHistory)
-            attached->setId(0);
-        if (mHistory) {
-            mHistory->setId(mHistoryId);
-            mHistory->setValueForKey(QString(DBObjectHistory::kColumnModificationDate), mModified);
+        const DBObjectHistoryRef history = mHistory.lock();
+        if (const DBResourceRef record = mRecord.lock()) {
+            record->setId(mId);
+            record->setPictureID(mPictureID);
+            // A history attached by the undone write names no row: the next
+            // save looks for the stored one or makes it again.
+            if (const DBObjectHistoryRef attached = record->objectHistory(); attached && attached != history)
+                attached->setId(0);
+        }
+        if (history) {
+            history->setId(mHistoryId);
+            history->setValueForKey(QString(DBObjectHistory::kColumnModificationDate), mModified);
         }
         for (const Format& format : mFormats) {
-            format.record->setId(format.id);
-            format.record->setResourceID(format.resourceID);
-            format.record->setLocationID(format.locationID);
+            if (const DBResourceFormatRef record = format.record.lock()) {
+                record->setId(format.id);
+                record->setResourceID(format.resourceID);
+                record->setLocationID(format.locationID);
+            }
         }
-        for (const auto& [record, id] : mRecords)
-            record->setId(id);
+        for (const auto& [weak, id] : mRecords) {
+            if (const DBObjectCoreRef record = weak.lock())
+                record->setId(id);
+        }
     }
 
 private:
     struct Format {
-        DBResourceFormatRef record;
+        std::weak_ptr<DBResourceFormatRef::element_type> record;
         qint64 id;
         qint64 resourceID;
         qint64 locationID;
     };
-    DBResourceRef mRecord;
+    std::weak_ptr<DBResourceRef::element_type> mRecord;
     qint64 mId = 0;
     qint64 mPictureID = 0;
-    DBObjectHistoryRef mHistory;
+    std::weak_ptr<DBObjectHistoryRef::element_type> mHistory;
     qint64 mHistoryId = 0;
     QVariant mModified;
     QList<Format> mFormats;
-    QList<std::pair<DBObjectCoreRef, qint64>> mRecords;
+    QList<std::pair<std::weak_ptr<DBObjectCore>, qint64>> mRecords;
 };
 
 // The records of a book that a write changes, each taken once.

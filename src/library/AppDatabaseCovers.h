@@ -1,6 +1,7 @@
 #pragma once
 // The stored form of book covers made ahead of the writing thread. Storing a
-// book (AppDatabase::bookCoverSet) keeps a 197 x 256 picture of its cover,
+// book (AppDatabase::bookCoverSet) keeps a picture of its cover at most
+// 197 x 256, of the cover's own shape (zntCoverPlace), as JPEG,
 // which takes decoding the cover and encoding the picture: an import makes
 // both on its readers (storedCoverFor, in parallel) and hands them to the
 // library that will store the book (prepare); bookCoverSet of a book whose
@@ -21,9 +22,8 @@ namespace AppDatabaseCovers {
 
 struct StoredCover {
     enum class Picture { Kept, EncodedOnly };        // whether the made picture is kept beside its bytes
-    QImage picture;                                  // 197 x 256; none when made EncodedOnly
-    bool png = false;                                // a cover that leaves clear room: kept as PNG
-    QByteArray encoded;                              // the picture as stored: JPEG, or PNG when png
+    QImage picture;                                  // as stored; none when made EncodedOnly
+    QByteArray encoded;                              // the picture as stored (JPEG)
 };
 
 // None for bytes that are no picture or a placeholder (zntPictureIsPlaceholder).

@@ -87,7 +87,10 @@ void LibraryConnection::IdSnapshot::restore() const
 {
     // Latest first, so a record kept twice ends with its oldest values.
     for (auto it = mSaved.crbegin(); it != mSaved.crend(); ++it) {
-        Dictionary data = it->record->data();
+        const DBObjectCoreRef record = it->record.lock();
+        if (!record)
+            continue;
+        Dictionary data = record->data();
         if (it->present)
             data.setValue(it->column, it->value);
         else

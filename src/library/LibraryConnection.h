@@ -87,7 +87,7 @@ public:
         void restore() const;                        // latest first: a record kept twice ends as it was first
     private:
         struct Saved {
-            DBObjectCoreRef record;
+            std::weak_ptr<DBObjectCore> record;      // a record gone by the undo needs no values back
             QString column;
             bool present;
             QVariant value;

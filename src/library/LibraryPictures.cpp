@@ -18,15 +18,6 @@
 #include <QPainter>
 #include <QScopeGuard>
 
-namespace {
-
-// A stored book cover: the size of a shelf cover, frozen by the libraries
-// that hold them.
-constexpr int kCoverWidth = 197;
-constexpr int kCoverHeight = 256;
-
-} // namespace
-
 namespace AppDatabaseCovers {
 
 namespace {
@@ -38,21 +29,12 @@ struct Prepared {
 QMutex gLock;
 QHash<std::pair<const AppDatabase*, const char*>, Prepared> gPrepared; // guarded by gLock
 
-// Where a cover of size is drawn in the stored picture: the largest
-// rectangle of the cover's own proportions, centred, the room around it
-// clear. A cover within a few hundredths of the stored shape fills it
-// (drawn a pixel or two wider or higher than it is), so that the common
-// shapes keep a picture without clear edges, stored as JPEG.
-QRect placeInPicture(const QSize& size)
+// The stored picture of a cover of size: the whole stored size for the
+// common shapes, else the cover's own shape within it (no clear room to
+// keep, so always JPEG: the views draw the room).
+QSize storedSizeFor(const QSize& size)
 {
-    const QRect picture(0, 0, kCoverWidth, kCoverHeight);
-    if (size.isEmpty())
-        return picture;
-    const double shape = double(size.width()) / size.height();
-    const double stored = double(kCoverWidth) / kCoverHeight;
-    if (qAbs(shape - stored) <= 0.03 * stored)
-        return picture;
-    return ZNTCoreLib::zntRectInRect(QRect(QPoint(0, 0), size), picture);
+    return ZNTCoreLib::zntCoverPlace(size, QRect(QPoint(0, 0), ZNTCoreLib::kZNTStoredCoverSize)).size();
 }
 
 // Decoded covers and stored pictures no larger than this stay with their
@@ -88,7 +70,7 @@ bool decodeFor(QImageReader& reader, const QSize& size, const QSize& place, QIma
 // What one thread keeps between covers (see kKeptPictureBytes).
 struct CoverScratch {
     QImage decoded;
-    QImage picture;                                  // 197 x 256, drawn over for each cover
+    QImage picture;                                  // the last stored picture, drawn over for the next of its size
 };
 
 } // namespace
@@ -112,7 +94,7 @@ std::optional<StoredCover> storedCoverFor(const QByteArray& cover, StoredCover::
     if (size.isEmpty())
         scratch.decoded = ZNTCoreLib::zntPictureFromBytes(cover);
     else if (!decodeFor(reader, ZNTCoreLib::zntStoredSize(reader, size),
-                        ZNTCoreLib::zntStoredSize(reader, placeInPicture(size).size()), scratch.decoded))
+                        ZNTCoreLib::zntStoredSize(reader, storedSizeFor(size)), scratch.decoded))
         scratch.decoded = QImage();
     const QImage& source = scratch.decoded;
     if (source.isNull())
@@ -121,18 +103,17 @@ std::optional<StoredCover> storedCoverFor(const QByteArray& cover, StoredCover::
         size = source.size();
     if (ZNTCoreLib::zntPictureIsPlaceholder(size))
         return std::nullopt;
-    if (scratch.picture.isNull())
-        scratch.picture = ZNTCoreLib::zntPictureCreate(QSize(kCoverWidth, kCoverHeight));
+    const QSize storedSize = storedSizeFor(size);
+    if (scratch.picture.size() != storedSize)
+        scratch.picture = ZNTCoreLib::zntPictureCreate(storedSize);
     else
         scratch.picture.fill(Qt::transparent);       // as zntPictureCreate leaves a new one
     StoredCover stored;
     QPainter painter(&scratch.picture);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(placeInPicture(size), source);
-    // JPEG keeps no clear room.
-    stored.png = placeInPicture(size) != scratch.picture.rect();
+    painter.drawImage(scratch.picture.rect(), source);
     painter.end();
-    stored.encoded = encodedPicture(QVariant::fromValue(scratch.picture), stored.png ? "PNG" : "JPEG");
+    stored.encoded = encodedPicture(QVariant::fromValue(scratch.picture), "JPEG");
     if (keep == StoredCover::Picture::Kept)
         stored.picture = scratch.picture.copy();
     return stored;
@@ -183,16 +164,13 @@ bool LibraryPictures::bookCoverSet(const AppBookRef& book)
     const DBResourceRef record = book->resource();
     if (!record)
         return false;
-    // Every other picture is JPEG: the PNG of a cover with clear room holds only
-    // for its own write.
+    // Every picture is stored as JPEG, whatever format a write before asked for.
     const auto restoreFormat = qScopeGuard([this] { mLibrary.connection().setPreferredImageFormat(QStringLiteral("public.jpeg")); });
-    if (stored->png)
-        mLibrary.connection().setPreferredImageFormat(QStringLiteral("public.png"));
     qint64 pictureID = record->pictureID();
     // The bytes encoded ahead are written as they are when this write would
     // encode the picture the same way; else the picture is encoded here.
     const char* format = ZNTDatabaseLib::pictureFormatForType(mLibrary.connection().preferredImageFormat());
-    const bool sameFormat = qstrcmp(format ? format : "JPEG", stored->png ? "PNG" : "JPEG") == 0;
+    const bool sameFormat = qstrcmp(format ? format : "JPEG", "JPEG") == 0;
     QVariant picture(stored->encoded);
     if (stored->encoded.isEmpty() || !sameFormat) {
         // A cover prepared ahead without its picture is drawn again for it.

@@ -301,3 +301,66 @@ TEST_F(FileSaverTest, AStagedSaveTakesAFreeNameOrReplacesKeepingThePermissions)
     }
     EXPECT_EQ(entries(), (QStringList{QStringLiteral("kept.epub"), QStringLiteral("new.epub")}));
 }
+
+TEST_F(FileSaverTest, ALinkIsWrittenThroughAndStays)
+{
+    // A file kept under a link elsewhere (another folder, another disk):
+    // the file it names takes the bytes and the link stays, staged or synced.
+    using Durability = FileSaver::Durability;
+    for (const Durability durability : {Durability::Synced, Durability::Staged}) {
+        SCOPED_TRACE(durability == Durability::Staged ? "staged" : "synced");
+        QTemporaryDir elsewhere;
+        const QString real = elsewhere.path() + QStringLiteral("/real.epub");
+        writeFile(real, kEarlier);
+        const QString link = pathOf(QStringLiteral("link.epub"));
+        QFile::remove(link);
+        ASSERT_TRUE(QFile::link(real, link));
+        FileSaver saver(FolderItem(link), durability);
+        ASSERT_TRUE(saver.open());
+        ASSERT_TRUE(saver.write("new"));
+        ASSERT_TRUE(saver.commit()) << saver.failure().text().toStdString();
+        EXPECT_TRUE(QFileInfo(link).isSymLink()) << "the link stays";
+        EXPECT_EQ(readFile(real), QByteArray("new"));
+        EXPECT_EQ(entries(), QStringList{QStringLiteral("link.epub")}) << "nothing beside the link";
+        EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("real.epub")});
+    }
+}
+
+TEST_F(FileSaverTest, ASaverUsedAgainAnswersForItsLastSave)
+{
+    // Refused, cancelled (twice), written after its cancel, opened again:
+    // each new save commits whole and its failure is its own, not the
+    // earlier one's.
+    using Durability = FileSaver::Durability;
+    for (const Durability durability : {Durability::Synced, Durability::Staged}) {
+        SCOPED_TRACE(durability == Durability::Staged ? "staged" : "synced");
+        const FolderItem file = earlierFile(QStringLiteral("again.epub"));
+        FileSaver saver(file, durability);
+        {
+            const ScopedDiskFault fault(mDir.path(), ENOSPC, ScopedDiskFault::At::Write);
+            ASSERT_TRUE(saver.open());
+            EXPECT_FALSE(saver.write(distinctBytes(300000)));
+        }
+        EXPECT_EQ(saver.failure().code, ENOSPC);
+        ASSERT_TRUE(saver.open());
+        ASSERT_TRUE(saver.write("second"));
+        ASSERT_TRUE(saver.commit());
+        EXPECT_TRUE(saver.failure().isEmpty()) << saver.failure().text().toStdString();
+        EXPECT_EQ(readFile(file.path()), QByteArray("second"));
+
+        ASSERT_TRUE(saver.open());
+        ASSERT_TRUE(saver.write("dropped"));
+        saver.cancel();
+        saver.cancel();
+        EXPECT_FALSE(saver.write("after the cancel"));
+        EXPECT_FALSE(saver.commit());
+        EXPECT_EQ(readFile(file.path()), QByteArray("second"));
+        ASSERT_TRUE(saver.open());
+        ASSERT_TRUE(saver.write("third"));
+        ASSERT_TRUE(saver.commit());
+        EXPECT_EQ(readFile(file.path()), QByteArray("third"));
+        EXPECT_EQ(entries(), QStringList{QStringLiteral("again.epub")}) << "no temporary file stays";
+        QFile::remove(file.path());
+    }
+}

@@ -140,6 +140,44 @@ TEST(PlistWriter, ADictionaryOfUnwritableValuesWritesAsTheEmptyDictionaryItReads
     EXPECT_TRUE(written(root.toVariant()).contains(QLatin1String("\t<key>inner</key>\n\t<dict/>\n")));
 }
 
+// A long document's bytes are written a piece at a time: they are the text's
+// UTF-8 whole, wherever the pieces end (beside characters outside the BMP,
+// empty dictionaries and arrays, and containers whose values write nothing).
+TEST(PlistWriter, ALongDocumentsBytesAreItsTextInUtf8)
+{
+    QVariantList entries;
+    for (int i = 0; i < 20000; ++i) {
+        Dictionary entry = Dictionary::create();
+        entry.setValue(QStringLiteral("id"), i);
+        entry.setValue(QStringLiteral("title"), QStringLiteral("Über %1 \U0001F600 <&>").arg(i));
+        if (i % 7 == 0)
+            entry.setValue(QStringLiteral("nothing"), QPointF(1, 2));        // no written form
+        if (i % 11 == 0)
+            entry.setValue(QStringLiteral("empty"), QVariantList());
+        if (i % 13 == 0) {
+            Dictionary unwritable = Dictionary::create();
+            unwritable.setValue(QStringLiteral("point"), QPointF(3, 4));
+            entry.setValue(QStringLiteral("hollow"), unwritable.toVariant());
+        }
+        entries.append(i % 17 == 0 ? QVariant(QVariantList{QPointF(5, 6)}) : entry.toVariant());
+    }
+    Dictionary root = Dictionary::create();
+    root.setValue(QStringLiteral("entries"), entries);
+    // Hollow dictionaries under long keys: a piece fills up with a key and
+    // an opening tag whose dictionary turns out empty.
+    for (int i = 0; i < 200; ++i) {
+        Dictionary unwritable = Dictionary::create();
+        unwritable.setValue(QStringLiteral("point"), QPointF(7, 8));
+        root.setValue(QString(QString(3000, QLatin1Char('k')) + QString::number(i)), unwritable.toVariant());
+    }
+    ZNTXmlPlistParser writer;
+    writer.setData(root.toVariant());
+    const QString text = writer.toString();
+    ASSERT_GT(text.size(), 1024 * 1024);
+    EXPECT_TRUE(writer.toBytes() == text.toUtf8());
+    EXPECT_EQ(ZNTXmlPlistParser::fromBytes(writer.toBytes()).toBytes(), writer.toBytes());
+}
+
 TEST(PlistWriter, EveryKindRoundTripsThroughAFileAndText)
 {
     QTemporaryDir dir;

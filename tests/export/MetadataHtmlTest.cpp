@@ -14,6 +14,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFontInfo>
 #include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
@@ -192,6 +193,91 @@ TEST_F(MetadataHtml, BooksOfNoLibraryAreTitledWithTheApplicationsName)
     EXPECT_EQ(exporter.error(), AppBookMetadataExporter::kNothingToExport);
     EXPECT_EQ(exporter.toString({loose, std::make_shared<AppBook>(ZNTEBookLib::ZNTEBookRef())}), QString());
     EXPECT_EQ(exporter.error(), AppBookMetadataExporter::kBookUnreadable);
+}
+
+// Each book without a cover of its own gets the default cover drawn for it
+// (its kind's template, its texts), the picture a single drawing of it
+// gives, whatever pages were exported before; a resource folder set since
+// gives its own template, and the one before gives its own again.
+TEST_F(MetadataHtml, DefaultCoversAreTheTemplatesOfTheResourceFolderInUse)
+{
+    QList<AppBookRef> books;
+    const char* formats[] = {"epub", "pdf", "cbz"};
+    for (int i = 0; i < 3; ++i) {
+        AppBookRef book = ExportTestLibrary::book(QStringLiteral("Default Cover %1").arg(i));
+        book->book()->setAuthors({QStringLiteral("Ann Writer")});
+        book->book()->setPublisher(QStringLiteral("Harbour Press"));
+        ExportTestLibrary::addFormat(book, QString::fromLatin1(formats[i]));
+        library.store(book);
+        books.append(book);
+    }
+    const auto exported = [&] {
+        AppBookMetadataHTMLExporter exporter;
+        return picturesOf(exporter.toString(books));
+    };
+    const auto drawn = [&] {
+        QList<QImage> pictures;
+        for (const AppBookRef& book : books)
+            pictures.append(picturesOf(AppBookMetadataHTMLExporter::coverPiece(AppBook::bookCoverDefault(book.get()),
+                                                                               QStringLiteral("x")))
+                                .value(0));
+        return pictures;
+    };
+    const QList<QImage> real = exported();
+    ASSERT_EQ(real.size(), 3);
+    EXPECT_EQ(real, drawn());
+    EXPECT_NE(real.at(0), real.at(1)) << "each kind its own template";
+
+    // Another resource folder whose e-book template is plain blue.
+    {
+        const QDir source(QStringLiteral(FV_SOURCE_DIR "/resources"));
+        QTemporaryDir other;
+        for (const QString& entry : source.entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
+            if (entry != QLatin1String("genericcover_ebook.png"))
+                QFile::link(source.filePath(entry), other.filePath(entry));
+        QImage blue(300, 400, QImage::Format_RGB32);
+        blue.fill(Qt::blue);
+        ASSERT_TRUE(blue.save(other.filePath(QStringLiteral("genericcover_ebook.png"))));
+        ScopedEnv env{"FOLVANE_RESOURCES", other.path().toUtf8()};
+        const QList<QImage> elsewhere = exported();
+        ASSERT_EQ(elsewhere.size(), 3);
+        EXPECT_EQ(elsewhere, drawn());
+        EXPECT_GT(elsewhere.at(0).pixelColor(3, 3).blue(), 200) << "the other folder's template";
+        EXPECT_LT(elsewhere.at(0).pixelColor(3, 3).red(), 60);
+        EXPECT_EQ(elsewhere.at(1), real.at(1)) << "the same template where the folders share it";
+    }
+    EXPECT_EQ(exported(), real);
+}
+
+// The exported default covers are the pictures earlier versions exported,
+// byte for byte (kept under data/, drawn with the "System" font resolving to
+// DejaVu Sans, as on the machines the suite runs on).
+TEST_F(MetadataHtml, TheExportedDefaultCoverIsThePictureExportedBefore)
+{
+    QFont system;
+    system.setFamily(QStringLiteral("System"));
+    system.setPixelSize(28);
+    system.setBold(true);
+    if (QFontInfo(system).family() != QLatin1String("DejaVu Sans"))
+        GTEST_SKIP() << "the pictures were drawn in DejaVu Sans; here the font is " << qPrintable(QFontInfo(system).family());
+    for (const char* format : {"epub", "pdf"}) {
+        SCOPED_TRACE(format);
+        AppBookRef book = ExportTestLibrary::book(QStringLiteral("The Lighthouse Keeper of the Long Winter"));
+        book->book()->setAuthors({QStringLiteral("Ann Writer"), QStringLiteral("Bob Builder")});
+        book->book()->setPublisher(QStringLiteral("Harbour and Lighthouse Press"));
+        ExportTestLibrary::addFormat(book, QString::fromLatin1(format));
+        library.store(book);
+        AppBookMetadataHTMLExporter exporter;
+        const QRegularExpression src(QStringLiteral("src='data:image/jpg;base64,([^']*)'"));
+        const QRegularExpressionMatch found = src.match(exporter.toString({book}));
+        ASSERT_TRUE(found.hasMatch());
+        QByteArray base64 = found.captured(1).toLatin1();
+        base64.replace("\r\n", "");
+        const QByteArray before =
+            readFile(QStringLiteral(FV_SOURCE_DIR "/tests/export/data/default_cover_") + QLatin1String(format) + ".jpg");
+        ASSERT_FALSE(before.isEmpty());
+        EXPECT_EQ(QByteArray::fromBase64(base64), before);
+    }
 }
 
 TEST(MetadataExporters, TheFactoryMakesTheExporterOfEachTypeAndNoneForOthers)

@@ -226,3 +226,29 @@ TEST_F(BookBatchWritesTest, NestsInTheCallersTransaction)
     EXPECT_FALSE(library->db->updateBooksAsOne({}));
     EXPECT_FALSE(std::make_shared<AppDatabase>()->updateBooksAsOne({BookBuilder("Alone").build()}));
 }
+
+// What a write inside a longer frame keeps to give back if that frame is
+// undone must not keep the books alive until the frame ends: a save of a
+// hundred thousand books would hold every one of them to its commit.
+TEST_F(BookBatchWritesTest, BooksWrittenInsideAFrameAreNotHeldByItUntilItEnds)
+{
+    const auto library = startingLibrary();
+    SQLiteConnection::Savepoint frame(*library->db->connection().sqlite());
+    ASSERT_TRUE(frame.isActive());
+    std::vector<std::weak_ptr<DBObjectCore>> records;
+    {
+        const QList<AppBookRef> books = editedBooks(*library->db);
+        for (const AppBookRef& book : books) {
+            records.push_back(book->resource());
+            for (const DBReviewsRef& review : book->availableReviews())
+                records.push_back(review);
+        }
+        ASSERT_TRUE(library->db->updateBooksAsOne(books));
+    }
+    for (std::size_t i = 0; i < records.size(); ++i)
+        EXPECT_TRUE(records.at(i).expired()) << "record " << i << " still held by the frame";
+    EXPECT_TRUE(frame.release());
+    const QList<AppBookRef> stored = library->db->fullBooksByIDs({1});
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_TRUE(stored.first()->book()->title().endsWith(QStringLiteral(" (edited)")));
+}

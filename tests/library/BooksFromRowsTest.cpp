@@ -395,7 +395,7 @@ TEST_F(StoredBooksReadBackTest, AFullBookReadBackEqualsWhatWasStored)
     const ZNTDBStorableRef row = seam(db).testOnlyEntityByID(id, QStringLiteral("resource"));
     const AppBookRef withCover = seam(db).testOnlyBookFromStorable(row, BookDetail::Cover);
     ASSERT_TRUE(withCover && withCover->book()->cover());
-    EXPECT_EQ(QImage::fromData(*withCover->book()->cover()).size(), QSize(197, 256));
+    EXPECT_EQ(QImage::fromData(*withCover->book()->cover()).size(), QSize(170, 256)) << "a 2:3 cover in its shape";
     const QList<AppBookRef> basic = seam(db).testOnlyBooksFromRawList({row}, BookDetail::Basic);
     ASSERT_EQ(basic.size(), 1);
     EXPECT_EQ(basic.first()->book()->title(), "Dune");

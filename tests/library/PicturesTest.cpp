@@ -45,26 +45,26 @@ QByteArray fieldsJpegOf(int width, int height)
     return bytes;
 }
 
-// Where a cover of that size stands in the stored 197 x 256 picture: its
-// own proportions, centred; a shape within 3% of the stored one fills it.
-QRect placeOf(int width, int height)
+// The size of the stored picture of a cover of that size: its own
+// proportions within 197 x 256; a shape within 3% of that fills it.
+QSize storedSizeOf(int width, int height)
 {
     const double shape = double(width) / height;
     const double stored = 197.0 / 256.0;
     if (qAbs(shape - stored) <= 0.03 * stored)
-        return QRect(0, 0, 197, 256);
-    return ZNTCoreLib::zntRectInRect(QRect(0, 0, width, height), QRect(0, 0, 197, 256));
+        return QSize(197, 256);
+    return ZNTCoreLib::zntRectInRect(QRect(0, 0, width, height), QRect(0, 0, 197, 256)).size();
 }
 
 // The stored picture as drawing the whole decoded cover makes it.
 QImage drawnWhole(const QByteArray& cover)
 {
     const QImage source = QImage::fromData(cover);
-    QImage picture(197, 256, QImage::Format_ARGB32_Premultiplied);
+    QImage picture(storedSizeOf(source.width(), source.height()), QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::transparent);
     QPainter painter(&picture);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(placeOf(source.width(), source.height()), source);
+    painter.drawImage(picture.rect(), source);
     return picture;
 }
 
@@ -86,17 +86,18 @@ protected:
     }
 };
 
-// A cover keeps its proportions, centred in the stored picture with clear
-// room around it (PNG); one of nearly the stored shape fills it (JPEG).
-TEST_F(PicturesTest, CoversAreStoredAt197By256InTheirOwnProportions)
+// A cover keeps its proportions: stored as JPEG at its own shape within
+// 197 x 256, the whole picture the cover (the views draw the room around
+// it); one of nearly the stored shape fills 197 x 256.
+TEST_F(PicturesTest, CoversAreStoredAsJpegInTheirOwnShape)
 {
-    struct Row { const char* why; int width; int height; const char* format; QRect cover; };
+    struct Row { const char* why; int width; int height; QSize stored; };
     const Row rows[] = {
-        {"portrait of the stored shape fills it", 197, 256, "jpeg", QRect(0, 0, 197, 256)},
-        {"portrait 3:4, within 3% of it, fills it", 600, 800, "jpeg", QRect(0, 0, 197, 256)},
-        {"portrait 2:3 keeps its width, centred", 400, 600, "png", QRect(13, 0, 170, 256)},
-        {"square, centred", 500, 500, "png", QRect(0, 29, 197, 197)},
-        {"landscape, centred, not on the bottom edge", 800, 400, "png", QRect(0, 79, 197, 98)},
+        {"portrait of the stored shape fills it", 197, 256, QSize(197, 256)},
+        {"portrait 3:4, within 3% of it, fills it", 600, 800, QSize(197, 256)},
+        {"portrait 2:3 keeps its shape at the full height", 400, 600, QSize(170, 256)},
+        {"square keeps its shape at the full width", 500, 500, QSize(197, 197)},
+        {"landscape keeps its shape", 800, 400, QSize(197, 98)},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
@@ -107,29 +108,39 @@ TEST_F(PicturesTest, CoversAreStoredAt197By256InTheirOwnProportions)
         EXPECT_EQ(id, db->maxRowID(QStringLiteral("pictures")));
         const QByteArray bytes = storedBytes(id);
         QBuffer buffer(const_cast<QByteArray*>(&bytes));
-        EXPECT_EQ(QImageReader(&buffer).format(), QByteArray(r.format));
+        EXPECT_EQ(QImageReader(&buffer).format(), QByteArray("jpeg"));
         const QImage stored = QImage::fromData(bytes);
-        ASSERT_EQ(stored.size(), QSize(197, 256));
-        // Red where the cover is, clear around it.
-        for (int y = 0; y < 256; ++y) {
-            for (int x = 0; x < 197; ++x) {
-                const QRect inner = r.cover.adjusted(1, 1, -1, -1);
-                const QRect outer = r.cover.adjusted(-1, -1, 1, 1);
-                if (inner.contains(x, y))
-                    ASSERT_EQ(qAlpha(stored.pixel(x, y)), 255) << x << "," << y;
-                else if (!outer.contains(x, y))
-                    ASSERT_EQ(qAlpha(stored.pixel(x, y)), 0) << x << "," << y;
-            }
-        }
-        EXPECT_GT(qRed(stored.pixel(r.cover.center())), 200);
+        ASSERT_EQ(stored.size(), r.stored);
+        // Red to every edge: no room kept.
+        for (const QPoint at : {QPoint(0, 0), QPoint(r.stored.width() - 1, r.stored.height() - 1),
+                                QPoint(r.stored.width() / 2, r.stored.height() / 2)})
+            EXPECT_GT(qRed(stored.pixel(at)), 200) << at.x() << "," << at.y();
         EXPECT_EQ(column(QStringLiteral("SELECT label FROM pictures WHERE id=?"), {id}), QVariantList{"Dune"});
         EXPECT_EQ(db->connection().preferredImageFormat(), QStringLiteral("public.jpeg"));
     }
 }
 
+// A cover stored earlier as a 197 x 256 PNG with clear room is read back
+// as it was stored.
+TEST_F(PicturesTest, ACoverStoredEarlierAsPngWithClearRoomIsRead)
+{
+    QImage earlier(197, 256, QImage::Format_ARGB32);
+    earlier.fill(Qt::transparent);
+    QPainter(&earlier).fillRect(QRect(13, 0, 170, 256), Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    earlier.save(&buffer, "PNG");
+    exec(QStringLiteral("INSERT INTO pictures (id, picture, label) VALUES (5, ?, 'old')"), {png});
+    const QImage read = db->imageByID(5).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(read.size(), QSize(197, 256));
+    EXPECT_EQ(qAlpha(read.pixel(5, 100)), 0);
+    EXPECT_EQ(read.pixel(98, 100), qRgb(255, 0, 0));
+}
+
 // A JPEG cover is decoded at a fraction of its size when that still covers
 // the stored picture: the picture is the one the whole cover makes, its
-// fields where they were, and a landscape cover keeps its place.
+// fields where they were, a landscape cover its own shape.
 TEST(StoredCovers, AJpegCoverGivesThePictureItsWholeDecodingGives)
 {
     struct Row { const char* why; int width; int height; };
@@ -147,26 +158,25 @@ TEST(StoredCovers, AJpegCoverGivesThePictureItsWholeDecodingGives)
         ASSERT_TRUE(stored);
         const QImage expected = drawnWhole(cover);
         const QImage picture = stored->picture.convertToFormat(QImage::Format_ARGB32);
-        ASSERT_EQ(picture.size(), QSize(197, 256));
-        const QRect place = placeOf(r.width, r.height);
-        EXPECT_EQ(stored->png, place != QRect(0, 0, 197, 256));
+        const QRect place(QPoint(0, 0), storedSizeOf(r.width, r.height));
+        ASSERT_EQ(picture.size(), place.size());
         double difference = 0;
-        for (int y = 0; y < 256; ++y) {
-            for (int x = 0; x < 197; ++x) {
+        for (int y = 0; y < place.height(); ++y) {
+            for (int x = 0; x < place.width(); ++x) {
                 const QRgb a = picture.pixel(x, y);
                 const QRgb b = expected.pixel(x, y);
                 ASSERT_EQ(qAlpha(a), qAlpha(b)) << x << "," << y;
                 difference += qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b));
             }
         }
-        EXPECT_LT(difference / (197 * 256 * 3), 3.0);
+        EXPECT_LT(difference / (place.width() * place.height() * 3), 3.0);
         const int top = place.top();
         const int high = place.height();
         const auto near = [](QRgb pixel, QColor colour) {
             return qAbs(qRed(pixel) - colour.red()) < 40 && qAbs(qGreen(pixel) - colour.green()) < 40
                 && qAbs(qBlue(pixel) - colour.blue()) < 40;
         };
-        EXPECT_TRUE(near(picture.pixel(98, top + high / 10), Qt::green));
+        EXPECT_TRUE(near(picture.pixel(place.width() / 2, top + high / 10), Qt::green));
         EXPECT_TRUE(near(picture.pixel(place.left() + place.width() / 5, top + high * 3 / 4), Qt::red));
         EXPECT_TRUE(near(picture.pixel(place.right() - place.width() / 5, top + high * 3 / 4), Qt::blue));
     }
@@ -174,7 +184,7 @@ TEST(StoredCovers, AJpegCoverGivesThePictureItsWholeDecodingGives)
 
 // Covers made one after another on one thread come out as each made alone
 // on a thread of its own: whatever the cover before it was (larger,
-// smaller, landscape with its clear room, one that is no picture), the next
+// smaller, of another shape, one that is no picture), the next
 // is drawn on a clean picture and decoded whole; its bytes only are the
 // bytes it makes with its picture.
 TEST(StoredCovers, OneAfterAnotherTheyComeOutAsEachAlone)
@@ -197,7 +207,6 @@ TEST(StoredCovers, OneAfterAnotherTheyComeOutAsEachAlone)
             continue;
         EXPECT_EQ(following->encoded, alone->encoded);
         EXPECT_EQ(following->picture, alone->picture);
-        EXPECT_EQ(following->png, alone->png);
         EXPECT_EQ(bytesOnly->encoded, alone->encoded);
         EXPECT_TRUE(bytesOnly->picture.isNull());
         EXPECT_FALSE(following->picture.isNull());
@@ -228,7 +237,7 @@ TEST_F(PicturesTest, ACoverPreparedAheadIsStoredAsTheSameBytes)
     struct Row { const char* why; int width; int height; const char* preferred; };
     const Row rows[] = {
         {"portrait: JPEG", 600, 800, "public.jpeg"},
-        {"landscape: PNG", 800, 400, "public.jpeg"},
+        {"landscape", 800, 400, "public.jpeg"},
         {"portrait while another format is preferred", 600, 800, "public.tiff"},
     };
     for (const Row& r : rows) {

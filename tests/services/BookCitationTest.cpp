@@ -251,10 +251,18 @@ TEST(CitationAnswer, IsReadInTheEnginesOrder)
     }
 }
 
-// The window's form: the event loop turns (a 5 ms timer never waits 50 ms)
-// while the references of 500 books are made by the real engine.
+// The window's form: the event loop turns while the references of 500 books
+// are made by the real engine. The engine starts only once the loop has
+// turned a few times after the call returned: a call that held the loop
+// would never see it start.
 TEST_F(CitationTest, TheEventLoopKeepsTurningWhileALongListIsMade)
 {
+    const QString real = AppCitation::enginePath();
+    ASSERT_FALSE(real.isEmpty());
+    const QString go = rootPath() + QStringLiteral("/go");
+    const FolderItem gated = fakeEngine("while [ ! -e '" + go.toUtf8() + "' ]; do sleep 0.01; done\nexec '"
+                                        + real.toUtf8() + "' \"$@\"\n");
+    constexpr int kTicksBeforeTheEngine = 3;
     QList<AppBookRef> books;
     for (int i = 0; i < 500; ++i)
         books.append(citedBook(QStringLiteral("Title %1").arg(i, 3, 10, QLatin1Char('0')),
@@ -265,9 +273,11 @@ TEST_F(CitationTest, TheEventLoopKeepsTurningWhileALongListIsMade)
     qint64 largestGap = 0;
     qint64 largestGapAt = 0;
     int ticks = 0;
+    int ticksSinceReturn = 0;                        // while the answer was awaited
     int ticksAtResult = -1;
     bool returned = false;
     bool resultBeforeReturn = false;
+    std::optional<AppCitation::Result> result;
     QTimer ticker;
     ticker.setInterval(5);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
@@ -278,14 +288,15 @@ TEST_F(CitationTest, TheEventLoopKeepsTurningWhileALongListIsMade)
         }
         last = now;
         ++ticks;
+        if (returned && !result && ++ticksSinceReturn == kTicksBeforeTheEngine)
+            writeFile(go, "go");
     });
-    std::optional<AppCitation::Result> result;
     QObject context;
     QTimer::singleShot(0, &loop, [&] {
-        AppCitation().bookCitationAsync(books, kApa, &context, [&](const AppCitation::Result& r) {
+        AppCitation(gated).bookCitationAsync(books, kApa, &context, [&](const AppCitation::Result& r) {
             result = r;
             resultBeforeReturn = !returned;
-            ticksAtResult = ticks;
+            ticksAtResult = ticksSinceReturn;
             loop.quit();
         });
         returned = true;
@@ -306,7 +317,7 @@ TEST_F(CitationTest, TheEventLoopKeepsTurningWhileALongListIsMade)
     // and the loop goes on turning (a timer's ticks) until the answer comes.
     // The gaps themselves are the benchmark's business, not a test's.
     EXPECT_FALSE(resultBeforeReturn);
-    EXPECT_GE(ticksAtResult, 2) << "over " << clock.elapsed() << " ms";
+    EXPECT_GE(ticksAtResult, kTicksBeforeTheEngine) << "over " << clock.elapsed() << " ms";
     std::cout << "[ figures ] 500 references in " << clock.elapsed() << " ms, largest gap of a 5 ms timer "
               << largestGap << " ms (ending at " << largestGapAt << " ms)" << std::endl;
 }

@@ -776,7 +776,7 @@ TEST_F(ImportedMetadata, RtfTitlesOutsideTheCodePageKeepTheirLetters)
 
 // An EPUB's cover is the picture its cover page shows, or the one its cover
 // entry names by href, never the book's first illustration: stored in its
-// own proportions (a 2:3 portrait 170 wide, centred), not stretched.
+// own proportions (a 2:3 portrait 170 x 256, as JPEG), not stretched.
 TEST_F(ImportedMetadata, AnEpubsCoverIsThePictureOfItsCoverPage)
 {
     for (const char* name : {"guided.epub", "namedByHref.epub"}) {
@@ -787,19 +787,17 @@ TEST_F(ImportedMetadata, AnEpubsCoverIsThePictureOfItsCoverPage)
             QStringLiteral("SELECT p.picture FROM pictures p JOIN resource r ON r.pictureID = p.id WHERE r.id = ?"), {book});
         ASSERT_TRUE(set && !set->atEnd());
         const QImage stored = QImage::fromData(set->value(0).toByteArray()).convertToFormat(QImage::Format_ARGB32);
-        ASSERT_EQ(stored.size(), QSize(197, 256));
-        const QRgb centre = stored.pixel(98, 128);
-        EXPECT_GT(qRed(centre), 200);
-        EXPECT_LT(qBlue(centre), 60);
-        EXPECT_EQ(qAlpha(stored.pixel(5, 128)), 0) << "clear room beside a 2:3 cover";
-        EXPECT_EQ(qAlpha(stored.pixel(191, 128)), 0);
-        EXPECT_EQ(qAlpha(stored.pixel(20, 128)), 255);
+        ASSERT_EQ(stored.size(), QSize(170, 256));
+        for (const QPoint at : {QPoint(85, 128), QPoint(3, 128), QPoint(166, 128)}) {
+            EXPECT_GT(qRed(stored.pixel(at)), 200) << at.x();
+            EXPECT_LT(qBlue(stored.pixel(at)), 60) << at.x();
+        }
     }
 }
 
 // A cover that its EXIF header turns is stored as every viewer shows it:
 // cover.jpg upright (600 x 900, red above blue) and tagged no more, the
-// list picture a portrait with clear room beside it.
+// list picture a portrait of the same shape.
 TEST_F(ImportedMetadata, ATurnedCoverIsStoredUpright)
 {
     const qint64 turned = importFile(fixture(QStringLiteral("turned.epub")));
@@ -808,10 +806,9 @@ TEST_F(ImportedMetadata, ATurnedCoverIsStoredUpright)
     EXPECT_GT(cover.pixelColor(300, 200).red(), 200);
     EXPECT_GT(cover.pixelColor(300, 700).blue(), 200);
     const QImage list = listPicture(turned);
-    ASSERT_EQ(list.size(), QSize(197, 256));
-    EXPECT_EQ(qAlpha(list.pixel(5, 128)), 0) << "clear room beside a 2:3 cover";
-    EXPECT_GT(qRed(list.pixel(98, 60)), 200);
-    EXPECT_GT(qBlue(list.pixel(98, 200)), 200);
+    ASSERT_EQ(list.size(), QSize(170, 256));
+    EXPECT_GT(qRed(list.pixel(85, 60)), 200);
+    EXPECT_GT(qBlue(list.pixel(85, 200)), 200);
 }
 
 // A cover with clear pixels is laid on white in both JPEGs (cover.jpg and

@@ -208,7 +208,7 @@ TEST_F(EventsFixture, ANewLibraryLocationOpensTheLibraryThereOrMakesOne)
     ASSERT_TRUE(other);
     const FolderItem holding = other->libraryFolder();
     other->close();
-    QTest::qWait(0);
+    ASSERT_TRUE(spinUntil([&] { return !libraryWindows().contains(other); }));
     const int windows = libraryWindows().size();
     post(QStringLiteral("libraryLocationchanged"), this->defaultWindow(), QVariant::fromValue(holding));
     ASSERT_TRUE(waitForLibraryWindows(windows + 1));
@@ -336,10 +336,9 @@ TEST_F(EventsFixture, TheWindowMenuListsLibraryWindowsNumberedInMenuOrder)
     // A window never listed (one that failed to open) changes nothing.
     deliverQueued(); // the chosen window's own "windfront" moves the check mark
     const QStringList listed = windowSection();
-    auto* failed = new LibraryViewerWind(FolderItem(home.path() + QStringLiteral("/no such library")), QString());
-    QTest::qWait(0);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    Q_UNUSED(failed);
+    const QPointer<LibraryViewerWind> failed =
+        new LibraryViewerWind(FolderItem(home.path() + QStringLiteral("/no such library")), QString());
+    ASSERT_TRUE(spinUntil([&] { return failed.isNull(); })) << "the window that failed to open goes";
     EXPECT_EQ(windowSection(), listed);
     EXPECT_EQ(app.windowMenu().libraryWindowCount(), 3);
     EXPECT_EQ(quits, 0);
@@ -1053,12 +1052,11 @@ TEST_F(EventsFixture, ASheetTakesItsViewsSizeFollowsResizesAndColoursLabels)
     EXPECT_NE(sheet->windowTitle(), QStringLiteral("Edit")) << "the title is not applied";
     sheet->show();
     sheet->resize(800, 600);
-    QTest::qWait(0);
-    EXPECT_EQ(view->geometry(), QRect(0, 0, 800, 600));
+    EXPECT_TRUE(spinUntil([&] { return view->geometry() == QRect(0, 0, 800, 600); })) << "the view follows the sheet";
     EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(Qt::red));
     EXPECT_EQ(button->palette().color(QPalette::ButtonText), buttonText) << "other controls keep theirs";
     sheet->resize(700, 520);
-    QTest::qWait(0);
+    EXPECT_TRUE(spinUntil([&] { return view->geometry() == QRect(0, 0, 700, 520); }));
     saveScreenshot(sheet, QStringLiteral("a2-sheet"));
     sheet->close();
     delete sheet;
@@ -1303,8 +1301,9 @@ TEST_F(EventsFixture, WhatIsHandedOverOrDroppedWithoutABookSaysWhatWasFound)
         const QString text = said.join(u'\n');
         EXPECT_TRUE(text.contains(QLatin1String(r.said))) << text.toStdString();
         EXPECT_TRUE(text.contains(QFileInfo(r.item).fileName())) << "names what it looked at: " << text.toStdString();
-        QTest::qWait(0);
-        EXPECT_TRUE(window->findChildren<BooksImportView*>().isEmpty() ||
-                    !window->findChildren<BooksImportView*>().first()->isVisible());
+        EXPECT_TRUE(spinUntil([&] {
+            const QList<BooksImportView*> panes = window->findChildren<BooksImportView*>();
+            return panes.isEmpty() || !panes.first()->isVisible();
+        })) << "the import pane does not stay";
     }
 }

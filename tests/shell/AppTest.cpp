@@ -346,8 +346,7 @@ TEST_F(AppFixture, TheApplicationsCommandsWorkWithoutAWindowAndCountAsHandled)
     EXPECT_EQ(bar.find("WindowZoom")->text, QStringLiteral("Zoom"));
     MenuCommands::choose(*bar.find("FileCloseWindow"));
     MenuCommands::testOnlySetFrontWindow(nullptr);
-    QTest::qWait(0);
-    EXPECT_EQ(libraryWindows().size(), 1);
+    EXPECT_TRUE(spinUntil([&] { return libraryWindows().size() == 1; })) << "the front window closed";
 
     // Open Recent lists what was loaded.
     app.pp_updateRecentMenu();

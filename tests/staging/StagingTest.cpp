@@ -12,7 +12,6 @@
 #include "ImportTestSupport.h"
 #include "support/TestSupport.h"
 
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -148,20 +147,19 @@ TEST_F(Staging, FoundItemsBringTheirFileFactsAndStagingAsksNothingAboutTheirFile
 }
 
 // A hundred found books, as the finders hand them over (items made on their
-// workers), are a few milliseconds of the event loop: the goal is 10 ms; the
-// bound here is loose for loaded machines.
-TEST_F(Staging, AHundredBooksStageQuickly)
+// workers), are staged in one call, every one in order; staging_bench
+// measures the time against its goal.
+TEST_F(Staging, AHundredBooksStageInOneCall)
 {
     QList<DBResourceForImportRef> found;
-    for (int n = 0; n < 100; ++n)
+    QStringList expected;
+    for (int n = 0; n < 100; ++n) {
         found.append(itemFor(writeEpub(path(QStringLiteral("many/b%1.epub").arg(n)))));
-    QElapsedTimer timer;
-    timer.start();
+        expected.append(found.last()->title());
+    }
     const QList<DBResourceForImportRef> stored = staging.stageItems(found);
-    const qint64 elapsed = timer.elapsed();
-    EXPECT_EQ(stored.size(), 100);
-    RecordProperty("stage_100_ms", int(elapsed));
-    EXPECT_LT(elapsed, 100) << "staging 100 books took " << elapsed << " ms";
+    EXPECT_EQ(titles(stored), expected);
+    EXPECT_FALSE(db->connection()->inTransaction());
 }
 
 // A staged item's cover stays in the session once its batch is committed:

@@ -207,6 +207,40 @@ TEST_F(HomeLibraryTest, AnEntryShowsTheBookItsFilesAndItsCover)
     EXPECT_TRUE(roads.contains(QStringLiteral("<div class='synopsis' id='synopsis'>Roads of the old world.</div>")));
 }
 
+// The library keeps a 2:3 cover in its own shape: the shared 68 x 90 cover
+// shows it at that shape, centred, white beside it, its full height red.
+TEST_F(WebSharingTest, ATwoByThreeCoverIsSharedInItsOwnShape)
+{
+    TestBook book;
+    book.title = QStringLiteral("Tall Cover");
+    book.genre = QStringLiteral("Tall");
+    book.cover = pngOf(400, 600, Qt::red);
+    const qint64 id = addBook(book);
+    ASSERT_TRUE(share());
+    ASSERT_EQ(fetch("/{gnr:Tall}")->status, 200);
+    const auto cover = fetch("/Tall/" + QByteArray::number(id) + ".jpg");
+    ASSERT_EQ(cover->status, 200);
+    const QImage picture = QImage::fromData(cover->body, "JPG");
+    ASSERT_EQ(picture.size(), QSize(68, 90));
+    const auto red = [&](int x, int y) {
+        const QColor c = picture.pixelColor(x, y);
+        return c.red() > 200 && c.green() < 60 && c.blue() < 60;
+    };
+    const auto white = [&](int x, int y) {
+        const QColor c = picture.pixelColor(x, y);
+        return c.red() > 220 && c.green() > 220 && c.blue() > 220;
+    };
+    // 2:3 at a height of 90 is 60 wide: 4 white columns on each side.
+    int reds = 0;
+    for (int x = 0; x < 68; ++x)
+        reds += red(x, 45) ? 1 : 0;
+    EXPECT_NEAR(reds, 60, 3);
+    for (const int x : {0, 1, 66, 67})
+        EXPECT_TRUE(white(x, 45)) << x;
+    for (const int y : {2, 45, 87})
+        EXPECT_TRUE(red(34, y)) << y;
+}
+
 TEST_F(WebSharingTest, DescriptionsShowAsSafeMarkupAndLanguagesByTheirNames)
 {
     // One language stored in three forms, one genre page each.

@@ -68,6 +68,17 @@ QRect zntRectInRect(const QRect& inner, const QRect& outer)
     return QRect(truncated((outerW - width) / 2), truncated((outerH - height) / 2), width, height);
 }
 
+QRect zntCoverPlace(const QSize& size, const QRect& frame)
+{
+    if (size.isEmpty())
+        return frame;
+    const double shape = double(size.width()) / size.height();
+    const double stored = double(kZNTStoredCoverSize.width()) / kZNTStoredCoverSize.height();
+    if (qAbs(shape - stored) <= 0.03 * stored)
+        return frame;
+    return zntRectInRect(QRect(QPoint(0, 0), size), QRect(QPoint(0, 0), frame.size())).translated(frame.topLeft());
+}
+
 QImage zntPictureScaled(const QImage& picture, int width, int height)
 {
     if (picture.isNull() || width < 1 || height < 1)

@@ -30,6 +30,17 @@ QImage zntPictureCreate(const QSize& size);
 // gives an empty rectangle at the centre.
 QRect zntRectInRect(const QRect& inner, const QRect& outer);
 
+// A stored book cover is at most this size (frozen by the libraries that
+// hold them).
+inline constexpr QSize kZNTStoredCoverSize(197, 256);
+
+// Where a cover of size is drawn in frame: a cover within 3% of the stored
+// cover's shape fills the frame (stretched a pixel or two), as every
+// picture stored before covers kept their shape does; any other keeps its
+// own shape, centred (zntRectInRect), and the room around it is left clear
+// for the view to draw. An empty size fills the frame.
+QRect zntCoverPlace(const QSize& size, const QRect& frame);
+
 // The picture fitted into width x height: aspect ratio kept, centred, never
 // cropped, transparent around it. The same picture (sharing its data) when
 // the size already matches.

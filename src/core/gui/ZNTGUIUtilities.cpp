@@ -66,15 +66,26 @@ QPointF StringShape::baselineOrigin(const QFontMetricsF& metrics) const
     return {x, y};
 }
 
-void StringShape::draw(QPainter& painter) const
+namespace {
+
+// A shape drawn in f, with f's metrics (what font() gives): the painter's
+// state is kept.
+void pp_drawIn(QPainter& painter, const StringShape& shape, const QFont& f, const QFontMetricsF& metrics)
 {
     painter.save();
-    const QFont f = font();
     painter.setFont(f);
-    painter.setPen(fillColor);
-    painter.setOpacity(painter.opacity() * fillOpacity);
-    painter.drawText(baselineOrigin(QFontMetricsF(f)), text);
+    painter.setPen(shape.fillColor);
+    painter.setOpacity(painter.opacity() * shape.fillOpacity);
+    painter.drawText(shape.baselineOrigin(metrics), shape.text);
     painter.restore();
+}
+
+} // namespace
+
+void StringShape::draw(QPainter& painter) const
+{
+    const QFont f = font();
+    pp_drawIn(painter, *this, f, QFontMetricsF(f));
 }
 
 void fillBackground(GraphicsContext& g, const QImage& picture, fillingMode mode)
@@ -205,16 +216,19 @@ int drawMultiLineStringShape(GraphicsContext& g, const StringShape& shape, const
     const QList<StringShapeLine> lines = multiLineStringShapeLines(shape, box, g.width());
     if (lines.isEmpty())
         return 0;
-    g.painter.setFont(shape.font());
+    // One font and its metrics for every line.
+    const QFont font = shape.font();
+    const QFontMetricsF metrics(font);
+    g.painter.setFont(font);
     StringShape drawn = shape; // one drawing shape for every line
     for (const StringShapeLine& line : lines) {
         drawn.text = line.text;
         drawn.anchor = line.anchor;
-        drawn.draw(g.painter);
+        pp_drawIn(g.painter, drawn, font, metrics);
     }
     // The last line never wraps at the box width (its words fit, or it is one
     // word that cannot break): its height is one line's.
-    return int(lines.last().anchor.y()) + QFontMetrics(shape.font()).height();
+    return int(lines.last().anchor.y()) + QFontMetrics(font).height();
 }
 
 } // namespace ZNTGUIUtilities

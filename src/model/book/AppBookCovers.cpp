@@ -11,6 +11,7 @@
 #include "model/book/AppBookOwnerLibrary.h"
 #include "model/book/AppListItemGenericCover.h"
 #include "model/book/AppModelEnvironment.h"
+#include "core/ResourceFolder.h"
 
 #include <QBuffer>
 #include <QFontMetrics>
@@ -18,6 +19,8 @@
 #include <QImageReader>
 #include <QMutex>
 #include <QPainter>
+
+#include <cstring>
 
 namespace {
 
@@ -76,19 +79,38 @@ std::shared_ptr<const DefaultCoverTemplate> pp_coverTemplate(const Dictionary& e
 {
     static QMutex mutex;
     static QHash<QString, std::shared_ptr<const DefaultCoverTemplate>> templates;
-    // By the entry and the file it names (another resource folder, another picture).
+    // The file an entry names, found once per entry, environment and
+    // resource folder setting: looking it up in the resource folder for
+    // every book would cost more than the template's look-up itself.
+    struct Found {
+        std::weak_ptr<const AppModelEnvironment> environment;
+        std::shared_ptr<const DefaultCoverTemplate> made;
+    };
+    static QHash<QString, Found> found;
+    const std::shared_ptr<const AppModelEnvironment> environment = AppModelEnvironment::shared();
     QStringList parts;
     for (const QVariant& value : entry.values())
         parts.append(value.toString());
-    parts.append(AppModelEnvironment::shared()
+    const QString quick = parts.join(QChar(0)) + QChar(0) + QString::number(quintptr(environment.get())) + QChar(0)
+                        + qEnvironmentVariable(kResourcesVariable.data());
+    {
+        const QMutexLocker lock(&mutex);
+        const auto known = found.constFind(quick);
+        if (known != found.constEnd() && known->environment.lock() == environment)
+            return known->made;
+    }
+    // By the entry and the file it names (another resource folder, another picture).
+    parts.append(environment
                      ->resource(entry.value(QStringLiteral("name")).toString(),
                                 entry.value(QStringLiteral("extension")).toString(), QString())
                      .path());
     const QString key = parts.join(QChar(0));
     {
         const QMutexLocker lock(&mutex);
-        if (const auto found = templates.value(key))
-            return found;
+        if (const auto known = templates.value(key)) {
+            found.insert(quick, Found{environment, known});
+            return known;
+        }
     }
     const AppListItemGenericCover generic(entry);
     auto made = std::make_shared<DefaultCoverTemplate>();
@@ -104,7 +126,9 @@ std::shared_ptr<const DefaultCoverTemplate> pp_coverTemplate(const Dictionary& e
         painter.drawImage(QPoint(0, 0), made->picture);
     }
     const QMutexLocker lock(&mutex);
-    return *templates.insert(key, std::move(made));
+    const std::shared_ptr<const DefaultCoverTemplate> stored = *templates.insert(key, std::move(made));
+    found.insert(quick, Found{environment, stored});
+    return stored;
 }
 
 } // namespace
@@ -209,8 +233,18 @@ QImage AppBook::bookCoverDefault(AppBook* book)
     const auto coverTemplate = pp_coverTemplate(entry);
     if (coverTemplate->premultiplied.isNull())
         return {};
-    QImage out = coverTemplate->premultiplied;
-    out.detach();                                    // the template stays as it is
+    // Drawn into the thread's last cover when nothing holds it any more (an
+    // export drawing one cover after another): the template's pixels are
+    // copied into memory already touched, not into fresh pages each time.
+    thread_local QImage drawnLast;
+    const QImage& source = coverTemplate->premultiplied;
+    if (drawnLast.isDetached() && drawnLast.size() == source.size() && drawnLast.format() == source.format()
+        && drawnLast.bytesPerLine() == source.bytesPerLine()) {
+        std::memcpy(drawnLast.bits(), source.constBits(), size_t(source.sizeInBytes()));
+    } else {
+        drawnLast = source.copy();                   // the template stays as it is
+    }
+    QImage& out = drawnLast;
     const QRect active = coverTemplate->active.value_or(QRect(QPoint(0, 0), out.size()));
 
     QPainter painter(&out);

@@ -19,7 +19,7 @@ QString ZNTShelfItemSource::label(const ZNTViewableItemRef& item) const
 QImage ZNTShelfItemSource::picture(const ZNTViewableItemRef& item, const QSize& size)
 {
     auto* shelvable = dynamic_cast<ZNTShelvable*>(item.get());
-    return shelvable ? stretched(shelvable->image(), size) : QImage();
+    return shelvable ? coverInCell(shelvable->image(), size) : QImage();
 }
 
 void ZNTShelfItemSource::itemsInView(const QList<ZNTViewableItemRef>& items, const QSize& size)
@@ -28,7 +28,7 @@ void ZNTShelfItemSource::itemsInView(const QList<ZNTViewableItemRef>& items, con
     Q_UNUSED(size);
 }
 
-QImage ZNTShelfItemSource::stretched(const QImage& picture, const QSize& size)
+QImage ZNTShelfItemSource::coverInCell(const QImage& picture, const QSize& size)
 {
     if (picture.isNull())
         return {};
@@ -40,8 +40,9 @@ QImage ZNTShelfItemSource::stretched(const QImage& picture, const QSize& size)
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     // In bands: the readers' workers stretch covers all at once, and one
     // paint would queue each of them on the raster engine's few threads.
-    ZNTBandedPainting::paintInBands(painter, QRect(QPoint(0, 0), size), [&](const QRect&) {
-        painter.drawImage(QRect(QPoint(0, 0), size), picture);
+    const QRect place = ZNTCoreLib::zntCoverPlace(picture.size(), QRect(QPoint(0, 0), size));
+    ZNTBandedPainting::paintInBands(painter, place, [&](const QRect&) {
+        painter.drawImage(place, picture);
     });
     return out;
 }

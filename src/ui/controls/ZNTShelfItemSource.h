@@ -22,8 +22,8 @@ public:
     // Whether the shelf may show the item at all.
     virtual bool isShelvable(const ZNTViewableItem& item) const;
     virtual QString label(const ZNTViewableItemRef& item) const;
-    // The item's picture stretched over size (aspect ratio not kept), or a
-    // null picture while it is not ready (the shelf then draws a substitute).
+    // The item's picture drawn in size (coverInCell), or a null picture
+    // while it is not ready (the shelf then draws a substitute).
     virtual QImage picture(const ZNTViewableItemRef& item, const QSize& size);
     // The items now in view, in display order, and the size of their cells.
     virtual void itemsInView(const QList<ZNTViewableItemRef>& items, const QSize& size);
@@ -31,7 +31,9 @@ public:
     // Set by the shelf that uses the source.
     std::function<void(const ZNTViewableItemRef& item)> pictureArrived;
 
-    // The picture stretched over the whole of size: the one scaling of every
-    // cover cell. None for a null picture or an empty size.
-    static QImage stretched(const QImage& picture, const QSize& size);
+    // The picture drawn in a cell of size, the one scaling of every cover
+    // cell: stretched over it when of the stored covers' shape (give or take
+    // 3%), else of its own shape, centred, the room around it clear
+    // (zntCoverPlace). None for a null picture or an empty size.
+    static QImage coverInCell(const QImage& picture, const QSize& size);
 };

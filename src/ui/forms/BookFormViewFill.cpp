@@ -12,6 +12,7 @@
 #include "database/records/DBResource.h"
 #include "ebook/record/ZNTEBook.h"
 #include "library/AppLibraryReaders.h"
+#include "library/GrownPageCache.h"
 #include "library/LibraryCollections.h"
 #include "library/LibraryContributors.h"
 #include "model/book/AppModelEnvironment.h"
@@ -295,14 +296,22 @@ void BookFormView::p_reportInfo()
             auto facts = std::make_shared<QList<BookCoreHTMLReports::ImportCandidate>>();
             if (db) {
                 const FolderItem library = db->rootFolder();
-                const QHash<qint64, QList<DBResourceFormatRef>> formats = db->formatsOfBooks(ids);
-                for (const qint64 id : ids) {
-                    QList<FolderItem> files;
-                    for (const DBResourceFormatRef& format : formats.value(id))
-                        files.append(AppBook::fileForFormat(format, library));
-                    const auto item = std::make_shared<DBResourceForImport>(QString());
-                    item->setFilesList(files);
-                    facts->append({item->formatsList(false), item->pagesCount()});
+                facts->reserve(ids.size());
+                // The records a slice of books at a time, each slice's let
+                // go once its facts are taken: all of a large selection's
+                // at once held hundreds of MB for a few words each.
+                const GrownPageCache cache(*db->connection().sqlite(), ids.size() > AppDatabase::kBooksPerRead);
+                for (qsizetype first = 0; first < ids.size(); first += AppDatabase::kBooksPerRead) {
+                    const QList<qint64> slice = ids.mid(first, AppDatabase::kBooksPerRead);
+                    const QHash<qint64, QList<DBResourceFormatRef>> formats = db->formatsOfBooks(slice);
+                    for (const qint64 id : slice) {
+                        QList<FolderItem> files;
+                        for (const DBResourceFormatRef& format : formats.value(id))
+                            files.append(AppBook::fileForFormat(format, library));
+                        const auto item = std::make_shared<DBResourceForImport>(QString());
+                        item->setFilesList(files);
+                        facts->append({item->formatsList(false), item->pagesCount()});
+                    }
                 }
             }
             return [this, facts, report] {

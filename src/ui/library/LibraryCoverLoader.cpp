@@ -164,10 +164,10 @@ void LibraryCoverLoader::pp_request(const Key& key, const ZNTViewableItemRef& it
             if (db) {
                 const QImage full = AppLibraryReaders::shelfImage(*db, request.key.book, request.key.picture,
                                                                   request.key.status, request.title);
-                // A copy of the pixels alone: the stretched picture keeps the
+                // A copy of the pixels alone: the drawn picture keeps the
                 // paint engine that drew it until its last copy goes, and
                 // that would be on the interface thread.
-                picture = ZNTShelfItemSource::stretched(full, request.key.size).copy();
+                picture = ZNTShelfItemSource::coverInCell(full, request.key.size).copy();
             }
             QMutexLocker lock(&shared->mutex);
             if (LibraryCoverLoader* receiver = shared->receiver)

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QRegularExpression>
+#include <QStringEncoder>
 
 #include <cstdio>
 #include <sys/mman.h>
@@ -377,5 +378,117 @@ TEST(PdfDocument, ADiskThatRefusesKeepsTheOldFileAndSaysWhy)
         EXPECT_TRUE(document->writeFailure().contains(QStringLiteral("Could not save “%1”.").arg(old)))
             << document->writeFailure().toStdString();
         EXPECT_TRUE(document->writeFailure().contains(QLatin1String(disk.words))) << document->writeFailure().toStdString();
+    }
+}
+
+namespace {
+
+QByteArray publisherPacket(const QString& publisher)
+{
+    return "<?xpacket begin=\"\xef\xbb\xbf\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"
+           "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+           "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+           "<dc:publisher><rdf:Bag><rdf:li>"
+         + publisher.toUtf8()
+         + "</rdf:li></rdf:Bag></dc:publisher></rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>";
+}
+
+// A one-page document with an Info dictionary and the packet given, as is.
+QString pdfWithPacket(PdfFolder& folder, const QString& name, const QByteArray& packet)
+{
+    const QString file = folder.path(name);
+    QPdfWriter writer(file);
+    writer.setTitle(QStringLiteral("Packet Title"));
+    writer.setDocumentXmpMetadata(packet);
+    QPainter painter(&writer);
+    painter.drawText(QPointF(30, 50), QStringLiteral("Packet page"));
+    painter.end();
+    return file;
+}
+
+QString runQpdf(const QStringList& arguments)
+{
+    return runTool(QStringLiteral("qpdf"), arguments) ? QString() : QStringLiteral("qpdf failed");
+}
+
+// The last startxref points a few bytes off: the table is found again by a repair.
+QString damagedXref(PdfFolder& folder, const QString& from, const QString& name)
+{
+    QByteArray bytes = readFile(from);
+    const qsizetype at = bytes.lastIndexOf("startxref\n");
+    if (at < 0)
+        return {};
+    const qsizetype end = bytes.indexOf('\n', at + 10);
+    const qint64 offset = bytes.mid(at + 10, end - at - 10).toLongLong();
+    bytes.replace(at + 10, end - at - 10, QByteArray::number(offset + 7));
+    return folder.write(name, bytes);
+}
+
+} // namespace
+
+// The packet is the document's own as it stands now, decoded from the bytes
+// of its stream, whatever way the document came: from a file or its bytes,
+// re-written by a tool after an update, encrypted, with a damaged table, or
+// edited here and saved.
+TEST(PdfDocument, XmpPacketIsTheDocumentsLatest)
+{
+    PdfFolder folder;
+    const QString utf8 = pdfWithPacket(folder, QStringLiteral("utf8.pdf"), publisherPacket(QStringLiteral("Port Press \u00e9\u20ac")));
+    QStringEncoder toUtf16(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+    const QString utf16 = pdfWithPacket(folder, QStringLiteral("utf16.pdf"),
+                                        toUtf16(QString::fromUtf8(publisherPacket(QStringLiteral("Quay Books \u00e9")))));
+    // exiftool writes its change as an incremental update: the old packet stays in the file.
+    const QString updated = folder.path(QStringLiteral("updated.pdf"));
+    ASSERT_TRUE(QFile::copy(utf8, updated));
+    ASSERT_TRUE(runTool(QStringLiteral("exiftool"), {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                                                     QStringLiteral("-XMP-dc:Publisher=Tide House"), updated}));
+    ASSERT_TRUE(readFile(updated).contains("Port Press")) << "the first packet is still in the file";
+    const QString damaged = damagedXref(folder, updated, QStringLiteral("damaged.pdf"));
+    ASSERT_FALSE(damaged.isEmpty());
+    const QString ownerOnly = folder.path(QStringLiteral("owner.pdf"));
+    const QString userLocked = folder.path(QStringLiteral("user.pdf"));
+    ASSERT_EQ(runQpdf({QStringLiteral("--encrypt"), QString(), QStringLiteral("owner"), QStringLiteral("256"),
+                       QStringLiteral("--"), updated, ownerOnly}), QString());
+    ASSERT_EQ(runQpdf({QStringLiteral("--encrypt"), QStringLiteral("user"), QStringLiteral("owner"), QStringLiteral("256"),
+                       QStringLiteral("--"), updated, userLocked}), QString());
+
+    struct Row { const char* why; QString file; const char* password; QString publisher; };
+    const Row rows[] = {
+        {"UTF-8", utf8, nullptr, QStringLiteral("Port Press \u00e9\u20ac")},
+        {"UTF-16 with its mark", utf16, nullptr, QStringLiteral("Quay Books \u00e9")},
+        {"an update's packet", updated, nullptr, QStringLiteral("Tide House")},
+        {"a table found by repair", damaged, nullptr, QStringLiteral("Tide House")},
+        {"encrypted, no user password", ownerOnly, nullptr, QStringLiteral("Tide House")},
+        {"encrypted, unlocked", userLocked, "user", QStringLiteral("Tide House")},
+    };
+    for (const Row& r : rows) {
+        for (const bool fromBytes : {false, true}) {
+            SCOPED_TRACE(std::string(r.why) + (fromBytes ? " (bytes)" : " (file)"));
+            const auto document = fromBytes ? std::make_shared<ZNTPDFDocument>(readFile(r.file)) : open(r.file);
+            ASSERT_TRUE(document->isValid());
+            if (r.password) {
+                EXPECT_TRUE(document->xmpPacket().isEmpty()) << "locked";
+                ASSERT_TRUE(document->unlock(QString::fromLatin1(r.password)));
+            }
+            const QString packet = document->xmpPacket();
+            EXPECT_TRUE(packet.contains(QStringLiteral("<rdf:li>") + r.publisher + QStringLiteral("</rdf:li>"))) << packet.toStdString();
+            EXPECT_FALSE(r.publisher != QStringLiteral("Port Press \u00e9\u20ac") && packet.contains(QStringLiteral("Port Press")));
+        }
+    }
+
+    // Edited here (its Info), saved, and read again: the packet goes with it.
+    for (const bool fromBytes : {false, true}) {
+        SCOPED_TRACE(fromBytes ? "edited (bytes)" : "edited (file)");
+        const auto document = fromBytes ? std::make_shared<ZNTPDFDocument>(readFile(updated)) : open(updated);
+        Dictionary values = Dictionary::create();
+        values.setValue(QStringLiteral("Title"), QStringLiteral("Edited Title"));
+        document->setMetaInfo(values);
+        EXPECT_TRUE(document->xmpPacket().contains(QStringLiteral("Tide House")));
+        const QString saved = folder.path(fromBytes ? QStringLiteral("saved-bytes.pdf") : QStringLiteral("saved.pdf"));
+        ASSERT_TRUE(document->writeToFile(FolderItem(saved)));
+        const auto again = open(saved);
+        EXPECT_EQ(again->metaInfo().value(QStringLiteral("Title")).toString(), QStringLiteral("Edited Title"));
+        EXPECT_TRUE(again->xmpPacket().contains(QStringLiteral("<rdf:li>Tide House</rdf:li>")));
+        EXPECT_FALSE(again->xmpPacket().contains(QStringLiteral("Port Press")));
     }
 }

@@ -11,7 +11,6 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 
 namespace {
 
@@ -162,11 +161,8 @@ TEST_F(ConversionThreadTest, KillEndsTheRunningToolAtOnce)
     thread.setConversionList(QStringLiteral("docx"), {rtfBook("Z")});
     EXPECT_EQ(thread.outputFormat(), QStringLiteral("odt"));
 
-    QElapsedTimer clock;
-    clock.start();
     thread.kill();
-    ASSERT_TRUE(waitForEnd(5000));
-    EXPECT_LT(clock.elapsed(), 1000);
+    ASSERT_TRUE(waitForEnd()) << "the kill ends the tool, which would run a minute";
     EXPECT_EQ(reports.killed, 1);
     EXPECT_EQ(reports.finished, 0);
     EXPECT_EQ(reports.titles, QStringList({"B"}));

@@ -5,6 +5,7 @@
 #include "platform/gui/ZNTBandedPainting.h"
 #include "platform/gui/ZNTBandedScrollBarStyle.h"
 #include "ui/controls/ZNTShelfItemSource.h"
+#include "core/gui/PictureUtilities.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -219,22 +220,24 @@ TEST(BandedPainting, ARegionOfSeveralRectanglesIsPaintedOneRectangleAtATime)
     }
 }
 
-// A cover stretched on a reader's worker is the same picture as one smooth
-// paint of it.
-TEST(BandedPainting, AStretchedCoverIsTheSameAsOneSmoothPaint)
+// A cover drawn in its cell on a reader's worker is the same picture as one
+// smooth paint of it, stretched (the stored shape) or in its own shape.
+TEST(BandedPainting, ACoverInItsCellIsTheSameAsOneSmoothPaint)
 {
-    QImage picture(600, 900, QImage::Format_RGB32);
-    QPainter source(&picture);
-    drawScene(source, picture.size());
-    source.end();
-    for (const QSize size : {QSize(150, 230), QSize(97, 301)}) {
-        QImage expected(size, QImage::Format_ARGB32_Premultiplied);
-        expected.fill(Qt::transparent);
-        QPainter painter(&expected);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(QRect(QPoint(0, 0), size), picture);
-        painter.end();
-        EXPECT_EQ(ZNTShelfItemSource::stretched(picture, size), expected) << size.width() << "x" << size.height();
+    for (const QSize shape : {QSize(591, 768), QSize(600, 900)}) {
+        QImage picture(shape, QImage::Format_RGB32);
+        QPainter source(&picture);
+        drawScene(source, picture.size());
+        source.end();
+        for (const QSize size : {QSize(150, 230), QSize(97, 301)}) {
+            QImage expected(size, QImage::Format_ARGB32_Premultiplied);
+            expected.fill(Qt::transparent);
+            QPainter painter(&expected);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(ZNTCoreLib::zntCoverPlace(shape, QRect(QPoint(0, 0), size)), picture);
+            painter.end();
+            EXPECT_EQ(ZNTShelfItemSource::coverInCell(picture, size), expected) << size.width() << "x" << size.height();
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include "ControlTestSupport.h"
 
 #include "core/gui/DoubleClick.h"
+#include "core/gui/PictureUtilities.h"
 #include "core/gui/ZNTGUIUtilities.h"
 #include "ui/controls/ZNTShelfView.h"
 
@@ -539,7 +540,7 @@ TEST_F(ShelfView, DrawsCoversInTheirCellsWithTheSelectionBorder)
     const QImage grab = shelf.grab().toImage().convertToFormat(QImage::Format_ARGB32);
     saveScreenshot(grab, QStringLiteral("u2a-shelf"));
 
-    // Every visible cell shows its own item's cover, stretched over the cell.
+    // Every visible cell shows its own item's cover (2:3), in its own shape.
     for (int r = 0; r < shelf.p_cellsRows(); ++r) {
         for (int c = 0; c < shelf.p_cellsColumns(); ++c) {
             const int index = 5 + r * 5 + c;
@@ -557,7 +558,8 @@ TEST_F(ShelfView, DrawsCoversInTheirCellsWithTheSelectionBorder)
         EXPECT_EQ(colourAt(grab, QPoint(selected.center().x(), selected.bottom() - d)), border) << d;
     }
     EXPECT_TRUE(near(colourAt(grab, QPoint(selected.left() + 3, selected.center().y())), colourOf(6)));
-    EXPECT_TRUE(near(colourAt(grab, QPoint(shelf.cellRect(0, 0).left(), 100)), colourOf(5))) << "no border";
+    const QRect first = ZNTCoreLib::zntCoverPlace(QSize(60, 90), shelf.cellRect(0, 0));
+    EXPECT_TRUE(near(colourAt(grab, QPoint(first.left(), 100)), colourOf(5))) << "no border";
     // Between the cells: the row's band of background.
     EXPECT_EQ(colourAt(grab, QPoint(5, 100)), QColor(0x8B, 0x5A, 0x2B));
 }

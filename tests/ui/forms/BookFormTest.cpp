@@ -2270,6 +2270,31 @@ TEST_F(BookFormTest, ReportAndShowOnDiskFindTheFilesOnTheReader)
     }
 }
 
+// A selection's formats are read a slice of books at a time: the report
+// still names the formats of the books past the first slice, and of the
+// last book alone.
+TEST_F(BookFormTest, ASelectionsReportNamesTheFormatsOfEverySlice)
+{
+    QList<AppBookRef> books;
+    const qsizetype count = AppDatabase::kBooksPerRead + 2;
+    for (qsizetype i = 0; i < count; ++i) {
+        const AppBookRef book = addBook(QStringLiteral("Book %1").arg(i));
+        if (i == 0)
+            book->addFormat(fileFormat("first.epub"));
+        else if (i == AppDatabase::kBooksPerRead)   // the first of the second slice
+            book->addFormat(fileFormat("second.pdf"));
+        else if (i == count - 1)
+            book->addFormat(fileFormat("last.txt"));
+        ASSERT_TRUE(library.db->updateBookFormats(book));
+        books.append(book);
+    }
+    openSelection(books);
+    ASSERT_TRUE(settle([&] { return !form->workPending() && !form->controls().ReportViewer->reportPending(); }));
+    const QString report = form->controls().ReportViewer->toPlainText();
+    for (const char* format : {"EPUB", "PDF", "TXT"})
+        EXPECT_TRUE(report.contains(QLatin1String(format), Qt::CaseInsensitive)) << format << "\n" << qPrintable(report);
+}
+
 // A book stored as an import stores it: its file named relative to the
 // library's folder, which need not be the documents folder.
 TEST_F(BookFormTest, TheReportShowsTheStoredFormatsAndTheirSize)

@@ -479,13 +479,11 @@ TEST_F(BookFormWebSearch, ASearchThatReachedNoServiceSaysSoWithTheReason)
     auto dialogs = std::make_shared<Answerer>();
     const std::shared_ptr<DialogService> previous = DialogService::install(dialogs);
     const auto reinstall = qScopeGuard([previous] { DialogService::install(previous); });
-    QElapsedTimer clock;
-    clock.start();
     choose("webmeta");
     EXPECT_TRUE(form->controls().ProgressSearch->isVisible());
     saveScreenshot(form->window(), QStringLiteral("book-form-searching"));
     ASSERT_TRUE(settle([&] { return !dialogs->alerts.isEmpty(); }));
-    EXPECT_LT(clock.elapsed(), 5000);
+    // The refusal's own words, not a time-out's.
     EXPECT_EQ(dialogs->alerts.first().message, QStringLiteral("The services could not be reached."));
     EXPECT_EQ(dialogs->alerts.first().explanation, QStringLiteral("The connection to the service failed."));
     EXPECT_TRUE(form->controls().ProgressSearch->isHidden());
@@ -520,12 +518,10 @@ TEST_F(BookFormWebSearch, ARequestWhileOneRunsIsDroppedAndClosingAborts)
     EXPECT_EQ(form->controls().TimerMDWebSearch->lastSearchTarget(), qint64(Targets::BookMetadata)) << "the second is dropped";
     EXPECT_EQ(recorder->calls().size(), calls);
 
-    QElapsedTimer clock;
-    clock.start();
+    // Ended within the call (book_form_bench times it against its goal).
     form->p_dismiss();
     EXPECT_EQ(completed, QList<qint64>{0}) << "closing ends the search at once";
     EXPECT_FALSE(form->controls().TimerMDWebSearch->isRunning());
-    EXPECT_LT(clock.elapsed(), 2000) << "the goal is 100 ms";
     EXPECT_EQ(pane(), nullptr);
 }
 

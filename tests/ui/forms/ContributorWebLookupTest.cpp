@@ -12,7 +12,6 @@
 #include "support/PrintQString.h"
 #include "support/TestSupport.h"
 
-#include <QElapsedTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -162,19 +161,22 @@ TEST_F(ContributorLookups, TheEncyclopediaAndTheWebSearchUseTheLibrarysLanguage)
 
 TEST_F(ContributorLookups, OneLookUpAtATimeAndACancelledOneReportsNothing)
 {
+    // An answer that comes long after any wait of this test: a worker that
+    // ends did so because the cancel ended its request.
+    mServer.route("GET", "/api/author_url/Slow%20Lee", [](const StandInServer::Request&) {
+        StandInServer::Answer answer = StandInServer::Answer::ok("<GoodreadsResponse/>", "text/xml");
+        answer.delayMs = 600'000;
+        return answer;
+    });
     ContributorWebLookup lookup(FolderItem(), &mCentre);
     Outcome outcome;
     record(lookup, outcome);
     ASSERT_TRUE(lookup.start(Kind::GoodReads, QStringLiteral("Slow Lee")));
     ASSERT_TRUE(mServer.waitForRequests(1));
     EXPECT_FALSE(lookup.start(Kind::LibraryThing, QStringLiteral("Jean Dupont"))) << "dropped while one runs";
-    QElapsedTimer clock;
-    clock.start();
     lookup.cancel();
     EXPECT_FALSE(lookup.isRunning());
-    // The answer would come after 3 s: a worker gone before it ended its request.
-    EXPECT_TRUE(ContributorWebLookup::testOnlyWaitForWorkers(2000)) << "the request under way ended, and its worker";
-    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_TRUE(ContributorWebLookup::testOnlyWaitForWorkers(60'000)) << "the request under way ended, and its worker";
     deliverQueued();                                 // what the ended worker queued has landed
     EXPECT_EQ(outcome.finished, 0);
     EXPECT_TRUE(outcome.authors.isEmpty());
@@ -188,16 +190,16 @@ TEST_F(ContributorLookups, OneLookUpAtATimeAndACancelledOneReportsNothing)
 TEST_F(ContributorLookups, ALookUpThatOutlivesItsOwnerReportsNothing)
 {
     Outcome outcome;
-    QElapsedTimer clock;
     {
         auto* lookup = new ContributorWebLookup(FolderItem(), &mCentre);
         record(*lookup, outcome);
         ASSERT_TRUE(lookup->start(Kind::GoodReads, QStringLiteral("Slow Lee")));
         ASSERT_TRUE(mServer.waitForRequests(1));
-        clock.start();
         delete lookup;
     }
-    EXPECT_LT(clock.elapsed(), 500) << "going never waits for the worker";
+    // The answer is seconds away: a deletion that waited for it would find
+    // the worker gone.
+    EXPECT_FALSE(ContributorWebLookup::testOnlyWaitForWorkers(0)) << "going never waits for the worker";
     EXPECT_TRUE(ContributorWebLookup::testOnlyWaitForWorkers(5000));
     deliverQueued();                                 // what the ended worker queued has landed
     EXPECT_EQ(outcome.finished, 0);

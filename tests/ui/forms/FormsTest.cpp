@@ -304,9 +304,7 @@ TEST_F(FormsFixture, NewVersionWindowDownloadsOrSkipsAndLoadsNothingFromTheNotes
     QPointer<NewVersionInfoWind> empty = new NewVersionInfoWind(nullptr);
     empty->show();
     EXPECT_FALSE(empty->isVisible());
-    QTest::qWait(0);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(empty);
+    EXPECT_TRUE(spinUntil([&] { return empty.isNull(); })) << "the window goes";
 }
 
 TEST_F(FormsFixture, AboutShowsTheVersionCopyrightAndSendsOnlyWebAndMailLinksOut)

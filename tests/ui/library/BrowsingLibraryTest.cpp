@@ -481,6 +481,14 @@ protected:
         ASSERT_EQ(books.size(), kBooks);
         readers = std::make_unique<AppLibraryReaders>(FolderItem(folder.path()), 2);
     }
+    // Every book on a shelf of the usual window's size, its covers from loader.
+    void showAllBooks(ZNTShelfView& shelf, LibraryCoverLoader& loader) const
+    {
+        shelf.setItemSource(&loader);
+        shelf.resize(1006, 697);
+        shelf.ensurePolished();
+        shelf.addItem(QList<ZNTViewableItemRef>(books.cbegin(), books.cend()));
+    }
     int indexOfTitle(const QString& title) const
     {
         for (int i = 0; i < books.size(); ++i)
@@ -502,10 +510,7 @@ TEST_F(LibraryViews, ShelfShowsEachBooksOwnCoverAfterScrolling)
 {
     LibraryCoverLoader loader(readers.get());
     ZNTShelfView shelf;
-    shelf.setItemSource(&loader);
-    shelf.resize(1006, 697);
-    shelf.ensurePolished();
-    shelf.addItem(QList<ZNTViewableItemRef>(books.cbegin(), books.cend()));
+    showAllBooks(shelf, loader);
     shelf.scrollView()->setValue(4);                 // books 20 to 34 in view
     const auto allLoaded = [&] {
         shelf.grab();
@@ -550,15 +555,55 @@ TEST_F(LibraryViews, ShelfShowsEachBooksOwnCoverAfterScrolling)
     EXPECT_TRUE(near(after.pixelColor(rect.center()), coverColour(n))) << "the cover stays";
 }
 
+// The covers are stored in their own shape: each cell shows its cover at
+// that shape, centred, the room around it the shelf's. The books' covers are
+// 2:3, the first book's square.
+TEST_F(LibraryViews, ShelfShowsEachCoverInItsOwnShape)
+{
+    QImage square(200, 200, QImage::Format_RGB32);
+    square.fill(coverColour(0));
+    books.at(0)->book()->setCover(ZNTCoreLib::zntPictureEncoded(square, "PNG"));
+    QList<AppBookRef> changed{books.at(0)};
+    ASSERT_EQ(library->updateBooks(changed).size(), 1);
+    LibraryCoverLoader loader(readers.get());
+    ZNTShelfView shelf;
+    showAllBooks(shelf, loader);
+    const auto allLoaded = [&] {
+        shelf.grab();
+        return loader.pendingCount() == 0 && shelf.testOnlyCachedCells() >= 5;
+    };
+    ASSERT_TRUE(waitFor(allLoaded));
+    const QImage grab = shelf.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    saveScreenshot(grab, QStringLiteral("p5c-shelf-own-shapes"));
+    for (int column = 0; column < 5; ++column) {
+        SCOPED_TRACE(column);
+        const QRect cell = shelf.cellRect(0, column);
+        const int n = books.at(column)->label().mid(5).toInt();
+        const QSize shape = column == 0 ? QSize(1, 1) : QSize(2, 3);
+        const QRect cover = ZNTCoreLib::zntRectInRect(QRect(QPoint(0, 0), shape), QRect(QPoint(0, 0), cell.size()))
+                                .translated(cell.topLeft());
+        // The cover's own pixels across its middle row and down its middle column.
+        int wide = 0;
+        for (int x = cell.left(); x <= cell.right(); ++x)
+            wide += near(grab.pixelColor(x, cover.center().y()), coverColour(n), 12) ? 1 : 0;
+        int high = 0;
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            high += near(grab.pixelColor(cover.center().x(), y), coverColour(n), 12) ? 1 : 0;
+        EXPECT_NEAR(wide, cover.width(), 2);
+        EXPECT_NEAR(high, cover.height(), 2);
+    }
+    // The square's room above and below it is the shelf's.
+    const QRect first = shelf.cellRect(0, 0);
+    EXPECT_FALSE(near(grab.pixelColor(first.center().x(), first.top() + 3), coverColour(0), 12));
+    EXPECT_FALSE(near(grab.pixelColor(first.center().x(), first.bottom() - 3), coverColour(0), 12));
+}
+
 TEST_F(LibraryViews, ShelfShowsEachCoverAgainAfterTheCacheLetItGo)
 {
     LibraryCoverLoader loader(readers.get());
     loader.setCacheBudget(20 * 128 * 1024);          // about 20 covers: scrolling on lets covers go
     ZNTShelfView shelf;
-    shelf.setItemSource(&loader);
-    shelf.resize(1006, 697);
-    shelf.ensurePolished();
-    shelf.addItem(QList<ZNTViewableItemRef>(books.cbegin(), books.cend()));
+    showAllBooks(shelf, loader);
     // Down the shelf and back to its top, whose covers went meanwhile.
     for (const int firstRow : {0, 5, 9, 0}) {
         SCOPED_TRACE(firstRow);

@@ -28,7 +28,6 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
@@ -500,22 +499,23 @@ TEST_F(LibraryWindowJobsTest, NothingSuitableIsSaidAndNothingRuns)
 
 TEST_F(LibraryWindowJobsTest, ClosingTheWindowStopsARunningConversion)
 {
-    // The fake marks that it runs, then hangs until it is stopped.
+    // The fake writes its process number, then hangs far longer than any
+    // wait here unless it is stopped.
     const QString started = root.path() + QStringLiteral("/started");
     ScopedFakeTool office(AppMacTextUtilConverter::toolName(), root.path(),
-                          "touch '" + started.toUtf8() + "'\nexec sleep 60\n");
+                          "echo $$ > '" + started.toUtf8() + "'\nexec sleep 600\n");
     const QString folder = standardLibrary();
     LibraryViewerWind* window = openLoaded(folder);
     select(window, {"Alpha", "Beta"});
     ASSERT_TRUE(convert(window, "odt"));
-    ASSERT_TRUE(spinUntil([&] { return QFileInfo::exists(started); }, 20000));
+    ASSERT_TRUE(spinUntil([&] { return !readFile(started).trimmed().isEmpty(); }, 20000));
+    const QString tool = QStringLiteral("/proc/") + QString::fromLatin1(readFile(started).trimmed());
 
-    QElapsedTimer clock;
-    clock.start();
     window->close();
     delete window;
     deleteClosed();
-    EXPECT_LT(clock.elapsed(), LibraryBookJobs::kCloseWaitMs);
+    // Stopped, not waited out: the window's bounded wait would leave it running.
+    EXPECT_TRUE(spinUntil([&] { return !QFileInfo::exists(tool); }, 60'000)) << "the tool was ended";
     EXPECT_FALSE(storedFormats(folder, "Alpha").contains(QStringLiteral("odt")));
     EXPECT_FALSE(storedFormats(folder, "Beta").contains(QStringLiteral("odt")));
 }

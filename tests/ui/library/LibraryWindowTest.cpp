@@ -12,6 +12,7 @@
 #include "services/AppBookFiles.h"
 #include "services/conversion/AppBookConversionThread.h"
 #include "core/SettingsWriter.h"
+#include "support/DiskFaults.h"
 #include "core/Variant.h"
 #include "core/ZNTNotificationCenter.h"
 #include "core/gui/PictureUtilities.h"
@@ -678,20 +679,29 @@ TEST_F(LibraryWindowTest, ClosingSavesTheViewStateAndReopeningRestoresIt)
 
 TEST_F(LibraryWindowTest, AClosedWindowGoesOnlyOnceItsSettingsWriteHasEnded)
 {
+    // What becomes of the library's folder while the write waits.
+    enum class Then { Stays, Removed, Replaced, Linked, Full };
     struct Row {
         const char* why;
-        bool folderGone;                             // removed while the write waits
+        Then then;
     };
     const Row rows[] = {
-        {"written", false},
-        {"dropped with its folder", true},
+        {"written", Then::Stays},
+        {"dropped with its folder", Then::Removed},
+        {"dropped when another folder is put at its path", Then::Replaced},
+        {"dropped when a link to another folder is put at its path", Then::Linked},
+        {"refused by a full disk", Then::Full},
     };
+    const QByteArray othersSettings = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                                      "<key>windowBounds</key><string>1,2,3,4</string></dict></plist>\n";
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
-        const QString folder = makeLibrary(QString::fromLatin1(r.why).replace(u' ', u'-'), 1);
+        const QString name = QString::fromLatin1(r.why).replace(u' ', u'-');
+        const QString folder = makeLibrary(name, 1);
         LibraryViewerWind* window = openLoaded(folder);
         window->setBounds(QRect(120, 90, 1206, 742));
         ASSERT_TRUE(waitFor([&] { return window->bounds() == QRect(120, 90, 1206, 742); }));
+        window->controls().SliderSize->setValue(80);         // saved by the close alone
         const QPointer<LibraryViewerWind> closing(window);
         const FolderItem database = window->databaseFile();
         ScopedErrorRecorder errors;
@@ -706,18 +716,60 @@ TEST_F(LibraryWindowTest, AClosedWindowGoesOnlyOnceItsSettingsWriteHasEnded)
                                                  QVariant::fromValue(database)))
             << "a closed window is not brought back";
         EXPECT_FALSE(closing->isVisible());
-        if (r.folderGone) {
+        // The other folder: another library's, with settings of its own.
+        const QString other = root.path() + QStringLiteral("/other-") + name;
+        const QString moved = folder + QStringLiteral(".moved");
+        if (r.then == Then::Removed)
             ASSERT_TRUE(QDir(folder).removeRecursively());
+        if (r.then == Then::Replaced || r.then == Then::Linked) {
+            ASSERT_TRUE(QDir().rename(folder, moved));
+            const QString made = r.then == Then::Replaced ? folder : other;
+            ASSERT_TRUE(QDir().mkpath(made));
+            writeFile(made + QStringLiteral("/info.plist"), othersSettings);
+            if (r.then == Then::Linked)
+                ASSERT_TRUE(QFile::link(other, folder));
         }
+        const QByteArray before = readFile(folder + QStringLiteral("/info.plist"));
+        std::optional<ScopedDiskFault> full;
+        if (r.then == Then::Full)
+            full.emplace(folder, ENOSPC);
         SettingsWriter::testOnlyHold(false);
         ASSERT_TRUE(spinUntil([&] { return closing.isNull(); })) << "the window goes once the write has ended";
+        if (full)
+            EXPECT_GT(full->failedCalls(), 0) << "the full disk was met";
+        full.reset();
         EXPECT_TRUE(SettingsWriter::pendingFor(FolderItem(folder + QStringLiteral("/info.plist"))).isEmpty());
-        if (r.folderGone) {
-            EXPECT_FALSE(QFileInfo::exists(folder)) << "the write makes nothing where the folder was";
-            EXPECT_TRUE(errors.reports().isEmpty()) << "a write whose folder is gone is dropped without a word";
-        } else {
+        if (r.then == Then::Full) {
+            ASSERT_EQ(errors.reports().size(), 1) << "the failed save is told";
+            const ErrorReport said = errors.reports().first();
+            EXPECT_TRUE(said.message.contains(QLatin1String("info.plist"))) << said.message.toStdString();
+            EXPECT_FALSE(said.explanation.isEmpty());
+            EXPECT_EQ(readFile(folder + QStringLiteral("/info.plist")), before) << "the old settings stay whole";
+            EXPECT_EQ(QDir(folder).entryList({QStringLiteral("info.plist*")}, QDir::Files | QDir::Hidden),
+                      QStringList{"info.plist"})
+                << "no part of the new one is left";
+            continue;
+        }
+        EXPECT_TRUE(errors.reports().isEmpty()) << "a write whose folder is gone is dropped without a word";
+        switch (r.then) {
+        case Then::Stays: {
             AppDatabaseSettings saved(FolderItem(folder + QStringLiteral("/info.plist")));
             EXPECT_EQ(saved.valueForKey(QStringLiteral("windowBounds")).toString(), QStringLiteral("120,90,1206,742"));
+            EXPECT_EQ(saved.valueForKey(QStringLiteral("booksIconScale")).toInt(), 80);
+            break;
+        }
+        case Then::Removed:
+            EXPECT_FALSE(QFileInfo::exists(folder)) << "the write makes nothing where the folder was";
+            break;
+        case Then::Replaced:
+        case Then::Linked:
+        case Then::Full:
+            EXPECT_EQ(readFile(folder + QStringLiteral("/info.plist")), othersSettings)
+                << "the other folder's settings are not the closed window's";
+            EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                      QStringList{"info.plist"})
+                << "nothing else is made there";
+            break;
         }
     }
 }

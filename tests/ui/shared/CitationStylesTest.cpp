@@ -170,11 +170,9 @@ TEST_F(FakeEngine, AHangingEngineIsStoppedByTheTimeOut)
 {
     engine(QStringLiteral("engine"), "exec sleep 30\n");
     CitationStyles::shared().testOnlySetTimeout(300);
-    QElapsedTimer clock;
-    clock.start();
     const MenuItemRef item = AppMenuResources::menuCitations(MenuItemRef());
     CitationStyles::shared().listAhead();
-    EXPECT_LT(clock.elapsed(), 200) << "the call never waits on the engine";
+    EXPECT_TRUE(CitationStyles::shared().isRunning()) << "the call never waits on the engine";
     EXPECT_TRUE(QTest::qWaitFor([] { return !CitationStyles::shared().isRunning(); }, 10000));
     EXPECT_FALSE(CitationStyles::shared().listed());
     EXPECT_EQ(item->count(), 0);

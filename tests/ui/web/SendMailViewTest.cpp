@@ -195,12 +195,11 @@ TEST_F(SendMailSheet, TheControlsTheirPlacesAndTheirOrder)
 
     // The sheet grows: the message area with it, the buttons keep to the corner.
     shown.sheet->resize(543, 428);
-    QTest::qWait(0);
-    EXPECT_EQ(view->TextBody()->geometry(), QRect(20, 88, 503, 268));
+    EXPECT_TRUE(spinUntil([&] { return view->TextBody()->geometry() == QRect(20, 88, 503, 268); }));
     EXPECT_EQ(view->BtnSend()->geometry(), QRect(435, 390, 88, 28));
     EXPECT_EQ(view->CheckSendMetaInfo()->geometry(), QRect(20, 364, 503, 20));
     shown.sheet->resize(SendMailView::kWidth, SendMailView::kHeight);
-    QTest::qWait(0);
+    EXPECT_TRUE(spinUntil([&] { return view->TextBody()->geometry() == QRect(20, 88, 403, 168); })) << "back to its design";
 
     const QImage picture = view->grab().toImage();
     saveScreenshot(picture, QStringLiteral("send_mail_sheet"));

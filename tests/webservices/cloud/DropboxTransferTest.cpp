@@ -5,6 +5,7 @@
 #include "CloudTestSupport.h"
 #include "webservices/ChangingFileStandIn.h"
 
+#include "support/ChildMode.h"
 #include "support/DiskFaults.h"
 #include "support/PeakMemory.h"
 #include "support/PeerProcess.h"
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <csignal>
 #include <future>
 #include <mutex>
 #include <optional>
@@ -59,6 +61,31 @@ struct Watched {
     qint64 done = 0;
     qint64 total = -1;
 };
+
+// A cloud download killed midway: this test program started again with
+// FV_CLOUD_KILL_INTO naming the folder (and FV_CLOUD_KILL_SYNCED set for a
+// synced download) downloads a file from a stand-in into it and kills
+// itself (SIGKILL) once kCloudKillAt bytes have come.
+constexpr char kCloudKillInto[] = "FV_CLOUD_KILL_INTO";
+constexpr char kCloudKillSynced[] = "FV_CLOUD_KILL_SYNCED";
+constexpr qint64 kCloudKillAt = 512 * 1024;
+
+[[maybe_unused]] const bool gCloudKillChildMode = registerChildMode(kCloudKillInto, [] {
+    DropboxStandIn standIn;
+    StandInAnswer stalled = StandInAnswer::ok(distinctBytes(2 * 1024 * 1024), "application/octet-stream");
+    stalled.stallAfterBytes = 3 * kCloudKillAt;
+    standIn.server.route("POST", "/2/files/download", stalled);
+    const auto session = standIn.signedIn();
+    if (qEnvironmentVariableIsSet(kCloudKillSynced))
+        session->setDownloadDurability(FileSaver::Durability::Synced);
+    session->setTransferProgress([](qint64 done, qint64) {
+        if (done >= kCloudKillAt)
+            ::raise(SIGKILL);
+    });
+    onWorker([&] {
+        return session->download(fileRecord(QStringLiteral("/book.epub")), FolderItem(qEnvironmentVariable(kCloudKillInto)), false);
+    });
+});
 
 } // namespace
 
@@ -426,4 +453,20 @@ TEST(DropboxTransfer, ADownloadRefusedForItsTokenIsRenewedAndAskedOnceMore)
     ASSERT_EQ(sent.size(), 3);
     EXPECT_EQ(sent.at(1).target, QByteArray("/oauth2/token"));
     EXPECT_EQ(sent.at(2).header("Authorization"), QByteArray("Bearer renewed"));
+}
+
+TEST(DropboxTransfer, ADownloadKilledMidwayLeavesNothingInItsFolder)
+{
+    // Staged (the session's own) or synced (books kept where they come):
+    // a kill leaves neither the file nor a temporary one beside it.
+    for (const bool synced : {false, true}) {
+        SCOPED_TRACE(synced ? "synced" : "staged");
+        QTemporaryDir into;
+        QHash<QString, QString> environment{{QString::fromLatin1(kCloudKillInto), into.path()}};
+        if (synced)
+            environment.insert(QString::fromLatin1(kCloudKillSynced), QStringLiteral("1"));
+        const ToolResult killed = runAsChild(environment, QStringLiteral("DropboxTransfer.AnUploadGivesTheStoredRecordOrNone"));
+        ASSERT_EQ(killed.status, ToolStatus::Crashed) << killed.standardError.toStdString();
+        EXPECT_EQ(entriesOf(into.path()), QStringList()) << "nothing left";
+    }
 }
