@@ -346,12 +346,16 @@ void AppDatabaseTask::p_load(const LoadLibrary& request, Done& done)
         QElapsedTimer since;
         bool told = false;
         libraryOpened(library, [&](qint64 doneSoFar, qint64 total) {
+            if (stopRequested())
+                return false;
             if (told && since.isValid() && since.elapsed() < 100 && doneSoFar < total)
-                return;
+                return true;
             told = true;
             since.start();
             updateUI(Recovering{doneSoFar, total});
+            return true;
         });
+        checkStop();                                 // a recovery stopped is not a library opened
     }
     done.loaded = library;
     done.sortKeysStale = !library->connection().sqlite()->isReadOnly()

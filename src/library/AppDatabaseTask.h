@@ -236,8 +236,10 @@ public:
     // Run on the worker with a library just opened, before the load is
     // reported (the application's recovery of interrupted copies), with a
     // call that tells how far it is (done of total), as a Recovering report:
-    // the window shows itself and the progress. Set it while idle.
-    using RecoveryProgress = std::function<void(qint64 done, qint64 total)>;
+    // the window shows itself and the progress. The call answers false once
+    // the run is asked to stop (a close, a quit): the recovery then stops
+    // between two entries and the load ends Killed. Set it while idle.
+    using RecoveryProgress = std::function<bool(qint64 done, qint64 total)>;
     std::function<void(const AppDatabaseRef&, const RecoveryProgress&)> libraryOpened;
     // The Recovering reports, on the owning thread.
     std::function<void(qint64 done, qint64 total)> taskRecoveringHandler;

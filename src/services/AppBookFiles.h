@@ -212,8 +212,10 @@ public:
     // the notes whose owner is gone, and nothing while another program holds
     // the library (it is held here meanwhile). progress, when given, hears
     // how far it is, in the notes' entries (books, files): once at the start
-    // when there is anything to settle, then as it goes.
-    using RecoveryProgress = std::function<void(qint64 done, qint64 total)>;
+    // when there is anything to settle, then as it goes; its answer false
+    // stops the recovery between two entries (a quit), the notes of the
+    // work left kept whole for the next start.
+    using RecoveryProgress = std::function<bool(qint64 done, qint64 total)>;
     static qint64 recoverInterruptedCopies(const AppDatabaseRef& library, const RecoveryProgress& progress = {});
 
     // ---- Metadata folder (AppBookFilesCopy.cpp)
@@ -290,10 +292,10 @@ private:
     // Deletes what removal names in the library folder library.
     static void pp_remove(const FolderItem& library, const BookRemoval& removal);
     // Finishes the removals of a note whose books' rows are gone; answers
-    // how many books it settled, -1 when the library could not be asked
-    // (the note then stays).
+    // how many books it settled, -1 when the library could not be asked or
+    // entryDone answered false (a stop: the note then stays).
     static qint64 pp_recoverRemovals(const AppDatabaseRef& library, const LibraryPendingNotes::Note& note,
-                                     const std::function<void()>& entryDone);
+                                     const std::function<bool()>& entryDone);
     FolderItem pp_libraryFolderOf(const AppBookRef& book) const;
     // bookRootInLibrary, its "Books" resolved through paths when given; a
     // book not stored yet is taken as stored under newID when it is given.

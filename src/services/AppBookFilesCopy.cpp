@@ -1356,10 +1356,12 @@ qint64 AppBookFiles::recoverInterruptedCopies(const AppDatabaseRef& library, con
     for (const LibraryPendingNotes::Note& note : notes)
         total += note.entries.size();
     qint64 done = 0;
+    bool stopped = false;
     const auto entriesDone = [&](qint64 count) {
         done += count;
-        if (progress)
-            progress(done, total);
+        if (progress && !stopped && !progress(done, total))
+            stopped = true;
+        return !stopped;
     };
     entriesDone(0);
     qint64 removed = 0;
@@ -1372,6 +1374,8 @@ qint64 AppBookFiles::recoverInterruptedCopies(const AppDatabaseRef& library, con
     QList<LibraryPendingNotes::Note> settled;
     QList<UnwrittenBookFiles> unwritten;             // told once, for every note
     for (const LibraryPendingNotes::Note& note : notes) {
+        if (stopped)
+            break;                                   // the notes left stay whole for the next start
         if (note.kind == LibraryPendingNotes::kBackups) {
             // A backup never finished: its hidden folder goes.
             for (const QVariant& entry : note.entries)
@@ -1383,7 +1387,7 @@ qint64 AppBookFiles::recoverInterruptedCopies(const AppDatabaseRef& library, con
         }
         if (note.kind == LibraryPendingNotes::kRemovals) {
             // Books whose rows went: their files go now.
-            if (pp_recoverRemovals(library, note, [&] { entriesDone(1); }) >= 0)
+            if (pp_recoverRemovals(library, note, [&] { return entriesDone(1); }) >= 0)
                 settled.append(note);
             continue;
         }
@@ -1399,9 +1403,9 @@ qint64 AppBookFiles::recoverInterruptedCopies(const AppDatabaseRef& library, con
         }
         if (note.kind != LibraryPendingNotes::kCopies)
             continue;                                // a kind of a later version: left to it
-        settled.append(note);
         for (const QVariant& entry : note.entries) {
-            entriesDone(1);
+            if (!entriesDone(1))
+                break;
             const QString relative = entry.toString();
             const FolderItem copy = relative.isEmpty() ? FolderItem() : bookfiles::itemBelow(root, relative);
             if (copy.isNull())
@@ -1430,6 +1434,8 @@ qint64 AppBookFiles::recoverInterruptedCopies(const AppDatabaseRef& library, con
             if (bookfiles::removeItem(copy.path()))  // a book kept as a folder goes whole
                 ++removed;
         }
+        if (!stopped)
+            settled.append(note);
     }
     removeEmptyNotedFolders(root, notedFolders);     // before the notes go: a kill here leaves them to the next
     for (const LibraryPendingNotes::Note& note : std::as_const(settled))

@@ -247,7 +247,7 @@ bool AppBookFiles::removeBooksFromLibrary(AppDatabase& db, const QList<qint64>& 
 }
 
 qint64 AppBookFiles::pp_recoverRemovals(const AppDatabaseRef& library, const LibraryPendingNotes::Note& note,
-                                        const std::function<void()>& entryDone)
+                                        const std::function<bool()>& entryDone)
 {
     const FolderItem root = library->rootFolder();
     const auto connection = library->connection().sqlite();
@@ -269,7 +269,8 @@ qint64 AppBookFiles::pp_recoverRemovals(const AppDatabaseRef& library, const Lib
             pp_remove(root, removal);
             ++settled;
         }
-        entryDone();
+        if (!entryDone())
+            return -1;                               // stopped: the next start removes the rest
     }
     return settled;
 }

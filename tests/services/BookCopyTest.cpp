@@ -5,11 +5,15 @@
 #include "core/FileUtilities.h"
 #include "core/ZNTXmlPlistParser.h"
 #include "database/records/DBLocation.h"
+#include "library/AppDatabaseTask.h"
 #include "library/LibraryPendingNotes.h"
 #include "services/AppBookFilesPrivate.h"
 #include "support/DiskFaults.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QDirIterator>
 #include <QFile>
 #include <QScopeGuard>
@@ -515,6 +519,91 @@ TEST_F(BookFilesTest, RecoverySweepsANotedFolderOfTemporaryFilesOnly)
     EXPECT_EQ(readFile(folder + QStringLiteral("/Title_1.epub")), "not noted as a copy");
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/.fvcopy-abc123.part")));
     EXPECT_TRUE(QDir(libraryPath() + QStringLiteral("/.fvpending")).isEmpty(QDir::Files | QDir::Hidden));
+}
+
+// Closing the window (or quitting) while its opening finishes a large
+// removal a kill left: the close does not wait for the whole removal, each
+// book is gone whole or kept whole, and the note stays for the next start,
+// which removes the rest.
+TEST_F(BookFilesTest, AStopDuringTheOpeningsRemovalKeepsItsNoteForTheNextStart)
+{
+    constexpr int kBooks = 300;
+    const auto folderOf = [](int n) { return QStringLiteral("Books/Book/Ann/Title %1").arg(n); };
+    QVariantList entries;
+    for (int n = 1; n <= kBooks; ++n) {
+        const QString file = folderOf(n) + QStringLiteral("/Title_%1.epub").arg(n);
+        writeFile(libraryPath() + u'/' + file, "a removed book");
+        writeFile(libraryPath() + u'/' + folderOf(n) + QStringLiteral("/metadata.opf"), "<package/>");
+        Dictionary entry = Dictionary::create();
+        entry.setValue(QStringLiteral("id"), qint64(100000 + n));    // no such row: removed
+        entry.setValue(QStringLiteral("uid"), QStringLiteral("uid-%1").arg(n));
+        entry.setValue(QStringLiteral("folder"), QString(folderOf(n) + u'/'));
+        entry.setValue(QStringLiteral("files"), QVariant(QStringList{file}));
+        entry.setValue(QStringLiteral("cover"), QString());
+        entries.append(entry.toVariant());
+    }
+    QString notePath;
+    {
+        // Written by a removal that went before its files did.
+        LibraryPendingNote note(FolderItem(libraryPath()), LibraryPendingNotes::kRemovals);
+        ASSERT_TRUE(note.write(entries));
+        notePath = note.file().path();
+    }
+    db.reset();
+
+    std::atomic<bool> begun{false};
+    std::atomic<bool> closing{false};
+    auto* task = new AppDatabaseTask;
+    task->libraryOpened = [&](const AppDatabaseRef& library, const AppDatabaseTask::RecoveryProgress& progress) {
+        AppBookFiles::recoverInterruptedCopies(library, [&](qint64 done, qint64 total) {
+            if (done < 2 || begun.exchange(true))
+                return progress(done, total);
+            // Two books removed: the window closes now, with the rest to do.
+            QDeadlineTimer deadline(30'000);
+            while (!closing && !deadline.hasExpired())
+                QThread::yieldCurrentThread();
+            bool goOn = progress(done, total);
+            while (goOn && !deadline.hasExpired()) {
+                QThread::yieldCurrentThread();
+                goOn = progress(done, total);
+            }
+            return goOn;
+        });
+    };
+    std::optional<AppDatabaseTask::Outcome> outcome;
+    task->taskFinishedHandler = [&](const AppDatabaseTask::Outcome& ended) { outcome = ended; };
+    task->load(AppDatabase::libraryConnector(FolderItem(libraryPath())), QString());
+    QDeadlineTimer deadline(30'000);
+    while (!begun && !outcome && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(begun) << "the opening never began the removal: "
+                       << (outcome ? outcome->message.toStdString() : std::string("no end"));
+    closing = true;
+    QElapsedTimer held;
+    held.start();
+    delete task;
+    RecordProperty("close_held_ms", QString::number(held.elapsed()).toStdString());
+
+    int gone = 0;
+    for (int n = 1; n <= kBooks; ++n) {
+        const QString folder = libraryPath() + u'/' + folderOf(n);
+        if (!QFileInfo::exists(folder)) {
+            ++gone;
+            continue;
+        }
+        EXPECT_EQ(readFile(folder + QStringLiteral("/Title_%1.epub").arg(n)), "a removed book") << n;
+        EXPECT_EQ(readFile(folder + QStringLiteral("/metadata.opf")), "<package/>") << n;
+    }
+    EXPECT_GE(gone, 1);
+    EXPECT_LT(gone, kBooks) << "the close waited for the whole removal";
+    EXPECT_TRUE(QFileInfo::exists(notePath)) << "the note of the books left went";
+
+    // The next start removes the rest.
+    db = openLibraryIn(libraryPath());
+    AppBookFiles::recoverInterruptedCopies(db);
+    for (int n = 1; n <= kBooks; ++n)
+        EXPECT_FALSE(QFileInfo::exists(libraryPath() + u'/' + folderOf(n))) << n;
+    EXPECT_TRUE(QDir(libraryPath() + u'/' + AppBookFiles::kPendingFolder).isEmpty(QDir::Files | QDir::Hidden));
 }
 
 // A recovery while copies are in flight (run by another opening of the
