@@ -106,8 +106,9 @@ std::optional<StoredCover> storedCoverFor(const QByteArray& cover, StoredCover::
     const QSize storedSize = storedSizeFor(size);
     if (scratch.picture.size() != storedSize)
         scratch.picture = ZNTCoreLib::zntPictureCreate(storedSize);
-    else
-        scratch.picture.fill(Qt::transparent);       // as zntPictureCreate leaves a new one
+    // JPEG keeps no transparency: a cover's clear parts lie on white, as on a
+    // page, not on the black its encoder would make of them.
+    scratch.picture.fill(Qt::white);
     StoredCover stored;
     QPainter painter(&scratch.picture);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);

@@ -182,6 +182,56 @@ TEST(StoredCovers, AJpegCoverGivesThePictureItsWholeDecodingGives)
     }
 }
 
+// Shapes far from the stored one (yet no placeholder) keep a picture at
+// least a pixel wide or high, a side that rounds below a pixel kept at one:
+// a book with such a cover still has a stored cover, of the cover's colour.
+TEST(StoredCovers, ExtremeShapesKeepAPixelOnTheirShortSide)
+{
+    struct Row { const char* why; int width; int height; QSize stored; };
+    const Row rows[] = {
+        {"a thread of a portrait", 11, 5000, QSize(1, 256)},
+        {"a thread of a landscape", 5000, 11, QSize(197, 1)},
+        {"a side just under a pixel", 11, 3000, QSize(1, 256)},
+        {"a side of a few pixels", 20, 1000, QSize(5, 256)},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        const std::optional<AppDatabaseCovers::StoredCover> stored =
+            AppDatabaseCovers::storedCoverFor(redPngOf(r.width, r.height));
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->picture.size(), r.stored);
+        const QImage read = QImage::fromData(stored->encoded);
+        ASSERT_EQ(read.size(), r.stored);
+        EXPECT_GT(qRed(read.pixel(0, 0)), 200);
+    }
+}
+
+// JPEG keeps no transparency: a cover's clear parts are stored white, as a
+// page under them, not black.
+TEST(StoredCovers, ClearPartsOfACoverAreStoredWhite)
+{
+    for (const QSize shape : {QSize(197, 256), QSize(400, 600)}) {
+        SCOPED_TRACE(shape.width());
+        QImage image(shape, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter(&image).fillRect(QRect(0, shape.height() / 2, shape.width(), shape.height() / 2), Qt::red);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        const std::optional<AppDatabaseCovers::StoredCover> stored = AppDatabaseCovers::storedCoverFor(png);
+        ASSERT_TRUE(stored);
+        const QImage read = QImage::fromData(stored->encoded);
+        const QRgb top = read.pixel(read.width() / 2, read.height() / 5);
+        EXPECT_GT(qMin(qRed(top), qMin(qGreen(top), qBlue(top))), 240) << std::hex << top;
+        const QRgb bottom = read.pixel(read.width() / 2, read.height() * 4 / 5);
+        EXPECT_GT(qRed(bottom), 200);
+        EXPECT_LT(qGreen(bottom), 60);
+        // The picture kept is the one stored, not a clear one.
+        EXPECT_EQ(qAlpha(stored->picture.pixel(stored->picture.width() / 2, stored->picture.height() / 5)), 255);
+    }
+}
+
 // Covers made one after another on one thread come out as each made alone
 // on a thread of its own: whatever the cover before it was (larger,
 // smaller, of another shape, one that is no picture), the next

@@ -76,7 +76,14 @@ QRect zntCoverPlace(const QSize& size, const QRect& frame)
     const double stored = double(kZNTStoredCoverSize.width()) / kZNTStoredCoverSize.height();
     if (qAbs(shape - stored) <= 0.03 * stored)
         return frame;
-    return zntRectInRect(QRect(QPoint(0, 0), size), QRect(QPoint(0, 0), frame.size())).translated(frame.topLeft());
+    QRect place = zntRectInRect(QRect(QPoint(0, 0), size), QRect(QPoint(0, 0), frame.size()));
+    // A side that rounds below a pixel keeps one: a thread of a cover is
+    // still a picture, never an empty one.
+    if (!frame.isEmpty() && place.width() < 1)
+        place = QRect((frame.width() - 1) / 2, place.top(), 1, place.height());
+    if (!frame.isEmpty() && place.height() < 1)
+        place = QRect(place.left(), (frame.height() - 1) / 2, place.width(), 1);
+    return place.translated(frame.topLeft());
 }
 
 QImage zntPictureScaled(const QImage& picture, int width, int height)

@@ -50,6 +50,26 @@ TEST(RectInRect, FitsAndCentres)
     }
 }
 
+// Where a cover is drawn in a view's frame: the stored shape (within 3%)
+// fills it, any other keeps its own shape centred in it, and a side that
+// would round below a pixel keeps one, so that no cover is drawn as nothing.
+TEST(CoverPlace, FillsKeepsItsShapeOrKeepsAPixel)
+{
+    struct Row { const char* why; QSize size; QRect frame; QRect expected; };
+    const Row rows[] = {
+        {"the stored shape fills", {197, 256}, {10, 20, 60, 90}, {10, 20, 60, 90}},
+        {"2:3 keeps its shape", {400, 600}, {0, 0, 197, 256}, {13, 0, 170, 256}},
+        {"placed in the frame", {500, 500}, {10, 20, 100, 200}, {10, 70, 100, 100}},
+        {"a thread of a portrait", {11, 5000}, {0, 0, 60, 90}, {29, 0, 1, 90}},
+        {"a thread of a landscape", {5000, 11}, {5, 5, 60, 90}, {5, 49, 60, 1}},
+        {"no size fills", {0, 0}, {0, 0, 60, 90}, {0, 0, 60, 90}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        EXPECT_EQ(zntCoverPlace(r.size, r.frame), r.expected);
+    }
+}
+
 TEST(PictureCreate, MakesATransparentPictureOrNone)
 {
     const QImage picture = zntPictureCreate(QSize(3, 2));
