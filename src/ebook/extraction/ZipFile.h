@@ -12,7 +12,8 @@
 // damage, never data.
 //
 // Nothing here writes; the callers' caps and confined writer apply to what
-// it hands on. One request's, on one thread; the file closes with it.
+// it hands on. One request's, on one thread; the file closes with it
+// (a lent descriptor stays open: its caller closes it).
 
 #include "ebook/extraction/FileStamp.h"
 #include "ebook/extraction/ZipDirectory.h"
