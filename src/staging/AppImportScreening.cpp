@@ -74,10 +74,10 @@ enum class ZipState { Plain, Locked, Damaged };
 // A zip whose entries are encrypted with a password (the zip's own scheme,
 // not a publisher's: those leave the entries plain to the zip), or one that
 // is cut short. The index read is kept in cache (when given) for the reads
-// that follow on the same file.
+// that follow on the same file; fd, open on it, serves them all.
 ZipState zipState(const QString& path, int fd, qint64 size, ZipIndexCache* cache)
 {
-    const ZipFile zip(path, cache);
+    const ZipFile zip(path, fd, cache);
     const ZipDirectory* index = zip.index();
     if (!index)
         return hasEndRecord(fd, size) ? ZipState::Plain : ZipState::Damaged; // an index this reader does not serve
@@ -102,10 +102,10 @@ std::optional<QString> zipProblem(const QString& path, int fd, qint64 size, ZipI
 
 std::optional<QString> epubProblem(const QString& path, int fd, qint64 size)
 {
-    ZipIndexCache cache;                             // one index for the check and both reads
+    ZipIndexCache cache;                             // one index and one opening for the check and both reads
     if (auto problem = zipProblem(path, fd, size, &cache))
         return problem;
-    ArchiveFile archive(path, &cache);
+    ArchiveFile archive(path, &cache, fd);
     const std::optional<QByteArray> container = archive.read(QStringLiteral("META-INF/container.xml"));
     if (!container)
         return reasonFor(archive.status());

@@ -150,7 +150,7 @@ std::unique_ptr<ZipFile> ArchiveFile::p_openZip()
 {
     if (!gZipIndexUsed)
         return nullptr;
-    auto zip = std::make_unique<ZipFile>(mPath, mZipIndex);
+    auto zip = mFd >= 0 ? std::make_unique<ZipFile>(mPath, mFd, mZipIndex) : std::make_unique<ZipFile>(mPath, mZipIndex);
     return zip->index() ? std::move(zip) : nullptr;
 }
 

@@ -21,7 +21,8 @@
 // that a book checked and then read (the import's check, then the book's
 // reader, which both read its container and package) inflates them once.
 //
-// Nothing stays open between calls; every call opens the file anew. Each
+// Nothing stays open between calls; every call opens the file anew
+// (unless the caller lends a descriptor it keeps open). Each
 // call answers a status: 0, or an ExtractionStatus code. kUnreadable with
 // refused() true means libarchive could not read the container at all
 // (an unknown format, or a feature it lacks), or could not be loaded, so
@@ -47,6 +48,10 @@ public:
     // zipIndex: where the caller keeps a zip's index between calls (may be
     // null); it must outlive this object.
     explicit ArchiveFile(const QString& path, ZipIndexCache* zipIndex = nullptr) : mPath(path), mZipIndex(zipIndex) {}
+    // The same, a zip read through fd (open on path for reading, kept open by
+    // the caller while this object lives) instead of an opening of its own;
+    // what libarchive reads, it opens by path.
+    ArchiveFile(const QString& path, ZipIndexCache* zipIndex, int fd) : mPath(path), mZipIndex(zipIndex), mFd(fd) {}
 
     // The names of the plain files and folders, in archive order; links,
     // devices, names that could not be unpacked ("../x", "/x") and names
@@ -71,6 +76,7 @@ public:
 private:
     QString mPath;
     ZipIndexCache* mZipIndex = nullptr;
+    int mFd = -1;                                    // the caller's, when given
     // Resets the status for a new request; unreadable and refused when the
     // archive did not open. Answers opened.
     bool p_begin(bool opened);

@@ -45,6 +45,16 @@ thread_local std::optional<LastIndex> tLastIndex;
 ZipFile::ZipFile(const QString& path, ZipIndexCache* cache)
 {
     mFd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    p_index(path, cache);
+}
+
+ZipFile::ZipFile(const QString& path, int fd, ZipIndexCache* cache) : mFd(fd), mOwnsFd(false)
+{
+    p_index(path, cache);
+}
+
+void ZipFile::p_index(const QString& path, ZipIndexCache* cache)
+{
     const std::optional<FileStamp> found = FileStamp::ofDescriptor(mFd);
     if (!found)
         return;
@@ -71,7 +81,7 @@ ZipFile::ZipFile(const QString& path, ZipIndexCache* cache)
 
 ZipFile::~ZipFile()
 {
-    if (mFd >= 0)
+    if (mOwnsFd && mFd >= 0)
         ::close(mFd);
 }
 

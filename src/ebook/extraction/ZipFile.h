@@ -12,7 +12,8 @@
 // damage, never data.
 //
 // Nothing here writes; the callers' caps and confined writer apply to what
-// it hands on. One request's, on one thread; the file closes with it.
+// it hands on. One request's, on one thread; the file closes with it
+// (a lent descriptor stays open: its caller closes it).
 
 #include "ebook/extraction/FileStamp.h"
 #include "ebook/extraction/ZipDirectory.h"
@@ -44,6 +45,10 @@ public:
     // book's), so that a file checked and then read, each with a cache of
     // its own (the import's check, then the book's reader), is indexed once.
     ZipFile(const QString& path, ZipIndexCache* cache);
+    // The same over fd, already open on path for reading, which the caller
+    // keeps open while this object lives and closes itself: a check that
+    // opened the file reads its entries without opening it again.
+    ZipFile(const QString& path, int fd, ZipIndexCache* cache);
     ~ZipFile();
     ZipFile(const ZipFile&) = delete;
     ZipFile& operator=(const ZipFile&) = delete;
@@ -70,6 +75,9 @@ public:
                           const std::function<bool(qint64 done)>& goOn) const;
 
 private:
+    void p_index(const QString& path, ZipIndexCache* cache);
+
     int mFd = -1;
+    bool mOwnsFd = true;
     std::shared_ptr<const ZipDirectory> mIndex;
 };

@@ -23,6 +23,7 @@
 #include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 namespace {
@@ -425,6 +426,38 @@ TEST_F(ZipDirectoryTest, TheKeptIndexNeverReadsAChangedFileWrongly)
     EXPECT_EQ(extractor.extract(QStringLiteral("new.txt")), std::optional<QByteArray>(kText));
     EXPECT_EQ(extractor.extract(QStringLiteral("p1.txt")), std::nullopt);
     EXPECT_EQ(extractor.error(), ExtractionStatus::kNotFound);
+}
+
+// A descriptor the caller lends (the import's check opened the file once)
+// reads what an opening by path reads, for a sound zip and a cut one, and
+// stays the caller's: open after every read, with its offset where it was.
+TEST_F(ZipDirectoryTest, ALentDescriptorReadsAsThePathAndStaysOpen)
+{
+    const QByteArray whole = ArchiveFixtures::zip({{"p1.txt", kText}, {"p2.txt", kOther}});
+    const QString sound = path(QStringLiteral("sound.zip"));
+    const QString cut = path(QStringLiteral("cut.zip"));
+    writeFile(sound, whole);
+    writeFile(cut, whole.left(whole.size() - 30));
+    for (const QString& zip : {sound, cut}) {
+        SCOPED_TRACE(zip.toStdString());
+        const int fd = ::open(QFile::encodeName(zip).constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ZipIndexCache cache;
+        for (const QString& name : {QStringLiteral("p2.txt"), QStringLiteral("p1.txt"), QStringLiteral("none")}) {
+            ArchiveFile byPath(zip);
+            ArchiveFile lent(zip, &cache, fd);
+            EXPECT_EQ(lent.read(name), byPath.read(name)) << name.toStdString();
+            EXPECT_EQ(lent.status(), byPath.status()) << name.toStdString();
+            EXPECT_EQ(lent.list(), byPath.list());
+        }
+        { const ZipFile index(zip, fd, &cache); }
+        EXPECT_NE(::fcntl(fd, F_GETFD), -1) << "the lent descriptor was closed";
+        EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), 0);
+        char first[2] = {};
+        EXPECT_EQ(::read(fd, first, 2), 2);
+        EXPECT_EQ(QByteArray(first, 2), QByteArray("PK"));
+        ::close(fd);
+    }
 }
 
 } // namespace
