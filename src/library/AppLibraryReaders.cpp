@@ -96,6 +96,7 @@ AppLibraryReaders::AppLibraryReaders(const FolderItem& libraryFolder, int thread
 
 AppLibraryReaders::~AppLibraryReaders()
 {
+    mHeldReads.clear();
     mPool.clear();
     // Until the reads end, every statement they start is stopped.
     const auto interruptLent = [this] {
@@ -112,6 +113,10 @@ AppLibraryReaders::~AppLibraryReaders()
 
 void AppLibraryReaders::start(std::function<void(AppDatabase* db)> read, int priority)
 {
+    if (mHeld) {
+        mHeldReads.emplace_back(std::move(read), priority);
+        return;
+    }
     mPool.start(ThreadHandOver::task([this, read = std::move(read)] {
         std::shared_ptr<AppDatabase> db = pp_take();
         if (db)
@@ -124,7 +129,21 @@ void AppLibraryReaders::start(std::function<void(AppDatabase* db)> read, int pri
 
 void AppLibraryReaders::clearQueued()
 {
+    mHeldReads.clear();
     mPool.clear();
+}
+
+void AppLibraryReaders::hold()
+{
+    mHeld = true;
+}
+
+void AppLibraryReaders::resume()
+{
+    if (!std::exchange(mHeld, false))
+        return;
+    for (auto& [read, priority] : std::exchange(mHeldReads, {}))
+        start(std::move(read), priority);
 }
 
 std::shared_ptr<AppDatabase> AppLibraryReaders::pp_take()

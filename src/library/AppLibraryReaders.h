@@ -155,9 +155,15 @@ public:
     void start(std::function<void(AppDatabase* db)> read, int priority = 0);
     // Drops the reads still queued (those running finish).
     void clearQueued();
+    // Reads started while held wait, none of them run, until resume() hands
+    // them on in their order: a window's first frame is not shared with a
+    // large library's reads. Event-loop thread only, as start() is then.
+    void hold();
+    void resume();
+    bool isHeld() const { return mHeld; }
     // Tests: blocks until no read runs or waits; false when one still did
-    // after milliseconds.
-    bool testOnlyWaitUntilIdle(int milliseconds) { return mPool.waitForDone(milliseconds); }
+    // after milliseconds (at once while a read is held).
+    bool testOnlyWaitUntilIdle(int milliseconds) { return mHeldReads.empty() && mPool.waitForDone(milliseconds); }
     // A read-only connection of the caller's own to the library in folder,
     // as the pool's are made; none when its file is missing (a library is
     // never created from here) or does not open. For the calling thread.
@@ -198,6 +204,8 @@ private:
 
     FolderItem mFolder;
     QThreadPool mPool;
+    bool mHeld = false;
+    std::vector<std::pair<std::function<void(AppDatabase* db)>, int>> mHeldReads; // read, priority
     QMutex mMutex;
     QList<std::shared_ptr<AppDatabase>> mIdle;
     QList<ZNTDatabaseLib::SQLiteConnectionRef> mLent; // the connections reading now

@@ -10,6 +10,7 @@
 #include "model/book/AppBookCollection.h"
 
 #include <QDir>
+#include <QMutex>
 #include <functional>
 #include <future>
 #include <sqlite3.h>
@@ -212,4 +213,46 @@ TEST_F(LibraryFolderTest, CollectionEntriesAreTheCollectionListsRowsInItsOrder)
     EXPECT_EQ(order, (QStringList{QStringLiteral("100% Saga"), QStringLiteral("The Alpha"), QStringLiteral("beta"),
                                   QStringLiteral("Zeta"), QStringLiteral("Gamma")}));
     EXPECT_TRUE(all.at(2).sort.isEmpty()) << "a sort text equal to the title is not kept twice";
+}
+
+// Readers held (a window's first frame not yet drawn): no read starts, not
+// even one asked for first, until they resume; then every read held runs,
+// in the order asked, on the library. Reads dropped while held (the queue
+// cleared, the readers gone) never run.
+TEST_F(LibraryFolderTest, HeldReadersStartNothingUntilTheyResumeThenRunEveryReadInOrder)
+{
+    ASSERT_TRUE(db->updateBooks(BookBuilder("Dune").build()));
+    QMutex lock;
+    QStringList ran;
+    const auto reading = [&](const QString& name) {
+        return [&, name](AppDatabase* on) {
+            const QString what = on ? QStringLiteral("%1:%2").arg(name).arg(on->countBooks()) : name + QStringLiteral(":none");
+            QMutexLocker locked(&lock);
+            ran << what;
+        };
+    };
+    {
+        AppLibraryReaders readers(FolderItem(folder()), 1);
+        readers.hold();
+        readers.start(reading(QStringLiteral("first")));
+        readers.start(reading(QStringLiteral("second")));
+        EXPECT_FALSE(readers.testOnlyWaitUntilIdle(0)) << "held reads wait";
+        EXPECT_TRUE(ran.isEmpty()) << "held: nothing started";
+        readers.resume();
+        readers.start(reading(QStringLiteral("third")));
+        ASSERT_TRUE(readers.testOnlyWaitUntilIdle(30000));
+        EXPECT_EQ(ran, QStringList({"first:1", "second:1", "third:1"}));
+        EXPECT_FALSE(readers.isHeld());
+
+        ran.clear();
+        readers.hold();
+        readers.start(reading(QStringLiteral("cleared")));
+        readers.clearQueued();
+        readers.resume();
+        ASSERT_TRUE(readers.testOnlyWaitUntilIdle(30000));
+        EXPECT_TRUE(ran.isEmpty()) << "a held read cleared before it ran";
+        readers.hold();
+        readers.start(reading(QStringLiteral("gone")));
+    }
+    EXPECT_TRUE(ran.isEmpty()) << "readers gone while held run nothing";
 }

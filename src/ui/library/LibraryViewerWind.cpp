@@ -39,6 +39,7 @@
 #include "ui/shared/GuardedCall.h"
 #include "ui/shared/HostingWindow.h"
 #include "ui/shared/MainMenuBar.h"
+#include "ui/shared/NextPaint.h"
 #include "ui/shared/StartupProbe.h"
 
 #include <QCloseEvent>
@@ -380,6 +381,7 @@ void LibraryViewerWind::pp_initWithDB(const AppDatabaseRef& database)
         mBookRows.reset();
         mCoverLoader.reset();
         mReaders = std::make_unique<AppLibraryReaders>(mFolder, 2);
+        pp_holdReadsUntilPainted();
         mAuthorsReadAhead = false;
         mBooksDrawn = false;
         mCoverLoader = std::make_unique<LibraryCoverLoader>(mReaders.get());
@@ -439,6 +441,22 @@ void LibraryViewerWind::pp_initWithDB(const AppDatabaseRef& database)
     // typing never starts a search by itself.
     if (auto* view = dynamic_cast<QWidget*>(mCurBooksContainer))
         view->setFocus();
+}
+
+void LibraryViewerWind::pp_holdReadsUntilPainted()
+{
+    // The first reads of a large library (its ids in order, its count, the
+    // side bar's lists) take the processors for a while: they wait for the
+    // window's first frame, which would otherwise share them, and a window
+    // that paints nothing (hidden meanwhile) lets them go a moment after.
+    AppLibraryReaders* readers = mReaders.get();
+    readers->hold();
+    const auto resume = [this, readers] {
+        if (mReaders.get() == readers)
+            readers->resume();
+    };
+    NextPaint::afterNextPaint(this, resume);
+    QTimer::singleShot(kReadsHeldAtMostMs, this, resume);
 }
 
 void LibraryViewerWind::pp_countBooks()

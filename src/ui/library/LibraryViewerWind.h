@@ -392,6 +392,9 @@ private:
     void pp_makeTask();
     void pp_buildMembers();
     void p_loadFinished(const AppDatabaseTask::Outcome& outcome);
+    // The new readers' reads wait for the window's first frame.
+    void pp_holdReadsUntilPainted();
+    static constexpr int kReadsHeldAtMostMs = 500;
     void pp_countBooks();
     void pp_readAuthorsAhead();
     void pp_booksDrawn();
