@@ -10,6 +10,9 @@
 //    tests wait for those lines, never for a fixed time. A server that
 //    holds its messages keeps each one unanswered once it has all of it
 //    ("holding <n>"), until release(): the send is in flight until then.
+//    One that stops reading midway through a message's body ("midway")
+//    leaves the sender with most of the body still to write until
+//    release(); it marks the moment it reads on with the file "resumed".
 
 #include "base/ServiceSettings.h"
 #include "support/PeerProcess.h"
@@ -73,11 +76,12 @@ public:
     enum class Answer {
         AtOnce,
         WhenReleased,                                // each message waits for release() (or two minutes)
+        MidwayUntilReleased,                         // reading stops a megabyte into the body until release() (or a minute)
     };
     explicit SmtpStandIn(const QString& folder, Answer answer = Answer::AtOnce)
         : mFolder(folder)
         , mPeer(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromUtf8(kScript), folder,
-                                            answer == Answer::WhenReleased ? QStringLiteral("hold") : QStringLiteral("answer")})
+                                            modeName(answer)})
     {
         const QByteArray first = mPeer.firstLine(60);
         mPort = first.startsWith("port ") ? quint16(first.mid(5).toUInt()) : 0;
@@ -104,6 +108,10 @@ public:
     QString error() { return mPeer.error(); }
     // Whether a message waits unanswered (a server that holds them).
     bool holding() { return !mPeer.lines("holding ").isEmpty(); }
+    // Whether reading stopped midway through a body (MidwayUntilReleased),
+    // and whether it went on again (told before any more is read).
+    bool midway() { return !mPeer.lines("midway").isEmpty(); }
+    bool resumed() const { return QFile::exists(mFolder + QStringLiteral("/resumed")); }
     // The messages held and to come are answered.
     void release() const { writeFile(mFolder + QStringLiteral("/release"), "go"); }
 
@@ -122,13 +130,91 @@ public:
     }
 
 private:
+    static QString modeName(Answer answer)
+    {
+        switch (answer) {
+        case Answer::WhenReleased:
+            return QStringLiteral("hold");
+        case Answer::MidwayUntilReleased:
+            return QStringLiteral("midway");
+        case Answer::AtOnce:
+            break;
+        }
+        return QStringLiteral("answer");
+    }
+
     static constexpr const char* kScript = R"py(
-import asyncio, os, socket, sys, time
-from aiosmtpd.controller import Controller
+import asyncio, os, socket, socketserver, sys, time
 
 folder = sys.argv[1]
 hold = sys.argv[2] == "hold"
 count = 0
+
+def wait_for_release(seconds):
+    release = os.path.join(folder, "release")
+    deadline = time.monotonic() + seconds
+    while not os.path.exists(release) and time.monotonic() < deadline:
+        time.sleep(0.01)
+
+# Plain SMTP that stops reading a megabyte into each body: aiosmtpd only
+# hands over a body once it has all of it.
+class Midway(socketserver.StreamRequestHandler):
+    def handle(self):
+        global count
+        def say(text):
+            self.wfile.write(text.encode() + b"\r\n")
+            self.wfile.flush()
+        say("220 stand-in ESMTP")
+        rcpts = []
+        while True:
+            line = self.rfile.readline()
+            if not line:
+                return
+            verb = line.strip().upper()
+            if verb.startswith(b"EHLO") or verb.startswith(b"HELO"):
+                say("250 stand-in")
+            elif verb.startswith(b"MAIL"):
+                rcpts = []
+                say("250 OK")
+            elif verb.startswith(b"RCPT"):
+                rcpts.append(line.strip()[8:].strip(b"<> ").decode())
+                say("250 OK")
+            elif verb == b"DATA":
+                say("354 go on")
+                body = bytearray()
+                paused = False
+                while True:
+                    piece = self.rfile.readline()
+                    if not piece:
+                        return
+                    if piece in (b".\r\n", b".\n"):
+                        break
+                    body += piece[1:] if piece.startswith(b".") else piece
+                    if not paused and len(body) >= 1024 * 1024:
+                        paused = True
+                        print("midway %d" % len(body), flush=True)
+                        wait_for_release(60)
+                        open(os.path.join(folder, "resumed"), "wb").close()
+                count += 1
+                path = os.path.join(folder, "message-%d.eml" % count)
+                with open(path, "wb") as out:
+                    out.write(body)
+                print("message %s %s" % (",".join(rcpts), path), flush=True)
+                say("250 OK")
+            elif verb == b"QUIT":
+                say("221 bye")
+                return
+            else:
+                say("250 OK")
+
+if sys.argv[2] == "midway":
+    server = socketserver.ThreadingTCPServer(("127.0.0.1", 0), Midway)
+    server.daemon_threads = True
+    print("port %d" % server.server_address[1], flush=True)
+    server.serve_forever()
+    sys.exit(0)
+
+from aiosmtpd.controller import Controller
 
 class Keeper:
     async def handle_DATA(self, server, session, envelope):

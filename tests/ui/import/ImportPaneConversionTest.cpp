@@ -17,7 +17,6 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QTest>
@@ -278,10 +277,16 @@ TEST_F(ImportPaneConversion, ASecondRequestWhileOneRunsIsRefused)
 TEST_F(ImportPaneConversion, ClosingThePaneMidRunLeavesNoPartialFile)
 {
     // The fake writes half a result into the run's temporary folder, then
-    // hangs until it is ended.
+    // waits for a gate the test opens only once the closing returned; it
+    // gives up (and says so) after a while, so a closing that waits for it
+    // ends and is seen.
     const QString started = mScratch.filePath(QStringLiteral("started"));
+    const QString gate = mScratch.filePath(QStringLiteral("gate"));
+    const QString gaveUp = mScratch.filePath(QStringLiteral("gave-up"));
     ScopedFakeTool writer(AppKindleFromEPUBConverter::toolName(), mScratch.path(),
-                          "printf 'half a book' > \"$2\"; touch '" + started.toUtf8() + "'\nexec sleep 60\n");
+                          "printf 'half a book' > \"$2\"; touch '" + started.toUtf8() + "'\ni=0\n"
+                          "while [ ! -e '" + gate.toUtf8() + "' ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done\n"
+                          "[ -e '" + gate.toUtf8() + "' ] || touch '" + gaveUp.toUtf8() + "'\nexec sleep 60\n");
     openRows({QStringLiteral("Alpha"), QStringLiteral("Bravo")});
     const QString out = destination();
     dialogs->folders = {out};
@@ -291,10 +296,9 @@ TEST_F(ImportPaneConversion, ClosingThePaneMidRunLeavesNoPartialFile)
     ASSERT_FALSE(entriesBelow(tmp()).isEmpty());         // the half-written result is there
     QPointer<AppBookConversionThread> thread = pane->ConversionThread();
 
-    QElapsedTimer clock;
-    clock.start();
     pane->window()->close();
-    EXPECT_LT(clock.elapsed(), 1000);                    // the closing does not wait for the tool
+    EXPECT_FALSE(QFileInfo::exists(gaveUp)) << "the closing waited for the tool";
+    writeFile(gate, "open");
     ASSERT_TRUE(QTest::qWaitFor([&] { return thread.isNull(); }, kFakeToolsMs));
 
     EXPECT_EQ(entriesBelow(tmp()), QStringList());

@@ -21,8 +21,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -318,8 +320,10 @@ TEST_F(SendMailSheet, TheInterfaceStaysLiveWhileALargeBookGoesOut)
         GTEST_SKIP() << "msmtp or python3-aiosmtpd is not installed";
     const QString received = mRoot.path() + QStringLiteral("/received");
     QDir().mkpath(received);
-    // The server keeps the whole message unanswered: the send stays in flight until it lets go.
-    SmtpStandIn server(received, SmtpStandIn::Answer::WhenReleased);
+    // The server stops reading a megabyte into the body: most of the book
+    // is still to be written while it waits, so an interface that wrote the
+    // body itself would be stuck until the server reads on.
+    SmtpStandIn server(received, SmtpStandIn::Answer::MidwayUntilReleased);
     ASSERT_NE(server.port(), 0) << server.error().toStdString();
     ASSERT_TRUE(SmtpStandIn::configureMsmtp(mRoot.path(), server.port()));
     setMailTransport(ToolRunner::toolPath(QStringLiteral("msmtp")));
@@ -330,19 +334,31 @@ TEST_F(SendMailSheet, TheInterfaceStaysLiveWhileALargeBookGoesOut)
     QTest::keyClicks(view->ComboAddress()->lineEdit(), QStringLiteral("reader@example.org"));
 
     // How long the interface waits between ticks is mail_bench's; here: it
-    // ticks while the transport waits on the server.
+    // ticks and takes a click while the body is only partly received.
     int ticks = 0;
     QTimer ticker;
     ticker.setInterval(5);
     QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    QPushButton other(QStringLiteral("Other"));
+    other.resize(80, 30);
+    other.show();
+    QSignalSpy clicked(&other, &QPushButton::clicked);
     ScopedErrorRecorder recorder;
     QSignalSpy ended(view, &SendMailView::sendEnded);
     QTest::mouseClick(view->BtnSend(), Qt::LeftButton);
     ticker.start();
-    ASSERT_TRUE(spinUntil([&] { return server.holding() || !ended.isEmpty(); }, 600'000));
+    ASSERT_TRUE(spinUntil([&] { return server.midway() || !ended.isEmpty(); }, 600'000));
     const int held = ticks;
-    EXPECT_TRUE(spinUntil([&] { return ticks >= held + 2; })) << "the interface ticks while the send is in flight";
-    EXPECT_TRUE(ended.isEmpty()) << "the send waited for the server's answer";
+    // Posted, not sent: handled only by an event loop that runs.
+    const QPoint middle = other.rect().center();
+    QCoreApplication::postEvent(&other, new QMouseEvent(QEvent::MouseButtonPress, middle, other.mapToGlobal(middle),
+                                                        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(&other, new QMouseEvent(QEvent::MouseButtonRelease, middle, other.mapToGlobal(middle),
+                                                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+    EXPECT_TRUE(spinUntil([&] { return ticks >= held + 2 && clicked.size() == 1; }))
+        << "the interface ticks and takes a click while the send is in flight";
+    EXPECT_FALSE(server.resumed()) << "the interface was live only once the server read the rest of the body";
+    EXPECT_TRUE(ended.isEmpty()) << "the send waited for the server";
     server.release();
     ASSERT_TRUE(spinUntil([&] { return !ended.isEmpty(); }, 600'000));
     ticker.stop();
@@ -350,6 +366,8 @@ TEST_F(SendMailSheet, TheInterfaceStaysLiveWhileALargeBookGoesOut)
         ADD_FAILURE() << report.message.toStdString() << ": " << report.explanation.toStdString();
     EXPECT_TRUE(ended.first().first().toBool());
     EXPECT_TRUE(spinUntil([&] { return shown.closed; }));
-    EXPECT_EQ(server.messages(1).size(), 1);
+    const QStringList messages = server.messages(1);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_GT(QFileInfo(messages.first()).size(), 50 * 1024 * 1024) << "the whole book went out";
     EXPECT_EQ(played.size(), 1);
 }
