@@ -1463,7 +1463,12 @@ TEST_F(LibraryBookCommandsTest, ImportsOpenAtTheirSizesAndImportedBooksSelectLas
         SCOPED_TRACE(pass);
         noted.calls.clear();
         window->bookEvents().booksImported(dune);
-        ASSERT_TRUE(waitFor([&] { return settled(window); }));
+        // The rows come in through the event loop: wait for them, not only
+        // for the window's work to be done (none may have begun yet).
+        ASSERT_TRUE(waitFor([&] {
+            return settled(window) && list->listIndex() == lastImport
+                   && window->currentBooksContainer()->items().size() == 1;
+        }));
         EXPECT_EQ(list->listIndex(), lastImport);
         EXPECT_FALSE(queried()) << noted.calls.join(u' ').toStdString();
         ASSERT_EQ(window->currentBooksContainer()->items().size(), 1);
