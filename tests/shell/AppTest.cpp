@@ -721,5 +721,7 @@ TEST_F(AppFixture, ALibraryWindowsCloseLeavesTheWriteAheadLogEmpty)
 
     libraryWindows().first()->close();
     home.settle();
-    EXPECT_EQ(QFileInfo(file + QStringLiteral("-wal")).size(), 0);
+    // Emptied at the close, or once the window and its readers are gone.
+    EXPECT_TRUE(spinUntil([&] { return QFileInfo(file + QStringLiteral("-wal")).size() == 0; }, 60'000))
+        << QFileInfo(file + QStringLiteral("-wal")).size() << " bytes left in the log";
 }

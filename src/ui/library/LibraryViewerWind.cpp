@@ -261,6 +261,10 @@ LibraryViewerWind::~LibraryViewerWind()
     mCoverLoader.reset();
     mReaders.reset();
     mActions->closeWriter();                         // its confirmed writes finish first
+    // A close that met one of the window's readers still at work left the
+    // log as it was: those readers are gone now.
+    if (mLibraryDB)
+        mLibraryDB->connection().checkpointLog(false);
 }
 
 FolderItem LibraryViewerWind::databaseFile() const
