@@ -58,6 +58,7 @@ trap finish EXIT
 
 # A display of our own.
 source "$(dirname "$0")/virtual_display.sh"
+source "$(dirname "$0")/library_home.sh"
 start_virtual_display "$work" quit_bench
 
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
@@ -125,14 +126,7 @@ met() { awk -v v="$1" -v g="$2" 'BEGIN { print (v != "-" && v + 0 < g + 0) ? "me
 summary=()
 for books in "${sizes[@]}"; do
     home="$libraries/home-$books"
-    if [ ! -e "$home/Documents/Folvane Library/Folvane.fvl" ] || [ -e "$home/.making" ]; then
-        rm -rf "$home"
-        mkdir -p "$home"
-        touch "$home/.making"
-        echo "making a library of $books books (not measured)..."
-        "$maker" "$home/Documents/Folvane Library" "$books" > /dev/null
-        rm -f "$home/.making"
-    fi
+    library_home "$home" "$books" "$maker"
     label=$(printf "%'d books" "$books")
     file="$home/Documents/Folvane Library/Folvane.fvl"
     echo "$label: $(( $(stat -c %s "$file") / 1000000 )) MB"

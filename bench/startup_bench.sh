@@ -72,6 +72,7 @@ trap finish EXIT
 
 # A display of our own.
 source "$(dirname "$0")/virtual_display.sh"
+source "$(dirname "$0")/library_home.sh"
 start_virtual_display "$work" startup_bench
 
 # The program's environment on home $1.
@@ -207,14 +208,7 @@ printf "%-28s window in front %s ms (best %s), by the program's probe; %d starts
 summary=()
 for books in "${sizes[@]}"; do
     home="$libraries/home-$books"
-    if [ ! -e "$home/Documents/Folvane Library/Folvane.fvl" ] || [ -e "$home/.making" ]; then
-        rm -rf "$home"
-        mkdir -p "$home"
-        touch "$home/.making"
-        echo "making a library of $books books (not measured)..."
-        "$maker" "$home/Documents/Folvane Library" "$books" > /dev/null
-        rm -f "$home/.making"
-    fi
+    library_home "$home" "$books" "$maker"
     probe_once "$home" > /dev/null   # the preferences are written once, as on any second start
     label=$(printf "%'d books" "$books")
 
