@@ -233,37 +233,63 @@ TEST(ServerFraming, BusyConnectionsOfOneThreadAreServedInTurn)
         ASSERT_EQ(::connect(clients[i].fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
         const int on = 1;
         ::setsockopt(clients[i].fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        const timeval patience{30, 0};
+        ::setsockopt(clients[i].fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
         epoll_event event{};
         event.events = EPOLLIN;
         event.data.u32 = quint32(i);
         ASSERT_EQ(::epoll_ctl(poller, EPOLL_CTL_ADD, clients[i].fd, &event), 0);
     }
+    // Reads what came for a client; true once a whole answer came (its
+    // head, then its Content-Length bytes), which it takes.
+    char buffer[16384];
+    const auto answered = [&buffer](Client& client) {
+        const ssize_t n = ::recv(client.fd, buffer, sizeof buffer, 0);
+        if (n <= 0) {
+            ADD_FAILURE() << "the server closed a connection, or did not answer in time";
+            return false;
+        }
+        client.in.append(buffer, n);
+        const qsizetype headEnd = client.in.indexOf("\r\n\r\n");
+        if (headEnd < 0)
+            return false;
+        const qsizetype at = client.in.indexOf("Content-Length: ");
+        if (at < 0) {
+            ADD_FAILURE() << "an answer without its length";
+            return false;
+        }
+        const qsizetype length = client.in.mid(at + 16, client.in.indexOf('\r', at) - at - 16).toLongLong();
+        if (client.in.size() < headEnd + 4 + length)
+            return false;
+        EXPECT_EQ(client.in.size(), headEnd + 4 + length) << "one answer at a time";
+        client.in.clear();
+        return true;
+    };
+
+    // Every connection is answered once, one after the other, before the
+    // race begins: on a busy machine the server may take a while to hand
+    // the last ones to its thread, and the first, answered again and again
+    // meanwhile, would seem favoured by the thread that never knew the
+    // others.
+    for (Client& client : clients) {
+        ASSERT_EQ(::send(client.fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL), request.size());
+        while (!answered(client))
+            ASSERT_FALSE(::testing::Test::HasFailure());
+    }
     for (Client& client : clients)
         ASSERT_EQ(::send(client.fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL), request.size());
 
-    // Until enough answers came (a whole answer: its head, then its
-    // Content-Length bytes).
     int total = 0;
     QDeadlineTimer deadline(60000);
-    char buffer[16384];
     while (total < kAnswers && !deadline.hasExpired()) {
         epoll_event events[kClients];
         const int ready = ::epoll_wait(poller, events, kClients, 1000);
         for (int e = 0; e < ready; ++e) {
             Client& client = clients[events[e].data.u32];
-            const ssize_t n = ::recv(client.fd, buffer, sizeof buffer, 0);
-            ASSERT_GT(n, 0);
-            client.in.append(buffer, n);
-            const qsizetype headEnd = client.in.indexOf("\r\n\r\n");
-            if (headEnd < 0)
+            if (!answered(client)) {
+                ASSERT_FALSE(::testing::Test::HasFailure());
                 continue;
-            const qsizetype at = client.in.indexOf("Content-Length: ");
-            ASSERT_GE(at, 0);
-            const qsizetype length = client.in.mid(at + 16, client.in.indexOf('\r', at) - at - 16).toLongLong();
-            if (client.in.size() < headEnd + 4 + length)
-                continue;
-            ASSERT_EQ(client.in.size(), headEnd + 4 + length) << "one answer at a time";
-            client.in.clear();
+            }
             client.answers += 1;
             total += 1;
             ASSERT_EQ(::send(client.fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL), request.size());
