@@ -355,8 +355,16 @@ struct LibraryHoldKeeper {
             const int other = ::openat(hold.mFolderFd, lockName().constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
             const bool theirs = other >= 0 && LibraryHold::Holder::aliveIn(other)
                                 && !LibraryHold::Holder::readFrom(other).isThisProcess();
+            // A time ahead of the clock is no newcomer's: the clock was set
+            // back since (or another host's runs ahead) and the name may be
+            // of a program that has held the library for long; only a
+            // moment either side counts.
             struct stat otherInfo {};
-            if (theirs && ::fstat(other, &otherInfo) == 0 && msecondsSince(otherInfo.st_mtim) < kNameSettlesMs) {
+            const auto justMade = [](const timespec& made) {
+                const qint64 since = msecondsSince(made);
+                return since > -kNameSettlesMs && since < kNameSettlesMs;
+            };
+            if (theirs && ::fstat(other, &otherInfo) == 0 && justMade(otherInfo.st_mtim)) {
                 // Written only through a plain file of one name, never a link.
                 const int writer = ::openat(hold.mFolderFd, lockName().constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
                 struct stat written {};

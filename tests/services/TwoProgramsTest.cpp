@@ -488,6 +488,34 @@ TEST_F(TwoPrograms, ATakerAtTheMomentTheLockFileIsDeletedGivesWayToTheHolder)
     killOther(holderProcess);
 }
 
+// A lock file that another live program made after the holder's went, with
+// a time ahead of the clock (the clock was set back since): it is of a
+// program that holds the library now, not of a newcomer still to read its
+// name back, and the holder leaves it rather than take the name from it by
+// turns.
+TEST_F(TwoPrograms, ALockFileFromAheadOfTheClockIsNoNewcomers)
+{
+    db.reset();
+    const QString lock = libraryPath() + u'/' + LibraryHold::kLockFileName;
+    startOther("hold");
+    const qint64 holderProcess = waitUntilHeld();
+    ASSERT_GT(holderProcess, 0) << "the other program never held the library";
+    const QString made = libraryPath() + QStringLiteral("/another lock");
+    {
+        QFile file(made);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(LibraryHold::Holder::writeThisProcess(int(file.handle())));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(3600), QFileDevice::FileModificationTime));
+    }
+    ASSERT_EQ(::rename(QFile::encodeName(made).constData(), QFile::encodeName(lock).constData()), 0);
+    // The holder looks at once at a change of its folder: a second is many
+    // of its rounds.
+    QTest::qWait(1000);
+    EXPECT_EQ(QString::fromUtf8(readFile(lock)).section(u'\n', 1, 1).toLongLong(), qint64(::getpid()))
+            << "the holder wrote its name over a live program's older file";
+    killOther(holderProcess);
+}
+
 // One program imports a thousand books while the other is opened on the
 // folder again and again: every opening meanwhile is refused, and every book
 // imported is stored with its whole file. So too when the other opens it
