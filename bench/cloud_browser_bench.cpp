@@ -5,7 +5,10 @@
 // copied), and curl fetching the same 50 files one after another from the
 // same stand-in into new files, then `sync -d` of those files (the import
 // syncs each copy the library keeps; curl syncs nothing), taking turns in
-// the same run.
+// the same run, one connection each. Import is pressed once the chosen
+// rows' form has slid in beside the list. Each round prints both runs'
+// timelines from the stand-in's side: when the first download request came,
+// the step from one request to the next, and the last one to the end.
 //   cloud_browser_bench [ROUNDS]
 // Prints each round, the spread, the load average before the listing and
 // around the import, and one line per goal: the first 20 rows within
