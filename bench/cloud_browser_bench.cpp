@@ -5,7 +5,10 @@
 // copied), and curl fetching the same 50 files one after another from the
 // same stand-in into new files, then `sync -d` of those files (the import
 // syncs each copy the library keeps; curl syncs nothing), taking turns in
-// the same run.
+// the same run, one connection each. Import is pressed once the chosen
+// rows' form has slid in beside the list. Each round prints both runs'
+// timelines from the stand-in's side: when the first download request came,
+// the step from one request to the next, and the last one to the end.
 //   cloud_browser_bench [ROUNDS]
 // Prints each round, the spread, the load average before the listing and
 // around the import, and one line per goal: the first 20 rows within
@@ -80,6 +83,17 @@ QString pathOf(const QByteArray& json)
 struct Store {
     std::atomic_bool bigFiles{false};
     QByteArray megabyte;
+    // When each download request came in, on clock's time (ms): the
+    // timeline of a run, alike for ours and curl's.
+    QElapsedTimer clock;
+    mutable QMutex arrivalsMutex;
+    mutable QList<double> arrivals;
+
+    QList<double> takeArrivals() const
+    {
+        QMutexLocker locker(&arrivalsMutex);
+        return std::exchange(arrivals, {});
+    }
 
     QByteArray page(int start) const
     {
@@ -105,6 +119,10 @@ struct Store {
         }
         if (r.target == "/2/files/get_metadata")
             return json(entryOf(pathOf(r.body), megabyte.size()));
+        if (r.target == "/2/files/download") {
+            QMutexLocker locker(&arrivalsMutex);
+            arrivals.append(clock.nsecsElapsed() / 1e6);
+        }
         if (r.target == "/2/files/download")
             return StandInServer::Answer::ok(megabyte, "application/octet-stream");
         return std::nullopt;
@@ -137,6 +155,23 @@ void spinUntil(const std::function<bool()>& reached, int timeoutMs = 600'000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
+// A run's timeline from its download requests' arrivals (ms on the store's
+// clock): the first after the start, the median and slowest step from one
+// to the next, and the last to the end.
+QString timelineOf(const QList<double>& arrivals, double startMs, double endMs)
+{
+    if (arrivals.isEmpty())
+        return QStringLiteral("no request");
+    QList<double> steps;
+    for (qsizetype i = 1; i < arrivals.size(); ++i)
+        steps.append(arrivals.at(i) - arrivals.at(i - 1));
+    return QStringLiteral("first request at %1 ms, then one every %2 ms (slowest %3), the last to the end %4 ms")
+        .arg(arrivals.first() - startMs, 0, 'f', 1)
+        .arg(steps.isEmpty() ? 0.0 : medianOf(steps), 0, 'f', 2)
+        .arg(steps.isEmpty() ? 0.0 : *std::max_element(steps.begin(), steps.end()), 0, 'f', 2)
+        .arg(endMs - arrivals.last(), 0, 'f', 1);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -148,6 +183,7 @@ int main(int argc, char** argv)
     std::printf("load: %s", loadAverageLine().constData());
 
     Store store;
+    store.clock.start();
     QByteArray line = QByteArrayLiteral("A line of a book fetched from the cloud, to fill a megabyte.\n");
     store.megabyte = line.repeated(1024 * 1024 / line.size() + 1).left(1024 * 1024);
     StandInServer server;
@@ -241,6 +277,14 @@ int main(int argc, char** argv)
         browser->displayInSheet(session, &parent, QSize(1078, 616));
         spinUntil([&] { return !browser->isListing(); });
         browser->ListBrowser()->selectAll();
+        // The chosen rows' form slides in beside the list, the list's
+        // width stepping down every millisecond: Import is pressed once the
+        // form is in place, as a person would press it, so that the
+        // downloads are not timed with the slide's relayouts.
+        spinUntil([&] {
+            const QWidget* form = browser->bookFormFrame();
+            return form && browser->ListBrowser()->geometry().right() < form->x();
+        }, 10'000);
         QCoreApplication::processEvents();
         LoopGapMeter gapMeter;
         QElapsedTimer clock;
@@ -248,13 +292,19 @@ int main(int argc, char** argv)
         gapMeter.start();
         const double cpuBefore = processCpuMs();
         const double uiCpuBefore = threadCpuMs();
+        store.takeArrivals();
+        const double pressedMs = store.clock.nsecsElapsed() / 1e6;
         browser->p_doImport();
         double downloaded = 0;
+        double downloadedMs = 0;
         spinUntil([&] {
-            if (downloaded == 0 && !(guard && guard->isDownloading()))
+            if (downloaded == 0 && !(guard && guard->isDownloading())) {
                 downloaded = clock.nsecsElapsed() / 1e9;
+                downloadedMs = store.clock.nsecsElapsed() / 1e6;
+            }
             return !guard || guard->isClosed();
         });
+        const QString ourTimeline = timelineOf(store.takeArrivals(), pressedMs, downloadedMs);
         ours.append(clock.nsecsElapsed() / 1e9);
         const double ourCpu = processCpuMs() - cpuBefore;
         const double uiCpu = threadCpuMs() - uiCpuBefore;
@@ -268,11 +318,13 @@ int main(int argc, char** argv)
         }
         const double curlCpuBefore = processCpuMs() + childrenCpuSeconds() * 1e3;
         clock.restart();
+        const double curlStartMs = store.clock.nsecsElapsed() / 1e6;
         if (!runPeerTool(QStringLiteral("curl"), curlArguments(round), 600'000)) {
             std::fprintf(stderr, "cloud_browser_bench: curl failed\n");
             return 1;
         }
         theirs.append(clock.nsecsElapsed() / 1e9);
+        const QString curlTimeline = timelineOf(store.takeArrivals(), curlStartMs, store.clock.nsecsElapsed() / 1e6);
         const double curlCpu = processCpuMs() + childrenCpuSeconds() * 1e3 - curlCpuBefore;
         if (!runPeerTool(QStringLiteral("sync"), syncArguments(round), 600'000)) {
             std::fprintf(stderr, "cloud_browser_bench: sync failed\n");
@@ -285,6 +337,7 @@ int main(int argc, char** argv)
                     round + 1, ours.last(), downloads.last(), static_cast<long long>(longestGap), ourCpu, uiCpu,
                     theirs.last(), curlCpu, theirsSynced.last(), theirs.last() / downloads.last(),
                     theirsSynced.last() / ours.last());
+        std::printf("  downloads' timeline: ours %s; curl %s\n", qPrintable(ourTimeline), qPrintable(curlTimeline));
     }
     const QByteArray importLoadAfter = loadAverageLine().trimmed();
     const double ourRate = kImportedFiles / medianOf(ours);

@@ -151,7 +151,7 @@ void WebServiceBrowserView::pp_startImport(QList<DBResourceForImportRef> items, 
                 setProgress([self, name, lastShown, shownMutex, post](qint64 bytes, qint64 total) {
                     {
                         QMutexLocker locker(shownMutex.get());
-                        if (lastShown->isValid() && lastShown->elapsed() < kBytesIntervalMs && bytes != total)
+                        if (lastShown->isValid() && lastShown->elapsed() < kBytesIntervalMs)
                             return;
                         lastShown->start();
                     }

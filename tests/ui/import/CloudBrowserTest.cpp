@@ -19,6 +19,7 @@
 #include "ui/import/BookFormShortView.h"
 
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -51,6 +52,54 @@ DBResourceForImportRef cloudRow(const QString& title, const QStringList& entries
     item->setUrls(entries);
     return item;
 }
+
+// Every text a label takes while it is watched, with the time it came:
+// looked at before each event the event-loop thread delivers (each text
+// posted to the label comes in an event of its own) and once at the end.
+class LabelTexts : public QObject {
+public:
+    struct Seen {
+        QString text;
+        qint64 atMs = 0;
+    };
+    LabelTexts()
+    {
+        clock.start();
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~LabelTexts() override { QCoreApplication::instance()->removeEventFilter(this); }
+    // The label watched from now on (it may come and go).
+    void watch(QLabel* label) { mLabel = label; }
+    QList<Seen> startingWith(const QString& start)
+    {
+        look();
+        QList<Seen> found;
+        for (const Seen& s : std::as_const(mSeen)) {
+            if (s.text.startsWith(start))
+                found.append(s);
+        }
+        return found;
+    }
+
+    QElapsedTimer clock;
+
+protected:
+    bool eventFilter(QObject*, QEvent*) override
+    {
+        look();
+        return false;
+    }
+
+private:
+    void look()
+    {
+        if (mLabel && (mSeen.isEmpty() || mSeen.last().text != mLabel->text()))
+            mSeen.append({mLabel->text(), clock.elapsed()});
+    }
+
+    QPointer<QLabel> mLabel;
+    QList<Seen> mSeen;
+};
 
 } // namespace
 
@@ -585,4 +634,37 @@ TEST_F(CloudBrowserTest, EachBookIsStoredWhileTheNextOneDownloads)
     EXPECT_TRUE(browser->lastProblems().isEmpty());
     const QString downloads = QDir(folder()).filePath(QStringLiteral("Downloads"));
     EXPECT_EQ(QDir(downloads).entryList(QDir::Files | QDir::Hidden), QStringList{"a.epub"}) << "nothing half-written";
+}
+
+// Each text the overlay takes repaints it and the rows under it: many small
+// files downloading one after another change it at most every tenth of a
+// second, not once a file, and the last file's name is among those told.
+TEST_F(CloudBrowserTest, ManySmallDownloadsChangeTheOverlaysTextAtMostEveryTenthOfASecond)
+{
+    shell->prefs.setCopyFiles(true);
+    DropboxStandIn standIn;
+    FakeDropbox dropbox(standIn);
+    constexpr int kFiles = 40;
+    for (int i = 0; i < kFiles; ++i)
+        dropbox.addFile(QStringLiteral("/small/note%1.txt").arg(i, 2, 10, QLatin1Char('0')),
+                        QByteArray("A short note, number ") + QByteArray::number(i) + '\n');
+    dropbox.pageSize = kFiles;
+    openBrowser(standIn.signedIn());
+    ASSERT_TRUE(waitListed());
+    ASSERT_EQ(browser->ListBrowser()->count(), kFiles);
+    browser->ListBrowser()->selectAll();
+    QApplication::processEvents();
+    LabelTexts texts;
+    browser->p_doImport();
+    ASSERT_TRUE(browser->progressView());
+    texts.watch(browser->progressView()->progInfo());
+    ASSERT_TRUE(waitTasks(1));
+    EXPECT_EQ(storedTitles().size(), kFiles);
+    const QList<LabelTexts::Seen> downloading = texts.startingWith(QStringLiteral("Downloading "));
+    ASSERT_FALSE(downloading.isEmpty()) << "the downloads were told";
+    // One text at the start, then at most one in each tenth of a second
+    // that passed until the last one came.
+    const qint64 tenths = downloading.last().atMs / 100;
+    EXPECT_LE(downloading.size(), 1 + tenths + 1)
+        << downloading.size() << " texts in " << downloading.last().atMs << " ms";
 }
