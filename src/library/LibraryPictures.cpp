@@ -67,6 +67,14 @@ bool decodeFor(QImageReader& reader, const QSize& size, const QSize& place, QIma
     return reader.read(&decoded) && !decoded.isNull();
 }
 
+// source scaled over the whole of picture.
+void drawScaled(QImage& picture, const QImage& source)
+{
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(picture.rect(), source);
+}
+
 // What one thread keeps between covers (see kKeptPictureBytes).
 struct CoverScratch {
     QImage decoded;
@@ -104,19 +112,32 @@ std::optional<StoredCover> storedCoverFor(const QByteArray& cover, StoredCover::
     if (ZNTCoreLib::zntPictureIsPlaceholder(size))
         return std::nullopt;
     const QSize storedSize = storedSizeFor(size);
-    if (scratch.picture.size() != storedSize)
-        scratch.picture = ZNTCoreLib::zntPictureCreate(storedSize);
-    // JPEG keeps no transparency: a cover's clear parts lie on white, as on a
-    // page, not on the black its encoder would make of them.
-    scratch.picture.fill(Qt::white);
     StoredCover stored;
-    QPainter painter(&scratch.picture);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(scratch.picture.rect(), source);
-    painter.end();
-    stored.encoded = encodedPicture(QVariant::fromValue(scratch.picture), "JPEG");
+    const QImage* picture = &source;
+    if (source.hasAlphaChannel()) {
+        // JPEG keeps no transparency: a cover's clear parts lie on white, as
+        // on a page, not on the black its encoder would make of them.
+        if (scratch.picture.size() != storedSize || scratch.picture.format() != QImage::Format_ARGB32_Premultiplied)
+            scratch.picture = ZNTCoreLib::zntPictureCreate(storedSize);
+        scratch.picture.fill(Qt::white);
+        drawScaled(scratch.picture, source);
+        // Laid on white already: encoded without a pass to drop its alpha.
+        scratch.picture.reinterpretAsFormat(QImage::Format_RGB32);
+        picture = &scratch.picture;
+    } else if (source.size() != storedSize) {
+        // An opaque cover (every JPEG) is drawn straight over an opaque
+        // picture: no ground to lay, no alpha to drop before encoding.
+        if (scratch.picture.size() != storedSize || scratch.picture.format() != QImage::Format_RGB32)
+            scratch.picture = QImage(storedSize, QImage::Format_RGB32);
+        drawScaled(scratch.picture, source);
+        picture = &scratch.picture;
+    }
+    // else decoded at the stored size already: encoded as it is.
+    if (picture->isNull())
+        return std::nullopt;
+    stored.encoded = encodedPicture(QVariant::fromValue(*picture), "JPEG");
     if (keep == StoredCover::Picture::Kept)
-        stored.picture = scratch.picture.copy();
+        stored.picture = picture->copy();
     return stored;
 }
 

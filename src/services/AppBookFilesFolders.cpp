@@ -231,7 +231,24 @@ QString PathResolver::pp_folder(const QString& folder)
         if (found != mFolders.constEnd())
             return found.value();
     }
-    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    // A folder that is no link is its parent's canonical form with its name:
+    // one look at the folder rather than one at every step of its path (its
+    // parent is most often known here already, a new book's folder beside
+    // the others). A path that is not plain (relative, "..", doubled
+    // separators) or a link is resolved whole.
+    QString canonical;
+    const QString name = QFileInfo(folder).fileName();
+    struct stat item {};
+    const bool plain = !name.isEmpty() && name != u"." && name != u".." && QDir::isAbsolutePath(folder)
+                       && QDir::cleanPath(folder) == folder;
+    if (plain && ::lstat(QFile::encodeName(folder).constData(), &item) != 0 && errno == ENOENT)
+        return {};                                   // missing: no canonical form
+    if (plain && !S_ISLNK(item.st_mode) && item.st_mode != 0) {
+        const QString parent = pp_folder(QFileInfo(folder).path());
+        canonical = parent.isEmpty() ? QString() : QDir(parent).filePath(name);
+    } else {
+        canonical = QFileInfo(folder).canonicalFilePath();
+    }
     if (!canonical.isEmpty()) {
         QMutexLocker lock(&mLock);
         mFolders.insert(folder, canonical);

@@ -147,6 +147,7 @@ TEST(StoredCovers, AJpegCoverGivesThePictureItsWholeDecodingGives)
     const Row rows[] = {
         {"portrait, an eighth still covers", 1600, 2400},
         {"portrait, a half covers", 600, 900},
+        {"portrait, a half is the stored size itself", 342, 512},
         {"odd sizes round up", 1001, 1501},
         {"no fraction covers", 250, 300},
         {"landscape, a quarter covers its place", 1200, 600},

@@ -1010,3 +1010,40 @@ TEST_F(BookFilesTest, ABookFolderThatIsALinkIsRefusedInWords)
         << errors.reports().first().explanation.toStdString();
     EXPECT_EQ(book->resourceFormat()->location()->file().path(), link);
 }
+
+// The canonical form of a path as the copies name their files: the same as
+// the system's, whatever links lie on the way, once asked and again (each
+// folder is known after its first asking).
+TEST(BookPathResolver, CanonicalPathsFollowLinksOnTheWay)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString base = QFileInfo(root.path()).canonicalFilePath();
+    ASSERT_TRUE(QDir().mkpath(base + QStringLiteral("/real/inner/deep")));
+    ASSERT_TRUE(QDir().mkpath(base + QStringLiteral("/other/place")));
+    ASSERT_TRUE(QFile::link(base + QStringLiteral("/real"), base + QStringLiteral("/linked")));
+    ASSERT_TRUE(QFile::link(base + QStringLiteral("/other/place"), base + QStringLiteral("/real/inner/jump")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("../other"), base + QStringLiteral("/real/relative")));
+    struct Row { const char* why; QString path; QString canonical; };
+    const Row rows[] = {
+        {"a plain folder", base + QStringLiteral("/real/inner/deep/book.epub"), base + QStringLiteral("/real/inner/deep/book.epub")},
+        {"below a linked folder", base + QStringLiteral("/linked/inner/deep/book.epub"), base + QStringLiteral("/real/inner/deep/book.epub")},
+        {"a folder that is a link", base + QStringLiteral("/real/inner/jump/book.epub"), base + QStringLiteral("/other/place/book.epub")},
+        {"a link below a link", base + QStringLiteral("/linked/inner/jump/book.epub"), base + QStringLiteral("/other/place/book.epub")},
+        {"a relative link", base + QStringLiteral("/linked/relative/place/book.epub"), base + QStringLiteral("/other/place/book.epub")},
+        {"a missing folder", base + QStringLiteral("/real/none/book.epub"), QString()},
+    };
+    bookfiles::PathResolver paths;
+    for (int round = 0; round < 2; ++round) {
+        for (const Row& r : rows) {
+            SCOPED_TRACE(r.why);
+            EXPECT_EQ(paths.canonicalPath(r.path), r.canonical);
+        }
+    }
+    // Named below a library reached through a link.
+    EXPECT_EQ(paths.relativePath(base + QStringLiteral("/real/inner/deep/book.epub"), FolderItem(base + QStringLiteral("/linked"))),
+              QStringLiteral("inner/deep/book.epub"));
+    // A folder made after it was asked for (missing then) is found.
+    ASSERT_TRUE(QDir().mkpath(base + QStringLiteral("/real/none")));
+    EXPECT_EQ(paths.canonicalPath(base + QStringLiteral("/linked/none/book.epub")), base + QStringLiteral("/real/none/book.epub"));
+}
