@@ -74,8 +74,24 @@ void pp_drawIn(QPainter& painter, const StringShape& shape, const QFont& f, cons
 {
     painter.save();
     painter.setFont(f);
-    painter.setPen(shape.fillColor);
-    painter.setOpacity(painter.opacity() * shape.fillOpacity);
+    const qreal opacity = painter.opacity() * shape.fillOpacity;
+    const QImage* image = painter.device() && painter.device()->devType() == QInternal::Image
+                            ? static_cast<const QImage*>(painter.device())
+                            : nullptr;
+    if (image && image->format() == QImage::Format_ARGB32_Premultiplied
+        && painter.compositionMode() == QPainter::CompositionMode_SourceOver && opacity >= 0 && opacity < 1) {
+        // Into a premultiplied picture (the covers), the opacity goes into the
+        // pen's alpha as the raster engine would combine them (opacity in
+        // 256ths, cut toward zero): the same pixels, but glyphs drawn at a
+        // painter opacity below 1 take a path about ten times as slow.
+        QRgba64 colour = shape.fillColor.rgba64();
+        colour.setAlpha(quint16((quint32(colour.alpha()) * quint32(opacity * 256)) >> 8));
+        painter.setOpacity(1);
+        painter.setPen(QColor::fromRgba64(colour));
+    } else {
+        painter.setPen(shape.fillColor);
+        painter.setOpacity(opacity);
+    }
     painter.drawText(shape.baselineOrigin(metrics), shape.text);
     painter.restore();
 }
