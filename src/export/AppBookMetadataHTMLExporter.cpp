@@ -91,11 +91,6 @@ QString coverPieceOf(const CoverSource& source)
     return AppBookMetadataHTMLExporter::coverPiece(AppBook::bookCoverDefault(source.drawn), coverAlt(QString(), false));
 }
 
-QString label(const char* key)
-{
-    return BookCoreHTMLBlocks::htmlLabel(QString::fromLatin1(key));
-}
-
 } // namespace
 
 AppBookMetadataHTMLExporter::AppBookMetadataHTMLExporter()
@@ -146,6 +141,19 @@ QString AppBookMetadataHTMLExporter::pp_createHTMLBookForm(const AppBookRef& boo
     return bookForm(book, coverPiece(book), 0);
 }
 
+QString AppBookMetadataHTMLExporter::pp_text(const char* key, const std::function<QString()>& make) const
+{
+    auto found = mTexts.constFind(key);
+    if (found == mTexts.cend())
+        found = mTexts.insert(key, make());
+    return found.value();
+}
+
+QString AppBookMetadataHTMLExporter::pp_label(const char* key) const
+{
+    return pp_text(key, [key] { return BookCoreHTMLBlocks::htmlLabel(QString::fromLatin1(key)); });
+}
+
 QString AppBookMetadataHTMLExporter::bookForm(const AppBookRef& book, const QString& cover, qint64 position) const
 {
     // The ids of a form carry its position: an id names one element of a page.
@@ -161,12 +169,12 @@ QString AppBookMetadataHTMLExporter::bookForm(const AppBookRef& book, const QStr
     QStringList authors = record->authors();
     for (QString& author : authors)
         author = htmlTextEscaped(author);
-    pieces << label("Author(s)") << authors.join(QStringLiteral(", ")) << QStringLiteral("<br/>");
-    pieces << label("Publisher") << htmlTextEscaped(record->publisher()) << QStringLiteral("<br/>");
+    pieces << pp_label("Author(s)") << authors.join(QStringLiteral(", ")) << QStringLiteral("<br/>");
+    pieces << pp_label("Publisher") << htmlTextEscaped(record->publisher()) << QStringLiteral("<br/>");
     const auto date = record->pubblicationDate();
-    pieces << label("Published") << (date ? QString::number(date->year()) : QString()) << QStringLiteral("<br/>");
+    pieces << pp_label("Published") << (date ? QString::number(date->year()) : QString()) << QStringLiteral("<br/>");
     pieces << BookCoreHTMLBlocks::bookLanguageHTMLBlock(book, true).join(QLatin1Char(' '));
-    pieces << label("Genre") << htmlTextEscaped(record->category());
+    pieces << pp_label("Genre") << htmlTextEscaped(record->category());
     bool inLibrary = false;
     const QList<AppBookCollectionRef> collections = p_collectionsOf(book, inLibrary);
     pieces << (inLibrary ? BookCoreHTMLBlocks::bookCollectionHTMLBlock(book, collections, false)
@@ -186,7 +194,9 @@ QString AppBookMetadataHTMLExporter::bookForm(const AppBookRef& book, const QStr
     if (characterCount(synopsis) > 1)
         pieces << QStringLiteral("<p>")
                << QStringLiteral("<strong>")
-                      + htmlTextEscaped(AppModelEnvironment::shared()->localizedString(QStringLiteral("Synopsis")))
+                      + pp_text("Synopsis", [] {
+                            return htmlTextEscaped(AppModelEnvironment::shared()->localizedString(QStringLiteral("Synopsis")));
+                        })
                       + QStringLiteral("</strong>")
                << QStringLiteral("</p>") << QStringLiteral("<p class='synopsis' id='synopsis") + suffix + QStringLiteral("'>")
                << htmlTextEscaped(synopsis) << QStringLiteral("</p>");
@@ -303,6 +313,7 @@ void AppBookMetadataHTMLExporter::p_writeOpening(Sink& out, const AppBookRef& fi
                         + htmlEscaped(AppModelEnvironment::shared()->bundleName()) + QStringLiteral("\" />"));
     ++insertAt;
     mPosition = 0;
+    mTexts.clear();                                  // looked up again for every page
     out.append(lines.mid(0, insertAt).join(QString()));
     mClosing = lines.mid(insertAt).join(QString());
 }

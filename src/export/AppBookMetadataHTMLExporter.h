@@ -28,6 +28,7 @@
 #include <QHash>
 #include <QSize>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -66,7 +67,13 @@ private:
     // Waits for the run's cover tasks to leave (dropping what they had not begun).
     void pp_endCovers();
 
+    // The page's fixed texts (labels in the user's language), looked up once
+    // per page: the look-up asks the resource folder every time.
+    QString pp_text(const char* key, const std::function<QString()>& make) const;
+    QString pp_label(const char* key) const;
+
     mutable QHash<qint64, QString> mRatingRows;       // by whole stars
+    mutable QHash<const char*, QString> mTexts;       // by key (the literals' addresses)
     std::shared_ptr<CoverRun> mCovers;               // the covers of the run being written, in its order
     int mCoverTasks = 0;
     std::size_t mNextCover = 0;

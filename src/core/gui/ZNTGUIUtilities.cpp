@@ -229,7 +229,11 @@ QList<StringShapeLine> multiLineStringShapeLines(const StringShape& shape, const
 
 int drawMultiLineStringShape(GraphicsContext& g, const StringShape& shape, const std::optional<QRect>& box)
 {
-    const QList<StringShapeLine> lines = multiLineStringShapeLines(shape, box, g.width());
+    return drawStringShapeLines(g, shape, multiLineStringShapeLines(shape, box, g.width()));
+}
+
+int drawStringShapeLines(GraphicsContext& g, const StringShape& shape, const QList<StringShapeLine>& lines)
+{
     if (lines.isEmpty())
         return 0;
     // One font and its metrics for every line.

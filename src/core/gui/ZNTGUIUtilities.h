@@ -117,5 +117,8 @@ int drawMultiLineStringShape(GraphicsContext& g, const StringShape& shape, const
 // draw the same text again (a label shown frame after frame); width is the
 // context's. Empty when the text is empty.
 QList<StringShapeLine> multiLineStringShapeLines(const StringShape& shape, const std::optional<QRect>& box, int width);
+// Draws lines (multiLineStringShapeLines of shape) as drawMultiLineStringShape
+// does and returns what it returns.
+int drawStringShapeLines(GraphicsContext& g, const StringShape& shape, const QList<StringShapeLine>& lines);
 
 } // namespace ZNTGUIUtilities

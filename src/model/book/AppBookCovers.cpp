@@ -284,14 +284,20 @@ QImage AppBook::bookCoverDefault(const DefaultCoverText& text)
         ZNTGUIUtilities::StringShape shape = pp_shape(publisher, 16, true, coverTemplate->publisher, 0.9);
         const QFontMetrics metrics(shape.font());
         const int room = active.bottom() + 1 - y2;
-        int height = int(ZNTGUIUtilities::multiLineStringShapeLines(shape, active, out.width()).size()) * metrics.height();
+        // Wrapped once: lower in the same width, the lines are the same, each
+        // as far lower.
+        QList<ZNTGUIUtilities::StringShapeLine> lines = ZNTGUIUtilities::multiLineStringShapeLines(shape, active, out.width());
+        int height = int(lines.size()) * metrics.height();
         if (height > room) {
             shape.text = metrics.elidedText(publisher, Qt::ElideRight, active.width() - 1);
+            lines = ZNTGUIUtilities::multiLineStringShapeLines(shape, active, out.width());
             height = metrics.height();
         }
         if (height <= room) {
             const int top = qMax(y2, qMin(y2 + 60, active.bottom() + 1 - height));
-            drawMultiLineStringShape(g, shape, QRect(active.left(), top, active.width(), active.bottom() + 1 - top));
+            for (ZNTGUIUtilities::StringShapeLine& line : lines)
+                line.anchor.ry() += top - active.top();
+            ZNTGUIUtilities::drawStringShapeLines(g, shape, lines);
         }
     }
     painter.end();
