@@ -83,29 +83,35 @@ TEST_F(MetadataExportJob, WritesTheBooksInTheOrderAskedInRunsAndCommitsOnce)
 TEST_F(MetadataExportJob, AStopPartWayLeavesNoFileAndTheOldOneWhole)
 {
     const QList<qint64> ids = fill(1600);
-    const QString path = library.folder() + QStringLiteral("/stopped.tsv");
-    writeFile(path, "old contents");
-    AppMetadataExportJob job;
-    job.setRequest(request(ids, tabSeparated, QStringLiteral("stopped.tsv")));
-    // The run waits after its first run of books until the stop is asked:
-    // a run quicker than the interface would otherwise end before it.
-    std::atomic<bool> stopAsked{false};
-    job.testOnlyAfterRun = [&] {
-        QElapsedTimer waited;
-        waited.start();
-        while (!stopAsked.load() && waited.elapsed() < 10000)
-            QThread::msleep(1);
-    };
-    const QList<qint64> done = runToEnd(job, [&](AppMetadataExportJob& j) {
-        j.kill();
-        stopAsked = true;
-    });
-    EXPECT_EQ(done, QList<qint64>({500}));           // what came after the stop is dropped
-    EXPECT_TRUE(job.outcome().stopped);
-    EXPECT_FALSE(job.outcome().written);
-    EXPECT_EQ(readFile(path), QByteArray("old contents"));
-    EXPECT_EQ(QDir(library.folder()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("stopped")),
-              QStringList({QStringLiteral("stopped.tsv")}));
+    // The page too: its covers are still being drawn for the next books when
+    // the stop comes.
+    for (const auto& [type, name] : {std::pair{tabSeparated, "stopped.tsv"}, std::pair{html, "stopped.html"}}) {
+        SCOPED_TRACE(name);
+        const QString path = library.folder() + u'/' + QLatin1String(name);
+        writeFile(path, "old contents");
+        AppMetadataExportJob job;
+        job.setRequest(request(ids, type, QLatin1String(name)));
+        // The run waits after its first run of books until the stop is asked:
+        // a run quicker than the interface would otherwise end before it.
+        std::atomic<bool> stopAsked{false};
+        job.testOnlyAfterRun = [&] {
+            QElapsedTimer waited;
+            waited.start();
+            while (!stopAsked.load() && waited.elapsed() < 10000)
+                QThread::msleep(1);
+        };
+        const QList<qint64> done = runToEnd(job, [&](AppMetadataExportJob& j) {
+            j.kill();
+            stopAsked = true;
+        });
+        EXPECT_EQ(done, QList<qint64>({500}));       // what came after the stop is dropped
+        EXPECT_TRUE(job.outcome().stopped);
+        EXPECT_FALSE(job.outcome().written);
+        EXPECT_EQ(readFile(path), QByteArray("old contents"));
+        EXPECT_EQ(QDir(library.folder()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("stopped")),
+                  QStringList({QLatin1String(name)}));
+        QFile::remove(path);
+    }
 }
 
 TEST_F(MetadataExportJob, FailuresSayWhyAndWriteNothing)
