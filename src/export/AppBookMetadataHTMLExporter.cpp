@@ -280,7 +280,8 @@ void AppBookMetadataHTMLExporter::p_prepare(const QList<AppBookRef>& books)
     // image's conversions and scaling over that pool unless the caller is
     // one of its threads, and drawing from threads of another pool would
     // have each cover wait for those pieces. A core is left to this thread,
-    // which writes the forms and makes covers itself when it would wait.
+    // which writes the forms and makes covers itself when it would wait (a
+    // task for every core as well held the interface thread longer).
     QThreadPool* pool = QThreadPool::globalInstance();
     mCoverTasks = std::max(1, std::min(pool->maxThreadCount(), QThread::idealThreadCount()) - 1);
     for (int task = 0; task < mCoverTasks; ++task) {
