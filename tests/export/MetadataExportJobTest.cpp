@@ -5,11 +5,13 @@
 #include "support/DiskFaults.h"
 
 #include "export/AppBookMetadataCommaSepExporter.h"
+#include "export/AppBookMetadataHTMLExporter.h"
 #include "export/AppMetadataExportJob.h"
 #include "export/MetadataExporterLib.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 #include <atomic>
 
@@ -78,6 +80,31 @@ TEST_F(MetadataExportJob, WritesTheBooksInTheOrderAskedInRunsAndCommitsOnce)
 
     AppBookMetadataCommaSepExporter exporter;
     EXPECT_EQ(readFile(library.folder() + QStringLiteral("/all.csv")), exporter.toString(library.read(ids)).toUtf8());
+}
+
+// The page is read and drawn a run ahead of what is written: the file is
+// still the page of the books in the order asked, and a book gone from a
+// later run still fails the whole export.
+TEST_F(MetadataExportJob, ThePageIsWrittenAsOneAcrossRunsAndAGoneBookInALaterRunWritesNothing)
+{
+    QList<qint64> ids = fill(1100);
+    std::reverse(ids.begin(), ids.end());
+    {
+        AppMetadataExportJob job;
+        job.setRequest(request(ids, html, QStringLiteral("all.html")));
+        EXPECT_EQ(runToEnd(job), QList<qint64>({500, 1000, 1100}));
+        ASSERT_TRUE(job.outcome().written) << job.outcome().reason.toStdString();
+        AppBookMetadataHTMLExporter exporter;
+        EXPECT_EQ(readFile(library.folder() + QStringLiteral("/all.html")), exporter.toString(library.read(ids)).toUtf8());
+    }
+    ids.insert(700, 999999);
+    AppMetadataExportJob job;
+    job.setRequest(request(ids, html, QStringLiteral("gone.html")));
+    runToEnd(job);
+    EXPECT_FALSE(job.outcome().written);
+    EXPECT_TRUE(job.outcome().reason.contains(QStringLiteral("The book with the id 999999 could not be read.")))
+        << job.outcome().reason.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(library.folder() + QStringLiteral("/gone.html")));
 }
 
 TEST_F(MetadataExportJob, AStopPartWayLeavesNoFileAndTheOldOneWhole)
