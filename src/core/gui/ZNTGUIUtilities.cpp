@@ -50,11 +50,16 @@ QFont StringShape::font() const
 
 QPointF StringShape::baselineOrigin(const QFontMetricsF& metrics) const
 {
+    return baselineOrigin(metrics, horizontalAlignment == HAlign::left ? 0 : metrics.horizontalAdvance(text));
+}
+
+QPointF StringShape::baselineOrigin(const QFontMetricsF& metrics, qreal advance) const
+{
     qreal x = anchor.x();
     switch (horizontalAlignment) {
     case HAlign::left: break;
-    case HAlign::center: x -= metrics.horizontalAdvance(text) / 2; break;
-    case HAlign::right: x -= metrics.horizontalAdvance(text); break;
+    case HAlign::center: x -= advance / 2; break;
+    case HAlign::right: x -= advance; break;
     }
     qreal y = anchor.y();
     switch (verticalAlignment) {
@@ -70,7 +75,8 @@ namespace {
 
 // A shape drawn in f, with f's metrics (what font() gives): the painter's
 // state is kept.
-void pp_drawIn(QPainter& painter, const StringShape& shape, const QFont& f, const QFontMetricsF& metrics)
+void pp_drawIn(QPainter& painter, const StringShape& shape, const QFont& f, const QFontMetricsF& metrics,
+               const std::optional<qreal>& advance = std::nullopt)
 {
     painter.save();
     painter.setFont(f);
@@ -92,7 +98,7 @@ void pp_drawIn(QPainter& painter, const StringShape& shape, const QFont& f, cons
         painter.setPen(shape.fillColor);
         painter.setOpacity(opacity);
     }
-    painter.drawText(shape.baselineOrigin(metrics), shape.text);
+    painter.drawText(advance ? shape.baselineOrigin(metrics, *advance) : shape.baselineOrigin(metrics), shape.text);
     painter.restore();
 }
 
@@ -206,7 +212,11 @@ QList<StringShapeLine> multiLineStringShapeLines(const StringShape& shape, const
     // Only single blanks break: "a  b" gives the words "a", "", "b", and
     // joining them again gives the two blanks back.
     const QStringList words = shape.text.split(u' ');
-    const QFontMetrics metrics(shape.font());
+    const QFont font = shape.font();
+    const QFontMetrics metrics(font);
+    // Measured unrounded (a whole pixel is what QFontMetrics would give,
+    // rounded the same way), so that drawing the line need not measure it again.
+    const QFontMetricsF exact(font);
     const int left = box ? box->left() : 2;
     const int top = box ? box->top() : 2;
     const int boxWidth = box ? box->width() : width - 4;
@@ -215,12 +225,15 @@ QList<StringShapeLine> multiLineStringShapeLines(const StringShape& shape, const
     StringShapeLine line{words.first(), QPointF(left + boxWidth / 2.0, top + metrics.ascent())};
     for (qsizetype i = 1; i < words.size(); ++i) {
         const QString candidate = line.text + u' ' + words[i];
-        if (boxWidth > metrics.horizontalAdvance(candidate)) {
+        const qreal advance = exact.horizontalAdvance(candidate);
+        if (boxWidth > qRound(advance)) {
             line.text = candidate;
+            line.advance = advance;
             continue;
         }
         lines.append(line);
         line.text = words[i];
+        line.advance.reset();
         line.anchor.ry() += lineHeight;
     }
     lines.append(line);
@@ -244,7 +257,7 @@ int drawStringShapeLines(GraphicsContext& g, const StringShape& shape, const QLi
     for (const StringShapeLine& line : lines) {
         drawn.text = line.text;
         drawn.anchor = line.anchor;
-        pp_drawIn(g.painter, drawn, font, metrics);
+        pp_drawIn(g.painter, drawn, font, metrics, line.advance);
     }
     // The last line never wraps at the box width (its words fit, or it is one
     // word that cannot break): its height is one line's.

@@ -79,12 +79,16 @@ struct StringShape {
     void draw(QPainter& painter) const; // at the anchor; the painter's state is kept
     // Where draw() puts the text's baseline start, with metrics of font().
     QPointF baselineOrigin(const QFontMetricsF& metrics) const;
+    // The same for a text whose advance in metrics' font is known.
+    QPointF baselineOrigin(const QFontMetricsF& metrics, qreal advance) const;
 };
 
-// One line of a wrapped text: its words and the anchor it is drawn at.
+// One line of a wrapped text: its words, the anchor it is drawn at and,
+// when the wrapping measured it, its advance in the shape's font.
 struct StringShapeLine {
     QString text;
     QPointF anchor;
+    std::optional<qreal> advance;
 };
 
 void fillBackground(GraphicsContext& g, const QImage& picture, fillingMode mode);
