@@ -1,4 +1,4 @@
-// export_bench [books] [library folder] [runs] [memory|command]: the metadata export over a
+// export_bench [books] [library folder] [runs] [memory|command|html]: the metadata export over a
 // library of generated books (LibraryGenerator: a third in series, no stored
 // cover, so every cover is the generated one). A library folder given is
 // filled on the first run and reused after.
@@ -19,7 +19,7 @@
 //               of a 5 ms timer on the interface thread < 50 ms.
 // The machine may be shared: every run is printed, and the goals are judged
 // on the best run (time) and the worst (gap, memory). The last argument
-// runs one part alone (for a profiler).
+// runs one part alone (for a profiler): html is the HTML command alone.
 #include "BenchSupport.h"
 #include "ExportCommand.h"
 #include "GeneratedLibrary.h"
@@ -103,6 +103,8 @@ int main(int argc, char** argv)
     for (const Kind& kind : kinds) {
         if (only == QLatin1String("memory"))
             break;
+        if (only == QLatin1String("html") && kind.type != MetadataExporterLib::html)
+            continue;
         QList<double> seconds;
         qint64 bytes = 0;
         for (int run = 0; run < runs; ++run) {
@@ -126,7 +128,7 @@ int main(int argc, char** argv)
     printGoal("command, longest 5 ms timer gap on the interface thread (< 50 ms)", worstGap < 50,
               QStringLiteral("%1 ms").arg(worstGap));
 
-    if (only == QLatin1String("command"))
+    if (only == QLatin1String("command") || only == QLatin1String("html"))
         return 0;
     // ---- In memory: the same books' fields read beforehand, rendered.
     MetadataExporterLib::AppBookMetadataCommaSepExporter csv;

@@ -234,7 +234,9 @@ bool AppBookMetadataExporter::Stream::add(const QList<AppBookRef>& books)
         return false;
     if (books.isEmpty())
         return true;
-    mExporter.p_prepare(books);
+    if (mPrepared != books)
+        mExporter.p_prepare(books);
+    mPrepared.clear();
     // Once a few books are written, room for the rest of the run at their
     // average length: a text grows once a run, not by doubling.
     constexpr qsizetype kBooksToMeasure = 16;
@@ -259,6 +261,14 @@ bool AppBookMetadataExporter::Stream::add(const QList<AppBookRef>& books)
         return p_fail();
     }
     return true;
+}
+
+void AppBookMetadataExporter::Stream::prepare(const QList<AppBookRef>& books)
+{
+    if (mFailed || mFinished || books.isEmpty())
+        return;
+    mExporter.p_prepare(books);
+    mPrepared = books;
 }
 
 bool AppBookMetadataExporter::Stream::finish()

@@ -101,6 +101,10 @@ public:
         Stream& operator=(const Stream&) = delete;
 
         bool add(const QList<AppBookRef>& books);
+        // Begins the work of the run that add() is given next (the page's
+        // covers are drawn meanwhile), so that the caller can read the run
+        // after it in the meantime; add() with those books then writes them.
+        void prepare(const QList<AppBookRef>& books);
         bool finish();                               // false when no book was added
         qint64 booksWritten() const { return mBooks; }
 
@@ -110,6 +114,7 @@ public:
         std::unique_ptr<Sink> mOwnSink;
         Sink* mSink = nullptr;
         qint64 mBooks = 0;
+        QList<AppBookRef> mPrepared;                 // the run prepare() began
         bool mFailed = false;
         bool mFinished = false;
     };

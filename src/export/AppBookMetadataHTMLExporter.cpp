@@ -12,7 +12,9 @@
 #include "core/gui/PictureDecoding.h"
 
 #include <QThread>
+#include <QMutex>
 #include <QSemaphore>
+#include <QWaitCondition>
 #include <QThreadPool>
 #include <algorithm>
 #include <atomic>
@@ -35,11 +37,14 @@ qsizetype characterCount(const QString& text)
 
 // Where a book's cover comes from, worked out on the thread that owns the
 // book's library: encoded bytes (the record's own cover, the picture the
-// library stores), else the book itself, whose generated cover is drawn.
+// library stores), else the texts of its generated cover. Plain values: the
+// pool never touches a book, so the caller may go on with the run's books
+// while the covers are made.
 struct CoverSource {
     std::optional<QByteArray> bytes;
-    AppBookRef book;
-    QString title;                                   // read here: the pool does not touch the book's record
+    AppBook::DefaultCoverText drawn;
+    QString title;
+    bool here = false;                               // not for the pool: made on the caller's thread, from the book
 };
 
 // The text that stands for a cover: the title for the book's own picture.
@@ -51,9 +56,10 @@ QString coverAlt(const QString& title, bool own)
 CoverSource coverSourceOf(const AppBookRef& book)
 {
     CoverSource source;
-    source.book = book;
-    if (!book)
+    if (!book) {
+        source.here = true;                          // nothing to draw: the book is refused when written
         return source;
+    }
     if (book->book()) {
         source.bytes = book->book()->cover();
         source.title = book->book()->title();
@@ -65,11 +71,12 @@ CoverSource coverSourceOf(const AppBookRef& book)
             if (!stored.isEmpty())
                 source.bytes = stored;
         } else {
-            // Another kind of owner answers only with pictures: ask it here.
-            return {std::nullopt, nullptr, QString()};
+            // Another kind of owner answers only with pictures: ask it there.
+            source.here = true;
+            return source;
         }
     }
-    book->resourceFormat();                          // the generated cover's kind, made before the pool reads it
+    source.drawn = AppBook::defaultCoverText(book.get());
     return source;
 }
 
@@ -81,12 +88,7 @@ QString coverPieceOf(const CoverSource& source)
         if (!picture.isNull() && !ZNTCoreLib::zntPictureIsPlaceholder(picture.size()))
             return AppBookMetadataHTMLExporter::coverPiece(picture, coverAlt(source.title, true));
     }
-    return AppBookMetadataHTMLExporter::coverPiece(AppBook::bookCoverDefault(source.book.get()), coverAlt(QString(), false));
-}
-
-QString label(const char* key)
-{
-    return BookCoreHTMLBlocks::htmlLabel(QString::fromLatin1(key));
+    return AppBookMetadataHTMLExporter::coverPiece(AppBook::bookCoverDefault(source.drawn), coverAlt(QString(), false));
 }
 
 } // namespace
@@ -96,7 +98,10 @@ AppBookMetadataHTMLExporter::AppBookMetadataHTMLExporter()
 {
 }
 
-AppBookMetadataHTMLExporter::~AppBookMetadataHTMLExporter() = default;
+AppBookMetadataHTMLExporter::~AppBookMetadataHTMLExporter()
+{
+    pp_endCovers();
+}
 
 QString AppBookMetadataHTMLExporter::pageTitle(const AppBookRef& first)
 {
@@ -136,6 +141,19 @@ QString AppBookMetadataHTMLExporter::pp_createHTMLBookForm(const AppBookRef& boo
     return bookForm(book, coverPiece(book), 0);
 }
 
+QString AppBookMetadataHTMLExporter::pp_text(const char* key, const std::function<QString()>& make) const
+{
+    auto found = mTexts.constFind(key);
+    if (found == mTexts.cend())
+        found = mTexts.insert(key, make());
+    return found.value();
+}
+
+QString AppBookMetadataHTMLExporter::pp_label(const char* key) const
+{
+    return pp_text(key, [key] { return BookCoreHTMLBlocks::htmlLabel(QString::fromLatin1(key)); });
+}
+
 QString AppBookMetadataHTMLExporter::bookForm(const AppBookRef& book, const QString& cover, qint64 position) const
 {
     // The ids of a form carry its position: an id names one element of a page.
@@ -151,12 +169,12 @@ QString AppBookMetadataHTMLExporter::bookForm(const AppBookRef& book, const QStr
     QStringList authors = record->authors();
     for (QString& author : authors)
         author = htmlTextEscaped(author);
-    pieces << label("Author(s)") << authors.join(QStringLiteral(", ")) << QStringLiteral("<br/>");
-    pieces << label("Publisher") << htmlTextEscaped(record->publisher()) << QStringLiteral("<br/>");
+    pieces << pp_label("Author(s)") << authors.join(QStringLiteral(", ")) << QStringLiteral("<br/>");
+    pieces << pp_label("Publisher") << htmlTextEscaped(record->publisher()) << QStringLiteral("<br/>");
     const auto date = record->pubblicationDate();
-    pieces << label("Published") << (date ? QString::number(date->year()) : QString()) << QStringLiteral("<br/>");
+    pieces << pp_label("Published") << (date ? QString::number(date->year()) : QString()) << QStringLiteral("<br/>");
     pieces << BookCoreHTMLBlocks::bookLanguageHTMLBlock(book, true).join(QLatin1Char(' '));
-    pieces << label("Genre") << htmlTextEscaped(record->category());
+    pieces << pp_label("Genre") << htmlTextEscaped(record->category());
     bool inLibrary = false;
     const QList<AppBookCollectionRef> collections = p_collectionsOf(book, inLibrary);
     pieces << (inLibrary ? BookCoreHTMLBlocks::bookCollectionHTMLBlock(book, collections, false)
@@ -176,7 +194,9 @@ QString AppBookMetadataHTMLExporter::bookForm(const AppBookRef& book, const QStr
     if (characterCount(synopsis) > 1)
         pieces << QStringLiteral("<p>")
                << QStringLiteral("<strong>")
-                      + htmlTextEscaped(AppModelEnvironment::shared()->localizedString(QStringLiteral("Synopsis")))
+                      + pp_text("Synopsis", [] {
+                            return htmlTextEscaped(AppModelEnvironment::shared()->localizedString(QStringLiteral("Synopsis")));
+                        })
                       + QStringLiteral("</strong>")
                << QStringLiteral("</p>") << QStringLiteral("<p class='synopsis' id='synopsis") + suffix + QStringLiteral("'>")
                << htmlTextEscaped(synopsis) << QStringLiteral("</p>");
@@ -188,43 +208,101 @@ QString AppBookMetadataHTMLExporter::bookForm(const AppBookRef& book, const QStr
     return pieces.join(QString());
 }
 
+// The covers of one run, made on the application's pool while the caller
+// writes the run's forms: a task per pool thread takes the next cover until
+// none is left (or the run is dropped), and the caller, when the cover it
+// needs next is not made yet, takes covers too rather than wait. Shared
+// with the tasks, which may still be leaving when the caller is done.
+struct AppBookMetadataHTMLExporter::CoverRun {
+    enum : int { Waiting, Taken, Made };
+    explicit CoverRun(std::vector<CoverSource> from)
+        : sources(std::move(from)), pieces(sources.size()), states(new std::atomic<int>[sources.size()])
+    {
+        for (std::size_t i = 0; i < sources.size(); ++i)
+            states[i].store(sources[i].here ? int(Made) : int(Waiting), std::memory_order_relaxed);
+    }
+
+    // Makes the next cover nobody took; false when none is left.
+    bool makeNext()
+    {
+        std::size_t i = next.fetch_add(1);
+        while (i < sources.size() && states[i].load(std::memory_order_acquire) != Waiting)
+            i = next.fetch_add(1);
+        if (i >= sources.size() || dropped.load(std::memory_order_relaxed))
+            return false;
+        states[i].store(Taken, std::memory_order_relaxed);
+        pieces[i] = coverPieceOf(sources[i]);
+        ThreadHandOver::give(&states[i]);
+        {
+            const QMutexLocker lock(&mutex);
+            states[i].store(Made, std::memory_order_release);
+        }
+        made.wakeAll();
+        return true;
+    }
+
+    // The cover piece of source i, once made (by whichever thread).
+    QString take(std::size_t i)
+    {
+        while (states[i].load(std::memory_order_acquire) != Made) {
+            if (makeNext())
+                continue;
+            const QMutexLocker lock(&mutex);
+            while (states[i].load(std::memory_order_acquire) != Made)
+                made.wait(&mutex);
+        }
+        ThreadHandOver::take(&states[i]);
+        return std::move(pieces[i]);
+    }
+
+    const std::vector<CoverSource> sources;
+    std::vector<QString> pieces;
+    const std::unique_ptr<std::atomic<int>[]> states;
+    std::atomic<std::size_t> next = 0;
+    std::atomic<bool> dropped = false;
+    QMutex mutex;
+    QWaitCondition made;
+    QSemaphore tasksDone;
+};
+
 void AppBookMetadataHTMLExporter::p_prepare(const QList<AppBookRef>& books)
 {
+    pp_endCovers();
     AppBookMetadataExporter::p_prepare(books);
     // On this thread: what needs the library. On the pool: the pictures.
-    QList<CoverSource> sources;
-    sources.reserve(books.size());
+    std::vector<CoverSource> sources;
+    sources.reserve(std::size_t(books.size()));
     for (const AppBookRef& book : books)
-        sources.append(coverSourceOf(book));
-    mPreparedCovers.assign(std::size_t(books.size()), QString());
+        sources.push_back(coverSourceOf(book));
+    mCovers = std::make_shared<CoverRun>(std::move(sources));
     mNextCover = 0;
     // The covers are drawn on the application's pool: Qt splits a large
     // image's conversions and scaling over that pool unless the caller is
     // one of its threads, and drawing from threads of another pool would
-    // have each cover wait for those pieces. A core is left to the
-    // interface thread. A task per thread takes the next cover until none
-    // is left, writing its slot of a vector sized beforehand; the books are
-    // not touched here until every task is done.
+    // have each cover wait for those pieces. A core is left to this thread,
+    // which writes the forms and makes covers itself when it would wait (a
+    // task for every core as well held the interface thread longer).
     QThreadPool* pool = QThreadPool::globalInstance();
-    const int tasks = std::max(1, std::min(pool->maxThreadCount(), QThread::idealThreadCount()) - 1);
-    std::atomic<qsizetype> next = 0;
-    // Shared: a task may still be leaving release() when the wait ends.
-    const auto done = std::make_shared<QSemaphore>();
-    const auto work = [&, done] {
-        for (qsizetype i = next++; i < sources.size(); i = next++) {
-            if (sources.at(i).book)
-                mPreparedCovers[std::size_t(i)] = coverPieceOf(sources.at(i));
-        }
-        ThreadHandOver::give(done.get());            // its covers, to the wait below
-        done->release();
-    };
-    for (int task = 0; task < tasks; ++task)
-        pool->start(ThreadHandOver::task(work));
-    done->acquire(tasks);
-    ThreadHandOver::take(done.get());
-    for (qsizetype i = 0; i < sources.size(); ++i)
-        if (!sources.at(i).book && books.at(i))
-            mPreparedCovers[std::size_t(i)] = coverPiece(books.at(i));
+    mCoverTasks = std::max(1, std::min(pool->maxThreadCount(), QThread::idealThreadCount()) - 1);
+    for (int task = 0; task < mCoverTasks; ++task) {
+        pool->start(ThreadHandOver::task([covers = mCovers] {
+            while (covers->makeNext()) {
+            }
+            ThreadHandOver::give(&covers->tasksDone);
+            covers->tasksDone.release();
+        }));
+    }
+}
+
+void AppBookMetadataHTMLExporter::pp_endCovers()
+{
+    if (!mCovers)
+        return;
+    // No task is left drawing for a run that is over (or dropped half-way).
+    mCovers->dropped = true;
+    mCovers->tasksDone.acquire(mCoverTasks);
+    ThreadHandOver::take(&mCovers->tasksDone);
+    mCovers.reset();
 }
 
 void AppBookMetadataHTMLExporter::p_writeOpening(Sink& out, const AppBookRef& first)
@@ -236,6 +314,7 @@ void AppBookMetadataHTMLExporter::p_writeOpening(Sink& out, const AppBookRef& fi
                         + htmlEscaped(AppModelEnvironment::shared()->bundleName()) + QStringLiteral("\" />"));
     ++insertAt;
     mPosition = 0;
+    mTexts.clear();                                  // looked up again for every page
     out.append(lines.mid(0, insertAt).join(QString()));
     mClosing = lines.mid(insertAt).join(QString());
 }
@@ -245,7 +324,7 @@ bool AppBookMetadataHTMLExporter::p_writeBook(Sink& out, const AppBookRef& book)
     const std::size_t index = mNextCover++;
     if (!p_readable(book))
         return false;
-    const QString cover = index < mPreparedCovers.size() ? std::move(mPreparedCovers[index]) : QString();
+    const QString cover = mCovers && index < mCovers->sources.size() ? mCovers->take(index) : QString();
     out.append(bookForm(book, cover.isEmpty() ? coverPiece(book) : cover, ++mPosition));
     return true;
 }
@@ -253,7 +332,7 @@ bool AppBookMetadataHTMLExporter::p_writeBook(Sink& out, const AppBookRef& book)
 void AppBookMetadataHTMLExporter::p_writeClosing(Sink& out)
 {
     out.append(mClosing);
-    mPreparedCovers.clear();
+    pp_endCovers();
 }
 
 } // namespace MetadataExporterLib

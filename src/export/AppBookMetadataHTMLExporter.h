@@ -18,15 +18,17 @@
 //
 // Covers are the slow part (a stored picture decoded, or the generated one
 // drawn, then scaled and encoded): each run of books has its covers made on
-// the application's thread pool while the caller waits, and the forms are
-// then written in order. The caller's thread reads what needs the
-// library's connection (stored picture bytes, collections).
+// the application's thread pool while the caller writes the forms in order,
+// making covers itself where it would wait for one. The caller's thread
+// reads what needs the library's connection (stored picture bytes, the
+// generated covers' texts, collections); the pool touches no book.
 
 #include "export/AppBookMetadataExporter.h"
 
 #include <QHash>
 #include <QSize>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -61,8 +63,19 @@ protected:
     void p_writeClosing(Sink& out) override;
 
 private:
+    struct CoverRun;
+    // Waits for the run's cover tasks to leave (dropping what they had not begun).
+    void pp_endCovers();
+
+    // The page's fixed texts (labels in the user's language), looked up once
+    // per page: the look-up asks the resource folder every time.
+    QString pp_text(const char* key, const std::function<QString()>& make) const;
+    QString pp_label(const char* key) const;
+
     mutable QHash<qint64, QString> mRatingRows;       // by whole stars
-    std::vector<QString> mPreparedCovers;            // the covers of the run being written, in its order
+    mutable QHash<const char*, QString> mTexts;       // by key (the literals' addresses)
+    std::shared_ptr<CoverRun> mCovers;               // the covers of the run being written, in its order
+    int mCoverTasks = 0;
     std::size_t mNextCover = 0;
     qint64 mPosition = 0;                            // of the last form written
     QString mClosing;                                // the page's lines after the forms

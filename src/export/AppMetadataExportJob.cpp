@@ -63,21 +63,36 @@ void AppMetadataExportJob::pp_run()
     }
     MetadataExporterLib::AppBookMetadataExporter::Stream stream(*exporter, file.device());
     const qint64 total = request.ids.size();
-    for (qsizetype first = 0; first < request.ids.size(); first += kChunk) {
-        checkStop();
+    // The books of the run from first on; none past the end.
+    QString unread;
+    const auto readRun = [&](qsizetype first) {
         const QList<qint64> ids = request.ids.mid(first, kChunk);
-        const QList<AppBookRef> books = library->fullBooksByIDs(ids);
-        for (qsizetype i = 0; i < ids.size(); ++i) {
+        QList<AppBookRef> books = ids.isEmpty() ? QList<AppBookRef>() : library->fullBooksByIDs(ids);
+        for (qsizetype i = 0; i < ids.size() && unread.isEmpty(); ++i) {
             if (!books.at(i))
-                return fail(localizedText("The book with the id ^0 could not be read.", {QString::number(ids.at(i))}));
+                unread = localizedText("The book with the id ^0 could not be read.", {QString::number(ids.at(i))});
         }
+        return books;
+    };
+    checkStop();
+    QList<AppBookRef> books = readRun(0);
+    for (qsizetype first = 0; !books.isEmpty(); first += kChunk) {
+        if (!unread.isEmpty())
+            return fail(unread);
+        checkStop();
+        // The run's work begins (the page's covers) while the next run is read.
+        stream.prepare(books);
+        QList<AppBookRef> next = readRun(first + kChunk);
         checkStop();
         if (!stream.add(books))
             return fail(refused() ? file.abandon().text() : exporter->statusText());
-        updateUI(Progress{first + ids.size(), total});
+        updateUI(Progress{first + books.size(), total});
         if (testOnlyAfterRun)
             testOnlyAfterRun();
+        books = std::move(next);
     }
+    if (!unread.isEmpty())
+        return fail(unread);
     checkStop();
     if (!stream.finish())
         return fail(refused() ? file.abandon().text() : exporter->statusText());

@@ -5,11 +5,13 @@
 #include "support/DiskFaults.h"
 
 #include "export/AppBookMetadataCommaSepExporter.h"
+#include "export/AppBookMetadataHTMLExporter.h"
 #include "export/AppMetadataExportJob.h"
 #include "export/MetadataExporterLib.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 #include <atomic>
 
@@ -80,32 +82,63 @@ TEST_F(MetadataExportJob, WritesTheBooksInTheOrderAskedInRunsAndCommitsOnce)
     EXPECT_EQ(readFile(library.folder() + QStringLiteral("/all.csv")), exporter.toString(library.read(ids)).toUtf8());
 }
 
+// The page is read and drawn a run ahead of what is written: the file is
+// still the page of the books in the order asked, and a book gone from a
+// later run still fails the whole export.
+TEST_F(MetadataExportJob, ThePageIsWrittenAsOneAcrossRunsAndAGoneBookInALaterRunWritesNothing)
+{
+    QList<qint64> ids = fill(1100);
+    std::reverse(ids.begin(), ids.end());
+    {
+        AppMetadataExportJob job;
+        job.setRequest(request(ids, html, QStringLiteral("all.html")));
+        EXPECT_EQ(runToEnd(job), QList<qint64>({500, 1000, 1100}));
+        ASSERT_TRUE(job.outcome().written) << job.outcome().reason.toStdString();
+        AppBookMetadataHTMLExporter exporter;
+        EXPECT_EQ(readFile(library.folder() + QStringLiteral("/all.html")), exporter.toString(library.read(ids)).toUtf8());
+    }
+    ids.insert(700, 999999);
+    AppMetadataExportJob job;
+    job.setRequest(request(ids, html, QStringLiteral("gone.html")));
+    runToEnd(job);
+    EXPECT_FALSE(job.outcome().written);
+    EXPECT_TRUE(job.outcome().reason.contains(QStringLiteral("The book with the id 999999 could not be read.")))
+        << job.outcome().reason.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(library.folder() + QStringLiteral("/gone.html")));
+}
+
 TEST_F(MetadataExportJob, AStopPartWayLeavesNoFileAndTheOldOneWhole)
 {
     const QList<qint64> ids = fill(1600);
-    const QString path = library.folder() + QStringLiteral("/stopped.tsv");
-    writeFile(path, "old contents");
-    AppMetadataExportJob job;
-    job.setRequest(request(ids, tabSeparated, QStringLiteral("stopped.tsv")));
-    // The run waits after its first run of books until the stop is asked:
-    // a run quicker than the interface would otherwise end before it.
-    std::atomic<bool> stopAsked{false};
-    job.testOnlyAfterRun = [&] {
-        QElapsedTimer waited;
-        waited.start();
-        while (!stopAsked.load() && waited.elapsed() < 10000)
-            QThread::msleep(1);
-    };
-    const QList<qint64> done = runToEnd(job, [&](AppMetadataExportJob& j) {
-        j.kill();
-        stopAsked = true;
-    });
-    EXPECT_EQ(done, QList<qint64>({500}));           // what came after the stop is dropped
-    EXPECT_TRUE(job.outcome().stopped);
-    EXPECT_FALSE(job.outcome().written);
-    EXPECT_EQ(readFile(path), QByteArray("old contents"));
-    EXPECT_EQ(QDir(library.folder()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("stopped")),
-              QStringList({QStringLiteral("stopped.tsv")}));
+    // The page too: its covers are still being drawn for the next books when
+    // the stop comes.
+    for (const auto& [type, name] : {std::pair{tabSeparated, "stopped.tsv"}, std::pair{html, "stopped.html"}}) {
+        SCOPED_TRACE(name);
+        const QString path = library.folder() + u'/' + QLatin1String(name);
+        writeFile(path, "old contents");
+        AppMetadataExportJob job;
+        job.setRequest(request(ids, type, QLatin1String(name)));
+        // The run waits after its first run of books until the stop is asked:
+        // a run quicker than the interface would otherwise end before it.
+        std::atomic<bool> stopAsked{false};
+        job.testOnlyAfterRun = [&] {
+            QElapsedTimer waited;
+            waited.start();
+            while (!stopAsked.load() && waited.elapsed() < 10000)
+                QThread::msleep(1);
+        };
+        const QList<qint64> done = runToEnd(job, [&](AppMetadataExportJob& j) {
+            j.kill();
+            stopAsked = true;
+        });
+        EXPECT_EQ(done, QList<qint64>({500}));       // what came after the stop is dropped
+        EXPECT_TRUE(job.outcome().stopped);
+        EXPECT_FALSE(job.outcome().written);
+        EXPECT_EQ(readFile(path), QByteArray("old contents"));
+        EXPECT_EQ(QDir(library.folder()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("stopped")),
+                  QStringList({QLatin1String(name)}));
+        QFile::remove(path);
+    }
 }
 
 TEST_F(MetadataExportJob, FailuresSayWhyAndWriteNothing)

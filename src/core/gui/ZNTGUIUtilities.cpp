@@ -50,11 +50,16 @@ QFont StringShape::font() const
 
 QPointF StringShape::baselineOrigin(const QFontMetricsF& metrics) const
 {
+    return baselineOrigin(metrics, horizontalAlignment == HAlign::left ? 0 : metrics.horizontalAdvance(text));
+}
+
+QPointF StringShape::baselineOrigin(const QFontMetricsF& metrics, qreal advance) const
+{
     qreal x = anchor.x();
     switch (horizontalAlignment) {
     case HAlign::left: break;
-    case HAlign::center: x -= metrics.horizontalAdvance(text) / 2; break;
-    case HAlign::right: x -= metrics.horizontalAdvance(text); break;
+    case HAlign::center: x -= advance / 2; break;
+    case HAlign::right: x -= advance; break;
     }
     qreal y = anchor.y();
     switch (verticalAlignment) {
@@ -70,13 +75,30 @@ namespace {
 
 // A shape drawn in f, with f's metrics (what font() gives): the painter's
 // state is kept.
-void pp_drawIn(QPainter& painter, const StringShape& shape, const QFont& f, const QFontMetricsF& metrics)
+void pp_drawIn(QPainter& painter, const StringShape& shape, const QFont& f, const QFontMetricsF& metrics,
+               const std::optional<qreal>& advance = std::nullopt)
 {
     painter.save();
     painter.setFont(f);
-    painter.setPen(shape.fillColor);
-    painter.setOpacity(painter.opacity() * shape.fillOpacity);
-    painter.drawText(shape.baselineOrigin(metrics), shape.text);
+    const qreal opacity = painter.opacity() * shape.fillOpacity;
+    const QImage* image = painter.device() && painter.device()->devType() == QInternal::Image
+                            ? static_cast<const QImage*>(painter.device())
+                            : nullptr;
+    if (image && image->format() == QImage::Format_ARGB32_Premultiplied
+        && painter.compositionMode() == QPainter::CompositionMode_SourceOver && opacity >= 0 && opacity < 1) {
+        // Into a premultiplied picture (the covers), the opacity goes into the
+        // pen's alpha as the raster engine would combine them (opacity in
+        // 256ths, cut toward zero): the same pixels, but glyphs drawn at a
+        // painter opacity below 1 take a path about ten times as slow.
+        QRgba64 colour = shape.fillColor.rgba64();
+        colour.setAlpha(quint16((quint32(colour.alpha()) * quint32(opacity * 256)) >> 8));
+        painter.setOpacity(1);
+        painter.setPen(QColor::fromRgba64(colour));
+    } else {
+        painter.setPen(shape.fillColor);
+        painter.setOpacity(opacity);
+    }
+    painter.drawText(advance ? shape.baselineOrigin(metrics, *advance) : shape.baselineOrigin(metrics), shape.text);
     painter.restore();
 }
 
@@ -190,7 +212,11 @@ QList<StringShapeLine> multiLineStringShapeLines(const StringShape& shape, const
     // Only single blanks break: "a  b" gives the words "a", "", "b", and
     // joining them again gives the two blanks back.
     const QStringList words = shape.text.split(u' ');
-    const QFontMetrics metrics(shape.font());
+    const QFont font = shape.font();
+    const QFontMetrics metrics(font);
+    // Measured unrounded (a whole pixel is what QFontMetrics would give,
+    // rounded the same way), so that drawing the line need not measure it again.
+    const QFontMetricsF exact(font);
     const int left = box ? box->left() : 2;
     const int top = box ? box->top() : 2;
     const int boxWidth = box ? box->width() : width - 4;
@@ -199,12 +225,15 @@ QList<StringShapeLine> multiLineStringShapeLines(const StringShape& shape, const
     StringShapeLine line{words.first(), QPointF(left + boxWidth / 2.0, top + metrics.ascent())};
     for (qsizetype i = 1; i < words.size(); ++i) {
         const QString candidate = line.text + u' ' + words[i];
-        if (boxWidth > metrics.horizontalAdvance(candidate)) {
+        const qreal advance = exact.horizontalAdvance(candidate);
+        if (boxWidth > qRound(advance)) {
             line.text = candidate;
+            line.advance = advance;
             continue;
         }
         lines.append(line);
         line.text = words[i];
+        line.advance.reset();
         line.anchor.ry() += lineHeight;
     }
     lines.append(line);
@@ -213,7 +242,11 @@ QList<StringShapeLine> multiLineStringShapeLines(const StringShape& shape, const
 
 int drawMultiLineStringShape(GraphicsContext& g, const StringShape& shape, const std::optional<QRect>& box)
 {
-    const QList<StringShapeLine> lines = multiLineStringShapeLines(shape, box, g.width());
+    return drawStringShapeLines(g, shape, multiLineStringShapeLines(shape, box, g.width()));
+}
+
+int drawStringShapeLines(GraphicsContext& g, const StringShape& shape, const QList<StringShapeLine>& lines)
+{
     if (lines.isEmpty())
         return 0;
     // One font and its metrics for every line.
@@ -224,7 +257,7 @@ int drawMultiLineStringShape(GraphicsContext& g, const StringShape& shape, const
     for (const StringShapeLine& line : lines) {
         drawn.text = line.text;
         drawn.anchor = line.anchor;
-        pp_drawIn(g.painter, drawn, font, metrics);
+        pp_drawIn(g.painter, drawn, font, metrics, line.advance);
     }
     // The last line never wraps at the box width (its words fit, or it is one
     // word that cannot break): its height is one line's.

@@ -79,12 +79,16 @@ struct StringShape {
     void draw(QPainter& painter) const; // at the anchor; the painter's state is kept
     // Where draw() puts the text's baseline start, with metrics of font().
     QPointF baselineOrigin(const QFontMetricsF& metrics) const;
+    // The same for a text whose advance in metrics' font is known.
+    QPointF baselineOrigin(const QFontMetricsF& metrics, qreal advance) const;
 };
 
-// One line of a wrapped text: its words and the anchor it is drawn at.
+// One line of a wrapped text: its words, the anchor it is drawn at and,
+// when the wrapping measured it, its advance in the shape's font.
 struct StringShapeLine {
     QString text;
     QPointF anchor;
+    std::optional<qreal> advance;
 };
 
 void fillBackground(GraphicsContext& g, const QImage& picture, fillingMode mode);
@@ -117,5 +121,8 @@ int drawMultiLineStringShape(GraphicsContext& g, const StringShape& shape, const
 // draw the same text again (a label shown frame after frame); width is the
 // context's. Empty when the text is empty.
 QList<StringShapeLine> multiLineStringShapeLines(const StringShape& shape, const std::optional<QRect>& box, int width);
+// Draws lines (multiLineStringShapeLines of shape) as drawMultiLineStringShape
+// does and returns what it returns.
+int drawStringShapeLines(GraphicsContext& g, const StringShape& shape, const QList<StringShapeLine>& lines);
 
 } // namespace ZNTGUIUtilities

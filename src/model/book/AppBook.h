@@ -296,6 +296,20 @@ public:
     // format) with title, authors and publisher written on it; the plain
     // e-book template without a valid book; none without a template picture.
     static QImage bookCoverDefault(AppBook* book);
+    // What a generated cover shows, read from a book on the thread that
+    // uses it; plain values, so that the cover can be drawn on any thread
+    // while the book is busy elsewhere. No book (or one without a valid
+    // record): valid false, drawn as the plain e-book template.
+    struct DefaultCoverText {
+        bool valid = false;
+        qint64 kind = 0;                             // coverTypeForFormat of the main format
+        QString title;
+        QStringList authors;
+        QString publisher;
+    };
+    static DefaultCoverText defaultCoverText(AppBook* book);
+    // bookCoverDefault of a book that showed text. Any thread, several at once.
+    static QImage bookCoverDefault(const DefaultCoverText& text);
     // The cover kind (AppLocalization::coverType) of a format name: 1 for a
     // comic-book extension, 2 for "pdf", 0 for anything else, placeholders
     // and names without a reader included.

@@ -217,17 +217,33 @@ qint64 AppBook::coverTypeForFormat(const QString& format)
     return 0;
 }
 
+AppBook::DefaultCoverText AppBook::defaultCoverText(AppBook* book)
+{
+    DefaultCoverText text;
+    if (!book || !book->pp_book() || !book->pp_book()->isValid())
+        return text;
+    text.valid = true;
+    if (const DBResourceFormatRef main = book->resourceFormat())
+        text.kind = coverTypeForFormat(main->format());
+    text.title = book->pp_book()->title();
+    text.authors = book->pp_book()->authors();
+    text.publisher = book->pp_book()->publisher();
+    return text;
+}
+
 QImage AppBook::bookCoverDefault(AppBook* book)
 {
+    return bookCoverDefault(defaultCoverText(book));
+}
+
+QImage AppBook::bookCoverDefault(const DefaultCoverText& text)
+{
     const AppLists& lists = AppModelEnvironment::shared()->lists();
-    if (!book || !book->pp_book() || !book->pp_book()->isValid()) {
+    if (!text.valid) {
         const Dictionary entry = lists.coverInfoForType(qint64(0));
         return entry.isNull() ? QImage() : pp_coverTemplate(entry)->picture;
     }
-    qint64 kind = 0;
-    if (const DBResourceFormatRef main = book->resourceFormat())
-        kind = coverTypeForFormat(main->format());
-    const Dictionary entry = lists.coverInfoForType(kind);
+    const Dictionary entry = lists.coverInfoForType(text.kind);
     if (entry.isNull())
         return {};
     const auto coverTemplate = pp_coverTemplate(entry);
@@ -251,16 +267,16 @@ QImage AppBook::bookCoverDefault(AppBook* book)
     ZNTGUIUtilities::GraphicsContext g{painter, out.size()};
     using ZNTGUIUtilities::drawMultiLineStringShape;
     const int y1 = drawMultiLineStringShape(
-        g, pp_shape(book->pp_book()->title(), 28, false, coverTemplate->title, 0.8), active);
+        g, pp_shape(text.title, 28, false, coverTemplate->title, 0.8), active);
 
-    const QStringList authors = book->pp_book()->authors();
+    const QStringList& authors = text.authors;
     const QString authorText = authors.size() > 5 ? authors.first() + QStringLiteral(", et al.")
                                                   : authors.join(QStringLiteral(", "));
     const int y2 = drawMultiLineStringShape(
         g, pp_shape(authorText, 20, true, coverTemplate->author, 0.9),
         QRect(active.left(), y1 + 40, active.width(), active.height() - (y1 + 40)));
 
-    const QString publisher = book->pp_book()->publisher();
+    const QString& publisher = text.publisher;
     if (!publisher.isEmpty()) {
         // 60 below the authors, but never past the active rectangle's bottom
         // (below it lies the frame): moved up as far as the authors' end,
@@ -268,14 +284,20 @@ QImage AppBook::bookCoverDefault(AppBook* book)
         ZNTGUIUtilities::StringShape shape = pp_shape(publisher, 16, true, coverTemplate->publisher, 0.9);
         const QFontMetrics metrics(shape.font());
         const int room = active.bottom() + 1 - y2;
-        int height = int(ZNTGUIUtilities::multiLineStringShapeLines(shape, active, out.width()).size()) * metrics.height();
+        // Wrapped once: lower in the same width, the lines are the same, each
+        // as far lower.
+        QList<ZNTGUIUtilities::StringShapeLine> lines = ZNTGUIUtilities::multiLineStringShapeLines(shape, active, out.width());
+        int height = int(lines.size()) * metrics.height();
         if (height > room) {
             shape.text = metrics.elidedText(publisher, Qt::ElideRight, active.width() - 1);
+            lines = ZNTGUIUtilities::multiLineStringShapeLines(shape, active, out.width());
             height = metrics.height();
         }
         if (height <= room) {
             const int top = qMax(y2, qMin(y2 + 60, active.bottom() + 1 - height));
-            drawMultiLineStringShape(g, shape, QRect(active.left(), top, active.width(), active.bottom() + 1 - top));
+            for (ZNTGUIUtilities::StringShapeLine& line : lines)
+                line.anchor.ry() += top - active.top();
+            ZNTGUIUtilities::drawStringShapeLines(g, shape, lines);
         }
     }
     painter.end();

@@ -274,3 +274,69 @@ TEST_F(WrapTest, WithoutABoxTheTextIsCentredInTheContextLessFourPixels)
     EXPECT_EQ(y, 0);
     EXPECT_TRUE(allWhite(empty));
 }
+
+// A text of some opacity drawn into a premultiplied picture is the text a
+// painter of that opacity draws, over every kind of ground and colour; into
+// other pictures, and through a painter whose opacity is already below 1,
+// too.
+TEST(Drawing, ATextOfSomeOpacityIsDrawnAsThePaintersOpacityDrawsIt)
+{
+    struct Row {
+        const char* what;
+        QImage::Format format;
+        QColor ground;
+        QColor ink;
+        qreal fillOpacity;
+        qreal painterOpacity;
+    };
+    const Row rows[] = {
+        {"dark ink at 0.8 on a light ground", QImage::Format_ARGB32_Premultiplied, QColor(230, 220, 200), QColor(20, 30, 90), 0.8, 1},
+        {"light ink at 0.9 on a dark ground", QImage::Format_ARGB32_Premultiplied, QColor(10, 40, 30), QColor(250, 240, 10), 0.9, 1},
+        {"half-clear ink on a clear ground", QImage::Format_ARGB32_Premultiplied, QColor(0, 0, 0, 0), QColor(200, 0, 100, 128), 0.55, 1},
+        {"a painter already at 0.5", QImage::Format_ARGB32_Premultiplied, QColor(255, 255, 255), QColor(0, 0, 0), 0.9, 0.5},
+        {"nothing to see at 0", QImage::Format_ARGB32_Premultiplied, QColor(90, 90, 90), QColor(255, 0, 0), 0, 1},
+        {"opaque ink", QImage::Format_ARGB32_Premultiplied, QColor(90, 90, 90), QColor(255, 0, 0), 1, 1},
+        {"a picture of plain colours", QImage::Format_RGB32, QColor(230, 220, 200), QColor(20, 30, 90), 0.8, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        for (const bool italic : {false, true}) {
+            StringShape shape;
+            shape.text = QStringLiteral("Harbour and Lighthouse Press 1987 Ünïcødé");
+            shape.size = italic ? 16 : 28;
+            shape.bold = true;
+            shape.italic = italic;
+            shape.fillColor = row.ink;
+            shape.fillOpacity = row.fillOpacity;
+            QImage ground(300, 200, row.format);
+            ground.fill(row.ground);
+            const QRect box(7, 9, 280, 180);
+            QImage drawn = ground.copy();
+            {
+                QPainter painter(&drawn);
+                painter.setOpacity(row.painterOpacity);
+                GraphicsContext g{painter, drawn.size()};
+                drawMultiLineStringShape(g, shape, box);
+            }
+            // The same lines, each drawn by a painter set to the opacity.
+            QImage expected = ground.copy();
+            {
+                QPainter painter(&expected);
+                const QFont font = shape.font();
+                const QFontMetricsF metrics(font);
+                for (const StringShapeLine& line : multiLineStringShapeLines(shape, box, expected.width())) {
+                    StringShape one = shape;
+                    one.text = line.text;
+                    one.anchor = line.anchor;
+                    painter.setFont(font);
+                    painter.setPen(shape.fillColor);
+                    painter.setOpacity(row.painterOpacity * shape.fillOpacity);
+                    painter.drawText(one.baselineOrigin(metrics), one.text);
+                }
+            }
+            EXPECT_TRUE(drawn == expected) << (italic ? "italic" : "upright");
+            if (row.fillOpacity > 0)
+                EXPECT_TRUE(drawn != ground) << "the text is drawn";
+        }
+    }
+}

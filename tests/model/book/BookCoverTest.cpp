@@ -6,6 +6,9 @@
 #include "model/book/AppListItemGenericCover.h"
 #include "support/ScreenshotSupport.h"
 
+#include <thread>
+#include <vector>
+
 
 namespace {
 
@@ -146,6 +149,56 @@ TEST_F(BookCoverTest, TextBlocksFollowEachOther)
     const int publisherInB = firstChangedRowFrom(b, 60);
     EXPECT_GE(publisherInB, 60);
     EXPECT_LT(publisherInB, titleTop + 5) << "the publisher block starts at 60, not below the title";
+}
+
+// Default covers drawn on several threads at once (an export, the book
+// form's save) are the covers each book has drawn alone, on every template,
+// publisher lines that wrap, are cut or left out included; the texts are
+// read first, so the threads never touch a book.
+TEST_F(BookCoverTest, CoversDrawnOnSeveralThreadsAtOnceAreTheCoversDrawnAlone)
+{
+    const char* formats[] = {"epub", "pdf", "cbz"};
+    QList<AppBook::DefaultCoverText> texts;
+    QList<QImage> alone;
+    for (int i = 0; i < 24; ++i) {
+        QStringList authors;
+        for (int a = 0; a <= i % 7; ++a)
+            authors << QStringLiteral("Writer Number %1").arg(a + i);
+        auto book = bookWith(QStringLiteral("The %1 Long Winter of a Lighthouse Keeper %2").arg(QString(i % 5 + 1, u'W')).arg(i),
+                             QString(), authors);
+        book->book()->setPublisher(i % 4 == 0 ? QString() : QStringLiteral("Harbour Press ").repeated(i % 4 * 3));
+        book->addFormat(formatAt(QString::fromLatin1(formats[i % 3]), QStringLiteral("/nowhere/b.") + formats[i % 3]));
+        alone << AppBook::bookCoverDefault(book.get());
+        texts << AppBook::defaultCoverText(book.get());
+        ASSERT_TRUE(alone.last() == AppBook::bookCoverDefault(texts.last()));
+    }
+    EXPECT_FALSE(AppBook::defaultCoverText(nullptr).valid);
+    EXPECT_TRUE(AppBook::bookCoverDefault(AppBook::DefaultCoverText()) == AppBook::bookCoverDefault(nullptr));
+
+    constexpr int kThreads = 4;
+    std::vector<QList<QImage>> drawn(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 3; ++round)
+                for (qsizetype i = 0; i < texts.size(); ++i) {
+                    const qsizetype n = (i + t * 5) % texts.size();
+                    const QImage cover = AppBook::bookCoverDefault(texts.at(n));
+                    if (round == 2)
+                        drawn[std::size_t(t)] << cover.copy();   // kept past the thread's next drawing
+                    else if (!(cover == alone.at(n)))
+                        drawn[std::size_t(t)] << QImage();       // a wrong cover shows as a null one
+                }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int t = 0; t < kThreads; ++t) {
+        SCOPED_TRACE(t);
+        ASSERT_EQ(drawn[std::size_t(t)].size(), texts.size()) << "no wrong cover in the first rounds";
+        for (qsizetype i = 0; i < texts.size(); ++i)
+            EXPECT_TRUE(drawn[std::size_t(t)].at(i) == alone.at((i + t * 5) % texts.size())) << i;
+    }
 }
 
 // Title and authors push the publisher down: its line stays inside the
