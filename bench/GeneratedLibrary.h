@@ -18,6 +18,7 @@
 #include "database/generic/SQLiteRecordSet.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
 #include "library/AppDatabase.h"
+#include "library/LibraryHold.h"
 #include "library/LibrarySortKeys.h"
 
 #include <QColor>
@@ -109,6 +110,20 @@ inline AppDatabaseRef openEmptyLibrary(const QString& folder)
     auto library = std::make_shared<AppDatabase>();
     if (!library->connect(AppDatabase::libraryConnector(FolderItem(folder))))
         return nullptr;
+    return library;
+}
+
+// openEmptyLibrary's library, held while it is open, as the library window
+// holds the library it shows: the work done in it (an import) then shares
+// that hold rather than taking the library anew, which waits for the lock
+// file's name to settle. None when another program holds it.
+inline AppDatabaseRef openHeldLibrary(const QString& folder)
+{
+    QDir().mkpath(folder);
+    const LibraryHold::Ref hold = LibraryHold::take(FolderItem(folder));
+    const AppDatabaseRef library = hold ? openEmptyLibrary(folder) : nullptr;
+    if (library)
+        library->keepHold(hold);
     return library;
 }
 

@@ -2,13 +2,16 @@
 // thread). Listing: 10,000 files in pages of 500, each page answered after
 // 20 ms; a 5 ms timer on the event loop notes its longest gap. Import: 50
 // files of 1 MB chosen and imported into a new library (downloaded, stored,
-// copied), and curl fetching the same 50 files one after another from the
-// same stand-in into new files, then `sync -d` of those files (the import
+// copied; the library held while it is open, as its window holds it), and
+// curl fetching the same 50 files one after another from the same stand-in
+// into new files, then `sync -d` of those files (the import
 // syncs each copy the library keeps; curl syncs nothing), taking turns in
 // the same run, one connection each. Import is pressed once the chosen
 // rows' form has slid in beside the list. Each round prints both runs'
 // timelines from the stand-in's side: when the first download request came,
-// the step from one request to the next, and the last one to the end.
+// the step from one request to the next, and the last one to the end; and
+// the import's own timeline (its batches and runs, the writer's rows and
+// commits, its wait for the copies, the copies' time).
 //   cloud_browser_bench [ROUNDS]
 // Prints each round, the spread, the load average before the listing and
 // around the import, and one line per goal: the first 20 rows within
@@ -21,6 +24,7 @@
 // round's ratios are printed.
 #include "BenchSupport.h"
 #include "GeneratedLibrary.h"
+#include "ImportTimeline.h"
 
 #include "model/book/AppBookReaders.h"
 #include "platform/gui/ZNTCoreList.h"
@@ -269,7 +273,9 @@ int main(int argc, char** argv)
     const QByteArray importLoadBefore = loadAverageLine().trimmed();
     QList<double> ours, theirs, theirsSynced, downloads, importGaps;
     for (int round = 0; round < rounds; ++round) {
-        const AppDatabaseRef library = openEmptyLibrary(folder.filePath(QStringLiteral("library%1").arg(round)));
+        // Held as the window holds the library it shows: the import shares
+        // that hold instead of taking the library inside the measured time.
+        const AppDatabaseRef library = openHeldLibrary(folder.filePath(QStringLiteral("library%1").arg(round)));
         if (!library)
             return 1;
         auto* browser = new WebServiceBrowserView(library);
@@ -293,6 +299,8 @@ int main(int argc, char** argv)
         const double cpuBefore = processCpuMs();
         const double uiCpuBefore = threadCpuMs();
         store.takeArrivals();
+        ImportTimeline timeline;
+        timeline.start();
         const double pressedMs = store.clock.nsecsElapsed() / 1e6;
         browser->p_doImport();
         double downloaded = 0;
@@ -306,6 +314,8 @@ int main(int argc, char** argv)
         });
         const QString ourTimeline = timelineOf(store.takeArrivals(), pressedMs, downloadedMs);
         ours.append(clock.nsecsElapsed() / 1e9);
+        const qint64 endedMs = timeline.elapsed();
+        timeline.stop();
         const double ourCpu = processCpuMs() - cpuBefore;
         const double uiCpu = threadCpuMs() - uiCpuBefore;
         const qint64 longestGap = gapMeter.stop();
@@ -338,6 +348,7 @@ int main(int argc, char** argv)
                     theirs.last(), curlCpu, theirsSynced.last(), theirs.last() / downloads.last(),
                     theirsSynced.last() / ours.last());
         std::printf("  downloads' timeline: ours %s; curl %s\n", qPrintable(ourTimeline), qPrintable(curlTimeline));
+        timeline.print(endedMs);
     }
     const QByteArray importLoadAfter = loadAverageLine().trimmed();
     const double ourRate = kImportedFiles / medianOf(ours);
