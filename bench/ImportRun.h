@@ -7,7 +7,6 @@
 #include "BenchSupport.h"
 #include "GeneratedLibrary.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
-#include "library/LibraryHold.h"
 #include "services/import/AppImportJob.h"
 #include "staging/AppBooksBrowserThread.h"
 #include "staging/AppImportDatabase.h"
@@ -20,16 +19,11 @@
 #include <functional>
 
 // The library in folder (made, with its "Books" and "Covers", when missing),
-// held while it is open, as the library window holds the library it shows:
-// the import then shares the hold rather than taking the library anew.
+// held while it is open, as the library window holds the library it shows.
 inline AppDatabaseRef openLibrary(const QString& folder)
 {
     QDir().mkpath(folder + QStringLiteral("/Covers"));
-    const LibraryHold::Ref hold = LibraryHold::take(FolderItem(folder));
-    const AppDatabaseRef library = hold ? openEmptyLibrary(folder) : nullptr;
-    if (library)
-        library->keepHold(hold);
-    return library;
+    return openHeldLibrary(folder);
 }
 
 struct RunFigures {
