@@ -17,7 +17,10 @@
 # load average before and after, how busy the bench's cores were in the
 # second before each round (it waits a while for them to be quiet: other
 # programs on them make the round's figures suspect), how many rounds began
-# on quiet cores, and the goal lines: each kind at least 1.0x nginx (the
+# on quiet cores, the share of the bench's cores that neither server nor
+# wrk had during each run ("others", and how many runs it passed 5% in: a
+# program that comes onto those cores during a run sets its p99), and the
+# goal lines: each kind at least 1.0x nginx (the
 # median of the rounds' ratios), its p99 no longer than nginx's (the median
 # of the rounds).
 #
@@ -66,27 +69,49 @@ ticks() {
 }
 tick_us=$((1000000 / $(getconf CLK_TCK)))
 
-# "requests/s p99-in-ms processor-us-per-request p50-in-ms" that wrk measured for one
-# path on a port, the server being the processes given after the expected
-# status.
+# "busy steal all": clock ticks of the bench's cores so far, what ran on
+# them (user, nice and system time; the interrupts that their own traffic
+# raises are left out), what the host took from them, and all their time.
+cores_ticks() {
+    awk -v cores="${bench_cores[*]}" '
+        BEGIN { n = split(cores, list, " "); for (i = 1; i <= n; i++) wanted["cpu" list[i]] = 1 }
+        $1 in wanted { busy += $2 + $3 + $4; steal += $9; for (f = 2; f <= 9; f++) all += $f }
+        END { printf "%d %d %d\n", busy, steal, all }' /proc/stat
+}
+
+# "requests/s p99-in-ms processor-us-per-request p50-in-ms others-%" that wrk
+# measured for one path on a port, the server being the processes given
+# after the expected status. others-% is the share of the bench's cores
+# that neither the server nor wrk had during the run (other programs, or
+# the host): above a few per cent, the run's figures (its p99 first) tell
+# of the machine rather than of the server.
 measure() {
-    local port=$1 where=$2 expect=$3 out before after
+    local port=$1 where=$2 expect=$3 out before after busy0 steal0 all0 busy1 steal1 all1
     shift 3
+    read -r busy0 steal0 all0 < <(cores_ticks)
     before=$(ticks "$@")
-    out=$("${client_pin[@]}" wrk -t "$threads" -c "$connections" -d "$duration" --latency "http://127.0.0.1:$port$where")
+    # "times" adds the processor time of wrk (the subshell's child) as the last line.
+    out=$("${client_pin[@]}" wrk -t "$threads" -c "$connections" -d "$duration" --latency "http://127.0.0.1:$port$where"; times)
     after=$(ticks "$@")
+    read -r busy1 steal1 all1 < <(cores_ticks)
     if [ "$expect" != 404 ] && grep -q "Non-2xx" <<<"$out"; then
         echo "$bench_name: errors for $where on port $port:" >&2
         echo "$out" >&2
     fi
-    awk -v ticks=$((after - before)) -v tick_us="$tick_us" '
+    awk -v ticks=$((after - before)) -v tick_us="$tick_us" -v busy=$((busy1 - busy0)) -v steal=$((steal1 - steal0)) \
+        -v all=$((all1 - all0)) '
          /requests in/ { requests = $1 }
          /^Requests\/sec:/ { rate = $2 }
          function ms(v,    u) { u = v; sub(/[0-9.]+/, "", u); sub(/[a-z]+$/, "", v)
                                   return u == "us" ? v / 1000 : (u == "s" ? v * 1000 : v) }
+         function seconds(v,    parts) { split(v, parts, "m"); sub(/s$/, "", parts[2]); return parts[1] * 60 + parts[2] }
          $1 == "50%" { p50 = ms($2) }
          $1 == "99%" { p99 = ms($2) }
-         END { printf "%s %.3f %.1f %.3f\n", rate, p99, (requests > 0 ? ticks * tick_us / requests : 0), p50 }' <<<"$out"
+         { last = $0 }
+         END { split(last, child, " "); client = (seconds(child[1]) + seconds(child[2])) * 1000000 / tick_us
+               others = busy - ticks - client + steal
+               printf "%s %.3f %.1f %.3f %.0f\n", rate, p99, (requests > 0 ? ticks * tick_us / requests : 0), p50,
+                      (all > 0 && others > 0 ? 100 * others / all : 0) }' <<<"$out"
 }
 
 # Our server: makes the library, generates the pages, then serves.
@@ -152,6 +177,8 @@ core_load() {
     echo "$load"
 }
 quiet_rounds=0
+runs=0
+disturbed_runs=0
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 # The two servers take turns within each round, the one that goes first
 # alternating, so that a change of the machine's load between runs weighs
@@ -164,19 +191,22 @@ for round in $(seq 1 "$rounds"); do
         expect=""
         [ "$kind" = missing ] && expect=404
         if [ $((round % 2)) -eq 1 ]; then
-            read -r ours ours_p99 ours_cpu ours_p50 < <(measure "$ours_port" "${path[$kind]}" "$expect" "$ours_pid")
-            read -r theirs theirs_p99 theirs_cpu theirs_p50 < <(measure "$nginx_port" "${path[$kind]}" "$expect" "${nginx_pids[@]}")
+            read -r ours ours_p99 ours_cpu ours_p50 ours_others < <(measure "$ours_port" "${path[$kind]}" "$expect" "$ours_pid")
+            read -r theirs theirs_p99 theirs_cpu theirs_p50 theirs_others < <(measure "$nginx_port" "${path[$kind]}" "$expect" "${nginx_pids[@]}")
         else
-            read -r theirs theirs_p99 theirs_cpu theirs_p50 < <(measure "$nginx_port" "${path[$kind]}" "$expect" "${nginx_pids[@]}")
-            read -r ours ours_p99 ours_cpu ours_p50 < <(measure "$ours_port" "${path[$kind]}" "$expect" "$ours_pid")
+            read -r theirs theirs_p99 theirs_cpu theirs_p50 theirs_others < <(measure "$nginx_port" "${path[$kind]}" "$expect" "${nginx_pids[@]}")
+            read -r ours ours_p99 ours_cpu ours_p50 ours_others < <(measure "$ours_port" "${path[$kind]}" "$expect" "$ours_pid")
         fi
+        runs=$((runs + 2))
+        [ "$ours_others" -gt 5 ] && disturbed_runs=$((disturbed_runs + 1))
+        [ "$theirs_others" -gt 5 ] && disturbed_runs=$((disturbed_runs + 1))
         ratios[$kind]+="$(ratio "$ours" "$theirs") "
         ours_p99s[$kind]+="$ours_p99 "
         nginx_p99s[$kind]+="$theirs_p99 "
         ours_cpus[$kind]+="$ours_cpu "
         nginx_cpus[$kind]+="$theirs_cpu "
-        line+=" $kind ${path[$kind]}: ours $ours/s p50 ${ours_p50} p99 ${ours_p99} ms ${ours_cpu} us/request,"
-        line+=" nginx $theirs/s p50 ${theirs_p50} p99 ${theirs_p99} ms ${theirs_cpu} us/request ($(ratio "$ours" "$theirs")x);"
+        line+=" $kind ${path[$kind]}: ours $ours/s p50 ${ours_p50} p99 ${ours_p99} ms ${ours_cpu} us/request (others ${ours_others}%),"
+        line+=" nginx $theirs/s p50 ${theirs_p50} p99 ${theirs_p99} ms ${theirs_cpu} us/request (others ${theirs_others}%) ($(ratio "$ours" "$theirs")x);"
     done
     echo "$line"
 done
@@ -184,6 +214,7 @@ read -r ours_genre _ < <(measure "$ours_port" "$genre_link" 200 "$ours_pid")
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "genre link $genre_link: ours $ours_genre requests/s"
 echo "rounds begun on quiet cores: $quiet_rounds of $rounds"
+echo "runs that others took more than 5% of the bench cores in: $disturbed_runs of $runs"
 median() { printf '%s\n' $@ | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
 for kind in "${kinds[@]}"; do
     r=$(median ${ratios[$kind]})
