@@ -12,13 +12,13 @@
 #include "core/gui/PictureDecoding.h"
 
 #include <QThread>
-#include <QMutex>
 #include <QSemaphore>
-#include <QWaitCondition>
 #include <QThreadPool>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 
 namespace MetadataExporterLib {
@@ -234,10 +234,10 @@ struct AppBookMetadataHTMLExporter::CoverRun {
         pieces[i] = coverPieceOf(sources[i]);
         ThreadHandOver::give(&states[i]);
         {
-            const QMutexLocker lock(&mutex);
+            const std::lock_guard lock(mutex);
             states[i].store(Made, std::memory_order_release);
         }
-        made.wakeAll();
+        made.notify_all();
         return true;
     }
 
@@ -247,9 +247,8 @@ struct AppBookMetadataHTMLExporter::CoverRun {
         while (states[i].load(std::memory_order_acquire) != Made) {
             if (makeNext())
                 continue;
-            const QMutexLocker lock(&mutex);
-            while (states[i].load(std::memory_order_acquire) != Made)
-                made.wait(&mutex);
+            std::unique_lock lock(mutex);
+            made.wait(lock, [&] { return states[i].load(std::memory_order_acquire) == Made; });
         }
         ThreadHandOver::take(&states[i]);
         return std::move(pieces[i]);
@@ -260,8 +259,10 @@ struct AppBookMetadataHTMLExporter::CoverRun {
     const std::unique_ptr<std::atomic<int>[]> states;
     std::atomic<std::size_t> next = 0;
     std::atomic<bool> dropped = false;
-    QMutex mutex;
-    QWaitCondition made;
+    // The standard library's lock and condition, whose waits the thread
+    // sanitizer sees (a QWaitCondition unlocks its QMutex out of its sight).
+    std::mutex mutex;
+    std::condition_variable made;
     QSemaphore tasksDone;
 };
 
