@@ -271,8 +271,9 @@ private:
     // A lane for each processor, from two to eight: drawing a default cover
     // and encoding it keeps a lane busy.
     static int laneCount() { return std::clamp(QThread::idealThreadCount(), 2, 8); }
-    // Items a turn: a few milliseconds of work.
-    static constexpr qsizetype kTurn = 4;
+    // Items a turn: a few milliseconds of work, even on processors others
+    // keep busy.
+    static constexpr qsizetype kTurn = 2;
 
     void pp_queueTurn()
     {
