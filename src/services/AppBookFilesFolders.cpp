@@ -15,6 +15,10 @@
 #include <optional>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 namespace {
@@ -231,23 +235,30 @@ QString PathResolver::pp_folder(const QString& folder)
         if (found != mFolders.constEnd())
             return found.value();
     }
-    // A folder that is no link is its parent's canonical form with its name:
-    // one look at the folder rather than one at every step of its path (its
-    // parent is most often known here already, a new book's folder beside
-    // the others). A path that is not plain (relative, "..", doubled
-    // separators) or a link is resolved whole.
+    // The kernel's own name of the folder it opens, links and ".." resolved
+    // as it walked them: one look however deep the folder lies, and true
+    // now, whatever changed above it since its neighbours were asked for.
+    // Without /proc (or for a file), the C library walks it step by step.
+    const QByteArray native = QFile::encodeName(folder);
+    const int fd = ::open(native.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 && errno != ENOTDIR)
+        return {};                                   // missing, a link loop, too long: no canonical form
     QString canonical;
-    const QString name = QFileInfo(folder).fileName();
-    struct stat item {};
-    const bool plain = !name.isEmpty() && name != u"." && name != u".." && QDir::isAbsolutePath(folder)
-                       && QDir::cleanPath(folder) == folder;
-    if (plain && ::lstat(QFile::encodeName(folder).constData(), &item) != 0 && errno == ENOENT)
-        return {};                                   // missing: no canonical form
-    if (plain && !S_ISLNK(item.st_mode) && item.st_mode != 0) {
-        const QString parent = pp_folder(QFileInfo(folder).path());
-        canonical = parent.isEmpty() ? QString() : QDir(parent).filePath(name);
-    } else {
-        canonical = QFileInfo(folder).canonicalFilePath();
+    if (fd >= 0) {
+        char real[PATH_MAX];
+        const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
+        const ssize_t length = ::readlink(link.constData(), real, sizeof real);
+        ::close(fd);
+        // A folder removed meanwhile is named " (deleted)": asked again below.
+        const QByteArray named(real, length > 0 ? length : 0);
+        if (named.startsWith('/') && length < qsizetype(sizeof real) && !named.endsWith(" (deleted)"))
+            canonical = QFile::decodeName(named);
+    }
+    if (canonical.isEmpty()) {
+        if (char* whole = ::realpath(native.constData(), nullptr)) {
+            canonical = QFile::decodeName(whole);
+            ::free(whole);
+        }
     }
     if (!canonical.isEmpty()) {
         QMutexLocker lock(&mLock);

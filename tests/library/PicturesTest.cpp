@@ -9,8 +9,11 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QImageWriter>
+#include "core/gui/GifWriter.h"
 #include <QPainter>
 
+#include <atomic>
 #include <thread>
 
 using namespace ZNTDatabaseLib;
@@ -358,4 +361,171 @@ TEST_F(PicturesTest, RemovingTheCoverDropsOnlyItsRow)
         EXPECT_EQ(book->resource()->pictureID(), 0);
         EXPECT_EQ(column(QStringLiteral("SELECT id FROM pictures ORDER BY id"), {}), r.left);
     }
+}
+
+namespace {
+
+// A cover in four fields (green top, red and blue below, a clear band when
+// the format keeps clearness), in the given format, encoded by format.
+QByteArray coverIn(QSize size, QImage::Format format, const char* encoding, bool clearBand = false,
+                   QImageIOHandler::Transformations turn = QImageIOHandler::TransformationNone, bool progressive = false)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.fillRect(QRect(0, 0, size.width(), size.height() / 5), Qt::green);
+    painter.fillRect(QRect(0, size.height() / 5, size.width() / 2, size.height()), Qt::red);
+    painter.fillRect(QRect(size.width() / 2, size.height() / 5, size.width(), size.height()), Qt::blue);
+    if (clearBand) {
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(QRect(0, size.height() * 2 / 5, size.width(), size.height() / 5), Qt::transparent);
+    }
+    painter.end();
+    QImage converted = format == QImage::Format_Indexed8 || format == QImage::Format_Mono
+                           ? image.convertToFormat(format, Qt::ThresholdDither | Qt::AvoidDither)
+                           : image.convertToFormat(format);
+    if (qstrcmp(encoding, "GIF") == 0)
+        return ZNTCoreLib::zntGifData(converted).value_or(QByteArray());
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, encoding);
+    writer.setQuality(95);
+    writer.setProgressiveScanWrite(progressive);
+    writer.setTransformation(turn);
+    writer.write(converted);
+    return bytes;
+}
+
+// The fields of coverIn at the stored size, in a palette of three opaque
+// colours.
+QByteArray paletteFieldsIn(const char* encoding)
+{
+    QImage image(197, 256, QImage::Format_Indexed8);
+    image.setColorTable({qRgb(0, 255, 0), qRgb(255, 0, 0), qRgb(0, 0, 255)});
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, y < image.height() / 5 ? 0 : x < image.width() / 2 ? 1 : 2);
+    if (qstrcmp(encoding, "GIF") == 0)
+        return ZNTCoreLib::zntGifData(image).value_or(QByteArray());
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, encoding);
+    return bytes;
+}
+
+// The stored picture as laying the whole upright cover on white and
+// scaling it makes it.
+QImage onWhiteWhole(const QByteArray& cover)
+{
+    QBuffer buffer;
+    buffer.setData(cover);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    const QImage source = reader.read();
+    QImage picture(storedSizeOf(source.width(), source.height()), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(picture.rect(), source);
+    painter.end();
+    return picture;
+}
+
+// The mean difference of a and b (of one size) per channel.
+double differenceOf(const QImage& a0, const QImage& b0)
+{
+    const QImage a = a0.convertToFormat(QImage::Format_ARGB32);
+    const QImage b = b0.convertToFormat(QImage::Format_ARGB32);
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            sum += qAbs(qRed(p) - qRed(q)) + qAbs(qGreen(p) - qGreen(q)) + qAbs(qBlue(p) - qBlue(q));
+        }
+    return sum / (3.0 * a.width() * a.height());
+}
+
+} // namespace
+
+// Every kind of picture a cover comes as (decoded in its own format, and
+// at the stored size encoded as it was decoded) is stored as the cover laid
+// on white, and the picture kept is the one stored; made one after another
+// on several threads at once, in any order, each comes out as made alone.
+TEST(StoredCovers, EveryKindOfPictureIsStoredAsItShowsOnWhite)
+{
+    struct Row { const char* why; QByteArray cover; };
+    const QSize stored(197, 256);
+    const QSize big(400, 600);
+    using QIH = QImageIOHandler;
+    const Row rows[] = {
+        {"rgb png big", coverIn(big, QImage::Format_RGB32, "PNG")},
+        {"rgb png stored", coverIn(stored, QImage::Format_RGB32, "PNG")},
+        {"palette with its alpha png big", coverIn(big, QImage::Format_Indexed8, "PNG")},
+        {"palette with its alpha png stored", coverIn(stored, QImage::Format_Indexed8, "PNG")},
+        {"palette png clear big", coverIn(big, QImage::Format_Indexed8, "PNG", true)},
+        {"palette png clear stored", coverIn(stored, QImage::Format_Indexed8, "PNG", true)},
+        {"gray png big", coverIn(big, QImage::Format_Grayscale8, "PNG")},
+        {"gray png stored", coverIn(stored, QImage::Format_Grayscale8, "PNG")},
+        {"gray16 png stored", coverIn(stored, QImage::Format_Grayscale16, "PNG")},
+        {"rgb16 png stored", coverIn(stored, QImage::Format_RGBX64, "PNG")},
+        {"rgba16 png stored", coverIn(stored, QImage::Format_RGBA64, "PNG", true)},
+        {"rgba16 png big", coverIn(big, QImage::Format_RGBA64, "PNG", true)},
+        {"1-bit png big", coverIn(big, QImage::Format_Mono, "PNG")},
+        {"1-bit png stored", coverIn(stored, QImage::Format_Mono, "PNG")},
+        {"gif big", coverIn(big, QImage::Format_Indexed8, "GIF")},
+        {"gif stored", coverIn(stored, QImage::Format_Indexed8, "GIF")},
+        {"gif clear stored", coverIn(stored, QImage::Format_ARGB32, "GIF", true)},
+        {"gif clear big", coverIn(big, QImage::Format_ARGB32, "GIF", true)},
+        {"argb png stored", coverIn(stored, QImage::Format_ARGB32, "PNG", true)},
+        {"gray jpeg stored", coverIn(stored, QImage::Format_Grayscale8, "JPEG")},
+        {"gray jpeg big", coverIn(big, QImage::Format_Grayscale8, "JPEG")},
+        {"progressive jpeg stored", coverIn(stored, QImage::Format_RGB32, "JPEG", false, QIH::TransformationNone, true)},
+        {"progressive jpeg half", coverIn(QSize(394, 512), QImage::Format_RGB32, "JPEG", false, QIH::TransformationNone, true)},
+        {"turned jpeg stored", coverIn(QSize(256, 197), QImage::Format_RGB32, "JPEG", false, QIH::TransformationRotate90)},
+        {"turned jpeg half", coverIn(QSize(512, 394), QImage::Format_RGB32, "JPEG", false, QIH::TransformationRotate270)},
+        {"mirrored jpeg stored", coverIn(stored, QImage::Format_RGB32, "JPEG", false, QIH::TransformationMirror)},
+        {"smallest cover", coverIn(QSize(11, 11), QImage::Format_RGB32, "PNG")},
+        {"smallest clear cover", coverIn(QSize(11, 15), QImage::Format_ARGB32, "PNG", true)},
+        {"huge jpeg", coverIn(QSize(4000, 6000), QImage::Format_RGB32, "JPEG")},
+        {"palette of opaque colours png stored", paletteFieldsIn("PNG")},
+        {"palette of opaque colours gif stored", paletteFieldsIn("GIF")},
+    };
+    using Made = std::optional<AppDatabaseCovers::StoredCover>;
+    std::vector<Made> alone;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        ASSERT_FALSE(r.cover.isEmpty());
+        Made& made = alone.emplace_back();
+        std::thread([&] { made = AppDatabaseCovers::storedCoverFor(r.cover); }).join();
+        ASSERT_TRUE(made);
+        const QImage read = QImage::fromData(made->encoded);
+        const QImage expected = onWhiteWhole(r.cover);
+        ASSERT_EQ(read.size(), expected.size());
+        EXPECT_LT(differenceOf(read, expected), 4.0);
+        ASSERT_EQ(made->picture.size(), expected.size());
+        EXPECT_LT(differenceOf(made->picture, read), 4.0);
+        EXPECT_EQ(qAlpha(made->picture.convertToFormat(QImage::Format_ARGB32).pixel(0, 0)), 255);
+    }
+    const int n = int(std::size(rows));
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 3; ++round)
+                for (int k = 0; k < n; ++k) {
+                    const int i = (t % 2 ? n - 1 - k : k * (t + 1)) % n;
+                    const auto keep = (k + t) % 3 ? AppDatabaseCovers::StoredCover::Picture::Kept
+                                                  : AppDatabaseCovers::StoredCover::Picture::EncodedOnly;
+                    const Made made = AppDatabaseCovers::storedCoverFor(rows[i].cover, keep);
+                    if (made.has_value() != alone[i].has_value() || (made && made->encoded != alone[i]->encoded))
+                        ++wrong;
+                }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
 }

@@ -19,6 +19,8 @@
 #include <QScopeGuard>
 
 #include <atomic>
+#include <climits>
+#include <functional>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -1046,4 +1048,133 @@ TEST(BookPathResolver, CanonicalPathsFollowLinksOnTheWay)
     // A folder made after it was asked for (missing then) is found.
     ASSERT_TRUE(QDir().mkpath(base + QStringLiteral("/real/none")));
     EXPECT_EQ(paths.canonicalPath(base + QStringLiteral("/linked/none/book.epub")), base + QStringLiteral("/real/none/book.epub"));
+}
+
+namespace {
+
+// The system's canonical form of a path that may not exist: realpath of it,
+// else of its folder with its name.
+QString systemCanonical(const QString& path)
+{
+    const QByteArray bytes = QFile::encodeName(path);
+    if (char* whole = ::realpath(bytes.constData(), nullptr)) {
+        const QString result = QFile::decodeName(whole);
+        ::free(whole);
+        return result;
+    }
+    const qsizetype slash = bytes.lastIndexOf('/');
+    if (slash < 0)
+        return {};
+    const QByteArray folder = slash == 0 ? QByteArray("/") : bytes.left(slash);
+    const QByteArray name = bytes.mid(slash + 1);
+    if (name.isEmpty() || name == "." || name == "..")
+        return {};
+    char* resolved = ::realpath(folder.constData(), nullptr);
+    if (!resolved)
+        return {};
+    QByteArray result(resolved);
+    ::free(resolved);
+    return QFile::decodeName((result == "/" ? result : result + '/') + name);
+}
+
+} // namespace
+
+// Whatever the path, the resolver's answer is the system's: links on the
+// way, a link loop, "." and doubled or trailing separators, a name that is
+// no UTF-8, a folder on another file system, a path near the longest the
+// system takes (every one of its steps a folder), asked once and again.
+TEST(BookPathResolver, CanonicalPathsAreTheSystems)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString base = QFileInfo(root.path()).canonicalFilePath();
+    const auto at = [&](const char* p) -> QString { return base + QLatin1String(p); };
+    ASSERT_TRUE(QDir().mkpath(at("/lib/Books/A/T")));
+    ASSERT_TRUE(QDir().mkpath(at("/out/T")));
+    ASSERT_TRUE(QFile::link(at("/out"), at("/lib/Books/L")));
+    ASSERT_TRUE(QFile::link(at("/lib/Books/loop1"), at("/lib/Books/loop2")));
+    ASSERT_TRUE(QFile::link(at("/lib/Books/loop2"), at("/lib/Books/loop1")));
+    QTemporaryDir memory(QStringLiteral("/dev/shm/folvane-paths-XXXXXX"));
+    ASSERT_TRUE(memory.isValid());
+    ASSERT_TRUE(QDir().mkpath(memory.path() + QStringLiteral("/m")));
+    ASSERT_TRUE(QFile::link(memory.path(), at("/lib/Books/mount")));
+    const QByteArray latin = QFile::encodeName(at("/lib/Books/")) + QByteArray("caf\xe9");
+    ASSERT_EQ(::mkdir(latin.constData(), 0777), 0);
+    const auto dropLatin = qScopeGuard([&] { ::rmdir(latin.constData()); }); // a name Qt cannot remove
+    QByteArray deep = QFile::encodeName(at("/lib/Books/D"));
+    ASSERT_EQ(::mkdir(deep.constData(), 0777), 0);
+    // Each step made from the one above it: no walk of the whole path each time.
+    int level = ::open(deep.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(level, 0);
+    while (deep.size() < PATH_MAX - 20) {
+        deep += "/d";
+        ASSERT_EQ(::mkdirat(level, "d", 0777), 0) << deep.size();
+        const int below = ::openat(level, "d", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        ::close(level);
+        level = below;
+        ASSERT_GE(level, 0);
+    }
+    ::close(level);
+    const QString paths[] = {
+        at("/lib/Books/A/T/b.epub"), at("/lib/Books/L/T/b.epub"), at("/lib/Books/loop1/x/b.epub"),
+        at("/lib/Books/A/./T/b.epub"), at("/lib/Books//A/T/b.epub"), at("/lib/Books/A/T//b.epub"),
+        at("/lib/Books/A/T/"), at("/lib/Books/A/T/."), at("/lib/Books/A/T/.."), at("/lib/Books/A/..T/b.epub"),
+        at("/lib/Books/mount/m/b.epub"), at("/lib/Books/none/x/b.epub"), QFile::decodeName(latin + "/b.epub"),
+        QFile::decodeName(deep + "/b.epub"), QFile::decodeName(deep + "/d/d/b.epub"), QStringLiteral("/b.epub"),
+    };
+    bookfiles::PathResolver resolver;
+    for (int round = 0; round < 2; ++round)
+        for (const QString& p : paths) {
+            SCOPED_TRACE(p.left(120).toStdString() + " round " + std::to_string(round));
+            EXPECT_EQ(resolver.canonicalPath(p).toStdString(), systemCanonical(p).toStdString());
+        }
+}
+
+// A folder first asked for after a folder above it changed (replaced by a
+// link, a link replaced by a folder, moved away and linked back) is where
+// the system says it is now, not where the folder above it was when it was
+// asked for: never inside the library when the path leads out of it.
+TEST(BookPathResolver, AFolderFirstAskedAfterItsParentChangedIsWhereItIsNow)
+{
+    struct Row { const char* why; std::function<void(const QString&)> change; const char* asked; bool inside; };
+    const auto replaceByLink = [](const QString& folder, const QString& target) {
+        return QDir().rename(folder, folder + QStringLiteral("-old")) && QFile::link(target, folder);
+    };
+    const Row rows[] = {
+        {"a folder above replaced by a link out",
+         [&](const QString& b) { ASSERT_TRUE(replaceByLink(b + QStringLiteral("/lib/Books/A"), b + QStringLiteral("/out"))); },
+         "/lib/Books/A/deep/x/b.epub", false},
+        {"a link above replaced by a folder",
+         [&](const QString& b) {
+             ASSERT_TRUE(QFile::remove(b + QStringLiteral("/lib/Books/L")));
+             ASSERT_TRUE(QDir().mkpath(b + QStringLiteral("/lib/Books/L/deep/x")));
+         },
+         "/lib/Books/L/deep/x/b.epub", true},
+        {"the books' folder moved out and linked back",
+         [&](const QString& b) {
+             ASSERT_TRUE(QDir().rename(b + QStringLiteral("/lib/Books"), b + QStringLiteral("/out/Books")));
+             ASSERT_TRUE(QFile::link(b + QStringLiteral("/out/Books"), b + QStringLiteral("/lib/Books")));
+         },
+         "/lib/Books/A/deep/b.epub", false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        QTemporaryDir root;
+        ASSERT_TRUE(root.isValid());
+        const QString base = QFileInfo(root.path()).canonicalFilePath();
+        ASSERT_TRUE(QDir().mkpath(base + QStringLiteral("/lib/Books/A/T")));
+        ASSERT_TRUE(QDir().mkpath(base + QStringLiteral("/lib/Books/A/deep/x")));
+        ASSERT_TRUE(QDir().mkpath(base + QStringLiteral("/out/deep/x")));
+        ASSERT_TRUE(QDir().mkpath(base + QStringLiteral("/elsewhere/deep/x")));
+        ASSERT_TRUE(QFile::link(base + QStringLiteral("/elsewhere"), base + QStringLiteral("/lib/Books/L")));
+        bookfiles::PathResolver paths;
+        const FolderItem library(base + QStringLiteral("/lib"));
+        // The folders above known first, as a book before this one makes them known.
+        EXPECT_FALSE(paths.relativePath(base + QStringLiteral("/lib/Books/A/T/a.epub"), library).isEmpty());
+        EXPECT_FALSE(paths.canonicalPath(base + QStringLiteral("/lib/Books/L/a.epub")).isEmpty());
+        r.change(base);
+        const QString asked = base + QLatin1String(r.asked);
+        EXPECT_EQ(paths.canonicalPath(asked).toStdString(), systemCanonical(asked).toStdString());
+        EXPECT_EQ(paths.relativePath(asked, library).isEmpty(), !r.inside) << paths.relativePath(asked, library).toStdString();
+    }
 }
