@@ -202,6 +202,17 @@ protected:
             QThread::msleep(2);
         return readFile(mark()).toLongLong();
     }
+    // This test's connection let go and the other program started to
+    // hold the library: its process id, 0 when it never held it.
+    qint64 otherHolds()
+    {
+        db.reset();
+        startOther("hold");
+        return waitUntilHeld();
+    }
+    QString lockFile() const { return libraryPath() + u'/' + LibraryHold::kLockFileName; }
+    // The process that the lock file names.
+    qint64 namedInLockFile() const { return QString::fromUtf8(readFile(lockFile())).section(u'\n', 1, 1).toLongLong(); }
     ToolResult endOfOther()
     {
         mOther.join();
@@ -295,9 +306,7 @@ protected:
 // the holder is gone (a kill keeps no lock) the library opens.
 TEST_F(TwoPrograms, AHeldLibraryIsRefusedInWordsUntilItsHolderIsGone)
 {
-    db.reset();
-    startOther("hold");
-    const qint64 holderProcess = waitUntilHeld();
+    const qint64 holderProcess = otherHolds();
     ASSERT_GT(holderProcess, 0) << "the other program never held the library";
 
     LibraryHold::Holder holder;
@@ -385,7 +394,7 @@ TEST_F(TwoPrograms, TwoTakingAtOneMomentThroughTwoViewsNeverBothHoldIt)
     FolderView view(libraryPath());
     if (!view.skipReason().isEmpty())
         GTEST_SKIP() << view.skipReason().toStdString();
-    const QString lock = libraryPath() + u'/' + LibraryHold::kLockFileName;
+    const QString lock = lockFile();
     for (int round = 1; round <= setting("FOLVANE_STRESS_RUNS", 5); ++round) {
         SCOPED_TRACE(round);
         QFile::remove(lock);
@@ -430,15 +439,11 @@ TEST_F(TwoPrograms, TwoTakingAtOneMomentThroughTwoViewsNeverBothHoldIt)
 // The holder keeps its name fresh: a file set back in time is refreshed.
 TEST_F(TwoPrograms, TheHolderMakesItsLockFileAnewAndKeepsItFresh)
 {
-    db.reset();
-    const QString lock = libraryPath() + u'/' + LibraryHold::kLockFileName;
+    const QString lock = lockFile();
     const auto namesHolder = [&](qint64 process) {
-        return QTest::qWaitFor([&] {
-            return QString::fromUtf8(readFile(lock)).section(u'\n', 1, 1).toLongLong() == process;
-        }, 30'000);
+        return QTest::qWaitFor([&] { return namedInLockFile() == process; }, 30'000);
     };
-    startOther("hold");
-    const qint64 holderProcess = waitUntilHeld();
+    const qint64 holderProcess = otherHolds();
     ASSERT_GT(holderProcess, 0) << "the other program never held the library";
     for (const char* how : {"deleted", "moved away"}) {
         SCOPED_TRACE(how);
@@ -470,10 +475,8 @@ TEST_F(TwoPrograms, TheHolderMakesItsLockFileAnewAndKeepsItFresh)
 // anew: the newcomer gives way to the holder, round after round.
 TEST_F(TwoPrograms, ATakerAtTheMomentTheLockFileIsDeletedGivesWayToTheHolder)
 {
-    db.reset();
-    const QString lock = libraryPath() + u'/' + LibraryHold::kLockFileName;
-    startOther("hold");
-    const qint64 holderProcess = waitUntilHeld();
+    const QString lock = lockFile();
+    const qint64 holderProcess = otherHolds();
     ASSERT_GT(holderProcess, 0) << "the other program never held the library";
     for (int round = 1; round <= setting("FOLVANE_STRESS_RUNS", 5); ++round) {
         SCOPED_TRACE(round);
@@ -482,7 +485,7 @@ TEST_F(TwoPrograms, ATakerAtTheMomentTheLockFileIsDeletedGivesWayToTheHolder)
         EXPECT_FALSE(LibraryHold::take(FolderItem(libraryPath()), &holder)) << "both hold the library";
         EXPECT_EQ(holder.process, holderProcess);
         EXPECT_TRUE(QTest::qWaitFor([&] {
-            return QString::fromUtf8(readFile(lock)).section(u'\n', 1, 1).toLongLong() == holderProcess;
+            return namedInLockFile() == holderProcess;
         }, 30'000)) << "the holder's name is not back";
     }
     killOther(holderProcess);
@@ -495,10 +498,8 @@ TEST_F(TwoPrograms, ATakerAtTheMomentTheLockFileIsDeletedGivesWayToTheHolder)
 // turns.
 TEST_F(TwoPrograms, ALockFileFromAheadOfTheClockIsNoNewcomers)
 {
-    db.reset();
-    const QString lock = libraryPath() + u'/' + LibraryHold::kLockFileName;
-    startOther("hold");
-    const qint64 holderProcess = waitUntilHeld();
+    const QString lock = lockFile();
+    const qint64 holderProcess = otherHolds();
     ASSERT_GT(holderProcess, 0) << "the other program never held the library";
     const QString made = libraryPath() + QStringLiteral("/another lock");
     {
@@ -511,7 +512,7 @@ TEST_F(TwoPrograms, ALockFileFromAheadOfTheClockIsNoNewcomers)
     // The holder looks at once at a change of its folder: a second is many
     // of its rounds.
     QTest::qWait(1000);
-    EXPECT_EQ(QString::fromUtf8(readFile(lock)).section(u'\n', 1, 1).toLongLong(), qint64(::getpid()))
+    EXPECT_EQ(namedInLockFile(), qint64(::getpid()))
             << "the holder wrote its name over a live program's older file";
     killOther(holderProcess);
 }
