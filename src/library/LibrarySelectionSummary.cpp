@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <QVarLengthArray>
 
 using ZNTDatabaseLib::SQLiteRecordSet;
 using ZNTDatabaseLib::SQLiteStatement;
@@ -61,16 +62,71 @@ constexpr const char* kTextColumns = "SELECT id,role,content FROM annotations";
 constexpr const char* kTextRoles = "lower(role) IN ('kwd','note')";
 constexpr const char* kFormatColumns = "SELECT resourceID,format FROM resourceFormat";
 
+// A few distinct texts that many rows share (types, formats): each kept
+// once, a row's text looked up by its bytes, with no text made for it.
+struct SharedTexts {
+    QList<QString> texts;
+    QHash<QByteArray, int> at;                       // by UTF-8 bytes
+    int of(const SQLiteRecordSet& row, int column)
+    {
+        const SQLiteRecordSet::Raw raw = row.raw(column);
+        if (raw.kind != SQLiteRecordSet::Raw::Text)
+            return add(RecordValues::text(row.value(column)));
+        // fromRawData: the look-up copies nothing; a new text's key is copied.
+        const QByteArray bytes = QByteArray::fromRawData(raw.bytes.data(), raw.bytes.size());
+        if (const auto found = at.constFind(bytes); found != at.cend())
+            return *found;
+        const int index = int(texts.size());
+        texts.append(QString::fromUtf8(raw.bytes));
+        at.insert(QByteArray(raw.bytes.data(), raw.bytes.size()), index);
+        return index;
+    }
+    int add(const QString& text)
+    {
+        const QByteArray bytes = text.toUtf8();
+        if (const auto found = at.constFind(bytes); found != at.cend())
+            return *found;
+        texts.append(text);
+        at.insert(bytes, int(texts.size() - 1));
+        return int(texts.size() - 1);
+    }
+};
+
+// A column's integer and double as stored, with no value made for them.
+qint64 integerAt(const SQLiteRecordSet& row, int column)
+{
+    const SQLiteRecordSet::Raw raw = row.raw(column);
+    return raw.kind == SQLiteRecordSet::Raw::Integer ? raw.integer : RecordValues::integer(row.value(column));
+}
+
+double realAt(const SQLiteRecordSet& row, int column)
+{
+    const SQLiteRecordSet::Raw raw = row.raw(column);
+    switch (raw.kind) {
+    case SQLiteRecordSet::Raw::Real:
+        return raw.real;
+    case SQLiteRecordSet::Raw::Integer:
+        return double(raw.integer);
+    case SQLiteRecordSet::Raw::Null:
+        return 0;
+    default:
+        return RecordValues::real(row.value(column));
+    }
+}
+
 } // namespace
 
-// What one book of the selection holds, and the annotation rows read.
+// What one book of the selection holds, and the annotation rows read. A
+// book keeps its texts as places in the shared lists and its few links
+// inline: a hundred thousand books then cost no allocation each, made and
+// freed.
 struct LibrarySelectionSummary::Reading {
     struct Book {
         bool found = false;                          // a row with a title
-        QString type;
+        int type = -1;                               // in types
         double rating = 0;
-        QList<qint64> annotations;                   // in stored order
-        QStringList formats;
+        QVarLengthArray<qint64, 2> annotations;      // in stored order
+        QVarLengthArray<int, 2> formats;             // in formatNames
     };
     struct Text {
         bool keyword = false;                        // else a note
@@ -79,6 +135,8 @@ struct LibrarySelectionSummary::Reading {
     QList<qint64> order;                             // the selection's ids, each once
     QHash<qint64, Book> books;                       // by id: every id of order
     QHash<qint64, Text> texts;                       // the keyword and note rows, by id
+    SharedTexts types;
+    SharedTexts formatNames;
     std::shared_ptr<ZNTDatabaseLib::SQLiteConnection> connection;
     const std::atomic<bool>* stop = nullptr;
 
@@ -104,20 +162,20 @@ struct LibrarySelectionSummary::Reading {
     }
     void takeBook(const SQLiteRecordSet& row)
     {
-        const auto found = books.find(RecordValues::integer(row.value(0)));
+        const auto found = books.find(integerAt(row, 0));
         if (found == books.end())
             return;
         found->found = true;
-        found->type = RecordValues::text(row.value(1));
-        found->rating = RecordValues::real(row.value(2));
+        found->type = types.of(row, 1);
+        found->rating = realAt(row, 2);
     }
     // A link to a row that is no keyword or note (or is gone) links nothing.
     void takeLink(const SQLiteRecordSet& row)
     {
-        const qint64 text = RecordValues::integer(row.value(1));
+        const qint64 text = integerAt(row, 1);
         if (!texts.contains(text))
             return;
-        if (const auto found = books.find(RecordValues::integer(row.value(0))); found != books.end())
+        if (const auto found = books.find(integerAt(row, 0)); found != books.end())
             found->annotations.append(text);
     }
     void takeText(const SQLiteRecordSet& row)
@@ -127,8 +185,8 @@ struct LibrarySelectionSummary::Reading {
     }
     void takeFormat(const SQLiteRecordSet& row)
     {
-        if (const auto found = books.find(RecordValues::integer(row.value(0))); found != books.end())
-            found->formats.append(RecordValues::text(row.value(1)));
+        if (const auto found = books.find(integerAt(row, 0)); found != books.end())
+            found->formats.append(formatNames.of(row, 1));
     }
 };
 
@@ -141,6 +199,7 @@ std::optional<BookSelectionSummary> LibrarySelectionSummary::read(const QList<qi
     Reading reading;
     reading.connection = mLibrary.connection().sqlite();
     reading.stop = stop;
+    reading.books.reserve(ids.size());
     for (const qint64 id : ids) {
         if (id > 0 && !reading.books.contains(id)) {
             reading.books.insert(id, {});
@@ -171,20 +230,22 @@ std::optional<BookSelectionSummary> LibrarySelectionSummary::read(const QList<qi
 
     // The books in the selection's order.
     BookSelectionSummary summary;
+    summary.ids.reserve(reading.order.size());
     OnceEach keywords;
     OnceEach notes;
-    QHash<QString, qsizetype> formatAt;              // a type's place in summary.formats
+    QList<qsizetype> placeOf(reading.formatNames.texts.size(), -1);  // a format's place in summary.formats
     bool typeShared = true;
     bool ratingShared = true;
     for (const qint64 id : std::as_const(reading.order)) {
-        const Reading::Book& book = reading.books[id];
+        const Reading::Book& book = *reading.books.constFind(id);
         if (!book.found)
             continue;                                // rule 1
+        const QString bookType = book.type >= 0 ? reading.types.texts.at(book.type) : QString();
         if (summary.ids.isEmpty()) {
-            summary.type = book.type;
+            summary.type = bookType;
             summary.rating = book.rating;
         } else {
-            typeShared = typeShared && book.type.compare(*summary.type, Qt::CaseInsensitive) == 0;
+            typeShared = typeShared && bookType.compare(*summary.type, Qt::CaseInsensitive) == 0;
             ratingShared = ratingShared && book.rating == *summary.rating;
         }
         summary.ids.append(id);
@@ -192,15 +253,15 @@ std::optional<BookSelectionSummary> LibrarySelectionSummary::read(const QList<qi
             const Reading::Text& text = reading.texts[annotation];
             (text.keyword ? keywords : notes).add(annotation, text.content);
         }
-        for (const QString& type : book.formats) {
+        for (const int format : book.formats) {
+            const QString& type = reading.formatNames.texts.at(format);
             if (type == QLatin1String("???"))
                 continue;
-            const auto at = formatAt.constFind(type);
-            if (at == formatAt.cend()) {
-                formatAt.insert(type, summary.formats.size());
+            if (placeOf[format] < 0) {
+                placeOf[format] = summary.formats.size();
                 summary.formats.append({type, 1});
             } else {
-                ++summary.formats[*at].second;
+                ++summary.formats[placeOf[format]].second;
             }
         }
     }
