@@ -9,22 +9,20 @@
 #include <QHash>
 #include <QSet>
 #include <QVarLengthArray>
+#include <vector>
 
 using ZNTDatabaseLib::SQLiteRecordSet;
 using ZNTDatabaseLib::SQLiteStatement;
 
 namespace {
 
-// Each entry once, letter case ignored, in the order met.
+// Each entry once, letter case ignored, in the order met (the rows met
+// already are left out by the caller: most books share them).
 struct OnceEach {
     QStringList entries;
-    QSet<qint64> met;                                // the rows met: most books share them
     QSet<QString> seen;                              // folded
-    void add(qint64 row, const QString& entry)
+    void add(const QString& entry)
     {
-        if (met.contains(row))
-            return;
-        met.insert(row);
         const QString folded = entry.toCaseFolded();
         if (!seen.contains(folded)) {
             seen.insert(folded);
@@ -125,15 +123,22 @@ struct LibrarySelectionSummary::Reading {
         bool found = false;                          // a row with a title
         int type = -1;                               // in types
         double rating = 0;
-        QVarLengthArray<qint64, 2> annotations;      // in stored order
+        QVarLengthArray<qint64, 4> annotations;      // in stored order
         QVarLengthArray<int, 2> formats;             // in formatNames
     };
     struct Text {
         bool keyword = false;                        // else a note
         QString content;
+        bool met = false;                            // by a book summed up
     };
     QList<qint64> order;                             // the selection's ids, each once
-    QHash<qint64, Book> books;                       // by id: every id of order
+    std::vector<Book> books;                         // of order, at its places
+    QHash<qint64, qsizetype> placeOf;                // by id: every id of order
+    Book* book(qint64 id)
+    {
+        const auto found = placeOf.constFind(id);
+        return found == placeOf.cend() ? nullptr : &books[size_t(*found)];
+    }
     QHash<qint64, Text> texts;                       // the keyword and note rows, by id
     SharedTexts types;
     SharedTexts formatNames;
@@ -162,8 +167,8 @@ struct LibrarySelectionSummary::Reading {
     }
     void takeBook(const SQLiteRecordSet& row)
     {
-        const auto found = books.find(integerAt(row, 0));
-        if (found == books.end())
+        Book* const found = book(integerAt(row, 0));
+        if (!found)
             return;
         found->found = true;
         found->type = types.of(row, 1);
@@ -175,17 +180,17 @@ struct LibrarySelectionSummary::Reading {
         const qint64 text = integerAt(row, 1);
         if (!texts.contains(text))
             return;
-        if (const auto found = books.find(integerAt(row, 0)); found != books.end())
+        if (Book* const found = book(integerAt(row, 0)))
             found->annotations.append(text);
     }
     void takeText(const SQLiteRecordSet& row)
     {
         const bool keyword = RecordValues::text(row.value(1)).compare(QLatin1String("kwd"), Qt::CaseInsensitive) == 0;
-        texts.insert(RecordValues::integer(row.value(0)), {keyword, RecordValues::text(row.value(2))});
+        texts.insert(RecordValues::integer(row.value(0)), {keyword, RecordValues::text(row.value(2)), false});
     }
     void takeFormat(const SQLiteRecordSet& row)
     {
-        if (const auto found = books.find(integerAt(row, 0)); found != books.end())
+        if (Book* const found = book(integerAt(row, 0)))
             found->formats.append(formatNames.of(row, 1));
     }
 };
@@ -199,13 +204,14 @@ std::optional<BookSelectionSummary> LibrarySelectionSummary::read(const QList<qi
     Reading reading;
     reading.connection = mLibrary.connection().sqlite();
     reading.stop = stop;
-    reading.books.reserve(ids.size());
+    reading.placeOf.reserve(ids.size());
     for (const qint64 id : ids) {
-        if (id > 0 && !reading.books.contains(id)) {
-            reading.books.insert(id, {});
+        if (id > 0 && !reading.placeOf.contains(id)) {
+            reading.placeOf.insert(id, reading.order.size());
             reading.order.append(id);
         }
     }
+    reading.books.resize(size_t(reading.order.size()));
     if (reading.stopped())
         return std::nullopt;
     // Both roads touch pages all over the file, each a few times.
@@ -236,8 +242,9 @@ std::optional<BookSelectionSummary> LibrarySelectionSummary::read(const QList<qi
     QList<qsizetype> placeOf(reading.formatNames.texts.size(), -1);  // a format's place in summary.formats
     bool typeShared = true;
     bool ratingShared = true;
-    for (const qint64 id : std::as_const(reading.order)) {
-        const Reading::Book& book = *reading.books.constFind(id);
+    for (qsizetype place = 0; place < reading.order.size(); ++place) {
+        const Reading::Book& book = reading.books[size_t(place)];
+        const qint64 id = reading.order.at(place);
         if (!book.found)
             continue;                                // rule 1
         const QString bookType = book.type >= 0 ? reading.types.texts.at(book.type) : QString();
@@ -250,8 +257,11 @@ std::optional<BookSelectionSummary> LibrarySelectionSummary::read(const QList<qi
         }
         summary.ids.append(id);
         for (const qint64 annotation : book.annotations) {
-            const Reading::Text& text = reading.texts[annotation];
-            (text.keyword ? keywords : notes).add(annotation, text.content);
+            Reading::Text& text = reading.texts[annotation];
+            if (!text.met) {
+                text.met = true;
+                (text.keyword ? keywords : notes).add(text.content);
+            }
         }
         for (const int format : book.formats) {
             const QString& type = reading.formatNames.texts.at(format);
@@ -332,8 +342,8 @@ bool LibrarySelectionSummary::pp_readSlices(Reading& reading, qint64 total,
             ok = reading.walk(texts, paddedSlice(unread.mid(at, kIDsPerSlice)),
                               [&](const SQLiteRecordSet& row) { reading.takeText(row); });
         for (const auto& [book, text] : std::as_const(linked))
-            if (reading.texts.contains(text))
-                reading.books[book].annotations.append(text);
+            if (Reading::Book* const found = reading.book(book); found && reading.texts.contains(text))
+                found->annotations.append(text);
         ok = ok && reading.walk(formats, values, [&](const SQLiteRecordSet& row) { reading.takeFormat(row); });
         if (!ok)
             return false;
