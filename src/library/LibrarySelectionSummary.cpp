@@ -9,6 +9,8 @@
 #include <QHash>
 #include <QSet>
 #include <QVarLengthArray>
+#include <algorithm>
+#include <limits>
 #include <vector>
 
 using ZNTDatabaseLib::SQLiteRecordSet;
@@ -133,11 +135,56 @@ struct LibrarySelectionSummary::Reading {
     };
     QList<qint64> order;                             // the selection's ids, each once
     std::vector<Book> books;                         // of order, at its places
-    QHash<qint64, qsizetype> placeOf;                // by id: every id of order
+    // A book's place by its id: a library's ids are mostly close together,
+    // so most selections index an array from their lowest id (a hash of a
+    // hundred thousand ids costs more than the rows' reading); ids spread
+    // wide go to a hash.
+    qint64 lowest = 0;
+    std::vector<qint32> placePlusOne;                // by id - lowest; 0: not in the selection
+    QHash<qint64, qsizetype> placeOf;                // by id, when the ids are spread wide
     Book* book(qint64 id)
     {
+        if (!placePlusOne.empty()) {
+            const quint64 at = quint64(id - lowest);
+            return at < placePlusOne.size() && placePlusOne[at] ? &books[size_t(placePlusOne[at] - 1)] : nullptr;
+        }
         const auto found = placeOf.constFind(id);
         return found == placeOf.cend() ? nullptr : &books[size_t(*found)];
+    }
+    // order made of ids (each once, the positive ones), and the places.
+    void place(const QList<qint64>& ids)
+    {
+        qint64 low = std::numeric_limits<qint64>::max();
+        qint64 high = 0;
+        for (const qint64 id : ids) {
+            if (id > 0) {
+                low = std::min(low, id);
+                high = std::max(high, id);
+            }
+        }
+        order.reserve(ids.size());
+        if (high > 0 && quint64(high - low) < quint64(ids.size()) * 4 + 4096) {
+            lowest = low;
+            placePlusOne.assign(size_t(high - low + 1), 0);
+            for (const qint64 id : ids) {
+                if (id <= 0)
+                    continue;
+                qint32& at = placePlusOne[size_t(id - low)];
+                if (at == 0) {
+                    order.append(id);
+                    at = qint32(order.size());
+                }
+            }
+        } else {
+            placeOf.reserve(ids.size());
+            for (const qint64 id : ids) {
+                if (id > 0 && !placeOf.contains(id)) {
+                    placeOf.insert(id, order.size());
+                    order.append(id);
+                }
+            }
+        }
+        books.resize(size_t(order.size()));
     }
     QHash<qint64, Text> texts;                       // the keyword and note rows, by id
     SharedTexts types;
@@ -204,14 +251,7 @@ std::optional<BookSelectionSummary> LibrarySelectionSummary::read(const QList<qi
     Reading reading;
     reading.connection = mLibrary.connection().sqlite();
     reading.stop = stop;
-    reading.placeOf.reserve(ids.size());
-    for (const qint64 id : ids) {
-        if (id > 0 && !reading.placeOf.contains(id)) {
-            reading.placeOf.insert(id, reading.order.size());
-            reading.order.append(id);
-        }
-    }
-    reading.books.resize(size_t(reading.order.size()));
+    reading.place(ids);
     if (reading.stopped())
         return std::nullopt;
     // Both roads touch pages all over the file, each a few times.

@@ -6,6 +6,7 @@
 #include "library/LibrarySelectionSummary.h"
 
 #include <atomic>
+#include <limits>
 
 namespace {
 
@@ -56,6 +57,8 @@ TEST_F(SelectionSummaryTest, TheBooksShowWhatTheyShareInTheSelectionsOrder)
         {"an unrated book rates 0", {unrated, zero}, {unrated, zero}, QString(), 0, {}, {}, {}},
         {"ids without a book and repeated ids left out, across slices", QList<qint64>{c, 0, -1} + gap + QList<qint64>{c, a},
          {c, a}, std::nullopt, std::nullopt, {"a", "b"}, {"N1", "n2"}, {{"epub", 1}, {"pdf", 1}}},
+        {"ids spread far apart, repeated", {b, std::numeric_limits<qint64>::max(), a, 1000000000000LL, b}, {b, a},
+         QStringLiteral("MONOGRPH"), 4, {"B", "c", "a"}, {"n1"}, {{"epub", 2}, {"pdf", 1}}},
     };
     using Road = LibrarySelectionSummary::Road;
     for (const auto& [road, name] : {std::pair{Road::byIDs, "by ids"}, std::pair{Road::wholeTables, "whole tables"},
