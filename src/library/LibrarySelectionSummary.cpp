@@ -279,7 +279,7 @@ std::optional<BookSelectionSummary> LibrarySelectionSummary::read(const QList<qi
     summary.ids.reserve(reading.order.size());
     OnceEach keywords;
     OnceEach notes;
-    QList<qsizetype> placeOf(reading.formatNames.texts.size(), -1);  // a format's place in summary.formats
+    QList<qsizetype> formatPlace(reading.formatNames.texts.size(), -1);  // in summary.formats
     bool typeShared = true;
     bool ratingShared = true;
     for (qsizetype place = 0; place < reading.order.size(); ++place) {
@@ -307,11 +307,11 @@ std::optional<BookSelectionSummary> LibrarySelectionSummary::read(const QList<qi
             const QString& type = reading.formatNames.texts.at(format);
             if (type == QLatin1String("???"))
                 continue;
-            if (placeOf[format] < 0) {
-                placeOf[format] = summary.formats.size();
+            if (formatPlace[format] < 0) {
+                formatPlace[format] = summary.formats.size();
                 summary.formats.append({type, 1});
             } else {
-                ++summary.formats[placeOf[format]].second;
+                ++summary.formats[formatPlace[format]].second;
             }
         }
     }
