@@ -93,6 +93,22 @@ public:
         }
     }
 
+    // Whether every record is gone: restore() would do nothing. (A weak
+    // reference to a record made with make_shared keeps the record's memory:
+    // a save of many books drops the ids of the books it let go.)
+    bool lapsed() const
+    {
+        if (!mRecord.expired() || !mHistory.expired())
+            return false;
+        for (const Format& format : mFormats)
+            if (!format.record.expired())
+                return false;
+        for (const auto& [weak, id] : mRecords)
+            if (!weak.expired())
+                return false;
+        return true;
+    }
+
     // Records gone by then are skipped: nobody is left to take their ids
     // for stored ones. (Held weakly, so that the ids of a save of many books
     // kept until its commit do not keep every book's records alive.)
@@ -274,7 +290,8 @@ bool AppDatabase::pp_writeBook(const AppBookRef& book, bool adding)
     if (mStoringGroup && mStoringGroup->oneFrame) {
         // The group's frame takes every row back when this one fails, and
         // these ids with them.
-        mConnection->sqlite()->undoOnRollback([ids = records.ids] { ids.restore(); });
+        const auto ids = std::make_shared<const BookIds>(records.ids);
+        mConnection->sqlite()->undoOnRollback([ids] { ids->restore(); }, [ids] { return ids->lapsed(); });
         if (!rows())
             return false;
     } else if (!mConnection->inOneFrame(rows, [ids = records.ids] { ids.restore(); })) {

@@ -224,7 +224,10 @@ bool writeFolderlessOnLane(const FolderlessBook& item, std::optional<QString>& w
 // lanes are threads of the application's pool: Qt draws and converts the
 // pictures of a thread of its own pool in place, where from another thread
 // it would hand every glyph and conversion of a cover to that pool and wait
-// for it.
+// for it. For that same reason a lane takes a few items a turn and then
+// queues its next turn behind what others queued meanwhile: the interface
+// thread, whose pictures Qt hands to the pool, never waits for more than a
+// turn, however many lanes there are.
 class Lanes {
 public:
     Lanes() = default;
@@ -246,17 +249,11 @@ public:
         {
             std::lock_guard held(mLock);
             mRunning = lanes;
+            mCount = count;
+            mNext = 0;
         }
         for (int lane = 0; lane < lanes; ++lane)
-            QThreadPool::globalInstance()->start(ThreadHandOver::task([this, lane, lanes, count] {
-                ScopedErrorCapture capture;
-                for (qsizetype i = lane; i < count; i += lanes)
-                    mWork(i);
-                std::lock_guard held(mLock);
-                mReports += capture.reports();
-                if (--mRunning == 0)
-                    mEnded.notify_all();
-            }));
+            pp_queueTurn();
     }
     void wait()
     {
@@ -271,14 +268,47 @@ public:
     }
 
 private:
-    // Half the processors, from two to eight: the books' files are pictures
-    // to draw as much as files to write.
-    static int laneCount() { return std::clamp(QThread::idealThreadCount() / 2, 2, 8); }
+    // A lane for each processor, from two to eight: drawing a default cover
+    // and encoding it keeps a lane busy.
+    static int laneCount() { return std::clamp(QThread::idealThreadCount(), 2, 8); }
+    // Items a turn: a few milliseconds of work, even on processors others
+    // keep busy.
+    static constexpr qsizetype kTurn = 2;
+
+    void pp_queueTurn()
+    {
+        QThreadPool::globalInstance()->start(ThreadHandOver::task([this] { pp_turn(); }));
+    }
+    void pp_turn()
+    {
+        qsizetype begin = 0;
+        qsizetype end = 0;
+        {
+            std::lock_guard held(mLock);
+            begin = mNext;
+            end = std::min(mCount, begin + kTurn);
+            mNext = end;
+        }
+        {
+            ScopedErrorCapture capture;
+            for (qsizetype i = begin; i < end; ++i)
+                mWork(i);
+            const QList<ErrorReport> reports = capture.reports();
+            std::lock_guard held(mLock);
+            mReports += reports;
+            if (end < mCount)
+                return pp_queueTurn();
+            if (--mRunning == 0)
+                mEnded.notify_all();
+        }
+    }
 
     std::function<void(qsizetype i)> mWork;
     std::mutex mLock;
     std::condition_variable mEnded;
-    int mRunning = 0;                                // guarded by mLock
+    int mRunning = 0;                                // lanes not ended; guarded by mLock
+    qsizetype mCount = 0;                            // guarded by mLock
+    qsizetype mNext = 0;                             // the next item to take; guarded by mLock
     QList<ErrorReport> mReports;                     // guarded by mLock
 };
 
@@ -533,7 +563,11 @@ ManyBooksSave::Outcome ManyBooksSave::run(AppDatabase& db, const Request& reques
     // 1. The rows, and the note of every book, in one transaction.
     LibraryPendingNote note(db.rootFolder(), LibraryPendingNotes::kRewrites);
     QList<qint64> saved;
-    QHash<qint64, QVariant> entryOf;                 // the note's entry of each book saved
+    // The uid of each book saved, its note entry made when written: a
+    // hundred thousand entries held as dictionaries would weigh more than
+    // the rest of the save.
+    QHash<qint64, QString> uidOfSaved;
+    const auto entryOf = [&](qint64 id) { return noteEntry(id, uidOfSaved.value(id), request.cover.has_value()); };
     QList<AppBookRef> kept;                          // a save of one slice: its books, for their files
     {
         ScopedErrorCapture capture;
@@ -563,10 +597,10 @@ ManyBooksSave::Outcome ManyBooksSave::run(AppDatabase& db, const Request& reques
                 break;
             }
             for (const AppBookRef& book : std::as_const(books)) {
-                if (!book->existsInDB() || entryOf.contains(book->storedID()))
+                if (!book->existsInDB() || uidOfSaved.contains(book->storedID()))
                     continue;
                 saved.append(book->storedID());
-                entryOf.insert(book->storedID(), noteEntry(book->storedID(), uidOf(book), request.cover.has_value()));
+                uidOfSaved.insert(book->storedID(), uidOf(book));
             }
             if (request.ids.size() <= slice)
                 kept = std::move(books);
@@ -578,7 +612,7 @@ ManyBooksSave::Outcome ManyBooksSave::run(AppDatabase& db, const Request& reques
             QVariantList entries;
             entries.reserve(saved.size());
             for (const qint64 id : std::as_const(saved))
-                entries.append(entryOf.value(id));
+                entries.append(entryOf(id));
             ok = note.write(entries);
             if (ok)
                 bookfiles::step(AppBookFiles::CopyStep::Noted, note.file());
@@ -625,7 +659,7 @@ ManyBooksSave::Outcome ManyBooksSave::run(AppDatabase& db, const Request& reques
         if (stopped()) {
             outcome.filesStopped = true;
             for (const qint64 id : saved.mid(begin))
-                left.append(entryOf.value(id));
+                left.append(entryOf(id));
             break;
         }
         const QList<AppBookRef> books = kept.isEmpty() ? readBooks(db, part) : kept;
@@ -635,7 +669,7 @@ ManyBooksSave::Outcome ManyBooksSave::run(AppDatabase& db, const Request& reques
             // This slice's books are left too.
             outcome.filesStopped = true;
             for (const qint64 id : saved.mid(begin))
-                left.append(entryOf.value(id));
+                left.append(entryOf(id));
             break;
         }
         if (books.size() < part.size()) {
@@ -645,7 +679,7 @@ ManyBooksSave::Outcome ManyBooksSave::run(AppDatabase& db, const Request& reques
                 read.insert(book->storedID());
             for (const qint64 id : part)
                 if (!read.contains(id))
-                    left.append(entryOf.value(id));
+                    left.append(entryOf(id));
         }
         batch->startWriting();
         writing = std::move(batch);

@@ -462,7 +462,7 @@ SQLiteConnection::Savepoint::Savepoint(SQLiteConnection& connection)
     mName = QStringLiteral("fv_frame_%1").arg(++mConnection.mSavepointDepth);
     mActive = mConnection.cachedStatement(QLatin1String("SAVEPOINT ") + mName).execute();
     if (mActive)
-        mConnection.mFrameUndos.append(QList<std::function<void()>>());
+        mConnection.mFrameUndos.append(QList<FrameUndo>());
     else
         --mConnection.mSavepointDepth;
 }
@@ -481,9 +481,13 @@ bool SQLiteConnection::Savepoint::release()
     mActive = false;
     --mConnection.mSavepointDepth;
     // Kept: its undos belong to the frame around it now, if any.
-    QList<std::function<void()>> undos = mConnection.mFrameUndos.takeLast();
-    if (!mConnection.mFrameUndos.isEmpty())
+    QList<FrameUndo> undos = mConnection.mFrameUndos.takeLast();
+    if (!mConnection.mFrameUndos.isEmpty()) {
         mConnection.mFrameUndos.last() += std::move(undos);
+        mConnection.p_sweepLapsedUndos(mConnection.mFrameUndos.last());
+    }
+    if (mConnection.mFrameUndos.isEmpty())
+        mConnection.mUndoSweepAt = kFirstUndoSweep;
     return true;
 }
 
@@ -501,15 +505,30 @@ void SQLiteConnection::Savepoint::rollback()
     mActive = false;
     --mConnection.mSavepointDepth;
     // Latest first, so an object changed twice ends as it was before both.
-    const QList<std::function<void()>> undos = mConnection.mFrameUndos.takeLast();
+    const QList<FrameUndo> undos = mConnection.mFrameUndos.takeLast();
+    if (mConnection.mFrameUndos.isEmpty())
+        mConnection.mUndoSweepAt = kFirstUndoSweep;
     for (auto undo = undos.crbegin(); undo != undos.crend(); ++undo)
-        (*undo)();
+        undo->undo();
 }
 
-void SQLiteConnection::undoOnRollback(std::function<void()> undo)
+void SQLiteConnection::undoOnRollback(std::function<void()> undo, std::function<bool()> lapsed)
 {
-    if (undo && !mFrameUndos.isEmpty())
-        mFrameUndos.last().append(std::move(undo));
+    if (!undo || mFrameUndos.isEmpty())
+        return;
+    mFrameUndos.last().append({std::move(undo), std::move(lapsed)});
+    p_sweepLapsedUndos(mFrameUndos.last());
+}
+
+void SQLiteConnection::p_sweepLapsedUndos(QList<FrameUndo>& undos)
+{
+    if (undos.size() < mUndoSweepAt)
+        return;
+    undos.removeIf([](const FrameUndo& undo) { return undo.lapsed && undo.lapsed(); });
+    undos.squeeze();
+    // Twice what is left: a frame of undos that never lapse is swept
+    // seldom, so the sweeps cost each undo a constant.
+    mUndoSweepAt = std::max(kFirstUndoSweep, 2 * undos.size());
 }
 
 qint64 SQLiteConnection::lastInsertRowId() const

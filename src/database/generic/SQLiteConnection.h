@@ -147,8 +147,11 @@ public:
     // the caller's objects that a write changed (the ids its rows were
     // given), so that an undone write leaves none of them naming a row that
     // is not there. undo may run after its caller returned: it holds what
-    // it needs. Nothing when no frame is open.
-    void undoOnRollback(std::function<void()> undo);
+    // it needs. Nothing when no frame is open. lapsed, when given, says
+    // that undo has nothing left to do (the objects it would give back are
+    // gone): such undos are dropped as a frame's list grows, so that a long
+    // frame over many short-lived objects holds no more than those alive.
+    void undoOnRollback(std::function<void()> undo, std::function<bool()> lapsed = {});
 
     class Savepoint {
     public:
@@ -227,7 +230,15 @@ private:
     int mErrorCode = 0;
     QString mErrorMessage;
     quint64 mSavepointDepth = 0;                // frames open now; names savepoints
-    QList<QList<std::function<void()>>> mFrameUndos; // of each open frame, outermost first
+    struct FrameUndo {
+        std::function<void()> undo;
+        std::function<bool()> lapsed;           // none: never lapses
+    };
+    // Drops the lapsed undos of a frame's list once it has grown to mUndoSweepAt.
+    void p_sweepLapsedUndos(QList<FrameUndo>& undos);
+    static constexpr qsizetype kFirstUndoSweep = 1024;
+    QList<QList<FrameUndo>> mFrameUndos;        // of each open frame, outermost first
+    qsizetype mUndoSweepAt = kFirstUndoSweep;
     quint64 mRollbacks = 0;                     // rollbacks and frames undone, for writeStamp()
     QHash<QString, SQLiteStatement> mStatementCache; // by exact text
     WriteCheck mWriteCheck;

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <atomic>
+#include <memory>
+#include <vector>
 #include <gtest/gtest.h>
 
 using namespace ZNTDatabaseLib;
@@ -98,6 +100,45 @@ TEST_F(SQLiteConnectionTest, AFramesUndoRunsWithWhicheverFrameAroundItIsUndone)
         SQLiteConnection::Savepoint later(*c);
     }
     EXPECT_EQ(stray, 0);
+    EXPECT_FALSE(c->inTransaction());
+}
+
+// A long frame over many short-lived objects (a save of many books, a
+// slice at a time) keeps the undos of those alive only: the others say they
+// lapsed and go, and with them what they held.
+TEST_F(SQLiteConnectionTest, ALongFrameLetsGoOfUndosWhoseObjectsAreGone)
+{
+    const auto held = std::make_shared<int>(0);       // every undo holds it while kept
+    std::vector<std::shared_ptr<int>> alive;
+    int runs = 0;
+    {
+        SQLiteConnection::Savepoint outer(*c);
+        ASSERT_TRUE(outer.isActive());
+        for (int slice = 0; slice < 30; ++slice) {
+            SQLiteConnection::Savepoint inner(*c);
+            for (int i = 0; i < 100; ++i) {
+                auto object = std::make_shared<int>(slice * 100 + i);
+                const std::weak_ptr<int> weak = object;
+                c->undoOnRollback([weak, held, &runs] {
+                    if (const auto kept = weak.lock()) {
+                        *kept = -1;
+                        ++runs;
+                    }
+                }, [weak] { return weak.expired(); });
+                if (i % 10 == 0)
+                    alive.push_back(object);     // one in ten outlives its slice
+            }
+            ASSERT_TRUE(inner.release());
+        }
+        // 3,000 undos asked for, 300 of them for objects still alive: those
+        // and at most the few since the last sweep are held.
+        EXPECT_LT(held.use_count() - 1, 1500);
+    }
+    // Rolled back: every object alive is given back.
+    EXPECT_EQ(runs, 300);
+    for (const auto& object : alive)
+        EXPECT_EQ(*object, -1);
+    EXPECT_EQ(held.use_count(), 1);
     EXPECT_FALSE(c->inTransaction());
 }
 

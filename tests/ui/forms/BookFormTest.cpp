@@ -1270,6 +1270,52 @@ TEST_F(BookFormSliceTest, AFullDiskUnderAManyBookSaveIsToldOnceAndMendedByTheNex
     }
 }
 
+// One book's folder on a disk that refuses it, among many books written on
+// all the writing threads a few at a time: that book alone stays noted and
+// is named in the one report; every other book's files are written, and the
+// next save mends the one.
+TEST_F(BookFormSliceTest, AFolderRefusedAmongManyWrittenSideBySideLeavesThatBookAloneNoted)
+{
+    const AppBookRef other = addBooksWithFolders(1).first();
+    const QList<AppBookRef> books = addBooksWithFolders(60);
+    const QString keyword = QStringLiteral("one folder refused");
+    const qsizetype refusedAt = 37;                  // in the second slice, far into the threads' turns
+    const AppBookRef refusedBook = books.at(refusedAt);
+    const QByteArray refusedOpf = opfOf(refusedBook);
+    ScopedErrorRecorder reports;
+    BookFormSave::Outcome outcome;
+    {
+        ScopedDiskFault full(folderOf(refusedBook).path(), ENOSPC);
+        BookFormSave::Request request;
+        request.ids = idsOf(books);
+        request.edits = keywordAdded(keyword);
+        request.slice = 30;
+        outcome = BookFormSave::run(*library.db, request);
+        ASSERT_GT(full.failedCalls(), 0);
+    }
+    EXPECT_EQ(outcome.end, BookFormSave::End::Saved);
+    ASSERT_EQ(outcome.unwritten.size(), 1);
+    EXPECT_EQ(outcome.unwritten.first().id, refusedBook->storedID());
+    EXPECT_EQ(outcome.unwritten.first().why, QStringLiteral("The disk is full."));
+    EXPECT_EQ(outcome.filesLeft, 1);
+    for (qsizetype i = 0; i < books.size(); ++i) {
+        EXPECT_TRUE(reread(books.at(i))->book()->keywords().contains(keyword)) << i;
+        if (i != refusedAt)
+            EXPECT_TRUE(opfOf(books.at(i)).contains(keyword.toUtf8())) << i;
+    }
+    EXPECT_EQ(opfOf(refusedBook), refusedOpf) << "the refused book's file kept whole as it was";
+    ASSERT_EQ(reports.reports().size(), 1) << "one report for the whole save";
+    EXPECT_EQ(reports.reports().first().message,
+              QStringLiteral("The files in the folder of “%1” in the library could not be written.")
+                  .arg(refusedBook->book()->title()));
+    EXPECT_TRUE(reports.reports().first().explanation.contains(
+        QStringLiteral("“%1”: The disk is full.").arg(refusedBook->book()->title())));
+    EXPECT_EQ(notesLeft().size(), 1);
+    saveAnother(other);
+    expectMended(books, keyword);
+    EXPECT_EQ(reports.reports().size(), 1) << "nothing more to tell";
+}
+
 // The disk fills right after the commit, under the books' files and the
 // note alike: the note as written with the commit stays (it cannot be
 // written again with the books still to do, and names them all), and the
