@@ -72,6 +72,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QDirIterator>
 #include <QSet>
 #include <QRegularExpression>
 #include <QTest>
@@ -1314,6 +1315,67 @@ TEST_F(BookFormSliceTest, AFolderRefusedAmongManyWrittenSideBySideLeavesThatBook
     saveAnother(other);
     expectMended(books, keyword);
     EXPECT_EQ(reports.reports().size(), 1) << "nothing more to tell";
+}
+
+// The disk fills while the writing threads are midway through many books,
+// some with a folder and some to get one: every file left is whole, the old
+// one or the new; no temporary file is left in any folder; the books not
+// written are those noted and told once; the next save writes them all and
+// leaves no folder empty.
+TEST_F(BookFormSliceTest, ADiskFillingMidwayUnderTheWritingThreadsLeavesEveryFileWholeAndNoTemporary)
+{
+    const AppBookRef other = addBooksWithFolders(1).first();
+    QList<AppBookRef> books = addBooksWithFolders(40);
+    for (int i = 0; i < 40; ++i)
+        books.append(addBook(QStringLiteral("Unfiled %1").arg(i)));
+    const QString keyword = QStringLiteral("filled midway");
+    QList<QByteArray> opfBefore;
+    for (const AppBookRef& book : books)
+        opfBefore.append(opfOf(book));
+    ScopedErrorRecorder reports;
+    BookFormSave::Outcome outcome;
+    {
+        ScopedDiskFault full(library.folder + QStringLiteral("/Books"), ENOSPC, ScopedDiskFault::At::Write,
+                             25 * opfBefore.first().size() + 777);
+        BookFormSave::Request request;
+        request.ids = idsOf(books);
+        request.edits = keywordAdded(keyword);
+        request.slice = 30;
+        outcome = BookFormSave::run(*library.db, request);
+        ASSERT_GT(full.failedCalls(), 0);
+    }
+    ASSERT_EQ(outcome.end, BookFormSave::End::Saved);
+    QSet<qint64> notWritten;
+    for (qsizetype i = 0; i < books.size(); ++i) {
+        const QByteArray opf = opfOf(books.at(i));
+        EXPECT_TRUE(opf == opfBefore.at(i) || (opf.contains(keyword.toUtf8()) && opf.trimmed().endsWith("</package>")))
+            << "a file cut or emptied: " << i << ' ' << opf.size();
+        if (!opf.contains(keyword.toUtf8()))
+            notWritten.insert(books.at(i)->storedID());
+    }
+    QSet<qint64> noted;
+    for (const UnwrittenBookFiles& book : outcome.unwritten)
+        noted.insert(book.id);
+    EXPECT_FALSE(notWritten.isEmpty());
+    EXPECT_EQ(noted, notWritten) << "the books noted are those not written";
+    EXPECT_EQ(reports.reports().size(), 1) << "one report for the whole save";
+    const auto temporaries = [&] {
+        QStringList left;
+        QDirIterator it(library.folder + QStringLiteral("/Books"), QDir::Files | QDir::Hidden | QDir::System,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString name = QFileInfo(it.next()).fileName();
+            if (name != QLatin1String("metadata.opf") && name != QLatin1String("cover.jpg"))
+                left.append(it.filePath());
+        }
+        return left;
+    };
+    EXPECT_EQ(temporaries(), QStringList());
+    saveAnother(other);
+    expectMended(books, keyword);
+    EXPECT_EQ(temporaries(), QStringList());
+    for (const AppBookRef& book : books)
+        EXPECT_TRUE(QFileInfo(folderOf(book).child(QStringLiteral("cover.jpg")).path()).size() > 0) << book->storedID();
 }
 
 // The disk fills right after the commit, under the books' files and the
