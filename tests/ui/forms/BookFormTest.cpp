@@ -1378,6 +1378,39 @@ TEST_F(BookFormSliceTest, ADiskFillingMidwayUnderTheWritingThreadsLeavesEveryFil
         EXPECT_TRUE(QFileInfo(folderOf(book).child(QStringLiteral("cover.jpg")).path()).size() > 0) << book->storedID();
 }
 
+// The library folder moved away once the rows are committed, while the
+// books' files are to be written on the writing threads: nothing makes the
+// old folder again, the books are noted and told once, and the start on the
+// folder put back writes every file.
+TEST_F(BookFormSliceTest, ALibraryFolderMovedAwayWhileTheFilesAreWrittenIsNeverMadeAgain)
+{
+    QList<AppBookRef> books = addBooksWithFolders(40);
+    for (int i = 0; i < 20; ++i)
+        books.append(addBook(QStringLiteral("Unfiled %1").arg(i)));
+    const QString keyword = QStringLiteral("moved midway");
+    const QString moved = library.folder + QStringLiteral("-moved");
+    AppBookFiles::testOnlySetStepHook([&](AppBookFiles::CopyStep step, const FolderItem&) {
+        if (step == AppBookFiles::CopyStep::Committed)
+            ASSERT_TRUE(QDir().rename(library.folder, moved));
+    });
+    ScopedErrorRecorder reports;
+    BookFormSave::Request request;
+    request.ids = idsOf(books);
+    request.edits = keywordAdded(keyword);
+    request.slice = 25;
+    const BookFormSave::Outcome outcome = BookFormSave::run(*library.db, request);
+    AppBookFiles::testOnlySetStepHook({});
+    EXPECT_FALSE(QFileInfo::exists(library.folder)) << "the old library folder made again";
+    EXPECT_EQ(outcome.end, BookFormSave::End::Saved);
+    EXPECT_EQ(outcome.filesLeft, books.size());
+    ASSERT_EQ(reports.reports().size(), 1) << "one report for the whole save";
+    EXPECT_TRUE(reports.reports().first().explanation.contains(QStringLiteral(": The library folder is gone: it was moved")))
+        << reports.reports().first().explanation.toStdString();
+    ASSERT_TRUE(QDir().rename(moved, library.folder));
+    startAgain();
+    expectMended(books, keyword);
+}
+
 // The disk fills right after the commit, under the books' files and the
 // note alike: the note as written with the commit stays (it cannot be
 // written again with the books still to do, and names them all), and the
