@@ -1411,6 +1411,33 @@ TEST_F(BookFormSliceTest, ALibraryFolderMovedAwayWhileTheFilesAreWrittenIsNeverM
     expectMended(books, keyword);
 }
 
+// A selection that names a book twice (in one slice, or in two): the book
+// is saved once, its keyword added once, its files written once with the
+// rest, and no note is left.
+TEST_F(BookFormSliceTest, ABookNamedTwiceInASelectionIsSavedOnce)
+{
+    const QList<AppBookRef> books = addBooksWithFolders(30);
+    for (const int slice : {40, 7}) {
+        SCOPED_TRACE(slice);
+        const QString keyword = QStringLiteral("twice in slices of %1").arg(slice);
+        BookFormSave::Request request;
+        request.ids = idsOf(books);
+        request.ids.append(books.first()->storedID());
+        request.ids.insert(3, books.at(3)->storedID());
+        request.edits = keywordAdded(keyword);
+        request.slice = slice;
+        const BookFormSave::Outcome outcome = BookFormSave::run(*library.db, request);
+        ASSERT_EQ(outcome.end, BookFormSave::End::Saved);
+        EXPECT_EQ(outcome.savedIDs.size(), books.size());
+        EXPECT_EQ(outcome.filesLeft, 0);
+        for (const AppBookRef& book : books) {
+            EXPECT_EQ(reread(book)->book()->keywords().count(keyword), 1) << book->storedID();
+            EXPECT_EQ(opfOf(book).count(keyword.toUtf8()), 1) << book->storedID();
+        }
+        EXPECT_EQ(notesLeft(), QStringList());
+    }
+}
+
 // The disk fills right after the commit, under the books' files and the
 // note alike: the note as written with the commit stays (it cannot be
 // written again with the books still to do, and names them all), and the
