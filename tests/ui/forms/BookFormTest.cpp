@@ -1438,6 +1438,46 @@ TEST_F(BookFormSliceTest, ABookNamedTwiceInASelectionIsSavedOnce)
     }
 }
 
+// One book's folder refused (a full disk, a read-only folder) among many
+// written on the writing threads: that book alone is noted, with why in
+// words, its folder left with its old file and nothing else; the next save
+// once the folder takes writes again mends it.
+TEST_F(BookFormSliceTest, EachRefusingDiskUnderOneBookAmongManyLeavesItsFolderAsItWas)
+{
+    const AppBookRef other = addBooksWithFolders(1).first();
+    for (const RefusingDisk& disk : refusingDisks()) {
+        SCOPED_TRACE(disk.why);
+        const QList<AppBookRef> books = addBooksWithFolders(50);
+        const AppBookRef refused = books.at(29);
+        const QString folder = folderOf(refused).path();
+        const QStringList before = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        const QByteArray opfBefore = opfOf(refused);
+        const QString keyword = QStringLiteral("refused by ") + QLatin1String(disk.why);
+        BookFormSave::Outcome outcome;
+        {
+            const std::shared_ptr<void> fault = disk.make(folder);
+            if (!fault) {
+                std::printf("%s: cannot be had here\n", disk.why);
+                continue;
+            }
+            BookFormSave::Request request;
+            request.ids = idsOf(books);
+            request.edits = keywordAdded(keyword);
+            request.slice = 20;
+            outcome = BookFormSave::run(*library.db, request);
+        }
+        ASSERT_EQ(outcome.end, BookFormSave::End::Saved);
+        ASSERT_EQ(outcome.unwritten.size(), 1);
+        EXPECT_EQ(outcome.unwritten.first().id, refused->storedID());
+        EXPECT_TRUE(outcome.unwritten.first().why.contains(QLatin1String(disk.words)))
+            << outcome.unwritten.first().why.toStdString();
+        EXPECT_EQ(opfOf(refused), opfBefore);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), before) << "a temporary left in the refused folder";
+        saveAnother(other);
+        expectMended(books, keyword);
+    }
+}
+
 // The disk fills right after the commit, under the books' files and the
 // note alike: the note as written with the commit stays (it cannot be
 // written again with the books still to do, and names them all), and the
