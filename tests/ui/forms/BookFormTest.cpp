@@ -986,6 +986,15 @@ protected:
             EXPECT_TRUE(savedWith(book, keyword.toUtf8().constData())) << book->storedID();
         EXPECT_EQ(notesLeft(), QStringList());
     }
+    // The save of keyword added to books, slice books a slice.
+    BookFormSave::Outcome saveKeyword(const QList<AppBookRef>& books, const QString& keyword, qsizetype slice)
+    {
+        BookFormSave::Request request;
+        request.ids = idsOf(books);
+        request.edits = keywordAdded(keyword);
+        request.slice = slice;
+        return BookFormSave::run(*library.db, request);
+    }
     // The notes of work in flight the library folder holds.
     QStringList notesLeft() const
     {
@@ -1232,11 +1241,7 @@ TEST_F(BookFormSliceTest, AFullDiskUnderAManyBookSaveIsToldOnceAndMendedByTheNex
             // Room for the first few books' files, then none.
             ScopedDiskFault full(library.folder + QStringLiteral("/Books"), ENOSPC, ScopedDiskFault::At::Write,
                                  3 * opfBefore.first().size());
-            BookFormSave::Request request;
-            request.ids = idsOf(books);
-            request.edits = keywordAdded(keyword);
-            request.slice = 8;                       // one slice written on several threads, one alone
-            outcome = BookFormSave::run(*library.db, request);
+            outcome = saveKeyword(books, keyword, 8); // one slice written on several threads, one alone
             ASSERT_GT(full.failedCalls(), 0);
         }
         EXPECT_EQ(outcome.end, BookFormSave::End::Saved);
@@ -1287,11 +1292,7 @@ TEST_F(BookFormSliceTest, AFolderRefusedAmongManyWrittenSideBySideLeavesThatBook
     BookFormSave::Outcome outcome;
     {
         ScopedDiskFault full(folderOf(refusedBook).path(), ENOSPC);
-        BookFormSave::Request request;
-        request.ids = idsOf(books);
-        request.edits = keywordAdded(keyword);
-        request.slice = 30;
-        outcome = BookFormSave::run(*library.db, request);
+        outcome = saveKeyword(books, keyword, 30);
         ASSERT_GT(full.failedCalls(), 0);
     }
     EXPECT_EQ(outcome.end, BookFormSave::End::Saved);
@@ -1337,11 +1338,7 @@ TEST_F(BookFormSliceTest, ADiskFillingMidwayUnderTheWritingThreadsLeavesEveryFil
     {
         ScopedDiskFault full(library.folder + QStringLiteral("/Books"), ENOSPC, ScopedDiskFault::At::Write,
                              25 * opfBefore.first().size() + 777);
-        BookFormSave::Request request;
-        request.ids = idsOf(books);
-        request.edits = keywordAdded(keyword);
-        request.slice = 30;
-        outcome = BookFormSave::run(*library.db, request);
+        outcome = saveKeyword(books, keyword, 30);
         ASSERT_GT(full.failedCalls(), 0);
     }
     ASSERT_EQ(outcome.end, BookFormSave::End::Saved);
@@ -1394,11 +1391,7 @@ TEST_F(BookFormSliceTest, ALibraryFolderMovedAwayWhileTheFilesAreWrittenIsNeverM
             ASSERT_TRUE(QDir().rename(library.folder, moved));
     });
     ScopedErrorRecorder reports;
-    BookFormSave::Request request;
-    request.ids = idsOf(books);
-    request.edits = keywordAdded(keyword);
-    request.slice = 25;
-    const BookFormSave::Outcome outcome = BookFormSave::run(*library.db, request);
+    const BookFormSave::Outcome outcome = saveKeyword(books, keyword, 25);
     AppBookFiles::testOnlySetStepHook({});
     EXPECT_FALSE(QFileInfo::exists(library.folder)) << "the old library folder made again";
     EXPECT_EQ(outcome.end, BookFormSave::End::Saved);
@@ -1460,11 +1453,7 @@ TEST_F(BookFormSliceTest, EachRefusingDiskUnderOneBookAmongManyLeavesItsFolderAs
                 std::printf("%s: cannot be had here\n", disk.why);
                 continue;
             }
-            BookFormSave::Request request;
-            request.ids = idsOf(books);
-            request.edits = keywordAdded(keyword);
-            request.slice = 20;
-            outcome = BookFormSave::run(*library.db, request);
+            outcome = saveKeyword(books, keyword, 20);
         }
         ASSERT_EQ(outcome.end, BookFormSave::End::Saved);
         ASSERT_EQ(outcome.unwritten.size(), 1);
@@ -1492,11 +1481,7 @@ TEST_F(BookFormSliceTest, ADiskFullFromTheCommitOnKeepsTheWholeNoteForTheNextSta
             full = std::make_unique<ScopedDiskFault>(library.folder, ENOSPC);
     });
     ScopedErrorRecorder reports;
-    BookFormSave::Request request;
-    request.ids = idsOf(books);
-    request.edits = keywordAdded(keyword);
-    request.slice = 4;
-    const BookFormSave::Outcome outcome = BookFormSave::run(*library.db, request);
+    const BookFormSave::Outcome outcome = saveKeyword(books, keyword, 4);
     AppBookFiles::testOnlySetStepHook({});
     ASSERT_TRUE(full) << "the commit was never reached";
     EXPECT_GT(full->failedCalls(), 0);
