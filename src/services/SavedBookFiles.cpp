@@ -16,6 +16,7 @@
 #include "services/AppBookFilesPrivate.h"
 #include "core/gui/PictureDecoding.h"
 #include "library/AppLibraryWriter.h"
+#include "library/LibraryHold.h"
 #include "library/LibraryPictures.h"
 
 #include <QDir>
@@ -120,6 +121,18 @@ void writeCoverFile(const AppBookRef& book, const FolderItem& file, const QImage
             QStringLiteral("Could not write the cover of “%1” in %2").arg(book->book()->title(), file.parent().path()), why);
 }
 
+// Whether the library folder went (moved, renamed or deleted) while open:
+// no book's folder can be written then, and no note rewritten.
+bool libraryFolderGone(const FolderItem& root)
+{
+    if (root.isNull())
+        return false;
+    if (!root.isFolder())
+        return true;
+    const LibraryHold::Ref hold = LibraryHold::held(root);
+    return hold && hold->folderGone();
+}
+
 // One book's files, in its folder (none: a folder made for it); why not,
 // in words, when one of them could not be written (the failures held back).
 std::optional<QString> writeBookFiles(const AppBookRef& book, const FolderItem& folder, const std::optional<QImage>& cover)
@@ -130,9 +143,12 @@ std::optional<QString> writeBookFiles(const AppBookRef& book, const FolderItem& 
         files.bookCoverRemove(book);
     if (folder.isNull()) {
         const FolderItem made = files.bookRootInLibrary(book, true);
-        if (made.isNull())
+        if (made.isNull()) {
+            if (libraryFolderGone(book->ownerDBRootFolder()))
+                return AppLibraryStatus::cause(AppLibraryStatus::FolderGone);
             return held.reports().isEmpty() ? environmentText("Its folder could not be made.")
                                             : reasonOf(held.reports().first());
+        }
         if (std::optional<QString> why = writeNewFolderFiles(book, made))
             return why;
     } else {
@@ -692,9 +708,11 @@ ManyBooksSave::Outcome ManyBooksSave::run(AppDatabase& db, const Request& reques
     QSet<qint64> noted;
     for (const QVariant& entry : std::as_const(left))
         noted.insert(Dictionary::fromVariant(entry).value(kRewriteID).toLongLong());
+    // Not rewritten in a library folder that went: the note as written with
+    // the commit names every book, and the one report says why.
     if (left.isEmpty())
         note.remove();
-    else
+    else if (!libraryFolderGone(db.rootFolder()))
         note.write(left);                            // refused: it names every book, which is more than enough
     // What earlier saves left unwritten, while this save's note is held:
     // the earlier notes alone are read.

@@ -8,6 +8,8 @@
 #include "library/AppDatabaseTask.h"
 #include "library/LibraryPendingNotes.h"
 #include "services/AppBookFilesPrivate.h"
+#include "services/SavedBookFiles.h"
+#include "services/import/AppBooksImport.h"
 #include "support/DiskFaults.h"
 
 #include <QCoreApplication>
@@ -1176,5 +1178,54 @@ TEST(BookPathResolver, AFolderFirstAskedAfterItsParentChangedIsWhereItIsNow)
         const QString asked = base + QLatin1String(r.asked);
         EXPECT_EQ(paths.canonicalPath(asked).toStdString(), systemCanonical(asked).toStdString());
         EXPECT_EQ(paths.relativePath(asked, library).isEmpty(), !r.inside) << paths.relativePath(asked, library).toStdString();
+    }
+}
+
+// An import of books of one name beside a save of many books of that same
+// name that had no folder yet (the save making their folders on its writing
+// threads while the import copies): every book ends with a folder of its own.
+TEST_F(BookFilesTest, AnImportBesideASaveMakingFoldersOfOneNameGivesEachBookItsOwn)
+{
+    constexpr int kEach = 60;
+    QList<qint64> saved;
+    for (int i = 0; i < kEach; ++i) {
+        const AppBookRef book = makeBook(BookSpec(QStringLiteral("Twin"), {QStringLiteral("Same Author")}));
+        ASSERT_TRUE(db->updateBooks(book));
+        saved.append(book->storedID());
+    }
+    QList<AppBookRef> imported;
+    for (int i = 0; i < kEach; ++i)
+        imported.append(makeBook(BookSpec(QStringLiteral("Twin"), {QStringLiteral("Same Author")}, QString(), QString(), -1,
+                                          {source(QStringLiteral("twin-%1.epub").arg(i), QByteArray::number(i))})));
+    std::thread import([&] {
+        AppBooksImportOptions options;
+        options.batchSize = 4;
+        AppBooksImport(FolderItem(libraryPath()), options).importBooks(imported, {}, nullptr);
+    });
+    ManyBooksSave::Request save;
+    save.ids = saved;
+    save.slice = 20;
+    save.store = [](AppDatabase& library, const QList<AppBookRef>& books) {
+        for (const AppBookRef& book : books)
+            book->book()->setPublisher(QStringLiteral("Beside an import"));
+        return library.updateBooksAsOne(books);
+    };
+    const ManyBooksSave::Outcome outcome = ManyBooksSave::run(*db, save);
+    import.join();
+    EXPECT_EQ(outcome.end, ManyBooksSave::End::Saved);
+    EXPECT_EQ(outcome.filesLeft, 0);
+    const AppDatabaseRef reopened = openLibraryIn(libraryPath());
+    QList<qint64> ids;
+    for (const auto& row : reopened->fetch(QStringLiteral("SELECT id FROM resource ORDER BY id")))
+        ids.append(row->data().value(QStringLiteral("id")).toLongLong());
+    ASSERT_EQ(ids.size(), 2 * kEach);
+    QHash<QString, qint64> owner;
+    for (const AppBookRef& book : reopened->fullBooksByIDs(ids)) {
+        const FolderItem folder = AppBookFiles().bookRootInLibrary(book, false);
+        ASSERT_FALSE(folder.isNull()) << book->storedID();
+        EXPECT_FALSE(owner.contains(folder.path()))
+            << "books " << owner.value(folder.path()) << " and " << book->storedID() << " share " << qPrintable(folder.path());
+        owner.insert(folder.path(), book->storedID());
+        EXPECT_TRUE(QFileInfo(folder.child(QStringLiteral("metadata.opf")).path()).isFile()) << book->storedID();
     }
 }

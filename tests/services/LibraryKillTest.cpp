@@ -644,6 +644,77 @@ TEST_F(LibraryKill, ASaveKilledLeavesEveryBookFolderSayingWhatTheLibraryHolds)
     killRounds(QStringLiteral("save"), check);
 }
 
+// A save of every book killed midway, among them books that had no folder
+// yet (the save makes one for each, its cover drawn or made from the
+// library's picture): once the next start has settled, each saved book has
+// one folder of its own holding its cover and its metadata as the library
+// holds it, no folder is left empty or made twice, and no temporary file is
+// left; a save killed before its commit made no folder.
+TEST_F(LibraryKill, ASaveKilledWhileMakingFoldersLeavesEachBookOneWholeFolder)
+{
+    const qint64 withFolders = books;
+    {
+        AppDatabaseRef library = openLibraryIn(libraryPath());
+        for (int n = 1; n <= books; ++n) {
+            BookSpec spec(QStringLiteral("Loose %1").arg(n), {QStringLiteral("Author %1").arg(n % 5)});
+            if (n % 2 == 0)
+                spec.cover = coverBytes(n);
+            const AppBookRef book = makeBook(spec);
+            ASSERT_TRUE(library->updateBooks(book));
+        }
+    }
+    const qint64 total = 2 * withFolders;
+    const QMap<QString, QByteArray> before = filesOf(libraryPath());
+    const Check check = [&](const QString& folder, const QString&) {
+        const AppDatabaseRef library = openLibraryIn(folder);
+        AppBookFiles::recoverInterruptedCopies(library);
+        EXPECT_EQ(integrityOf(library), QStringLiteral("ok"));
+        QList<qint64> ids;
+        for (qint64 id = 1; id <= total; ++id)
+            ids.append(id);
+        const QList<AppBookRef> read = library->fullBooksByIDs(ids);
+        const qsizetype saved = std::count_if(read.begin(), read.end(), [](const AppBookRef& book) {
+            return book->book()->publisher() == kSavedPublisher;
+        });
+        EXPECT_TRUE(saved == 0 || saved == total) << saved << " of " << total << " books saved";
+        qsizetype bad = 0;
+        QSet<QString> folders;
+        for (const AppBookRef& book : read) {
+            const FolderItem bookFolder = files.bookRootInLibrary(book, false);
+            if (bookFolder.isNull()) {
+                bad += saved ? 1 : 0;
+                continue;
+            }
+            folders.insert(QDir(folder).relativeFilePath(bookFolder.path()));
+            if (!saved)
+                continue;
+            const auto made = AppBookFolder(*book).folderMetadataFiles(*book->book());
+            for (const AppBookFolder::FolderFile& file : made.value_or(QList<AppBookFolder::FolderFile>()))
+                bad += readFile(bookFolder.child(file.name).path()) == file.bytes ? 0 : 1;
+            bad += QFileInfo(bookFolder.child(QStringLiteral("cover.jpg")).path()).size() > 0 ? 0 : 1;
+        }
+        EXPECT_EQ(bad, 0) << "books without their folder, or with a file that differs from the library";
+        EXPECT_EQ(folders.size(), saved ? total : withFolders) << "two books in one folder, or a folder made before the commit";
+        EXPECT_EQ(emptyFoldersIn(folder), QStringList());
+        // Every file left lies in a book's folder; before the commit none is new.
+        qsizetype stray = 0;
+        for (const QString& file : filesOf(folder).keys()) {
+            if (file.startsWith(QLatin1String(".fvpending/")))
+                ++stray;
+            else if (file.startsWith(QLatin1String("Books/")) && !folders.contains(QFileInfo(file).path()))
+                ++stray;
+            else if (!saved && !before.contains(file))
+                ++stray;
+        }
+        EXPECT_EQ(stray, 0) << "files left outside the books' folders";
+        if (bad || stray || (saved != 0 && saved != total))
+            return QStringLiteral("%1 of %2 books saved, %3 files wrong, %4 stray").arg(saved).arg(total).arg(bad).arg(stray);
+        return saved ? QStringLiteral("every book saved, each in one whole folder") : QStringLiteral("every book as before");
+    };
+    killAtSteps(QStringLiteral("save"), {QStringLiteral("committed")}, check);
+    killRounds(QStringLiteral("save"), check);
+}
+
 // An import killed midway: the books it committed are whole (each its file
 // byte for byte, in its own folder), the books it did not left nothing
 // behind, and the books already there keep every row and file.

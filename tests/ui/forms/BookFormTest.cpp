@@ -72,6 +72,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QDirIterator>
 #include <QSet>
 #include <QRegularExpression>
 #include <QTest>
@@ -985,6 +986,15 @@ protected:
             EXPECT_TRUE(savedWith(book, keyword.toUtf8().constData())) << book->storedID();
         EXPECT_EQ(notesLeft(), QStringList());
     }
+    // The save of keyword added to books, slice books a slice.
+    BookFormSave::Outcome saveKeyword(const QList<AppBookRef>& books, const QString& keyword, qsizetype slice)
+    {
+        BookFormSave::Request request;
+        request.ids = idsOf(books);
+        request.edits = keywordAdded(keyword);
+        request.slice = slice;
+        return BookFormSave::run(*library.db, request);
+    }
     // The notes of work in flight the library folder holds.
     QStringList notesLeft() const
     {
@@ -1231,11 +1241,7 @@ TEST_F(BookFormSliceTest, AFullDiskUnderAManyBookSaveIsToldOnceAndMendedByTheNex
             // Room for the first few books' files, then none.
             ScopedDiskFault full(library.folder + QStringLiteral("/Books"), ENOSPC, ScopedDiskFault::At::Write,
                                  3 * opfBefore.first().size());
-            BookFormSave::Request request;
-            request.ids = idsOf(books);
-            request.edits = keywordAdded(keyword);
-            request.slice = 8;                       // one slice written on several threads, one alone
-            outcome = BookFormSave::run(*library.db, request);
+            outcome = saveKeyword(books, keyword, 8); // one slice written on several threads, one alone
             ASSERT_GT(full.failedCalls(), 0);
         }
         EXPECT_EQ(outcome.end, BookFormSave::End::Saved);
@@ -1286,11 +1292,7 @@ TEST_F(BookFormSliceTest, AFolderRefusedAmongManyWrittenSideBySideLeavesThatBook
     BookFormSave::Outcome outcome;
     {
         ScopedDiskFault full(folderOf(refusedBook).path(), ENOSPC);
-        BookFormSave::Request request;
-        request.ids = idsOf(books);
-        request.edits = keywordAdded(keyword);
-        request.slice = 30;
-        outcome = BookFormSave::run(*library.db, request);
+        outcome = saveKeyword(books, keyword, 30);
         ASSERT_GT(full.failedCalls(), 0);
     }
     EXPECT_EQ(outcome.end, BookFormSave::End::Saved);
@@ -1316,6 +1318,155 @@ TEST_F(BookFormSliceTest, AFolderRefusedAmongManyWrittenSideBySideLeavesThatBook
     EXPECT_EQ(reports.reports().size(), 1) << "nothing more to tell";
 }
 
+// The disk fills while the writing threads are midway through many books,
+// some with a folder and some to get one: every file left is whole, the old
+// one or the new; no temporary file is left in any folder; the books not
+// written are those noted and told once; the next save writes them all and
+// leaves no folder empty.
+TEST_F(BookFormSliceTest, ADiskFillingMidwayUnderTheWritingThreadsLeavesEveryFileWholeAndNoTemporary)
+{
+    const AppBookRef other = addBooksWithFolders(1).first();
+    QList<AppBookRef> books = addBooksWithFolders(40);
+    for (int i = 0; i < 40; ++i)
+        books.append(addBook(QStringLiteral("Unfiled %1").arg(i)));
+    const QString keyword = QStringLiteral("filled midway");
+    QList<QByteArray> opfBefore;
+    for (const AppBookRef& book : books)
+        opfBefore.append(opfOf(book));
+    ScopedErrorRecorder reports;
+    BookFormSave::Outcome outcome;
+    {
+        ScopedDiskFault full(library.folder + QStringLiteral("/Books"), ENOSPC, ScopedDiskFault::At::Write,
+                             25 * opfBefore.first().size() + 777);
+        outcome = saveKeyword(books, keyword, 30);
+        ASSERT_GT(full.failedCalls(), 0);
+    }
+    ASSERT_EQ(outcome.end, BookFormSave::End::Saved);
+    QSet<qint64> notWritten;
+    for (qsizetype i = 0; i < books.size(); ++i) {
+        const QByteArray opf = opfOf(books.at(i));
+        EXPECT_TRUE(opf == opfBefore.at(i) || (opf.contains(keyword.toUtf8()) && opf.trimmed().endsWith("</package>")))
+            << "a file cut or emptied: " << i << ' ' << opf.size();
+        if (!opf.contains(keyword.toUtf8()))
+            notWritten.insert(books.at(i)->storedID());
+    }
+    QSet<qint64> noted;
+    for (const UnwrittenBookFiles& book : outcome.unwritten)
+        noted.insert(book.id);
+    EXPECT_FALSE(notWritten.isEmpty());
+    EXPECT_EQ(noted, notWritten) << "the books noted are those not written";
+    EXPECT_EQ(reports.reports().size(), 1) << "one report for the whole save";
+    const auto temporaries = [&] {
+        QStringList left;
+        QDirIterator it(library.folder + QStringLiteral("/Books"), QDir::Files | QDir::Hidden | QDir::System,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString name = QFileInfo(it.next()).fileName();
+            if (name != QLatin1String("metadata.opf") && name != QLatin1String("cover.jpg"))
+                left.append(it.filePath());
+        }
+        return left;
+    };
+    EXPECT_EQ(temporaries(), QStringList());
+    saveAnother(other);
+    expectMended(books, keyword);
+    EXPECT_EQ(temporaries(), QStringList());
+    for (const AppBookRef& book : books)
+        EXPECT_TRUE(QFileInfo(folderOf(book).child(QStringLiteral("cover.jpg")).path()).size() > 0) << book->storedID();
+}
+
+// The library folder moved away once the rows are committed, while the
+// books' files are to be written on the writing threads: nothing makes the
+// old folder again, the books are noted and told once, and the start on the
+// folder put back writes every file.
+TEST_F(BookFormSliceTest, ALibraryFolderMovedAwayWhileTheFilesAreWrittenIsNeverMadeAgain)
+{
+    QList<AppBookRef> books = addBooksWithFolders(40);
+    for (int i = 0; i < 20; ++i)
+        books.append(addBook(QStringLiteral("Unfiled %1").arg(i)));
+    const QString keyword = QStringLiteral("moved midway");
+    const QString moved = library.folder + QStringLiteral("-moved");
+    AppBookFiles::testOnlySetStepHook([&](AppBookFiles::CopyStep step, const FolderItem&) {
+        if (step == AppBookFiles::CopyStep::Committed)
+            ASSERT_TRUE(QDir().rename(library.folder, moved));
+    });
+    ScopedErrorRecorder reports;
+    const BookFormSave::Outcome outcome = saveKeyword(books, keyword, 25);
+    AppBookFiles::testOnlySetStepHook({});
+    EXPECT_FALSE(QFileInfo::exists(library.folder)) << "the old library folder made again";
+    EXPECT_EQ(outcome.end, BookFormSave::End::Saved);
+    EXPECT_EQ(outcome.filesLeft, books.size());
+    ASSERT_EQ(reports.reports().size(), 1) << "one report for the whole save";
+    EXPECT_TRUE(reports.reports().first().explanation.contains(QStringLiteral(": The library folder is gone: it was moved")))
+        << reports.reports().first().explanation.toStdString();
+    ASSERT_TRUE(QDir().rename(moved, library.folder));
+    startAgain();
+    expectMended(books, keyword);
+}
+
+// A selection that names a book twice (in one slice, or in two): the book
+// is saved once, its keyword added once, its files written once with the
+// rest, and no note is left.
+TEST_F(BookFormSliceTest, ABookNamedTwiceInASelectionIsSavedOnce)
+{
+    const QList<AppBookRef> books = addBooksWithFolders(30);
+    for (const int slice : {40, 7}) {
+        SCOPED_TRACE(slice);
+        const QString keyword = QStringLiteral("twice in slices of %1").arg(slice);
+        BookFormSave::Request request;
+        request.ids = idsOf(books);
+        request.ids.append(books.first()->storedID());
+        request.ids.insert(3, books.at(3)->storedID());
+        request.edits = keywordAdded(keyword);
+        request.slice = slice;
+        const BookFormSave::Outcome outcome = BookFormSave::run(*library.db, request);
+        ASSERT_EQ(outcome.end, BookFormSave::End::Saved);
+        EXPECT_EQ(outcome.savedIDs.size(), books.size());
+        EXPECT_EQ(outcome.filesLeft, 0);
+        for (const AppBookRef& book : books) {
+            EXPECT_EQ(reread(book)->book()->keywords().count(keyword), 1) << book->storedID();
+            EXPECT_EQ(opfOf(book).count(keyword.toUtf8()), 1) << book->storedID();
+        }
+        EXPECT_EQ(notesLeft(), QStringList());
+    }
+}
+
+// One book's folder refused (a full disk, a read-only folder) among many
+// written on the writing threads: that book alone is noted, with why in
+// words, its folder left with its old file and nothing else; the next save
+// once the folder takes writes again mends it.
+TEST_F(BookFormSliceTest, EachRefusingDiskUnderOneBookAmongManyLeavesItsFolderAsItWas)
+{
+    const AppBookRef other = addBooksWithFolders(1).first();
+    for (const RefusingDisk& disk : refusingDisks()) {
+        SCOPED_TRACE(disk.why);
+        const QList<AppBookRef> books = addBooksWithFolders(50);
+        const AppBookRef refused = books.at(29);
+        const QString folder = folderOf(refused).path();
+        const QStringList before = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        const QByteArray opfBefore = opfOf(refused);
+        const QString keyword = QStringLiteral("refused by ") + QLatin1String(disk.why);
+        BookFormSave::Outcome outcome;
+        {
+            const std::shared_ptr<void> fault = disk.make(folder);
+            if (!fault) {
+                std::printf("%s: cannot be had here\n", disk.why);
+                continue;
+            }
+            outcome = saveKeyword(books, keyword, 20);
+        }
+        ASSERT_EQ(outcome.end, BookFormSave::End::Saved);
+        ASSERT_EQ(outcome.unwritten.size(), 1);
+        EXPECT_EQ(outcome.unwritten.first().id, refused->storedID());
+        EXPECT_TRUE(outcome.unwritten.first().why.contains(QLatin1String(disk.words)))
+            << outcome.unwritten.first().why.toStdString();
+        EXPECT_EQ(opfOf(refused), opfBefore);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), before) << "a temporary left in the refused folder";
+        saveAnother(other);
+        expectMended(books, keyword);
+    }
+}
+
 // The disk fills right after the commit, under the books' files and the
 // note alike: the note as written with the commit stays (it cannot be
 // written again with the books still to do, and names them all), and the
@@ -1330,11 +1481,7 @@ TEST_F(BookFormSliceTest, ADiskFullFromTheCommitOnKeepsTheWholeNoteForTheNextSta
             full = std::make_unique<ScopedDiskFault>(library.folder, ENOSPC);
     });
     ScopedErrorRecorder reports;
-    BookFormSave::Request request;
-    request.ids = idsOf(books);
-    request.edits = keywordAdded(keyword);
-    request.slice = 4;
-    const BookFormSave::Outcome outcome = BookFormSave::run(*library.db, request);
+    const BookFormSave::Outcome outcome = saveKeyword(books, keyword, 4);
     AppBookFiles::testOnlySetStepHook({});
     ASSERT_TRUE(full) << "the commit was never reached";
     EXPECT_GT(full->failedCalls(), 0);
