@@ -609,11 +609,9 @@ ManyBooksSave::Outcome ManyBooksSave::run(AppDatabase& db, const Request& reques
         if (ok && saved.isEmpty())
             ok = false;                              // none of the books is there any more
         if (ok) {
-            QVariantList entries;
-            entries.reserve(saved.size());
-            for (const qint64 id : std::as_const(saved))
-                entries.append(entryOf(id));
-            ok = note.write(entries);
+            // Each entry made as it is written: a hundred thousand held as
+            // dictionaries, and their text, would be the save's peak.
+            ok = note.write(saved.size(), [&](qsizetype i) { return entryOf(saved.at(i)); });
             if (ok)
                 bookfiles::step(AppBookFiles::CopyStep::Noted, note.file());
         }
