@@ -914,6 +914,55 @@ public:
         }
     }
 
+    // A dictionary root of rest's entries and, under listKey, a list given
+    // an item at a time, each piece of the document handed to sink as it
+    // is made: the list never stands whole, as values or as text. False
+    // when sink refuses a piece (nothing more is made).
+    bool p_flushStreamed(const Dictionary& rest, const QString& listKey, qsizetype count,
+                         const std::function<QVariant(qsizetype)>& itemAt,
+                         const std::function<bool(const QByteArray&)>& sink)
+    {
+        QByteArray bytes;
+        utf8 = &bytes;
+        const auto handOn = [&](bool all) {
+            if (all) {
+                bytes += out.toUtf8();
+                mPassed += out.size();
+                out.clear();
+            }
+            if (bytes.isEmpty() || (!all && bytes.size() < kPiece))
+                return true;
+            const bool taken = sink(bytes);
+            bytes.clear();
+            return taken;
+        };
+        out += QLatin1String("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n");
+        for (const auto& [entryKey, value] : rest) {
+            const QString text = entryKey.toString();
+            if (!text.isEmpty() && text != listKey)
+                p_flushValue(value, text, 1);
+        }
+        key(listKey, 1);
+        indent(1);
+        const qsizetype mark = written();
+        out += QLatin1String("<array>\n");
+        const qsizetype afterOpen = written();
+        for (qsizetype i = 0; i < count; ++i) {
+            p_flushValueThenPassOn(itemAt(i), QString(), 2);
+            if (!handOn(false))
+                return false;
+        }
+        if (written() == afterOpen) {
+            backTo(mark);
+            out += QLatin1String("<array/>\n");
+        } else {
+            indent(1);
+            out += QLatin1String("</array>\n");
+        }
+        out += QLatin1String("</dict>\n</plist>\n");
+        return handOn(true);
+    }
+
 private:
     static constexpr qsizetype kPiece = 64 * 1024;
     qsizetype mPassed = 0;                           // the characters gone on into utf8
@@ -1252,6 +1301,14 @@ QString ZNTXmlPlistParser::toString() const
     PlistWriter writer;
     writer.p_flush(mData, mVersion);
     return writer.out;
+}
+
+bool ZNTXmlPlistParser::streamDictionaryWithList(const Dictionary& rest, const QString& listKey, qsizetype count,
+                                                 const std::function<QVariant(qsizetype)>& itemAt,
+                                                 const std::function<bool(const QByteArray&)>& sink)
+{
+    PlistWriter writer;
+    return writer.p_flushStreamed(rest, listKey, count, itemAt, sink);
 }
 
 QByteArray ZNTXmlPlistParser::toBytes() const

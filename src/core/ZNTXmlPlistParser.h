@@ -30,7 +30,10 @@
 // reported through the error-report service.
 // An instance is used by one thread at a time.
 
+#include "core/Dictionary.h"
 #include "core/ZNTObject.h"
+
+#include <functional>
 
 namespace ZNTCoreLib {
 
@@ -71,6 +74,14 @@ public:
     // The document as text, in the form write() saves.
     QString toString() const;
     QByteArray toBytes() const;                            // UTF-8
+    // The document of a dictionary root holding rest's entries and, under
+    // listKey, the list of count items that itemAt gives one at a time,
+    // as UTF-8 handed to sink a piece at a time: a list of a hundred
+    // thousand entries never stands whole, as values or as text. False
+    // when sink refuses a piece.
+    static bool streamDictionaryWithList(const Dictionary& rest, const QString& listKey, qsizetype count,
+                                         const std::function<QVariant(qsizetype)>& itemAt,
+                                         const std::function<bool(const QByteArray&)>& sink);
 
     // The file a write() goes to for file (the ".plist" rule).
     static FolderItem targetFileFor(const FolderItem& file);

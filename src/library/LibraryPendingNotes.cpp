@@ -140,21 +140,30 @@ bool isPlainFolder(const FolderItem& item)
     return ::lstat(nativePath(item.path()).constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// Writes a note's file whole: its kind and entries.
-bool writeNoteFile(const FolderItem& file, const QString& kind, const QVariantList& entries)
+// Writes a note's file whole: its kind and its count entries, each made
+// as it is written (a note of a hundred thousand books never stands whole).
+bool writeNoteFile(const FolderItem& file, const QString& kind, qsizetype count,
+                   const std::function<QVariant(qsizetype)>& entryAt)
 {
     Dictionary root = Dictionary::create();
     root.setValue(QString(kKindKey), kind);
-    root.setValue(QString(kEntriesKey), entries);
-    ZNTCoreLib::ZNTXmlPlistParser writer;
-    writer.setData(root.toVariant());
-    const FileSaver::Failure failure = FileSaver::save(file, writer.toBytes());
-    if (failure.isEmpty())
+    FileSaver saver(file);
+    const bool saved = saver.open()
+        && ZNTCoreLib::ZNTXmlPlistParser::streamDictionaryWithList(
+               root, QString(kEntriesKey), count, entryAt, [&](const QByteArray& bytes) { return saver.write(bytes); })
+        && saver.commit();
+    if (saved)
         return true;
+    const FileSaver::Failure failure = saver.failure();
     // The system's error number travels as the code: the work refused says why in its words.
     reportNoteFailure("The note “^0” of work in flight in the library “^1” could not be written.", file,
                       failure.text(), failure.code);
     return false;
+}
+
+bool writeNoteFile(const FolderItem& file, const QString& kind, const QVariantList& entries)
+{
+    return writeNoteFile(file, kind, entries.size(), [&](qsizetype i) { return entries.at(i); });
 }
 
 // Deletes path; a file already gone is no failure (nothing of it is left).
@@ -270,6 +279,11 @@ void LibraryPendingNote::pp_letGo()
 
 bool LibraryPendingNote::write(const QVariantList& entries)
 {
+    return write(entries.size(), [&](qsizetype i) { return entries.at(i); });
+}
+
+bool LibraryPendingNote::write(qsizetype count, const std::function<QVariant(qsizetype)>& entryAt)
+{
     constexpr const char* kNotWritten = "The note “^0” of work in flight in the library “^1” could not be written.";
     if (mFile.isNull()) {
         const FolderItem folder =
@@ -321,13 +335,13 @@ bool LibraryPendingNote::write(const QVariantList& entries)
         }
         mLockPath = lockPath;
         mFile = file;
-        if (writeNoteFile(mFile, mKind, entries))
+        if (writeNoteFile(mFile, mKind, count, entryAt))
             return true;
         // No note, then no lock of one: a full disk must not leave it for the next start.
         remove();
         return false;
     }
-    return writeNoteFile(mFile, mKind, entries);
+    return writeNoteFile(mFile, mKind, count, entryAt);
 }
 
 void LibraryPendingNote::remove()

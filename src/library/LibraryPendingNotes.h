@@ -41,6 +41,7 @@
 #include <QList>
 #include <QString>
 #include <QVariantList>
+#include <functional>
 #include <memory>
 
 namespace LibraryPendingNotes {
@@ -87,6 +88,9 @@ public:
     // disk before this returns); false when it could not be (reported). A
     // first write that fails leaves nothing of the note, its lock included.
     bool write(const QVariantList& entries);
+    // The same with count entries, each made by entryAt as it is written:
+    // a note of many entries never stands whole.
+    bool write(qsizetype count, const std::function<QVariant(qsizetype)>& entryAt);
     // Deletes the note; nothing when none was written.
     void remove();
     // The note's file; none until the first write.

@@ -3,6 +3,7 @@
 #include "base/ZNTBundledApp.h"
 #include "core/ErrorReport.h"
 #include "core/FileSaver.h"
+#include "core/ProcessMemory.h"
 #include "core/ThreadHandOver.h"
 #include "core/gui/PictureUtilities.h"
 #include "database/generic/SQLiteConnection.h"
@@ -576,6 +577,13 @@ ManyBooksSave::Outcome ManyBooksSave::run(AppDatabase& db, const Request& reques
         outcome.refusal = AppLibraryStatus::cause(AppLibraryStatus::NotOpen);
         return outcome;
     }
+    // A save of many books grows the heaps by its page cache and its
+    // slices: what the work before it freed (the selection's summary read
+    // for the form, its earlier openings) is given back first, so that the
+    // save's growth does not stand on top of it.
+    const bool many = request.ids.size() > slice;
+    if (many)
+        ZNTCoreLib::zntReturnFreeHeapToSystem();
     // 1. The rows, and the note of every book, in one transaction.
     LibraryPendingNote note(db.rootFolder(), LibraryPendingNotes::kRewrites);
     QList<qint64> saved;
@@ -590,7 +598,7 @@ ManyBooksSave::Outcome ManyBooksSave::run(AppDatabase& db, const Request& reques
         // One cache for the whole transaction: a smaller one between the
         // slices would write their changed pages out into the log, again
         // for every slice, and a long log slows every read after it.
-        const GrownPageCache cache(*connection, request.ids.size() > slice);
+        const GrownPageCache cache(*connection, many);
         ZNTDatabaseLib::SQLiteConnection::Savepoint frame(*connection);
         bool ok = frame.isActive();
         for (qsizetype begin = 0; ok && begin < request.ids.size(); begin += slice) {
@@ -625,11 +633,9 @@ ManyBooksSave::Outcome ManyBooksSave::run(AppDatabase& db, const Request& reques
         if (ok && saved.isEmpty())
             ok = false;                              // none of the books is there any more
         if (ok) {
-            QVariantList entries;
-            entries.reserve(saved.size());
-            for (const qint64 id : std::as_const(saved))
-                entries.append(entryOf(id));
-            ok = note.write(entries);
+            // Each entry made as it is written: a hundred thousand held as
+            // dictionaries, and their text, would be the save's peak.
+            ok = note.write(saved.size(), [&](qsizetype i) { return entryOf(saved.at(i)); });
             if (ok)
                 bookfiles::step(AppBookFiles::CopyStep::Noted, note.file());
         }
@@ -654,6 +660,10 @@ ManyBooksSave::Outcome ManyBooksSave::run(AppDatabase& db, const Request& reques
     }
     bookfiles::step(AppBookFiles::CopyStep::Committed);
     outcome.savedIDs = saved;
+    // The grown page cache is gone with the transaction: its pages go back
+    // before the files' lanes draw on heaps of their own.
+    if (many)
+        ZNTCoreLib::zntReturnFreeHeapToSystem();
 
     // 2. The files, the books read again as the library now holds them:
     // one slice's files are written on the lanes while the next slice is

@@ -178,6 +178,58 @@ TEST(PlistWriter, ALongDocumentsBytesAreItsTextInUtf8)
     EXPECT_EQ(ZNTXmlPlistParser::fromBytes(writer.toBytes()).toBytes(), writer.toBytes());
 }
 
+// A dictionary with a list given an item at a time reads back as the same
+// dictionary written whole, whatever the list's length (none, one, many
+// pieces' worth, items of no written form among them); a sink that refuses
+// a piece stops the writing there.
+TEST(PlistWriter, AListGivenAnItemAtATimeReadsBackAsTheWholeDocument)
+{
+    const auto itemAt = [](qsizetype i) {
+        if (i % 9 == 4)
+            return QVariant(QPointF(1, 2));                               // no written form
+        Dictionary entry = Dictionary::create();
+        entry.setValue(QStringLiteral("id"), i);
+        entry.setValue(QStringLiteral("uid"), QStringLiteral("Ü-%1 <&>").arg(i));
+        entry.setValue(QStringLiteral("cover"), i % 2 == 0);
+        return entry.toVariant();
+    };
+    for (const qsizetype count : {qsizetype(0), qsizetype(1), qsizetype(4), qsizetype(5), qsizetype(30000)}) {
+        SCOPED_TRACE(count);
+        Dictionary rest = Dictionary::create();
+        rest.setValue(QStringLiteral("kind"), QStringLiteral("rewrites"));
+        QByteArray streamed;
+        qsizetype pieces = 0;
+        ASSERT_TRUE(ZNTXmlPlistParser::streamDictionaryWithList(rest, QStringLiteral("entries"), count, itemAt,
+                                                                [&](const QByteArray& bytes) {
+                                                                    streamed += bytes;
+                                                                    ++pieces;
+                                                                    return true;
+                                                                }));
+        QVariantList items;
+        for (qsizetype i = 0; i < count; ++i)
+            items.append(itemAt(i));
+        Dictionary whole = Dictionary::create();
+        whole.setValue(QStringLiteral("kind"), QStringLiteral("rewrites"));
+        whole.setValue(QStringLiteral("entries"), items);
+        const ZNTXmlPlistParser read = ZNTXmlPlistParser::fromBytes(streamed);
+        ASSERT_TRUE(read.isValid()) << streamed.left(400).toStdString();
+        EXPECT_EQ(read.toBytes(), ZNTXmlPlistParser::fromBytes(written(whole.toVariant()).toUtf8()).toBytes());
+        if (count == 30000)
+            EXPECT_GT(pieces, 2) << "handed on a piece at a time";
+    }
+
+    qsizetype made = 0;
+    const bool finished = ZNTXmlPlistParser::streamDictionaryWithList(
+        Dictionary::create(), QStringLiteral("entries"), 30000,
+        [&](qsizetype i) {
+            ++made;
+            return itemAt(i);
+        },
+        [](const QByteArray&) { return false; });
+    EXPECT_FALSE(finished);
+    EXPECT_LT(made, 30000) << "nothing more is made once a piece is refused";
+}
+
 TEST(PlistWriter, EveryKindRoundTripsThroughAFileAndText)
 {
     QTemporaryDir dir;

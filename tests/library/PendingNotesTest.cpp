@@ -194,6 +194,43 @@ TEST(PendingNotes, AFailureToDeleteANoteIsToldInWords)
     EXPECT_FALSE(report.explanation.contains(QRegularExpression(QStringLiteral("^\\d+$"))));
 }
 
+// A note whose entries are made as they are written reads back with them
+// all; one the disk refuses midway leaves nothing of it, and says why.
+TEST(PendingNotes, ANoteOfEntriesMadeOneAtATimeIsWrittenWholeOrNotAtAll)
+{
+    const qsizetype count = 20000;
+    const auto entryAt = [](qsizetype i) { return QVariant(QStringLiteral("Books/Book %1/").arg(i)); };
+    {
+        QTemporaryDir dir;
+        QVariantList entries;
+        for (qsizetype i = 0; i < count; ++i)
+            entries.append(entryAt(i));
+        {
+            LibraryPendingNote note(FolderItem(dir.path()), LibraryPendingNotes::kRewrites);
+            ASSERT_TRUE(note.write(count, entryAt));
+        }
+        const QList<LibraryPendingNotes::Note> notes = LibraryPendingNotes::read(FolderItem(dir.path()));
+        ASSERT_EQ(notes.size(), 1);
+        EXPECT_EQ(notes.first().kind, LibraryPendingNotes::kRewrites);
+        EXPECT_TRUE(notes.first().entries == entries);
+    }
+    QTemporaryDir dir;
+    const QString pending = dir.filePath(LibraryPendingNotes::kFolder);
+    ASSERT_TRUE(QDir().mkpath(pending));
+    ScopedErrorRecorder recorder;
+    {
+        ScopedDiskFault full(pending, ENOSPC, ScopedDiskFault::At::Write, 100 * 1024);
+        LibraryPendingNote note(FolderItem(dir.path()), LibraryPendingNotes::kRewrites);
+        EXPECT_FALSE(note.write(count, entryAt));
+        EXPECT_GT(full.failedCalls(), 0) << "the disk filled midway";
+    }
+    EXPECT_TRUE(filesIn(pending).isEmpty()) << filesIn(pending).join(u' ').toStdString();
+    ASSERT_FALSE(recorder.reports().isEmpty());
+    EXPECT_TRUE(recorder.reports().first().message.contains(QStringLiteral("could not be written")));
+    EXPECT_TRUE(recorder.reports().first().explanation.contains(QStringLiteral("The disk is full")))
+        << recorder.reports().first().explanation.toStdString();
+}
+
 // The notes' folder planted as a link to a folder elsewhere (by anyone who
 // may write in a shared library folder): a reader deletes nothing there,
 // however little of it looks like a note, and a writer writes nothing there.
