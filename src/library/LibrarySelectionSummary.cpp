@@ -76,8 +76,9 @@ struct SharedTexts {
         const QByteArray bytes = QByteArray::fromRawData(raw.bytes.data(), raw.bytes.size());
         if (const auto found = at.constFind(bytes); found != at.cend())
             return *found;
-        const int index = int(texts.size());
-        texts.append(QString::fromUtf8(raw.bytes));
+        // Bytes not met before may still read as a text met before (ill-formed
+        // UTF-8 reads as replacement characters): one text, both its keys.
+        const int index = add(QString::fromUtf8(raw.bytes));
         at.insert(QByteArray(raw.bytes.data(), raw.bytes.size()), index);
         return index;
     }

@@ -81,6 +81,62 @@ TEST_F(SelectionSummaryTest, TheBooksShowWhatTheyShareInTheSelectionsOrder)
     }
 }
 
+// A damaged library: text in the rating column, no type or a type stored
+// as bytes, formats stored as numbers, bytes or ill-formed UTF-8. Each
+// value reads as its text, and formats of the same text are summed up as
+// one whatever bytes they were stored as.
+TEST_F(SelectionSummaryTest, OddlyStoredValuesReadAsTheirTexts)
+{
+    const qint64 a = add(BookBuilder("A").rating(4), QStringLiteral("x"));
+    const qint64 b = add(BookBuilder("B").rating(4), QStringLiteral("x"));
+    const qint64 c = add(BookBuilder("C").rating(2), QStringLiteral("MONOGRPH"));
+    auto& sql = *db->connection().sqlite();
+    const QString statements[] = {
+        QStringLiteral("UPDATE resource SET type=NULL, rating='abc' WHERE id=%1").arg(a),
+        QStringLiteral("UPDATE resource SET type=X'6D6F6E6F67727068', rating=NULL WHERE id=%1").arg(b),
+        QStringLiteral("UPDATE resource SET rating=NULL WHERE id=%1").arg(c),
+        // Two ill-formed sequences and the character they both read as.
+        QStringLiteral("INSERT INTO resourceFormat(resourceID,format) VALUES (%1,CAST(X'FF' AS TEXT)),"
+                       "(%1,CAST(X'FE' AS TEXT)),(%1,'\uFFFD'),(%1,X'65707562'),(%1,'epub'),(%1,7),(%1,NULL)")
+            .arg(a),
+    };
+    for (const QString& statement : statements)
+        ASSERT_TRUE(sql.execute(statement)) << statement.toStdString();
+    QString many;
+    Formats manyFormats;
+    for (int i = 0; i < 40; ++i) {
+        many += QStringLiteral("%1(%2,'f%3')").arg(i ? u"," : u"").arg(c).arg(i);
+        manyFormats.append({QStringLiteral("f%1").arg(i), 1});
+    }
+    ASSERT_TRUE(sql.execute(QStringLiteral("INSERT INTO resourceFormat(resourceID,format) VALUES ") + many));
+
+    struct Row {
+        const char* why;
+        QList<qint64> ids;
+        std::optional<QString> type;
+        std::optional<double> rating;
+        Formats formats;
+    };
+    const Formats odd = {{QString(QChar(0xFFFD)), 3}, {QStringLiteral("epub"), 2}, {QStringLiteral("7"), 1},
+                         {QString(), 1}};
+    const Row rows[] = {
+        {"no type beside a type stored as bytes; text and no rating rate 0", {a, b}, std::nullopt, 0, odd},
+        {"a type stored as bytes is its text", {b, c}, QStringLiteral("monogrph"), 0, manyFormats},
+        {"no formats, many formats", {c, b}, QStringLiteral("MONOGRPH"), 0, manyFormats},
+    };
+    using Road = LibrarySelectionSummary::Road;
+    for (const Road road : {Road::byIDs, Road::wholeTables})
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(road == Road::byIDs ? "by ids: " : "whole tables: ") + r.why);
+        const auto summary = LibrarySelectionSummary(*db, road).read(r.ids);
+        ASSERT_TRUE(summary);
+        EXPECT_EQ(summary->ids, r.ids);
+        EXPECT_EQ(summary->type, r.type);
+        EXPECT_EQ(summary->rating, r.rating);
+        EXPECT_EQ(summary->formats, r.formats);
+    }
+}
+
 TEST_F(SelectionSummaryTest, AStopOrALibraryThatCannotAnswerGivesNone)
 {
     const qint64 a = add(BookBuilder("A"), QString());
