@@ -335,7 +335,14 @@ bool LibraryPendingNote::write(qsizetype count, const std::function<QVariant(qsi
         }
         mLockPath = lockPath;
         mFile = file;
-        if (writeNoteFile(mFile, mKind, count, entryAt))
+        bool written = false;
+        try {
+            written = writeNoteFile(mFile, mKind, count, entryAt);
+        } catch (...) {
+            remove();                                // an entry that could not be made: no lock left either
+            throw;
+        }
+        if (written)
             return true;
         // No note, then no lock of one: a full disk must not leave it for the next start.
         remove();

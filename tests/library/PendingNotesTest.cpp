@@ -231,6 +231,54 @@ TEST(PendingNotes, ANoteOfEntriesMadeOneAtATimeIsWrittenWholeOrNotAtAll)
         << recorder.reports().first().explanation.toStdString();
 }
 
+// Entries of every odd form read back as they were given, and a write
+// that stops anywhere (the disk full at any piece, an entry that cannot be
+// made) leaves no file in the notes' folder, nor its lock.
+TEST(PendingNotes, ANoteStoppedAtAnyPieceLeavesNothing)
+{
+    const QStringList odd = {QString(), QStringLiteral("Ü-ǅ-\u4E66 &amp; <b> > & \"'"), QStringLiteral("\U0001F4D6"),
+                             QStringLiteral("tab\tline\nend")};
+    const qsizetype count = 20000;
+    const auto entryAt = [&](qsizetype i) { return QVariant(odd.at(i % odd.size())); };
+    {
+        QTemporaryDir dir;
+        {
+            LibraryPendingNote note(FolderItem(dir.path()), LibraryPendingNotes::kRewrites);
+            ASSERT_TRUE(note.write(count, entryAt));
+        }
+        const QList<LibraryPendingNotes::Note> notes = LibraryPendingNotes::read(FolderItem(dir.path()));
+        ASSERT_EQ(notes.size(), 1);
+        ASSERT_EQ(notes.first().entries.size(), count);
+        for (qsizetype i = 0; i < count; i += 4999)
+            EXPECT_EQ(notes.first().entries.at(i).toString(), entryAt(i).toString()) << i;
+    }
+    for (const qint64 budget : {qint64(0), qint64(64 * 1024 - 1), qint64(64 * 1024), qint64(300 * 1024)}) {
+        SCOPED_TRACE(budget);
+        QTemporaryDir dir;
+        const QString pending = dir.filePath(LibraryPendingNotes::kFolder);
+        ASSERT_TRUE(QDir().mkpath(pending));
+        ScopedErrorRecorder recorder;
+        {
+            ScopedDiskFault full(pending, ENOSPC, ScopedDiskFault::At::Write, budget);
+            LibraryPendingNote note(FolderItem(dir.path()), LibraryPendingNotes::kRewrites);
+            EXPECT_FALSE(note.write(count, entryAt));
+        }
+        EXPECT_TRUE(filesIn(pending).isEmpty()) << filesIn(pending).join(u' ').toStdString();
+    }
+    QTemporaryDir dir;
+    const QString pending = dir.filePath(LibraryPendingNotes::kFolder);
+    {
+        LibraryPendingNote note(FolderItem(dir.path()), LibraryPendingNotes::kRewrites);
+        EXPECT_THROW(note.write(count, [&](qsizetype i) {
+            if (i == count / 2)
+                throw std::bad_alloc();
+            return entryAt(i);
+        }),
+                     std::bad_alloc);
+    }
+    EXPECT_TRUE(filesIn(pending).isEmpty()) << filesIn(pending).join(u' ').toStdString();
+}
+
 // The notes' folder planted as a link to a folder elsewhere (by anyone who
 // may write in a shared library folder): a reader deletes nothing there,
 // however little of it looks like a note, and a writer writes nothing there.
