@@ -252,18 +252,22 @@ TEST(PendingNotes, ANoteStoppedAtAnyPieceLeavesNothing)
         for (qsizetype i = 0; i < count; i += 4999)
             EXPECT_EQ(notes.first().entries.at(i).toString(), entryAt(i).toString()) << i;
     }
-    for (const qint64 budget : {qint64(0), qint64(64 * 1024 - 1), qint64(64 * 1024), qint64(300 * 1024)}) {
-        SCOPED_TRACE(budget);
+    const std::pair<int, qint64> faults[] = {
+        {ENOSPC, 0}, {ENOSPC, 64 * 1024 - 1}, {ENOSPC, 64 * 1024}, {ENOSPC, 300 * 1024}, {EROFS, 0}, {EIO, 200 * 1024}};
+    for (const auto& [error, budget] : faults) {
+        SCOPED_TRACE(std::to_string(error) + " after " + std::to_string(budget));
         QTemporaryDir dir;
         const QString pending = dir.filePath(LibraryPendingNotes::kFolder);
         ASSERT_TRUE(QDir().mkpath(pending));
         ScopedErrorRecorder recorder;
         {
-            ScopedDiskFault full(pending, ENOSPC, ScopedDiskFault::At::Write, budget);
+            ScopedDiskFault full(pending, error, ScopedDiskFault::At::Write, budget);
             LibraryPendingNote note(FolderItem(dir.path()), LibraryPendingNotes::kRewrites);
             EXPECT_FALSE(note.write(count, entryAt));
         }
         EXPECT_TRUE(filesIn(pending).isEmpty()) << filesIn(pending).join(u' ').toStdString();
+        ASSERT_FALSE(recorder.reports().isEmpty());
+        EXPECT_TRUE(recorder.reports().first().message.contains(QStringLiteral("could not be written")));
     }
     QTemporaryDir dir;
     const QString pending = dir.filePath(LibraryPendingNotes::kFolder);
