@@ -1567,8 +1567,14 @@ TEST_F(LibraryWindowTest, BoundsSavedOnALargerScreenAreFittedToTheScreenItOpensO
     }
     LibraryViewerWind* window = openLoaded(folder);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    QCoreApplication::processEvents();
+    // The window is placed again as it shows, and the window system tells
+    // each new geometry through the event loop: on a busy machine the last
+    // of them may still be on its way when the window is exposed.
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QTest::qWaitFor([&] {
+        const QRect placed = window->geometry().marginsAdded(manager);
+        return area.contains(placed) && placed.top() == area.top();
+    }, 5000);
     const QRect frame = window->geometry().marginsAdded(manager);
     EXPECT_TRUE(area.contains(frame)) << "frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
                                       << frame.height() << " on " << area.width() << "x" << area.height();
