@@ -261,11 +261,17 @@ BookFolder::BookFolder(const FolderItem& folder, const QString& ownedPath, std::
 
 BookFolder::~BookFolder()
 {
-    QThreadPool::globalInstance()->start(ThreadHandOver::task([path = mOwnedPath, reader = std::move(mReader)]() mutable {
+    auto remove = [path = mOwnedPath, reader = std::move(mReader)]() mutable {
         reader.reset();
         if (!path.isEmpty())
             QDir(path).removeRecursively();
-    }));
+    };
+    // The last holder may be a thread that ends with the program, after the
+    // shared pool is gone: the folder is removed here then.
+    if (QThreadPool* pool = QThreadPool::globalInstance())
+        pool->start(ThreadHandOver::task(std::move(remove)));
+    else
+        remove();
 }
 
 } // namespace HTMLBook
