@@ -696,6 +696,22 @@ private:
     QStringList mWritten;
 };
 
+// host's pages worker held by gate before each page of the genre "Huge"
+// that held names. The guard lets the worker go and ends it before the gate
+// goes.
+[[nodiscard]] auto holdHugeBefore(PageGate& gate, SessionHost& host, std::function<bool(int page)> held)
+{
+    host.configureBeforeStart([&gate, held](AppWebServerSession& session) {
+        session.testOnlySetBeforePage([&gate, held](const QString& folder, int page) {
+            gate.before(folder, page, folder == QLatin1String("Huge") && held(page));
+        });
+    });
+    return qScopeGuard([&gate, &host] {
+        gate.letGo(1000);
+        host.tearDown();
+    });
+}
+
 } // namespace
 
 TEST_F(WebSharingTest, WhileAGenreIsWrittenNoRequestWaitsOnAnIoThread)
@@ -708,16 +724,7 @@ TEST_F(WebSharingTest, WhileAGenreIsWrittenNoRequestWaitsOnAnIoThread)
     addBooks(QStringLiteral("Huge"), 50);                 // five pages, held before the first two
     addBooks(QStringLiteral("Other"), 3);
     PageGate gate;
-    // The worker ends before the gate goes.
-    const auto letGoAll = qScopeGuard([this, &gate] {
-        gate.letGo(1000);
-        mHost->tearDown();
-    });
-    mHost->configureBeforeStart([&gate](AppWebServerSession& session) {
-        session.testOnlySetBeforePage([&gate](const QString& folder, int page) {
-            gate.before(folder, page, folder == QLatin1String("Huge") && page <= 2);
-        });
-    });
+    const auto letGoAll = holdHugeBefore(gate, *mHost, [](int page) { return page <= 2; });
     ASSERT_TRUE(share());
     AppDBWebPagesCreator* creator = mHost->session()->testOnlyCreator();
 
@@ -804,15 +811,7 @@ TEST_F(WebSharingTest, WhileAGenreIsWrittenAPagePastItsEndIsNotFoundAtOnce)
     addBooks(QStringLiteral("Alpha"), 1);                 // the default genre, written at start
     addBooks(QStringLiteral("Huge"), 50);                 // five pages, held before the second
     PageGate gate;
-    const auto letGoAll = qScopeGuard([this, &gate] {
-        gate.letGo(1000);
-        mHost->tearDown();
-    });
-    mHost->configureBeforeStart([&gate](AppWebServerSession& session) {
-        session.testOnlySetBeforePage([&gate](const QString& folder, int page) {
-            gate.before(folder, page, folder == QLatin1String("Huge") && page == 2);
-        });
-    });
+    const auto letGoAll = holdHugeBefore(gate, *mHost, [](int page) { return page == 2; });
     ASSERT_TRUE(share());
     const auto first = fetch("/{gnr:Huge}");
     ASSERT_TRUE(first);
@@ -852,15 +851,7 @@ TEST_F(WebSharingTest, ALatePageAskedForByClientsThatLeaveHoldsNothingOfThem)
     addBooks(QStringLiteral("Alpha"), 1);
     addBooks(QStringLiteral("Huge"), 50);                 // five pages, held before the second
     PageGate gate;
-    const auto letGoAll = qScopeGuard([this, &gate] {
-        gate.letGo(1000);
-        mHost->tearDown();
-    });
-    mHost->configureBeforeStart([&gate](AppWebServerSession& session) {
-        session.testOnlySetBeforePage([&gate](const QString& folder, int page) {
-            gate.before(folder, page, folder == QLatin1String("Huge") && page == 2);
-        });
-    });
+    const auto letGoAll = holdHugeBefore(gate, *mHost, [](int page) { return page == 2; });
     ASSERT_TRUE(share());
     AppDBWebPagesCreator* creator = mHost->session()->testOnlyCreator();
     ASSERT_TRUE(fetch("/{gnr:Huge}"));

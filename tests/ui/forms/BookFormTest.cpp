@@ -930,6 +930,13 @@ protected:
         const FolderItem folder = folderOf(book);
         return folder.isNull() ? QByteArray() : readFile(folder.child(QStringLiteral("metadata.opf")).path());
     }
+    QList<QByteArray> opfsOf(const QList<AppBookRef>& books)
+    {
+        QList<QByteArray> opfs;
+        for (const AppBookRef& book : books)
+            opfs.append(opfOf(book));
+        return opfs;
+    }
     // The rows of the book's own (its resource row and its links).
     QStringList ownRows(const AppBookRef& book) const
     {
@@ -1232,9 +1239,7 @@ TEST_F(BookFormSliceTest, AFullDiskUnderAManyBookSaveIsToldOnceAndMendedByTheNex
         SCOPED_TRACE(next);
         const QList<AppBookRef> books = addBooksWithFolders(12);
         const QString keyword = QStringLiteral("on a full disk, mended by ") + QLatin1String(next);
-        QList<QByteArray> opfBefore;
-        for (const AppBookRef& book : books)
-            opfBefore.append(opfOf(book));
+        const QList<QByteArray> opfBefore = opfsOf(books);
         ScopedErrorRecorder reports;
         BookFormSave::Outcome outcome;
         {
@@ -1330,9 +1335,7 @@ TEST_F(BookFormSliceTest, ADiskFillingMidwayUnderTheWritingThreadsLeavesEveryFil
     for (int i = 0; i < 40; ++i)
         books.append(addBook(QStringLiteral("Unfiled %1").arg(i)));
     const QString keyword = QStringLiteral("filled midway");
-    QList<QByteArray> opfBefore;
-    for (const AppBookRef& book : books)
-        opfBefore.append(opfOf(book));
+    const QList<QByteArray> opfBefore = opfsOf(books);
     ScopedErrorRecorder reports;
     BookFormSave::Outcome outcome;
     {
