@@ -29,6 +29,7 @@ namespace {
 // Keys and names of a note (frozen).
 constexpr QLatin1String kKindKey{"kind"};
 constexpr QLatin1String kEntriesKey{"entries"};
+constexpr QLatin1String kMarkedKey{"marked"};
 constexpr QLatin1String kNoteEnding{".plist"};
 constexpr QLatin1String kLockEnding{".lock"};
 
@@ -142,11 +143,13 @@ bool isPlainFolder(const FolderItem& item)
 
 // Writes a note's file whole: its kind and its count entries, each made
 // as it is written (a note of a hundred thousand books never stands whole).
-bool writeNoteFile(const FolderItem& file, const QString& kind, qsizetype count,
+bool writeNoteFile(const FolderItem& file, const QString& kind, bool marked, qsizetype count,
                    const std::function<QVariant(qsizetype)>& entryAt)
 {
     Dictionary root = Dictionary::create();
     root.setValue(QString(kKindKey), kind);
+    if (marked)
+        root.setValue(QString(kMarkedKey), true);
     FileSaver saver(file);
     const bool saved = saver.open()
         && ZNTCoreLib::ZNTXmlPlistParser::streamDictionaryWithList(
@@ -161,9 +164,9 @@ bool writeNoteFile(const FolderItem& file, const QString& kind, qsizetype count,
     return false;
 }
 
-bool writeNoteFile(const FolderItem& file, const QString& kind, const QVariantList& entries)
+bool writeNoteFile(const FolderItem& file, const QString& kind, bool marked, const QVariantList& entries)
 {
-    return writeNoteFile(file, kind, entries.size(), [&](qsizetype i) { return entries.at(i); });
+    return writeNoteFile(file, kind, marked, entries.size(), [&](qsizetype i) { return entries.at(i); });
 }
 
 // Deletes path; a file already gone is no failure (nothing of it is left).
@@ -198,7 +201,7 @@ QList<Note> read(const FolderItem& libraryFolder)
             continue;
         }
         const QString stem = stemOf(info.fileName());
-        Note note{FolderItem(info.absoluteFilePath()), QString(), {}, nullptr};
+        Note note{FolderItem(info.absoluteFilePath()), QString(), {}, nullptr, false};
         if (takeLock(folder.child(stem + kLockEnding).path(), note.owner) == Owner::AtWork) {
             atWork.insert(stem);                     // its owner is at work: its work is in flight
             continue;
@@ -211,6 +214,7 @@ QList<Note> read(const FolderItem& libraryFolder)
         } else if (const Dictionary root = Dictionary::fromVariant(data); !root.isNull()) {
             note.kind = root.value(QString(kKindKey)).toString();
             note.entries = root.value(QString(kEntriesKey)).toList();
+            note.marked = root.value(QString(kMarkedKey)).toBool();
         }
         if (note.kind.isEmpty()) {
             // No note at all (its owner died before it was whole): nothing
@@ -249,13 +253,13 @@ void settle(const Note& note)
 
 bool rewrite(const Note& note, const QVariantList& entries)
 {
-    return !note.file.isNull() && writeNoteFile(note.file, note.kind, entries);
+    return !note.file.isNull() && writeNoteFile(note.file, note.kind, note.marked, entries);
 }
 
 } // namespace LibraryPendingNotes
 
-LibraryPendingNote::LibraryPendingNote(const FolderItem& libraryFolder, const QString& kind)
-    : mLibraryFolder(libraryFolder), mKind(kind)
+LibraryPendingNote::LibraryPendingNote(const FolderItem& libraryFolder, const QString& kind, bool marked)
+    : mLibraryFolder(libraryFolder), mKind(kind), mMarked(marked)
 {
 }
 
@@ -337,7 +341,7 @@ bool LibraryPendingNote::write(qsizetype count, const std::function<QVariant(qsi
         mFile = file;
         bool written = false;
         try {
-            written = writeNoteFile(mFile, mKind, count, entryAt);
+            written = writeNoteFile(mFile, mKind, mMarked, count, entryAt);
         } catch (...) {
             remove();                                // an entry that could not be made: no lock left either
             throw;
@@ -348,14 +352,14 @@ bool LibraryPendingNote::write(qsizetype count, const std::function<QVariant(qsi
         remove();
         return false;
     }
-    return writeNoteFile(mFile, mKind, count, entryAt);
+    return writeNoteFile(mFile, mKind, mMarked, count, entryAt);
 }
 
 void LibraryPendingNote::remove()
 {
     if (mFile.isNull())
         return;
-    LibraryPendingNotes::settle({mFile, mKind, {}, nullptr});
+    LibraryPendingNotes::settle({mFile, mKind, {}, nullptr, mMarked});
     mNamed = false;                                  // its lock file is gone
     pp_letGo();
     mFile = FolderItem();

@@ -27,10 +27,16 @@
 //   ... commit, then the files ...
 //   note.remove();
 //
+// A marked note is written in the transaction of its work's rows, and the
+// library's file holds its mark from that same transaction
+// (LibraryNoteMarks): its work committed only when the library holds the
+// mark. Its reader asks before finishing the work.
+//
 // Format (frozen: a note outlives the process that wrote it): an XML
-// property list, a dictionary with "kind" (text) and "entries" (an array
-// whose items each kind reads its own way). A plain array of texts is a
-// copies note, as copies were noted first.
+// property list, a dictionary with "kind" (text), "entries" (an array
+// whose items each kind reads its own way) and, for a marked note,
+// "marked" (true). A plain array of texts is a copies note, as copies were
+// noted first.
 //
 // Threads: a note belongs to one thread at a time; several notes may be
 // written on several threads at once. A note that cannot be written is
@@ -58,6 +64,7 @@ struct Note {
     QString kind;
     QVariantList entries;
     std::shared_ptr<void> owner;                     // the note's lock, held by its reader until settled
+    bool marked = false;                             // its work committed only if the library holds its mark
 };
 
 // The notes of the library folder whose owner is gone, in the order of
@@ -78,7 +85,8 @@ bool rewrite(const Note& note, const QVariantList& entries);
 
 class LibraryPendingNote {
 public:
-    LibraryPendingNote(const FolderItem& libraryFolder, const QString& kind);
+    // marked: the note of work whose commit the library marks (above).
+    LibraryPendingNote(const FolderItem& libraryFolder, const QString& kind, bool marked = false);
     // A note not removed stays for the next reader, its lock let go.
     ~LibraryPendingNote();
     LibraryPendingNote(const LibraryPendingNote&) = delete;
@@ -105,4 +113,5 @@ private:
     int mLock = -1;                                  // the note's lock file, locked; none until the first write
     QString mLockPath;
     bool mNamed = false;                             // no lock kept here: the lock file names this process
+    bool mMarked = false;
 };

@@ -12,6 +12,7 @@
 #include "database/records/DBLocation.h"
 #include "library/AppLibraryWriter.h"
 #include "library/LibraryMaintenance.h"
+#include "library/LibraryNoteMarks.h"
 #include "library/LibraryPendingNotes.h"
 #include "model/book/AppFileNames.h"
 #include "model/book/AppModelEnvironment.h"
@@ -82,7 +83,10 @@ bool bookfiles::commitNotedThen(AppDatabase& db, const QString& kind,
                                 const std::function<std::optional<QVariantList>()>& writeRows,
                                 const std::function<QVariantList()>& files)
 {
-    LibraryPendingNote note(db.rootFolder(), kind);
+    // The rows of saved books are there whether or not the save committed:
+    // the library marks the note's commit. Removed books tell by their rows.
+    const bool marked = kind == LibraryPendingNotes::kRewrites;
+    LibraryPendingNote note(db.rootFolder(), kind, marked);
     const bool committed = AppLibraryWriter::inOneTransaction(db, [&] {
         const std::optional<QVariantList> entries = writeRows();
         if (!entries)
@@ -92,7 +96,8 @@ bool bookfiles::commitNotedThen(AppDatabase& db, const QString& kind,
         if (!note.write(*entries))
             return false;
         step(AppBookFiles::CopyStep::Noted, note.file());
-        return true;
+        const ZNTDatabaseLib::SQLiteConnectionRef connection = db.connection().sqlite();
+        return !marked || (connection && LibraryNoteMarks::mark(*connection, note.file()));
     });
     if (!committed) {
         note.remove();

@@ -60,7 +60,9 @@ void step(AppBookFiles::CopyStep step, const FolderItem& item = {});
 // kill after it leaves the note to the next start. Once committed, files()
 // does the files and answers the entries whose files are not done yet:
 // none, and the note goes; else the note keeps them alone, for the next
-// reader. False, no note left, when nothing was committed.
+// reader. False, no note left, when nothing was committed. A rewrites note
+// is marked in the library in the same transaction (LibraryNoteMarks): the
+// rows of saved books cannot tell a reader whether they committed.
 bool commitNotedThen(AppDatabase& db, const QString& kind, const std::function<std::optional<QVariantList>()>& writeRows,
                      const std::function<QVariantList()>& files);
 // Forgets that a book folder (canonical path) was made for a book: it is gone.

@@ -18,6 +18,7 @@
 #include "core/gui/PictureDecoding.h"
 #include "library/AppLibraryWriter.h"
 #include "library/LibraryHold.h"
+#include "library/LibraryNoteMarks.h"
 #include "library/LibraryPictures.h"
 
 #include <QDir>
@@ -585,7 +586,8 @@ ManyBooksSave::Outcome ManyBooksSave::run(AppDatabase& db, const Request& reques
     if (many)
         ZNTCoreLib::zntReturnFreeHeapToSystem();
     // 1. The rows, and the note of every book, in one transaction.
-    LibraryPendingNote note(db.rootFolder(), LibraryPendingNotes::kRewrites);
+    // Marked: the books' rows are there whether or not the save committed.
+    LibraryPendingNote note(db.rootFolder(), LibraryPendingNotes::kRewrites, true);
     QList<qint64> saved;
     // The uid of each book saved, its note entry made when written: a
     // hundred thousand entries held as dictionaries would weigh more than
@@ -638,6 +640,7 @@ ManyBooksSave::Outcome ManyBooksSave::run(AppDatabase& db, const Request& reques
             ok = note.write(saved.size(), [&](qsizetype i) { return entryOf(saved.at(i)); });
             if (ok)
                 bookfiles::step(AppBookFiles::CopyStep::Noted, note.file());
+            ok = ok && LibraryNoteMarks::mark(*connection, note.file());
         }
         // The last moment a stop leaves nothing changed.
         if (ok && stopped()) {
@@ -818,6 +821,17 @@ std::optional<QList<UnwrittenBookFiles>> settleRewrites(AppDatabase& library, co
 {
     if (!library.isValid())
         return std::nullopt;
+    // A save killed before its commit changed no row: its books keep their
+    // files as they are (a folder it was to make is not made now).
+    if (note.marked) {
+        const ZNTDatabaseLib::SQLiteConnectionRef connection = library.connection().sqlite();
+        const std::optional<bool> committed =
+            connection ? LibraryNoteMarks::isMarked(*connection, note.file) : std::nullopt;
+        if (!committed)
+            return std::nullopt;
+        if (!*committed)
+            return QList<UnwrittenBookFiles>();
+    }
     QList<qint64> ids;
     QHash<qint64, std::pair<QString, bool>> noted;   // id -> its uid, whether its cover changed
     for (const QVariant& value : note.entries) {

@@ -4,6 +4,8 @@
 // name the note and its library in words.
 #include "LibraryTestSupport.h"
 
+#include "database/generic/SQLiteConnection.h"
+#include "library/LibraryNoteMarks.h"
 #include "library/LibraryPendingNotes.h"
 #include "support/DiskFaults.h"
 
@@ -302,4 +304,60 @@ TEST(PendingNotes, ANotesFolderPlantedAsALinkIsNeitherReadNorWritten)
     EXPECT_FALSE(recorder.reports().isEmpty()) << "the refusal is told";
     EXPECT_EQ(filesIn(elsewhere.path()), before) << "nothing deleted or added where the link leads";
     EXPECT_EQ(readFile(elsewhere.filePath(QStringLiteral("letter.txt"))), QByteArray("a person's own words"));
+}
+
+// A marked note tells its reader whether its work committed: the library
+// holds its mark from the work's own transaction, whatever the note's
+// rewrites since; the mark of a note gone from the folder is dropped at the
+// next mark, so that the marks never grow with the saves.
+TEST(PendingNotes, AMarkedNoteIsMarkedInTheLibraryOnlyWhenItsTransactionCommitted)
+{
+    QTemporaryDir dir;
+    const auto connection = ZNTDatabaseLib::SQLiteConnection::create();
+    ZNTDatabaseLib::SQLiteConnection& library = *connection;
+    ASSERT_TRUE(library.openFile(dir.filePath(QStringLiteral("library.db")), true));
+    const auto noteIn = [&](bool commit) {
+        auto note = std::make_unique<LibraryPendingNote>(FolderItem(dir.path()), LibraryPendingNotes::kRewrites, true);
+        ZNTDatabaseLib::SQLiteConnection::Savepoint frame(library);
+        EXPECT_TRUE(note->write(QVariantList{QStringLiteral("one")}));
+        EXPECT_TRUE(LibraryNoteMarks::mark(library, note->file()));
+        if (commit)
+            EXPECT_TRUE(frame.release());
+        else
+            frame.rollback();
+        return note;
+    };
+    const FolderItem undone = noteIn(false)->file();
+    EXPECT_EQ(LibraryNoteMarks::isMarked(library, undone), std::optional<bool>(false)) << "no mark from an undone transaction";
+    std::unique_ptr<LibraryPendingNote> committed = noteIn(true);
+    EXPECT_EQ(LibraryNoteMarks::isMarked(library, committed->file()), std::optional<bool>(true));
+
+    // The notes read back marked (the undone one, left by its owner, too),
+    // and a rewrite by its reader keeps the note marked.
+    const FolderItem kept = committed->file();
+    committed.reset();
+    QList<LibraryPendingNotes::Note> notes = LibraryPendingNotes::read(FolderItem(dir.path()));
+    ASSERT_EQ(notes.size(), 2);
+    for (const LibraryPendingNotes::Note& note : std::as_const(notes)) {
+        EXPECT_TRUE(note.marked) << note.file.name().toStdString();
+        EXPECT_TRUE(LibraryPendingNotes::rewrite(note, {QStringLiteral("two")}));
+    }
+    notes.clear();
+    notes = LibraryPendingNotes::read(FolderItem(dir.path()));
+    ASSERT_EQ(notes.size(), 2);
+    EXPECT_TRUE(notes.first().marked && notes.last().marked) << "a rewrite drops the mark";
+
+    // Settled, its mark goes at the next mark; a note still there keeps its own.
+    for (const LibraryPendingNotes::Note& note : std::as_const(notes))
+        if (note.file.name() == kept.name())
+            LibraryPendingNotes::settle(note);
+    notes.clear();
+    std::unique_ptr<LibraryPendingNote> next = noteIn(true);
+    EXPECT_EQ(LibraryNoteMarks::isMarked(library, kept), std::optional<bool>(false)) << "a settled note's mark stays";
+    EXPECT_EQ(LibraryNoteMarks::isMarked(library, next->file()), std::optional<bool>(true));
+
+    // A library that never marked a note holds no mark of any.
+    const auto other = ZNTDatabaseLib::SQLiteConnection::create();
+    ASSERT_TRUE(other->openFile(dir.filePath(QStringLiteral("other.db")), true));
+    EXPECT_EQ(LibraryNoteMarks::isMarked(*other, next->file()), std::optional<bool>(false));
 }

@@ -84,6 +84,8 @@ QList<qint64> removedIDs(qint64 books)
 const QString kSavedPublisher = QStringLiteral("Quay Press");
 const QString kSavedKeyword = QStringLiteral("saved");
 
+QList<AppBookRef> everyBook(AppDatabase& library);
+
 // The save of a selection of every book, as the book form makes it
 // (ManyBooksSave, a slice of books read, edited and stored at a time).
 bool saveEveryBook(AppDatabase& library)
@@ -100,6 +102,18 @@ bool saveEveryBook(AppDatabase& library)
     };
     const ManyBooksSave::Outcome outcome = ManyBooksSave::run(library, save);
     return outcome.end == ManyBooksSave::End::Saved && outcome.filesLeft == 0;
+}
+
+// The same save of every book as the book form makes it for a few books:
+// their rows, then their files (storeBooksThenFiles).
+bool saveEveryBookAtOnce(AppDatabase& library)
+{
+    QList<AppBookRef> books = everyBook(library);
+    for (const AppBookRef& book : books) {
+        book->book()->setPublisher(kSavedPublisher);
+        book->book()->setKeywords(book->book()->keywords() << kSavedKeyword);
+    }
+    return storeBooksThenFiles(library, books, [&] { return library.updateBooksAsOne(books); });
 }
 
 // The books an import brings: one a file of the sources folder, named
@@ -219,6 +233,8 @@ void runKillChild()
         done = AppBookFiles().removeBooksFromLibrary(*library, removedIDs(library->countBooks()));
     else if (work == QLatin1String("save"))
         done = saveEveryBook(*library);
+    else if (work == QLatin1String("save at once"))
+        done = saveEveryBookAtOnce(*library);
     else if (work == QLatin1String("import"))
         done = (importSources(library, qEnvironmentVariable(kSourcesVariable)), true);
     else if (work == QLatin1String("export-plain"))
@@ -711,7 +727,10 @@ TEST_F(LibraryKill, ASaveKilledWhileMakingFoldersLeavesEachBookOneWholeFolder)
             return QStringLiteral("%1 of %2 books saved, %3 files wrong, %4 stray").arg(saved).arg(total).arg(bad).arg(stray);
         return saved ? QStringLiteral("every book saved, each in one whole folder") : QStringLiteral("every book as before");
     };
-    killAtSteps(QStringLiteral("save"), {QStringLiteral("committed")}, check);
+    // Killed with its note written and its rows not committed, the save
+    // made no folder; committed, the start makes them.
+    for (const QString& work : {QStringLiteral("save"), QStringLiteral("save at once")})
+        killAtSteps(work, {QStringLiteral("noted"), QStringLiteral("committed")}, check);
     killRounds(QStringLiteral("save"), check);
 }
 
