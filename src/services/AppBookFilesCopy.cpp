@@ -1398,7 +1398,8 @@ qint64 AppBookFiles::recoverInterruptedCopies(const AppDatabaseRef& library, con
         }
         if (note.kind == LibraryPendingNotes::kRewrites) {
             // Books saved whose folder files may not all have been written:
-            // the note stays while one of them cannot be.
+            // the note stays while one of them cannot be, and for the
+            // books a stop left.
             const std::optional<QList<UnwrittenBookFiles>> left = recoverSavedBooksFiles(*library, note, entriesDone);
             if (left && left->isEmpty())
                 settled.append(note);

@@ -813,11 +813,13 @@ std::optional<QString> rewriteStaleFiles(const AppBookRef& book, bool coverChang
 }
 
 // The books of a rewrites note whose files are not all in place once
-// written again; none when the library could not be read. The books of
+// written again; none when the library could not be read, or when
+// entriesDone, told of each book settled, answered false: the note then
+// names only the books not reached and those still unwritten. The books of
 // notedElsewhere are left to the note of a save that names them too.
 std::optional<QList<UnwrittenBookFiles>> settleRewrites(AppDatabase& library, const LibraryPendingNotes::Note& note,
                                                         Leftovers leftovers, const QSet<qint64>& notedElsewhere = {},
-                                                        const std::function<void(qint64 count)>& entriesDone = {})
+                                                        const std::function<bool(qint64 count)>& entriesDone = {})
 {
     if (!library.isValid())
         return std::nullopt;
@@ -843,8 +845,20 @@ std::optional<QList<UnwrittenBookFiles>> settleRewrites(AppDatabase& library, co
         noted.insert(id, {entry.value(kRewriteUID).toString(), entry.value(kRewriteCover).toBool()});
     }
     QList<UnwrittenBookFiles> unwritten;
-    for (qsizetype begin = 0; begin < ids.size(); begin += AppDatabase::kBooksPerRead) {
-        for (const AppBookRef& book : library.fullBooksByIDs(ids.mid(begin, AppDatabase::kBooksPerRead))) {
+    qsizetype reached = ids.size();                  // the books before it settled
+    for (qsizetype begin = 0; begin < ids.size() && reached == ids.size(); begin += AppDatabase::kBooksPerRead) {
+        const QList<qint64> part = ids.mid(begin, AppDatabase::kBooksPerRead);
+        QHash<qint64, AppBookRef> read;
+        for (const AppBookRef& book : library.fullBooksByIDs(part))
+            if (book)
+                read.insert(book->storedID(), book);
+        for (qsizetype i = 0; i < part.size(); ++i) {
+            // A stop between two books: the rest wait for the next start.
+            if (entriesDone && !entriesDone(1)) {
+                reached = begin + i;
+                break;
+            }
+            const AppBookRef book = read.value(part.at(i));
             // A row under another uid is another book: the noted one went since.
             if (!book || !book->resource() || book->resource()->uid() != noted.value(book->storedID()).first)
                 continue;
@@ -852,15 +866,17 @@ std::optional<QList<UnwrittenBookFiles>> settleRewrites(AppDatabase& library, co
             if (const std::optional<QString> why = rewriteStaleFiles(book, coverChanged, leftovers))
                 unwritten.append({book->storedID(), uidOf(book), book->book()->title(), coverChanged, *why});
         }
-        if (entriesDone)
-            entriesDone(std::min<qsizetype>(AppDatabase::kBooksPerRead, ids.size() - begin));
     }
-    if (!unwritten.isEmpty()) {
+    if (!unwritten.isEmpty() || reached < ids.size()) {
         QVariantList entries;
         for (const UnwrittenBookFiles& book : std::as_const(unwritten))
             entries.append(noteEntry(book));
+        for (qsizetype i = reached; i < ids.size(); ++i)
+            entries.append(noteEntry(ids.at(i), noted.value(ids.at(i)).first, noted.value(ids.at(i)).second));
         LibraryPendingNotes::rewrite(note, entries); // refused: the note names them all still
     }
+    if (reached < ids.size())
+        return std::nullopt;
     return unwritten;
 }
 
@@ -887,7 +903,7 @@ QList<UnwrittenBookFiles> settleLeftSaves(AppDatabase& db, const QSet<qint64>& n
 
 std::optional<QList<UnwrittenBookFiles>> recoverSavedBooksFiles(AppDatabase& library,
                                                                 const LibraryPendingNotes::Note& note,
-                                                                const std::function<void(qint64 count)>& entriesDone)
+                                                                const std::function<bool(qint64 count)>& entriesDone)
 {
     return settleRewrites(library, note, Leftovers::Remove, {}, entriesDone);
 }

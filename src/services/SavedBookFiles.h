@@ -134,8 +134,11 @@ QList<UnwrittenBookFiles> settleLeftSaves(AppDatabase& db, const QSet<qint64>& n
 // those that differ are written), and the temporary files of the saves in
 // its folder go. Answers the books whose files are still not in place (the
 // note is then written again with them alone; none: it may go); none when
-// the library could not be read (the note stays as it was). entriesDone,
-// when given, hears of each slice of the note's entries settled.
+// the library could not be read (the note stays as it was). A marked note
+// whose save never committed names nothing to write (none left: it may go).
+// entriesDone, when given, hears of each book settled, and stops the rest
+// by answering false: then none, and the note names only the books not
+// reached and those still unwritten, for the next start.
 std::optional<QList<UnwrittenBookFiles>> recoverSavedBooksFiles(AppDatabase& library,
                                                                 const LibraryPendingNotes::Note& note,
-                                                                const std::function<void(qint64 count)>& entriesDone = {});
+                                                                const std::function<bool(qint64 count)>& entriesDone = {});

@@ -255,3 +255,54 @@ TEST_F(BookFilesTest, ACoverRewrittenAtTheNextStartOntoARefusingDiskKeepsTheOldF
     EXPECT_TRUE(reports.reports().isEmpty());
     EXPECT_NE(readFile(cover), stale);
 }
+
+// Closing the window while its opening writes the files of a large save a
+// kill left: the books not reached stay noted, each book is written whole
+// or not at all, and the next start writes the rest.
+TEST_F(BookFilesTest, AStopWhileTheStartWritesASavesFilesLeavesTheRestNoted)
+{
+    constexpr int kBooks = 12;
+    constexpr int kBeforeTheStop = 4;
+    QList<AppBookRef> books;
+    QVariantList entries;
+    for (int n = 1; n <= kBooks; ++n) {
+        const AppBookRef book = store(BookSpec{QStringLiteral("Saved %1").arg(n), {"Ann"}});
+        ASSERT_TRUE(files.bookRootInLibrary(book, false).isNull()) << "a folder before the save";
+        books.append(book);
+        Dictionary entry = Dictionary::create();
+        entry.setValue(QStringLiteral("id"), book->storedID());
+        entry.setValue(QStringLiteral("uid"), book->resource()->uid());
+        entry.setValue(QStringLiteral("cover"), false);
+        entries.append(entry.toVariant());
+    }
+    {
+        // The note of a save killed after its commit, which was to make their folders.
+        LibraryPendingNote note(db->rootFolder(), LibraryPendingNotes::kRewrites);
+        ASSERT_TRUE(note.write(entries));
+    }
+    const auto foldered = [&] {
+        int count = 0;
+        for (const AppBookRef& book : std::as_const(books)) {
+            const FolderItem folder = files.bookRootInLibrary(book, false);
+            if (folder.isNull())
+                continue;
+            ++count;
+            EXPECT_TRUE(QFileInfo::exists(folder.child(QStringLiteral("metadata.opf")).path()))
+                << book->book()->title().toStdString() << ": a folder without its files";
+        }
+        return count;
+    };
+    AppBookFiles::recoverInterruptedCopies(db, [&](qint64 done, qint64) { return done <= kBeforeTheStop; });
+    EXPECT_EQ(foldered(), kBeforeTheStop) << "the stop was not heeded";
+    {
+        const QList<LibraryPendingNotes::Note> left = LibraryPendingNotes::read(db->rootFolder());
+        ASSERT_EQ(left.size(), 1) << "no note of the books not reached";
+        EXPECT_EQ(left.first().entries.size(), kBooks - kBeforeTheStop);
+    }
+
+    ScopedErrorRecorder reports;
+    AppBookFiles::recoverInterruptedCopies(db);
+    EXPECT_EQ(foldered(), kBooks);
+    EXPECT_TRUE(reports.reports().isEmpty());
+    EXPECT_TRUE(LibraryPendingNotes::read(db->rootFolder()).isEmpty());
+}
