@@ -814,7 +814,7 @@ std::optional<QString> rewriteStaleFiles(const AppBookRef& book, bool coverChang
 
 // The books of a rewrites note whose files are not all in place once
 // written again; none when the library could not be read, or when
-// entriesDone, told of each book settled, answered false: the note then
+// entriesDone, told of each book as it is reached, answered false: the note then
 // names only the books not reached and those still unwritten. The books of
 // notedElsewhere are left to the note of a save that names them too.
 std::optional<QList<UnwrittenBookFiles>> settleRewrites(AppDatabase& library, const LibraryPendingNotes::Note& note,

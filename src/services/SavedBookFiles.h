@@ -136,9 +136,9 @@ QList<UnwrittenBookFiles> settleLeftSaves(AppDatabase& db, const QSet<qint64>& n
 // note is then written again with them alone; none: it may go); none when
 // the library could not be read (the note stays as it was). A marked note
 // whose save never committed names nothing to write (none left: it may go).
-// entriesDone, when given, hears of each book settled, and stops the rest
-// by answering false: then none, and the note names only the books not
-// reached and those still unwritten, for the next start.
+// entriesDone, when given, hears of each book as it is reached, and stops
+// that book and the rest by answering false: then none, and the note names
+// only the books not reached and those still unwritten, for the next start.
 std::optional<QList<UnwrittenBookFiles>> recoverSavedBooksFiles(AppDatabase& library,
                                                                 const LibraryPendingNotes::Note& note,
                                                                 const std::function<bool(qint64 count)>& entriesDone = {});
