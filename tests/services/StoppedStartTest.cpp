@@ -1,0 +1,260 @@
+// A start stopped while it writes the files of a save a kill left (the
+// window closed during its opening): the books reached are written whole,
+// the note names each book not reached or refused once, and the next start
+// finishes every book, each in one folder with its files as the library
+// holds it, and leaves no note.
+#include "BookFilesTestSupport.h"
+
+#include "core/Dictionary.h"
+#include "database/generic/SQLiteConnection.h"
+#include "library/LibraryNoteMarks.h"
+#include "library/LibraryPendingNotes.h"
+#include "model/book/AppBookFolder.h"
+#include "services/SavedBookFiles.h"
+#include "support/DiskFaults.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QMap>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+QVariant entryOf(qint64 id, const QString& uid)
+{
+    Dictionary entry = Dictionary::create();
+    entry.setValue(QStringLiteral("id"), id);
+    entry.setValue(QStringLiteral("uid"), uid);
+    entry.setValue(QStringLiteral("cover"), false);
+    return entry.toVariant();
+}
+
+// The ids a note names, sorted (a book named twice shows twice).
+QList<qint64> idsOf(const QVariantList& entries)
+{
+    QList<qint64> ids;
+    for (const QVariant& entry : entries)
+        ids.append(Dictionary::fromVariant(entry).value(QStringLiteral("id")).toLongLong());
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+} // namespace
+
+class StoppedStart : public BookFilesTest {
+protected:
+    // Where the note puts its books: more than two slices of reads, most
+    // entries books removed since the save (no row), the books that are
+    // there at the places a stop or a slice's end meets.
+    static constexpr qsizetype kEntries = 1203;
+    static constexpr qsizetype kPlaces[] = {0, 1, 2, 3, 250, 498, 499, 500, 501, 999, 1000, 1201, 1202};
+    // At these places the book's files go to a folder the disk refuses.
+    static bool refusedAt(qsizetype place) { return place == 1 || place == 499 || place == 1000; }
+    // At this place the note names a book by a uid the row no longer has:
+    // the noted book went and another took its id.
+    static constexpr qsizetype kOtherUIDPlace = 2;
+
+    void SetUp() override
+    {
+        BookFilesTest::SetUp();
+        QList<AppBookRef> made;
+        for (const qsizetype place : kPlaces)
+            made.append(makeBook({QStringLiteral("Saved %1").arg(place), {refusedAt(place) ? QStringLiteral("Refused") : QStringLiteral("Ann")}}));
+        ASSERT_TRUE(db->updateBooksAsOne(made));
+        for (qsizetype i = 0; i < qsizetype(std::size(kPlaces)); ++i)
+            atPlace.insert(kPlaces[i], made.at(i));
+        for (qsizetype place = 0; place < kEntries; ++place) {
+            const AppBookRef book = atPlace.value(place);
+            if (!book)
+                entries.append(entryOf(100000 + place, QStringLiteral("gone-%1").arg(place)));
+            else if (place == kOtherUIDPlace)
+                entries.append(entryOf(book->storedID(), QStringLiteral("the uid of a book removed since")));
+            else
+                entries.append(entryOf(book->storedID(), book->resource()->uid()));
+        }
+        for (const AppBookRef& book : std::as_const(made))
+            ASSERT_TRUE(files.bookRootInLibrary(book, false).isNull()) << "a folder before the save";
+    }
+
+    // The note of a save killed after its commit, which was to make the books' folders.
+    QString writeNote(bool marked = false)
+    {
+        LibraryPendingNote note(db->rootFolder(), LibraryPendingNotes::kRewrites, marked);
+        if (!marked) {
+            EXPECT_TRUE(note.write(entries));
+            return note.file().path();
+        }
+        ZNTDatabaseLib::SQLiteConnection& connection = *db->connection().sqlite();
+        ZNTDatabaseLib::SQLiteConnection::Savepoint frame(connection);
+        EXPECT_TRUE(note.write(entries));
+        EXPECT_TRUE(LibraryNoteMarks::mark(connection, note.file()));
+        EXPECT_TRUE(frame.release());
+        return note.file().path();
+    }
+
+    // The start, stopped before the book at place stop (none: never).
+    void startStoppedAt(std::optional<qsizetype> stop)
+    {
+        AppBookFiles::recoverInterruptedCopies(db, [&](qint64 done, qint64) { return !stop || done <= *stop; });
+    }
+
+    QList<LibraryPendingNotes::Note> notesLeft() const { return LibraryPendingNotes::read(db->rootFolder()); }
+
+    // The book's folder holds its files as the library holds it; why not.
+    QString wrongIn(const AppBookRef& stored)
+    {
+        const AppBookRef book = db->fullBooksByIDs({stored->storedID()}).value(0);
+        if (!book)
+            return QStringLiteral("no row");
+        const FolderItem folder = files.bookRootInLibrary(book, false);
+        if (folder.isNull())
+            return QStringLiteral("no folder");
+        for (const AppBookFolder::FolderFile& made : AppBookFolder(*book).folderMetadataFiles(*book->book()).value_or(QList<AppBookFolder::FolderFile>()))
+            if (readFile(folder.child(made.name).path()) != made.bytes)
+                return made.name + QStringLiteral(" differs");
+        if (QFileInfo(folder.child(QStringLiteral("cover.jpg")).path()).size() <= 0)
+            return QStringLiteral("no cover");
+        return {};
+    }
+
+    // The folders below "Books" holding a book's files (one a book), and those left empty.
+    QStringList bookFolders() const
+    {
+        QStringList found;
+        QDirIterator it(booksPath(), {QStringLiteral("metadata.opf")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found.append(QFileInfo(it.next()).path());
+        found.sort();
+        return found;
+    }
+    QStringList emptyFolders() const
+    {
+        QStringList empty;
+        QDirIterator it(booksPath(), QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString folder = it.next();
+            if (QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+                empty.append(folder);
+        }
+        return empty;
+    }
+
+    // Once the next start has run unstopped: every book there written whole,
+    // in one folder each, the book under another uid given none, no note left.
+    void expectFinished()
+    {
+        for (auto it = atPlace.cbegin(); it != atPlace.cend(); ++it) {
+            if (it.key() == kOtherUIDPlace) {
+                EXPECT_TRUE(files.bookRootInLibrary(it.value(), false).isNull()) << "a folder for a book the note does not name";
+                continue;
+            }
+            EXPECT_EQ(wrongIn(it.value()), QString()) << "the book at " << it.key();
+        }
+        EXPECT_EQ(bookFolders().size(), atPlace.size() - 1) << bookFolders().join(u'\n').toStdString();
+        EXPECT_EQ(emptyFolders(), QStringList());
+        EXPECT_TRUE(notesLeft().isEmpty());
+        EXPECT_TRUE(QDir(libraryPath() + u'/' + AppBookFiles::kPendingFolder).isEmpty(QDir::Files | QDir::Hidden));
+    }
+
+    QMap<qsizetype, AppBookRef> atPlace;
+    QVariantList entries;
+};
+
+// A stop at each place that matters (the first book, either side of a slice
+// of reads, the last book, none), with books the disk refuses before it.
+TEST_F(StoppedStart, AStopAnywhereLeavesEachBookNotReachedOrRefusedNotedOnceForTheNextStart)
+{
+    const std::optional<qsizetype> stops[] = {0, 1, 3, 499, 500, 501, 1000, 1202, std::nullopt};
+    const QString root = libraryPath();
+    for (const std::optional<qsizetype> stop : stops) {
+        SCOPED_TRACE(stop ? "stopped before the entry at " + std::to_string(*stop) : std::string("never stopped"));
+        QDir(booksPath()).removeRecursively();
+        QDir().mkpath(booksPath());
+        writeNote();
+        QList<qint64> expected;
+        {
+            // The "Refused" author's folder is made, but no file in it can be.
+            QDir().mkpath(booksPath() + QStringLiteral("/Book/Refused"));
+            ScopedDiskFault full(booksPath() + QStringLiteral("/Book/Refused"));
+            ScopedErrorRecorder reports;
+            startStoppedAt(stop);
+            for (auto it = atPlace.cbegin(); it != atPlace.cend(); ++it) {
+                const bool reached = !stop || it.key() < *stop;
+                const bool written = reached && !refusedAt(it.key()) && it.key() != kOtherUIDPlace;
+                if (written) {
+                    EXPECT_EQ(wrongIn(it.value()), QString()) << "a book reached, at " << it.key();
+                } else if (it.key() != kOtherUIDPlace && !refusedAt(it.key())) {
+                    EXPECT_TRUE(files.bookRootInLibrary(it.value(), false).isNull()) << "a book not reached, at " << it.key();
+                }
+                if (reached && refusedAt(it.key()))
+                    expected.append(it.value()->storedID());
+            }
+            for (qsizetype place = stop.value_or(kEntries); place < kEntries; ++place)
+                expected.append(Dictionary::fromVariant(entries.at(place)).value(QStringLiteral("id")).toLongLong());
+            std::sort(expected.begin(), expected.end());
+        }
+        {
+            // Read, the note is held here until the list goes.
+            const QList<LibraryPendingNotes::Note> left = notesLeft();
+            ASSERT_EQ(left.size(), 1) << "no note of the books left";
+            EXPECT_EQ(idsOf(left.first().entries), expected) << "the note names other books, or one twice";
+        }
+
+        startStoppedAt(std::nullopt);
+        expectFinished();
+    }
+}
+
+// A marked note (a save that committed) stopped keeps its mark: the note
+// read again is marked, the library holds its mark still, and the next
+// start finishes it.
+TEST_F(StoppedStart, AMarkedNoteStoppedKeepsItsMarkAndIsFinishedByTheNextStart)
+{
+    const QString path = writeNote(true);
+    startStoppedAt(250);
+    {
+        const QList<LibraryPendingNotes::Note> left = notesLeft();
+        ASSERT_EQ(left.size(), 1);
+        EXPECT_EQ(left.first().file.path(), path);
+        EXPECT_TRUE(left.first().marked);
+        EXPECT_EQ(LibraryNoteMarks::isMarked(*db->connection().sqlite(), left.first().file), std::optional<bool>(true));
+    }
+    EXPECT_EQ(wrongIn(atPlace.value(0)), QString());
+    EXPECT_TRUE(files.bookRootInLibrary(atPlace.value(498), false).isNull());
+    startStoppedAt(std::nullopt);
+    expectFinished();
+}
+
+// The shortened note refused by the disk: the note stays as it was, byte
+// for byte, with nothing beside it, the failure said in words; the next
+// start finishes every book.
+TEST_F(StoppedStart, AShortenedNoteTheDiskRefusesLeavesTheNoteWhole)
+{
+    for (const RefusingDisk& disk : refusingDisks()) {
+        SCOPED_TRACE(disk.why);
+        QDir(booksPath()).removeRecursively();
+        QDir().mkpath(booksPath());
+        const QString path = writeNote();
+        const QByteArray before = readFile(path);
+        const QString pending = libraryPath() + u'/' + AppBookFiles::kPendingFolder;
+        const QStringList beside = QDir(pending).entryList(QDir::Files | QDir::Hidden);
+        ScopedErrorRecorder reports;
+        {
+            const std::shared_ptr<void> fault = disk.make(pending);
+            if (!fault)
+                continue;
+            startStoppedAt(500);
+        }
+        EXPECT_EQ(readFile(path), before);
+        EXPECT_EQ(QDir(pending).entryList(QDir::Files | QDir::Hidden), beside);
+        QStringList said;
+        for (const ErrorReport& report : reports.reports())
+            said.append(report.message + u' ' + report.explanation);
+        EXPECT_TRUE(said.join(u'\n').contains(QString::fromUtf8(disk.words))) << said.join(u'\n').toStdString();
+        startStoppedAt(std::nullopt);
+        expectFinished();
+    }
+}
