@@ -7,19 +7,29 @@
 
 #include "core/Dictionary.h"
 #include "database/generic/SQLiteConnection.h"
+#include "library/AppDatabaseTask.h"
 #include "library/LibraryNoteMarks.h"
 #include "library/LibraryPendingNotes.h"
 #include "model/book/AppBookFolder.h"
 #include "services/SavedBookFiles.h"
 #include "support/DiskFaults.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QMap>
+#include <QRandomGenerator>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <functional>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -41,6 +51,43 @@ QList<qint64> idsOf(const QVariantList& entries)
     std::sort(ids.begin(), ids.end());
     return ids;
 }
+
+// The child of the kill rounds: the start of the library FV_STOPPED_START,
+// stopped before the entry at FV_STOPPED_AT and killed (SIGKILL)
+// FV_STOPPED_KILL_US microseconds after it begins, or, with "note", while
+// it writes the note anew (a file open in the notes' folder that is neither
+// a note nor a lock).
+constexpr char kStoppedStartVariable[] = "FV_STOPPED_START";
+
+void runStoppedStartChild()
+{
+    const QString folder = qEnvironmentVariable(kStoppedStartVariable);
+    const qint64 stopAt = qEnvironmentVariable("FV_STOPPED_AT").toLongLong();
+    const QString kill = qEnvironmentVariable("FV_STOPPED_KILL_US");
+    const AppDatabaseRef library = openLibraryIn(folder);
+    const QByteArray pending = QFile::encodeName(QFileInfo(folder + u'/' + AppBookFiles::kPendingFolder).canonicalFilePath()) + '/';
+    if (kill == QLatin1String("note")) {
+        std::thread([pending] {
+            for (;;) {
+                for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::Files | QDir::System)) {
+                    const QByteArray target = QFile::encodeName(fd.symLinkTarget());
+                    if (target.startsWith(pending) && !target.endsWith(".lock") && !target.endsWith(".plist"))
+                        ::raise(SIGKILL);
+                }
+            }
+        }).detach();
+    } else if (const qint64 after = kill.toLongLong(); after > 0) {
+        std::thread([after] {
+            std::this_thread::sleep_for(std::chrono::microseconds(after));
+            ::raise(SIGKILL);
+        }).detach();
+    }
+    const auto began = std::chrono::steady_clock::now();
+    AppBookFiles::recoverInterruptedCopies(library, [&](qint64 done, qint64) { return done <= stopAt; });
+    std::printf("took %lld\n", qint64(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - began).count()));
+}
+
+[[maybe_unused]] const bool gStoppedStartChild = registerChildMode(kStoppedStartVariable, [] { runStoppedStartChild(); });
 
 } // namespace
 
@@ -148,7 +195,8 @@ protected:
     {
         for (auto it = atPlace.cbegin(); it != atPlace.cend(); ++it) {
             if (it.key() == kOtherUIDPlace) {
-                EXPECT_TRUE(files.bookRootInLibrary(it.value(), false).isNull()) << "a folder for a book the note does not name";
+                const AppBookRef other = db->fullBooksByIDs({it.value()->storedID()}).value(0);
+                EXPECT_TRUE(other && files.bookRootInLibrary(other, false).isNull()) << "a folder for a book the note does not name";
                 continue;
             }
             EXPECT_EQ(wrongIn(it.value()), QString()) << "the book at " << it.key();
@@ -257,4 +305,110 @@ TEST_F(StoppedStart, AShortenedNoteTheDiskRefusesLeavesTheNoteWhole)
         startStoppedAt(std::nullopt);
         expectFinished();
     }
+}
+
+// The window closed while its opening writes the note's books: the close
+// ends the opening between two books, those reached written whole, the
+// rest noted; the next start finishes them.
+TEST_F(StoppedStart, AWindowClosedDuringItsOpeningLeavesTheBooksNotReachedNoted)
+{
+    constexpr qint64 kWaitAt = 500;                  // told before the entry at 499
+    writeNote();
+    db.reset();
+
+    std::atomic<bool> begun{false};
+    std::atomic<bool> closing{false};
+    auto* task = new AppDatabaseTask;
+    task->libraryOpened = [&](const AppDatabaseRef& library, const AppDatabaseTask::RecoveryProgress& progress) {
+        AppBookFiles::recoverInterruptedCopies(library, [&](qint64 done, qint64 total) {
+            if (done < kWaitAt || begun.exchange(true))
+                return progress(done, total);
+            // The window closes now, with the rest to do.
+            QDeadlineTimer deadline(30'000);
+            while (!closing && !deadline.hasExpired())
+                std::this_thread::yield();
+            bool goOn = progress(done, total);
+            while (goOn && !deadline.hasExpired()) {
+                std::this_thread::yield();
+                goOn = progress(done, total);
+            }
+            return goOn;
+        });
+    };
+    std::optional<AppDatabaseTask::Outcome> outcome;
+    task->taskFinishedHandler = [&](const AppDatabaseTask::Outcome& ended) { outcome = ended; };
+    task->load(AppDatabase::libraryConnector(FolderItem(libraryPath())), QString());
+    QDeadlineTimer deadline(60'000);
+    while (!begun && !outcome && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(begun) << "the opening never reached the book: "
+                       << (outcome ? outcome->message.toStdString() : std::string("no end"));
+    closing = true;
+    delete task;
+
+    db = openLibraryIn(libraryPath());
+    for (auto it = atPlace.cbegin(); it != atPlace.cend(); ++it) {
+        if (it.key() == kOtherUIDPlace)
+            continue;
+        if (it.key() < kWaitAt - 1)
+            EXPECT_EQ(wrongIn(it.value()), QString()) << "a book reached, at " << it.key();
+        else
+            EXPECT_TRUE(files.bookRootInLibrary(it.value(), false).isNull()) << "a book not reached, at " << it.key();
+    }
+    {
+        const QList<LibraryPendingNotes::Note> left = notesLeft();
+        ASSERT_EQ(left.size(), 1) << "no note of the books left";
+        QList<qint64> expected = idsOf(entries.mid(kWaitAt - 1));
+        EXPECT_EQ(idsOf(left.first().entries), expected);
+    }
+    startStoppedAt(std::nullopt);
+    expectFinished();
+}
+
+// The start stopped and killed while it writes the shortened note, and at
+// moments drawn over the whole stopped start: the note is the old one whole
+// or the new one whole, and the next start finishes every book.
+TEST_F(StoppedStart, AStoppedStartKilledLeavesAWholeNoteAndTheNextStartFinishes)
+{
+    constexpr qsizetype kStop = 250;
+    // Many books removed since: the note written anew takes a while.
+    for (qsizetype place = kEntries; place < 40000; ++place)
+        entries.append(entryOf(100000 + place, QStringLiteral("gone-%1").arg(place)));
+    writeNote();
+    db.reset();
+    const QString pristine = rootPath() + QStringLiteral("/pristine");
+    copyFolderTree(libraryPath(), pristine);
+    const QList<qint64> whole = idsOf(entries);
+    const QList<qint64> shortened = idsOf(entries.mid(kStop));
+
+    const auto round = [&](const QString& kill) {
+        SCOPED_TRACE("killed at " + kill.toStdString());
+        db.reset();
+        QDir(libraryPath()).removeRecursively();
+        copyFolderTree(pristine, libraryPath());
+        const ToolResult run = runAsChild({{QString::fromLatin1(kStoppedStartVariable), libraryPath()},
+                                           {QStringLiteral("FV_STOPPED_AT"), QString::number(kStop)},
+                                           {QStringLiteral("FV_STOPPED_KILL_US"), kill}});
+        db = openLibraryIn(libraryPath());
+        QString left;
+        {
+            const QList<LibraryPendingNotes::Note> notes = notesLeft();
+            EXPECT_EQ(notes.size(), 1) << "no note, or more than one";
+            const QList<qint64> named = notes.isEmpty() ? QList<qint64>() : idsOf(notes.first().entries);
+            EXPECT_TRUE(named == whole || named == shortened) << named.size() << " books named";
+            left = named == whole ? QStringLiteral("the old note") : named == shortened ? QStringLiteral("the new note") : QStringLiteral("a broken note");
+        }
+        startStoppedAt(std::nullopt);
+        expectFinished();
+        std::printf("killed at %s (%s): %s left\n", qPrintable(kill), run.status == ToolStatus::Crashed ? "killed" : "ended", qPrintable(left));
+        return run;
+    };
+    for (int turn = 0; turn < 3; ++turn)
+        EXPECT_EQ(round(QStringLiteral("note")).status, ToolStatus::Crashed) << "the kill never met the note's writing";
+    const ToolResult timed = round(QString());
+    ASSERT_TRUE(timed.succeeded()) << timed.standardError.toStdString();
+    const qint64 length = std::max<qint64>(1, QString::fromUtf8(timed.standardOutput).section(QStringLiteral("took "), 1).trimmed().section(u'\n', 0, 0).toLongLong());
+    QRandomGenerator moments(quint32(QRandomGenerator::global()->generate()));
+    for (int turn = 0; turn < 5 && !HasFailure(); ++turn)
+        round(QString::number(1 + qint64(moments.bounded(double(length) * 1.1))));
 }
