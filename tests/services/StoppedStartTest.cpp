@@ -38,17 +38,23 @@ QVariant entryOf(qint64 id, const QString& uid)
     Dictionary entry = Dictionary::create();
     entry.setValue(QStringLiteral("id"), id);
     entry.setValue(QStringLiteral("uid"), uid);
-    entry.setValue(QStringLiteral("cover"), false);
+    // Its cover file to be written too: for some books removed since (a
+    // book there without a picture would have its cover file emptied).
+    entry.setValue(QStringLiteral("cover"), id > 100000 && id % 3 == 0);
     return entry.toVariant();
 }
 
-// The ids a note names, sorted (a book named twice shows twice).
-QList<qint64> idsOf(const QVariantList& entries)
+// The entries of a note as "id uid cover", sorted (a book named twice shows twice).
+QStringList idsOf(const QVariantList& entries)
 {
-    QList<qint64> ids;
-    for (const QVariant& entry : entries)
-        ids.append(Dictionary::fromVariant(entry).value(QStringLiteral("id")).toLongLong());
-    std::sort(ids.begin(), ids.end());
+    QStringList ids;
+    for (const QVariant& value : entries) {
+        const Dictionary entry = Dictionary::fromVariant(value);
+        ids.append(QStringLiteral("%1 %2 %3").arg(entry.value(QStringLiteral("id")).toLongLong())
+                       .arg(entry.value(QStringLiteral("uid")).toString())
+                       .arg(entry.value(QStringLiteral("cover")).toBool()));
+    }
+    ids.sort();
     return ids;
 }
 
@@ -222,7 +228,7 @@ TEST_F(StoppedStart, AStopAnywhereLeavesEachBookNotReachedOrRefusedNotedOnceForT
         QDir(booksPath()).removeRecursively();
         QDir().mkpath(booksPath());
         writeNote();
-        QList<qint64> expected;
+        QVariantList expected;
         {
             // The "Refused" author's folder is made, but no file in it can be.
             QDir().mkpath(booksPath() + QStringLiteral("/Book/Refused"));
@@ -238,17 +244,15 @@ TEST_F(StoppedStart, AStopAnywhereLeavesEachBookNotReachedOrRefusedNotedOnceForT
                     EXPECT_TRUE(files.bookRootInLibrary(it.value(), false).isNull()) << "a book not reached, at " << it.key();
                 }
                 if (reached && refusedAt(it.key()))
-                    expected.append(it.value()->storedID());
+                    expected.append(entries.at(it.key()));
             }
-            for (qsizetype place = stop.value_or(kEntries); place < kEntries; ++place)
-                expected.append(Dictionary::fromVariant(entries.at(place)).value(QStringLiteral("id")).toLongLong());
-            std::sort(expected.begin(), expected.end());
+            expected += entries.mid(stop.value_or(kEntries));
         }
         {
             // Read, the note is held here until the list goes.
             const QList<LibraryPendingNotes::Note> left = notesLeft();
             ASSERT_EQ(left.size(), 1) << "no note of the books left";
-            EXPECT_EQ(idsOf(left.first().entries), expected) << "the note names other books, or one twice";
+            EXPECT_EQ(idsOf(left.first().entries), idsOf(expected)) << "the note names other books, or one twice";
         }
 
         startStoppedAt(std::nullopt);
@@ -358,8 +362,7 @@ TEST_F(StoppedStart, AWindowClosedDuringItsOpeningLeavesTheBooksNotReachedNoted)
     {
         const QList<LibraryPendingNotes::Note> left = notesLeft();
         ASSERT_EQ(left.size(), 1) << "no note of the books left";
-        QList<qint64> expected = idsOf(entries.mid(kWaitAt - 1));
-        EXPECT_EQ(idsOf(left.first().entries), expected);
+        EXPECT_EQ(idsOf(left.first().entries), idsOf(entries.mid(kWaitAt - 1)));
     }
     startStoppedAt(std::nullopt);
     expectFinished();
@@ -378,8 +381,8 @@ TEST_F(StoppedStart, AStoppedStartKilledLeavesAWholeNoteAndTheNextStartFinishes)
     db.reset();
     const QString pristine = rootPath() + QStringLiteral("/pristine");
     copyFolderTree(libraryPath(), pristine);
-    const QList<qint64> whole = idsOf(entries);
-    const QList<qint64> shortened = idsOf(entries.mid(kStop));
+    const QStringList whole = idsOf(entries);
+    const QStringList shortened = idsOf(entries.mid(kStop));
 
     const auto round = [&](const QString& kill) {
         SCOPED_TRACE("killed at " + kill.toStdString());
@@ -394,7 +397,7 @@ TEST_F(StoppedStart, AStoppedStartKilledLeavesAWholeNoteAndTheNextStartFinishes)
         {
             const QList<LibraryPendingNotes::Note> notes = notesLeft();
             EXPECT_EQ(notes.size(), 1) << "no note, or more than one";
-            const QList<qint64> named = notes.isEmpty() ? QList<qint64>() : idsOf(notes.first().entries);
+            const QStringList named = notes.isEmpty() ? QStringList() : idsOf(notes.first().entries);
             EXPECT_TRUE(named == whole || named == shortened) << named.size() << " books named";
             left = named == whole ? QStringLiteral("the old note") : named == shortened ? QStringLiteral("the new note") : QStringLiteral("a broken note");
         }
