@@ -7,15 +7,12 @@
 
 #include "core/Dictionary.h"
 #include "database/generic/SQLiteConnection.h"
-#include "library/AppDatabaseTask.h"
 #include "library/LibraryNoteMarks.h"
 #include "library/LibraryPendingNotes.h"
 #include "model/book/AppBookFolder.h"
 #include "services/SavedBookFiles.h"
 #include "support/DiskFaults.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -23,7 +20,6 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -320,35 +316,8 @@ TEST_F(StoppedStart, AWindowClosedDuringItsOpeningLeavesTheBooksNotReachedNoted)
     writeNote();
     db.reset();
 
-    std::atomic<bool> begun{false};
-    std::atomic<bool> closing{false};
-    auto* task = new AppDatabaseTask;
-    task->libraryOpened = [&](const AppDatabaseRef& library, const AppDatabaseTask::RecoveryProgress& progress) {
-        AppBookFiles::recoverInterruptedCopies(library, [&](qint64 done, qint64 total) {
-            if (done < kWaitAt || begun.exchange(true))
-                return progress(done, total);
-            // The window closes now, with the rest to do.
-            QDeadlineTimer deadline(30'000);
-            while (!closing && !deadline.hasExpired())
-                std::this_thread::yield();
-            bool goOn = progress(done, total);
-            while (goOn && !deadline.hasExpired()) {
-                std::this_thread::yield();
-                goOn = progress(done, total);
-            }
-            return goOn;
-        });
-    };
-    std::optional<AppDatabaseTask::Outcome> outcome;
-    task->taskFinishedHandler = [&](const AppDatabaseTask::Outcome& ended) { outcome = ended; };
-    task->load(AppDatabase::libraryConnector(FolderItem(libraryPath())), QString());
-    QDeadlineTimer deadline(60'000);
-    while (!begun && !outcome && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    ASSERT_TRUE(begun) << "the opening never reached the book: "
-                       << (outcome ? outcome->message.toStdString() : std::string("no end"));
-    closing = true;
-    delete task;
+    const QString notBegun = closeWindowDuringOpening(libraryPath(), kWaitAt);
+    ASSERT_TRUE(notBegun.isEmpty()) << "the opening never reached the book: " << notBegun.toStdString();
 
     db = openLibraryIn(libraryPath());
     for (auto it = atPlace.cbegin(); it != atPlace.cend(); ++it) {
