@@ -555,38 +555,11 @@ TEST_F(BookFilesTest, AStopDuringTheOpeningsRemovalKeepsItsNoteForTheNextStart)
     }
     db.reset();
 
-    std::atomic<bool> begun{false};
-    std::atomic<bool> closing{false};
-    auto* task = new AppDatabaseTask;
-    task->libraryOpened = [&](const AppDatabaseRef& library, const AppDatabaseTask::RecoveryProgress& progress) {
-        AppBookFiles::recoverInterruptedCopies(library, [&](qint64 done, qint64 total) {
-            if (done < 2 || begun.exchange(true))
-                return progress(done, total);
-            // Two books removed: the window closes now, with the rest to do.
-            QDeadlineTimer deadline(30'000);
-            while (!closing && !deadline.hasExpired())
-                QThread::yieldCurrentThread();
-            bool goOn = progress(done, total);
-            while (goOn && !deadline.hasExpired()) {
-                QThread::yieldCurrentThread();
-                goOn = progress(done, total);
-            }
-            return goOn;
-        });
-    };
-    std::optional<AppDatabaseTask::Outcome> outcome;
-    task->taskFinishedHandler = [&](const AppDatabaseTask::Outcome& ended) { outcome = ended; };
-    task->load(AppDatabase::libraryConnector(FolderItem(libraryPath())), QString());
-    QDeadlineTimer deadline(30'000);
-    while (!begun && !outcome && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    ASSERT_TRUE(begun) << "the opening never began the removal: "
-                       << (outcome ? outcome->message.toStdString() : std::string("no end"));
-    closing = true;
-    QElapsedTimer held;
-    held.start();
-    delete task;
-    RecordProperty("close_held_ms", QString::number(held.elapsed()).toStdString());
+    // Two books removed: the window closes then, with the rest to do.
+    qint64 heldMs = 0;
+    const QString notBegun = closeWindowDuringOpening(libraryPath(), 2, &heldMs);
+    ASSERT_TRUE(notBegun.isEmpty()) << "the opening never began the removal: " << notBegun.toStdString();
+    RecordProperty("close_held_ms", QString::number(heldMs).toStdString());
 
     int gone = 0;
     for (int n = 1; n <= kBooks; ++n) {

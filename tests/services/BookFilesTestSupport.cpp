@@ -3,13 +3,18 @@
 #include "core/SettingsWriter.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
 #include "database/records/DBLocation.h"
+#include "library/AppDatabaseTask.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QUrl>
 
+#include <atomic>
 #include <cstdio>
 #include <unistd.h>
 
@@ -126,6 +131,44 @@ std::shared_ptr<AppPreference> BookFilesTest::preferences(bool renaming, bool tr
     prefs->setChangeFileNameAfterCopy(renaming);
     prefs->setMoveToTrashAfterCopy(trash);
     return prefs;
+}
+
+QString closeWindowDuringOpening(const QString& folder, qint64 waitAt, qint64* heldMs)
+{
+    std::atomic<bool> begun{false};
+    std::atomic<bool> closing{false};
+    auto* task = new AppDatabaseTask;
+    task->libraryOpened = [&](const AppDatabaseRef& library, const AppDatabaseTask::RecoveryProgress& progress) {
+        AppBookFiles::recoverInterruptedCopies(library, [&](qint64 done, qint64 total) {
+            if (done < waitAt || begun.exchange(true))
+                return progress(done, total);
+            // The window closes now, with the rest to do.
+            QDeadlineTimer deadline(30'000);
+            while (!closing && !deadline.hasExpired())
+                QThread::yieldCurrentThread();
+            bool goOn = progress(done, total);
+            while (goOn && !deadline.hasExpired()) {
+                QThread::yieldCurrentThread();
+                goOn = progress(done, total);
+            }
+            return goOn;
+        });
+    };
+    std::optional<AppDatabaseTask::Outcome> outcome;
+    task->taskFinishedHandler = [&](const AppDatabaseTask::Outcome& ended) { outcome = ended; };
+    task->load(AppDatabase::libraryConnector(FolderItem(folder)), QString());
+    QDeadlineTimer deadline(60'000);
+    while (!begun && !outcome && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    closing = true;
+    QElapsedTimer held;
+    held.start();
+    delete task;
+    if (heldMs)
+        *heldMs = held.elapsed();
+    if (begun)
+        return {};
+    return outcome ? outcome->message : QStringLiteral("no end");
 }
 
 ToolResult runAsChild(const QHash<QString, QString>& environment)

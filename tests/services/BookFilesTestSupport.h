@@ -63,6 +63,14 @@ AppBookRef makeBook(const BookSpec& spec);
 // test of this program beside the child's work.
 ToolResult runAsChild(const QHash<QString, QString>& environment);
 
+// Opens the library in folder as a window does (AppDatabaseTask), and
+// closes the window (deletes the task) while its opening settles the notes
+// a closed program left, once that has told waitAt entries done: the
+// recovery is held there until the close is under way, then goes on until
+// it is told to stop. Answers why the opening never got so far (empty: it
+// did); heldMs, when given, gets how long the close took.
+QString closeWindowDuringOpening(const QString& folder, qint64 waitAt, qint64* heldMs = nullptr);
+
 // Books of one author and title placed at once: under a new plain name, and
 // where an empty folder by that name was there before.
 struct SameNamedCase {
