@@ -831,8 +831,11 @@ std::optional<QList<UnwrittenBookFiles>> settleRewrites(AppDatabase& library, co
             connection ? LibraryNoteMarks::isMarked(*connection, note.file) : std::nullopt;
         if (!committed)
             return std::nullopt;
-        if (!*committed)
+        if (!*committed) {
+            if (entriesDone)
+                entriesDone(note.entries.size()); // counted done: the progress reaches its end
             return QList<UnwrittenBookFiles>();
+        }
     }
     QList<qint64> ids;
     QHash<qint64, std::pair<QString, bool>> noted;   // id -> its uid, whether its cover changed
