@@ -18,6 +18,8 @@
 #include "conversion/ConversionTestSupport.h"
 
 #include "database/generic/SQLiteConnection.h"
+#include "database/generic/SQLiteRecordSet.h"
+#include "database/generic/ZNTSQLiteDBConnector.h"
 #include "library/LibraryHold.h"
 #include "library/LibraryMaintenance.h"
 #include "library/LibraryPendingNotes.h"
@@ -42,6 +44,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTest>
+#include <QUuid>
 
 #include <algorithm>
 #include <chrono>
@@ -775,10 +778,42 @@ TEST_F(LibraryKill, ASaveKilledIsFinishedAtTheNextStartOnlyWhenTheLibrarySaysItC
             EXPECT_TRUE(connection->execute(statement)) << statement.toStdString() << ": " << connection->errorMessage().toStdString();
     };
     const QStringList both{QStringLiteral("noted"), QStringLiteral("marked"), QStringLiteral("committed")};
+    // A start that cannot tell from the library whether the save committed
+    // leaves its note, and every book's files, to a start that can.
+    const auto startLeavesTheNote = [&](const QString& library) {
+        const QStringList notes = entriesOf(library + QStringLiteral("/.fvpending"));
+        const QMap<QString, QByteArray> files = filesOf(library);
+        {
+            auto attempt = std::make_shared<AppDatabase>();
+            const auto connector = AppDatabase::libraryConnector(FolderItem(library));
+            if (attempt->connect(connector))
+                AppBookFiles::recoverInterruptedCopies(attempt);
+        }
+        EXPECT_EQ(entriesOf(library + QStringLiteral("/.fvpending")), notes) << "the note went";
+        EXPECT_EQ(filesOf(library), files) << "files written for a save the start could not tell of";
+    };
+    // The marks the library holds of no note of its own, planted: names of
+    // every kind, and thousands.
+    QStringList planted{QStringLiteral(""), QStringLiteral("."), QStringLiteral(".."), QStringLiteral("../Folvane.fvl"),
+                        QStringLiteral("/etc/passwd"), QStringLiteral("a/../b.plist"), QStringLiteral("x.lock"),
+                        QStringLiteral("name with ' and \" and ; DROP TABLE resource;--"), QString(4000, u'n')};
+    for (int n = 0; n < 3000; ++n)
+        planted.append(QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".plist"));
+    const auto plantMarks = [&](const QString& library) {
+        const auto connection = ZNTDatabaseLib::SQLiteConnection::create();
+        ASSERT_TRUE(connection->openFile(library + u'/' + AppDatabase::kDatabaseFileName));
+        ASSERT_TRUE(connection->execute(QStringLiteral("CREATE TABLE IF NOT EXISTS pending_note_mark (name TEXT PRIMARY KEY)")));
+        ASSERT_TRUE(connection->begin());
+        for (const QString& name : std::as_const(planted))
+            ASSERT_TRUE(connection->execute(QStringLiteral("INSERT OR IGNORE INTO pending_note_mark (name) VALUES (?)"), {name}));
+        ASSERT_TRUE(connection->execute(QStringLiteral("INSERT INTO pending_note_mark (name) VALUES (NULL)")));
+        ASSERT_TRUE(connection->commit());
+    };
     struct Row {
         const char* what;
         QStringList steps;
         Meanwhile meanwhile;
+        Meanwhile before;                            // on the library the rounds copy; undone after the row
     };
     const Row rows[] = {
         // A note as a version before marks wrote it: finished as it was then.
@@ -809,10 +844,77 @@ TEST_F(LibraryKill, ASaveKilledIsFinishedAtTheNextStartOnlyWhenTheLibrarySaysItC
              EXPECT_EQ(runChild(QStringLiteral("save at once"), library, 0, {}, QStringLiteral("committed")).status, ToolStatus::Crashed);
              EXPECT_EQ(entriesOf(library + QStringLiteral("/.fvpending")).filter(QStringLiteral(".plist")).size(), 2);
          }},
+        // Another program holds the library file locked at the start.
+        {"the library locked by another program at the start", both,
+         [&](const QString& library) {
+             const auto holder = ZNTDatabaseLib::SQLiteConnection::create();
+             ASSERT_TRUE(holder->openFile(library + u'/' + AppDatabase::kDatabaseFileName));
+             ASSERT_TRUE(holder->executeScript(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; "
+                                                              "UPDATE resource SET id = id WHERE id = 1;")));
+             startLeavesTheNote(library);
+             holder->rollback();
+         }},
+        // The pages of the library's marks damaged: their rows cannot be read.
+        {"the library's marks unreadable at the start", {QStringLiteral("marked"), QStringLiteral("committed")},
+         [&](const QString& library) {
+             const QString file = library + u'/' + AppDatabase::kDatabaseFileName;
+             QList<qint64> roots;
+             qint64 pageSize = 4096;
+             {
+                 const auto reader = ZNTDatabaseLib::SQLiteConnection::create();
+                 ASSERT_TRUE(reader->openFile(file));
+                 reader->execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+                 const auto rows = reader->select(QStringLiteral(
+                     "SELECT rootpage FROM sqlite_master WHERE tbl_name = 'pending_note_mark' AND rootpage > 0"));
+                 for (; rows && !rows->atEnd(); rows->moveNext())
+                     roots.append(rows->value(0).toLongLong());
+                 if (rows)
+                     rows->close();
+                 const auto size = reader->select(QStringLiteral("PRAGMA page_size"));
+                 pageSize = size && !size->atEnd() ? size->value(0).toLongLong() : pageSize;
+             }
+             if (roots.isEmpty())
+                 return;                             // killed before its first mark: none to damage
+             const QByteArray whole = readFile(file);
+             {
+                 QFile out(file);
+                 ASSERT_TRUE(out.open(QIODevice::ReadWrite));
+                 for (const qint64 root : std::as_const(roots)) {
+                     out.seek((root - 1) * pageSize);
+                     out.write(QByteArray(int(pageSize), '\xA5'));
+                 }
+             }
+             startLeavesTheNote(library);
+             writeFile(file, whole);                 // mended: the next start can tell
+         }},
+        // Marks planted in the library before the save, hostile ones among
+        // them: the save's own mark decides, and the planted ones of notes
+        // not there go with the save's commit.
+        {"hostile marks planted in the library", both,
+         [&](const QString& library) {
+             const auto connection = ZNTDatabaseLib::SQLiteConnection::create();
+             ASSERT_TRUE(connection->openFile(library + u'/' + AppDatabase::kDatabaseFileName));
+             const QStringList notes = entriesOf(library + QStringLiteral("/.fvpending")).filter(QStringLiteral(".plist"));
+             ASSERT_EQ(notes.size(), 1);
+             const auto own = connection->select(QStringLiteral("SELECT 1 FROM pending_note_mark WHERE name = ?"), {notes.first()});
+             const bool committed = own && !own->atEnd();
+             if (own)
+                 own->close();
+             const auto left = connection->select(QStringLiteral(
+                 "SELECT count(*) FROM pending_note_mark WHERE name LIKE '%-%-%-%-%.plist'"));
+             ASSERT_TRUE(left && !left->atEnd());
+             if (committed)
+                 EXPECT_EQ(left->value(0).toLongLong(), 1) << "planted marks of notes not there stay";
+         },
+         plantMarks},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
+        if (row.before)
+            row.before(libraryPath());
         killAtSteps(QStringLiteral("save"), row.steps, check, row.meanwhile);
+        if (row.before)
+            sql(libraryPath(), {QStringLiteral("DROP TABLE IF EXISTS pending_note_mark")});
     }
 }
 
