@@ -92,9 +92,10 @@ QList<AppBookRef> everyBook(AppDatabase& library);
 
 // The save of a selection of every book, as the book form makes it
 // (ManyBooksSave, a slice of books read, edited and stored at a time).
-bool saveEveryBook(AppDatabase& library)
+bool saveEveryBook(AppDatabase& library, const std::atomic<bool>* stop = nullptr)
 {
     ManyBooksSave::Request save;
+    save.stop = stop;
     for (qint64 id = library.countBooks(); id >= 1; --id)
         save.ids.append(id);
     save.store = [](AppDatabase& db, const QList<AppBookRef>& books) {
@@ -105,7 +106,7 @@ bool saveEveryBook(AppDatabase& library)
         return db.updateBooksAsOne(books);
     };
     const ManyBooksSave::Outcome outcome = ManyBooksSave::run(library, save);
-    return outcome.end == ManyBooksSave::End::Saved && outcome.filesLeft == 0;
+    return outcome.end == ManyBooksSave::End::Saved && (stop || outcome.filesLeft == 0);
 }
 
 // The same save of every book as the book form makes it for a few books:
@@ -216,7 +217,24 @@ void runKillChild()
     // ("committed"), the folder of an author's last book deleted
     // ("folder deleted": the author's folder, empty now, not yet).
     const QString at = qEnvironmentVariable(kStepVariable);
-    AppBookFiles::testOnlySetStepHook([at](AppBookFiles::CopyStep step, const FolderItem& item) {
+    // A save stopped as it commits: its files are left, and its note is
+    // written again naming them all; the moment is counted from the commit.
+    static std::atomic<bool> stopAtCommit{false};
+    const bool fromCommit = work == QLatin1String("save stopped at its commit");
+    QElapsedTimer timer;
+    const auto killAfter = [](qint64 us) {
+        std::thread([us] {
+            std::this_thread::sleep_for(std::chrono::microseconds(us)); // killed at that moment of the work
+            ::raise(SIGKILL);
+        }).detach();
+    };
+    AppBookFiles::testOnlySetStepHook([at, fromCommit, after, &timer, killAfter](AppBookFiles::CopyStep step, const FolderItem& item) {
+        if (fromCommit && step == AppBookFiles::CopyStep::Committed) {
+            stopAtCommit = true;
+            timer.start();
+            if (after > 0)
+                killAfter(after);
+        }
         if ((step == AppBookFiles::CopyStep::Noted && at == QLatin1String("noted"))
             || (step == AppBookFiles::CopyStep::Marked && at == QLatin1String("marked"))
             || (step == AppBookFiles::CopyStep::Committed && at == QLatin1String("committed"))
@@ -224,13 +242,8 @@ void runKillChild()
                 && QDir(item.parent().path()).isEmpty()))
             ::raise(SIGKILL);
     });
-    if (after > 0) {
-        std::thread([after] {
-            std::this_thread::sleep_for(std::chrono::microseconds(after)); // killed at that moment of the work
-            ::raise(SIGKILL);
-        }).detach();
-    }
-    QElapsedTimer timer;
+    if (after > 0 && !fromCommit)
+        killAfter(after);
     timer.start();
     bool done = false;
     if (work == QLatin1String("backup"))
@@ -239,6 +252,8 @@ void runKillChild()
         done = AppBookFiles().removeBooksFromLibrary(*library, removedIDs(library->countBooks()));
     else if (work == QLatin1String("save"))
         done = saveEveryBook(*library);
+    else if (fromCommit)
+        done = saveEveryBook(*library, &stopAtCommit);
     else if (work == QLatin1String("save at once"))
         done = saveEveryBookAtOnce(*library);
     else if (work == QLatin1String("import"))
@@ -254,6 +269,7 @@ void runKillChild()
     else if (work == QLatin1String("hold"))
         done = holdAgainAndAgain(qEnvironmentVariable(kLibraryVariable));
     std::printf("took %lld %s\n", timer.nsecsElapsed() / 1000, done ? "done" : "failed");
+    AppBookFiles::testOnlySetStepHook({});           // it holds the timer
 }
 
 [[maybe_unused]] const bool gKillChildMode = registerChildMode(kChildVariable, [] { runKillChild(); });
@@ -743,6 +759,8 @@ TEST_F(LibraryKill, ASaveKilledLeavesEveryBookFolderSayingWhatTheLibraryHolds)
     // committed, no file written yet: the start writes every book's.
     killAtSteps(QStringLiteral("save"), {QStringLiteral("noted"), QStringLiteral("committed")}, check);
     killRounds(QStringLiteral("save"), check);
+    // Stopped as it commits, killed while its note is written again.
+    killRounds(QStringLiteral("save stopped at its commit"), check);
 }
 
 // A save of every book killed midway, among them books that had no folder
