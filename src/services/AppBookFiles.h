@@ -277,9 +277,11 @@ public:
     // call stored, before its notes go (no item). A removal and a save of
     // books (storeBooksThenFiles) announce their note (Noted, before their
     // rows' commit) and their commit (Committed, before their files are
-    // deleted or written); a removal, each book folder it deleted
-    // (FolderDeleted, before the folders it left empty go). Any thread.
-    enum class CopyStep { Noted, MetadataWritten, Flushed, InPlace, Stored, Committed, FolderDeleted };
+    // deleted or written); a save, the mark of its note in the library
+    // (Marked, the last step before the commit); a removal, each book
+    // folder it deleted (FolderDeleted, before the folders it left empty
+    // go). Any thread.
+    enum class CopyStep { Noted, MetadataWritten, Flushed, InPlace, Stored, Committed, FolderDeleted, Marked };
     using StepHook = std::function<void(CopyStep step, const FolderItem& item)>;
     static void testOnlySetStepHook(StepHook hook);
 

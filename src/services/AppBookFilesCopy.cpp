@@ -97,7 +97,12 @@ bool bookfiles::commitNotedThen(AppDatabase& db, const QString& kind,
             return false;
         step(AppBookFiles::CopyStep::Noted, note.file());
         const ZNTDatabaseLib::SQLiteConnectionRef connection = db.connection().sqlite();
-        return !marked || (connection && LibraryNoteMarks::mark(*connection, note.file()));
+        if (!marked)
+            return true;
+        if (!connection || !LibraryNoteMarks::mark(*connection, note.file()))
+            return false;
+        step(AppBookFiles::CopyStep::Marked, note.file());
+        return true;
     });
     if (!committed) {
         note.remove();

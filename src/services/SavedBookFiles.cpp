@@ -641,6 +641,8 @@ ManyBooksSave::Outcome ManyBooksSave::run(AppDatabase& db, const Request& reques
             if (ok)
                 bookfiles::step(AppBookFiles::CopyStep::Noted, note.file());
             ok = ok && LibraryNoteMarks::mark(*connection, note.file());
+            if (ok)
+                bookfiles::step(AppBookFiles::CopyStep::Marked, note.file());
         }
         // The last moment a stop leaves nothing changed.
         if (ok && stopped()) {

@@ -17,6 +17,9 @@
 #include "BookFilesTestSupport.h"
 #include "conversion/ConversionTestSupport.h"
 
+#include "database/generic/SQLiteConnection.h"
+#include "database/generic/SQLiteRecordSet.h"
+#include "database/generic/ZNTSQLiteDBConnector.h"
 #include "library/LibraryHold.h"
 #include "library/LibraryMaintenance.h"
 #include "library/LibraryPendingNotes.h"
@@ -41,6 +44,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTest>
+#include <QUuid>
 
 #include <algorithm>
 #include <chrono>
@@ -88,9 +92,10 @@ QList<AppBookRef> everyBook(AppDatabase& library);
 
 // The save of a selection of every book, as the book form makes it
 // (ManyBooksSave, a slice of books read, edited and stored at a time).
-bool saveEveryBook(AppDatabase& library)
+bool saveEveryBook(AppDatabase& library, const std::atomic<bool>* stop = nullptr)
 {
     ManyBooksSave::Request save;
+    save.stop = stop;
     for (qint64 id = library.countBooks(); id >= 1; --id)
         save.ids.append(id);
     save.store = [](AppDatabase& db, const QList<AppBookRef>& books) {
@@ -101,7 +106,7 @@ bool saveEveryBook(AppDatabase& library)
         return db.updateBooksAsOne(books);
     };
     const ManyBooksSave::Outcome outcome = ManyBooksSave::run(library, save);
-    return outcome.end == ManyBooksSave::End::Saved && outcome.filesLeft == 0;
+    return outcome.end == ManyBooksSave::End::Saved && (stop || outcome.filesLeft == 0);
 }
 
 // The same save of every book as the book form makes it for a few books:
@@ -207,24 +212,38 @@ void runKillChild()
     const AppDatabaseRef library = openLibraryIn(qEnvironmentVariable(kLibraryVariable));
     const FolderItem destination(qEnvironmentVariable(kDestinationVariable));
     const qint64 after = qEnvironmentVariable(kAfterVariable).toLongLong();
-    // Or at a step of the work: its note written ("noted"), its rows
-    // committed ("committed"), the folder of an author's last book deleted
+    // Or at a step of the work: its note written ("noted"), the note marked
+    // in the library ("marked", the commit next), its rows committed
+    // ("committed"), the folder of an author's last book deleted
     // ("folder deleted": the author's folder, empty now, not yet).
     const QString at = qEnvironmentVariable(kStepVariable);
-    AppBookFiles::testOnlySetStepHook([at](AppBookFiles::CopyStep step, const FolderItem& item) {
+    // A save stopped as it commits: its files are left, and its note is
+    // written again naming them all; the moment is counted from the commit.
+    static std::atomic<bool> stopAtCommit{false};
+    const bool fromCommit = work == QLatin1String("save stopped at its commit");
+    QElapsedTimer timer;
+    const auto killAfter = [](qint64 us) {
+        std::thread([us] {
+            std::this_thread::sleep_for(std::chrono::microseconds(us)); // killed at that moment of the work
+            ::raise(SIGKILL);
+        }).detach();
+    };
+    AppBookFiles::testOnlySetStepHook([at, fromCommit, after, &timer, killAfter](AppBookFiles::CopyStep step, const FolderItem& item) {
+        if (fromCommit && step == AppBookFiles::CopyStep::Committed) {
+            stopAtCommit = true;
+            timer.start();
+            if (after > 0)
+                killAfter(after);
+        }
         if ((step == AppBookFiles::CopyStep::Noted && at == QLatin1String("noted"))
+            || (step == AppBookFiles::CopyStep::Marked && at == QLatin1String("marked"))
             || (step == AppBookFiles::CopyStep::Committed && at == QLatin1String("committed"))
             || (step == AppBookFiles::CopyStep::FolderDeleted && at == QLatin1String("folder deleted")
                 && QDir(item.parent().path()).isEmpty()))
             ::raise(SIGKILL);
     });
-    if (after > 0) {
-        std::thread([after] {
-            std::this_thread::sleep_for(std::chrono::microseconds(after)); // killed at that moment of the work
-            ::raise(SIGKILL);
-        }).detach();
-    }
-    QElapsedTimer timer;
+    if (after > 0 && !fromCommit)
+        killAfter(after);
     timer.start();
     bool done = false;
     if (work == QLatin1String("backup"))
@@ -233,6 +252,8 @@ void runKillChild()
         done = AppBookFiles().removeBooksFromLibrary(*library, removedIDs(library->countBooks()));
     else if (work == QLatin1String("save"))
         done = saveEveryBook(*library);
+    else if (fromCommit)
+        done = saveEveryBook(*library, &stopAtCommit);
     else if (work == QLatin1String("save at once"))
         done = saveEveryBookAtOnce(*library);
     else if (work == QLatin1String("import"))
@@ -248,6 +269,7 @@ void runKillChild()
     else if (work == QLatin1String("hold"))
         done = holdAgainAndAgain(qEnvironmentVariable(kLibraryVariable));
     std::printf("took %lld %s\n", timer.nsecsElapsed() / 1000, done ? "done" : "failed");
+    AppBookFiles::testOnlySetStepHook({});           // it holds the timer
 }
 
 [[maybe_unused]] const bool gKillChildMode = registerChildMode(kChildVariable, [] { runKillChild(); });
@@ -345,10 +367,12 @@ protected:
     }
     QHash<QString, QString> childEnvironment;       // added for every child of the test
     using Check = std::function<QString(const QString& library, const QString& destination)>;
+    // What befalls a killed library before its next start.
+    using Meanwhile = std::function<void(const QString& library)>;
 
     // Kills the work at each of its steps in turn, each time on a library
     // of its own, and checks what the next start left.
-    void killAtSteps(const QString& work, const QStringList& steps, const Check& check)
+    void killAtSteps(const QString& work, const QStringList& steps, const Check& check, const Meanwhile& meanwhile = {})
     {
         for (const QString& step : steps) {
             SCOPED_TRACE(QString(work + QStringLiteral(", killed when ") + step).toStdString());
@@ -357,6 +381,8 @@ protected:
             QDir().mkpath(destination);
             const ToolResult run = runChild(work, library, 0, destination, step);
             EXPECT_EQ(run.status, ToolStatus::Crashed) << run.standardError.toStdString();
+            if (meanwhile)
+                meanwhile(library);
             std::printf("%s killed when %s; the next start left %s\n", qPrintable(work), qPrintable(step),
                         qPrintable(check(library, destination)));
             QDir(rootPath() + QStringLiteral("/round-0")).removeRecursively();
@@ -373,6 +399,9 @@ protected:
         EXPECT_TRUE(run.succeeded()) << run.standardError.toStdString();
         const QString said = QString::fromUtf8(run.standardOutput).section(QStringLiteral("took "), 1).trimmed();
         EXPECT_TRUE(said.endsWith(QStringLiteral("done"))) << said.toStdString();
+        // Gone, not copied over: a log of the finished work left there
+        // would be read with the next library made at its place.
+        QDir(rootPath() + QStringLiteral("/round-0")).removeRecursively();
         return std::max<qint64>(said.section(u' ', 0, 0).toLongLong(), 1);
     }
 
@@ -518,10 +547,82 @@ protected:
         killRounds(QStringLiteral("import"), check);
     }
 
+    // Books without a folder of their own yet, as many as those with one:
+    // a save makes their folders.
+    void addBooksWithoutFolders()
+    {
+        AppDatabaseRef library = openLibraryIn(libraryPath());
+        for (int n = 1; n <= books; ++n) {
+            BookSpec spec(QStringLiteral("Loose %1").arg(n), {QStringLiteral("Author %1").arg(n % 5)});
+            if (n % 2 == 0)
+                spec.cover = coverBytes(n);
+            const AppBookRef book = makeBook(spec);
+            ASSERT_TRUE(library->updateBooks(book));
+        }
+        withFolders = books;
+        beforeSave = filesOf(libraryPath());
+    }
+
+    // After the next start of a library of addBooksWithoutFolders() a save
+    // of every book was killed in: every book saved, each in one whole
+    // folder of its own, or every book as before and no folder made.
+    Check wholeFoldersOrNone()
+    {
+        return [this](const QString& folder, const QString&) {
+            const qint64 total = 2 * withFolders;
+            const AppDatabaseRef library = openLibraryIn(folder);
+            AppBookFiles::recoverInterruptedCopies(library);
+            EXPECT_EQ(integrityOf(library), QStringLiteral("ok"));
+            QList<qint64> ids;
+            for (qint64 id = 1; id <= total; ++id)
+                ids.append(id);
+            const QList<AppBookRef> read = library->fullBooksByIDs(ids);
+            const qsizetype saved = std::count_if(read.begin(), read.end(), [](const AppBookRef& book) {
+                return book->book()->publisher() == kSavedPublisher;
+            });
+            EXPECT_TRUE(saved == 0 || saved == total) << saved << " of " << total << " books saved";
+            qsizetype bad = 0;
+            QSet<QString> folders;
+            for (const AppBookRef& book : read) {
+                const FolderItem bookFolder = files.bookRootInLibrary(book, false);
+                if (bookFolder.isNull()) {
+                    bad += saved ? 1 : 0;
+                    continue;
+                }
+                folders.insert(QDir(folder).relativeFilePath(bookFolder.path()));
+                if (!saved)
+                    continue;
+                const auto made = AppBookFolder(*book).folderMetadataFiles(*book->book());
+                for (const AppBookFolder::FolderFile& file : made.value_or(QList<AppBookFolder::FolderFile>()))
+                    bad += readFile(bookFolder.child(file.name).path()) == file.bytes ? 0 : 1;
+                bad += QFileInfo(bookFolder.child(QStringLiteral("cover.jpg")).path()).size() > 0 ? 0 : 1;
+            }
+            EXPECT_EQ(bad, 0) << "books without their folder, or with a file that differs from the library";
+            EXPECT_EQ(folders.size(), saved ? total : withFolders) << "two books in one folder, or a folder made before the commit";
+            EXPECT_EQ(emptyFoldersIn(folder), QStringList());
+            // Every file left lies in a book's folder; before the commit none is new.
+            qsizetype stray = 0;
+            for (const QString& file : filesOf(folder).keys()) {
+                if (file.startsWith(QLatin1String(".fvpending/")))
+                    ++stray;
+                else if (file.startsWith(QLatin1String("Books/")) && !folders.contains(QFileInfo(file).path()))
+                    ++stray;
+                else if (!saved && !beforeSave.contains(file))
+                    ++stray;
+            }
+            EXPECT_EQ(stray, 0) << "files left outside the books' folders";
+            if (bad || stray || (saved != 0 && saved != total))
+                return QStringLiteral("%1 of %2 books saved, %3 files wrong, %4 stray").arg(saved).arg(total).arg(bad).arg(stray);
+            return saved ? QStringLiteral("every book saved, each in one whole folder") : QStringLiteral("every book as before");
+        };
+    }
+
     int rounds = 0;
     int books = 0;
     quint32 seed = 0;
     QHash<qint64, QString> folderOf;                 // each book's folder, library-relative, ending in "/"
+    qint64 withFolders = 0;                          // addBooksWithoutFolders(): the books with a folder
+    QMap<QString, QByteArray> beforeSave;            // and the library's files then
 };
 
 // A backup killed midway leaves no folder that looks like a backup: the
@@ -658,6 +759,8 @@ TEST_F(LibraryKill, ASaveKilledLeavesEveryBookFolderSayingWhatTheLibraryHolds)
     // committed, no file written yet: the start writes every book's.
     killAtSteps(QStringLiteral("save"), {QStringLiteral("noted"), QStringLiteral("committed")}, check);
     killRounds(QStringLiteral("save"), check);
+    // Stopped as it commits, killed while its note is written again.
+    killRounds(QStringLiteral("save stopped at its commit"), check);
 }
 
 // A save of every book killed midway, among them books that had no folder
@@ -668,70 +771,169 @@ TEST_F(LibraryKill, ASaveKilledLeavesEveryBookFolderSayingWhatTheLibraryHolds)
 // left; a save killed before its commit made no folder.
 TEST_F(LibraryKill, ASaveKilledWhileMakingFoldersLeavesEachBookOneWholeFolder)
 {
-    const qint64 withFolders = books;
-    {
-        AppDatabaseRef library = openLibraryIn(libraryPath());
-        for (int n = 1; n <= books; ++n) {
-            BookSpec spec(QStringLiteral("Loose %1").arg(n), {QStringLiteral("Author %1").arg(n % 5)});
-            if (n % 2 == 0)
-                spec.cover = coverBytes(n);
-            const AppBookRef book = makeBook(spec);
-            ASSERT_TRUE(library->updateBooks(book));
-        }
-    }
-    const qint64 total = 2 * withFolders;
-    const QMap<QString, QByteArray> before = filesOf(libraryPath());
-    const Check check = [&](const QString& folder, const QString&) {
-        const AppDatabaseRef library = openLibraryIn(folder);
-        AppBookFiles::recoverInterruptedCopies(library);
-        EXPECT_EQ(integrityOf(library), QStringLiteral("ok"));
-        QList<qint64> ids;
-        for (qint64 id = 1; id <= total; ++id)
-            ids.append(id);
-        const QList<AppBookRef> read = library->fullBooksByIDs(ids);
-        const qsizetype saved = std::count_if(read.begin(), read.end(), [](const AppBookRef& book) {
-            return book->book()->publisher() == kSavedPublisher;
-        });
-        EXPECT_TRUE(saved == 0 || saved == total) << saved << " of " << total << " books saved";
-        qsizetype bad = 0;
-        QSet<QString> folders;
-        for (const AppBookRef& book : read) {
-            const FolderItem bookFolder = files.bookRootInLibrary(book, false);
-            if (bookFolder.isNull()) {
-                bad += saved ? 1 : 0;
-                continue;
-            }
-            folders.insert(QDir(folder).relativeFilePath(bookFolder.path()));
-            if (!saved)
-                continue;
-            const auto made = AppBookFolder(*book).folderMetadataFiles(*book->book());
-            for (const AppBookFolder::FolderFile& file : made.value_or(QList<AppBookFolder::FolderFile>()))
-                bad += readFile(bookFolder.child(file.name).path()) == file.bytes ? 0 : 1;
-            bad += QFileInfo(bookFolder.child(QStringLiteral("cover.jpg")).path()).size() > 0 ? 0 : 1;
-        }
-        EXPECT_EQ(bad, 0) << "books without their folder, or with a file that differs from the library";
-        EXPECT_EQ(folders.size(), saved ? total : withFolders) << "two books in one folder, or a folder made before the commit";
-        EXPECT_EQ(emptyFoldersIn(folder), QStringList());
-        // Every file left lies in a book's folder; before the commit none is new.
-        qsizetype stray = 0;
-        for (const QString& file : filesOf(folder).keys()) {
-            if (file.startsWith(QLatin1String(".fvpending/")))
-                ++stray;
-            else if (file.startsWith(QLatin1String("Books/")) && !folders.contains(QFileInfo(file).path()))
-                ++stray;
-            else if (!saved && !before.contains(file))
-                ++stray;
-        }
-        EXPECT_EQ(stray, 0) << "files left outside the books' folders";
-        if (bad || stray || (saved != 0 && saved != total))
-            return QStringLiteral("%1 of %2 books saved, %3 files wrong, %4 stray").arg(saved).arg(total).arg(bad).arg(stray);
-        return saved ? QStringLiteral("every book saved, each in one whole folder") : QStringLiteral("every book as before");
-    };
+    addBooksWithoutFolders();
+    const Check check = wholeFoldersOrNone();
     // Killed with its note written and its rows not committed, the save
     // made no folder; committed, the start makes them.
-    for (const QString& work : {QStringLiteral("save"), QStringLiteral("save at once")})
-        killAtSteps(work, {QStringLiteral("noted"), QStringLiteral("committed")}, check);
-    killRounds(QStringLiteral("save"), check);
+    for (const QString& work : {QStringLiteral("save"), QStringLiteral("save at once")}) {
+        killAtSteps(work,
+                    {QStringLiteral("noted"), QStringLiteral("marked"), QStringLiteral("committed")}, check);
+        killRounds(work, check);
+    }
+}
+
+// The note of a killed save is finished by the next start when the library
+// holds its mark, and only then, whatever befell the library meanwhile; a
+// note the start cannot tell of stays, its books as they were.
+TEST_F(LibraryKill, ASaveKilledIsFinishedAtTheNextStartOnlyWhenTheLibrarySaysItCommitted)
+{
+    addBooksWithoutFolders();
+    const Check check = wholeFoldersOrNone();
+    const auto sql = [](const QString& library, const QStringList& statements) {
+        const auto connection = ZNTDatabaseLib::SQLiteConnection::create();
+        ASSERT_TRUE(connection->openFile(library + u'/' + AppDatabase::kDatabaseFileName));
+        for (const QString& statement : statements)
+            EXPECT_TRUE(connection->execute(statement)) << statement.toStdString() << ": " << connection->errorMessage().toStdString();
+    };
+    const QStringList both{QStringLiteral("noted"), QStringLiteral("marked"), QStringLiteral("committed")};
+    // A start that cannot tell from the library whether the save committed
+    // leaves its note, and every book's files, to a start that can.
+    const auto startLeavesTheNote = [&](const QString& library) {
+        const QStringList notes = entriesOf(library + QStringLiteral("/.fvpending"));
+        const QMap<QString, QByteArray> files = filesOf(library);
+        {
+            auto attempt = std::make_shared<AppDatabase>();
+            const auto connector = AppDatabase::libraryConnector(FolderItem(library));
+            if (attempt->connect(connector))
+                AppBookFiles::recoverInterruptedCopies(attempt);
+        }
+        EXPECT_EQ(entriesOf(library + QStringLiteral("/.fvpending")), notes) << "the note went";
+        EXPECT_EQ(filesOf(library), files) << "files written for a save the start could not tell of";
+    };
+    // The marks the library holds of no note of its own, planted: names of
+    // every kind, and thousands.
+    QStringList planted{QStringLiteral(""), QStringLiteral("."), QStringLiteral(".."), QStringLiteral("../Folvane.fvl"),
+                        QStringLiteral("/etc/passwd"), QStringLiteral("a/../b.plist"), QStringLiteral("x.lock"),
+                        QStringLiteral("name with ' and \" and ; DROP TABLE resource;--"), QString(4000, u'n')};
+    for (int n = 0; n < 3000; ++n)
+        planted.append(QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".plist"));
+    const auto plantMarks = [&](const QString& library) {
+        const auto connection = ZNTDatabaseLib::SQLiteConnection::create();
+        ASSERT_TRUE(connection->openFile(library + u'/' + AppDatabase::kDatabaseFileName));
+        ASSERT_TRUE(connection->execute(QStringLiteral("CREATE TABLE IF NOT EXISTS pending_note_mark (name TEXT PRIMARY KEY)")));
+        ASSERT_TRUE(connection->begin());
+        for (const QString& name : std::as_const(planted))
+            ASSERT_TRUE(connection->execute(QStringLiteral("INSERT OR IGNORE INTO pending_note_mark (name) VALUES (?)"), {name}));
+        ASSERT_TRUE(connection->execute(QStringLiteral("INSERT INTO pending_note_mark (name) VALUES (NULL)")));
+        ASSERT_TRUE(connection->commit());
+    };
+    struct Row {
+        const char* what;
+        QStringList steps;
+        Meanwhile meanwhile;
+        Meanwhile before;                            // on the library the rounds copy; undone after the row
+    };
+    const Row rows[] = {
+        // A note as a version before marks wrote it: finished as it was then.
+        {"a note without its mark, from before marks", {QStringLiteral("committed")},
+         [&](const QString& library) {
+             for (const QString& name : entriesOf(library + QStringLiteral("/.fvpending"))) {
+                 const QString path = library + QStringLiteral("/.fvpending/") + name;
+                 if (!name.endsWith(QLatin1String(".plist")))
+                     continue;
+                 QString text = QString::fromUtf8(readFile(path));
+                 text.remove(QRegularExpression(QStringLiteral("<key>marked</key>\\s*<true\\s*/>")));
+                 ASSERT_FALSE(text.contains(QLatin1String("marked")));
+                 writeFile(path, text.toUtf8());
+             }
+             sql(library, {QStringLiteral("DROP TABLE pending_note_mark")});
+         }},
+        // Optimized: the marks are the library's rows as any other.
+        {"the library optimized", both,
+         [&](const QString& library) { EXPECT_TRUE(openLibraryIn(library)->optimize()); }},
+        // A second save killed too: each note for itself.
+        {"a second save killed before its commit", {QStringLiteral("committed")},
+         [&](const QString& library) {
+             EXPECT_EQ(runChild(QStringLiteral("save at once"), library, 0, {}, QStringLiteral("marked")).status, ToolStatus::Crashed);
+             EXPECT_EQ(entriesOf(library + QStringLiteral("/.fvpending")).filter(QStringLiteral(".plist")).size(), 2);
+         }},
+        {"a second save killed after its commit", {QStringLiteral("noted"), QStringLiteral("marked")},
+         [&](const QString& library) {
+             EXPECT_EQ(runChild(QStringLiteral("save at once"), library, 0, {}, QStringLiteral("committed")).status, ToolStatus::Crashed);
+             EXPECT_EQ(entriesOf(library + QStringLiteral("/.fvpending")).filter(QStringLiteral(".plist")).size(), 2);
+         }},
+        // Another program holds the library file locked at the start.
+        {"the library locked by another program at the start", both,
+         [&](const QString& library) {
+             const auto holder = ZNTDatabaseLib::SQLiteConnection::create();
+             ASSERT_TRUE(holder->openFile(library + u'/' + AppDatabase::kDatabaseFileName));
+             ASSERT_TRUE(holder->executeScript(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; "
+                                                              "UPDATE resource SET id = id WHERE id = 1;")));
+             startLeavesTheNote(library);
+             holder->rollback();
+         }},
+        // The pages of the library's marks damaged: their rows cannot be read.
+        {"the library's marks unreadable at the start", {QStringLiteral("marked"), QStringLiteral("committed")},
+         [&](const QString& library) {
+             const QString file = library + u'/' + AppDatabase::kDatabaseFileName;
+             QList<qint64> roots;
+             qint64 pageSize = 4096;
+             {
+                 const auto reader = ZNTDatabaseLib::SQLiteConnection::create();
+                 ASSERT_TRUE(reader->openFile(file));
+                 reader->execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+                 const auto rows = reader->select(QStringLiteral(
+                     "SELECT rootpage FROM sqlite_master WHERE tbl_name = 'pending_note_mark' AND rootpage > 0"));
+                 for (; rows && !rows->atEnd(); rows->moveNext())
+                     roots.append(rows->value(0).toLongLong());
+                 if (rows)
+                     rows->close();
+                 const auto size = reader->select(QStringLiteral("PRAGMA page_size"));
+                 pageSize = size && !size->atEnd() ? size->value(0).toLongLong() : pageSize;
+             }
+             if (roots.isEmpty())
+                 return;                             // killed before its first mark: none to damage
+             const QByteArray whole = readFile(file);
+             {
+                 QFile out(file);
+                 ASSERT_TRUE(out.open(QIODevice::ReadWrite));
+                 for (const qint64 root : std::as_const(roots)) {
+                     out.seek((root - 1) * pageSize);
+                     out.write(QByteArray(int(pageSize), '\xA5'));
+                 }
+             }
+             startLeavesTheNote(library);
+             writeFile(file, whole);                 // mended: the next start can tell
+         }},
+        // Marks planted in the library before the save, hostile ones among
+        // them: the save's own mark decides, and the planted ones of notes
+        // not there go with the save's commit.
+        {"hostile marks planted in the library", both,
+         [&](const QString& library) {
+             const auto connection = ZNTDatabaseLib::SQLiteConnection::create();
+             ASSERT_TRUE(connection->openFile(library + u'/' + AppDatabase::kDatabaseFileName));
+             const QStringList notes = entriesOf(library + QStringLiteral("/.fvpending")).filter(QStringLiteral(".plist"));
+             ASSERT_EQ(notes.size(), 1);
+             const auto own = connection->select(QStringLiteral("SELECT 1 FROM pending_note_mark WHERE name = ?"), {notes.first()});
+             const bool committed = own && !own->atEnd();
+             if (own)
+                 own->close();
+             const auto left = connection->select(QStringLiteral(
+                 "SELECT count(*) FROM pending_note_mark WHERE name LIKE '%-%-%-%-%.plist'"));
+             ASSERT_TRUE(left && !left->atEnd());
+             if (committed)
+                 EXPECT_EQ(left->value(0).toLongLong(), 1) << "planted marks of notes not there stay";
+         },
+         plantMarks},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.before)
+            row.before(libraryPath());
+        killAtSteps(QStringLiteral("save"), row.steps, check, row.meanwhile);
+        if (row.before)
+            sql(libraryPath(), {QStringLiteral("DROP TABLE IF EXISTS pending_note_mark")});
+    }
 }
 
 // An import killed midway: the books it committed are whole (each its file
