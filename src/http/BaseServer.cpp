@@ -575,9 +575,10 @@ bool BaseServer::p_makeRoom(int served)
 
 qint64 BaseServer::p_streamedNow(const ServerPlace& place)
 {
-    // What the connection wrote last is at most a little behind (it may be
-    // between a write and its note); what it read of the system may be far
-    // behind, its thread held back while the client took on.
+    // What the connection handed to the system is behind by one write at
+    // most (it notes it after each); what it last read of its client's
+    // progress may be far behind, its thread held back while the client
+    // took on from the system's buffers.
     const qint64 noted = place.streamed.load(std::memory_order_relaxed);
     const int descriptor = place.descriptor.load(std::memory_order_relaxed);
     if (descriptor < 0)

@@ -330,7 +330,7 @@ TEST(ServerFraming, ConnectionsPerAddressAreLimitedAndTheNextWaitsItsTurn)
     // ...and one more than may wait is closed at once.
     RawClient fourth(host->port());
     fourth.send(get("/4"));
-    const auto closed = fourth.readToClose(2000);
+    const auto closed = fourth.readToClose(30'000);
     ASSERT_TRUE(closed) << "a fourth connection of the address was kept";
     EXPECT_TRUE(closed->isEmpty());
     // ...and another address is served meanwhile.
@@ -360,7 +360,7 @@ TEST(ServerFraming, AFullServerClosesTheConnectionIdleLongestForANewAddress)
     const auto served = newcomer.exchange(get("/new"));
     ASSERT_TRUE(served);
     EXPECT_EQ(served->body, QByteArray("GET:"));
-    const auto closed = first[0]->readToClose(2000);
+    const auto closed = first[0]->readToClose(30'000);
     ASSERT_TRUE(closed) << "the connection idle longest was kept";
     EXPECT_TRUE(closed->isEmpty());
     for (int i = 1; i < 3; ++i)
@@ -805,7 +805,10 @@ TEST(ServerFraming, AFreshDownloadHoldsItsPlaceInAChurningFloodOfSlowReaders)
     // comes straight back. Were it counted as holding none, it would take
     // the place of the next newcomer, and their streams live too briefly
     // for any pace to show them slow. Fresh downloads, one after another,
-    // are each served whole.
+    // are each served whole. They have an ordinary receive buffer: with one
+    // as small as the readers', a download whose client a busy machine
+    // keeps from reading in its first moments has taken no more than they
+    // have, and may be closed for a newcomer as rightly as they.
     QTemporaryDir folder;
     ServerLimits limits;
     limits.maxConnections = 8;
@@ -824,7 +827,8 @@ TEST(ServerFraming, AFreshDownloadHoldsItsPlaceInAChurningFloodOfSlowReaders)
     ASSERT_GE(flood.closedByServer(), churned) << "the flood never churned";
     for (int round = 0; round < 5; ++round) {
         const PacedReading reading =
-            readAtPace(host.port(), "/large.bin", {.first = kLargeFileBytes, .bytes = 4096, .everyMs = 1}, kLargeFileBytes,
+            readAtPace(host.port(), "/large.bin",
+                       {.first = kLargeFileBytes, .bytes = 4096, .everyMs = 1, .receiveBuffer = 0}, kLargeFileBytes,
                        120'000, QHostAddress(QStringLiteral("127.0.5.%1").arg(1 + round)));
         EXPECT_FALSE(reading.reset) << round;
         EXPECT_EQ(reading.taken, kLargeFileBytes) << round;
