@@ -47,6 +47,14 @@ std::unique_ptr<ServerHost> echoServer(const ServerLimits& limits = ServerLimits
                                         });
 }
 
+// A file of `bytes` zeros, "large.bin", in the folder; false if it could
+// not be made.
+bool makeLargeFile(const QTemporaryDir& folder, qint64 bytes)
+{
+    QFile file(folder.filePath(QStringLiteral("large.bin")));
+    return file.open(QIODevice::WriteOnly) && file.resize(bytes);
+}
+
 ServerLimits shortTimeouts()
 {
     ServerLimits limits;
@@ -419,11 +427,7 @@ TEST(ServerFraming, AReaderTooSlowForAStreamedBodyIsReset)
 {
     QTemporaryDir folder;
     constexpr qint64 kFileBytes = qint64(64) << 20;
-    {
-        QFile file(folder.filePath(QStringLiteral("large.bin")));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(file.resize(kFileBytes));
-    }
+    ASSERT_TRUE(makeLargeFile(folder, kFileBytes));
     struct Row {
         const char* why;
         int sendTimeoutMs;
@@ -526,8 +530,7 @@ constexpr qint64 kLargeFileBytes = qint64(32) << 20;
 // the file could not be made.
 std::unique_ptr<ServerHost> largeFileServer(const QTemporaryDir& folder, const ServerLimits& limits)
 {
-    QFile file(folder.filePath(QStringLiteral("large.bin")));
-    if (!file.open(QIODevice::WriteOnly) || !file.resize(kLargeFileBytes))
+    if (!makeLargeFile(folder, kLargeFileBytes))
         return nullptr;
     const QString root = folder.path();
     return std::make_unique<ServerHost>([root] { return new FolderServer(root); },
@@ -690,11 +693,7 @@ TEST(ServerFraming, AFullServerJudgesAStreamByItsPaceOverTheTimeItHasStreamed)
     // also while the download's thread is held up on another request and
     // its client takes on from the system's buffers meanwhile.
     QTemporaryDir folder;
-    {
-        QFile file(folder.filePath(QStringLiteral("large.bin")));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(file.resize(kLargeFileBytes));
-    }
+    ASSERT_TRUE(makeLargeFile(folder, kLargeFileBytes));
     struct Row {
         const char* why;
         qint64 downloadSinceMs;
