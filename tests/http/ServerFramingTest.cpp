@@ -706,7 +706,7 @@ TEST(ServerFraming, AFullServerJudgesAStreamByItsPaceOverTheTimeItHasStreamed)
     const Row rows[] = {
         {"a download younger than the rate window, a reader older", 30'000, qint64(6) << 20, 0, qint64(16) << 20,
          31'000, false},
-        {"the download's thread held up", 100'000, qint64(512) << 10, 0, qint64(8) << 20, 101'000, true},
+        {"the download's thread held up", 100'000, qint64(256) << 10, 0, qint64(8) << 20, 101'000, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.why);
