@@ -338,7 +338,7 @@ TEST(ServerFraming, ConnectionsPerAddressAreLimitedAndTheNextWaitsItsTurn)
     // ...and one more than may wait is closed at once.
     RawClient fourth(host->port());
     fourth.send(get("/4"));
-    const auto closed = fourth.readToClose(30'000);
+    const auto closed = fourth.readToClose(2000);
     ASSERT_TRUE(closed) << "a fourth connection of the address was kept";
     EXPECT_TRUE(closed->isEmpty());
     // ...and another address is served meanwhile.
@@ -368,7 +368,7 @@ TEST(ServerFraming, AFullServerClosesTheConnectionIdleLongestForANewAddress)
     const auto served = newcomer.exchange(get("/new"));
     ASSERT_TRUE(served);
     EXPECT_EQ(served->body, QByteArray("GET:"));
-    const auto closed = first[0]->readToClose(30'000);
+    const auto closed = first[0]->readToClose(2000);
     ASSERT_TRUE(closed) << "the connection idle longest was kept";
     EXPECT_TRUE(closed->isEmpty());
     for (int i = 1; i < 3; ++i)
