@@ -7,6 +7,7 @@
 #include "core/ThreadHandOver.h"
 #include "http/Helpers.h"
 #include "http/PasswordGate.h"
+#include "http/PlainSocket.h"
 #include "http/ServerIoThread.h"
 #include "http/ServerListener.h"
 #include "http/ServerPlace.h"
@@ -101,6 +102,9 @@ QList<QSslCipher> aeadCiphers()
 
 // How soon the listening socket accepts again after a failure.
 constexpr int kAcceptRetryMs = 100;
+// The least time a stream's pace is judged over, when a full server
+// chooses whose place to give up.
+constexpr qint64 kLeastEvidenceNs = 1'000'000'000;
 
 } // namespace
 
@@ -502,11 +506,13 @@ bool BaseServer::p_makeRoom(int served)
     // Who gives a place up first: the address that holds most, then, of
     // its connections, one that waits for its client before one that sends
     // a body; of those that wait, the one that has waited longest; of those
-    // that send, the one whose client takes the body slowest (bytes taken
-    // over the time since it began, or over a window while it is younger:
-    // the first bytes, which fill the system's buffers, prove little).
+    // that send, the one whose client takes the body slowest: bytes taken
+    // as the system tells them now, over the time it has streamed (over a
+    // second while it is younger: its first bytes, which fill the system's
+    // buffers, prove little). Over a longer span, a young download that
+    // takes megabytes a second would be judged by fewer bytes than a slow
+    // reader has gathered in the time it has lasted.
     const qint64 now = ServerPlace::now();
-    const qint64 evidenceNs = qint64(mActiveLimits->sendRateWindowMs > 0 ? mActiveLimits->sendRateWindowMs : 1000) * 1'000'000;
     struct Candidate {
         ServerPlace* place = nullptr;
         qint64 mark = ServerPlace::kBusy;
@@ -543,8 +549,7 @@ bool BaseServer::p_makeRoom(int served)
                 continue;
             Candidate candidate{place.get(), mark, share, waits, waits ? mark : ServerPlace::streamingSince(mark)};
             if (!waits)
-                candidate.pace = double(place->streamed.load(std::memory_order_relaxed))
-                               / double(std::max(now - candidate.since, evidenceNs));
+                candidate.pace = double(p_streamedNow(*place)) / double(std::max(now - candidate.since, kLeastEvidenceNs));
             if (!chosen.place || candidate.goesBefore(chosen))
                 chosen = candidate;
         }
@@ -566,6 +571,28 @@ bool BaseServer::p_makeRoom(int served)
         ThreadHandOver::invoke(thread, [thread, victim] { thread->evict(victim); }, Qt::QueuedConnection);
         return true;
     }
+}
+
+qint64 BaseServer::p_streamedNow(const ServerPlace& place)
+{
+    // What the connection handed to the system is behind by one write at
+    // most (it notes it after each); what it last read of its client's
+    // progress may be far behind, its thread held back while the client
+    // took on from the system's buffers.
+    const qint64 noted = place.streamed.load(std::memory_order_relaxed);
+    const int descriptor = place.descriptor.load(std::memory_order_relaxed);
+    if (descriptor < 0)
+        return noted;
+    const std::optional<qint64> unacknowledged = PlainSocket::unacknowledgedIfKnown(descriptor);
+    if (!unacknowledged)
+        return noted;
+    return std::max(noted, place.given.load(std::memory_order_relaxed) - *unacknowledged);
+}
+
+void BaseServer::p_forgetDescriptor(ServerPlace& place)
+{
+    QMutexLocker lock(&mConnectionsMutex);
+    place.descriptor.store(-1, std::memory_order_relaxed);
 }
 
 int BaseServer::p_heldBy(const QHostAddress& peer) const

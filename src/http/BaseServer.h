@@ -368,6 +368,12 @@ private:
     // mShares: no reference into the table is held across them.
     std::shared_ptr<ServerPlace> p_seat(const QHostAddress& peer, ServerIoThread* thread);
     bool p_makeRoom(int served);
+    // Under mConnectionsMutex: the bytes of its body a streaming place's
+    // client has taken, as fresh as the system can tell.
+    static qint64 p_streamedNow(const ServerPlace& place);
+    // A connection's socket is about to close: its descriptor is no longer
+    // read for its place.
+    void p_forgetDescriptor(ServerPlace& place);
     // Under mConnectionsMutex: the places an address counts as holding
     // (those it holds, or one if it lost its last lately), and the memory of
     // those that lost one.

@@ -259,9 +259,14 @@ void PlainSocket::lingerNot(int descriptor)
 
 qint64 PlainSocket::unacknowledged(int descriptor)
 {
+    return unacknowledgedIfKnown(descriptor).value_or(0);
+}
+
+std::optional<qint64> PlainSocket::unacknowledgedIfKnown(int descriptor)
+{
     int queued = 0;
     if (descriptor < 0 || ::ioctl(descriptor, SIOCOUTQ, &queued) != 0 || queued < 0)
-        return 0;
+        return std::nullopt;
     return queued;
 }
 
@@ -281,6 +286,8 @@ void PlainSocket::close()
     mQueue.clear();
     mQueueFront = 0;
     mQueued = 0;
+    if (const auto closing = std::exchange(mClosing, nullptr))
+        closing();
     ::close(std::exchange(mDescriptor, -1));
 }
 

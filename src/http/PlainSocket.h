@@ -23,6 +23,7 @@
 #include <QList>
 #include <QObject>
 #include <functional>
+#include <optional>
 
 class QSocketNotifier;
 
@@ -47,6 +48,10 @@ public:
     // Called once, from the event loop, when a write failed (the socket is
     // closed by then); with the system's error code.
     void setFailedHandler(std::function<void(int)> handler) { mFailed = std::move(handler); }
+    // Called once, just before the descriptor is closed, however it closes
+    // (close(), a failed write, the destructor): whoever else knows the
+    // number forgets it while it is still this socket's.
+    void setClosingHandler(std::function<void()> handler) { mClosing = std::move(handler); }
 
     enum class Read { Some, Nothing, Ended };
     // Appends what the socket holds, up to `limit` bytes, to `into`.
@@ -78,6 +83,8 @@ public:
     // Bytes the system holds of what was sent on a socket's descriptor that
     // the peer has not acknowledged yet (0 when it cannot tell).
     static qint64 unacknowledged(int descriptor);
+    // The same, or none when the system cannot tell (not a connected socket).
+    static std::optional<qint64> unacknowledgedIfKnown(int descriptor);
     bool isOpen() const { return mDescriptor >= 0; }
     int descriptor() const { return mDescriptor; }
     // The system's code of the failure that ended reading or writing; 0 if none.
@@ -101,6 +108,7 @@ private:
     std::function<void()> mReadable;
     std::function<void(qint64)> mWritten;
     std::function<void(int)> mFailed;
+    std::function<void()> mClosing;
 };
 
 } // namespace HTTP

@@ -80,6 +80,10 @@ ServerConnection::ServerConnection(ServerIoThread* owner, BaseServer* server,
     mPlain->setReadableHandler([this] { mOwner->readyToRead(this); });
     mPlain->setWrittenHandler([this](qint64) { p_onWritten(); });
     mPlain->setFailedHandler([this](int code) { p_plainFailed(code); });
+    // The server may ask the system what the client took while this thread
+    // is held back; the number is withdrawn before the socket closes.
+    mPlace->descriptor.store(mPlain->descriptor(), std::memory_order_relaxed);
+    mPlain->setClosingHandler([server = mServer, place = mPlace] { server->p_forgetDescriptor(*place); });
 }
 
 ServerConnection::ServerConnection(ServerIoThread* owner, BaseServer* server,
@@ -604,6 +608,7 @@ void ServerConnection::p_pump()
     // No flush here: called from bytesWritten, a flush would send the piece
     // without a further bytesWritten, and the stream would stall. The
     // socket sends it when it can, and reports that.
+    p_publishTaken();                    // what went to the system meanwhile
 }
 
 void ServerConnection::p_refuse(qint64 status)
@@ -702,6 +707,7 @@ void ServerConnection::p_markStreaming()
         return;
     mStreamFrom = p_taken();
     mPlace->streamed.store(0, std::memory_order_relaxed);
+    mPlace->given.store(p_sent() - mStreamFrom, std::memory_order_relaxed);
     mPlace->mark.store(ServerPlace::streaming(ServerPlace::now()));
 }
 
@@ -717,8 +723,10 @@ void ServerConnection::p_waitOnceSent(qint64 since)
 
 void ServerConnection::p_publishTaken()
 {
-    if (ServerPlace::isStreaming(mPlace->mark.load(std::memory_order_relaxed)))
-        mPlace->streamed.store(p_taken() - mStreamFrom, std::memory_order_relaxed);
+    if (!ServerPlace::isStreaming(mPlace->mark.load(std::memory_order_relaxed)))
+        return;
+    mPlace->given.store(p_sent() - mStreamFrom, std::memory_order_relaxed);
+    mPlace->streamed.store(p_taken() - mStreamFrom, std::memory_order_relaxed);
 }
 
 bool ServerConnection::p_goToWork()

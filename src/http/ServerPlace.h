@@ -23,6 +23,13 @@
 // streamed, beside a streaming mark: the bytes of that body the client has
 // taken so far (written by the connection only), so that the server closes
 // the slowest stream first, not an honest download that has merely lasted.
+// It is only as fresh as the connection's thread, which a busy machine may
+// hold back while its client takes on from the system's buffers; so beside
+// it, for a plain socket, its descriptor and the bytes of that body handed
+// to the system (given), from which the server reads what the client has
+// taken at the moment it chooses. The descriptor is withdrawn, under the
+// server's connections lock, before the socket closes: the server never
+// asks a number the system has given to another file.
 
 #include <QHostAddress>
 #include <QtGlobal>
@@ -39,13 +46,18 @@ struct ServerPlace {
 
     ServerPlace(const QHostAddress& address, ServerIoThread* ioThread) : peer(address), thread(ioThread) {}
 
-    // The steady clock in nanoseconds (> 0).
+    // The steady clock in nanoseconds (> 0), or the one a test set.
     static qint64 now()
     {
+        if (const auto clock = sTestClock.load(std::memory_order_relaxed))
+            return clock();
         return qint64(std::chrono::duration_cast<std::chrono::nanoseconds>(
                           std::chrono::steady_clock::now().time_since_epoch())
                           .count());
     }
+    // Tests: the clock of now() (ages of waits and streams), or null for
+    // the steady clock again. Deadlines keep their own clock.
+    static void testOnlySetClock(qint64 (*clock)()) { sTestClock.store(clock); }
     // The mark of a connection streaming since `since` (a now()), and back.
     static constexpr qint64 streaming(qint64 since) { return kTaken - since; }
     static constexpr bool isStreaming(qint64 mark) { return mark < kTaken; }
@@ -56,7 +68,12 @@ struct ServerPlace {
     ServerIoThread* const thread;            // where the connection lives
     std::atomic<qint64> mark{kBusy};
     std::atomic<qint64> streamed{0};
+    std::atomic<qint64> given{0};
+    std::atomic<int> descriptor{-1};
     bool taken = false;                      // guarded by the server's connections lock
+
+private:
+    static inline std::atomic<qint64 (*)()> sTestClock{nullptr};
 };
 
 } // namespace HTTP

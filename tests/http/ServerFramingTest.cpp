@@ -6,13 +6,16 @@
 
 #include "http/ChunkedDecoder.h"
 #include "http/FolderServer.h"
+#include "http/ServerPlace.h"
 
 #include "PrintBytes.h"
+#include "support/LoopbackAddresses.h"
 
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QSemaphore>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
@@ -42,6 +45,14 @@ std::unique_ptr<ServerHost> echoServer(const ServerLimits& limits = ServerLimits
                                                     0, -1);
                                             });
                                         });
+}
+
+// A file of `bytes` zeros, "large.bin", in the folder; false if it could
+// not be made.
+bool makeLargeFile(const QTemporaryDir& folder, qint64 bytes)
+{
+    QFile file(folder.filePath(QStringLiteral("large.bin")));
+    return file.open(QIODevice::WriteOnly) && file.resize(bytes);
 }
 
 ServerLimits shortTimeouts()
@@ -416,11 +427,7 @@ TEST(ServerFraming, AReaderTooSlowForAStreamedBodyIsReset)
 {
     QTemporaryDir folder;
     constexpr qint64 kFileBytes = qint64(64) << 20;
-    {
-        QFile file(folder.filePath(QStringLiteral("large.bin")));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(file.resize(kFileBytes));
-    }
+    ASSERT_TRUE(makeLargeFile(folder, kFileBytes));
     struct Row {
         const char* why;
         int sendTimeoutMs;
@@ -523,8 +530,7 @@ constexpr qint64 kLargeFileBytes = qint64(32) << 20;
 // the file could not be made.
 std::unique_ptr<ServerHost> largeFileServer(const QTemporaryDir& folder, const ServerLimits& limits)
 {
-    QFile file(folder.filePath(QStringLiteral("large.bin")));
-    if (!file.open(QIODevice::WriteOnly) || !file.resize(kLargeFileBytes))
+    if (!makeLargeFile(folder, kLargeFileBytes))
         return nullptr;
     const QString root = folder.path();
     return std::make_unique<ServerHost>([root] { return new FolderServer(root); },
@@ -578,6 +584,182 @@ TEST(ServerFraming, AFullServerClosesTheSlowestStreamNotAnHonestDownloadThatHasL
     EXPECT_EQ(reading.taken, kLargeFileBytes);
 }
 
+namespace {
+
+// The clock by which a full server ages its streams, set by the test while
+// this lives.
+class StreamClock {
+public:
+    StreamClock() { ServerPlace::testOnlySetClock(&StreamClock::now); }
+    ~StreamClock() { ServerPlace::testOnlySetClock(nullptr); }
+    void setMs(qint64 ms) { sNow.store(kStart + ms * 1'000'000); }
+
+private:
+    static constexpr qint64 kStart = qint64(1) << 40;
+    static qint64 now() { return sNow.load(); }
+    static inline std::atomic<qint64> sNow{kStart};
+};
+
+// A download of "/large.bin" asked for at once and taken when told, with a
+// small receive buffer: so many bytes of its body, then nothing more.
+class HeldDownload {
+public:
+    HeldDownload(quint16 port, const QHostAddress& from)
+        : mFd(boundClientSocket(ipv4SocketAddress(from)))
+    {
+        const int small = 4096;
+        ::setsockopt(mFd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        const sockaddr_in server = ipv4SocketAddress(QHostAddress::LocalHost, port);
+        if (::connect(mFd, reinterpret_cast<const sockaddr*>(&server), sizeof server) != 0)
+            return;
+        const QByteArray request = get("/large.bin");
+        mAsked = ::send(mFd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) == request.size();
+    }
+    ~HeldDownload() { ::close(mFd); }
+
+    // Takes the head and the body up to `bytes` in all; false if they do not
+    // come within a bound that only stops a hang.
+    bool takeUpTo(qint64 bytes)
+    {
+        QDeadlineTimer giveUp(60'000);
+        char buffer[65536];
+        while (mAsked && (!mHeadSeen || mTaken < bytes) && !giveUp.hasExpired()) {
+            pollfd polled{mFd, POLLIN, 0};
+            if (::poll(&polled, 1, 100) <= 0)
+                continue;
+            const qint64 want = mHeadSeen ? std::min<qint64>(bytes - mTaken, sizeof buffer) : 1;
+            const ssize_t n = ::recv(mFd, buffer, size_t(want), 0);
+            if (n <= 0)
+                return false;
+            if (mHeadSeen) {
+                mTaken += n;
+                continue;
+            }
+            mHead.append(buffer, n);
+            mHeadSeen = mHead.endsWith("\r\n\r\n");
+        }
+        return mHeadSeen && mTaken >= bytes;
+    }
+    // Whether the server has reset it (nothing is read).
+    bool reset() const
+    {
+        pollfd watched{mFd, 0, 0};
+        return ::poll(&watched, 1, 0) > 0 && (watched.revents & (POLLERR | POLLHUP));
+    }
+
+private:
+    const int mFd;
+    bool mAsked = false;
+    QByteArray mHead;
+    bool mHeadSeen = false;
+    qint64 mTaken = 0;
+};
+
+// A server of a folder whose "/hold" requests keep their I/O thread until
+// the test lets them go.
+class HoldingFolderServer : public FolderServer {
+public:
+    HoldingFolderServer(const QString& folder, QSemaphore* entered, QSemaphore* released)
+        : FolderServer(folder)
+        , mEntered(entered)
+        , mReleased(released)
+    {
+    }
+
+protected:
+    std::shared_ptr<Response> handleRequest(const std::shared_ptr<Request>& request) override
+    {
+        if (request->checkedPath() == QByteArray("/hold")) {
+            mEntered->release();
+            mReleased->acquire();
+        }
+        return FolderServer::handleRequest(request);
+    }
+
+private:
+    QSemaphore* const mEntered;
+    QSemaphore* const mReleased;
+};
+
+} // namespace
+
+TEST(ServerFraming, AFullServerJudgesAStreamByItsPaceOverTheTimeItHasStreamed)
+{
+    // A download one second old that takes megabytes a second, and a reader
+    // that has taken less than that a second over the long while it has
+    // lasted; then a newcomer on a full server. The server's clock of
+    // streams is the test's: each stream is given the start it is to have.
+    // The reader gives its place up, however the machine runs the threads:
+    // also while the download's thread is held up on another request and
+    // its client takes on from the system's buffers meanwhile.
+    QTemporaryDir folder;
+    ASSERT_TRUE(makeLargeFile(folder, kLargeFileBytes));
+    struct Row {
+        const char* why;
+        qint64 downloadSinceMs;
+        qint64 downloadTakes;
+        qint64 readerSinceMs;
+        qint64 readerTakes;
+        qint64 chosenAtMs;
+        bool holdDownloadsThread;
+    };
+    const Row rows[] = {
+        {"a download younger than the rate window, a reader older", 30'000, qint64(6) << 20, 0, qint64(16) << 20,
+         31'000, false},
+        {"the download's thread held up", 100'000, qint64(256) << 10, 0, qint64(8) << 20, 101'000, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        StreamClock clock;
+        QSemaphore entered;
+        QSemaphore released;
+        ServerLimits limits;
+        limits.maxConnections = row.holdDownloadsThread ? 3 : 2;
+        limits.ioThreads = 2;                // connections go to them in turn
+        limits.minSendBytesPerSecond = 0;    // held streams stay until a newcomer comes
+        limits.sendTimeoutMs = 600'000;
+        const QString root = folder.path();
+        ServerHost host([&] { return new HoldingFolderServer(root, &entered, &released); },
+                        [&](BaseServer& server) {
+                            server.setLimits(limits);
+                            server.setUseSessions(false);
+                        });
+        ASSERT_TRUE(host.listening());
+        const struct Release {
+            QSemaphore& released;
+            ~Release() { released.release(100); }
+        } releaseOnExit{released};
+
+        // A first body byte shows that the stream has begun, by the clock as set.
+        clock.setMs(row.downloadSinceMs);
+        HeldDownload download(host.port(), QHostAddress(QStringLiteral("127.0.6.1")));
+        ASSERT_TRUE(download.takeUpTo(1));
+        clock.setMs(row.readerSinceMs);
+        HeldDownload reader(host.port(), QHostAddress(QStringLiteral("127.0.6.2")));
+        ASSERT_TRUE(reader.takeUpTo(row.readerTakes));
+        std::unique_ptr<RawClient> holder;
+        if (row.holdDownloadsThread) {
+            // The third connection goes to the download's thread.
+            holder = std::make_unique<RawClient>(host.port(), false, QHostAddress(QStringLiteral("127.0.6.3")));
+            holder->send(get("/hold"));
+            ASSERT_TRUE(entered.tryAcquire(1, 60'000)) << "the request to hold never came";
+        }
+        ASSERT_TRUE(download.takeUpTo(row.downloadTakes));
+        clock.setMs(row.chosenAtMs);
+
+        RawClient newcomer(host.port(), false, QHostAddress(QStringLiteral("127.0.6.4")));
+        const auto served = newcomer.exchange(get("/large.bin", "Range: bytes=0-9\r\n"));
+        ASSERT_TRUE(served) << "the newcomer was not served";
+        EXPECT_EQ(served->status, 206);
+        released.release();
+        QDeadlineTimer giveUp(60'000);
+        while (!reader.reset() && !download.reset() && !giveUp.hasExpired())
+            QThread::msleep(5);
+        EXPECT_TRUE(reader.reset()) << "the reader kept its place";
+        EXPECT_FALSE(download.reset()) << "the download gave its place up";
+    }
+}
+
 TEST(ServerFraming, AnAddressWhoseOnlyPlaceWasGivenUpIsForgotten)
 {
     // A full server, and visitors of ever new addresses, each kept alive
@@ -622,7 +804,10 @@ TEST(ServerFraming, AFreshDownloadHoldsItsPlaceInAChurningFloodOfSlowReaders)
     // comes straight back. Were it counted as holding none, it would take
     // the place of the next newcomer, and their streams live too briefly
     // for any pace to show them slow. Fresh downloads, one after another,
-    // are each served whole.
+    // are each served whole. They have an ordinary receive buffer: with one
+    // as small as the readers', a download whose client a busy machine
+    // keeps from reading in its first moments has taken no more than they
+    // have, and may be closed for a newcomer as rightly as they.
     QTemporaryDir folder;
     ServerLimits limits;
     limits.maxConnections = 8;
@@ -641,7 +826,8 @@ TEST(ServerFraming, AFreshDownloadHoldsItsPlaceInAChurningFloodOfSlowReaders)
     ASSERT_GE(flood.closedByServer(), churned) << "the flood never churned";
     for (int round = 0; round < 5; ++round) {
         const PacedReading reading =
-            readAtPace(host.port(), "/large.bin", {.first = kLargeFileBytes, .bytes = 4096, .everyMs = 1}, kLargeFileBytes,
+            readAtPace(host.port(), "/large.bin",
+                       {.first = kLargeFileBytes, .bytes = 4096, .everyMs = 1, .receiveBuffer = 0}, kLargeFileBytes,
                        120'000, QHostAddress(QStringLiteral("127.0.5.%1").arg(1 + round)));
         EXPECT_FALSE(reading.reset) << round;
         EXPECT_EQ(reading.taken, kLargeFileBytes) << round;

@@ -460,8 +460,8 @@ PacedReading readAtPace(quint16 port, const QByteArray& path, const ReadingPace&
                                  : boundClientSocket(ipv4SocketAddress(from));
     if (fd < 0)
         return reading;
-    const int small = 4096;
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    if (pace.receiveBuffer > 0)
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &pace.receiveBuffer, sizeof pace.receiveBuffer);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);

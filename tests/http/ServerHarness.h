@@ -120,17 +120,20 @@ private:
 //   SlowReaders  (of a large file) takes its answer at `pace`, with a small
 //                receive buffer: answered once its head has come.
 // How a slow client takes an answer: its first `first` bytes of the body as
-// they come, then `bytes` every `everyMs` (0 bytes: none; 0 ms: as they come).
+// they come, then `bytes` every `everyMs` (0 bytes: none; 0 ms: as they come);
+// with a receive buffer of `receiveBuffer` bytes asked of the system (0: the
+// system's own, as an ordinary client has).
 struct ReadingPace {
     qint64 first = 0;
     qint64 bytes = 8192;
     int everyMs = 5000;
+    int receiveBuffer = 4096;
 };
 
 class ClientFlood {
 public:
     enum class Kind { SlowHeads, KeptAlive, SlowReaders };
-    using Pace = ReadingPace;              // `first` aside
+    using Pace = ReadingPace;              // `first` and `receiveBuffer` aside
     ClientFlood(quint16 port, const QList<QHostAddress>& addresses, int perAddress, Kind kind,
                 const QByteArray& path = "/robots.txt", Pace pace = Pace());
     ~ClientFlood();                    // closes them all
@@ -156,10 +159,10 @@ private:
     std::thread mThread;
 };
 
-// A client of one file (from `from`, else 127.0.0.1) with a small receive
-// buffer, that takes the answer at `pace`, until the body is whole, the
-// server ends the connection, or giveUpMs have passed; the bytes of the
-// body taken so far in *progress as it goes, where given.
+// A client of one file (from `from`, else 127.0.0.1) that takes the answer
+// at `pace`, until the body is whole, the server ends the connection, or
+// giveUpMs have passed; the bytes of the body taken so far in *progress as
+// it goes, where given.
 struct PacedReading {
     qint64 taken = 0;                  // of the body
     bool reset = false;                // by the server
