@@ -63,7 +63,7 @@ public:
         release();
         mJob->wait();
     }
-    // Whether the network thread is held now.
+    // Waits until the network thread is held; whether it is.
     bool waitUntilHeld()
     {
         std::unique_lock lock(mState->mutex);
