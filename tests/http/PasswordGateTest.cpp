@@ -13,6 +13,7 @@
 #include <QSemaphore>
 #include <QThread>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
@@ -26,20 +27,55 @@ const QByteArray kUser = "reader";
 const QByteArray kPassword = "open sesame";
 
 // The check of the tests: instant, but a password starting with "slow"
-// holds its thread until released.
+// holds its thread until released. It notes when each check ran, on the
+// gate's clock: a wait the gate counts from a failure is measured from
+// that check, however late its answer reached the test.
 struct FakeCheck {
     std::atomic<int> calls{0};
     QSemaphore release;
 
+    struct Ran {
+        QByteArray password;
+        qint64 began = 0;             // steady clock, ms
+        qint64 ended = 0;
+    };
+    // The checks that ran, in order.
+    QList<Ran> ran() const
+    {
+        const QMutexLocker locked(&mMutex);
+        return mRan;
+    }
+    // The first check of password; none (all zero) when it never ran.
+    Ran ranFor(const QByteArray& password) const
+    {
+        for (const Ran& r : ran())
+            if (r.password == password)
+                return r;
+        return Ran();
+    }
+
     PasswordGate::Check check()
     {
         return [this](const QByteArray& password) {
+            const qint64 began = now();
             ++calls;
             if (password.startsWith("slow"))
                 release.acquire();
+            const QMutexLocker locked(&mMutex);
+            mRan.append({password, began, now()});
             return password == kPassword;
         };
     }
+
+private:
+    static qint64 now()
+    {
+        using namespace std::chrono;
+        return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    }
+
+    mutable QMutex mMutex;
+    QList<Ran> mRan;                  // guarded by mMutex
 };
 
 // Attempts made on this thread; their answers come through its event loop.
@@ -153,33 +189,31 @@ TEST(PasswordGate, AfterFiveFailuresAnAddressWaitsDoublingWhileOthersGoOn)
 {
     FakeCheck fake;
     const qint64 first = 400;
-    // The wait runs from the failure, a moment before its answer came here.
-    const qint64 slack = 100;
     PasswordGate gate(kUser, fake.check(), quickPolicy(first));
     Attempts attempts(gate);
     for (int i = 1; i <= 5; ++i)
         attempts.fail(i, "192.0.2.1");
+    // The waits run from the failures, whose answers reach the test later.
+    const qint64 fifthFailed = fake.ran().last().ended;
 
     // The sixth waits its turn; any other of its address made meanwhile is
     // refused unchecked, no sooner; other addresses are answered at once.
     QElapsedTimer sixth;
     sixth.start();
-    ASSERT_EQ(attempts.submit(6, "192.0.2.1", kUser, "wrong"), Verdict::Pending);
+    ASSERT_EQ(attempts.submit(6, "192.0.2.1", kUser, "wrong sixth"), Verdict::Pending);
     ASSERT_EQ(attempts.submit(7, "192.0.2.1", kUser, kPassword), Verdict::Pending);
     ASSERT_EQ(attempts.submit(8, "192.0.2.9", kUser, "wrong"), Verdict::Pending);
     ASSERT_EQ(attempts.answer(6), std::optional<bool>(false));
-    EXPECT_GE(sixth.elapsed(), first - slack);
+    EXPECT_GE(fake.ranFor("wrong sixth").began - fifthFailed, first);
     ASSERT_EQ(attempts.answer(7), std::optional<bool>(false)) << "the right password, unchecked";
     EXPECT_GE(sixth.elapsed(), first);
     ASSERT_TRUE(attempts.answered(8));
     EXPECT_LT(attempts.order.indexOf(8), attempts.order.indexOf(6)) << "the other address went first";
 
     // The next waits twice as long.
-    QElapsedTimer seventh;
-    seventh.start();
-    ASSERT_EQ(attempts.submit(9, "192.0.2.1", kUser, "wrong"), Verdict::Pending);
+    ASSERT_EQ(attempts.submit(9, "192.0.2.1", kUser, "wrong ninth"), Verdict::Pending);
     ASSERT_EQ(attempts.answer(9), std::optional<bool>(false));
-    EXPECT_GE(seventh.elapsed(), 2 * first - slack);
+    EXPECT_GE(fake.ranFor("wrong ninth").began - fake.ranFor("wrong sixth").ended, 2 * first);
     EXPECT_EQ(fake.calls, 8) << "the one refused unchecked was never checked";
 }
 

@@ -9,11 +9,14 @@
 #include "FormsLibrarySupport.h"
 #include "core/Pair.h"
 #include "core/ZNTNotificationCenter.h"
+#include "http/Fetcher.h"
 #include "support/PrintQString.h"
 #include "support/TestSupport.h"
 
 #include <QTest>
+#include <condition_variable>
 #include <gtest/gtest.h>
+#include <mutex>
 
 using Answer = StandInServer::Answer;
 using Kind = ContributorWebLookup::Kind;
@@ -36,6 +39,52 @@ public:
         return true;
     }
     QStringList posted;
+};
+
+// Holds the program's one network thread inside a request of its own until
+// released (or until a bound, should the code under test wait on it): the
+// cancel of a look-up's request, which that thread carries out, cannot end
+// it meanwhile, so its worker is still waiting.
+class NetworkThreadHeld {
+public:
+    explicit NetworkThreadHeld(const QString& address)
+    {
+        HTTP::FetchRequest request = HTTP::FetchRequest::get(QUrl(address));
+        request.ended = [state = mState](const HTTP::FetchResult&) {
+            std::unique_lock lock(state->mutex);
+            state->held = true;
+            state->changed.notify_all();
+            state->changed.wait_for(lock, std::chrono::seconds(20), [&] { return state->released; });
+        };
+        mJob = HTTP::Fetcher::shared().start(request);
+    }
+    ~NetworkThreadHeld()
+    {
+        release();
+        mJob->wait();
+    }
+    // Waits until the network thread is held; whether it is.
+    bool waitUntilHeld()
+    {
+        std::unique_lock lock(mState->mutex);
+        return mState->changed.wait_for(lock, std::chrono::seconds(30), [&] { return mState->held; });
+    }
+    void release()
+    {
+        const std::lock_guard lock(mState->mutex);
+        mState->released = true;
+        mState->changed.notify_all();
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool held = false;
+        bool released = false;
+    };
+    std::shared_ptr<State> mState = std::make_shared<State>();
+    HTTP::FetchJobRef mJob;
 };
 
 // Every service of the look-ups at one stand-in.
@@ -69,6 +118,17 @@ protected:
         deliverQueued();
         EXPECT_EQ(outcome.finished, 1) << "once";
         return outcome;
+    }
+
+    // "Slow Lee" answered long after any wait of a test: a worker that ends
+    // did so because the cancel ended its request.
+    void answerSlowLeeNever()
+    {
+        mServer.route("GET", "/api/author_url/Slow%20Lee", [](const StandInServer::Request&) {
+            StandInServer::Answer answer = StandInServer::Answer::ok("<GoodreadsResponse/>", "text/xml");
+            answer.delayMs = 600'000;
+            return answer;
+        });
     }
 
     AuthorServicesStandIn mServices;
@@ -161,13 +221,7 @@ TEST_F(ContributorLookups, TheEncyclopediaAndTheWebSearchUseTheLibrarysLanguage)
 
 TEST_F(ContributorLookups, OneLookUpAtATimeAndACancelledOneReportsNothing)
 {
-    // An answer that comes long after any wait of this test: a worker that
-    // ends did so because the cancel ended its request.
-    mServer.route("GET", "/api/author_url/Slow%20Lee", [](const StandInServer::Request&) {
-        StandInServer::Answer answer = StandInServer::Answer::ok("<GoodreadsResponse/>", "text/xml");
-        answer.delayMs = 600'000;
-        return answer;
-    });
+    answerSlowLeeNever();
     ContributorWebLookup lookup(FolderItem(), &mCentre);
     Outcome outcome;
     record(lookup, outcome);
@@ -189,18 +243,21 @@ TEST_F(ContributorLookups, OneLookUpAtATimeAndACancelledOneReportsNothing)
 
 TEST_F(ContributorLookups, ALookUpThatOutlivesItsOwnerReportsNothing)
 {
+    answerSlowLeeNever();
     Outcome outcome;
     {
         auto* lookup = new ContributorWebLookup(FolderItem(), &mCentre);
         record(*lookup, outcome);
         ASSERT_TRUE(lookup->start(Kind::GoodReads, QStringLiteral("Slow Lee")));
         ASSERT_TRUE(mServer.waitForRequests(1));
+        // The cancel cannot end the request while the network thread is
+        // held: a deletion that waited for the worker would find it gone.
+        NetworkThreadHeld held(mServer.url(QStringLiteral("/hold")));
+        ASSERT_TRUE(held.waitUntilHeld());
         delete lookup;
+        EXPECT_FALSE(ContributorWebLookup::testOnlyWaitForWorkers(0)) << "going never waits for the worker";
     }
-    // The answer is seconds away: a deletion that waited for it would find
-    // the worker gone.
-    EXPECT_FALSE(ContributorWebLookup::testOnlyWaitForWorkers(0)) << "going never waits for the worker";
-    EXPECT_TRUE(ContributorWebLookup::testOnlyWaitForWorkers(5000));
+    EXPECT_TRUE(ContributorWebLookup::testOnlyWaitForWorkers(5000)) << "the cancelled request ended, and its worker";
     deliverQueued();                                 // what the ended worker queued has landed
     EXPECT_EQ(outcome.finished, 0);
     EXPECT_TRUE(outcome.authors.isEmpty());

@@ -699,8 +699,10 @@ TEST_F(EngineTest, TheStartAheadWaitsWhileTheReaderIsAtWork)
         QElapsedTimer typing;
         typing.start();
         while (typing.elapsed() < ms && !(until && until())) {
-            QTest::keyClick(&typedInto, Qt::Key_A);
+            // Started before the key is seen: the idle time runs from
+            // the key, however late this thread runs after it.
             sinceKey.start();
+            QTest::keyClick(&typedInto, Qt::Key_A);
             QTest::qWait(100);
             if (profileMade())
                 return false;
@@ -715,7 +717,7 @@ TEST_F(EngineTest, TheStartAheadWaitsWhileTheReaderIsAtWork)
     EXPECT_FALSE(BookWebEngine::isStarted());
 
     ASSERT_TRUE(spinUntil(profileMade, 60'000)) << "made once the keys stop";
-    EXPECT_GE(sinceKey.elapsed(), BookWebEngine::kUserIdleMs - 50) << "not before the reader was idle";
+    EXPECT_GE(sinceKey.elapsed(), BookWebEngine::kUserIdleMs) << "not before the reader was idle";
     EXPECT_TRUE(spinUntil([] { return BookWebEngine::isStarted(); }, 60'000));
 }
 
