@@ -32,6 +32,7 @@
 #include "ebook/extraction/ArchiveFile.h"
 #include "ebook/readers/AppKindleConsumer.h"
 #include "ebook/readers/AppUnpackedBookConsumer.h"
+#include "support/DamagedTables.h"
 #include "support/DiskFaults.h"
 
 #include <QCryptographicHash>
@@ -876,32 +877,9 @@ TEST_F(LibraryKill, ASaveKilledIsFinishedAtTheNextStartOnlyWhenTheLibrarySaysItC
         {"the library's marks unreadable at the start", {QStringLiteral("marked"), QStringLiteral("committed")},
          [&](const QString& library) {
              const QString file = library + u'/' + AppDatabase::kDatabaseFileName;
-             QList<qint64> roots;
-             qint64 pageSize = 4096;
-             {
-                 const auto reader = ZNTDatabaseLib::SQLiteConnection::create();
-                 ASSERT_TRUE(reader->openFile(file));
-                 reader->execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-                 const auto rows = reader->select(QStringLiteral(
-                     "SELECT rootpage FROM sqlite_master WHERE tbl_name = 'pending_note_mark' AND rootpage > 0"));
-                 for (; rows && !rows->atEnd(); rows->moveNext())
-                     roots.append(rows->value(0).toLongLong());
-                 if (rows)
-                     rows->close();
-                 const auto size = reader->select(QStringLiteral("PRAGMA page_size"));
-                 pageSize = size && !size->atEnd() ? size->value(0).toLongLong() : pageSize;
-             }
-             if (roots.isEmpty())
+             QByteArray whole;
+             if (!damageTablePages(file, {QStringLiteral("pending_note_mark")}, &whole))
                  return;                             // killed before its first mark: none to damage
-             const QByteArray whole = readFile(file);
-             {
-                 QFile out(file);
-                 ASSERT_TRUE(out.open(QIODevice::ReadWrite));
-                 for (const qint64 root : std::as_const(roots)) {
-                     out.seek((root - 1) * pageSize);
-                     out.write(QByteArray(int(pageSize), '\xA5'));
-                 }
-             }
              startLeavesTheNote(library);
              writeFile(file, whole);                 // mended: the next start can tell
          }},

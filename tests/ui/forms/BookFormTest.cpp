@@ -7,6 +7,7 @@
 #include "ui/forms/FormsLibrarySupport.h"
 #include "support/ScreenshotSupport.h"
 #include "support/MenuChooser.h"
+#include "support/DamagedTables.h"
 #include "support/DiskFaults.h"
 #include "support/QuietShell.h"
 #include "support/StandInCollector.h"
@@ -1563,31 +1564,8 @@ TEST(BookFormSaveRefusal, SaysTheLibrarysCauseInWords)
         {"garbage in the pages of the keywords' links", "damaged",
          [](const QString& folder) {
              // The index pages of the links a keyword adds, overwritten on disk.
-             const auto reader = ZNTDatabaseLib::SQLiteConnection::create();
-             const QString file = folder + u'/' + AppDatabase::kDatabaseFileName;
-             if (!reader->openFile(file))
-                 return false;
-             reader->execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-             QList<qint64> roots;
-             const auto rows = reader->select(QStringLiteral(
-                 "SELECT rootpage FROM sqlite_master WHERE tbl_name IN ('resource_annotations_link', 'annotations') "
-                 "AND rootpage > 0"));
-             for (; rows && !rows->atEnd(); rows->moveNext())
-                 roots.append(rows->value(0).toLongLong());
-             if (rows)
-                 rows->close();
-             const auto size = reader->select(QStringLiteral("PRAGMA page_size"));
-             const qint64 pageSize = size && !size->atEnd() ? size->value(0).toLongLong() : 4096;
-             if (size)
-                 size->close();
-             QFile out(file);
-             if (roots.isEmpty() || !out.open(QIODevice::ReadWrite))
-                 return false;
-             for (const qint64 root : std::as_const(roots)) {
-                 out.seek((root - 1) * pageSize);
-                 out.write(QByteArray(int(pageSize), '\xA5'));
-             }
-             return true;
+             return damageTablePages(folder + u'/' + AppDatabase::kDatabaseFileName,
+                                     {QStringLiteral("resource_annotations_link"), QStringLiteral("annotations")});
          },
          nullptr},
         {"a full disk", "disk is full",
