@@ -665,6 +665,9 @@ public:
         , mReleased(released)
     {
     }
+    // Its I/O threads call handleRequest() until the server stops: stopped
+    // here, before this part of it goes.
+    ~HoldingFolderServer() override { stopListening(); }
 
 protected:
     std::shared_ptr<Response> handleRequest(const std::shared_ptr<Request>& request) override
