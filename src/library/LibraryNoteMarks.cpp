@@ -8,16 +8,23 @@
 
 using ZNTDatabaseLib::SQLiteConnection;
 
+namespace {
+
+// The marks' table (frozen).
+const QString kTable = QStringLiteral("pending_note_mark");
+
+} // namespace
+
 namespace LibraryNoteMarks {
 
 bool mark(SQLiteConnection& connection, const FolderItem& noteFile)
 {
     if (noteFile.isNull()
-        || !connection.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS pending_note_mark (name TEXT PRIMARY KEY)")))
+        || !connection.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (name TEXT PRIMARY KEY)").arg(kTable)))
         return false;
     // The marks of notes settled since: a few at most (a note goes with its work).
     QStringList gone;
-    const auto rows = connection.select(QStringLiteral("SELECT name FROM pending_note_mark"));
+    const auto rows = connection.select(QStringLiteral("SELECT name FROM %1").arg(kTable));
     if (!rows)
         return false;
     for (; !rows->atEnd(); rows->moveNext()) {
@@ -28,16 +35,16 @@ bool mark(SQLiteConnection& connection, const FolderItem& noteFile)
     }
     rows->close();
     for (const QString& name : std::as_const(gone))
-        if (!connection.execute(QStringLiteral("DELETE FROM pending_note_mark WHERE name = ?"), {name}))
+        if (!connection.execute(QStringLiteral("DELETE FROM %1 WHERE name = ?").arg(kTable), {name}))
             return false;
-    return connection.execute(QStringLiteral("INSERT OR REPLACE INTO pending_note_mark (name) VALUES (?)"),
+    return connection.execute(QStringLiteral("INSERT OR REPLACE INTO %1 (name) VALUES (?)").arg(kTable),
                               {noteFile.name()});
 }
 
 std::optional<bool> isMarked(SQLiteConnection& connection, const FolderItem& noteFile)
 {
-    const auto table = connection.select(
-        QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'pending_note_mark'"));
+    const auto table =
+        connection.select(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"), {kTable});
     if (!table)
         return std::nullopt;
     const bool made = !table->atEnd();
@@ -45,7 +52,7 @@ std::optional<bool> isMarked(SQLiteConnection& connection, const FolderItem& not
     if (!made)
         return false;
     const auto rows =
-        connection.select(QStringLiteral("SELECT 1 FROM pending_note_mark WHERE name = ?"), {noteFile.name()});
+        connection.select(QStringLiteral("SELECT 1 FROM %1 WHERE name = ?").arg(kTable), {noteFile.name()});
     if (!rows)
         return std::nullopt;
     const bool held = !rows->atEnd();

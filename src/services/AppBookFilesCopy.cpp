@@ -96,9 +96,9 @@ bool bookfiles::commitNotedThen(AppDatabase& db, const QString& kind,
         if (!note.write(*entries))
             return false;
         step(AppBookFiles::CopyStep::Noted, note.file());
-        const ZNTDatabaseLib::SQLiteConnectionRef connection = db.connection().sqlite();
         if (!marked)
             return true;
+        const ZNTDatabaseLib::SQLiteConnectionRef connection = db.connection().sqlite();
         if (!connection || !LibraryNoteMarks::mark(*connection, note.file()))
             return false;
         step(AppBookFiles::CopyStep::Marked, note.file());

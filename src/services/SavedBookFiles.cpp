@@ -850,8 +850,8 @@ std::optional<QList<UnwrittenBookFiles>> settleRewrites(AppDatabase& library, co
         noted.insert(id, {entry.value(kRewriteUID).toString(), entry.value(kRewriteCover).toBool()});
     }
     QList<UnwrittenBookFiles> unwritten;
-    qsizetype reached = ids.size();                  // the books before it settled
-    for (qsizetype begin = 0; begin < ids.size() && reached == ids.size(); begin += AppDatabase::kBooksPerRead) {
+    qsizetype reached = ids.size();                  // the books reached before a stop (all: none came)
+    for (qsizetype begin = 0; begin < reached; begin += AppDatabase::kBooksPerRead) {
         const QList<qint64> part = ids.mid(begin, AppDatabase::kBooksPerRead);
         QHash<qint64, AppBookRef> read;
         for (const AppBookRef& book : library.fullBooksByIDs(part))
@@ -872,7 +872,8 @@ std::optional<QList<UnwrittenBookFiles>> settleRewrites(AppDatabase& library, co
                 unwritten.append({book->storedID(), uidOf(book), book->book()->title(), coverChanged, *why});
         }
     }
-    if (!unwritten.isEmpty() || reached < ids.size()) {
+    const bool stopped = reached < ids.size();
+    if (!unwritten.isEmpty() || stopped) {
         QVariantList entries;
         for (const UnwrittenBookFiles& book : std::as_const(unwritten))
             entries.append(noteEntry(book));
@@ -880,7 +881,7 @@ std::optional<QList<UnwrittenBookFiles>> settleRewrites(AppDatabase& library, co
             entries.append(noteEntry(ids.at(i), noted.value(ids.at(i)).first, noted.value(ids.at(i)).second));
         LibraryPendingNotes::rewrite(note, entries); // refused: the note names them all still
     }
-    if (reached < ids.size())
+    if (stopped)
         return std::nullopt;
     return unwritten;
 }
