@@ -45,9 +45,14 @@
 // (onRun) is on the worker. Failures are the Outcome of Finished: success
 // false with the status code and message of what failed.
 
+#include "core/FolderItem.h"
 #include "core/ZNTTypedGUIThread.h"
-#include "library/AppDatabase.h"
+#include "library/AdvancedSearchQuery.h"
+#include "library/AppDatabaseRef.h"
+#include "library/AppLibraryStatus.h"
 #include "library/LibrarySortKeyJob.h"
+#include "model/book/AppBook.h"
+#include "model/book/AppBookContributor.h"
 
 #include <QDateTime>
 #include <QMutex>
@@ -61,6 +66,9 @@
 #include <vector>
 
 class ZNTSQLiteDBConnector;
+namespace ZNTDatabaseLib {
+class SQLiteConnection;
+}
 
 // The final report of a run that was not killed (AppDatabaseTask::Outcome).
 struct AppDatabaseTaskOutcome {
@@ -163,7 +171,7 @@ public:
         bool withDescriptions = false;               // also search the books' descriptions
     };
     struct AdvancedSearch {                          // 16: without conditions, no books
-        AppDatabase::AdvancedQuery query;
+        AdvancedSearchQuery query;
     };
     struct BooksWithStatus {                         // 17: books carrying every bit (0: all books)
         qint64 flags = 0;
@@ -291,7 +299,7 @@ private:
     AppDatabaseRef mLoadedDB;
     std::shared_ptr<Run> mWorkerRun;
     AppDatabaseRef mWorkerDB;                        // guarded by mLock
-    ZNTDatabaseLib::SQLiteConnectionRef mInterruptible; // guarded by mLock: mWorkerDB's connection
+    std::shared_ptr<ZNTDatabaseLib::SQLiteConnection> mInterruptible; // guarded by mLock: mWorkerDB's connection
     mutable QMutex mLock;
     // Interrupts the killed run's connection again and again until it ends:
     // an interrupt that comes before a statement starts is lost otherwise.

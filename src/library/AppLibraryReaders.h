@@ -16,17 +16,26 @@
 // large library read from a cold disk takes seconds), then waits for them.
 
 #include "core/FolderItem.h"
-#include "library/AppDatabase.h"
+#include "library/AppDatabaseRef.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QFlags>
 #include <QHash>
 #include <QImage>
+#include <QList>
 #include <QMutex>
+#include <QString>
 #include <QThreadPool>
 #include <functional>
 #include <memory>
 #include <span>
 #include <utility>
 #include <vector>
+
+namespace ZNTDatabaseLib {
+class SQLiteConnection;
+}
 
 // What the book list shows of one book, read in one statement for many
 // books. Dates are texts as stored ("1999", "1999-05", "1999-05-17"; the
@@ -208,7 +217,7 @@ private:
     std::vector<std::pair<std::function<void(AppDatabase* db)>, int>> mHeldReads; // read, priority
     QMutex mMutex;
     QList<std::shared_ptr<AppDatabase>> mIdle;
-    QList<ZNTDatabaseLib::SQLiteConnectionRef> mLent; // the connections reading now
+    QList<std::shared_ptr<ZNTDatabaseLib::SQLiteConnection>> mLent; // the connections reading now
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(AppLibraryReaders::Parts)

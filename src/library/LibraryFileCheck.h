@@ -11,11 +11,15 @@
 // Any thread.
 
 #include "core/FolderItem.h"
-#include "database/generic/SQLiteConnection.h"
 
 #include <QString>
 #include <functional>
+#include <memory>
 #include <mutex>
+
+namespace ZNTDatabaseLib {
+class SQLiteConnection;
+}
 
 namespace LibraryFileCheck {
 
@@ -35,7 +39,7 @@ public:
 
 private:
     mutable std::mutex mMutex;
-    ZNTDatabaseLib::SQLiteConnectionRef mConnection; // while the check runs
+    std::shared_ptr<ZNTDatabaseLib::SQLiteConnection> mConnection; // while the check runs
     bool mStopped = false;
 };
 

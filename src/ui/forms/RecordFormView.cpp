@@ -9,6 +9,7 @@
 #include "core/gui/DialogService.h"
 #include "core/gui/OptionKey.h"
 #include "database/records/DBLocation.h"
+#include "library/AppDatabase.h"
 #include "library/AppLibraryReaders.h"
 #include "library/AppLibraryWriter.h"
 #include "ui/controls/SegmentedControl.h"

@@ -2,6 +2,7 @@
 // books and the writes over the selection on the library's writer.
 #include "ui/library/LibraryBookActions.h"
 #include "ui/library/LibraryBookIDList.h"
+#include "library/AppDatabase.h"
 #include "library/LibraryBookLists.h"
 
 #include "base/ZNTBundledApp.h"

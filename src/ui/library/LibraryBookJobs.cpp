@@ -26,6 +26,7 @@
 #include "database/records/DBResourceFormat.h"
 #include "export/AppBookMetadataExporter.h"
 #include "export/MetadataExporterLib.h"
+#include "library/AppDatabase.h"
 #include "library/AppLibraryReaders.h"
 #include "library/LibraryFormats.h"
 #include "core/gui/OptionKey.h"

@@ -4,6 +4,7 @@
 #include "core/Variant.h"
 #include "database/records/DBCollection.h"
 #include "database/records/DBResource.h"
+#include "library/AppDatabase.h"
 #include "library/AppLibraryReaders.h"
 #include "platform/cocoa/ZNTNSViewController.h"
 #include "platform/gui/ZNTGUIWindowUtilities.h"

@@ -1,6 +1,7 @@
 #include "ui/library/LibraryDropImport.h"
 
 #include "base/ZNTBundledApp.h"
+#include "library/AppDatabase.h"
 #include "library/AppLibraryReaders.h"
 #include "services/import/AppImportJob.h"
 #include "ui/library/LibraryBookDrag.h"

@@ -6,6 +6,7 @@
 #include "core/Variant.h"
 #include "database/records/DBCollection.h"
 #include "database/records/DBContributor.h"
+#include "library/AppDatabase.h"
 #include "library/AppLibraryReaders.h"
 #include "ui/controls/ZNTProgressOpView.h"
 #include "ui/controls/ZNTViewableItemCollector.h"

@@ -1,6 +1,7 @@
 // The library window's opening, activation, closing and shortcuts.
 #include "ui/library/LibraryViewerWind.h"
 
+#include "library/AppDatabase.h"
 #include "library/LibraryFileCheck.h"
 #include "ui/library/LibraryViewerWindHosts.h"
 #include "core/ThreadHandOver.h"
