@@ -47,6 +47,7 @@
 
 #include "core/FolderItem.h"
 #include "core/ZNTTypedGUIThread.h"
+#include "database/generic/SQLiteConnectionRef.h"
 #include "library/AdvancedSearchQuery.h"
 #include "library/AppDatabaseRef.h"
 #include "library/AppLibraryStatus.h"
@@ -66,9 +67,6 @@
 #include <vector>
 
 class ZNTSQLiteDBConnector;
-namespace ZNTDatabaseLib {
-class SQLiteConnection;
-}
 
 // The final report of a run that was not killed (AppDatabaseTask::Outcome).
 struct AppDatabaseTaskOutcome {
@@ -299,7 +297,7 @@ private:
     AppDatabaseRef mLoadedDB;
     std::shared_ptr<Run> mWorkerRun;
     AppDatabaseRef mWorkerDB;                        // guarded by mLock
-    std::shared_ptr<ZNTDatabaseLib::SQLiteConnection> mInterruptible; // guarded by mLock: mWorkerDB's connection
+    ZNTDatabaseLib::SQLiteConnectionRef mInterruptible; // guarded by mLock: mWorkerDB's connection
     mutable QMutex mLock;
     // Interrupts the killed run's connection again and again until it ends:
     // an interrupt that comes before a statement starts is lost otherwise.

@@ -16,6 +16,7 @@
 // large library read from a cold disk takes seconds), then waits for them.
 
 #include "core/FolderItem.h"
+#include "database/generic/SQLiteConnectionRef.h"
 #include "library/AppDatabaseRef.h"
 
 #include <QByteArray>
@@ -32,10 +33,6 @@
 #include <span>
 #include <utility>
 #include <vector>
-
-namespace ZNTDatabaseLib {
-class SQLiteConnection;
-}
 
 // What the book list shows of one book, read in one statement for many
 // books. Dates are texts as stored ("1999", "1999-05", "1999-05-17"; the
@@ -217,7 +214,7 @@ private:
     std::vector<std::pair<std::function<void(AppDatabase* db)>, int>> mHeldReads; // read, priority
     QMutex mMutex;
     QList<std::shared_ptr<AppDatabase>> mIdle;
-    QList<std::shared_ptr<ZNTDatabaseLib::SQLiteConnection>> mLent; // the connections reading now
+    QList<ZNTDatabaseLib::SQLiteConnectionRef> mLent; // the connections reading now
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(AppLibraryReaders::Parts)

@@ -11,15 +11,11 @@
 // Any thread.
 
 #include "core/FolderItem.h"
+#include "database/generic/SQLiteConnectionRef.h"
 
 #include <QString>
 #include <functional>
-#include <memory>
 #include <mutex>
-
-namespace ZNTDatabaseLib {
-class SQLiteConnection;
-}
 
 namespace LibraryFileCheck {
 
@@ -39,7 +35,7 @@ public:
 
 private:
     mutable std::mutex mMutex;
-    std::shared_ptr<ZNTDatabaseLib::SQLiteConnection> mConnection; // while the check runs
+    ZNTDatabaseLib::SQLiteConnectionRef mConnection; // while the check runs
     bool mStopped = false;
 };
 

@@ -44,6 +44,7 @@
 #include <optional>
 
 #include "core/Dictionary.h"
+#include "database/generic/SQLiteConnectionRef.h"
 #include "database/generic/SQLiteStatement.h"
 
 struct sqlite3;
@@ -244,7 +245,5 @@ private:
     WriteCheck mWriteCheck;
     std::optional<WriteRefusal> mCommitRefused;  // the commit hook's, until the failing statement records it
 };
-
-using SQLiteConnectionRef = std::shared_ptr<SQLiteConnection>;
 
 } // namespace ZNTDatabaseLib
