@@ -609,20 +609,6 @@ void ListBooks::refreshRow(qint64 row)
         Q_EMIT mModel->dataChanged(first, last);
 }
 
-void ListBooks::refreshItem(const ZNTViewableItemRef& item)
-{
-    if (mModel->mIDRows) {
-        const auto* book = dynamic_cast<const AppBook*>(item.get());
-        const qint64 id = book ? book->storedID() : 0;
-        for (qint64 row = id > 0 ? mModel->mIDRows->rowOf(id) : -1; row >= 0; row = mModel->mIDRows->rowOf(id, row + 1))
-            refreshRow(row);
-        return;
-    }
-    const qint64 row = mModel->mRows.indexOf(item);
-    if (row >= 0)
-        refreshRow(row);
-}
-
 QPixmap ListBooks::pp_formatIcon(const BookListFields& f) const
 {
     if (f.formatCount <= 0 && f.mainFormat.isEmpty())
