@@ -3,6 +3,7 @@
 #include "core/ThreadHandOver.h"
 #include "database/generic/SQLiteConnection.h"
 #include "database/generic/SQLiteRecordSet.h"
+#include "database/generic/SQLiteStatement.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
 #include "database/records/DBResource.h"
 #include "library/BookAuthorSortNames.h"
@@ -52,8 +53,6 @@ QString fieldsSelect(AppLibraryReaders::Parts parts)
         + part(Part::Formats, "(SELECT count(*) FROM resourceFormat f WHERE f.resourceID = r.id)")
         + QStringLiteral(" FROM resource r");
 }
-
-constexpr int kIdsPerStatement = 500;                // below SQLite's bound-parameter limit
 
 } // namespace
 
@@ -228,8 +227,8 @@ QHash<qint64, BookListFields> AppLibraryReaders::listFields(AppDatabase& db, con
         }
         return fields;
     }
-    for (qsizetype at = 0; at < ids.size(); at += kIdsPerStatement) {
-        const QList<qint64> chunk = ids.mid(at, kIdsPerStatement);
+    for (qsizetype at = 0; at < ids.size(); at += kIDsPerStatement) {
+        const QList<qint64> chunk = ids.mid(at, kIDsPerStatement);
         QString marks;
         QVariantList values;
         values.reserve(chunk.size());
