@@ -17,18 +17,19 @@
 #include <QDrag>
 #include <QWidget>
 
-LibraryBookOpenings::LibraryBookOpenings(QWidget* window) : QObject(window), mWindow(window) {}
+LibraryBookOpenings::LibraryBookOpenings(QWidget* window, Host& host) : QObject(window), mWindow(window), mHost(host)
+{
+}
 
 void LibraryBookOpenings::beginImport(const QVariant& source, ImportSource kind)
 {
-    if (mHost)
-        mHost->importStarting();
-    const QSize window = mHost ? mHost->windowSize() : mWindow->size();
+    mHost.importStarting();
+    const QSize window = mHost.windowSize();
     if (kind == ImportSource::Dropbox || kind == ImportSource::GoogleDrive) {
         showCloudBrowser(kind, QSize(window.width() - 20, window.height() - 8));
         return;
     }
-    showImportPane(pp_library(), kind, source,
+    showImportPane(mHost.libraryForImport(), kind, source,
                    QSize(int(double(window.width()) * 0.9), int(double(window.height()) * 0.75)));
 }
 
@@ -63,7 +64,7 @@ void LibraryBookOpenings::showImportPane(const AppDatabaseRef& library, ImportSo
 void LibraryBookOpenings::showCloudBrowser(ImportSource kind, const QSize& size)
 {
     if (CloudStorage* storage = CloudStorage::instance())
-        storage->displayImportBrowser(pp_library(), kind, mWindow, size);
+        storage->displayImportBrowser(mHost.libraryForImport(), kind, mWindow, size);
 }
 
 void LibraryBookOpenings::read(const AppBookRef& book)

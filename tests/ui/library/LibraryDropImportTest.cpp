@@ -5,6 +5,7 @@
 #include "support/TestSupport.h"
 #include "ui/library/LibraryWindowSupport.h"
 
+#include "ui/library/LibraryBookOpenings.h"
 #include "ui/library/LibraryDropImport.h"
 
 #include <QDir>
@@ -17,13 +18,17 @@
 
 namespace {
 
-// A drop import over a plain window, whose host notes what it is asked.
-struct NotedDropImport final : LibraryDropImport::Host {
+// A drop import over a plain window, whose host and openings note what they are asked.
+struct NotedDropImport final : LibraryDropImport::Host, LibraryBookOpeningsCalls {
     explicit NotedDropImport(const AppDatabaseRef& library) { drops.setLibrary(library); }
-    void beginImport(const FolderItem& item, ImportSource kind) override
+    void beginImport(const QVariant& source, ImportSource kind) override
     {
-        noted << QStringLiteral("import(%1,%2)").arg(importSourceCode(kind)).arg(QFileInfo(item.path()).fileName());
+        noted << QStringLiteral("import(%1,%2)")
+                     .arg(importSourceCode(kind))
+                     .arg(QFileInfo(source.value<FolderItem>().path()).fileName());
     }
+    void read(const AppBookRef&) override {}
+    void startDrag(QDrag*) override {}
     bool databaseBusy() override { return busy; }
     void beep() override { noted << QStringLiteral("beep"); }
     void importFurther(const QList<FolderItem>& items) override
@@ -32,7 +37,7 @@ struct NotedDropImport final : LibraryDropImport::Host {
     }
 
     QWidget window;
-    LibraryDropImport drops{&window, *this};
+    LibraryDropImport drops{&window, *this, {*this}};
     bool busy = false;
     QStringList noted;
 };
