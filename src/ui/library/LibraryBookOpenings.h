@@ -14,13 +14,12 @@
 //
 // Event-loop thread only.
 
-#include "base/ImportSource.h"
 #include "library/AppDatabaseRef.h"
 #include "model/book/AppBook.h"
+#include "model/book/ImportRequest.h"
 
 #include <QObject>
 #include <QSize>
-#include <QVariant>
 
 class QDrag;
 class QWidget;
@@ -29,9 +28,9 @@ class QWidget;
 // or a look-up begins, the reader and the drag out the books' events ask for.
 class LibraryBookOpeningsCalls {
 public:
-    // source: a folder, a file, records or none. The cloud sources open the
-    // cloud browser of that connection, any other the import pane.
-    virtual void beginImport(const QVariant& source, ImportSource kind) = 0;
+    // The cloud kinds open the cloud browser of that connection, any other
+    // the import pane with the request.
+    virtual void beginImport(const ImportRequest& request) = 0;
     // The book in the reader, through the installed BookReading.
     virtual void read(const AppBookRef& book) = 0;
     // Runs a drag of books out of the window (Qt deletes it when it is over).
@@ -60,15 +59,14 @@ public:
     LibraryBookOpenings(QWidget* window, Host& host);
     Host& host() const { return mHost; }
 
-    void beginImport(const QVariant& source, ImportSource kind) final;
+    void beginImport(const ImportRequest& request) final;
     // A further file for book (read in full first when it is basic).
     void addFileTo(const AppBookRef& book);
     // The chooser of a further file's language for book, centred on content.
     void showLanguageChooser(const AppBookRef& book, QWidget* content);
 
     // The pane that imports into library, window-modal, at size.
-    virtual void showImportPane(const AppDatabaseRef& library, ImportSource kind, const QVariant& source,
-                                const QSize& size);
+    virtual void showImportPane(const AppDatabaseRef& library, const ImportRequest& request, const QSize& size);
     // The cloud browser of the connection of kind (Dropbox, GoogleDrive), as a sheet at size.
     virtual void showCloudBrowser(ImportSource kind, const QSize& size);
     void read(const AppBookRef& book) override;

@@ -68,6 +68,11 @@ bool LibraryCards::pp_readersStill(AppLibraryReaders* readers) const
 
 // ---- The information cards
 
+void LibraryCards::showRowCard(const RowRecord& record, const QPoint& point)
+{
+    showCard(std::visit([](const auto& whole) { return objectVariant(whole); }, record), point);
+}
+
 void LibraryCards::showCard(const QVariant& item, const std::optional<QPoint>& point)
 {
     mViews.cleanup();

@@ -39,6 +39,7 @@
 #include <QVariant>
 #include <functional>
 #include <optional>
+#include <variant>
 
 class AppLibraryReaders;
 class FloatingViews;
@@ -61,6 +62,10 @@ struct Anchor;
 // What the window's other pieces call on its cards: the side bar's row cards.
 class LibraryCardsCalls {
 public:
+    // What a side-bar row stands for, whole: a collection or a contributor.
+    using RowRecord = std::variant<AppBookCollectionRef, AppBookContributorRef>;
+    // The card of a row's record (showCard), at the row of point (content coordinates).
+    virtual void showRowCard(const RowRecord& record, const QPoint& point) = 0;
     // Closes the popover and the floating views, then shows the card of
     // item (none shows nothing): a book at its cell under point (the books
     // view's coordinates), the library at its button, anything else at the
@@ -115,6 +120,7 @@ public:
     const Siblings& siblings() const { return mSiblings; }
 
     void showCard(const QVariant& item, const std::optional<QPoint>& point) override;
+    void showRowCard(const RowRecord& record, const QPoint& point) final;
     // Closes the popover, unless it is closing already.
     void closePopover();
     // The popover is closing: the floating views are swept (without closing

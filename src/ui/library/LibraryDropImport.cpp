@@ -202,8 +202,7 @@ void LibraryDropImport::pp_importItem(const FolderItem& item)
 {
     if (item.isNull() || !item.exists())
         return;
-    const LibraryBookDrag::ImportStart start = LibraryBookDrag::importStartFor(item);
-    mSiblings.openings->beginImport(QVariant::fromValue(start.source), start.location);
+    mSiblings.openings->beginImport(LibraryBookDrag::importRequestFor(item));
 }
 
 void LibraryDropImport::enqueue(const FolderItem& item)

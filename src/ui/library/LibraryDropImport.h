@@ -20,16 +20,15 @@
 //
 // Event-loop thread only.
 
-#include "base/ImportSource.h"
 #include "core/FolderItem.h"
 #include "library/AppDatabaseRef.h"
+#include "model/book/ImportRequest.h"
 #include "ui/library/LibraryPieceRef.h"
 
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
-#include <QVariant>
 
 class AppImportJob;
 class LibraryBookOpeningsCalls;

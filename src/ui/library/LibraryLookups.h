@@ -26,9 +26,9 @@
 // Event-loop thread only.
 
 #include "base/IdentifierKind.h"
-#include "base/ImportSource.h"
 #include "library/AppDatabaseRef.h"
 #include "model/book/AppBook.h"
+#include "model/book/ImportRequest.h"
 #include "ui/library/LibraryPieceRef.h"
 
 #include <QObject>

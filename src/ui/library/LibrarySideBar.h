@@ -50,6 +50,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <variant>
 
 class LibraryBookActionsCalls;
 class LibraryCardsCalls;
@@ -83,6 +84,10 @@ protected:
 class LibrarySideBar : public QObject, public LibrarySideBarCalls {
     Q_OBJECT
 public:
+    // What an organised row stands for, whole: a collection or a contributor
+    // (the cards' row record).
+    using RowRecord = std::variant<AppBookCollectionRef, AppBookContributorRef>;
+
     // What the side bar asks of its window (event-loop thread).
     class Host {
     public:

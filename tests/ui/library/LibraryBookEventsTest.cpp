@@ -41,7 +41,7 @@ protected:
         return false;
     }
     void read(const AppBookRef& book) override { readBooks << book->label(); }
-    void beginImport(const QVariant&, ImportSource) override {}
+    void beginImport(const ImportRequest&) override {}
     void showBookForm(const QList<AppBookRef>& books) override { forms << titles(books); }
     void showCollectionForm(const QList<AppBookCollectionRef>&, const QList<AppBookRef>&) override {}
     void showContributorForm(const AppBookContributorRef&) override {}

@@ -21,11 +21,10 @@ namespace {
 // A drop import over a plain window, whose host and openings note what they are asked.
 struct NotedDropImport final : LibraryDropImport::Host, LibraryBookOpeningsCalls {
     explicit NotedDropImport(const AppDatabaseRef& library) { drops.setLibrary(library); }
-    void beginImport(const QVariant& source, ImportSource kind) override
+    void beginImport(const ImportRequest& request) override
     {
-        noted << QStringLiteral("import(%1,%2)")
-                     .arg(importSourceCode(kind))
-                     .arg(QFileInfo(source.value<FolderItem>().path()).fileName());
+        const FolderItem item = std::get<FolderItem>(request.source);
+        noted << QStringLiteral("import(%1,%2)").arg(qint64(request.kind)).arg(QFileInfo(item.path()).fileName());
     }
     void read(const AppBookRef&) override {}
     void startDrag(QDrag*) override {}

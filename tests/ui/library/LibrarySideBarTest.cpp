@@ -42,7 +42,8 @@ protected:
     void showBookForm(const QList<AppBookRef>&) override {}
     void showCollectionForm(const QList<AppBookCollectionRef>&, const QList<AppBookRef>&) override {}
     void showContributorForm(const AppBookContributorRef&) override {}
-    void showCard(const QVariant& item, const std::optional<QPoint>&) override { cards << item; }
+    void showCard(const QVariant&, const std::optional<QPoint>&) override {}
+    void showRowCard(const LibrarySideBar::RowRecord& record, const QPoint&) override { cards << record; }
     bool writeThen(std::function<bool(AppDatabase&)>, std::function<void(bool, AppLibraryStatus::Code)>) override
     {
         return false;
@@ -136,7 +137,7 @@ protected:
     LibrarySideBar* sideBar = nullptr;
     QList<qint64> asked;                             // the task codes asked, in order
     QList<bool> cleared;                             // clearBooks's calls
-    QVariantList cards;                              // the rows' cards shown
+    QList<LibrarySideBar::RowRecord> cards;          // the rows' cards shown
 };
 
 TEST_F(LibrarySideBarTest, RefillsShowTheTypeAndItsFilter)
@@ -266,7 +267,8 @@ TEST_F(LibrarySideBarTest, ACollectionsRowIsReadAsItsEntryAndItsSummaryAsTheWhol
     sideBar->rowCommand(QStringLiteral("info"));
     EXPECT_TRUE(cards.isEmpty()) << "not read on the interface thread";
     ASSERT_TRUE(waitFor([&] { return !cards.isEmpty(); }));
-    const auto shown = variantObject<AppBookCollection>(cards.first());
+    const auto* collection = std::get_if<AppBookCollectionRef>(&cards.first());
+    const AppBookCollectionRef shown = collection ? *collection : nullptr;
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->collection()->title(), QStringLiteral("Saga"));
     ASSERT_EQ(shown->availableReviews().size(), 1);

@@ -11,6 +11,7 @@
 #include "database/generic/ZNTSQLiteDBConnector.h"
 #include "database/records/DBLocation.h"
 #include "database/records/DBResource.h"
+#include "services/import/AppImportJob.h"
 #include "ui/controls/ZNTProgressOpView.h"
 #include "ui/controls/ZNTSearchField.h"
 #include "ui/controls/ZNTShelfView.h"
@@ -167,10 +168,10 @@ public:
 // The fixture is the look-ups' openings where a test notes what they hand the import.
 class WindowLookups : public ::testing::Test, public LibraryBookOpeningsCalls {
 protected:
-    void beginImport(const QVariant& source, ImportSource kind) override
+    void beginImport(const ImportRequest& request) override
     {
-        calls << QStringLiteral("import(%1)").arg(importSourceCode(kind));
-        imported = source.toList();
+        calls << QStringLiteral("import(%1)").arg(qint64(request.kind));
+        imported = std::get<ImportRequest::Records>(request.source);
     }
     void read(const AppBookRef&) override {}
     void startDrag(QDrag*) override {}
@@ -206,7 +207,8 @@ protected:
     {
         auto* window = new LibraryViewerWind(db);
         // The import a drop starts, noted.
-        (new DropsHostStandIn(*window))->begin = [this, window](const FolderItem& source, ImportSource) {
+        (new DropsHostStandIn(*window))->begin = [this, window](const ImportRequest& request) {
+            const FolderItem source = std::get<FolderItem>(request.source);
             drops[window] << QStringLiteral("dropped(%1)").arg(QFileInfo(source.path()).fileName());
         };
         windows.append(window);
@@ -258,7 +260,7 @@ protected:
     std::shared_ptr<DialogService> previousDialogs;
     QList<QPointer<LibraryViewerWind>> windows;
     QStringList calls;
-    QVariantList imported;
+    ImportRequest::Records imported;
     QHash<const LibraryViewerWind*, QStringList> drops; // the imports each window's drops started
 };
 
@@ -352,9 +354,9 @@ TEST_F(WindowLookups, CommandsReachTheSearchAndItsEndReachesTheResult)
         }
     }
     // The import got the found records themselves.
-    const QVariantList handed = imported;
+    const ImportRequest::Records handed = imported;
     ASSERT_EQ(handed.size(), 2);
-    EXPECT_EQ(variantObject<ZNTEBookLib::ZNTEBook>(handed.at(1))->title(), QStringLiteral("B"));
+    EXPECT_EQ(handed.at(1)->title(), QStringLiteral("B"));
 
     // A notification from another library's view is not this window's.
     const AppDatabaseRef other = library(QStringLiteral("Other"), {});
@@ -708,6 +710,7 @@ TEST_F(WindowLookups, AWindowClosedWithWorkUnderWayGoesAndItsDropStillLands)
         ASSERT_TRUE(window->dropImport().hasQueued());
         window->dropImport().importBooks(dragged, false);
         ASSERT_EQ(window->dropImport().imports().size(), 1);
+        const QPointer<AppImportJob> dropImport(window->dropImport().imports().first());
 
         if (deletedAtOnce)
             delete window;
@@ -717,8 +720,11 @@ TEST_F(WindowLookups, AWindowClosedWithWorkUnderWayGoesAndItsDropStillLands)
             deleteClosed();
             return alive.isNull();
         }));
-        EXPECT_TRUE(waitFor([&] { return db->listOfBooks(BookDetail::Basic).size() == 4; }))
-            << "the dropped books are stored without the window";
+        EXPECT_TRUE(waitFor([&] {
+            deleteClosed();
+            return dropImport.isNull();
+        })) << "the drop's import ends, and goes, without the window";
+        EXPECT_EQ(db->listOfBooks(BookDetail::Basic).size(), 4) << "the dropped books are stored";
         EXPECT_TRUE(drops.value(window).isEmpty()) << "the waiting file never started an import";
     }
 }

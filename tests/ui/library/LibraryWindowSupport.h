@@ -193,13 +193,13 @@ public:
     {
         window.testOnlySetDropImport(new LibraryDropImport(&window, *this, LibraryDropImport::Siblings{*this}));
     }
-    std::function<void(const FolderItem& item, ImportSource kind)> begin;
+    std::function<void(const ImportRequest& request)> begin;
     std::function<void()> beeped;
     std::function<void(const QList<FolderItem>& items)> further;
 
-    void beginImport(const QVariant& source, ImportSource kind) override
+    void beginImport(const ImportRequest& request) override
     {
-        begin ? begin(source.value<FolderItem>(), kind) : mOpenings->beginImport(source, kind);
+        begin ? begin(request) : mOpenings->beginImport(request);
     }
     void read(const AppBookRef& book) override { mOpenings->read(book); }
     void startDrag(QDrag* drag) override { mOpenings->startDrag(drag); }
