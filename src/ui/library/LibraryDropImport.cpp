@@ -95,7 +95,9 @@ void LibraryDropImport::release()
 void LibraryDropImport::acceptDropsOn(QWidget* view)
 {
     view->setAcceptDrops(true);
-    view->installEventFilter(new BooksDropFilter(view, [this](const QMimeData* data, bool foreign) {
+    // The filter is this object's: a drop import that goes (a closing
+    // window, a test's stand-in in its place) leaves none behind on the view.
+    view->installEventFilter(new BooksDropFilter(this, [this](const QMimeData* data, bool foreign) {
         runGuarded(QStringLiteral("drop"), [&] { drop(data, foreign); });
     }));
 }
