@@ -122,7 +122,7 @@ void LibrarySideBar::setType(const QString& type)
         if (entries.size() > 1)
             entries.at(1)->setEnabled(!status);
     }
-    mHost->organizeTypeChanged(type);
+    mHost.organizeTypeChanged(type);
 }
 
 void LibrarySideBar::organizeBy(const QString& type, const QString& filter, qint64 row)

@@ -39,9 +39,8 @@ protected:
         library = libraryWithOneFileEach(root.path() + QStringLiteral("/Lib"),
                                          {QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Gamma")},
                                          false);
-        requests = std::make_unique<LibraryListRequests>(&task);
+        requests = std::make_unique<LibraryListRequests>(&task, *this);
         requests->setLibrary(library);
-        requests->setHost(this);
         requests->reportedHandler = [this](const AppDatabaseTask::Outcome&) { ++reported; };
     }
     bool idle() const { return task.activeTask() == AppDatabaseTask::none; }
