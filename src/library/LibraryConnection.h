@@ -23,8 +23,8 @@
 #include <utility>
 
 // The library's words for its connection's own statuses.
-static_assert(AppLibraryStatus::NotOpen == ZNTDatabaseLib::ZNTDB::kStatusNotConnected);
-static_assert(AppLibraryStatus::EmptyStatement == ZNTDatabaseLib::ZNTDB::kStatusEmptyStatement);
+static_assert(AppLibraryStatus::numberOf(AppLibraryStatus::NotOpen) == ZNTDatabaseLib::ZNTDB::kStatusNotConnected);
+static_assert(AppLibraryStatus::numberOf(AppLibraryStatus::EmptyStatement) == ZNTDatabaseLib::ZNTDB::kStatusEmptyStatement);
 
 class LibraryConnection final : public ZNTDatabaseLib::ZNTDB {
 public:
@@ -96,7 +96,7 @@ public:
     };
 
     // The status a library step leaves (Fine, NotOpen, EmptyStatement, SQLite's code).
-    void setStatus(AppLibraryStatus::Code code) { libraryError = code; }
+    void setStatus(AppLibraryStatus::Code code) { libraryError = AppLibraryStatus::numberOf(code); }
     [[nodiscard]] AppLibraryStatus::Code status() const { return AppLibraryStatus::codeOf(libraryError); }
     // A file the library will not take: the connection, if any, dropped,
     // code left as the status and message reported as a failed connect's.
