@@ -358,7 +358,7 @@ int main(int argc, char** argv)
     parent.resize(1200, 800);
     parent.show();
     QPointer<BooksImportView> pane = new BooksImportView(library);
-    pane->display(ImportSource::Folder, QVariant::fromValue(FolderItem(sources)), &parent,
+    pane->display(ImportRequest{ImportSource::Folder, FolderItem(sources)}, &parent,
                   QSize(parent.width() * 9 / 10, parent.height() * 3 / 4), true);
     if (!runEventsUntil([&] { return !pane || pane->isClosed() || (pane->tasksEnded() >= 1 && !pane->isTaskRunning()); },
                         600'000)

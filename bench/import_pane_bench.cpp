@@ -125,7 +125,7 @@ void waitPaneGone(const QPointer<BooksImportView>& pane)
     runEventsUntil([&] { return clock.elapsed() >= 200; }, 1'000);
 }
 
-PaneRun runPane(const AppDatabaseRef& library, qint64 location, const QString& sources, int stopAfter)
+PaneRun runPane(const AppDatabaseRef& library, ImportSource location, const QString& sources, int stopAfter)
 {
     PaneRun run;
     QuietShell shell(QStringLiteral("importBooks"));
@@ -141,7 +141,7 @@ PaneRun runPane(const AppDatabaseRef& library, qint64 location, const QString& s
     const double cpuBefore = processCpuMs();
     gaps.start();
     QPointer<BooksImportView> pane = new BooksImportView(library);
-    pane->display(importSourceOf(location), QVariant::fromValue(FolderItem(sources)), &parent,
+    pane->display(ImportRequest{location, FolderItem(sources)}, &parent,
                   QSize(parent.width() * 9 / 10, parent.height() * 3 / 4), true);
     const auto listed = [&] { return !pane || pane->isClosed() || (pane->tasksEnded() >= 1 && !pane->isTaskRunning()); };
     if (!runEventsUntil(listed, 3'600'000) || !pane || pane->isClosed()) {
@@ -213,7 +213,7 @@ struct CloseRun {
     qint64 elapsedMs = 0;
 };
 
-CloseRun closeListedPane(const AppDatabaseRef& library, qint64 location, const QString& sources)
+CloseRun closeListedPane(const AppDatabaseRef& library, ImportSource location, const QString& sources)
 {
     CloseRun run;
     QuietShell shell(QStringLiteral("importBooks"));
@@ -222,7 +222,7 @@ CloseRun closeListedPane(const AppDatabaseRef& library, qint64 location, const Q
     parent.resize(1200, 800);
     parent.show();
     QPointer<BooksImportView> pane = new BooksImportView(library);
-    pane->display(importSourceOf(location), QVariant::fromValue(FolderItem(sources)), &parent,
+    pane->display(ImportRequest{location, FolderItem(sources)}, &parent,
                   QSize(parent.width() * 9 / 10, parent.height() * 3 / 4), true);
     const auto listed = [&] { return !pane || pane->isClosed() || (pane->tasksEnded() >= 1 && !pane->isTaskRunning()); };
     if (!runEventsUntil(listed, 3'600'000) || !pane || pane->isClosed())
@@ -522,7 +522,7 @@ ListingRun listFolder(const AppDatabaseRef& library, const QString& sources)
     gaps.start();
     look.start(20);
     pane = new BooksImportView(library);
-    pane->display(ImportSource::Folder, QVariant::fromValue(FolderItem(sources)), &parent,
+    pane->display(ImportRequest{ImportSource::Folder, FolderItem(sources)}, &parent,
                   QSize(parent.width() * 9 / 10, parent.height() * 3 / 4), true);
     const auto listed = [&] { return !pane || pane->isClosed() || (pane->tasksEnded() >= 1 && !pane->isTaskRunning()); };
     run.ended = runEventsUntil(listed, 3'600'000) && pane && !pane->isClosed();
@@ -551,7 +551,7 @@ int main(int argc, char** argv)
     installPictureService(std::make_shared<QtPictureService>());
     AppBookReaders::installStandardReaders();
 
-    qint64 location = 0;
+    ImportSource location = ImportSource::Folder;
     int stopAfter = 0;
     int bigBooks = 0;
     bool quick = false;
@@ -565,9 +565,13 @@ int main(int argc, char** argv)
     QStringList positional;
     const QStringList arguments = app.arguments().mid(1);
     for (int i = 0; i < arguments.size(); ++i) {
-        if (arguments.at(i) == QLatin1String("--location") && i + 1 < arguments.size())
-            location = arguments.at(++i).toLongLong();
-        else if (arguments.at(i) == QLatin1String("--stop-after") && i + 1 < arguments.size())
+        if (arguments.at(i) == QLatin1String("--location") && i + 1 < arguments.size()) {
+            // A number no source has walks the folder, as the pane always took it.
+            const qint64 code = arguments.at(++i).toLongLong();
+            location = code >= qint64(ImportSource::Folder) && code <= qint64(ImportSource::HTMLFolder)
+                           ? ImportSource(code)
+                           : ImportSource::Folder;
+        } else if (arguments.at(i) == QLatin1String("--stop-after") && i + 1 < arguments.size())
             stopAfter = arguments.at(++i).toInt();
         else if (arguments.at(i) == QLatin1String("--books") && i + 1 < arguments.size())
             bigBooks = arguments.at(++i).toInt();

@@ -171,7 +171,7 @@ public:
     QDialog* windowFormCreate(const QString& title, QWidget* view, const QColor& labelColour,
                               QWidget* parent) override;
     void showWebSharingSettings(QWidget* parent) override;
-    bool booksImportDisplay(const AppDatabaseRef& library, ImportSource kind, const QVariant& source, QWidget* window,
+    bool booksImportDisplay(const AppDatabaseRef& library, const ImportRequest& request, QWidget* window,
                             const QSize& size) override;
     // Further dropped items go to the drop entry of the import pane shown over window.
     bool booksImportDrop(QWidget* window, const QList<FolderItem>& items) override;

@@ -448,12 +448,12 @@ QDialog* App::windowFormCreate(const QString&, QWidget* view, const QColor& labe
 
 // ---- The import pane
 
-bool App::booksImportDisplay(const AppDatabaseRef& library, ImportSource kind, const QVariant& source,
-                             QWidget* window, const QSize& size)
+bool App::booksImportDisplay(const AppDatabaseRef& library, const ImportRequest& request, QWidget* window,
+                             const QSize& size)
 {
     // The sheet (or the window) owns the pane; it closes itself when done.
     auto* pane = new BooksImportView(library);
-    pane->display(kind, source, window, size, true);
+    pane->display(request, window, size, true);
     return true;
 }
 

@@ -442,8 +442,8 @@ TEST_F(EventsFixture, CtrlQQuitsThroughTheClosingOfEveryWindow)
         QPointer<QWidget> front = window;
         QPointer<BooksImportView> pane;
         if (r.fromPane) {
-            ASSERT_TRUE(app.booksImportDisplay(window->currentLibrary(), ImportSource::Folder,
-                                               QVariant::fromValue(FolderItem(booksDir.path())), window, QSize(900, 500)));
+            const ImportRequest request{ImportSource::Folder, FolderItem(booksDir.path())};
+            ASSERT_TRUE(app.booksImportDisplay(window->currentLibrary(), request, window, QSize(900, 500)));
             pane = window->findChild<BooksImportView*>();
             ASSERT_TRUE(pane);
             front = pane->window();
@@ -1080,7 +1080,7 @@ TEST_F(EventsFixture, FurtherDroppedFilesJoinThePaneOverTheirWindow)
     EXPECT_FALSE(app.booksImportDrop(window, files.mid(1))) << "no pane is shown over the window yet";
     EXPECT_FALSE(app.booksImportDrop(nullptr, files.mid(1)));
 
-    ASSERT_TRUE(app.booksImportDisplay(window->currentLibrary(), ImportSource::Folder, QVariant::fromValue(files.first()),
+    ASSERT_TRUE(app.booksImportDisplay(window->currentLibrary(), ImportRequest{ImportSource::Folder, files.first()},
                                        window, QSize(900, 500)));
     EXPECT_TRUE(app.booksImportDrop(window, files.mid(1)));
     const QList<BooksImportView*> panes = window->findChildren<BooksImportView*>();
@@ -1110,8 +1110,8 @@ TEST_F(EventsFixture, TheImportPanesSheetIsTitled)
     AppBookReaders::installStandardReaders();
     QTemporaryDir booksDir;
     const QString book = importfixtures::writeEpub(booksDir.path() + QStringLiteral("/Titled.epub"));
-    ASSERT_TRUE(app.booksImportDisplay(window->currentLibrary(), ImportSource::Folder,
-                                       QVariant::fromValue(FolderItem(book)), window, QSize(900, 500)));
+    ASSERT_TRUE(app.booksImportDisplay(window->currentLibrary(), ImportRequest{ImportSource::Folder, FolderItem(book)},
+                                       window, QSize(900, 500)));
     const QPointer<BooksImportView> pane = window->findChild<BooksImportView*>();
     ASSERT_TRUE(pane);
     EXPECT_EQ(pane->window()->windowTitle(), QStringLiteral("Import Books"));
@@ -1144,8 +1144,8 @@ TEST_F(EventsFixture, TheDuplicatesManagerStoresEveryTickedBookOrSaysWhyNot)
         return reader.listOfBooks(BookDetail::Basic).size();
     };
     const auto importFolder = [&](const QString& folder) {
-        ASSERT_TRUE(app.booksImportDisplay(window->currentLibrary(), ImportSource::Folder,
-                                           QVariant::fromValue(FolderItem(folder)), window, QSize(900, 500)));
+        const ImportRequest request{ImportSource::Folder, FolderItem(folder)};
+        ASSERT_TRUE(app.booksImportDisplay(window->currentLibrary(), request, window, QSize(900, 500)));
         QPointer<BooksImportView> pane;
         for (BooksImportView* shown : window->findChildren<BooksImportView*>())
             if (shown->isVisible())

@@ -31,8 +31,8 @@ protected:
     // Imports the count books of folder through the import pane, every row.
     void importFolder(LibraryViewerWind* window, const QString& folder, int count)
     {
-        ASSERT_TRUE(app.booksImportDisplay(window->currentLibrary(), ImportSource::Folder,
-                                           QVariant::fromValue(FolderItem(folder)), window, QSize(900, 500)));
+        const ImportRequest request{ImportSource::Folder, FolderItem(folder)};
+        ASSERT_TRUE(app.booksImportDisplay(window->currentLibrary(), request, window, QSize(900, 500)));
         QPointer<BooksImportView> pane = window->findChild<BooksImportView*>();
         ASSERT_TRUE(pane);
         ASSERT_TRUE(QTest::qWaitFor(

@@ -51,17 +51,6 @@ namespace {
 // The overlay's text and bar change at most this often.
 constexpr int kInfoIntervalMs = 100;
 
-FolderItem folderItemOf(const QVariant& data)
-{
-    if (data.canConvert<FolderItem>() && data.userType() == qMetaTypeId<FolderItem>())
-        return data.value<FolderItem>();
-    if (data.typeId() == QMetaType::QString && !data.toString().isEmpty())
-        return FolderItem(data.toString());
-    if (data.typeId() == QMetaType::QUrl && data.toUrl().isLocalFile())
-        return FolderItem(data.toUrl().toLocalFile());
-    return FolderItem();
-}
-
 } // namespace
 
 BooksImportView::BooksImportView(const AppDatabaseRef& library, QWidget* parent)
@@ -369,7 +358,7 @@ bool BooksImportView::handleNotification(const QString& name, const QVariant& se
 
 // ---- Display and the session begin
 
-void BooksImportView::display(ImportSource source, const QVariant& data, QWidget* parent, const QSize& size, bool inSheet)
+void BooksImportView::display(const ImportRequest& request, QWidget* parent, const QSize& size, bool inSheet)
 {
     if (!parent)
         return;
@@ -402,45 +391,51 @@ void BooksImportView::display(ImportSource source, const QVariant& data, QWidget
     }
     if (mHostWindow)
         mHostWindow->installEventFilter(this);
-    if (!pp_importSessionBegin(source, data))
+    if (!pp_importSessionBegin(request))
         dismiss();
 }
 
-bool BooksImportView::pp_importSessionBegin(ImportSource source, const QVariant& data)
+bool BooksImportView::pp_importSessionBegin(const ImportRequest& request)
 {
     using Where = ImportSource;
-    switch (source) {
-    case Where::SpotlightEBooks:
-    case Where::SpotlightPDF:
-    case Where::SpotlightComics:
-        return scanForImport(AppLocalization::createSpotlightQuery(source));
-    case Where::AppLibrary:
-        return mSession->readOtherLibrary(folderItemOf(data)) != ImportScanSession::Start::Refused;
+    const Where kind = request.kind;
+    // A file search finds its own files, whatever source came with it.
+    if (kind == Where::SpotlightEBooks || kind == Where::SpotlightPDF || kind == Where::SpotlightComics)
+        return scanForImport(AppLocalization::createSpotlightQuery(kind));
+    return std::visit(Overloaded{
+                          [](std::monostate) { return false; },
+                          [&](const FolderItem& folder) { return pp_beginWithFolder(kind, folder); },
+                          [&](const ImportRequest::Records& records) {
+                              return kind == Where::WebSearch && pp_handOver(records);
+                          },
+                      },
+                      request.source);
+}
+
+bool BooksImportView::pp_beginWithFolder(ImportSource kind, const FolderItem& folder)
+{
+    using Where = ImportSource;
+    switch (kind) {
     case Where::WebSearch:
-        return pp_handOver(data);
+        return false;                                // the web search hands over records, never a folder
+    case Where::AppLibrary:
+        return mSession->readOtherLibrary(folder) != ImportScanSession::Start::Refused;
     case Where::CalibreFolder:
     case Where::BookPackages:
-    case Where::OPFFolder: {
-        const FolderItem folder = folderItemOf(data);
-        return !folder.isNull() && scanForCalibreImport(folder, source);
-    }
-    default: {
-        const FolderItem item = folderItemOf(data);
-        return !item.isNull() && scanForImport(item, false, true);
-    }
+    case Where::OPFFolder:
+        return !folder.isNull() && scanForCalibreImport(folder, kind);
+    default:
+        return !folder.isNull() && scanForImport(folder, false, true);
     }
 }
 
 // Books handed over as e-book records: one row per record with a title.
-bool BooksImportView::pp_handOver(const QVariant& data)
+bool BooksImportView::pp_handOver(const ImportRequest::Records& records)
 {
-    if (data.typeId() != QMetaType::QVariantList)
-        return false;
     QList<DBResourceForImportRef> items;
-    for (const QVariant& value : data.toList()) {
-        const auto record = variantObject<ZNTEBookLib::ZNTEBook>(value);
+    for (const ZNTEBookLib::ZNTEBookRef& record : records) {
         if (!record)
-            return false;                            // not a list of e-book records: nothing is listed
+            return false;                            // a gap in the records: nothing is listed
         if (const DBResourceForImportRef item = ImportItemBooks::createWithBook(record)) {
             item->setLoaded(true);
             items.append(item);

@@ -5,19 +5,20 @@
 // each in its own in-memory import database (AppImportDatabase), lists them,
 // and imports all or the selected ones into the library.
 //
-// Sources (display's ImportSource):
-//   Folder, RTFDPackage,     a folder or a single file (data: FolderItem)
+// Sources (display's ImportRequest: its kind, and its source):
+//   Folder, RTFDPackage,     a folder or a single file (a FolderItem)
 //   HTMLFolder
 //   CalibreFolder,           a Calibre-style library, a folder of book
-//   BookPackages, OPFFolder  packages, an OPF book folder (data: FolderItem)
-//   AppLibrary               another library of the application (data: its
+//   BookPackages, OPFFolder  packages, an OPF book folder (a FolderItem)
+//   AppLibrary               another library of the application (its
 //                            folder), read on a worker, read-only
-//   SpotlightEBooks, -PDF,   the file search for e-books, PDF, comics
-//   -Comics
-//   WebSearch                books handed over by a web search (data: a
-//                            QVariantList of ZNTEBook records, objectVariant)
+//   SpotlightEBooks, -PDF,   the file search for e-books, PDF, comics (no
+//   -Comics                  source; one given is ignored)
+//   WebSearch                books handed over by a web search (the records)
 //   Dropbox, GoogleDrive     never reach the pane (the cloud browser); taken
 //                            as a folder, as any other
+// A source that does not fit its kind (records for a folder kind, a folder
+// for the web search's, none for either) begins nothing: the pane closes.
 // Files and folders dropped on the pane join the list: each dropped item is
 // scanned in turn (a folder named like "calibre" as a Calibre library) and
 // its books appended; a drop during a scan waits for it.
@@ -68,6 +69,7 @@
 #include "staging/AppImportDatabase.h"
 #include "staging/ImportScanSession.h"
 #include "library/AppDatabaseRef.h"
+#include "model/book/ImportRequest.h"
 #include "platform/gui/ZNTContainerControl.h"
 #include "ui/import/ImportConversionJob.h"
 #include "ui/import/ImportRows.h"
@@ -127,9 +129,9 @@ public:
 
     // Shows the pane over parent (nothing without one) at size (an invalid
     // size: the parent's size), in a sheet when inSheet, else embedded at the
-    // parent's top-left; then begins the session for source with data. A
+    // parent's top-left; then begins the session the request names. A
     // session that cannot begin dismisses the pane again.
-    void display(ImportSource source, const QVariant& data, QWidget* parent, const QSize& size, bool inSheet);
+    void display(const ImportRequest& request, QWidget* parent, const QSize& size, bool inSheet);
     // Stops the running scan and closes the pane (or the sheet that holds
     // it); nothing while an import runs.
     void dismiss();
@@ -365,8 +367,9 @@ private:
     void pp_makeControls();
     void pp_eventOpen();
     void pp_eventClose();
-    bool pp_importSessionBegin(ImportSource source, const QVariant& data);
-    bool pp_handOver(const QVariant& data);
+    bool pp_importSessionBegin(const ImportRequest& request);
+    bool pp_beginWithFolder(ImportSource kind, const FolderItem& folder);
+    bool pp_handOver(const ImportRequest::Records& records);
     void pp_removeAllRows();
     void pp_placeStopButton();
     void pp_showProgressInfo(const QString& text);   // a null text: only what is pending

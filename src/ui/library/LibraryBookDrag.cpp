@@ -243,7 +243,7 @@ QList<FolderItem> droppedFiles(const QMimeData* data)
     return files;
 }
 
-ImportStart importStartFor(const FolderItem& item)
+ImportRequest importRequestFor(const FolderItem& item)
 {
     if (!item.isFolder())
         return {wellKnownImportLocations::Folder, item};

@@ -23,6 +23,7 @@
 #include "base/AppLocalization.h"
 #include "core/FolderItem.h"
 #include "model/book/AppBook.h"
+#include "model/book/ImportRequest.h"
 
 #include <QList>
 #include <QString>
@@ -86,15 +87,11 @@ DroppedBooks readBooks(const QStringList& texts, const FolderItem& libraryRoot, 
 // URLs name, in order (other URLs are left out).
 QList<FolderItem> droppedFiles(const QMimeData* data);
 
-// Where an import of a dropped file or folder starts: a file from the
-// folder location with itself; a folder whose name holds "calibre" (any
-// case) as a calibre folder; a folder holding "<its name>.fvbook" as the
-// book packages of its parent; any other folder as a folder.
-struct ImportStart {
-    AppLocalization::wellKnownImportLocations location = AppLocalization::wellKnownImportLocations::Folder;
-    FolderItem source;
-};
-ImportStart importStartFor(const FolderItem& item);
+// The import a dropped file or folder asks for: a file from the folder
+// location with itself; a folder whose name holds "calibre" (any case) as
+// a calibre folder; a folder holding "<its name>.fvbook" as the book
+// packages of its parent; any other folder as a folder.
+ImportRequest importRequestFor(const FolderItem& item);
 
 // Whether a cover's bytes decode into a picture within the limits.
 bool coverAcceptable(const QByteArray& bytes);

@@ -19,16 +19,16 @@
 
 LibraryBookOpenings::LibraryBookOpenings(QWidget* window) : QObject(window), mWindow(window) {}
 
-void LibraryBookOpenings::beginImport(const QVariant& source, ImportSource kind)
+void LibraryBookOpenings::beginImport(const ImportRequest& request)
 {
     if (mHost)
         mHost->importStarting();
     const QSize window = mHost ? mHost->windowSize() : mWindow->size();
-    if (kind == ImportSource::Dropbox || kind == ImportSource::GoogleDrive) {
-        showCloudBrowser(kind, QSize(window.width() - 20, window.height() - 8));
+    if (request.kind == ImportSource::Dropbox || request.kind == ImportSource::GoogleDrive) {
+        showCloudBrowser(request.kind, QSize(window.width() - 20, window.height() - 8));
         return;
     }
-    showImportPane(pp_library(), kind, source,
+    showImportPane(pp_library(), request,
                    QSize(int(double(window.width()) * 0.9), int(double(window.height()) * 0.75)));
 }
 
@@ -53,11 +53,10 @@ void LibraryBookOpenings::showLanguageChooser(const AppBookRef& book, QWidget* c
     pane->raise();
 }
 
-void LibraryBookOpenings::showImportPane(const AppDatabaseRef& library, ImportSource kind, const QVariant& source,
-                                         const QSize& size)
+void LibraryBookOpenings::showImportPane(const AppDatabaseRef& library, const ImportRequest& request, const QSize& size)
 {
     if (AppShell* shell = AppShell::instance())
-        shell->booksImportDisplay(library, kind, source, mWindow, size);
+        shell->booksImportDisplay(library, request, mWindow, size);
 }
 
 void LibraryBookOpenings::showCloudBrowser(ImportSource kind, const QSize& size)

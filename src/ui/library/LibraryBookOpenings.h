@@ -14,13 +14,12 @@
 //
 // Event-loop thread only.
 
-#include "base/ImportSource.h"
 #include "library/AppDatabaseRef.h"
 #include "model/book/AppBook.h"
+#include "model/book/ImportRequest.h"
 
 #include <QObject>
 #include <QSize>
-#include <QVariant>
 
 class QDrag;
 class QWidget;
@@ -45,17 +44,16 @@ public:
     // nothing first, the window's size).
     void setHost(Host* host) { mHost = host; }
 
-    // source: a folder, a file, records or none. The cloud sources open the
-    // cloud browser of that connection, any other the import pane.
-    void beginImport(const QVariant& source, ImportSource kind);
+    // The cloud kinds open the cloud browser of that connection, any other
+    // the import pane with the request.
+    void beginImport(const ImportRequest& request);
     // A further file for book (read in full first when it is basic).
     void addFileTo(const AppBookRef& book);
     // The chooser of a further file's language for book, centred on content.
     void showLanguageChooser(const AppBookRef& book, QWidget* content);
 
     // The pane that imports into library, window-modal, at size.
-    virtual void showImportPane(const AppDatabaseRef& library, ImportSource kind, const QVariant& source,
-                                const QSize& size);
+    virtual void showImportPane(const AppDatabaseRef& library, const ImportRequest& request, const QSize& size);
     // The cloud browser of the connection of kind (Dropbox, GoogleDrive), as a sheet at size.
     virtual void showCloudBrowser(ImportSource kind, const QSize& size);
     // The book in the reader, through the installed BookReading.

@@ -198,8 +198,7 @@ void LibraryDropImport::pp_importItem(const FolderItem& item)
 {
     if (item.isNull() || !item.exists())
         return;
-    const LibraryBookDrag::ImportStart start = LibraryBookDrag::importStartFor(item);
-    mHost->beginImport(start.source, start.location);
+    mHost->beginImport(LibraryBookDrag::importRequestFor(item));
 }
 
 void LibraryDropImport::enqueue(const FolderItem& item)

@@ -20,15 +20,14 @@
 //
 // Event-loop thread only.
 
-#include "base/ImportSource.h"
 #include "core/FolderItem.h"
 #include "library/AppDatabaseRef.h"
+#include "model/book/ImportRequest.h"
 
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
-#include <QVariant>
 
 class AppImportJob;
 class QMimeData;
@@ -40,8 +39,8 @@ public:
     class Host {
     public:
         virtual ~Host() = default;
-        // The window's import of item as kind (a folder, a file).
-        virtual void beginImport(const FolderItem& item, ImportSource kind) = 0;
+        // The window's import of a dropped folder or file.
+        virtual void beginImport(const ImportRequest& request) = 0;
         // Whether the window's database task runs.
         virtual bool databaseBusy() = 0;
         // What a refused drop does (the system's beep).

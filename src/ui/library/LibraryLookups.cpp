@@ -5,7 +5,6 @@
 #include "base/AppLocalization.h"
 #include "base/ZNTBundledApp.h"
 #include "core/Pair.h"
-#include "core/Variant.h"
 #include "ui/controls/ZNTProgressOpView.h"
 #include "ui/controls/ZNTViewableItemCollector.h"
 #include "ui/library/LibraryBookReads.h"
@@ -150,12 +149,12 @@ void LibraryLookups::pp_searchCompleted(qint64 found)
     // open with them, to try again).
     if (QDialog* sheet = mIdentifiersSheet.data())
         sheet->close();
-    QVariantList records;
+    ImportRequest::Records records;
     for (const ZNTEBookLib::ZNTEBookRef& record : mTimer->booksFound())
         if (record)
-            records.append(objectVariant(record));
+            records.append(record);
     if (mHost)
-        mHost->importFound(records, ImportSource::WebSearch);
+        mHost->importFound(ImportRequest{ImportSource::WebSearch, records});
 }
 
 // ---- Mail

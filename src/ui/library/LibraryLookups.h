@@ -26,9 +26,9 @@
 // Event-loop thread only.
 
 #include "base/IdentifierKind.h"
-#include "base/ImportSource.h"
 #include "library/AppDatabaseRef.h"
 #include "model/book/AppBook.h"
+#include "model/book/ImportRequest.h"
 
 #include <QObject>
 #include <QPointer>
@@ -49,8 +49,8 @@ public:
     class Host {
     public:
         virtual ~Host() = default;
-        // The records of books found by identifier, for the import of kind.
-        virtual void importFound(const QVariantList& records, ImportSource kind) = 0;
+        // The import of the books found by identifier (their records).
+        virtual void importFound(const ImportRequest& request) = 0;
     };
 
     // window: the sheets' parent and where the overlay is centred; views:

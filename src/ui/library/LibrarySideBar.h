@@ -49,6 +49,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <variant>
 
 class LibraryListRequests;
 class QAction;
@@ -61,6 +62,9 @@ class ZNTSideBarList;
 class LibrarySideBar : public QObject {
     Q_OBJECT
 public:
+    // What an organised row stands for, whole: a collection or a contributor.
+    using RowRecord = std::variant<AppBookCollectionRef, AppBookContributorRef>;
+
     // What the side bar asks of its window (event-loop thread).
     class Host {
     public:
@@ -76,8 +80,9 @@ public:
         virtual void showCollectionForm(const QList<AppBookCollectionRef>& collections,
                                         const QList<AppBookRef>& books) = 0;
         virtual void showContributorForm(const AppBookContributorRef& contributor) = 0;
-        // A row's card, at point in the window's coordinates.
-        virtual void showRowCard(const QVariant& item, const QPoint& point) = 0;
+        // A row's card (its whole collection or contributor), at point in
+        // the window's coordinates.
+        virtual void showRowCard(const RowRecord& record, const QPoint& point) = 0;
         // Runs write on the library's writer; done gets the answer and status
         // code on the event loop. False, with nothing run, without a writer.
         virtual bool write(std::function<bool(AppDatabase& db)> write,

@@ -8,7 +8,6 @@
 #include "core/ErrorReport.h"
 #include "core/TextCollation.h"
 #include "core/ThreadHandOver.h"
-#include "core/Variant.h"
 #include "core/gui/PictureFile.h"
 #include "database/records/DBCollection.h"
 #include "database/records/DBContributor.h"
@@ -64,14 +63,14 @@ void LibrarySideBar::rowCommand(const QString& tag)
             // The row holds the collection's own columns: its summary shows
             // its notes and reviews too.
             pp_readWholeCollection(collection, [this, x, y](const AppBookCollectionRef& whole) {
-                mHost->showRowCard(objectVariant(whole), QPoint(x, y));
+                mHost->showRowCard(whole, QPoint(x, y));
             });
             return;
         }
         // The row knows the contributor's name only: its summary needs the
         // stored description and picture.
         pp_readWholeContributor(contributor, [this, x, y](const AppBookContributorRef& whole) {
-            mHost->showRowCard(objectVariant(whole), QPoint(x, y));
+            mHost->showRowCard(whole, QPoint(x, y));
         });
     } else if (tag == QLatin1String("del")) {
         // The row goes when the library reports the removal done.

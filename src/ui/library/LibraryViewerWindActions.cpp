@@ -159,9 +159,9 @@ QSize LibraryViewerWind::Hosts::windowSize()
     return w.bounds().size();
 }
 
-void LibraryViewerWind::Hosts::beginImport(const FolderItem& item, ImportSource kind)
+void LibraryViewerWind::Hosts::beginImport(const ImportRequest& request)
 {
-    w.mOpenings->beginImport(QVariant::fromValue(item), kind);
+    w.mOpenings->beginImport(request);
 }
 
 bool LibraryViewerWind::Hosts::databaseBusy()
@@ -181,9 +181,9 @@ void LibraryViewerWind::Hosts::importFurther(const QList<FolderItem>& items)
         qWarning("The import pane took no further dropped items");
 }
 
-void LibraryViewerWind::Hosts::importFound(const QVariantList& records, ImportSource kind)
+void LibraryViewerWind::Hosts::importFound(const ImportRequest& request)
 {
-    w.mOpenings->beginImport(records, kind);
+    w.mOpenings->beginImport(request);
 }
 
 void LibraryViewerWind::testOnlySetBookOpenings(LibraryBookOpenings* openings)

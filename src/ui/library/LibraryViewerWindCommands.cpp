@@ -136,7 +136,7 @@ bool LibraryViewerWind::p_handleMenuAction(MenuItem& item)
             const FolderItem folder = bundledApp().localizedDialogChooseFolder(
                 QStringLiteral("Please, choose the folder containing the books to import"), QString(), this);
             if (!folder.isNull())
-                mOpenings->beginImport(QVariant::fromValue(folder), ImportSource::Folder);
+                mOpenings->beginImport(ImportRequest{ImportSource::Folder, folder});
         } else if (same(key, "import_folvanist")) {
             const FolderItem folder = bundledApp().localizedDialogChooseFolder(
                 QStringLiteral("Please, choose an Application Library folder (different from that one in use) to "
@@ -150,7 +150,7 @@ bool LibraryViewerWind::p_handleMenuAction(MenuItem& item)
                     QStringLiteral("Choose the folder of a library other than the one in use."), QString(), this);
                 return true;
             }
-            mOpenings->beginImport(QVariant::fromValue(folder), ImportSource::AppLibrary);
+            mOpenings->beginImport(ImportRequest{ImportSource::AppLibrary, folder});
         } else if (same(key, "editmulti")) {
             pp_editSelectedBooks();
         } else if (same(key, "delete")) {
@@ -162,7 +162,7 @@ bool LibraryViewerWind::p_handleMenuAction(MenuItem& item)
         } else {
             for (const ImportEntry& l : kImports) {
                 if (same(key, l.key)) {
-                    mOpenings->beginImport(QVariant(), l.source);
+                    mOpenings->beginImport(ImportRequest{l.source, {}});
                     return true;
                 }
             }

@@ -39,7 +39,7 @@ public:
     void organizeTypeChanged(const QString& type) override;
     void showCollectionForm(const QList<AppBookCollectionRef>& collections, const QList<AppBookRef>& books) override;
     void showContributorForm(const AppBookContributorRef& contributor) override;
-    void showRowCard(const QVariant& item, const QPoint& point) override;
+    void showRowCard(const LibrarySideBar::RowRecord& record, const QPoint& point) override;
     bool write(std::function<bool(AppDatabase& db)> write,
                std::function<void(bool ok, AppLibraryStatus::Code code)> done) override;
 
@@ -68,11 +68,11 @@ public:
     AppDatabaseRef libraryForImport() override;
     void importStarting() override;
     QSize windowSize() override;
-    void beginImport(const FolderItem& item, ImportSource kind) override;
+    void beginImport(const ImportRequest& request) override;
     bool databaseBusy() override;
     void beep() override;
     void importFurther(const QList<FolderItem>& items) override;
-    void importFound(const QVariantList& records, ImportSource kind) override;
+    void importFound(const ImportRequest& request) override;
 
     // --- The filters the forms ask for (LibraryViewerWind.cpp); booksInFront above
     void filterBegins() override;

@@ -71,9 +71,9 @@ void LibraryViewerWind::Hosts::showContributorForm(const AppBookContributorRef& 
     w.mForms->showContributorForm(contributor);
 }
 
-void LibraryViewerWind::Hosts::showRowCard(const QVariant& item, const QPoint& point)
+void LibraryViewerWind::Hosts::showRowCard(const LibrarySideBar::RowRecord& record, const QPoint& point)
 {
-    w.mCards->showCard(item, point);
+    w.mCards->showCard(std::visit([](const auto& whole) { return objectVariant(whole); }, record), point);
 }
 
 bool LibraryViewerWind::Hosts::write(std::function<bool(AppDatabase& db)> write,

@@ -32,7 +32,7 @@ bool AppShell::booksImportDrop(QWidget*, const QList<FolderItem>&)
     return false;
 }
 
-bool AppShell::booksImportDisplay(const AppDatabaseRef&, ImportSource, const QVariant&, QWidget*, const QSize&)
+bool AppShell::booksImportDisplay(const AppDatabaseRef&, const ImportRequest&, QWidget*, const QSize&)
 {
     return false;
 }

@@ -8,19 +8,18 @@
 //
 // Event-loop thread only.
 
-#include "base/ImportSource.h"
 #include "core/FolderItem.h"
 #include "library/AppDatabaseRef.h"
 #include "library/AppLibraryStatus.h"
 
 #include <QPointer>
 
+struct ImportRequest;
 class AppLists;
 class AppLocalizedLists;
 class AppPreference;
 class QColor;
 class QSize;
-class QVariant;
 class QDialog;
 class QWidget;
 
@@ -70,11 +69,11 @@ public:
     // web sharing shows nothing). Settings saved there apply at once: a
     // server running is restarted with them.
     virtual void showWebSharingSettings(QWidget* parent);
-    // The import pane for library over window: kind and source as the window
-    // passes them, at size, in a window-modal sheet that leaves the window
-    // running. False when the shell has no import pane (nothing opens).
-    virtual bool booksImportDisplay(const AppDatabaseRef& library, ImportSource kind, const QVariant& source,
-                                    QWidget* window, const QSize& size);
+    // The import pane for library over window, opened with the request as
+    // the window passes it, at size, in a window-modal sheet that leaves the
+    // window running. False when the shell has no import pane (nothing opens).
+    virtual bool booksImportDisplay(const AppDatabaseRef& library, const ImportRequest& request, QWidget* window,
+                                    const QSize& size);
     // Further dropped items for the import pane shown over window, taken
     // through the pane's drop entry. False when no pane is shown there.
     virtual bool booksImportDrop(QWidget* window, const QList<FolderItem>& items);

@@ -103,7 +103,7 @@ protected:
     {
         for (qsizetype i = 0; i < titles.size(); ++i)
             epub(QString(QLatin1Char(char('a' + i))) + QStringLiteral(".epub"), titles.at(i), {QStringLiteral("Ann Lee")});
-        open(ImportSource::Folder, QVariant::fromValue(FolderItem(mSources.path())));
+        open(ImportSource::Folder, FolderItem(mSources.path()));
         ASSERT_TRUE(waitForTasks(1));
         ASSERT_EQ(pane->controls().list->count(), titles.size());
         for (int row = 0; row < pane->controls().list->count(); ++row)

@@ -358,7 +358,7 @@ TEST_F(ImportPaneItems, ShowingRowsLeavesTheItemsAndTheSessionAsTheyWere)
         QPainter painter(&pdf);
         painter.drawText(100, 100, QStringLiteral("Paper"));
     }
-    open(ImportSource::Folder, QVariant::fromValue(FolderItem(mSources.path())));
+    open(ImportSource::Folder, FolderItem(mSources.path()));
     ASSERT_TRUE(waitForTasks(1));
     ASSERT_TRUE(pane);
     ASSERT_EQ(pane->controls().list->count(), 4);
@@ -474,7 +474,7 @@ TEST_F(ImportPaneItems, FormShowingOneBookScreenshot)
 {
     epub(QStringLiteral("shelf/dune.epub"), QStringLiteral("Dune"), {QStringLiteral("Frank Herbert")});
     epub(QStringLiteral("shelf/emma.epub"), QStringLiteral("Emma"), {QStringLiteral("Jane Austen")});
-    open(ImportSource::Folder, QVariant::fromValue(FolderItem(sourcePath(QStringLiteral("shelf")))));
+    open(ImportSource::Folder, FolderItem(sourcePath(QStringLiteral("shelf"))));
     ASSERT_TRUE(waitForTasks(1));
     select({0});
     ASSERT_TRUE(settled());

@@ -410,7 +410,7 @@ TEST_F(ImportPaneMenus, ImportOfTheCurrentRow)
 {
     for (const char* title : {"Dune", "Emma", "Kim"})
         epub(QStringLiteral("books/%1.epub").arg(QLatin1String(title)), QString::fromLatin1(title));
-    open(ImportSource::Folder, QVariant::fromValue(FolderItem(sourcePath(QStringLiteral("books")))));
+    open(ImportSource::Folder, FolderItem(sourcePath(QStringLiteral("books"))));
     ASSERT_TRUE(waitForTasks(1));
     const QStringList titles = rowTitles();
     ASSERT_EQ(titles.size(), 3);

@@ -49,9 +49,9 @@ namespace {
 
 using Where = ImportSource;
 
-QVariant folderData(const QString& path)
+FolderItem folderData(const QString& path)
 {
-    return QVariant::fromValue(FolderItem(path));
+    return FolderItem(path);
 }
 
 QAction* menuEntry(QMenu* menu, const QString& tag)
@@ -201,11 +201,11 @@ TEST_F(ImportPaneTest, RowsPaintWhileTheSessionDatabaseIsHeldElsewhere)
 
 TEST_F(ImportPaneTest, HandOverListsTitledRecordsAndReports)
 {
-    QVariantList records;
+    ImportRequest::Records records;
     for (const char* title : {"Dune", "", "Emma"}) {
         auto record = std::make_shared<ZNTEBookLib::ZNTEBook>();
         record->setTitle(QString::fromUtf8(title));
-        records.append(objectVariant(record));
+        records.append(record);
     }
     open(Where::WebSearch, records);
     ASSERT_TRUE(pane);
@@ -228,12 +228,14 @@ TEST_F(ImportPaneTest, HandOverOfSomethingElseClosesThePane)
 {
     struct Row {
         const char* why;
-        QVariant data;
+        ImportRequest::Source data;
     };
+    const auto titled = std::make_shared<ZNTEBookLib::ZNTEBook>();
+    titled->setTitle(QStringLiteral("Dune"));
     const Row rows[] = {
-        {"not a list", QVariant(QStringLiteral("Dune"))},
-        {"a list of texts", QVariantList{QStringLiteral("Dune")}},
-        {"only untitled records", QVariantList{objectVariant(std::make_shared<ZNTEBookLib::ZNTEBook>())}},
+        {"not records", FolderItem(QStringLiteral("Dune"))},
+        {"records with a gap", ImportRequest::Records{titled, nullptr}},
+        {"only untitled records", ImportRequest::Records{std::make_shared<ZNTEBookLib::ZNTEBook>()}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
@@ -406,8 +408,8 @@ TEST_F(ImportPaneTest, FolderWalkShowsItsCountOnABarThatFills)
 
     pane = new BooksImportView(db);
     pane->BooksBrowserThread()->setReaderThreads(2);
-    pane->display(Where::Folder, folderData(sourcePath(QStringLiteral("many"))), parent.get(), QSize(900, 525),
-                  true);
+    pane->display(ImportRequest{Where::Folder, folderData(sourcePath(QStringLiteral("many")))}, parent.get(),
+                  QSize(900, 525), true);
     static const QRegularExpression count(QStringLiteral("^(\\d+) of (\\d+)$"));
     QList<int> shown;                                // the n of each "n of N" seen
     QList<int> bar;                                  // the bar's values seen
@@ -507,7 +509,8 @@ TEST_F(ImportPaneTest, EveryRefusedFileOfADropIsListedOverTheTotalsOfItsRows)
               ArchiveFixtures::zip({{"page1.jpg", page}, {"../../climbed-page.jpg", page}}));
     pane = new BooksImportView(db);
     seen->pane = pane;
-    pane->display(Where::Folder, folderData(sourcePath(QStringLiteral("first"))), parent.get(), QSize(900, 525), true);
+    pane->display(ImportRequest{Where::Folder, folderData(sourcePath(QStringLiteral("first")))}, parent.get(),
+                  QSize(900, 525), true);
     ASSERT_TRUE(waitForTasks(1));
     ASSERT_EQ(seen->reports.size(), 1);
     EXPECT_EQ(seen->rows.first(), 1);

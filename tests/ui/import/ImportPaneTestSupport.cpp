@@ -197,10 +197,10 @@ void ImportPaneTest::TearDown()
     RecordsTest::TearDown();
 }
 
-BooksImportView* ImportPaneTest::open(ImportSource source, const QVariant& data)
+BooksImportView* ImportPaneTest::open(ImportSource source, const ImportRequest::Source& data)
 {
     pane = new BooksImportView(db);
-    pane->display(source, data, parent.get(), QSize(900, 525), true);
+    pane->display(ImportRequest{source, data}, parent.get(), QSize(900, 525), true);
     return pane;
 }
 

@@ -44,7 +44,7 @@ protected:
         return writeEpub(sourcePath(name), title, authors, cover, language);
     }
     // A pane over the parent window in a sheet, its session begun.
-    BooksImportView* open(ImportSource source, const QVariant& data);
+    BooksImportView* open(ImportSource source, const ImportRequest::Source& data);
     // A pane of size, shown, listing items (staged as found).
     void listItems(const QList<DBResourceForImportRef>& items, QSize size = {900, 525});
     // Selects exactly rows; returns once the form shows the first (its item read).

@@ -119,22 +119,20 @@ public:
     {
         mNoted.calls << QStringLiteral("addFile:%1:%2").arg(titleOf(book)).arg(book && book->isBasic());
     }
-    void showImportPane(const AppDatabaseRef& library, ImportSource kind, const QVariant& source,
-                        const QSize& size) override
+    void showImportPane(const AppDatabaseRef& library, const ImportRequest& request, const QSize& size) override
     {
         mNoted.importSize = size;
-        const QString from = source.metaType() == QMetaType::fromType<FolderItem>()
-                                 ? QDir(source.value<FolderItem>().path()).dirName()
-                                 : QString();
+        const FolderItem* source = std::get_if<FolderItem>(&request.source);
+        const QString from = source ? QDir(source->path()).dirName() : QString();
         mNoted.calls << QStringLiteral("import:%1:%2:%3")
-                            .arg(importSourceCode(kind))
+                            .arg(qint64(request.kind))
                             .arg(from)
                             .arg(library == mNoted.window->currentLibrary());
     }
     void showCloudBrowser(ImportSource kind, const QSize& size) override
     {
         mNoted.importSize = size;
-        mNoted.calls << QStringLiteral("cloud:%1").arg(importSourceCode(kind));
+        mNoted.calls << QStringLiteral("cloud:%1").arg(qint64(kind));
     }
 
 private:
@@ -1437,8 +1435,8 @@ TEST_F(LibraryBookCommandsTest, ImportsOpenAtTheirSizesAndImportedBooksSelectLas
                          Row{{1001, 701}, ImportSource::SpotlightPDF, {900, 525}},
                          Row{{1000, 700}, ImportSource::Dropbox, {980, 692}}}) {
         window->setBounds(QRect(window->bounds().topLeft(), r.window));
-        window->bookOpenings().beginImport(QVariant(), r.kind);
-        EXPECT_EQ(noted.importSize, r.expected) << importSourceCode(r.kind);
+        window->bookOpenings().beginImport(ImportRequest{r.kind, {}});
+        EXPECT_EQ(noted.importSize, r.expected) << qint64(r.kind);
     }
 
     // Imported books: the Last Import row is selected and shows the rows of
@@ -1508,10 +1506,11 @@ TEST_F(LibraryBookCommandsTest, TheImportPaneIsTheApplications)
     // The application's pane: the window's library, the kind, the window.
     struct PaneShell : WindowShell {
         using WindowShell::WindowShell;
-        bool booksImportDisplay(const AppDatabaseRef& library, ImportSource kind, const QVariant& source,
-                                QWidget* window, const QSize& size) override
+        bool booksImportDisplay(const AppDatabaseRef& library, const ImportRequest& request, QWidget* window,
+                                const QSize& size) override
         {
-            shown << Shown{library, kind, source.isValid(), window, size};
+            shown << Shown{library, request.kind, !std::holds_alternative<std::monostate>(request.source), window,
+                           size};
             return true;
         }
         struct Shown {

@@ -297,9 +297,9 @@ TEST(BookDrop, FilesAndFoldersStartTheirImports)
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
-        const Drag::ImportStart start = Drag::importStartFor(r.item);
-        EXPECT_EQ(start.location, r.location);
-        EXPECT_EQ(start.source, r.source);
+        const ImportRequest start = Drag::importRequestFor(r.item);
+        EXPECT_EQ(start.kind, r.location);
+        EXPECT_EQ(start.source, ImportRequest::Source(r.source));
     }
 
     QMimeData data;

@@ -20,9 +20,10 @@ namespace {
 // A drop import over a plain window, whose host notes what it is asked.
 struct NotedDropImport final : LibraryDropImport::Host {
     explicit NotedDropImport(const AppDatabaseRef& library) { drops.setLibrary(library); }
-    void beginImport(const FolderItem& item, ImportSource kind) override
+    void beginImport(const ImportRequest& request) override
     {
-        noted << QStringLiteral("import(%1,%2)").arg(importSourceCode(kind)).arg(QFileInfo(item.path()).fileName());
+        const FolderItem item = std::get<FolderItem>(request.source);
+        noted << QStringLiteral("import(%1,%2)").arg(qint64(request.kind)).arg(QFileInfo(item.path()).fileName());
     }
     bool databaseBusy() override { return busy; }
     void beep() override { noted << QStringLiteral("beep"); }

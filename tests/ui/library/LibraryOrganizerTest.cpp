@@ -226,7 +226,7 @@ protected:
     // The imports the window's drops start, noted with whether its library was loaded then.
     void noteDrops(LibraryViewerWind* window)
     {
-        (new DropsHostStandIn(*window))->begin = [window, &noted = record(window)](const FolderItem&, ImportSource) {
+        (new DropsHostStandIn(*window))->begin = [window, &noted = record(window)](const ImportRequest&) {
             noted.calls << QStringLiteral("dropped");
             noted.loadedWhenDropHandled = window->currentLibrary() != nullptr && window->databaseTask()->activeTask() == 0;
         };

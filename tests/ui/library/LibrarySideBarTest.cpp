@@ -31,7 +31,7 @@ protected:
     void organizeTypeChanged(const QString&) override {}
     void showCollectionForm(const QList<AppBookCollectionRef>&, const QList<AppBookRef>&) override {}
     void showContributorForm(const AppBookContributorRef&) override {}
-    void showRowCard(const QVariant& item, const QPoint&) override { cards << item; }
+    void showRowCard(const LibrarySideBar::RowRecord& record, const QPoint&) override { cards << record; }
     bool write(std::function<bool(AppDatabase&)>, std::function<void(bool, AppLibraryStatus::Code)>) override { return false; }
 
     void SetUp() override
@@ -114,7 +114,7 @@ protected:
     LibrarySideBar* sideBar = nullptr;
     QList<qint64> asked;                             // the task codes asked, in order
     QList<bool> cleared;                             // clearBooks's calls
-    QVariantList cards;                              // the rows' cards shown
+    QList<LibrarySideBar::RowRecord> cards;          // the rows' cards shown
 };
 
 TEST_F(LibrarySideBarTest, RefillsShowTheTypeAndItsFilter)
@@ -244,7 +244,8 @@ TEST_F(LibrarySideBarTest, ACollectionsRowIsReadAsItsEntryAndItsSummaryAsTheWhol
     sideBar->rowCommand(QStringLiteral("info"));
     EXPECT_TRUE(cards.isEmpty()) << "not read on the interface thread";
     ASSERT_TRUE(waitFor([&] { return !cards.isEmpty(); }));
-    const auto shown = variantObject<AppBookCollection>(cards.first());
+    const auto* collection = std::get_if<AppBookCollectionRef>(&cards.first());
+    const AppBookCollectionRef shown = collection ? *collection : nullptr;
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->collection()->title(), QStringLiteral("Saga"));
     ASSERT_EQ(shown->availableReviews().size(), 1);

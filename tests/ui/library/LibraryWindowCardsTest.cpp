@@ -135,11 +135,12 @@ public:
         , mDragged(dragged)
     {
     }
-    void showImportPane(const AppDatabaseRef&, ImportSource kind, const QVariant& source, const QSize&) override
+    void showImportPane(const AppDatabaseRef&, const ImportRequest& request, const QSize&) override
     {
+        const FolderItem* source = std::get_if<FolderItem>(&request.source);
         mCalls << QStringLiteral("import(%1,%2)")
-                      .arg(importSourceCode(kind))
-                      .arg(QFileInfo(source.value<FolderItem>().path()).fileName());
+                      .arg(qint64(request.kind))
+                      .arg(QFileInfo(source ? source->path() : QString()).fileName());
     }
     void startDrag(QDrag* drag) override
     {

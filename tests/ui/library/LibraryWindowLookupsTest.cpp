@@ -163,10 +163,10 @@ public:
 // The fixture is the look-ups' host where a test notes what they hand the import.
 class WindowLookups : public ::testing::Test, public LibraryLookups::Host {
 protected:
-    void importFound(const QVariantList& records, ImportSource kind) override
+    void importFound(const ImportRequest& request) override
     {
-        calls << QStringLiteral("import(%1)").arg(importSourceCode(kind));
-        imported = records;
+        calls << QStringLiteral("import(%1)").arg(qint64(request.kind));
+        imported = std::get<ImportRequest::Records>(request.source);
     }
     void SetUp() override
     {
@@ -200,7 +200,8 @@ protected:
     {
         auto* window = new LibraryViewerWind(db);
         // The import a drop starts, noted.
-        (new DropsHostStandIn(*window))->begin = [this, window](const FolderItem& source, ImportSource) {
+        (new DropsHostStandIn(*window))->begin = [this, window](const ImportRequest& request) {
+            const FolderItem source = std::get<FolderItem>(request.source);
             drops[window] << QStringLiteral("dropped(%1)").arg(QFileInfo(source.path()).fileName());
         };
         windows.append(window);
@@ -251,7 +252,7 @@ protected:
     std::shared_ptr<DialogService> previousDialogs;
     QList<QPointer<LibraryViewerWind>> windows;
     QStringList calls;
-    QVariantList imported;
+    ImportRequest::Records imported;
     QHash<const LibraryViewerWind*, QStringList> drops; // the imports each window's drops started
 };
 
@@ -345,9 +346,9 @@ TEST_F(WindowLookups, CommandsReachTheSearchAndItsEndReachesTheResult)
         }
     }
     // The import got the found records themselves.
-    const QVariantList handed = imported;
+    const ImportRequest::Records handed = imported;
     ASSERT_EQ(handed.size(), 2);
-    EXPECT_EQ(variantObject<ZNTEBookLib::ZNTEBook>(handed.at(1))->title(), QStringLiteral("B"));
+    EXPECT_EQ(handed.at(1)->title(), QStringLiteral("B"));
 
     // A notification from another library's view is not this window's.
     const AppDatabaseRef other = library(QStringLiteral("Other"), {});

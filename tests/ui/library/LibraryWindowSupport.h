@@ -188,13 +188,13 @@ public:
     {
         window.dropImport().setHost(*this);
     }
-    std::function<void(const FolderItem& item, ImportSource kind)> begin;
+    std::function<void(const ImportRequest& request)> begin;
     std::function<void()> beeped;
     std::function<void(const QList<FolderItem>& items)> further;
 
-    void beginImport(const FolderItem& item, ImportSource kind) override
+    void beginImport(const ImportRequest& request) override
     {
-        begin ? begin(item, kind) : mWindow.beginImport(item, kind);
+        begin ? begin(request) : mWindow.beginImport(request);
     }
     bool databaseBusy() override { return mWindow.databaseBusy(); }
     void beep() override { beeped ? beeped() : mWindow.beep(); }

@@ -117,7 +117,10 @@ public:
     {
         mWindow.showContributorForm(contributor);
     }
-    void showRowCard(const QVariant& item, const QPoint& point) override { mWindow.showRowCard(item, point); }
+    void showRowCard(const LibrarySideBar::RowRecord& record, const QPoint& point) override
+    {
+        mWindow.showRowCard(record, point);
+    }
     bool write(std::function<bool(AppDatabase&)> write, std::function<void(bool, AppLibraryStatus::Code)> done) override
     {
         return mWindow.write(std::move(write), std::move(done));
