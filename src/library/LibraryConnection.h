@@ -23,8 +23,10 @@
 #include <utility>
 
 // The library's words for its connection's own statuses.
-static_assert(AppLibraryStatus::numberOf(AppLibraryStatus::NotOpen) == ZNTDatabaseLib::ZNTDB::kStatusNotConnected);
-static_assert(AppLibraryStatus::numberOf(AppLibraryStatus::EmptyStatement) == ZNTDatabaseLib::ZNTDB::kStatusEmptyStatement);
+static_assert(AppLibraryStatus::numberOf(AppLibraryStatus::NotOpen)
+              == statusNumber(ZNTDatabaseLib::ZNTDB::Status::NotConnected));
+static_assert(AppLibraryStatus::numberOf(AppLibraryStatus::EmptyStatement)
+              == statusNumber(ZNTDatabaseLib::ZNTDB::Status::EmptyStatement));
 
 class LibraryConnection final : public ZNTDatabaseLib::ZNTDB {
 public:
