@@ -4,7 +4,7 @@
 // for another's, nor for a plain number. Their numbers are frozen: they are
 // what error() answers, what a report shows when it has no words of its own,
 // and what callers and tests compare. statusNumber() is the one way a status
-// becomes its number.
+// becomes its number (the library's AppLibraryStatus::numberOf is it too).
 
 #include <QtGlobal>
 #include <type_traits>

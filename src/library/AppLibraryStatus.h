@@ -3,9 +3,10 @@
 // becomes words for the user. Every failure of a library call is a Code:
 // the library's own (NotOpen, NoFolder, a backup's failures, ...) or
 // SQLite's result code, which passes through as its own number
-// (codeOf(SQLiteResult::Busy), codeOf(connection->errorCode())). A write, a read or an opening that failed hands its
-// status to report(), which names the cause in words as the report's
-// explanation and keeps the number in its details:
+// (codeOf(SQLiteResult::Busy), codeOf(connection->errorCode())). A write, a
+// read or an opening that failed hands its status to report(), which names
+// the cause in words as the report's explanation and keeps the number in
+// its details:
 //
 //   reportError(AppLibraryStatus::report(code, localized("The collection could not be removed"), sender));
 //   -> "The collection could not be removed" / "The library cannot be written: it is read-only." / "Status code: 8"
@@ -20,6 +21,7 @@
 // nothing here fails: a code without words of its own gets a general text.
 
 #include "core/ErrorReport.h"
+#include "core/StatusNumber.h"
 #include "database/generic/SQLiteResult.h"
 
 #include <QString>
@@ -78,7 +80,7 @@ constexpr Code codeOf(ZNTDatabaseLib::SQLiteResult result)
 // The frozen number of a Code: the shared status field, a report's code.
 constexpr qint64 numberOf(Code status)
 {
-    return qint64(status);
+    return statusNumber(status);
 }
 
 // A text of the default table in the interface's language (key: the English text).

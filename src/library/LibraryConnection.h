@@ -98,7 +98,7 @@ public:
     };
 
     // The status a library step leaves (Fine, NotOpen, EmptyStatement, SQLite's code).
-    void setStatus(AppLibraryStatus::Code code) { libraryError = AppLibraryStatus::numberOf(code); }
+    void setStatus(AppLibraryStatus::Code code) { setError(code); }
     [[nodiscard]] AppLibraryStatus::Code status() const { return AppLibraryStatus::codeOf(libraryError); }
     // A file the library will not take: the connection, if any, dropped,
     // code left as the status and message reported as a failed connect's.
