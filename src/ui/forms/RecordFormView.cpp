@@ -11,6 +11,7 @@
 #include "database/records/DBLocation.h"
 #include "library/AppDatabase.h"
 #include "library/AppLibraryReaders.h"
+#include "library/AppLibraryStatus.h"
 #include "library/AppLibraryWriter.h"
 #include "ui/controls/SegmentedControl.h"
 #include "ui/controls/SmallSystemFont.h"
@@ -372,7 +373,7 @@ void RecordFormView::pp_write(std::function<bool(AppDatabase& db)> write, std::f
         return;
     }
     pp_started();
-    mWriter->start(this, std::move(write), [this, done = std::move(done)](bool ok, qint64) {
+    mWriter->start(this, std::move(write), [this, done = std::move(done)](bool ok, AppLibraryStatus::Code) {
         if (!mClosed && done)
             runGuarded(QStringLiteral("form write"), [&] { done(ok); });
         pp_answered();

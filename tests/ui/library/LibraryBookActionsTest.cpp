@@ -91,7 +91,7 @@ TEST_F(LibraryBookActionsTest, WithoutALibraryNothingIsWrittenAndTheMarkIsTakenB
 {
     ScopedErrorRecorder recorder;
     bool answered = false;
-    EXPECT_FALSE(actions->writeThen([](AppDatabase&) { return true; }, [&](bool, qint64) { answered = true; }));
+    EXPECT_FALSE(actions->writeThen([](AppDatabase&) { return true; }, [&](bool, AppLibraryStatus::Code) { answered = true; }));
 
     // A mark changes the book at once; with no writer it is taken back and said once.
     AppBookRef book = memoryBook(QStringLiteral("Loose"));
@@ -142,7 +142,7 @@ TEST_F(LibraryBookActionsTest, AfterTheReleaseAWriteIsDoneButItsAnswerReachesNob
             written = true;
             return true;
         },
-        [&](bool, qint64) { answered = true; }));
+        [&](bool, AppLibraryStatus::Code) { answered = true; }));
     actions->release();
     ASSERT_TRUE(spinUntil([&] { return written.load(); }));
     // The answer would come through the event loop: it is given time to.
@@ -152,7 +152,7 @@ TEST_F(LibraryBookActionsTest, AfterTheReleaseAWriteIsDoneButItsAnswerReachesNob
     LibraryBookActions other(&host, shelf, list, window, {window});
     other.setLibrary(direct(folder));
     bool otherAnswered = false;
-    ASSERT_TRUE(other.writeThen([](AppDatabase&) { return true; }, [&](bool ok, qint64) { otherAnswered = ok; }));
+    ASSERT_TRUE(other.writeThen([](AppDatabase&) { return true; }, [&](bool ok, AppLibraryStatus::Code) { otherAnswered = ok; }));
     EXPECT_TRUE(spinUntil([&] { return otherAnswered; }));
 }
 
