@@ -71,9 +71,14 @@ protected:
         auto data = std::make_unique<QMimeData>();
         data->setUrls(urls);
         ZNTShelfView* shelf = window->controls().LibraryTeque;
-        const QPointF at = shelf->mapTo(window, QPoint(shelf->width() / 2, shelf->height() / 2));
-        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(window->windowHandle(), &enter);
+        QPointF at;
+        // The shelf takes drops once it is laid out where the point falls.
+        EXPECT_TRUE(spinUntil([&] {
+            at = shelf->mapTo(window, QPoint(shelf->width() / 2, shelf->height() / 2));
+            QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(window->windowHandle(), &enter);
+            return enter.isAccepted();
+        })) << "the window takes no drop";
         QDropEvent drop(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(window->windowHandle(), &drop);
     }
@@ -106,8 +111,9 @@ protected:
                 said << report.message;
             return !said.isEmpty();
         }, 20000);
-        if (!settled)
+        if (!settled) {
             return {QStringLiteral("(nothing settled)")};
+        }
         if (!pane)
             return {QStringLiteral("closed: ") + said.join(u'|')};
         QStringList titles;
@@ -174,6 +180,14 @@ TEST_F(ImportRequestsInApp, EachWayInListsTheBooksOfItsSourceReadAsItsKind)
          {QStringLiteral("Schemed")}},
         {"another library's folder, dropped: walked as a folder", [&] { dropOnWindow({emptyLibrary.path()}); }, 1,
          {QStringLiteral("closed: No books were found.")}},
+        {"many items at once, dropped: one pane lists them all",
+         [&] {
+             dropOnWindow({place(QStringLiteral("Loose.epub")), place(QStringLiteral("Shelf")),
+                           place(QStringLiteral("My Calibre Library")), place(QStringLiteral("Second.epub"))});
+         },
+         4,
+         {QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Cal Described"), QStringLiteral("Loose"),
+          QStringLiteral("Second")}},
         {"one file, handed over", [&] { app.Event_OpenDocument(FolderItem(place(QStringLiteral("Loose.epub")))); }, 1,
          {QStringLiteral("Loose")}},
         {"a book package's folder, handed over", [&] { app.Event_OpenDocument(FolderItem(package)); }, 1,

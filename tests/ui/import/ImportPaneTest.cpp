@@ -472,6 +472,27 @@ TEST_F(ImportPaneTest, DropsAppendEveryItemAndListRepeatsOnce)
     EXPECT_TRUE(pane->controls().importButton->isEnabled());
 }
 
+// A calibre-named folder dropped while the first scan has listed nothing yet
+// waits for it, and its books join the rows the first one lists.
+TEST_F(ImportPaneTest, ACalibreFolderDroppedDuringTheFirstScanKeepsItsRows)
+{
+    epub(QStringLiteral("first/a.epub"), QStringLiteral("Book A"));
+    epub(QStringLiteral("first/b.epub"), QStringLiteral("Book B"));
+    epub(QStringLiteral("My calibre shelf/Author/Title/book.epub"), QStringLiteral("Shelved"));
+    writeFile(sourcePath(QStringLiteral("My calibre shelf/Author/Title/metadata.opf")),
+              "<?xml version=\"1.0\"?><package xmlns=\"http://www.idpf.org/2007/opf\" version=\"2.0\">"
+              "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title>Shelved</dc:title></metadata>"
+              "</package>");
+    open(Where::Folder, folderData(sourcePath(QStringLiteral("first"))));
+    ASSERT_TRUE(pane && pane->isTaskRunning());
+    ASSERT_EQ(pane->controls().list->count(), 0) << "the first scan lists on the event loop";
+    pane->dropItems({FolderItem(sourcePath(QStringLiteral("My calibre shelf")))});
+    ASSERT_TRUE(waitForTasks(2));
+    QStringList titles = rowTitles();
+    titles.sort();
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Book A"), QStringLiteral("Book B"), QStringLiteral("Shelved")}));
+}
+
 // Eleven hostile files dropped at once, round after round: one alert lists
 // every one of them (each drop's scans follow one another, the next started
 // from the end of the one before), and the list and its totals behind the
