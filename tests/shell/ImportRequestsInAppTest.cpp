@@ -23,6 +23,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <optional>
 
@@ -212,5 +213,49 @@ TEST_F(ImportRequestsInApp, EachWayInListsTheBooksOfItsSourceReadAsItsKind)
         mErrors.emplace();
         r.ask();
         EXPECT_EQ(listed(r.scans).join(u',').toStdString(), r.titles.join(u',').toStdString());
+    }
+}
+
+// The window closed while what it asked is on its way (a drop's folder still
+// walked, another library still read on a worker): the window and its pane
+// go, and what comes back later reaches neither.
+TEST_F(ImportRequestsInApp, AWindowClosedWithItsImportOnItsWayTakesThePaneAlong)
+{
+    QStringList titles;
+    for (int i = 0; i < 300; ++i)
+        titles.append(QStringLiteral("Book %1").arg(i, 3, 10, QLatin1Char('0')));
+    for (const QString& title : titles)
+        epub(QStringLiteral("Many/%1.epub").arg(title));
+    const QString otherLibrary = place(QStringLiteral("Other Library"));
+    ASSERT_TRUE(libraryWithOneFileEach(otherLibrary, titles, false));
+
+    struct Row {
+        const char* why;
+        std::function<void()> ask;
+    };
+    const Row rows[] = {
+        {"a dropped folder walked", [&] { dropOnWindow({place(QStringLiteral("Many"))}); }},
+        {"another library read", [&] { ASSERT_TRUE(chooseFromMenu("FileImportFromAppLibrary", otherLibrary)); }},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        const FolderItem folder = app.p_createLibraryFolder(FolderItem(place(QString())), QString::fromLatin1(r.why));
+        ASSERT_FALSE(folder.isNull());
+        app.pp_libraryLoad(folder, QString::fromLatin1(r.why));
+        window = waitForLibraryWindowOn(folder);
+        ASSERT_TRUE(window);
+        r.ask();
+        QPointer<BooksImportView> pane = window->findChild<BooksImportView*>();
+        ASSERT_TRUE(pane && pane->isTaskRunning()) << "the import is on its way";
+        QPointer<LibraryViewerWind> closing = window;
+        window->close();
+        window = libraryWindows().value(0);
+        EXPECT_TRUE(spinUntil([&] { return !closing && !pane; })) << "the window and its pane go";
+        // What the workers still hand back comes to nothing.
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        for (LibraryViewerWind* shown : libraryWindows())
+            EXPECT_TRUE(shown->findChildren<BooksImportView*>().isEmpty()) << "no pane elsewhere";
     }
 }
