@@ -295,6 +295,8 @@ TEST_F(ImportPaneTest, HandOverOfSomethingElseClosesThePane)
     titled->setTitle(QStringLiteral("Dune"));
     const Row rows[] = {
         {"not records", FolderItem(QStringLiteral("Dune"))},
+        {"no records", ImportRequest::Records{}},
+        {"only a gap", ImportRequest::Records{nullptr}},
         {"records with a gap", ImportRequest::Records{titled, nullptr}},
         {"only untitled records", ImportRequest::Records{std::make_shared<ZNTEBookLib::ZNTEBook>()}},
     };
