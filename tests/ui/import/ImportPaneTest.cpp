@@ -54,6 +54,14 @@ FolderItem folderData(const QString& path)
     return FolderItem(path);
 }
 
+// A book folder's OPF metadata at path, naming only the title.
+void writeOpf(const QString& path, const char* title)
+{
+    writeFile(path, QByteArray("<?xml version=\"1.0\"?><package xmlns=\"http://www.idpf.org/2007/opf\" version=\"2.0\">"
+                               "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title>")
+                        + title + "</dc:title></metadata></package>");
+}
+
 QAction* menuEntry(QMenu* menu, const QString& tag)
 {
     for (QAction* action : menu->actions()) {
@@ -231,10 +239,7 @@ TEST_F(ImportPaneTest, EachKindBeginsOnlyWithTheSourceItTakes)
 {
     epub(QStringLiteral("shelf/Plain.epub"), QStringLiteral("Plain"));
     epub(QStringLiteral("shelf/Ann Lee/Cal/cal.epub"), QStringLiteral("cal-file"));
-    writeFile(sourcePath(QStringLiteral("shelf/Ann Lee/Cal/metadata.opf")),
-              "<?xml version=\"1.0\"?><package xmlns=\"http://www.idpf.org/2007/opf\" version=\"2.0\">"
-              "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title>Cal Described</dc:title></metadata>"
-              "</package>");
+    writeOpf(sourcePath(QStringLiteral("shelf/Ann Lee/Cal/metadata.opf")), "Cal Described");
     const auto found = std::make_shared<ZNTEBookLib::ZNTEBook>();
     found->setTitle(QStringLiteral("Found"));
     const ImportRequest::Source none;
@@ -542,10 +547,7 @@ TEST_F(ImportPaneTest, ACalibreFolderDroppedDuringTheFirstScanKeepsItsRows)
     epub(QStringLiteral("first/a.epub"), QStringLiteral("Book A"));
     epub(QStringLiteral("first/b.epub"), QStringLiteral("Book B"));
     epub(QStringLiteral("My calibre shelf/Author/Title/book.epub"), QStringLiteral("Shelved"));
-    writeFile(sourcePath(QStringLiteral("My calibre shelf/Author/Title/metadata.opf")),
-              "<?xml version=\"1.0\"?><package xmlns=\"http://www.idpf.org/2007/opf\" version=\"2.0\">"
-              "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title>Shelved</dc:title></metadata>"
-              "</package>");
+    writeOpf(sourcePath(QStringLiteral("My calibre shelf/Author/Title/metadata.opf")), "Shelved");
     open(Where::Folder, folderData(sourcePath(QStringLiteral("first"))));
     ASSERT_TRUE(pane && pane->isTaskRunning());
     ASSERT_EQ(pane->controls().list->count(), 0) << "the first scan lists on the event loop";
