@@ -1,14 +1,13 @@
 #pragma once
 // ImportSource: where an import comes from. The library window names one
-// when it opens the import pane, the pane begins its session by it, the
-// folder walk reads books by it, and the book model classifies a folder as
-// one. Any thread.
+// when it opens the import pane (the kind of an ImportRequest), the pane
+// begins its session by it, the folder walk reads books by it, and the book
+// model classifies a folder as one. Any thread.
 //
-// The values are frozen: they travel as numbers between windows (the
-// library window's "kind"), are handed to the book model as an import kind,
-// and are stored with some books. A number read from outside becomes a
-// source through importSourceOf (an unknown number is a folder, as the
-// pane has always taken it).
+// It travels as itself on every road, never as a number. The numbers stay
+// as they were: the book model's folder reading says its kinds by them
+// (AppBookFolder.h), and the file search's query takes one as a number
+// (AppLocalization::createSpotlightQuery).
 
 #include <QtGlobal>
 
@@ -27,16 +26,3 @@ enum class ImportSource : qint64 {
     RTFDPackage = 11,      // an rtfd package, read as one book
     HTMLFolder = 12,       // a folder holding an HTML book, read as one book
 };
-
-// The source of a frozen number; numbers no source has are Folder.
-constexpr ImportSource importSourceOf(qint64 code)
-{
-    return code >= qint64(ImportSource::Folder) && code <= qint64(ImportSource::HTMLFolder) ? ImportSource(code)
-                                                                                           : ImportSource::Folder;
-}
-
-// The frozen number of a source, where it is stored or passed on as one.
-constexpr qint64 importSourceCode(ImportSource source)
-{
-    return qint64(source);
-}

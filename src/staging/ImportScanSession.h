@@ -93,7 +93,7 @@ public:
     // Books found are staged at once per this many.
     static constexpr int kStageBatch = 8;
 
-    // Whom the session reports to (the import pane's wiring, a test's
+    // Whom the session reports to (the import pane, a test's
     // stand-in); it outlives the session. Calls come on the event loop.
     class Host {
     public:

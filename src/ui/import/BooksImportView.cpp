@@ -1,5 +1,4 @@
 #include "ui/import/BooksImportView.h"
-#include "ui/import/BooksImportViewHosts.h"
 
 #include "base/AppLocalization.h"
 #include "base/ZNTBundledApp.h"
@@ -54,10 +53,10 @@ constexpr int kInfoIntervalMs = 100;
 } // namespace
 
 BooksImportView::BooksImportView(const AppDatabaseRef& library, QWidget* parent)
-    : ZNTContainerControl(parent), mHosts(std::make_unique<Hosts>(*this)), mSourceDB(library)
+    : ZNTContainerControl(parent), mSourceDB(library)
 {
     resize(800, 520);
-    mSession = new ImportScanSession(library, *mHosts, this);
+    mSession = new ImportScanSession(library, *this, this);
     mWeb = new ImportWebLookups(*this);
     mRun = std::make_unique<ImportRun>();
     pp_makeControls();
@@ -75,6 +74,14 @@ BooksImportView::~BooksImportView()
 {
     pp_eventClose();
     pp_releaseSession();
+    // The pieces report to the pane and the rows read the session: each
+    // goes here, before what it points to, rather than among the pane's
+    // children once the pane's own part is gone.
+    delete std::exchange(mWeb, nullptr);
+    delete std::exchange(mConversion, nullptr);
+    mListImport->setRowModel(nullptr);
+    delete std::exchange(mRows, nullptr);
+    delete std::exchange(mSession, nullptr);
 }
 
 // Freeing a thousand items with their records, an import's books and the
@@ -241,35 +248,31 @@ void BooksImportView::pp_makeControls()
 
 // ---- The session's scans
 
-void BooksImportView::Hosts::scanProgress(const ImportScan::Progress& progress)
+void BooksImportView::scanStaged(const QList<DBResourceForImportRef>& items)
 {
-    mPane.pp_scanProgress(progress);
+    mRows->append(items);
 }
 
-void BooksImportView::Hosts::scanStaged(const QList<DBResourceForImportRef>& items)
+void BooksImportView::scanClearsRows()
 {
-    mPane.mRows->append(items);
+    const QScopedValueRollback<bool> removing(mRemovingRows, true);
+    mRows->leaveAll();
 }
 
-void BooksImportView::Hosts::scanClearsRows()
+void BooksImportView::scanStarting()
 {
-    mPane.pp_removeAllRows();
+    pp_setBusy(true);
 }
 
-void BooksImportView::Hosts::scanStarting()
+void BooksImportView::scanEnded()
 {
-    mPane.pp_setBusy(true);
+    p_UITaskDone();
 }
 
-void BooksImportView::Hosts::scanEnded()
+void BooksImportView::otherLibraryUnreadable()
 {
-    mPane.p_UITaskDone();
-}
-
-void BooksImportView::Hosts::otherLibraryUnreadable()
-{
-    if (!mPane.mClosed)
-        mPane.dismiss();
+    if (!mClosed)
+        dismiss();
 }
 
 // ---- Opening and closing
@@ -522,12 +525,6 @@ bool BooksImportView::isImporting() const
     return mSession->state() == ImportScanSession::State::Importing;
 }
 
-void BooksImportView::pp_removeAllRows()
-{
-    const QScopedValueRollback<bool> removing(mRemovingRows, true);
-    mRows->leaveAll();
-}
-
 // The rows of items leave the list, the items the session.
 void BooksImportView::pp_removeRowsOf(const QSet<qint64>& ids)
 {
@@ -547,7 +544,7 @@ void BooksImportView::stopTask()
 // ---- Found books
 
 // The scan's progress on the overlay.
-void BooksImportView::pp_scanProgress(const ImportScan::Progress& progress)
+void BooksImportView::scanProgress(const ImportScan::Progress& progress)
 {
     if (mClosed)
         return;

@@ -55,6 +55,13 @@
 // stops the running task and waits for it; no report reaches a closed pane.
 // dismiss does nothing while an import runs.
 //
+// Pieces: the scan session (ImportScanSession), the conversion job, the
+// rows model and the web look-ups each own one job; the pane itself is the
+// session's and the conversion job's Host (the overlay, the busy state, a
+// task's end), set when each is made. The pane's destructor deletes them,
+// each before what it points to (the look-ups and the job, then the rows,
+// which read the session, then the session), never after the pane.
+//
 // Event-loop thread only; Qt owns the pane through its parent (the sheet
 // or the window). The pane is a listener of the application's notification
 // centre from its opening to its closing.
@@ -115,7 +122,10 @@ namespace ZNTMacWindows {
 class ZNTNSPopover;
 }
 
-class BooksImportView : public ZNTContainerControl, public ZNTCoreNotificationLib::ZNTNotificationListener {
+class BooksImportView : public ZNTContainerControl,
+                        public ZNTCoreNotificationLib::ZNTNotificationListener,
+                        private ImportScanSession::Host,
+                        private ImportConversionJob::Host {
     Q_OBJECT
 public:
     static constexpr int kHeaderHeight = 56;
@@ -343,9 +353,13 @@ public:
 
 private:
     void pp_makeConversionJob();
-    void pp_conversionEnded(const ImportConversionJob::Outcome& outcome);
+    // What the conversion job reports: the overlay, the end of its run.
+    void conversionBegan(qint64 books) override;
+    void conversionConverting(const QString& title) override;
+    void conversionNoneSuitable() override;
+    void conversionEnded(const ImportConversionJob::Outcome& outcome) override;
     void pp_stopConversion(bool closing);            // Stop keeps the files converted so far; closing lets the run go
-    ImportConversionJob* mConversion = nullptr;      // the pane's child
+    ImportConversionJob* mConversion = nullptr;      // the pane's child, gone before the pane (its host)
     // ---- end of conversion
 
 public:
@@ -370,13 +384,18 @@ private:
     bool pp_importSessionBegin(const ImportRequest& request);
     bool pp_beginWithFolder(ImportSource kind, const FolderItem& folder);
     bool pp_handOver(const ImportRequest::Records& records);
-    void pp_removeAllRows();
     void pp_placeStopButton();
     void pp_showProgressInfo(const QString& text);   // a null text: only what is pending
     void pp_progressStep();
 
-    // The session's scans: their progress (their staged items become rows).
-    void pp_scanProgress(const ImportScan::Progress& progress);
+    // What the session reports of its scans: the overlay, the rows that
+    // go before a scan and those it staged, the busy state and the end.
+    void scanProgress(const ImportScan::Progress& progress) override;
+    void scanStaged(const QList<DBResourceForImportRef>& items) override;
+    void scanClearsRows() override;
+    void scanStarting() override;
+    void scanEnded() override;
+    void otherLibraryUnreadable() override;
     void p_handleProgressGUI(bool show, qint64 maximum);
     void p_UITaskDone();
     void pp_setBusy(bool busy);
@@ -398,14 +417,11 @@ private:
     void pp_releaseSession();
     void pp_removeRowsOf(const QSet<qint64>& ids);
 
-    // What the pane's pieces ask of it (BooksImportViewHosts.h); made first.
-    class Hosts;
-    std::unique_ptr<Hosts> mHosts;
     AppDatabaseRef mSourceDB;
-    ImportScanSession* mSession = nullptr;           // the pane's child, made first
-    ImportWebLookups* mWeb = nullptr;                // the pane's child
+    ImportScanSession* mSession = nullptr;           // the pane's child, made first, gone last of the pieces
+    ImportWebLookups* mWeb = nullptr;                // the pane's child, gone before the pane
     BookFormShortView* mBookForm = nullptr;
-    ImportRows* mRows = nullptr;                     // the list's items and its row model (the list's child)
+    ImportRows* mRows = nullptr;                     // the list's items and row model (the list's child), gone before the session
     qint64 mSelectedCount = 0;
     bool mTransitioning = false;
     ZNTProgressOpView* mProgView = nullptr;

@@ -3,7 +3,6 @@
 // selected rows; the run is an ImportConversionJob; its end becomes rows
 // after the existing ones and one list of what was not converted.
 #include "ui/import/BooksImportView.h"
-#include "ui/import/BooksImportViewHosts.h"
 
 #include "base/ZNTBundledApp.h"
 #include "core/ErrorReport.h"
@@ -22,37 +21,32 @@ bool BooksImportView::isConverting() const
 
 void BooksImportView::pp_makeConversionJob()
 {
-    mConversion = new ImportConversionJob(*mHosts, this);
+    mConversion = new ImportConversionJob(*this, this);
 }
 
-void BooksImportView::Hosts::conversionBegan(qint64 books)
+void BooksImportView::conversionBegan(qint64 books)
 {
-    if (mPane.mClosed || !mPane.isConverting())
+    if (mClosed || !isConverting())
         return;
-    mPane.p_handleProgressGUI(true, books);
-    if (mPane.mProgView)
-        mPane.pp_showProgressInfo(importText(QStringLiteral("Begin Conversion...")));
+    p_handleProgressGUI(true, books);
+    if (mProgView)
+        pp_showProgressInfo(importText(QStringLiteral("Begin Conversion...")));
 }
 
-void BooksImportView::Hosts::conversionConverting(const QString& title)
+void BooksImportView::conversionConverting(const QString& title)
 {
-    if (!mPane.mClosed && mPane.mProgView)
-        mPane.pp_showProgressInfo(QStringLiteral("Converting ") + title + QStringLiteral("..."));
+    if (!mClosed && mProgView)
+        pp_showProgressInfo(QStringLiteral("Converting ") + title + QStringLiteral("..."));
 }
 
-void BooksImportView::Hosts::conversionNoneSuitable()
+void BooksImportView::conversionNoneSuitable()
 {
-    mPane.mSession->endConversion();
-    mPane.pp_setBusy(false);
-    mPane.p_updateReport();
+    mSession->endConversion();
+    pp_setBusy(false);
+    p_updateReport();
     ZNTApplicationLib::ZNTBundledApp::shared().localizedDialogAlert(
         QStringLiteral("Sorry, there is no book suitable for conversion to the specified format"),
-        QStringLiteral("Please, check the book(s) in selection and try again"), QString(), mPane.window());
-}
-
-void BooksImportView::Hosts::conversionEnded(const ImportConversionJob::Outcome& outcome)
-{
-    mPane.pp_conversionEnded(outcome);
+        QStringLiteral("Please, check the book(s) in selection and try again"), QString(), window());
 }
 
 void BooksImportView::pp_handleBooksConversion(const QString& format)
@@ -105,7 +99,7 @@ void BooksImportView::pp_handleBooksConversion(const QString& format)
 
 // Finished and Killed alike: the files converted so far become rows after
 // the existing ones, in the order of their source rows.
-void BooksImportView::pp_conversionEnded(const ImportConversionJob::Outcome& outcome)
+void BooksImportView::conversionEnded(const ImportConversionJob::Outcome& outcome)
 {
     if (mClosed)
         return;

@@ -302,7 +302,7 @@ TEST_F(BookExport, CalibreStyleFolderWithoutABookFileImportsAsThatBook)
         ASSERT_TRUE(QFile::copy(testDataPath(FV_TEST_DATA_DIR, QStringLiteral("paper_book/") + QLatin1String(name)),
                                 theirs + u'/' + QLatin1String(name)));
     for (ImportSource kind : {ImportSource::Folder, ImportSource::OPFFolder}) {
-        SCOPED_TRACE(importSourceCode(kind));
+        SCOPED_TRACE(qint64(kind));
         AppBook paper(FolderItem(theirs), kind);
         EXPECT_EQ(paper.book()->title(), QStringLiteral("A Field Guide to Mosses"));
         EXPECT_EQ(paper.book()->authors(), QStringList{QStringLiteral("Ada Moor")});

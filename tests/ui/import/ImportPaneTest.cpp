@@ -312,6 +312,41 @@ TEST_F(ImportPaneTest, HandOverOfSomethingElseClosesThePane)
     }
 }
 
+// A source that does not fit its kind begins nothing, says nothing and
+// closes the pane, however real the folder or the records are.
+TEST_F(ImportPaneTest, ASourceThatDoesNotFitItsKindClosesThePane)
+{
+    epub(QStringLiteral("shelf/Dune.epub"), QStringLiteral("Dune"));
+    const FolderItem shelf(sourcePath(QStringLiteral("shelf")));
+    const auto record = std::make_shared<ZNTEBookLib::ZNTEBook>();
+    record->setTitle(QStringLiteral("Emma"));
+    const ImportRequest::Records records{record};
+    struct Row {
+        const char* why;
+        ImportSource kind;
+        ImportRequest::Source source;
+    };
+    const Row rows[] = {
+        {"records for a folder", Where::Folder, records},
+        {"records for a calibre folder", Where::CalibreFolder, records},
+        {"records for another library", Where::AppLibrary, records},
+        {"a folder for the web search", Where::WebSearch, shelf},
+        {"none for a folder", Where::Folder, std::monostate()},
+        {"none for book packages", Where::BookPackages, std::monostate()},
+        {"none for another library", Where::AppLibrary, std::monostate()},
+        {"none for the web search", Where::WebSearch, std::monostate()},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        ScopedErrorRecorder recorder;
+        open(r.kind, r.source);
+        EXPECT_TRUE(waitClosed());
+        EXPECT_EQ(pane ? pane->controls().list->count() : 0, 0);
+        EXPECT_EQ(pane ? pane->tasksEnded() : 0, 0) << "no scan ran";
+        EXPECT_TRUE(recorder.reports().isEmpty());
+    }
+}
+
 TEST_F(ImportPaneTest, OpensWithZeroReport)
 {
     pane = new BooksImportView(db);
