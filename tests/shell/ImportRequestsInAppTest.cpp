@@ -216,10 +216,10 @@ TEST_F(ImportRequestsInApp, EachWayInListsTheBooksOfItsSourceReadAsItsKind)
     }
 }
 
-// The window closed while what it asked is on its way (a drop's folder still
-// walked, another library still read on a worker): the window and its pane
-// go, and what comes back later reaches neither.
-TEST_F(ImportRequestsInApp, AWindowClosedWithItsImportOnItsWayTakesThePaneAlong)
+// The window or the pane closed while what the window asked is on its way
+// (a drop's folder still walked, another library still read on a worker):
+// what goes takes the pane along, and what comes back later reaches nothing.
+TEST_F(ImportRequestsInApp, AWindowOrPaneClosedWithItsImportOnItsWayTakesThePaneAlong)
 {
     QStringList titles;
     for (int i = 0; i < 300; ++i)
@@ -232,10 +232,15 @@ TEST_F(ImportRequestsInApp, AWindowClosedWithItsImportOnItsWayTakesThePaneAlong)
     struct Row {
         const char* why;
         std::function<void()> ask;
+        bool closeWindow;                            // else the pane alone
     };
     const Row rows[] = {
-        {"a dropped folder walked", [&] { dropOnWindow({place(QStringLiteral("Many"))}); }},
-        {"another library read", [&] { ASSERT_TRUE(chooseFromMenu("FileImportFromAppLibrary", otherLibrary)); }},
+        {"a dropped folder walked, the window closed", [&] { dropOnWindow({place(QStringLiteral("Many"))}); }, true},
+        {"another library read, the window closed",
+         [&] { ASSERT_TRUE(chooseFromMenu("FileImportFromAppLibrary", otherLibrary)); }, true},
+        {"a dropped folder walked, the pane closed", [&] { dropOnWindow({place(QStringLiteral("Many"))}); }, false},
+        {"another library read, the pane closed",
+         [&] { ASSERT_TRUE(chooseFromMenu("FileImportFromAppLibrary", otherLibrary)); }, false},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
@@ -248,14 +253,20 @@ TEST_F(ImportRequestsInApp, AWindowClosedWithItsImportOnItsWayTakesThePaneAlong)
         QPointer<BooksImportView> pane = window->findChild<BooksImportView*>();
         ASSERT_TRUE(pane && pane->isTaskRunning()) << "the import is on its way";
         QPointer<LibraryViewerWind> closing = window;
-        window->close();
-        window = libraryWindows().value(0);
-        EXPECT_TRUE(spinUntil([&] { return !closing && !pane; })) << "the window and its pane go";
+        if (r.closeWindow)
+            window->close();
+        else
+            pane->dismiss();
+        EXPECT_TRUE(spinUntil([&] { return !pane && (!r.closeWindow || !closing); })) << "the pane goes";
         // What the workers still hand back comes to nothing.
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
         for (LibraryViewerWind* shown : libraryWindows())
-            EXPECT_TRUE(shown->findChildren<BooksImportView*>().isEmpty()) << "no pane elsewhere";
+            EXPECT_TRUE(shown->findChildren<BooksImportView*>().isEmpty()) << "no pane left";
+        if (closing)
+            closing->close();
+        EXPECT_TRUE(spinUntil([&] { return !closing; }));
+        window = libraryWindows().value(0);
     }
 }
