@@ -182,6 +182,24 @@ function(fv_define_tests testroot)
                 ${testroot}/build/data/unused/layers.txt ${testroot}/build/data/unused/src)
     set_tests_properties(Layering.CatchesAUseNoSourceNeeds PROPERTIES
         PASS_REGULAR_EXPRESSION "^fv_model declares fv_platform, which none of its sources needs\n1 unneeded use")
+    # The check says how it is called, and refuses a call it cannot run
+    # with a line that says why, not a Python traceback.
+    set(calls
+        "SaysHowItIsCalled|--help|usage: check_layers.py \\[-h\\] \\[--uses\\] table srcroot"
+        "RefusesACallWithoutItsFolders|--uses|check_layers.py: error: the following arguments are required: table, srcroot"
+        "RefusesAnUnknownOption|--bogus,${CMAKE_SOURCE_DIR}/cmake/layers.txt,${CMAKE_SOURCE_DIR}/src|check_layers.py: error: unrecognized arguments: --bogus"
+        "RefusesAMissingTable|${testroot}/build/data/none.txt,${CMAKE_SOURCE_DIR}/src|check_layers.py: error: no table of libraries at .*none.txt"
+        "RefusesAMissingSourceFolder|${CMAKE_SOURCE_DIR}/cmake/layers.txt,${testroot}/build/data/none|check_layers.py: error: no folder of sources at .*none")
+    foreach(row IN LISTS calls)
+        string(REPLACE "|" ";" row "${row}")
+        string(REPLACE "," ";" row "${row}")
+        list(POP_FRONT row name)
+        list(POP_BACK row expected)
+        add_test(NAME Layering.${name}
+            COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/check_layers.py ${row})
+        set_tests_properties(Layering.${name} PROPERTIES
+            PASS_REGULAR_EXPRESSION "${expected}" FAIL_REGULAR_EXPRESSION "Traceback")
+    endforeach()
     # The web engine is a module loaded on first use: the program itself
     # loads none of the engine's libraries as it starts.
     if(TARGET Folvane)

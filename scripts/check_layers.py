@@ -9,6 +9,7 @@ through them, except the libraries its optional fifth column ("never")
 names: a window links the library database and so the SQLite layer under
 it, but never includes that layer itself.
 """
+import argparse
 import os
 import re
 import sys
@@ -113,8 +114,21 @@ def main(table, srcroot, check_uses=False):
     return 1 if faults else 0
 
 
+def arguments(argv):
+    parser = argparse.ArgumentParser(prog="check_layers.py", description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("table", help="the table of libraries (cmake/layers.txt)")
+    parser.add_argument("srcroot", help="the folder the sources' includes are relative to (src)")
+    parser.add_argument("--uses", action="store_true",
+                        help="check instead that every use a row declares is one its sources need")
+    args = parser.parse_args(argv)
+    if not os.path.isfile(args.table):
+        parser.error(f"no table of libraries at {args.table}")
+    if not os.path.isdir(args.srcroot):
+        parser.error(f"no folder of sources at {args.srcroot}")
+    return args
+
+
 if __name__ == "__main__":
-    args = sys.argv[1:]
-    uses_mode = "--uses" in args
-    args = [a for a in args if a != "--uses"]
-    sys.exit(main(args[0], args[1], uses_mode))
+    args = arguments(sys.argv[1:])
+    sys.exit(main(args.table, args.srcroot, args.uses))

@@ -317,8 +317,9 @@ public:
     // id, in the order given, none where bookByID gives none (an id of 0 or
     // less, no row, a row without title); an id given twice gives the same
     // book twice. What hangs on the books is read kBooksPerRead books at a
-    // time with one statement per table, kept prepared on the connection.
-    static constexpr qsizetype kBooksPerRead = 500;
+    // time with one statement per table, kept prepared on the connection:
+    // a read binds as many ids as a statement takes.
+    static constexpr qsizetype kBooksPerRead = ZNTDatabaseLib::kIDsPerStatement;
     QList<AppBookRef> fullBooksByIDs(const QList<qint64>& bookIDs);
     // The format records of those books (each with its location, as a full
     // book holds them), by book id in stored order; a book without formats

@@ -117,7 +117,6 @@ void AppDatabaseTask::p_start(const Request& request)
     run->number = currentRun() + 1;                  // the number start() gives it
     mCurrent = run;
     mWorkerRun = run;
-    mIdleRequest = NoTask{};
     start();
     Q_ASSERT(currentRun() == run->number);
 }
@@ -166,13 +165,7 @@ void AppDatabaseTask::setActiveDB(const AppDatabaseRef& database)
 
 AppDatabaseTask::Request AppDatabaseTask::activeSearchParam() const
 {
-    return mCurrent ? mCurrent->request : mIdleRequest;
-}
-
-void AppDatabaseTask::setActiveSearchParam(const Request& request)
-{
-    if (!mCurrent)
-        mIdleRequest = request;
+    return mCurrent ? mCurrent->request : Request();
 }
 
 AppDatabaseRef AppDatabaseTask::taskDatabase() const

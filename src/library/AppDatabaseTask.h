@@ -211,14 +211,12 @@ public:
     double executionTime() const { return mTaskExecTimeMS; } // ms from Begin to Finished of the last run
     qint64 lastFoldersDeletionCount() const { return mRemovedDBFoldersCount; }
 
-    // The window's library; none before a load. The setters take effect only
+    // The window's library; none before a load. The setter takes effect only
     // while idle (between runs): a run reads what it was started with.
     AppDatabaseRef activeDB() const;
     void setActiveDB(const AppDatabaseRef& database);
-    // The request of the running task; when idle, the one last set (NoTask
-    // after a run).
+    // The request of the running task; NoTask when idle.
     Request activeSearchParam() const;
-    void setActiveSearchParam(const Request& request);
     AppDatabaseRef toDatabase() const { return activeDB(); }
     // The thread's own library on the same file, for its status; none until
     // a task has opened it. Read it only between runs.
@@ -299,7 +297,6 @@ private:
 
     std::shared_ptr<Run> mCurrent;                   // owning thread: the run going, until its last report
     std::optional<Request> mKept;                   // owning thread: the request waiting for it
-    Request mIdleRequest;                            // owning thread: set while idle
     BookList mList;
     bool mTaskSuccess = false;
     double mTaskExecTimeMS = 0;

@@ -3,6 +3,7 @@
 #include "core/ThreadHandOver.h"
 #include "database/generic/SQLiteConnection.h"
 #include "database/generic/SQLiteRecordSet.h"
+#include "database/generic/SQLiteStatement.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
 #include "database/records/DBResource.h"
 #include "library/BookAuthorSortNames.h"
@@ -52,8 +53,6 @@ QString fieldsSelect(AppLibraryReaders::Parts parts)
         + part(Part::Formats, "(SELECT count(*) FROM resourceFormat f WHERE f.resourceID = r.id)")
         + QStringLiteral(" FROM resource r");
 }
-
-constexpr int kIdsPerStatement = 500;                // below SQLite's bound-parameter limit
 
 } // namespace
 
@@ -125,12 +124,6 @@ void AppLibraryReaders::start(std::function<void(AppDatabase* db)> read, int pri
         if (db)
             pp_give(std::move(db));
     }), priority);
-}
-
-void AppLibraryReaders::clearQueued()
-{
-    mHeldReads.clear();
-    mPool.clear();
 }
 
 void AppLibraryReaders::hold()
@@ -234,8 +227,8 @@ QHash<qint64, BookListFields> AppLibraryReaders::listFields(AppDatabase& db, con
         }
         return fields;
     }
-    for (qsizetype at = 0; at < ids.size(); at += kIdsPerStatement) {
-        const QList<qint64> chunk = ids.mid(at, kIdsPerStatement);
+    for (qsizetype at = 0; at < ids.size(); at += kIDsPerStatement) {
+        const QList<qint64> chunk = ids.mid(at, kIDsPerStatement);
         QString marks;
         QVariantList values;
         values.reserve(chunk.size());
@@ -248,22 +241,6 @@ QHash<qint64, BookListFields> AppLibraryReaders::listFields(AppDatabase& db, con
     return fields;
 }
 
-std::span<const LibraryAuthors::Link> LibraryAuthors::of(qint64 book) const
-{
-    const auto first = std::lower_bound(links.cbegin(), links.cend(), book,
-                                        [](const Link& link, qint64 id) { return link.book < id; });
-    auto last = first;
-    while (last != links.cend() && last->book == book)
-        ++last;
-    return {first, last};
-}
-
-QString LibraryAuthors::sortNameOf(qint64 contributor) const
-{
-    const auto found = sortNames.constFind(contributor);
-    return found != sortNames.cend() ? found.value() : names.value(contributor);
-}
-
 LibraryAuthors AppLibraryReaders::libraryAuthors(AppDatabase& db)
 {
     LibraryAuthors authors;
@@ -274,16 +251,11 @@ LibraryAuthors AppLibraryReaders::libraryAuthors(AppDatabase& db)
     if (!links)
         return authors;
 
-    const SQLiteRecordSetRef names = connection->select(QStringLiteral("SELECT id, name, sort FROM contributor"));
+    const SQLiteRecordSetRef names = connection->select(QStringLiteral("SELECT id, name FROM contributor"));
     if (!names)
         return authors;
-    for (; !names->atEnd(); names->moveNext()) {
-        const qint64 id = names->raw(0).integer;
-        authors.names.insert(id, QString::fromUtf8(names->raw(1).bytes));
-        const SQLiteRecordSet::Raw sort = names->raw(2);
-        if (!sort.bytes.isEmpty())
-            authors.sortNames.insert(id, QString::fromUtf8(sort.bytes));
-    }
+    for (; !names->atEnd(); names->moveNext())
+        authors.names.insert(names->raw(0).integer, QString::fromUtf8(names->raw(1).bytes));
     if (names->errorCode() != 0)
         return {};
     authors.links.reserve(links->size());

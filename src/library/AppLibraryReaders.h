@@ -45,9 +45,9 @@ struct BookListFields {
     qint64 status = 0;
 };
 
-// The authors of every book of a library, read for sorting without making a
-// row per book: each book's contributors in their order, and each
-// contributor's name and stored sort form once.
+// The authors of every book of a library, read without making a row per
+// book: each book's contributors in their order, and each contributor's
+// name once.
 struct LibraryAuthors {
     struct Link {
         qint64 book = 0;
@@ -55,12 +55,6 @@ struct LibraryAuthors {
     };
     std::vector<Link> links;                         // by book id, then in the authors' order
     QHash<qint64, QString> names;                    // contributor id -> name
-    QHash<qint64, QString> sortNames;                // contributor id -> sort form, where the row has one
-
-    // The links of one book, in the authors' order; empty without authors.
-    std::span<const Link> of(qint64 book) const;
-    // What a contributor sorts by: its sort form ("Marsh, Helena"), else its name.
-    QString sortNameOf(qint64 contributor) const;
 };
 
 // One contributor as a long side-bar list shows it: no object per row.
@@ -153,8 +147,6 @@ public:
     // A read given a lower priority waits for the others queued (a read
     // ahead of need goes after what is shown).
     void start(std::function<void(AppDatabase* db)> read, int priority = 0);
-    // Drops the reads still queued (those running finish).
-    void clearQueued();
     // Reads started while held wait, none of them run, until resume() hands
     // them on in their order: a window's first frame is not shared with a
     // large library's reads. Event-loop thread only, as start() is then.

@@ -4,6 +4,7 @@
 
 #include "core/TextCollation.h"
 #include "database/generic/SQLiteRecordSet.h"
+#include "database/generic/SQLiteStatement.h"
 #include "database/generic/ZNTDBEntity.h"
 #include "library/AppDatabase.h"
 #include "library/SchemaNames.h"
@@ -12,13 +13,6 @@
 
 using namespace ZNTDatabaseLib;
 using ZNTCoreLib::ZNTDataReference;
-
-namespace {
-
-// Ids bound in one statement, well below SQLite's limit of bound values.
-constexpr qsizetype kRowIDsPerStatement = 500;
-
-} // namespace
 
 LibraryRows::LibraryRows(AppDatabase& library)
     : mLibrary(library)
@@ -109,8 +103,8 @@ ZNTDBStorableList LibraryRows::entitiesByIDs(const QList<qint64>& ids, const QSt
         + QStringLiteral(" from ") + SQLiteConnection::identifier(found) + QStringLiteral(" WHERE (");
     // SQLite takes a bounded number of values in one statement: a long list
     // of ids is read a slice at a time.
-    for (qsizetype first = 0; first < values.size(); first += kRowIDsPerStatement) {
-        const QVariantList slice = values.mid(first, kRowIDsPerStatement);
+    for (qsizetype first = 0; first < values.size(); first += kIDsPerStatement) {
+        const QVariantList slice = values.mid(first, kIDsPerStatement);
         QString condition;
         if (slice.size() == 1) {
             condition = QStringLiteral("id=?");

@@ -2,6 +2,7 @@
 
 #include "database/generic/SQLiteConnection.h"
 #include "database/generic/SQLiteRecordSet.h"
+#include "database/generic/SQLiteStatement.h"
 #include "database/records/RecordValues.h"
 #include "library/AppDatabase.h"
 #include "library/GrownPageCache.h"
@@ -13,6 +14,7 @@
 #include <limits>
 #include <vector>
 
+using ZNTDatabaseLib::kIDsPerStatement;
 using ZNTDatabaseLib::SQLiteRecordSet;
 using ZNTDatabaseLib::SQLiteStatement;
 
@@ -38,8 +40,8 @@ struct OnceEach {
 QString sliceStatement(const QString& head, const char* tail = "")
 {
     QString marks;
-    marks.reserve(LibrarySelectionSummary::kIDsPerSlice * 2);
-    for (qsizetype i = 0; i < LibrarySelectionSummary::kIDsPerSlice; ++i)
+    marks.reserve(kIDsPerStatement * 2);
+    for (qsizetype i = 0; i < kIDsPerStatement; ++i)
         marks += i == 0 ? QLatin1String("?") : QLatin1String(",?");
     return head + QStringLiteral(" IN (") + marks + QLatin1Char(')') + QLatin1String(tail);
 }
@@ -47,10 +49,10 @@ QString sliceStatement(const QString& head, const char* tail = "")
 QVariantList paddedSlice(const QList<qint64>& ids)
 {
     QVariantList values;
-    values.reserve(LibrarySelectionSummary::kIDsPerSlice);
+    values.reserve(kIDsPerStatement);
     for (const qint64 id : ids)
         values.append(id);
-    while (values.size() < LibrarySelectionSummary::kIDsPerSlice)
+    while (values.size() < kIDsPerStatement)
         values.append(QVariant());
     return values;
 }
@@ -256,7 +258,7 @@ std::optional<BookSelectionSummary> LibrarySelectionSummary::read(const QList<qi
     if (reading.stopped())
         return std::nullopt;
     // Both roads touch pages all over the file, each a few times.
-    const GrownPageCache cache(*reading.connection, reading.order.size() > kIDsPerSlice);
+    const GrownPageCache cache(*reading.connection, reading.order.size() > kIDsPerStatement);
     Road road = mRoad;
     if (road == Road::fastest) {
         // A seek per book and table costs more than reading every row of
@@ -264,10 +266,10 @@ std::optional<BookSelectionSummary> LibrarySelectionSummary::read(const QList<qi
         // A selection of one slice or less reads by ids whatever the
         // library holds: the books are not counted for it.
         qint64 stored = 0;
-        if (reading.order.size() > kIDsPerSlice)
+        if (reading.order.size() > kIDsPerStatement)
             reading.walk(QStringLiteral("SELECT count(*) FROM resource"), {},
                          [&](const SQLiteRecordSet& row) { stored = RecordValues::integer(row.value(0)); });
-        road = reading.order.size() > kIDsPerSlice && reading.order.size() * 2 >= stored ? Road::wholeTables
+        road = reading.order.size() > kIDsPerStatement && reading.order.size() * 2 >= stored ? Road::wholeTables
                                                                                           : Road::byIDs;
     }
     const bool whole = road == Road::wholeTables ? pp_readTables(reading, ids.size(), progress)
@@ -361,10 +363,10 @@ bool LibrarySelectionSummary::pp_readSlices(Reading& reading, qint64 total,
     static const QString texts = sliceStatement(QLatin1String(kTextColumns) + QStringLiteral(" WHERE id"));
     static const QString formats =
         sliceStatement(QLatin1String(kFormatColumns) + QStringLiteral(" WHERE resourceID"), " ORDER BY resourceID,id");
-    for (qsizetype first = 0; first < reading.order.size(); first += kIDsPerSlice) {
+    for (qsizetype first = 0; first < reading.order.size(); first += kIDsPerStatement) {
         if (reading.stopped())
             return false;
-        const QList<qint64> slice = reading.order.mid(first, kIDsPerSlice);
+        const QList<qint64> slice = reading.order.mid(first, kIDsPerStatement);
         const QVariantList values = paddedSlice(slice);
         bool ok = reading.walk(books, values, [&](const SQLiteRecordSet& row) { reading.takeBook(row); });
         // The links first; the texts of the rows not met before, then.
@@ -379,8 +381,8 @@ bool LibrarySelectionSummary::pp_readSlices(Reading& reading, qint64 total,
                 unread.append(text);
             }
         });
-        for (qsizetype at = 0; ok && at < unread.size(); at += kIDsPerSlice)
-            ok = reading.walk(texts, paddedSlice(unread.mid(at, kIDsPerSlice)),
+        for (qsizetype at = 0; ok && at < unread.size(); at += kIDsPerStatement)
+            ok = reading.walk(texts, paddedSlice(unread.mid(at, kIDsPerStatement)),
                               [&](const SQLiteRecordSet& row) { reading.takeText(row); });
         for (const auto& [book, text] : std::as_const(linked))
             if (Reading::Book* const found = reading.book(book); found && reading.texts.contains(text))

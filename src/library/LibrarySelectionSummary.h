@@ -50,8 +50,6 @@ struct BookSelectionSummary {
 
 class LibrarySelectionSummary {
 public:
-    static constexpr qsizetype kIDsPerSlice = 500;
-
     // Rule 6: fastest chooses by the selection's share of the library.
     enum class Road { fastest, byIDs, wholeTables };
 

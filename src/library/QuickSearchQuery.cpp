@@ -9,6 +9,7 @@
 #include "library/TextIndexQuery.h"
 #include "core/InParallel.h"
 #include "database/generic/SQLiteRecordSet.h"
+#include "database/generic/SQLiteStatement.h"
 #include "database/generic/ZNTDBRangeReader.h"
 #include "model/book/AppModelEnvironment.h"
 
@@ -302,8 +303,6 @@ SqlStatement quickSearchIDsWithin(const SqlStatement& statement, const QVariantL
             statement.values + bounds};
 }
 
-// How many ids one look-up statement binds.
-constexpr qsizetype kQuickSearchIDsPerLookUp = 500;
 // A look-up of an id in the books' table costs about as much as reading
 // this many ids in a row from the text index's table of document sizes.
 constexpr qint64 kQuickSearchRowsPerLookUp = 32;
@@ -337,8 +336,8 @@ bool keepStoredBookIDs(SQLiteConnection& connection, bool textIndexHoldsEveryBoo
         if (rows->errorCode() != 0)
             return false;
     } else {
-        for (qsizetype from = 0; from < qsizetype(ids.size()); from += kQuickSearchIDsPerLookUp) {
-            const qsizetype count = std::min<qsizetype>(kQuickSearchIDsPerLookUp, qsizetype(ids.size()) - from);
+        for (qsizetype from = 0; from < qsizetype(ids.size()); from += kIDsPerStatement) {
+            const qsizetype count = std::min<qsizetype>(kIDsPerStatement, qsizetype(ids.size()) - from);
             QVariantList values;
             values.reserve(count);
             for (qsizetype i = from; i < from + count; ++i)

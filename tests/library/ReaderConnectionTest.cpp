@@ -217,8 +217,8 @@ TEST_F(LibraryFolderTest, CollectionEntriesAreTheCollectionListsRowsInItsOrder)
 
 // Readers held (a window's first frame not yet drawn): no read starts, not
 // even one asked for first, until they resume; then every read held runs,
-// in the order asked, on the library. Reads dropped while held (the queue
-// cleared, the readers gone) never run.
+// in the order asked, on the library. Reads dropped while held (the readers
+// gone) never run.
 TEST_F(LibraryFolderTest, HeldReadersStartNothingUntilTheyResumeThenRunEveryReadInOrder)
 {
     ASSERT_TRUE(db->updateBooks(BookBuilder("Dune").build()));
@@ -245,12 +245,6 @@ TEST_F(LibraryFolderTest, HeldReadersStartNothingUntilTheyResumeThenRunEveryRead
         EXPECT_FALSE(readers.isHeld());
 
         ran.clear();
-        readers.hold();
-        readers.start(reading(QStringLiteral("cleared")));
-        readers.clearQueued();
-        readers.resume();
-        ASSERT_TRUE(readers.testOnlyWaitUntilIdle(30000));
-        EXPECT_TRUE(ran.isEmpty()) << "a held read cleared before it ran";
         readers.hold();
         readers.start(reading(QStringLiteral("gone")));
     }

@@ -2,6 +2,7 @@
 #include "BookFixtures.h"
 #include "LibraryTestSupport.h"
 
+#include "database/generic/SQLiteStatement.h"
 #include "ebook/record/ZNTEBook.h"
 #include "library/LibrarySelectionSummary.h"
 
@@ -35,7 +36,7 @@ TEST_F(SelectionSummaryTest, TheBooksShowWhatTheyShareInTheSelectionsOrder)
     const qint64 zero = add(BookBuilder("E").rating(0), QString());
     // Ids no book has, enough to put what follows them in a later slice.
     QList<qint64> gap;
-    for (qint64 id = 1000; id < 1000 + LibrarySelectionSummary::kIDsPerSlice; ++id)
+    for (qint64 id = 1000; id < 1000 + ZNTDatabaseLib::kIDsPerStatement; ++id)
         gap << id;
 
     struct Row {
@@ -142,7 +143,7 @@ TEST_F(SelectionSummaryTest, AStopOrALibraryThatCannotAnswerGivesNone)
     const qint64 a = add(BookBuilder("A"), QString());
     const qint64 b = add(BookBuilder("B"), QString());
     QList<qint64> many;
-    for (qint64 id = 1; id <= 3 * LibrarySelectionSummary::kIDsPerSlice; ++id)
+    for (qint64 id = 1; id <= 3 * ZNTDatabaseLib::kIDsPerStatement; ++id)
         many << id;
     using Road = LibrarySelectionSummary::Road;
     for (const Road road : {Road::byIDs, Road::wholeTables}) {

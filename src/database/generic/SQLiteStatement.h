@@ -20,6 +20,12 @@
 
 namespace ZNTDatabaseLib {
 
+// The most ids one statement binds (a list "IN (?,?,...)"): below the bound
+// values SQLite takes in one statement (SQLITE_MAX_VARIABLE_NUMBER, 999 in
+// builds before 3.32), with room left for a statement's other values. A
+// longer list of ids is read or written this many at a time.
+inline constexpr qsizetype kIDsPerStatement = 500;
+
 class SQLiteRecordSet;
 namespace SQLitePrivate { struct Access; struct StatementData; }
 

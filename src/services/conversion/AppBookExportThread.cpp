@@ -92,12 +92,6 @@ QString AppBookExportThread::remoteLabel(const ZNTWebServicesCoreLib::ZNTWSSessi
     return QString();
 }
 
-FolderItem AppBookExportThread::exportDestinationFolder() const
-{
-    const auto* folder = std::get_if<FolderItem>(&mmExportDestination);
-    return folder ? *folder : FolderItem();
-}
-
 AppDatabaseRef AppBookExportThread::exportDestinationLibrary() const
 {
     const auto* library = std::get_if<AppDatabaseRef>(&mmExportDestination);

@@ -85,7 +85,6 @@ public:
     // (AppBook::bookExtendedInfo) in order; none are left out. Ignored while running.
     void setExportList(const QList<AppBookRef>& books);
 
-    ExportKind exportLocation() const { return mmExportLocation; }
     void setExportLocation(ExportKind location); // stored as given; ignored while running
 
     // The destination: a folder, a library, a cloud session, or none.
@@ -94,7 +93,6 @@ public:
     void setExportDestination(const FolderItem& folder);
     void setExportDestination(const AppDatabaseRef& library);
     void setExportDestination(const ZNTWebServicesCoreLib::ZNTWSSessionCoreRef& session);
-    FolderItem exportDestinationFolder() const;
     AppDatabaseRef exportDestinationLibrary() const;
     ZNTWebServicesCoreLib::ZNTWSSessionCoreRef exportDestinationSession() const;
     bool hasExportDestination() const { return !std::holds_alternative<std::monostate>(mmExportDestination); }

@@ -29,8 +29,6 @@ public:
 
     static const QStringList& inputFormats();
     static const QStringList& outputFormats();
-    static bool hasInputFormat(const QString& format) { return inputFormats().contains(format, Qt::CaseInsensitive); }
-    static bool hasOuputFormat(const QString& format) { return outputFormats().contains(format, Qt::CaseInsensitive); }
 
     // The EPUB container of an unpacked MOBI folder (see above), written to
     // archive; false when the folder holds no OPF or the archive cannot be

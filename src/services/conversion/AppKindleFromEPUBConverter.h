@@ -26,8 +26,6 @@ public:
 
     static const QStringList& inputFormats();
     static const QStringList& outputFormats();
-    static bool hasInputFormat(const QString& format) { return inputFormats().contains(format, Qt::CaseInsensitive); }
-    static bool hasOuputFormat(const QString& format) { return outputFormats().contains(format, Qt::CaseInsensitive); }
 
     // The tool's name as ToolRunner looks it up.
     static QString toolName() { return QStringLiteral("ebook-convert"); }

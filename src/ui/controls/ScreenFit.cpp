@@ -200,12 +200,6 @@ QRect frameOf(const QWidget* window)
     return window ? window->geometry().marginsAdded(frameMargins(window)) : QRect();
 }
 
-QSize roomForContent(const QWidget* window)
-{
-    const QRect area = availableArea(window);
-    return area.size().shrunkBy(frameMargins(window)).expandedTo(QSize(1, 1));
-}
-
 QRect fitted(const QRect& frame, const QRect& area)
 {
     if (area.isEmpty())

@@ -51,8 +51,6 @@ QRect availableAreaAt(const QRect& geometry);
 QMargins frameMargins(const QWidget* window);
 // window's frame: its content's geometry grown by frameMargins.
 QRect frameOf(const QWidget* window);
-// The largest content size whose frame fits the available area.
-QSize roomForContent(const QWidget* window);
 // frame made no larger than area and moved in from the edges it crosses
 // (the top-left corner wins when both are crossed).
 QRect fitted(const QRect& frame, const QRect& area);

@@ -233,12 +233,6 @@ QString DuplicateBooksManagerView::rowText(const ZNTCoreList* list, int row) con
     return look ? look->text : QString();
 }
 
-QString DuplicateBooksManagerView::rowIconName(const ZNTCoreList* list, int row) const
-{
-    const RowLookRef look = pp_look(list, row);
-    return look ? look->iconName : QString();
-}
-
 void DuplicateBooksManagerView::setup(const QList<Pair>& pairs, const AppDatabaseRef& library, bool forcedCopy)
 {
     mSourceDB = library;

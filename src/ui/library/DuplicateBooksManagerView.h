@@ -74,9 +74,8 @@ public:
     // The job's storing step (a stand-in in tests); the application's by default.
     void setImportRun(AppImportJob::Store run) { mImportJob->setStore(std::move(run)); }
 
-    // What a row shows: its text, its kind icon's name.
+    // What a row shows: its text.
     QString rowText(const ZNTCoreList* list, int row) const;
-    QString rowIconName(const ZNTCoreList* list, int row) const;
     // The kind icon of a book: "mycollection" with two formats or more,
     // else "mypdf", "mycomics" or "mybooks" by its record's kind.
     static QString kindIconName(const AppBookRef& book);
@@ -85,7 +84,6 @@ public:
     // Covers asked for and not yet drawn.
     int picturesPending() const { return int(mPicturesPending.size()); }
 
-    AppDatabaseRef sourceDB() const { return mSourceDB; }
     bool forcedCopy() const { return mmForcedCopy; }
     // The ids of the books the last run stored, in their order.
     const QList<qint64>& importedIDs() const { return mmImportedIDs; }

@@ -9,13 +9,14 @@
 #include "core/InParallel.h"
 #include "core/gui/PictureUtilities.h"
 #include "library/BookAuthorSortNames.h"
-#include "library/BookListIDs.h"
 #include "library/BookSortTexts.h"
 #include "model/book/AppBook.h"
 #include "model/book/AppModelEnvironment.h"
-#include "platform/gui/ZNTCoreListModel.h"
 #include "ui/library/BookListAccess.h"
 #include "ui/library/LibraryBookIDList.h"
+#include "ui/library/ListBooksDelegate.h"
+#include "ui/library/ListBooksModel.h"
+#include "ui/library/RowSortKeys.h"
 
 #include <QLocale>
 #include <QCoreApplication>
@@ -24,12 +25,9 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPainter>
-#include <QStyledItemDelegate>
 #include <QThreadPool>
 #include <algorithm>
 #include <atomic>
-#include <compare>
-#include <deque>
 #include <functional>
 #include <limits>
 #include <numeric>
@@ -44,99 +42,6 @@ const QColor kEvenRowColor(0xF9, 0xF9, 0xF9);
 const QColor kBaseEvenDefault(0xF0, 0xF4, 0xF9);
 const QColor kSelectionColor(0x2B, 0x70, 0xD7);
 constexpr qint64 kSortSliceMs = 8;                   // the interface thread's share of a sort, per turn
-constexpr qsizetype kRowsPerSortPart = 65536;        // fewer are sorted on the worker alone
-
-// The sort keys of every row in one compact table. A row sorts by a
-// sequence of texts (its authors in their order, or its one value; none
-// when empty) and then by a number. Texts are compared as every list
-// compares them (TextCollation): each distinct text is ranked once, and rows
-// then compare as integers. Equal keys keep the rows' order in either
-// direction.
-class RowSortKeys {
-public:
-    explicit RowSortKeys(qint64 rows) { mRows.reserve(size_t(rows)); }
-
-    // A text a row may use (by its slot); one slot serves many rows. The
-    // text is not copied: it stays in place until the rows are sorted.
-    quint32 addText(QStringView text)
-    {
-        mTexts.push_back(text);
-        return quint32(mTexts.size() - 1);
-    }
-    // The same for a text made only for this: kept here.
-    quint32 addOwnText(QString text)
-    {
-        mOwnTexts.push_back(std::move(text));
-        return addText(mOwnTexts.back());
-    }
-    // The next row's key: the slots of its texts in order, then a number.
-    void appendRow(std::span<const quint32> texts, qint64 number)
-    {
-        mRows.push_back(Row{quint32(mSlots.size()), quint32(texts.size()), number});
-        mSlots.insert(mSlots.end(), texts.begin(), texts.end());
-    }
-    void appendRow(QStringView text, qint64 number = 0)
-    {
-        if (text.isEmpty()) {
-            appendRow(std::span<const quint32>(), number);
-            return;
-        }
-        const quint32 slot = addText(text);
-        appendRow(std::span<const quint32>(&slot, 1), number);
-    }
-
-    // The old row of each new row.
-    QList<qint64> sorted(Qt::SortOrder order)
-    {
-        // Equal texts get equal ranks, so slots become ranks in place.
-        const std::vector<quint32> rank = TextCollation::ranks(std::span<const QStringView>(mTexts));
-        mTexts.clear();
-        mOwnTexts.clear();
-        for (quint32& slot : mSlots)
-            slot = rank[slot];
-
-        const auto compare = [this](const Row& a, const Row& b) {
-            const auto aTexts = mSlots.cbegin() + a.first;
-            const auto bTexts = mSlots.cbegin() + b.first;
-            const auto byTexts = std::lexicographical_compare_three_way(aTexts, aTexts + a.count, bTexts,
-                                                                        bTexts + b.count);
-            return byTexts != 0 ? byTexts : a.number <=> b.number;
-        };
-        // Most rows differ in their first text: its rank (one more, 0 for
-        // none) and the row sit side by side and decide without a look at
-        // the rest of the key.
-        struct Entry {
-            quint32 first;
-            quint32 row;
-        };
-        LargeArray<Entry> entries(mRows.size());
-        for (size_t row = 0; row < mRows.size(); ++row)
-            entries[row] = {mRows[row].count == 0 ? 0 : mSlots[mRows[row].first] + 1, quint32(row)};
-        const bool ascending = order == Qt::AscendingOrder;
-        InParallel::sort(entries.data(), qsizetype(entries.size()), kRowsPerSortPart, [&](const Entry& a, const Entry& b) {
-            if (a.first != b.first)
-                return ascending ? a.first < b.first : a.first > b.first;
-            const auto byKey = ascending ? compare(mRows[a.row], mRows[b.row]) : compare(mRows[b.row], mRows[a.row]);
-            return byKey != 0 ? byKey < 0 : a.row < b.row;
-        });
-        QList<qint64> rows;
-        rows.reserve(qsizetype(entries.size()));
-        for (const Entry& entry : entries)
-            rows.append(entry.row);
-        return rows;
-    }
-
-private:
-    struct Row {
-        quint32 first;                               // its texts: mSlots[first .. first + count)
-        quint32 count;
-        qint64 number;
-    };
-    LargeArray<QStringView> mTexts;                  // by slot
-    std::deque<QString> mOwnTexts;                   // texts made for a row: never moved
-    LargeArray<quint32> mSlots;
-    LargeArray<Row> mRows;
-};
 
 // The old row of each new row, for rows keyed by one number each: by key,
 // equal keys in their rows' order in either direction.
@@ -147,7 +52,7 @@ QList<qint64> rowsByRank(const std::vector<quint32>& rank, Qt::SortOrder order)
     const bool ascending = order == Qt::AscendingOrder;
     for (size_t row = 0; row < rank.size(); ++row)
         keyed[row] = (quint64(ascending ? rank[row] : ~rank[row]) << 32) | row;
-    InParallel::sort(keyed.data(), qsizetype(keyed.size()), kRowsPerSortPart, std::less<quint64>());
+    InParallel::sort(keyed.data(), qsizetype(keyed.size()), RowSortKeys::kRowsPerSortPart, std::less<quint64>());
     QList<qint64> rows;
     rows.reserve(qsizetype(keyed.size()));
     for (const quint64 key : keyed)
@@ -189,265 +94,6 @@ void appendSortKey(RowSortKeys& keys, const BookListFields& f, int column)
 }
 
 } // namespace
-
-// ---- The row model: books in, texts and pictures out, on demand.
-
-class ListBooksModel : public QAbstractTableModel {
-public:
-    explicit ListBooksModel(ListBooks* list)
-        : QAbstractTableModel(list), mList(list)
-    {
-    }
-
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(total()); }
-    // Flat: the tree view asks for every row when it lays them out.
-    bool hasChildren(const QModelIndex& parent = {}) const override { return !parent.isValid() && total() > 0; }
-
-    qint64 total() const { return mIDRows ? mIDRows->count() : mRows.size(); }
-    // A row's item; none outside the rows, or while a row of ids waits for its book.
-    ZNTViewableItemRef item(qint64 row) const
-    {
-        if (mIDRows)
-            return mIDRows->bookAt(row);
-        return row >= 0 && row < mRows.size() ? mRows.at(row) : nullptr;
-    }
-    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : ListBooks::columnCount; }
-    // The tree view asks for every row's index as it lays the rows out: no
-    // count asked through the model for each.
-    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override
-    {
-        const bool inside = !parent.isValid() && row >= 0 && row < total() && column >= 0 && column < ListBooks::columnCount;
-        return inside ? createIndex(row, column) : QModelIndex();
-    }
-
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        if (!index.isValid() || index.row() >= total())
-            return {};
-        if (mIDRows)
-            mList->pp_rowAsked(index.row());
-        return pp_data(index, role, nullptr);
-    }
-
-    // A cell's roles at once, as a view asks them of a cell it paints: the
-    // row's fields are looked up once for them all.
-    void multiData(const QModelIndex& index, QModelRoleDataSpan roleDataSpan) const override
-    {
-        if (!index.isValid() || index.row() >= total()) {
-            for (QModelRoleData& roleData : roleDataSpan)
-                roleData.clearData();
-            return;
-        }
-        if (mIDRows)
-            mList->pp_rowAsked(index.row());
-        std::optional<const BookListFields*> fields;  // looked up when a role first needs them
-        for (QModelRoleData& roleData : roleDataSpan)
-            roleData.setData(pp_data(index, roleData.role(), &fields));
-    }
-
-    // One role of a valid cell; fields, when given, keeps the row's fields
-    // once looked up.
-    QVariant pp_data(const QModelIndex& index, int role, std::optional<const BookListFields*>* fields) const
-    {
-        const auto rowFields = [&]() -> const BookListFields* {
-            if (!fields)
-                return mList->pp_fields(index.row());
-            if (!fields->has_value())
-                *fields = mList->pp_fields(index.row());
-            return **fields;
-        };
-        switch (role) {
-        case Qt::DisplayRole:
-            if (index.column() == ListBooks::status)
-                return mList->cellText(index.row(), index.column());
-            if (const BookListFields* f = rowFields())
-                return ListBooks::pp_text(*f, index.column());
-            return QString();
-        case Qt::DecorationRole:
-            if (index.column() == ListBooks::title) {
-                if (const BookListFields* f = rowFields()) {
-                    const QPixmap icon = mList->pp_formatIcon(*f);
-                    if (!icon.isNull())
-                        return icon;
-                }
-            }
-            return {};
-        case Qt::TextAlignmentRole:
-            switch (index.column()) {
-            case ListBooks::genre:
-            case ListBooks::published:
-            case ListBooks::addedDate:
-            case ListBooks::status:
-                return int(Qt::AlignCenter);
-            default:
-                return int(Qt::AlignLeft | Qt::AlignVCenter);
-            }
-        case ZNTCoreListModel::RowTagRole:
-            return objectVariant(item(index.row()));
-        default:
-            return {};
-        }
-    }
-
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-    {
-        if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= mHeadings.size())
-            return {};
-        return mHeadings.at(section);
-    }
-
-    Qt::ItemFlags flags(const QModelIndex& index) const override
-    {
-        // Rows never have children: the tree view then lays a million rows
-        // out without asking each one for children or expansion.
-        return index.isValid()
-                   ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemNeverHasChildren
-                   : Qt::NoItemFlags;
-    }
-
-    void setHeadings(const QStringList& headings)
-    {
-        mHeadings = headings;
-        Q_EMIT headerDataChanged(Qt::Horizontal, 0, ListBooks::columnCount - 1);
-    }
-
-    // ids: each row's library id (BookListIDs::of), one per row; none: not
-    // known yet (kUnknownID each).
-    void append(const QList<ZNTViewableItemRef>& items, std::vector<qint64> ids = {})
-    {
-        if (items.isEmpty())
-            return;
-        if (ids.size() != size_t(items.size()))
-            ids.assign(size_t(items.size()), kUnknownID);
-        if (mIDRows || mRows.isEmpty()) {
-            mIDRows = nullptr;
-            // A whole list at once: one reset lays the view out once, where
-            // an insert makes the view and the selection walk the new rows.
-            beginResetModel();
-            mRows = items;
-            mIds = std::move(ids);
-            endResetModel();
-            return;
-        }
-        beginInsertRows({}, int(mRows.size()), int(mRows.size() + items.size() - 1));
-        mRows.append(items);
-        mIds.insert(mIds.end(), ids.cbegin(), ids.cend());
-        endInsertRows();
-    }
-
-    void clear()
-    {
-        beginResetModel();
-        mRows.clear();
-        mIds.clear();
-        mIDRows = nullptr;
-        endResetModel();
-    }
-
-    // The rows of a list of ids from now on (none: no rows).
-    void showIDs(LibraryBookIDList* rows)
-    {
-        beginResetModel();
-        mRows.clear();
-        mIds.clear();
-        mIDRows = rows;
-        endResetModel();
-    }
-
-    // The rows of ids changed in number or order.
-    void idsReplaced()
-    {
-        beginResetModel();
-        endResetModel();
-    }
-
-    // The library id of a row (BookListIDs::of its book), looked up once.
-    qint64 idOf(qint64 row)
-    {
-        if (mIDRows)
-            return mIDRows->idAt(row);
-        qint64& id = mIds[size_t(row)];
-        if (id == kUnknownID) {
-            const auto* book = dynamic_cast<const AppBook*>(mRows.at(row).get());
-            id = book ? BookListIDs::of(*book) : 0;
-        }
-        return id;
-    }
-
-    // The rows in a new order, with their ids; newRowOf: the new row of
-    // each old row. The persistent indexes (the current row, a pressed row)
-    // move with their rows, with no layout change: the rows are the same in
-    // number and height, and the one view repaints them. Answers the rows
-    // as they were.
-    QList<ZNTViewableItemRef> applyOrder(QList<ZNTViewableItemRef>&& rows, std::vector<qint64>&& ids,
-                                         std::span<const int> newRowOf)
-    {
-        QList<ZNTViewableItemRef> was = std::exchange(mRows, std::move(rows));
-        mIds = std::move(ids);
-        const QModelIndexList from = persistentIndexList();
-        QModelIndexList to;
-        to.reserve(from.size());
-        for (const QModelIndex& index : from)
-            to.append(index.row() < int(newRowOf.size()) ? this->index(newRowOf[size_t(index.row())], index.column())
-                                                          : QModelIndex());
-        changePersistentIndexList(from, to);
-        return was;
-    }
-
-    // A row's library id (0: a book answering from its own records, or no
-    // book); it never changes for a row's book (BookListIDs).
-    static constexpr qint64 kUnknownID = std::numeric_limits<qint64>::min();
-    QList<ZNTViewableItemRef> mRows;
-    std::vector<qint64> mIds;                        // by row: kUnknownID until looked up
-    LibraryBookIDList* mIDRows = nullptr;            // the rows, when the list shows ids (mRows, mIds empty)
-
-private:
-    ListBooks* mList;
-    QStringList mHeadings;
-};
-
-// ---- Cells: the list's own drawing, white text on a selected row, and the
-// status icons composed in one picture and centred.
-
-class ListBooksDelegate : public QStyledItemDelegate {
-public:
-    ListBooksDelegate(ListBooks* list, QAbstractItemDelegate* base)
-        : QStyledItemDelegate(list), mList(list), mBase(base)
-    {
-    }
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        QStyleOptionViewItem cell(option);
-        if (option.state.testFlag(QStyle::State_Selected)) {
-            cell.palette.setColor(QPalette::Text, Qt::white);
-            cell.palette.setColor(QPalette::HighlightedText, Qt::white);
-        }
-        mBase->paint(painter, cell, index);
-        const ZNTViewableItemRef item = mList->mModel->item(index.row());
-        if (mList->mModel->mIDRows)
-            mList->mDrawnBooks.drawn(index.row(), item);
-        if (index.column() != ListBooks::status)
-            return;
-        const auto* book = dynamic_cast<const AppBook*>(item.get());
-        if (!book || book->status() == 0)
-            return;
-        const QImage picture = mList->pp_statusPicture(book->status(), option.rect.height());
-        if (picture.isNull())
-            return;
-        const int x = std::max(0, int(option.rect.width() / 2.0 - picture.width() / 2.0));
-        painter->drawImage(option.rect.topLeft() + QPoint(x, 0), picture);
-    }
-
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        return mBase->sizeHint(option, index);
-    }
-
-private:
-    ListBooks* mList;
-    QAbstractItemDelegate* mBase;
-};
 
 // ---- The list
 
@@ -963,20 +609,6 @@ void ListBooks::refreshRow(qint64 row)
         Q_EMIT mModel->dataChanged(first, last);
 }
 
-void ListBooks::refreshItem(const ZNTViewableItemRef& item)
-{
-    if (mModel->mIDRows) {
-        const auto* book = dynamic_cast<const AppBook*>(item.get());
-        const qint64 id = book ? book->storedID() : 0;
-        for (qint64 row = id > 0 ? mModel->mIDRows->rowOf(id) : -1; row >= 0; row = mModel->mIDRows->rowOf(id, row + 1))
-            refreshRow(row);
-        return;
-    }
-    const qint64 row = mModel->mRows.indexOf(item);
-    if (row >= 0)
-        refreshRow(row);
-}
-
 QPixmap ListBooks::pp_formatIcon(const BookListFields& f) const
 {
     if (f.formatCount <= 0 && f.mainFormat.isEmpty())
@@ -1193,7 +825,7 @@ std::shared_ptr<ListBooks::Arranged> ListBooks::pp_arranged(const QList<qint64>&
     arranged->ids.resize(size_t(count));
     arranged->newRowOf.resize(size_t(count));
     ZNTViewableItemRef* const newRows = arranged->rows.data();
-    const int parts = InParallel::parts(count, kRowsPerSortPart);
+    const int parts = InParallel::parts(count, RowSortKeys::kRowsPerSortPart);
     InParallel::run(parts, [&](int part) {
         const auto [first, end] = InParallel::slice(count, parts, part);
         for (qsizetype row = first; row < end; ++row) {
@@ -1226,7 +858,7 @@ QList<qint64> ListBooks::pp_sortedRows(std::span<const qint64> ids, const QHash<
         const qsizetype count = qsizetype(ids.size());
         LargeArray<std::span<const quint32>> authorsOfRow(static_cast<size_t>(count));
         std::vector<std::atomic<quint8>> named(size_t(library.contributorCount()));
-        const int parts = InParallel::parts(count, kRowsPerSortPart);
+        const int parts = InParallel::parts(count, RowSortKeys::kRowsPerSortPart);
         InParallel::run(parts, [&](int part) {
             const auto [first, end] = InParallel::slice(count, parts, part);
             for (qsizetype row = first; row < end; ++row) {

@@ -103,7 +103,6 @@ public:
     // Repaints a row after its book changed (its status, or its record):
     // cached fields of that book are read again.
     void refreshRow(qint64 row);
-    void refreshItem(const ZNTViewableItemRef& item);
     // Sorts every row by the column (what a header click does after the
     // owner agreed); done when the new order is in place, and the arrow
     // then shows it. Rows added or replaced later are sorted the same way
