@@ -63,9 +63,9 @@ struct ListTimings {
     class TimedHost final : public QObject, public LibraryListRequests::Host {
     public:
         TimedHost(ListTimings& timings, LibraryViewerWind* window)
-            : QObject(window), mTimings(timings), mWindow(window), mShown(*window->listRequests()->host())
+            : QObject(window), mTimings(timings), mWindow(window), mShown(window->listRequests()->host())
         {
-            window->listRequests()->setHost(this);
+            window->testOnlySetListRequests(*this);
         }
         void runBegins(qint64 task) override { mShown.runBegins(task); }
         void runEnded(qint64 task, bool killed) override { mShown.runEnded(task, killed); }

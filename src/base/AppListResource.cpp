@@ -13,7 +13,7 @@ void AppListResource::p_load(const FolderItem& file)
 {
     mSource = file;
     if (file.isNull() || !file.exists()) {
-        libraryError = kStatusNoResource;
+        setError(Status::NoResource);
         return;
     }
     ZNTCoreLib::ZNTXmlPlistParser reader(file);
@@ -21,7 +21,7 @@ void AppListResource::p_load(const FolderItem& file)
         return; // the reader has reported why
     const Dictionary root = Dictionary::fromVariant(reader.data());
     if (root.isNull()) {
-        libraryError = kStatusNoResource;
+        setError(Status::NoResource);
         p_logSkipped(QStringLiteral("the root is not a dictionary, so the whole file"));
         return;
     }

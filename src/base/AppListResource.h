@@ -8,7 +8,7 @@
 // key it needs is skipped and logged (qWarning) with the file, the list, the
 // position and what is missing; the rest is used.
 //
-// Status (error()): 0, or 1000 when there was no resource or its root was no
+// Status (error()): 0, or Status::NoResource when there was no resource or its root was no
 // dictionary (valid only with a root dictionary). A resource that is no
 // property list is reported by the property-list reader and leaves the
 // status as the reader left it here (0) with the object not valid.
@@ -22,7 +22,7 @@
 
 class AppListResource : public ZNTCoreLib::ZNTObject {
 public:
-    static constexpr qint64 kStatusNoResource = 1000;
+    enum class Status : qint64 { NoResource = 1000 };
 
     bool isValid() const override;                 // a root dictionary was read
     FolderItem sourceFile() const { return mSource; }
@@ -30,7 +30,7 @@ public:
 protected:
     AppListResource() = default;
 
-    // Reads file into mData; a missing file sets 1000.
+    // Reads file into mData; a missing file sets NoResource.
     void p_load(const FolderItem& file);
     // The dictionaries of the array under key, in order, that hold every one
     // of requiredKeys; everything else is skipped and logged. Empty when the

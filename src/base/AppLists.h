@@ -12,7 +12,7 @@
 //
 // Comma lists are split at every "," without trimming. Comparisons ignore
 // letter case. Bad entries are skipped and logged (AppListResource); status
-// 1000 when the resource is missing. The arrays handed out are the object's
+// NoResource when the resource is missing. The arrays handed out are the object's
 // own: read them, never change them. Read-only after construction; any
 // thread may read it.
 

@@ -19,7 +19,7 @@
 // Every comparison ignores letter case; what comes back is the text as the
 // resource writes it, or the argument unchanged when nothing matches (also
 // when no resource was found). Entries without "type" or "label" are skipped
-// and logged (see AppListResource). Status 1000 when no resource exists.
+// and logged (see AppListResource). Status NoResource when no resource exists.
 // The application object makes one at start-up; read-only afterwards and
 // read from worker threads too.
 

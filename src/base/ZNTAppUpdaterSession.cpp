@@ -110,7 +110,7 @@ bool ZNTAppUpdaterSession::p_executeRestfulRequest(const QUrl& url)
 std::shared_ptr<ZNTAppUpdateItem> ZNTAppUpdaterSession::p_parseRequestContent()
 {
     if (mLastRequestContent.isEmpty()) {
-        p_fail(kStatusMalformedFeed, QStringLiteral("The update feed is empty."));
+        p_fail(statusNumber(Status::MalformedFeed), QStringLiteral("The update feed is empty."));
         return nullptr;
     }
     if (mDataFormat.compare(QLatin1String("xml"), Qt::CaseInsensitive) != 0)
@@ -118,13 +118,13 @@ std::shared_ptr<ZNTAppUpdateItem> ZNTAppUpdaterSession::p_parseRequestContent()
     // The reader reports faults to the user; a feed is checked first, so a
     // bad one stays a status of this session.
     if (!p_isQuietlyReadable(mLastRequestContent)) {
-        p_fail(kStatusMalformedFeed, QStringLiteral("The update feed is not a well-formed property list."));
+        p_fail(statusNumber(Status::MalformedFeed), QStringLiteral("The update feed is not a well-formed property list."));
         return nullptr;
     }
     const ZNTCoreLib::ZNTXmlPlistParser reader = ZNTCoreLib::ZNTXmlPlistParser::fromBytes(mLastRequestContent);
     const Dictionary root = Dictionary::fromVariant(reader.data());
     if (root.isNull()) {
-        p_fail(kStatusMalformedFeed, QStringLiteral("The update feed holds no dictionary."));
+        p_fail(statusNumber(Status::MalformedFeed), QStringLiteral("The update feed holds no dictionary."));
         return nullptr;
     }
     return std::make_shared<ZNTAppUpdateItem>(root);

@@ -15,7 +15,7 @@
 // never on the event-loop thread; the session belongs to that thread. It
 // never shows anything: a failure is its status (error()) and
 // lastErrorText(), which names the host only:
-//      200  the feed was fetched (and parsed, unless 1000 follows)
+//      200  the feed was fetched (and parsed, unless MalformedFeed follows)
 //   other  the HTTP status of a failed request
 //     -1  the address, or a redirect, is not an allowed HTTPS address
 //     -2  the connection or TLS failed (lastErrorText() says how)
@@ -23,8 +23,8 @@
 //     -4  too many redirects
 //     -5  the feed is larger than kMaxFeedSize
 //     -6  the stop check stopped the request
-//   1000  the body is empty, no well-formed property list, or its root is
-//         no dictionary (nothing is reported through the error service)
+//   Status::MalformedFeed  the body is empty, no well-formed property list,
+//         or its root is no dictionary (nothing is reported through the error service)
 
 #include "base/ZNTAppUpdateItem.h"
 #include "core/ZNTObject.h"
@@ -50,7 +50,8 @@ public:
     static constexpr qint64 kStatusTooManyRedirects = HTTP::Fetcher::kStatusTooManyRedirects;
     static constexpr qint64 kStatusTooLarge = HTTP::Fetcher::kStatusTooLarge;
     static constexpr qint64 kStatusStopped = HTTP::Fetcher::kStatusCancelled;
-    static constexpr qint64 kStatusMalformedFeed = 1000;
+    // Its own.
+    enum class Status : qint64 { MalformedFeed = 1000 };
 
     // The address with or without a scheme ("https://host/path" or "host/path").
     explicit ZNTAppUpdaterSession(const QString& address);

@@ -80,13 +80,13 @@ bool ZNTPreference::write()
         return false;
     const FolderItem file = p_prefFile();
     if (file.isNull()) {
-        libraryError = kStatusNotWritten;
+        setError(Status::NotWritten);
         return false;
     }
     const auto answer = [this, file](bool written) {
         if (written)
             return;
-        libraryError = kStatusNotWritten;
+        setError(Status::NotWritten);
         qWarning().noquote() << QStringLiteral("The preferences could not be written to %1.").arg(file.path());
     };
     // Copied under the lock; the preferences folder is ours to create on the first write.

@@ -15,16 +15,17 @@
 //    written back at once;
 //  - no file: the defaults, written at once;
 //  - a file that is no property list with a dictionary root: the defaults in
-//    memory, status 1000; the damaged file stays until the next change.
+//    memory, status NoFile; the damaged file stays until the next change.
 // Every change through setValue() or defaultStatus() writes the whole file
 // at once, through the settings writer (SettingsWriter: on a worker,
 // atomically; a read of the file meanwhile sees the change, and the
 // application waits for the writes at quit), so a crash loses little and the
 // event-loop thread never waits on the disk.
 //
-// Status codes (error()): 1000 the file was missing or unreadable at load;
-// 1001 a write had no file to go to, or failed (known when the settings
-// writer reports back, on the event-loop thread). Nothing here throws.
+// Status codes (Status, error()): NoFile the file was missing or unreadable
+// at load (the object's UnreadableFile); NotWritten a write had no file to
+// go to, or failed (known when the settings writer reports back, on the
+// event-loop thread). Nothing here throws.
 // Valid when the identifier is not empty and a dictionary is held.
 // Threads: value() may be read from any thread; setValue(), write() and
 // defaultStatus() belong to the event-loop thread. The dictionary itself
@@ -45,8 +46,10 @@ public:
     using ZNTObject::deserialize;
     using ZNTObject::serialize;
 
-    static constexpr qint64 kStatusNoFile = 1000;
-    static constexpr qint64 kStatusNotWritten = 1001;
+    enum class Status : qint64 {
+        NoFile = statusNumber(ZNTObject::Status::UnreadableFile),
+        NotWritten = 1001,
+    };
 
     bool isValid() const override;
     void defaultStatus() override;                 // the defaults replace every entry; written

@@ -19,7 +19,7 @@
 // the shell turns them into its menu and calls p_MenuItemAction() with the
 // item's tag when one is chosen. The list itself draws nothing.
 // One thread (the event-loop thread). Nothing here throws; the file
-// operations set 1000 (nothing read) and 1001 (no file).
+// operations set UnreadableFile (nothing read) and NoFileGiven (no file).
 
 #include "core/ZNTDataReference.h"
 

@@ -22,7 +22,7 @@
 // Ownership: the style owns its variants; styles() hands out the list
 // itself. One thread at a time. Failures: none reach the caller; a
 // reference that cannot be built is the empty text. The constructor with a
-// file leaves status 1000 when the file does not read as a dictionary.
+// file leaves status UnreadableFile when the file does not read as a dictionary.
 
 #include "citation/ZNTCitationStyle.h"
 #include "core/ZNTObjectWithProperties.h"

@@ -151,7 +151,7 @@ FolderItem ZNTDataReference::file()
     if (sameKind(kind, kSavedLinkType)) {
         const QByteArray bytes = content().value_or(QByteArray());
         if (!bytes.startsWith(QByteArray(kSavedLinkPrefix.data(), kSavedLinkPrefix.size()))) {
-            libraryError = kStatusMacOnlyReference; // a saved link written on macOS
+            setError(Status::MacOnlyReference); // a saved link written on macOS
             return FolderItem();
         }
         return pp_itemFromPath(QString::fromUtf8(bytes.mid(kSavedLinkPrefix.size())));
@@ -216,13 +216,13 @@ ZNTObjectRef ZNTDataReference::p_clone() const
 
 std::optional<QByteArray> ZNTDataReference::p_urlToMacBookmark(const QString&)
 {
-    libraryError = kStatusMacOnlyReference;
+    setError(Status::MacOnlyReference);
     return std::nullopt;
 }
 
 QString ZNTDataReference::p_macBookmarkToUrl(const std::optional<QByteArray>&)
 {
-    libraryError = kStatusMacOnlyReference;
+    setError(Status::MacOnlyReference);
     return QString();
 }
 
@@ -230,7 +230,7 @@ FolderItem ZNTDataReference::pp_itemFromPath(const QString& path)
 {
     // A relative path would be read against the working folder: refused.
     if (path.isEmpty() || !QDir::isAbsolutePath(path) || path.contains(QChar(0))) {
-        libraryError = kStatusNotAPathOrUrl;
+        setError(Status::NotAPathOrUrl);
         return FolderItem();
     }
     return FolderItem(path);
@@ -243,7 +243,7 @@ FolderItem ZNTDataReference::pp_itemFromUrl(const QString& text)
     if (url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
         url.setHost(QString());
     if (!url.isValid() || !url.isLocalFile() || !url.host().isEmpty()) {
-        libraryError = kStatusNotAPathOrUrl;
+        setError(Status::NotAPathOrUrl);
         return FolderItem();
     }
     return pp_itemFromPath(url.toLocalFile());

@@ -14,12 +14,12 @@
 //   "macbookmarkType"   macOS bookmark data
 //   "binaryType:<id>"   any bytes of the type identifier <id>
 // Bookmark data and saved links written on macOS cannot be resolved here:
-// file() gives none with status -2053 and the content is kept unchanged, so
+// file() gives none with status MacOnlyReference and the content is kept unchanged, so
 // the reference survives a round trip through this program.
 //
-// Status codes (error(); reset by defaultStatus()):
-//    1000  file(): the content is not an absolute path or a local file URL
-//   -2053  file(): macOS bookmark data, or a saved link made on macOS
+// Status codes (Status, error(); reset by defaultStatus()):
+//   NotAPathOrUrl     file(): the content is not an absolute path or a local file URL
+//   MacOnlyReference  file(): macOS bookmark data, or a saved link made on macOS
 // Nothing here throws. One thread at a time; held through std::shared_ptr.
 // A reference from a picture is made in the GUI layer (ZNTPictureReference.h).
 
@@ -43,8 +43,10 @@ public:
     // Head of the saved links that this program writes: frozen, stored in
     // libraries.
     static constexpr QLatin1String kSavedLinkPrefix{"folvane-savedlink:"};
-    static constexpr qint64 kStatusNotAPathOrUrl = 1000;
-    static constexpr qint64 kStatusMacOnlyReference = -2053;
+    enum class Status : qint64 {
+        NotAPathOrUrl = 1000,
+        MacOnlyReference = -2053,
+    };
 
     // "binaryType:" followed by identifier (the template with "^mimeType"
     // replaced, matched without regard to case).
@@ -56,7 +58,7 @@ public:
     // nothing at all from a source that is not valid. The status starts at 0.
     ZNTDataReference(const ZNTDataReference& source);
     // The item in the asked kind: "pathType", "tessellinkType",
-    // "macbookmarkType" (no content here, status -2053); every other kind,
+    // "macbookmarkType" (no content here, status MacOnlyReference); every other kind,
     // the empty and binary ones too, gives "urlType" with the file URL.
     // No item: an empty reference.
     ZNTDataReference(const FolderItem& item, const QString& kind);
@@ -100,7 +102,7 @@ protected:
     ZNTObjectRef p_clone() const override;
 
     // macOS bookmark data cannot be made or read here: none / empty text,
-    // status -2053.
+    // status MacOnlyReference.
     virtual std::optional<QByteArray> p_urlToMacBookmark(const QString& url);
     virtual QString p_macBookmarkToUrl(const std::optional<QByteArray>& bookmark);
 

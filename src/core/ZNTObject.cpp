@@ -64,13 +64,13 @@ ZNTObjectRef ZNTObject::clone() const
 void ZNTObject::deserialize(const FolderItem& file)
 {
     if (file.isNull()) {
-        libraryError = kStatusUnreadableFile;
+        setError(Status::UnreadableFile);
         return;
     }
     ZNTXmlPlistParser reader(file);                  // a missing file reads as invalid
     const Dictionary root = Dictionary::fromVariant(reader.data());
     if (!reader.isValid() || root.isNull()) {
-        libraryError = kStatusUnreadableFile;
+        setError(Status::UnreadableFile);
         return;
     }
     deserialize(root);
@@ -82,7 +82,7 @@ void ZNTObject::serialize(const FolderItem& file)
     if (state.isNull())
         return;
     if (file.isNull()) {
-        libraryError = kStatusNoFileGiven;
+        setError(Status::NoFileGiven);
         return;
     }
     ZNTXmlPlistParser writer;

@@ -13,13 +13,18 @@
 // brings the file forms back into scope with `using ZNTObject::serialize;
 // using ZNTObject::deserialize;`.
 //
-// Status codes set here (frozen: subclasses and their callers test them):
-//     0  creation; defaultStatus()
-//  kStatusUnreadableFile (1000)  deserialize(file): no file, missing file, no root value, root not a dictionary
-//  kStatusNoFileGiven (1001)     serialize(file): no file given
+// Statuses set here (Status; frozen numbers: subclasses and their callers
+// test them):
+//  Fine            creation; defaultStatus()
+//  UnreadableFile  deserialize(file): no file, missing file, no root value, root not a dictionary
+//  NoFileGiven     serialize(file): no file given
+//  NoDictionary    a property dictionary could not be made (ZNTObjectWithProperties)
+// A subclass names its own in a Status of its own and leaves them with
+// setError(); error() answers the number of whichever was set last.
 
 #include "core/Dictionary.h"
 #include "core/FolderItem.h"
+#include "core/StatusNumber.h"
 #include "core/Variant.h"
 
 #include <QString>
@@ -45,8 +50,12 @@ public:
 
 class ZNTObject : public ZNTObjectProtocol {
 public:
-    static constexpr qint64 kStatusUnreadableFile = 1000; // no dictionary could be read from the file
-    static constexpr qint64 kStatusNoFileGiven = 1001;    // a write with no file to go to
+    enum class Status : qint64 {
+        Fine = 0,
+        UnreadableFile = 1000, // no dictionary could be read from the file
+        NoFileGiven = 1001,    // a write with no file to go to
+        NoDictionary = -108,   // a property dictionary could not be made
+    };
 
     ~ZNTObject() override = default;
 
@@ -86,6 +95,14 @@ protected:
     virtual bool p_checkForEquality(const ZNTObject& other) const;
     // A new object of the same class with the same state. The base gives none.
     virtual ZNTObjectRef p_clone() const;
+
+    // Leaves a status of the object's own domain (an enum class of frozen numbers).
+    template <typename Status>
+        requires std::is_enum_v<Status>
+    void setError(Status status)
+    {
+        libraryError = statusNumber(status);
+    }
 
     qint64 libraryError = 0;
 

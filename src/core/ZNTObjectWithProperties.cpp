@@ -6,7 +6,7 @@ ZNTObjectWithProperties::ZNTObjectWithProperties()
     : mStorage(Dictionary::create())
 {
     if (mStorage.isNull())
-        libraryError = -108;
+        setError(ZNTObject::Status::NoDictionary);
 }
 
 bool ZNTObjectWithProperties::isValid() const

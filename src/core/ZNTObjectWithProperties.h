@@ -2,8 +2,8 @@
 // A ZNTObject whose whole state is one property dictionary (mStorage).
 // The dictionary is shared, never copied, by data(), setData(), serialize()
 // and deserialize(): a change through a handed-out dictionary changes the
-// object. With no dictionary the object is invalid. Status -108 is set when
-// the dictionary cannot be created. One thread at a time.
+// object. With no dictionary the object is invalid. Status NoDictionary is
+// set when the dictionary cannot be created. One thread at a time.
 
 #include "core/ZNTObject.h"
 

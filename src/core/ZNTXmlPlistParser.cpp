@@ -182,7 +182,7 @@ public:
         if (p_xmlFailed())
             return;
         if (x.tokenType() != QXmlStreamReader::StartElement || !nameIs(x.name(), QLatin1String("plist"))) {
-            status = ZNTXmlPlistParser::kStatusNotAPropertyList;
+            status = statusNumber(ZNTXmlPlistParser::Status::NotAPropertyList);
             return;
         }
         version = x.attributes().value(QLatin1String("version")).toString();
@@ -207,7 +207,7 @@ public:
         if (p_xmlFailed())
             return;
         if (children != 1) {
-            status = ZNTXmlPlistParser::kStatusNotAPropertyList;
+            status = statusNumber(ZNTXmlPlistParser::Status::NotAPropertyList);
             return;
         }
         root = value;
@@ -323,14 +323,14 @@ private:
             if (status != 0 || p_xmlFailed())
                 return QVariant();
             if (!hasChild) {
-                fail(ZNTXmlPlistParser::kStatusBadKey);
+                fail(statusNumber(ZNTXmlPlistParser::Status::BadKey));
                 return QVariant();
             }
             const Child v = nextChild();
             if (p_xmlFailed())
                 return QVariant();
             if (v == Child::End) {
-                fail(ZNTXmlPlistParser::kStatusBadKey);
+                fail(statusNumber(ZNTXmlPlistParser::Status::BadKey));
                 return QVariant();
             }
             const QVariant value = v == Child::Element ? p_parseNode() : QVariant();
@@ -1149,7 +1149,7 @@ ZNTXmlPlistParser::ZNTXmlPlistParser(const FolderItem& file)
     p_readFile(file);
     if (pending.isEmpty())
         return;
-    const QVariant seen = pending.appliedTo({libraryError != kStatusNoInput, isValid() ? mData : QVariant()});
+    const QVariant seen = pending.appliedTo({libraryError != statusNumber(Status::NoInput), isValid() ? mData : QVariant()});
     if (!isWritableRoot(seen))
         return;
     mData = seen;
@@ -1169,7 +1169,7 @@ ZNTXmlPlistParser ZNTXmlPlistParser::fromStoredFile(const FolderItem& file)
 void ZNTXmlPlistParser::p_readFile(const FolderItem& file)
 {
     if (file.isNull() || !file.isFile()) {
-        libraryError = kStatusNoInput;
+        setError(Status::NoInput);
         return;
     }
     QFile in(file.path());
@@ -1179,7 +1179,7 @@ void ZNTXmlPlistParser::p_readFile(const FolderItem& file)
         return;
     }
     if (!in.open(QIODevice::ReadOnly)) {
-        libraryError = kStatusNotAPropertyList;
+        setError(Status::NotAPropertyList);
         return;
     }
     p_parse(in.readAll());
@@ -1190,7 +1190,7 @@ void ZNTXmlPlistParser::p_readFile(const FolderItem& file)
 ZNTXmlPlistParser::ZNTXmlPlistParser(const QString& text)
 {
     if (text.isEmpty()) {
-        libraryError = kStatusNoInput;
+        setError(Status::NoInput);
         return;
     }
     // The text is already decoded: drop an encoding declaration that would
@@ -1210,7 +1210,7 @@ ZNTXmlPlistParser ZNTXmlPlistParser::fromBytes(const QByteArray& bytes)
     parser.mData = QVariant();
     parser.mVersion.clear();
     if (bytes.isEmpty()) {
-        parser.libraryError = kStatusNoInput;
+        parser.setError(Status::NoInput);
         return parser;
     }
     parser.p_parse(bytes);
@@ -1242,8 +1242,8 @@ void ZNTXmlPlistParser::p_streamParse(const QByteArray& bytes)
     mVersion = reader.version;
     if (reader.status != 0) {
         libraryError = reader.status;
-        if (reader.status != kStatusNotAPropertyList)
-            errorLocalizedDisplay(reader.status == kStatusBadKey ? QString() : reader.message);
+        if (reader.status != statusNumber(Status::NotAPropertyList))
+            errorLocalizedDisplay(reader.status == statusNumber(Status::BadKey) ? QString() : reader.message);
         return;
     }
     mData = reader.root;

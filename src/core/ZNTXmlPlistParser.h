@@ -22,12 +22,12 @@
 // document that declares an external entity is refused without loading it;
 // files over kMaxFileSize and nesting deeper than kMaxDepth are refused.
 //
-// Status codes: kStatusNoInput (-50) no file or empty text;
-// kStatusNotAPropertyList (1000) no "plist" root, or a root without exactly
-// one value; kStatusBadKey (-108) a key without text or without a value;
-// otherwise the QXmlStreamReader::Error of the failure (a malformed document,
-// a refused entity, a limit). The failures other than -50 and 1000 are also
-// reported through the error-report service.
+// Status codes: Status::NoInput no file or empty text;
+// Status::NotAPropertyList no "plist" root, or a root without exactly one
+// value; Status::BadKey a key without text or without a value; otherwise
+// the QXmlStreamReader::Error of the failure (a malformed document, a
+// refused entity, a limit). The failures other than NoInput and
+// NotAPropertyList are also reported through the error-report service.
 // An instance is used by one thread at a time.
 
 #include "core/Dictionary.h"
@@ -40,9 +40,11 @@ namespace ZNTCoreLib {
 class ZNTXmlPlistParser : public ZNTObject {
 public:
     // Its own statuses (frozen: the settings' readers tell them apart).
-    static constexpr qint64 kStatusNoInput = -50;             // no file, or an empty text
-    static constexpr qint64 kStatusNotAPropertyList = 1000;   // no "plist" root holding one value
-    static constexpr qint64 kStatusBadKey = -108;             // a key without text or without a value
+    enum class Status : qint64 {
+        NoInput = -50,            // no file, or an empty text
+        NotAPropertyList = 1000,  // no "plist" root holding one value
+        BadKey = -108,            // a key without text or without a value
+    };
     static constexpr qint64 kMaxFileSize = 256LL * 1024 * 1024;
     static constexpr int kMaxDepth = 512;
 

@@ -191,7 +191,7 @@ public:
     // belong to no file.
     // An existing file that is empty, no SQLite database, damaged where
     // its schema lies, or without the library's tables is refused (never
-    // written): status 26 (11 for damage SQLite met), the report saying
+    // written): status NotALibrary (Damaged for damage SQLite met), the report saying
     // notALibrary().
     virtual bool connect(const ZNTDatabaseLib::ZNTDBConnectorRef& connector);
     // "The library file “<file>” is damaged or not a Folvane library."
@@ -279,7 +279,7 @@ public:
     // Nothing read here is kept: every call builds new records and lists,
     // which belong to the caller; each read sets this database as the owner
     // of the records it builds. A library that is not open answers empty
-    // lists, none, 0 or false, with status 1000 where a statement was asked
+    // lists, none, 0 or false, with status NotOpen where a statement was asked
     // for. Values reach SQL bound; only names of the schema are written in.
 
     // (AppDatabaseRows.cpp)
@@ -395,7 +395,7 @@ public:
     ZNTDatabaseLib::SQLiteStatement preparedStatement(Statement which);
 
     // (AppDatabase.cpp) LibraryMaintenance's backup into destination (a
-    // FolderItem of a writable folder) and optimisation; status 1000 when
+    // FolderItem of a writable folder) and optimisation; status NotOpen when
     // the library is not open, otherwise the status says why one failed.
     bool createBackupCopy(const QVariant& destination) override;
     bool optimize() override;

@@ -2,6 +2,7 @@
 
 #include "core/ErrorReport.h"
 #include "core/Overloaded.h"
+#include "library/AppDatabase.h"
 #include "library/LibrarySortKeys.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
 #include "library/BookListIDs.h"

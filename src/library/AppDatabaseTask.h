@@ -45,9 +45,15 @@
 // (onRun) is on the worker. Failures are the Outcome of Finished: success
 // false with the status code and message of what failed.
 
+#include "core/FolderItem.h"
 #include "core/ZNTTypedGUIThread.h"
-#include "library/AppDatabase.h"
+#include "database/generic/SQLiteConnectionRef.h"
+#include "library/AdvancedSearchQuery.h"
+#include "library/AppDatabaseRef.h"
+#include "library/AppLibraryStatus.h"
 #include "library/LibrarySortKeyJob.h"
+#include "model/book/AppBook.h"
+#include "model/book/AppBookContributor.h"
 
 #include <QDateTime>
 #include <QMutex>
@@ -163,7 +169,7 @@ public:
         bool withDescriptions = false;               // also search the books' descriptions
     };
     struct AdvancedSearch {                          // 16: without conditions, no books
-        AppDatabase::AdvancedQuery query;
+        AdvancedSearchQuery query;
     };
     struct BooksWithStatus {                         // 17: books carrying every bit (0: all books)
         qint64 flags = 0;

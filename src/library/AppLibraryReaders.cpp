@@ -6,6 +6,7 @@
 #include "database/generic/SQLiteStatement.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
 #include "database/records/DBResource.h"
+#include "library/AppDatabase.h"
 #include "library/BookAuthorSortNames.h"
 #include "library/ContributorStatements.h"
 #include "library/LibraryCollections.h"

@@ -16,11 +16,17 @@
 // large library read from a cold disk takes seconds), then waits for them.
 
 #include "core/FolderItem.h"
-#include "library/AppDatabase.h"
+#include "database/generic/SQLiteConnectionRef.h"
+#include "library/AppDatabaseRef.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QFlags>
 #include <QHash>
 #include <QImage>
+#include <QList>
 #include <QMutex>
+#include <QString>
 #include <QThreadPool>
 #include <functional>
 #include <memory>

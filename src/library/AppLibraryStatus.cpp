@@ -5,32 +5,33 @@
 
 namespace {
 
-// SQLite's primary result codes that a library meets (frozen by SQLite's
-// interface, so written as its numbers), and the library's own, with what
-// each means to the user.
+// SQLite's primary result codes that a library meets, and the library's
+// own, with what each means to the user.
 struct Cause {
-    qint64 code;
+    AppLibraryStatus::Code code;
     const char* text;
 };
 using enum AppLibraryStatus::Code;
+using ZNTDatabaseLib::SQLiteResult;
+using AppLibraryStatus::codeOf;
 const Cause kCauses[] = {
-    {1, "The library could not carry out the request."},                                 // SQLITE_ERROR
-    {3, "The library cannot be written: permission is denied."},                         // SQLITE_PERM
-    {4, "The work on the library was stopped before it ended."},                         // SQLITE_ABORT
-    {5, "The library is busy: another program is writing to it. Try again in a moment."}, // SQLITE_BUSY
-    {6, "The library is locked by another of its connections. Try again in a moment."},  // SQLITE_LOCKED
-    {7, "There is not enough memory for the library's work."},                           // SQLITE_NOMEM
-    {ReadOnly, "The library cannot be written: it is read-only."},                              // SQLITE_READONLY
-    {9, "The work on the library was stopped before it ended."},                         // SQLITE_INTERRUPT
-    {10, "The library's file could not be read or written: the disk reported an error."}, // SQLITE_IOERR
-    {Damaged, "The library's file is damaged."},                                              // SQLITE_CORRUPT
-    {13, "The library cannot be written: the disk is full."},                            // SQLITE_FULL
-    {14, "The library's file cannot be opened."},                                        // SQLITE_CANTOPEN
-    {17, "The library changed while it was read. Try again."},                           // SQLITE_SCHEMA
-    {18, "A value is too large for the library."},                                       // SQLITE_TOOBIG
-    {19, "The change would break a rule of the library: an entry that already exists, or a link to one that does not."}, // SQLITE_CONSTRAINT
-    {20, "A value is not of the kind the library keeps there."},                         // SQLITE_MISMATCH
-    {NotALibrary, "The file is not a library."},                                                  // SQLITE_NOTADB
+    {codeOf(SQLiteResult::Error), "The library could not carry out the request."},
+    {codeOf(SQLiteResult::Perm), "The library cannot be written: permission is denied."},
+    {codeOf(SQLiteResult::Abort), "The work on the library was stopped before it ended."},
+    {codeOf(SQLiteResult::Busy), "The library is busy: another program is writing to it. Try again in a moment."},
+    {codeOf(SQLiteResult::Locked), "The library is locked by another of its connections. Try again in a moment."},
+    {codeOf(SQLiteResult::NoMem), "There is not enough memory for the library's work."},
+    {ReadOnly, "The library cannot be written: it is read-only."},
+    {codeOf(SQLiteResult::Interrupt), "The work on the library was stopped before it ended."},
+    {codeOf(SQLiteResult::IoErr), "The library's file could not be read or written: the disk reported an error."},
+    {Damaged, "The library's file is damaged."},
+    {codeOf(SQLiteResult::Full), "The library cannot be written: the disk is full."},
+    {codeOf(SQLiteResult::CantOpen), "The library's file cannot be opened."},
+    {codeOf(SQLiteResult::Schema), "The library changed while it was read. Try again."},
+    {codeOf(SQLiteResult::TooBig), "A value is too large for the library."},
+    {codeOf(SQLiteResult::Constraint), "The change would break a rule of the library: an entry that already exists, or a link to one that does not."},
+    {codeOf(SQLiteResult::Mismatch), "A value is not of the kind the library keeps there."},
+    {NotALibrary, "The file is not a library."},
     {NotOpen, "The library is not open."},
     {NoFolder, "The library's folder cannot be found."},
     {HeldElsewhere, "A library is open in one Folvane at a time: close it there to open it here."},
@@ -74,14 +75,14 @@ QString cause(Code status)
 QString details(Code status)
 {
     return ZNTApplicationLib::ZNTBundledApp::replacePlaceholders(localized("Status code: ^0"),
-                                                                 {QString::number(status)});
+                                                                 {QString::number(numberOf(status))});
 }
 
 ErrorReport report(Code status, const QString& what, const QString& sender)
 {
     // A call that failed without a status still reports a failure's code.
     const Code code = status != Fine ? status : codeOf(-1);
-    ErrorReport report{code, what, sender, cause(code)};
+    ErrorReport report{numberOf(code), what, sender, cause(code)};
     report.details = details(status);
     return report;
 }

@@ -3,34 +3,38 @@
 // becomes words for the user. Every failure of a library call is a Code:
 // the library's own (NotOpen, NoFolder, a backup's failures, ...) or
 // SQLite's result code, which passes through as its own number
-// (codeOf(sqliteCode)). A write, a read or an opening that failed hands its
-// status to report(), which names the cause in words as the report's
-// explanation and keeps the number in its details:
+// (codeOf(SQLiteResult::Busy), codeOf(connection->errorCode())). A write, a
+// read or an opening that failed hands its status to report(), which names
+// the cause in words as the report's explanation and keeps the number in
+// its details:
 //
 //   reportError(AppLibraryStatus::report(code, localized("The collection could not be removed"), sender));
 //   -> "The collection could not be removed" / "The library cannot be written: it is read-only." / "Status code: 8"
 //
 // The numbers are frozen: they are the libraries' error(), what a worker's
-// outcome carries and what a report's details show. A Code compares and
-// converts to those numbers as it is; a number becomes a Code only where a
-// caller says so (codeOf).
+// outcome carries and what a report's details show. A Code is no number: a
+// number becomes a Code only where a caller says so (codeOf), and a Code its
+// number only where the number itself is wanted (numberOf: the shared status
+// field, a report's code and details).
 //
 // The texts are localised (English keys, the default table). Any thread;
 // nothing here fails: a code without words of its own gets a general text.
 
 #include "core/ErrorReport.h"
+#include "core/StatusNumber.h"
+#include "database/generic/SQLiteResult.h"
 
 #include <QString>
 
 namespace AppLibraryStatus {
 
-enum Code : qint64 {
+enum class Code : qint64 {
     Fine = 0,
     EmptyStatement = -50,        // an empty statement, a table the schema lacks (the controller's)
     // SQLite's codes that opening a library words in its own way.
-    ReadOnly = 8,                // SQLITE_READONLY
-    Damaged = 11,                // SQLITE_CORRUPT
-    NotALibrary = 26,            // SQLITE_NOTADB
+    ReadOnly = qint64(ZNTDatabaseLib::SQLiteResult::ReadOnly),
+    Damaged = qint64(ZNTDatabaseLib::SQLiteResult::Corrupt),
+    NotALibrary = qint64(ZNTDatabaseLib::SQLiteResult::NotADb),
     // The library's own.
     NotOpen = 1000,              // no connection (the controller's "not connected")
     NoFolder = 1001,             // the library's folder cannot be found
@@ -60,11 +64,23 @@ enum Code : qint64 {
     // library is made over them.
     LostLibraryFile = 1024,
 };
+// Each code by its name alone: AppLibraryStatus::NotOpen.
+using enum Code;
 
 // The Code of a library's or a connection's number (error(), errorCode()).
 constexpr Code codeOf(qint64 number)
 {
     return Code(number);
+}
+// The Code of one of SQLite's results, which passes through as its number.
+constexpr Code codeOf(ZNTDatabaseLib::SQLiteResult result)
+{
+    return Code(qint64(result));
+}
+// The frozen number of a Code: the shared status field, a report's code.
+constexpr qint64 numberOf(Code status)
+{
+    return statusNumber(status);
 }
 
 // A text of the default table in the interface's language (key: the English text).

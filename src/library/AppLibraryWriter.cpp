@@ -3,6 +3,7 @@
 #include "core/ThreadHandOver.h"
 #include "database/generic/SQLiteConnection.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
+#include "library/AppDatabase.h"
 
 #include <QMetaObject>
 #include <QObject>

@@ -15,7 +15,8 @@
 // (a write the user confirmed is not dropped), then closes the connection.
 
 #include "core/FolderItem.h"
-#include "library/AppDatabase.h"
+#include "library/AppDatabaseRef.h"
+#include "library/AppLibraryStatus.h"
 
 #include <QThreadPool>
 #include <functional>

@@ -1,5 +1,6 @@
 // LibraryAnnotations: annotation and keyword queries.
 #include "library/LibraryAnnotations.h"
+#include "library/AppDatabase.h"
 #include "library/LibraryLinkRows.h"
 
 #include "core/TextCollation.h"

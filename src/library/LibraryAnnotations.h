@@ -10,7 +10,12 @@
 // Runs on the thread of the library's connection; reads only. A library
 // that is not open answers empty lists or false.
 
-#include "library/AppDatabase.h"
+#include "database/records/DBAnnotations.h"
+#include "library/AppDatabaseRef.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
 
 class LibraryAnnotations {
 public:

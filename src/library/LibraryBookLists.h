@@ -8,7 +8,7 @@
 //   const QList<AppBookRef> pdfs = LibraryBookLists(*library).listOfPDF();
 //
 // Each answers a new list the caller owns, empty when nothing is found or
-// the library cannot answer (then the library's error() is 1000); details
+// the library cannot answer (then the library's status() is NotOpen); details
 // says the form of the books (BookDetail::Basic: only their resource row,
 // what lists show) and whether they carry their covers. The lists without
 // details give basic books without covers. Runs on the thread of the

@@ -1,6 +1,7 @@
 // LibraryCollections: collection queries, records and memberships.
 #include "library/LibraryAnnotations.h"
 #include "library/LibraryCollections.h"
+#include "library/AppDatabase.h"
 #include "library/LibraryLinkRows.h"
 #include "library/LibraryPictures.h"
 #include "library/LibraryRemoval.h"

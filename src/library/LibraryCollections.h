@@ -17,7 +17,18 @@
 // first, each in its own transaction, and answer those that succeeded in
 // that order.
 
-#include "library/AppDatabase.h"
+#include "database/generic/ZNTDBStorable.h"
+#include "database/records/DBCollection.h"
+#include "library/AppDatabaseRef.h"
+#include "library/BookDetail.h"
+#include "library/LibraryConnection.h"
+#include "model/book/AppBook.h"
+#include "model/book/AppBookCollection.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
 
 class LibraryCollections {
 public:

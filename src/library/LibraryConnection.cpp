@@ -27,7 +27,7 @@ void LibraryConnection::refuse(AppLibraryStatus::Code code, const QString& messa
         db->close();
         db.reset();
     }
-    libraryError = code;
+    setStatus(code);
     errorLocalizedDisplay(message);
 }
 

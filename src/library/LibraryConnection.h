@@ -23,8 +23,10 @@
 #include <utility>
 
 // The library's words for its connection's own statuses.
-static_assert(AppLibraryStatus::NotOpen == ZNTDatabaseLib::ZNTDB::kStatusNotConnected);
-static_assert(AppLibraryStatus::EmptyStatement == ZNTDatabaseLib::ZNTDB::kStatusEmptyStatement);
+static_assert(AppLibraryStatus::numberOf(AppLibraryStatus::NotOpen)
+              == statusNumber(ZNTDatabaseLib::ZNTDB::Status::NotConnected));
+static_assert(AppLibraryStatus::numberOf(AppLibraryStatus::EmptyStatement)
+              == statusNumber(ZNTDatabaseLib::ZNTDB::Status::EmptyStatement));
 
 class LibraryConnection final : public ZNTDatabaseLib::ZNTDB {
 public:
@@ -96,7 +98,7 @@ public:
     };
 
     // The status a library step leaves (Fine, NotOpen, EmptyStatement, SQLite's code).
-    void setStatus(AppLibraryStatus::Code code) { libraryError = code; }
+    void setStatus(AppLibraryStatus::Code code) { setError(code); }
     [[nodiscard]] AppLibraryStatus::Code status() const { return AppLibraryStatus::codeOf(libraryError); }
     // A file the library will not take: the connection, if any, dropped,
     // code left as the status and message reported as a failed connect's.

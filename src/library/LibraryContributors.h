@@ -18,8 +18,11 @@
 // books' link rows.
 
 #include "database/generic/ZNTDBStorable.h"
-#include "library/AppDatabase.h"
+#include "library/AppDatabaseRef.h"
 #include "library/BookDetail.h"
+#include "library/LibraryConnection.h"
+#include "model/book/AppBook.h"
+#include "model/book/AppBookContributor.h"
 
 #include <QList>
 #include <QString>

@@ -1,5 +1,6 @@
 #include "library/LibraryFileCheck.h"
 
+#include "database/generic/SQLiteConnection.h"
 #include "database/generic/SQLiteRecordSet.h"
 #include "library/AppDatabase.h"
 

@@ -11,7 +11,7 @@
 // Any thread.
 
 #include "core/FolderItem.h"
-#include "database/generic/SQLiteConnection.h"
+#include "database/generic/SQLiteConnectionRef.h"
 
 #include <QString>
 #include <functional>

@@ -1,6 +1,7 @@
 // LibraryFormats: the formats of books and their locations.
 #include "library/LibraryFormats.h"
 
+#include "library/AppDatabase.h"
 #include "library/LibraryLinkRows.h"
 
 #include "database/records/DBLocation.h"

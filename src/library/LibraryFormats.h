@@ -10,7 +10,11 @@
 // get back the ids they had. The window's library writes its formats
 // through AppDatabase::updateBookFormats, which comes here.
 
-#include "library/AppDatabase.h"
+#include "database/records/DBResourceFormat.h"
+#include "library/AppDatabaseRef.h"
+#include "model/book/AppBook.h"
+
+#include <QList>
 
 class LibraryFormats {
 public:

@@ -412,7 +412,7 @@ struct LibraryHoldKeeper {
             if (std::exchange(toldNoLocks[key], true))
                 return;
         }
-        reportError({AppLibraryStatus::NoLocks,
+        reportError({AppLibraryStatus::numberOf(AppLibraryStatus::NoLocks),
                      words("The library folder “^0” keeps no locks: another Folvane is kept from the library by the "
                            "name of its holder in the file “^1” alone.",
                            {folder.path(), QString(LibraryHold::kLockFileName)}),

@@ -6,6 +6,7 @@
 #include "database/records/DBAnnotations.h"
 #include "database/records/DBCollection.h"
 #include "database/records/DBReviews.h"
+#include "library/AppDatabase.h"
 #include "library/SchemaNames.h"
 
 using namespace ZNTDatabaseLib;

@@ -16,8 +16,14 @@
 // column names are the schema's. Runs on the thread of the library's
 // connection; writes nest in the caller's transaction.
 
+#include "core/Pair.h"
+#include "database/generic/ZNTDBStorable.h"
 #include "database/records/DBLocation.h"
-#include "library/AppDatabase.h"
+#include "database/records/DBObjectCore.h"
+#include "library/AppDatabaseRef.h"
+
+#include <QList>
+#include <QString>
 
 class LibraryLinkRows {
 public:

@@ -25,12 +25,12 @@ namespace {
 
 // Draws of the number before a backup gives up finding a new folder name.
 constexpr int kBackupFolderAttempts = 32;
-// SQLite's primary result codes met here (frozen by SQLite's interface).
-constexpr AppLibraryStatus::Code kSQLitePerm = AppLibraryStatus::codeOf(3);
+// SQLite's primary result codes met here.
+constexpr AppLibraryStatus::Code kSQLitePerm = AppLibraryStatus::codeOf(SQLiteResult::Perm);
 constexpr AppLibraryStatus::Code kSQLiteReadOnly = AppLibraryStatus::ReadOnly;
-constexpr AppLibraryStatus::Code kSQLiteIOError = AppLibraryStatus::codeOf(10);
-constexpr AppLibraryStatus::Code kSQLiteFull = AppLibraryStatus::codeOf(13);
-constexpr AppLibraryStatus::Code kSQLiteCantOpen = AppLibraryStatus::codeOf(14);
+constexpr AppLibraryStatus::Code kSQLiteIOError = AppLibraryStatus::codeOf(SQLiteResult::IoErr);
+constexpr AppLibraryStatus::Code kSQLiteFull = AppLibraryStatus::codeOf(SQLiteResult::Full);
+constexpr AppLibraryStatus::Code kSQLiteCantOpen = AppLibraryStatus::codeOf(SQLiteResult::CantOpen);
 // Free bytes below which a disk counts as full: a write that failed there
 // failed for want of room.
 constexpr qint64 kRoomForAWrite = 64 * 1024;
@@ -146,7 +146,8 @@ AppLibraryStatus::Code writeFailureStatus(int error, const FolderItem& folder, W
 // other (a damaged or busy library) in the library's.
 AppLibraryStatus::Code copyFailureStatus(AppLibraryStatus::Code code, const FolderItem& folder)
 {
-    switch (code & 0xff) {
+    // An extended code names its primary one in its low byte.
+    switch (AppLibraryStatus::codeOf(AppLibraryStatus::numberOf(code) & 0xff)) {
     case kSQLiteFull:
         return AppLibraryStatus::BackupDiskFull;
     case kSQLiteReadOnly:
@@ -155,7 +156,7 @@ AppLibraryStatus::Code copyFailureStatus(AppLibraryStatus::Code code, const Fold
         return AppLibraryStatus::BackupFolderDenied;
     case kSQLiteIOError:
     case kSQLiteCantOpen:
-    case 0:
+    case AppLibraryStatus::Fine:
         return writeFailureStatus(0, folder, WrittenFor::Backup);
     default:
         return code;

@@ -3,6 +3,7 @@
 
 #include "core/PictureService.h"
 #include "core/gui/PictureUtilities.h"
+#include "library/AppDatabase.h"
 #include "library/AppDatabaseCovers.h"
 #include "library/LibraryLinkRows.h"
 #include "library/LibraryRows.h"

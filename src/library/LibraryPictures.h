@@ -10,7 +10,14 @@
 // caller's transaction. The owner's own row (its pictureID) is written by
 // the caller.
 
-#include "library/AppDatabase.h"
+#include "library/AppDatabaseRef.h"
+#include "model/book/AppBook.h"
+
+#include <QImage>
+#include <QList>
+#include <QSize>
+#include <QString>
+#include <QVariant>
 
 class LibraryPictures {
 public:

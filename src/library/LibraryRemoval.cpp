@@ -2,6 +2,7 @@
 // shares: link rows, annotations and reviews nothing uses any more.
 #include "library/LibraryRemoval.h"
 
+#include "library/AppDatabase.h"
 #include "library/LibraryAnnotations.h"
 #include "library/LibraryLinkRows.h"
 

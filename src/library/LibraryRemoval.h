@@ -11,7 +11,14 @@
 // answers false. The p_/pp_ steps run inside the caller's transaction and
 // answer false as soon as a write fails; the caller undoes the whole.
 
-#include "library/AppDatabase.h"
+#include "core/Pair.h"
+#include "database/records/DBAnnotations.h"
+#include "database/records/DBResource.h"
+#include "library/AppDatabaseRef.h"
+#include "model/book/AppBook.h"
+
+#include <QList>
+#include <QString>
 
 class LibraryRemoval {
 public:

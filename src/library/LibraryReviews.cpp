@@ -4,6 +4,7 @@
 
 #include "database/records/DBCollection.h"
 #include "database/records/DBResource.h"
+#include "library/AppDatabase.h"
 #include "library/SchemaNames.h"
 
 #include <algorithm>

@@ -11,7 +11,13 @@
 // records get back the ids they had. The p_ steps run inside the caller's
 // frame.
 
-#include "library/AppDatabase.h"
+#include "database/records/DBObjectCore.h"
+#include "database/records/DBReviews.h"
+#include "library/AppDatabaseRef.h"
+#include "model/book/AppBook.h"
+
+#include <QList>
+#include <QString>
 
 class LibraryReviews {
 public:

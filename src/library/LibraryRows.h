@@ -14,7 +14,7 @@
 //
 // Threads: the thread of the library's connection, like every read of it.
 // Failures: a library that is not open answers empty lists, none or 0,
-// with status 1000 where a statement was asked for; a statement that
+// with status AppLibraryStatus::NotOpen where a statement was asked for; a statement that
 // fails leaves its code as the library's status. Values reach SQL bound;
 // only names of the schema are written in.
 
@@ -57,7 +57,7 @@ public:
     // The rows of those ids (ids of 0 or less dropped; none left, no query)
     // with the given columns (all for an empty list), in the database's order,
     // one per id found. Empty for a table or a column the schema does not
-    // have; status 1000 when the library is not open.
+    // have; status AppLibraryStatus::NotOpen when the library is not open.
     ZNTDatabaseLib::ZNTDBStorableList entitiesByIDs(const QList<qint64>& ids, const QString& table,
                                                     const QStringList& columns = {});
     ZNTDatabaseLib::ZNTDBStorableRef entityByID(qint64 id, const QString& table, const QStringList& columns = {});
@@ -80,7 +80,7 @@ public:
     // first); empty when the library is closed or the column is missing.
     QVariantList distinctValues(const QString& table, const QString& column);
     // statement (one of the library's prepared statements) run with values;
-    // status 1000 when the library is not open, -50 when the statement is missing.
+    // status NotOpen when the library is not open, EmptyStatement when the statement is missing.
     ZNTDatabaseLib::ZNTDBStorableList preparedEntities(ZNTDatabaseLib::SQLiteStatement statement,
                                                        const QVariantList& values);
 

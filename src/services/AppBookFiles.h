@@ -71,7 +71,7 @@
 #include "core/ZNTDataReference.h"
 #include "core/Variant.h"
 #include "core/ZNTObject.h"
-#include "library/AppDatabase.h"
+#include "library/AppDatabaseRef.h"
 #include "library/LibraryPendingNotes.h"
 #include "model/book/AppBook.h"
 

@@ -2,6 +2,7 @@
 // "<uid>.jpg" in "Covers" of the library that owns the book or collection.
 #include "services/AppBookFiles.h"
 
+#include "library/AppDatabase.h"
 #include "model/book/AppBookFolder.h"
 #include "services/AppBookFilesPrivate.h"
 #include "core/FileUtilities.h"

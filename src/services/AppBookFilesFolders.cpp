@@ -1,6 +1,7 @@
 // AppBookFiles: book folders below "Books" and library-relative locations.
 #include "services/AppBookFiles.h"
 
+#include "library/AppDatabase.h"
 #include "model/book/AppBookKinds.h"
 #include "services/AppBookFilesPrivate.h"
 #include "database/records/DBLocation.h"

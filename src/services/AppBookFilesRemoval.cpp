@@ -3,6 +3,7 @@
 // folders below "Books".
 #include "services/AppBookFiles.h"
 
+#include "library/AppDatabase.h"
 #include "model/book/AppBookKinds.h"
 #include "services/AppBookFilesPrivate.h"
 #include "core/Dictionary.h"

@@ -7,6 +7,7 @@
 #include "core/ErrorReport.h"
 #include "core/ThreadHandOver.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
+#include "library/AppDatabase.h"
 #include "library/LibraryStatistics.h"
 #include "staging/AppImportScreening.h"
 

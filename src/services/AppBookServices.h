@@ -66,7 +66,7 @@
 #include "base/AppPreference.h"
 #include "services/AppBookFiles.h"
 #include "core/Pair.h"
-#include "library/AppDatabase.h"
+#include "library/AppDatabaseRef.h"
 #include "model/book/AppBook.h"
 
 #include <QObject>

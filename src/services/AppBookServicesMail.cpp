@@ -7,6 +7,7 @@
 #include "core/TextUtilities.h"
 #include "core/WorkerCall.h"
 #include "export/MetadataExporterLib.h"
+#include "library/AppDatabase.h"
 #include "library/AppLibraryReaders.h"
 #include "model/book/AppFileNames.h"
 #include "services/MailMessage.h"

@@ -488,16 +488,21 @@ void reportUnwrittenBookFiles(const QList<UnwrittenBookFiles>& books)
 QString refusalCause(AppDatabase& db, const QList<ErrorReport>& held)
 {
     const ZNTDatabaseLib::SQLiteConnectionRef connection = db.connection().sqlite();
-    qint64 code = connection && connection->errorCode() != 0 ? connection->errorCode() : qint64(db.status());
+    AppLibraryStatus::Code code = connection && connection->errorCode() != 0
+                                      ? AppLibraryStatus::codeOf(connection->errorCode())
+                                      : db.status();
     // A write the system refused in a folder that cannot be written (a
     // read-only disk, an immutable folder): SQLite words it as a failed
     // write, or one it may not open.
-    constexpr qint64 kPermission = 3, kWriteFailed = 10, kCannotOpen = 14;
-    if ((code == kPermission || code == kWriteFailed || code == kCannotOpen || code == AppLibraryStatus::ReadOnly)
-        && ::access(QFile::encodeName(db.rootFolder().path()).constData(), W_OK) != 0)
+    using ZNTDatabaseLib::SQLiteResult;
+    const bool refusedWrite = code == AppLibraryStatus::codeOf(SQLiteResult::Perm)
+                              || code == AppLibraryStatus::codeOf(SQLiteResult::IoErr)
+                              || code == AppLibraryStatus::codeOf(SQLiteResult::CantOpen)
+                              || code == AppLibraryStatus::ReadOnly;
+    if (refusedWrite && ::access(QFile::encodeName(db.rootFolder().path()).constData(), W_OK) != 0)
         code = AppLibraryStatus::ReadOnly;
     if (code != AppLibraryStatus::Fine)
-        return AppLibraryStatus::cause(AppLibraryStatus::codeOf(code));
+        return AppLibraryStatus::cause(code);
     if (!held.isEmpty())
         return reasonOf(held.first());
     return environmentText("None of the books is in the library any more.");

@@ -349,7 +349,7 @@ FolderItem App::p_createLibraryFolder(const FolderItem& parent, const QString& n
 void App::p_reportLibraryFolderFailure(const FolderItem& folder, const QString& why)
 {
     ErrorReport report;
-    report.code = AppLibraryStatus::NoFolder;
+    report.code = AppLibraryStatus::numberOf(AppLibraryStatus::NoFolder);
     report.message = localizedString(QStringLiteral("The library folder cannot be made."));
     report.explanation = folder.path() + QStringLiteral(": ") + why;
     report.sender = QStringLiteral("App");

@@ -5,6 +5,7 @@
 #include "core/TextCollation.h"
 #include "database/generic/SQLiteStatement.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
+#include "library/AppDatabase.h"
 #include "library/LibraryCollections.h"
 #include "library/LibraryContributors.h"
 #include "model/book/AppModelEnvironment.h"

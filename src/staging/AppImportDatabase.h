@@ -27,7 +27,7 @@
 
 #include "database/generic/ZNTDB.h"
 #include "staging/DBResourceForImport.h"
-#include "library/AppDatabase.h"
+#include "library/AppDatabaseRef.h"
 
 #include <QSet>
 #include <QStringList>

@@ -9,6 +9,7 @@
 #include "core/ThreadHandOver.h"
 #include "core/ZNTException.h"
 #include "ebook/ZNTEBooksFinder.h"
+#include "library/AppDatabase.h"
 #include "library/AppLibraryReaders.h"
 #include "model/book/AppBook.h"
 #include "staging/AppBooksBrowserThread.h"

@@ -39,7 +39,7 @@
 #include "base/ImportSource.h"
 #include "core/ZNTGUIReports.h"
 #include "core/FolderItem.h"
-#include "library/AppDatabase.h"
+#include "library/AppDatabaseRef.h"
 #include "staging/AppBooksFinderReport.h"
 #include "staging/AppImportDatabase.h"
 #include "staging/AppImportStaging.h"

@@ -81,7 +81,7 @@ bool AppWebServerSession::isValid() const
 bool AppWebServerSession::p_fail(const QString& message)
 {
     mErrorMessage = message;
-    libraryError = kStatusNotStarted;
+    setError(Status::NotStarted);
     return false;
 }
 

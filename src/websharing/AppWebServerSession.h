@@ -52,7 +52,7 @@
 // past the end of a genre being written too (404). tearDown() is the one call that waits (for the threads to end,
 // at quit). Failures: startSession() answers false at once with
 // errorMessage() for settings or a folder that cannot be shared (status
-// kStatusNotStarted, the words in errorMessage()); a port
+// Status::NotStarted, the words in errorMessage()); a port
 // that cannot be bound or a certificate that cannot be read is reported
 // later, with its reason, through statusHandler.
 
@@ -81,7 +81,9 @@ class Response;
 
 class AppWebServerSession : public ZNTCoreLib::ZNTObject {
 public:
-    static constexpr qint64 kStatusNotStarted = 1;   // startSession() refused; errorMessage() says why
+    enum class Status : qint64 {
+        NotStarted = 1, // startSession() refused; errorMessage() says why
+    };
 
     AppWebServerSession(const std::shared_ptr<AppDatabase>& library, const WebSharingSettings& settings);
     ~AppWebServerSession() override; // tearDown()

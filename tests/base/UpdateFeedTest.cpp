@@ -105,7 +105,7 @@ TEST(UpdateFeed, MalformedFeedsGiveAStatusAndNoReport)
         ZNTAppUpdaterSession session = loopbackSession(server.url(QStringLiteral("/feed")));
         ScopedErrorRecorder errors;
         EXPECT_FALSE(fetchFeed(session));
-        EXPECT_EQ(session.error(), ZNTAppUpdaterSession::kStatusMalformedFeed);
+        EXPECT_EQ(session.error(), statusNumber(ZNTAppUpdaterSession::Status::MalformedFeed));
         EXPECT_FALSE(session.lastErrorText().isEmpty());
         EXPECT_TRUE(errors.reports().isEmpty());
     }

@@ -60,7 +60,7 @@ TEST(DamagedLibraries, EachIsRefusedInWordsAndLeftAsItWas)
         const char* why;
         std::function<void(const QString& folder)> make; // the library folder's state
         const char* unwritable;                      // made unwritable: the folder ("."), a file, or none
-        qint64 status;
+        AppLibraryStatus::Code status;
         const char* message;                         // "^0": the folder
         bool untouched;                              // the file's bytes stay as they were
     };

@@ -34,7 +34,7 @@ public:
         bool success;
         BookList books;
         qint64 activeTaskThen;                       // activeTask() when the report came
-        qint64 status = 0;
+        AppLibraryStatus::Code status = AppLibraryStatus::Fine;
         QString message;
         std::vector<qint64> ids = {};                // a list answered as ids
         bool asIDs = false;
@@ -44,12 +44,12 @@ public:
 
     RecordingTask()
     {
-        taskBeginHandler = [this](qint64 task) { reports.append({'B', task, false, {}, activeTask(), 0, {}}); };
+        taskBeginHandler = [this](qint64 task) { reports.append({'B', task, false, {}, activeTask(), AppLibraryStatus::Fine, {}}); };
         taskFinishedHandler = [this](const Outcome& outcome) {
             reports.append({'F', outcome.task, outcome.success, outcome.books, activeTask(), outcome.status,
                             outcome.message, outcome.ids, outcome.answeredAsIDs});
         };
-        taskKilledHandler = [this](qint64 task) { reports.append({'K', task, false, {}, activeTask(), 0, {}}); };
+        taskKilledHandler = [this](qint64 task) { reports.append({'K', task, false, {}, activeTask(), AppLibraryStatus::Fine, {}}); };
     }
 
     // Spins the event loop until count terminal reports have come.
@@ -205,7 +205,7 @@ TEST_F(DatabaseTask, LoadFailures)
     EXPECT_TRUE(task.lastEnd().success);
     ASSERT_TRUE(task.activeDB());
     EXPECT_EQ(task.activeDB()->dbSettings()->customName(), stored);
-    EXPECT_EQ(task.lastEnd().status, 0);
+    EXPECT_EQ(task.lastEnd().status, AppLibraryStatus::Fine);
     EXPECT_TRUE(task.lastEnd().message.isEmpty());
 }
 
@@ -273,7 +273,7 @@ TEST_F(DatabaseTask, EveryRequestReturnsItsBooksOnTheWorker)
         EXPECT_EQ(end.kind, 'F');
         EXPECT_EQ(end.task, r.task);
         EXPECT_EQ(end.success, r.task != Task::none);
-        EXPECT_EQ(end.status, 0);
+        EXPECT_EQ(end.status, AppLibraryStatus::Fine);
         EXPECT_EQ(idsOf(end.books, !r.ordered), r.ids);
         EXPECT_EQ(end.activeTaskThen, 0);                            // idle again when Finished comes
         EXPECT_NE(task.runThread.load(), nullptr);
@@ -386,7 +386,7 @@ TEST_F(DatabaseTask, AStatusLeftByAnEarlierRunFailsNoLaterRun)
         ASSERT_TRUE(task.waitForEnds(++ends));
         const auto& end = task.lastEnd();
         EXPECT_TRUE(end.success);
-        EXPECT_EQ(end.status, 0);
+        EXPECT_EQ(end.status, AppLibraryStatus::Fine);
         EXPECT_TRUE(end.message.isEmpty()) << qPrintable(end.message);
         const QList<qint64> found = end.asIDs ? QList<qint64>(end.ids.cbegin(), end.ids.cend()) : idsOf(end.books, false);
         EXPECT_EQ(found, r.books);

@@ -16,11 +16,11 @@ TEST(LibraryStatus, NamesTheCauseOfEachFailureInWordsAndKeepsTheCode)
         {"full", 13, "The library cannot be written: the disk is full."},
         {"constraint", 19, "The change would break a rule of the library: an entry that already exists, or a link to "
                            "one that does not."},
-        {"not open", AppLibraryStatus::NotOpen, "The library is not open."},
-        {"held by another program", AppLibraryStatus::HeldElsewhere,
+        {"not open", AppLibraryStatus::numberOf(AppLibraryStatus::NotOpen), "The library is not open."},
+        {"held by another program", AppLibraryStatus::numberOf(AppLibraryStatus::HeldElsewhere),
          "A library is open in one Folvane at a time: close it there to open it here."},
-        {"backup's disk full", AppLibraryStatus::BackupDiskFull, "The backup cannot be written: the disk is full."},
-        {"backup undated", AppLibraryStatus::BackupUndatedDamaged,
+        {"backup's disk full", AppLibraryStatus::numberOf(AppLibraryStatus::BackupDiskFull), "The backup cannot be written: the disk is full."},
+        {"backup undated", AppLibraryStatus::numberOf(AppLibraryStatus::BackupUndatedDamaged),
          "The backup was made, but its date could not be recorded: the library's settings file is damaged."},
         {"unknown", 4242, "The library reported an unexpected failure."},
     };
@@ -76,7 +76,7 @@ TEST(LibraryStatus, EachOwnCodeHasWordsOfItsOwn)
     const QString general = cause(codeOf(4242));
     QStringList seen;
     for (const Code code : own) {
-        SCOPED_TRACE(code);
+        SCOPED_TRACE(numberOf(code));
         const QString words = cause(code);
         EXPECT_NE(words, general);
         EXPECT_FALSE(seen.contains(words)) << words.toStdString();

@@ -147,7 +147,7 @@ TEST_F(LibraryFolderTest, BackupRefusesADestinationThatIsNoFolder)
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
         EXPECT_FALSE(db->createBackupCopy(r.destination));
-        EXPECT_EQ(db->error(), AppLibraryStatus::BackupFolderMissing);
+        EXPECT_EQ(db->error(), AppLibraryStatus::numberOf(AppLibraryStatus::BackupFolderMissing));
     }
     EXPECT_FALSE(QFile::exists(pathOf("missing")));
     EXPECT_EQ(readFile(pathOf("info.plist")), settings);
@@ -278,11 +278,11 @@ TEST(LibraryMaintenance, UnopenedLibraryDoesNothing)
     auto library = std::make_shared<AppDatabase>();
     QTemporaryDir destination;
     EXPECT_FALSE(library->createBackupCopy(QVariant::fromValue(FolderItem(destination.path()))));
-    EXPECT_EQ(library->error(), AppLibraryStatus::NotOpen);
+    EXPECT_EQ(library->error(), AppLibraryStatus::numberOf(AppLibraryStatus::NotOpen));
     EXPECT_TRUE(foldersIn(destination.path()).isEmpty());
     library->defaultStatus();
     EXPECT_FALSE(library->optimize());
-    EXPECT_EQ(library->error(), AppLibraryStatus::NotOpen);
+    EXPECT_EQ(library->error(), AppLibraryStatus::numberOf(AppLibraryStatus::NotOpen));
 }
 
 TEST_F(LibraryFolderTest, OptimizeCompactsTheFile)

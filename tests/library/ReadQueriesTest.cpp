@@ -313,7 +313,7 @@ TEST(ReadQueriesClosed, AClosedLibraryAnswersEmpty)
     EXPECT_TRUE(LibraryAnnotations(*closed).listOfKeywords().isEmpty());
     EXPECT_TRUE(LibraryContributors(*closed).listOfAuthors(QString()).isEmpty());
     EXPECT_TRUE(LibraryContributors(*closed).listOfContributors(QStringLiteral("aut"), QString(), BookDetail::Full).isEmpty());
-    EXPECT_EQ(closed->error(), AppLibraryStatus::NotOpen);
+    EXPECT_EQ(closed->error(), AppLibraryStatus::numberOf(AppLibraryStatus::NotOpen));
     EXPECT_FALSE(LibraryContributors(*closed).contributorByID(1, QStringLiteral("aut")));
     EXPECT_TRUE(LibraryCollections(*closed).listOfCollections(QString(), BookDetail::Full).isEmpty());
     EXPECT_FALSE(LibraryCollections(*closed).collectionByID(1));

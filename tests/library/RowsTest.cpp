@@ -144,7 +144,7 @@ TEST(RowsClosed, AClosedLibraryReadsNothing)
 {
     auto closed = std::make_shared<AppDatabase>();
     EXPECT_TRUE(seam(closed).testOnlyEntitiesByIDs({1}, QStringLiteral("resource")).isEmpty());
-    EXPECT_EQ(closed->error(), AppLibraryStatus::NotOpen);
+    EXPECT_EQ(closed->error(), AppLibraryStatus::numberOf(AppLibraryStatus::NotOpen));
     EXPECT_FALSE(seam(closed).testOnlyLocation(1));
     EXPECT_TRUE(closed->imageByID(1).isNull());
 }

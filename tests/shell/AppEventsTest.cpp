@@ -14,6 +14,7 @@
 #include "ui/web/WebBrowserView.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
 #include "staging/ImportFixtures.h"
+#include "library/AppDatabase.h"
 #include "library/BookDetail.h"
 #include "model/book/AppBookReaders.h"
 #include "platform/gui/ZNTCoreList.h"

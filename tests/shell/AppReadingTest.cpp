@@ -3,6 +3,7 @@
 // reader opening on its own copy, and the library window's Read reaching
 // the real reader window.
 #include "shell/AppShellTestSupport.h"
+#include "library/AppDatabase.h"
 #include "model/book/AppBookKinds.h"
 #include "shell/AppReading.h"
 #include "ui/reader/PageBookFixtures.h"
@@ -10,6 +11,7 @@
 
 #include "core/ZNTBundledArchiveConsumer.h"
 #include "core/ZNTDataReference.h"
+#include "database/generic/ZNTSQLiteDBConnector.h"
 #include "database/records/DBResourceFormat.h"
 #include "ebook/viewer/ZNTEBookViewer.h"
 #include "ui/controls/ZNTViewableItemCollector.h"

@@ -562,7 +562,7 @@ TEST_F(AppFixture, WithoutTheCreationScriptNoLibraryIsBegunAndAnExistingOneStill
     app.pp_libraryLoad(FolderItem(kept), QString());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.reports().isEmpty(); }, 15000));
     const ErrorReport report = recorder.reports().first();
-    EXPECT_EQ(report.code, AppLibraryStatus::NoCreationScript);
+    EXPECT_EQ(report.code, AppLibraryStatus::numberOf(AppLibraryStatus::NoCreationScript));
     EXPECT_TRUE(report.message.contains(QLatin1String("cannot be made"))) << report.message.toStdString();
     EXPECT_TRUE(report.explanation.contains(QLatin1String("FOLVANE_RESOURCES"))) << report.explanation.toStdString();
     EXPECT_TRUE(QDir(kept).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())

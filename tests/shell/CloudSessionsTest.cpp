@@ -2,6 +2,8 @@
 // test browser: made once a type, signed in through the sheet, kept for
 // the run, closed when the user does not sign in.
 #include "AppShellTestSupport.h"
+#include "database/generic/ZNTSQLiteDBConnector.h"
+#include "library/AppDatabase.h"
 #include "model/book/AppBookKinds.h"
 #include "support/SizedScreen.h"
 

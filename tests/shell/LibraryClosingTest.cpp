@@ -6,10 +6,12 @@
 // and the menu bar lists no collection of it.
 #include "shell/AppShellTestSupport.h"
 
+#include "database/generic/ZNTSQLiteDBConnector.h"
 #include "model/book/AppBookReaders.h"
 #include "staging/ImportFixtures.h"
 #include "support/OpenFiles.h"
 #include "ui/import/BooksImportView.h"
+#include "library/AppDatabase.h"
 #include "library/LibraryCollections.h"
 
 namespace {

@@ -30,7 +30,7 @@ namespace {
 class RecordedForms final : public LibraryForms {
 public:
     RecordedForms(LibraryViewerWind& window, QStringList& calls)
-        : LibraryForms(&window, window.floatingViews()), mCalls(calls)
+        : LibraryForms(&window, window.floatingViews(), window.forms().host(), window.forms().siblings()), mCalls(calls)
     {
     }
     void showCollectionForm(const QList<AppBookCollectionRef>& c, const QList<AppBookRef>&) override

@@ -2,6 +2,8 @@
 // queued scans waiting for an end, and a scan's books staged in the order found.
 #include "staging/ImportScanSession.h"
 
+#include "staging/AppBooksBrowserThread.h"
+
 #include "ImportFixtures.h"
 #include "ImportTestSupport.h"
 #include "support/TestSupport.h"

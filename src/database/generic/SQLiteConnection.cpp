@@ -2,6 +2,7 @@
 
 #include "core/TextCollation.h"
 #include "database/generic/SQLitePrivate.h"
+#include "database/generic/SQLiteResult.h"
 #include "database/generic/ZNTDBFieldInfo.h"
 #include "database/generic/ZNTDBRangeReader.h"
 
@@ -14,6 +15,35 @@
 namespace ZNTDatabaseLib {
 
 using namespace SQLitePrivate;
+
+// The names above the wrapper are SQLite's own numbers.
+static_assert(int(SQLiteResult::Ok) == SQLITE_OK);
+static_assert(int(SQLiteResult::Error) == SQLITE_ERROR);
+static_assert(int(SQLiteResult::Internal) == SQLITE_INTERNAL);
+static_assert(int(SQLiteResult::Perm) == SQLITE_PERM);
+static_assert(int(SQLiteResult::Abort) == SQLITE_ABORT);
+static_assert(int(SQLiteResult::Busy) == SQLITE_BUSY);
+static_assert(int(SQLiteResult::Locked) == SQLITE_LOCKED);
+static_assert(int(SQLiteResult::NoMem) == SQLITE_NOMEM);
+static_assert(int(SQLiteResult::ReadOnly) == SQLITE_READONLY);
+static_assert(int(SQLiteResult::Interrupt) == SQLITE_INTERRUPT);
+static_assert(int(SQLiteResult::IoErr) == SQLITE_IOERR);
+static_assert(int(SQLiteResult::Corrupt) == SQLITE_CORRUPT);
+static_assert(int(SQLiteResult::NotFound) == SQLITE_NOTFOUND);
+static_assert(int(SQLiteResult::Full) == SQLITE_FULL);
+static_assert(int(SQLiteResult::CantOpen) == SQLITE_CANTOPEN);
+static_assert(int(SQLiteResult::Protocol) == SQLITE_PROTOCOL);
+static_assert(int(SQLiteResult::Empty) == SQLITE_EMPTY);
+static_assert(int(SQLiteResult::Schema) == SQLITE_SCHEMA);
+static_assert(int(SQLiteResult::TooBig) == SQLITE_TOOBIG);
+static_assert(int(SQLiteResult::Constraint) == SQLITE_CONSTRAINT);
+static_assert(int(SQLiteResult::Mismatch) == SQLITE_MISMATCH);
+static_assert(int(SQLiteResult::Misuse) == SQLITE_MISUSE);
+static_assert(int(SQLiteResult::NoLfs) == SQLITE_NOLFS);
+static_assert(int(SQLiteResult::Auth) == SQLITE_AUTH);
+static_assert(int(SQLiteResult::Format) == SQLITE_FORMAT);
+static_assert(int(SQLiteResult::Range) == SQLITE_RANGE);
+static_assert(int(SQLiteResult::NotADb) == SQLITE_NOTADB);
 
 namespace {
 

@@ -15,7 +15,7 @@
 //
 // Failures: every operation records its outcome in the error state
 // (hasError(), errorCode(), errorMessage()): code 0 and an empty message when
-// it succeeded, else SQLite's primary result code and message. Nothing
+// it succeeded, else SQLite's primary result code (SQLiteResult) and message. Nothing
 // throws.
 //
 // Safety: values always travel as bound parameters. execute(sql, values),
@@ -35,6 +35,8 @@
 // ordered everywhere (core/TextCollation.h). It is no part of the schema:
 // only statements use it, so other programs still read the file.
 
+#include "database/generic/SQLiteResult.h"
+
 #include <QMutex>
 #include <QString>
 #include <QStringList>
@@ -44,6 +46,7 @@
 #include <optional>
 
 #include "core/Dictionary.h"
+#include "database/generic/SQLiteConnectionRef.h"
 #include "database/generic/SQLiteStatement.h"
 
 struct sqlite3;
@@ -62,7 +65,7 @@ public:
     // Opening. openFile() opens an existing file (in WAL mode); with
     // createIfMissing a missing file is created empty. Opening when already
     // open closes the earlier database first. A file that is no SQLite
-    // database fails here (code 26), not at the first query.
+    // database fails here (SQLiteResult::NotADb), not at the first query.
     bool openFile(const QString& path, bool createIfMissing = false);
     // Opens an existing file read-only, keeping its journal mode. With
     // unchanging, nothing at all is written beside it (no journal, no shared
@@ -244,7 +247,5 @@ private:
     WriteCheck mWriteCheck;
     std::optional<WriteRefusal> mCommitRefused;  // the commit hook's, until the failing statement records it
 };
-
-using SQLiteConnectionRef = std::shared_ptr<SQLiteConnection>;
 
 } // namespace ZNTDatabaseLib

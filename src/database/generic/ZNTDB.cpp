@@ -94,7 +94,7 @@ bool ZNTDB::connect(const ZNTDBConnectorRef& connector)
     mTablePlans.clear();                             // their statements belong to the old connection
     mFramePlan = nullptr;
     if (db && (db->hasError() || !db->isOpen())) {
-        libraryError = db->hasError() ? db->errorCode() : kStatusNotConnected;
+        libraryError = db->hasError() ? db->errorCode() : statusNumber(Status::NotConnected);
         const QString message = db->hasError() ? db->errorMessage() : QStringLiteral("The database was not opened.");
         db.reset();
         // Reported, not shown: this may run on a worker thread; the

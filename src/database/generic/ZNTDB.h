@@ -18,11 +18,11 @@
 // thread may do is call interrupt() on a connection() reference taken
 // beforehand, to stop a running query.
 //
-// Failures: status codes in error(), never exceptions: kStatusNotConnected
-// (p_find, createBackupCopy, optimize), kStatusEmptyStatement, otherwise
-// SQLite's result code (a constraint is 19). connect() also reports its
-// failure through the error-report service. Everything else answers a
-// neutral value (false, 0, none, an empty list).
+// Failures: status codes in error(), never exceptions: Status::NotConnected
+// (p_find, createBackupCopy, optimize), Status::EmptyStatement, otherwise
+// SQLite's result code (SQLiteResult: a broken constraint is Constraint).
+// connect() also reports its failure through the error-report service.
+// Everything else answers a neutral value (false, 0, none, an empty list).
 //
 // States: not connected -> (connect) connected -> (first schema use)
 // schema held -> (defaultStatus) connected. A failed connect leaves it not
@@ -70,8 +70,10 @@ public:
 
     // The controller's own statuses (frozen: the library words them, and
     // its windows' reports show them); every other failure is SQLite's code.
-    static constexpr qint64 kStatusNotConnected = 1000;   // no connection to ask
-    static constexpr qint64 kStatusEmptyStatement = -50;  // an empty query text, or a table the schema lacks
+    enum class Status : qint64 {
+        NotConnected = 1000,   // no connection to ask
+        EmptyStatement = -50,  // an empty query text, or a table the schema lacks
+    };
 
     ZNTDB() = default;                               // not connected
     ~ZNTDB() override;
@@ -130,15 +132,15 @@ public:
     // gives in its first column, each row once however often its id comes,
     // in row-id order, as plain values like fetchRows(). The ids and the
     // rows are read from one snapshot. Not through the query cache. Status
-    // as fetchRows(); kStatusEmptyStatement for an empty text or a table the schema lacks.
+    // as fetchRows(); Status::EmptyStatement for an empty text or a table the schema lacks.
     virtual ZNTDBRowList fetchRowsWithIDs(const QString& table, const QString& sql, const QVariantList& values);
     // The distinct values of one column (none for NULL), in direction "ASC"
     // or "DESC" (any other direction gives an empty list).
     QVariantList automaticList(const QString& table, const QString& field, const QString& direction) override;
 
     // --- Maintenance (ZNTDBMaintenance.cpp)
-    bool createBackupCopy(const QVariant& destination) override; // p_doBackup; kStatusNotConnected when not connected
-    bool optimize() override;                        // p_doOptimization; kStatusNotConnected when not connected
+    bool createBackupCopy(const QVariant& destination) override; // p_doBackup; Status::NotConnected when not connected
+    bool optimize() override;                        // p_doOptimization; Status::NotConnected when not connected
     void compact() override;                         // VACUUM, then checkpointLog(true); the status becomes VACUUM's result code
     // Empties the write-ahead log into the file (the cached rows go first):
     // SQLite shrinks the log only at the close of the file's last
@@ -180,7 +182,7 @@ protected:
 
     // Runs a SELECT through the one-entry cache: the same text with the same
     // values, with no write in between, answers the cached record set moved
-    // back to its first row. Status: 0, kStatusNotConnected, kStatusEmptyStatement;
+    // back to its first row. Status: 0, Status::NotConnected, Status::EmptyStatement;
     // a failed statement answers none with status 0 (its error stays on the
     // connection).
     virtual SQLiteRecordSetRef p_find(const QString& sql);

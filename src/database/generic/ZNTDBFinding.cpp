@@ -83,12 +83,12 @@ SQLiteRecordSetRef ZNTDB::p_find(const QString& sql, const QVariantList& values)
             return mDbLastQueryResult;
     }
     if (!isValid()) {
-        libraryError = kStatusNotConnected;
+        setError(Status::NotConnected);
         return nullptr;
     }
     pp_resetCachedQueryResults();
     if (sql.isEmpty()) {
-        libraryError = kStatusEmptyStatement;
+        setError(Status::EmptyStatement);
         return nullptr;
     }
     mDbLastQueryParams = sql;
@@ -220,12 +220,12 @@ ZNTDBRowList ZNTDB::fetchRowsWithIDs(const QString& table, const QString& sql, c
     libraryError = 0;
     ZNTDBRowList rows;
     if (!isValid()) {
-        libraryError = kStatusNotConnected;
+        setError(Status::NotConnected);
         return rows;
     }
     const QString name = pp_tableName(table);
     if (sql.isEmpty() || name.isEmpty()) {
-        libraryError = kStatusEmptyStatement;
+        setError(Status::EmptyStatement);
         return rows;
     }
     const QString head = QStringLiteral("SELECT * from ") + SQLiteConnection::identifier(name) + QStringLiteral(" WHERE ");

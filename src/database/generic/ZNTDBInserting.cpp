@@ -178,7 +178,7 @@ bool ZNTDB::pp_insertEntity(const ZNTDBStorableRef& entity, bool withKey)
     record.values.clear();                          // holds no value of the entity after the call
     if (!entity->owner())
         entity->setOwner(pp_self());
-    libraryError = stored ? 0 : (db->errorCode() ? db->errorCode() : kStatusNotConnected);
+    libraryError = stored ? 0 : (db->errorCode() ? db->errorCode() : statusNumber(Status::NotConnected));
     return stored;
 }
 

@@ -10,7 +10,7 @@ namespace ZNTDatabaseLib {
 bool ZNTDB::createBackupCopy(const QVariant& destination)
 {
     if (!isValid()) {
-        libraryError = kStatusNotConnected;
+        setError(Status::NotConnected);
         return false;
     }
     return p_doBackup(destination);
@@ -24,7 +24,7 @@ bool ZNTDB::p_doBackup(const QVariant&)
 bool ZNTDB::optimize()
 {
     if (!isValid()) {
-        libraryError = kStatusNotConnected;
+        setError(Status::NotConnected);
         return false;
     }
     return p_doOptimization();

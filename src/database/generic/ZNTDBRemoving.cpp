@@ -137,7 +137,7 @@ qint64 ZNTDB::pp_removeRows(const ZNTDBFinder& finder, bool& failed)
     for (const qint64 rowId : rowIds) {
         if (!remove.execute(QVariantList{rowId})) {
             // All or nothing: one row that cannot go keeps every row.
-            libraryError = db->errorCode() ? db->errorCode() : kStatusNotConnected;
+            libraryError = db->errorCode() ? db->errorCode() : statusNumber(Status::NotConnected);
             failed = true;
             frame.rollback();
             return 0;

@@ -125,7 +125,7 @@ bool ZNTDB::p_updateEntity(const ZNTDBStorableRef& entity)
         p_recordWritten(key.table, rowId, record);
     if (!entity->owner())
         entity->setOwner(pp_self());
-    libraryError = written ? 0 : (db->errorCode() ? db->errorCode() : kStatusNotConnected);
+    libraryError = written ? 0 : (db->errorCode() ? db->errorCode() : statusNumber(Status::NotConnected));
     return written;
 }
 

@@ -83,14 +83,14 @@ std::shared_ptr<AppDatabaseSettings> AppDatabaseSettings::forLibrary(const Folde
     const FolderItem aside = ZNTCoreLib::zntFileAutoRename(FolderItem(file.path() + kDamagedSuffix));
     const QString shown = QDir::toNativeSeparators(file.path());
     if (aside.isNull() || !QFile::rename(file.path(), aside.path())) {
-        reportError(ErrorReport{kStatusDamagedFile,
+        reportError(ErrorReport{statusNumber(Status::DamagedFile),
                                 QStringLiteral("The library's settings file “%1” is damaged and could not be set aside; "
                                                "the library opens without its settings.")
                                     .arg(shown),
                                 QStringLiteral("AppDatabaseSettings"), why});
         return settings;
     }
-    reportError(ErrorReport{kStatusDamagedFile,
+    reportError(ErrorReport{statusNumber(Status::DamagedFile),
                             QStringLiteral("The library's settings file “%1” is damaged. It is kept as “%2”, and the "
                                            "library's settings start again from their defaults.")
                                 .arg(shown, aside.name()),
@@ -105,7 +105,7 @@ void AppDatabaseSettings::read(const FolderItem& file)
     const ZNTCoreLib::ZNTXmlPlistParser reader(file);
     // No input: no file and none being written. No dictionary for a damaged file:
     // nothing can then overwrite it.
-    if (reader.error() != ZNTCoreLib::ZNTXmlPlistParser::kStatusNoInput)
+    if (reader.error() != statusNumber(ZNTCoreLib::ZNTXmlPlistParser::Status::NoInput))
         setData(Dictionary::fromVariant(reader.data()));
     mSourceFile = file;
     mChangedKeys.clear();
@@ -151,7 +151,7 @@ bool AppDatabaseSettings::write(const FolderItem& file)
         return false;
     const FolderItem target = file.isNull() ? mSourceFile : file;
     if (target.isNull()) {
-        libraryError = kStatusNoFile;
+        setError(Status::NoFile);
         return false;
     }
     const bool own = target == mSourceFile;
@@ -159,7 +159,7 @@ bool AppDatabaseSettings::write(const FolderItem& file)
         own ? SettingsWriter::writeNow(target, p_changesEdit(), SettingsWriter::Folder::MustExist)
             : SettingsWriter::writeWholeNow(target, data().toVariant(), SettingsWriter::Folder::MustExist);
     if (!written) {
-        libraryError = kStatusNoFile;
+        setError(Status::NoFile);
         return false;
     }
     if (own)
@@ -187,7 +187,7 @@ void AppDatabaseSettings::writeInBackground(const std::shared_ptr<AppDatabaseSet
                         settings->mChangedKeys.removeAll(key);
                 }
             } else {
-                settings->libraryError = kStatusNoFile;
+                settings->setError(Status::NoFile);
             }
         }
         if (done && (!guarded || receiver))

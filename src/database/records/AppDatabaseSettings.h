@@ -47,10 +47,12 @@
 class AppDatabaseSettings : public ZNTCoreLib::ZNTObjectWithProperties {
 public:
     static constexpr qint64 kVersion = 100;
-    static constexpr qint64 kStatusNoFile = 1001;
-    // The code of the one report of a damaged settings file (forLibrary): the
-    // property-list reader's for a file that is no property list.
-    static constexpr qint64 kStatusDamagedFile = ZNTCoreLib::ZNTXmlPlistParser::kStatusNotAPropertyList;
+    enum class Status : qint64 {
+        NoFile = 1001,
+        // The code of the one report of a damaged settings file (forLibrary):
+        // the property-list reader's for a file that is no property list.
+        DamagedFile = statusNumber(ZNTCoreLib::ZNTXmlPlistParser::Status::NotAPropertyList),
+    };
     static constexpr int kMinimumBooksViewScale = 40;
     static constexpr int kMaximumBooksViewScale = 100;
     static constexpr int kDefaultBooksViewScale = 100;

@@ -18,8 +18,8 @@
 // for reading draws no cover and keeps the document it opened until the
 // reader takes it (takeOpenedDocument), so the file is not opened twice.
 //
-// Status: the document's status when it cannot be opened (1000: missing
-// file or a folder; 0: not a PDF).
+// Status: the document's status when it cannot be opened
+// (ZNTPDFDocument::Status::NoFile: missing file or a folder; 0: not a PDF).
 
 #include "ebook/record/ZNTEBook.h"
 

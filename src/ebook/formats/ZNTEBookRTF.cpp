@@ -17,8 +17,6 @@ using FormatRecords::statistic;
 namespace {
 
 constexpr QLatin1String kKeyUserDictionary{"userdict"};
-constexpr qint64 kStatusNoFile = 1002;
-constexpr qint64 kStatusNotAFile = 1000;
 
 const QStringList& pictureExtensions()
 {
@@ -210,7 +208,7 @@ FolderItem ZNTEBookRTF::textFile()
 {
     const QString location = this->location();
     if (!location.isEmpty() && !QUrl(location).isLocalFile())
-        libraryError = kStatusNotAFile;
+        setError(Status::NotAFile);
     return textFileAt(location);
 }
 
@@ -239,7 +237,7 @@ QString ZNTEBookRTF::rtfData()
         return {};
     QFile stream(file.path());
     if (!stream.open(QIODevice::ReadOnly)) {
-        libraryError = kStatusNoFile;
+        setError(Status::NoFile);
         return {};
     }
     return QString::fromUtf8(stream.readAll());

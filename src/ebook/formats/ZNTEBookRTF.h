@@ -24,7 +24,7 @@
 // title, the authors or the source ("Subtitle" sets the title).
 //
 // rtfData() reads the document's raw text again on every call. Status:
-// 1002 when it has no file to read, 1000 when the location is no file.
+// NoFile when it has no file to read, NotAFile when the location is no file.
 // textFile() names the file that holds the book's text, for readers that
 // decode it themselves (an RTF file's bytes carry their own code pages).
 
@@ -37,13 +37,17 @@ namespace ZNTEBookLib {
 class ZNTEBookRTF : public ZNTEBook {
 public:
     static constexpr QLatin1String kRecordClass{"ZNTEBookRTF"}; // its name in the format table
+    enum class Status : qint64 {
+        NotAFile = 1000,
+        NoFile = 1002,
+    };
     ZNTEBookRTF();                 // empty: its format entry and type label
 
     virtual QString rtfData();
     // The document file: the location itself, or in an RTFD package its
     // "TXT.rtf", else its first RTF file in name order (letter case
     // ignored). None without a location, for a location that is no local
-    // file (status 1000) or a package without an RTF file. Touches the disk.
+    // file (status NotAFile) or a package without an RTF file. Touches the disk.
     FolderItem textFile();
     // The same for a location (a file URL) alone, without a record: any
     // thread, no status.

@@ -89,12 +89,12 @@ std::optional<QByteArray> ZNTMetadataContainer::p_readFile(const FolderItem& fil
         return std::nullopt;
     QFile in(file.path());
     if (in.size() > kMaxFileSize || !in.open(QIODevice::ReadOnly)) {
-        libraryError = kStatusUnreadable;
+        setError(Status::Unreadable);
         return std::nullopt;
     }
     QByteArray bytes = in.readAll();
     if (in.error() != QFileDevice::NoError) {
-        libraryError = kStatusUnreadable;
+        setError(Status::Unreadable);
         return std::nullopt;
     }
     return bytes;

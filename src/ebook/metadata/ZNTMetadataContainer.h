@@ -5,9 +5,9 @@
 // and turned into text or into an XML document. Every format-specific step
 // belongs to a subclass; this base answers empty values.
 //
-// Status codes (error()): 0 fine; kStatusUnreadable (1000) a file that
-// exists but cannot be read (unreadable, or larger than kMaxFileSize);
-// kStatusNotWritten (1001) a file that cannot be written. Subclasses add their own (the XML package: the XML error number).
+// Status codes (Status, error()): 0 fine; Unreadable a file that exists but
+// cannot be read (unreadable, or larger than kMaxFileSize); NotWritten a
+// file that cannot be written. Subclasses add their own (the XML package: the XML error number).
 // A missing file item, or a file that does not exist, is read as nothing and
 // sets no status. A document is used by one thread at a time.
 //
@@ -27,8 +27,10 @@ class XmlNode;
 class ZNTMetadataContainer : public ZNTCoreLib::ZNTObject {
 public:
     static constexpr qint64 kMaxFileSize = 64LL * 1024 * 1024;
-    static constexpr qint64 kStatusUnreadable = 1000;
-    static constexpr qint64 kStatusNotWritten = 1001;
+    enum class Status : qint64 {
+        Unreadable = 1000,
+        NotWritten = 1001,
+    };
 
     using ZNTObject::deserialize;
     using ZNTObject::serialize;
@@ -59,7 +61,7 @@ protected:
     // Whether data in format was accepted (and taken); the base accepts nothing.
     virtual bool validateData(const QString& data, const QString& format);
     virtual std::shared_ptr<XmlNode> p_createXml();
-    // The bytes of an existing file, or none with status 1000.
+    // The bytes of an existing file, or none with status Unreadable.
     std::optional<QByteArray> p_readFile(const FolderItem& file);
 };
 

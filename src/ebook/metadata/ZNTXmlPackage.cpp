@@ -62,7 +62,7 @@ bool ZNTXmlPackage::write(const FolderItem& file)
     if (!bytes)
         return false;
     if (!ZNTCoreLib::zntSaveFile(file, *bytes)) {
-        libraryError = kStatusNotWritten;
+        setError(Status::NotWritten);
         return false;
     }
     return true;

@@ -38,7 +38,7 @@ void ZNTPDFDocument::deserialize(const FolderItem& file)
 {
     mEngine.reset();
     if (file.isNull() || !file.exists() || file.isFolder()) {
-        libraryError = kStatusNoFile;
+        setError(Status::NoFile);
         return;
     }
     mEngine = PdfEngine::openFile(file.path());
@@ -54,11 +54,11 @@ bool ZNTPDFDocument::writeToFile(const FolderItem& file)
     mWriteFailure.clear();
     const std::optional<QByteArray> bytes = file.isNull() ? std::nullopt : data();
     if (!bytes) {
-        libraryError = kStatusNothingToWrite;
+        setError(Status::NothingToWrite);
         return false;
     }
     if (!ZNTCoreLib::zntSaveFile(file, *bytes, &mWriteFailure)) {
-        libraryError = kStatusNotWritten;
+        setError(Status::NotWritten);
         return false;
     }
     libraryError = 0;
@@ -130,7 +130,7 @@ void ZNTPDFDocument::insert(quint32 position, const std::shared_ptr<ZNTPDFPage>&
         return;
     p_checkPosition(position, pageCount() + 1);
     if (!mEngine->insertPage(int(position) - 1, *page->engine(), page->pageId()))
-        libraryError = kStatusLocked;
+        setError(Status::Locked);
 }
 
 void ZNTPDFDocument::remove(quint32 position)
@@ -139,7 +139,7 @@ void ZNTPDFDocument::remove(quint32 position)
         return;
     p_checkPosition(position, pageCount());
     if (!mEngine->removePage(int(position) - 1))
-        libraryError = kStatusLocked;
+        setError(Status::Locked);
 }
 
 void ZNTPDFDocument::exchange(quint32 position1, quint32 position2)
@@ -149,7 +149,7 @@ void ZNTPDFDocument::exchange(quint32 position1, quint32 position2)
     p_checkPosition(position1, pageCount());
     p_checkPosition(position2, pageCount());
     if (!mEngine->exchangePages(int(position1) - 1, int(position2) - 1))
-        libraryError = kStatusLocked;
+        setError(Status::Locked);
 }
 
 QString ZNTPDFDocument::version() const
@@ -212,7 +212,7 @@ QString ZNTPDFDocument::xmpPacket() const
 void ZNTPDFDocument::setMetaInfo(const Dictionary& values)
 {
     if (mEngine && !values.isNull() && !mEngine->setInfo(values))
-        libraryError = kStatusLocked;
+        setError(Status::Locked);
 }
 
 } // namespace ZNTPDFLib

@@ -17,12 +17,12 @@
 // An invalid document (no file, a file that is no PDF, empty bytes, a
 // picture) answers neutrally: 0, false, empty text, none, "0.0".
 //
-// Status codes:
-//     0  fine
-//   -54  kStatusLocked: an edit was refused, the document is locked
-//  1000  kStatusNoFile: deserialize: no file, a missing file or a folder
-//  1001  kStatusNothingToWrite: serialize: no file given, or nothing to write
-//  1002  kStatusNotWritten: serialize: the file could not be written (the old one stays whole)
+// Status codes (Status, error()):
+//  0               fine
+//  Locked          an edit was refused, the document is locked
+//  NoFile          deserialize: no file, a missing file or a folder
+//  NothingToWrite  serialize: no file given, or nothing to write
+//  NotWritten      serialize: the file could not be written (the old one stays whole)
 //
 // Threads: one thread at a time; pages render on the caller's thread.
 
@@ -45,10 +45,12 @@ class ZNTPDFPage;
 
 class ZNTPDFDocument : public ZNTCoreLib::ZNTObject {
 public:
-    static constexpr qint64 kStatusLocked = -54;
-    static constexpr qint64 kStatusNoFile = 1000;
-    static constexpr qint64 kStatusNothingToWrite = 1001;
-    static constexpr qint64 kStatusNotWritten = 1002;
+    enum class Status : qint64 {
+        Locked = -54,
+        NoFile = 1000,
+        NothingToWrite = 1001,
+        NotWritten = 1002,
+    };
 
     ZNTPDFDocument();                                   // invalid
     explicit ZNTPDFDocument(const FolderItem& file);

@@ -77,7 +77,7 @@ QRectF ZNTPDFPage::bounds(PDFBoxTypes box) const
 void ZNTPDFPage::setBounds(PDFBoxTypes box, const QRectF& rect)
 {
     if (isValid() && !mEngine->setPageBox(mPageId, PdfEngine::Box(box), rect))
-        libraryError = ZNTPDFDocument::kStatusLocked;
+        setError(ZNTPDFDocument::Status::Locked);
 }
 
 std::shared_ptr<ZNTPDFDocument> ZNTPDFPage::toPDFDocument() const
@@ -109,7 +109,7 @@ void ZNTPDFPage::setRotation(qint64 degrees)
     if (!isValid() || std::find(std::begin(kAccepted), std::end(kAccepted), degrees) == std::end(kAccepted))
         return;
     if (!mEngine->setPageRotation(mPageId, int(degrees)))
-        libraryError = ZNTPDFDocument::kStatusLocked;
+        setError(ZNTPDFDocument::Status::Locked);
 }
 
 bool ZNTPDFPage::annotationsVisible() const

@@ -519,7 +519,7 @@ std::optional<QByteArray> ZNTEBook::p_getImage(qint64 index)
 {
     const qint64 slot = index - 1;
     if (slot < 0 || slot >= mCachedImages.size() || slot >= mImagesPath.size()) {
-        libraryError = kStatusImageSlot;
+        setError(Status::ImageSlot);
         return std::nullopt;
     }
     if (std::optional<QByteArray> cached = p_cachedPicture(slot))

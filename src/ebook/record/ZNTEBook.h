@@ -88,7 +88,7 @@ public:
     using ConsumerRef = std::shared_ptr<ZNTArchiveLib::ZNTBundledArchiveConsumer>;
     using FormatRef = std::shared_ptr<ZNTCoreFormatInfo>;
 
-    static constexpr qint64 kStatusImageSlot = -50;
+    enum class Status : qint64 { ImageSlot = -50 }; // an image asked for by a slot it does not have
 
     using ZNTObjectWithProperties::setValueForKey;
     // The same under a key named by its text: the record's own keys

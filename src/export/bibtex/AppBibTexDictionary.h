@@ -11,9 +11,9 @@
 //                       over; a nameless one stays (found by book type only);
 //   "bibEntryWildCard"  a dictionary in the same form, taken when it has a
 //                       name; any other value is passed over.
-// Status: 0, or 1000 when the definitions are missing or not a property list
-// whose root is a dictionary (then no entry types: every look-up gives the
-// wild card). Nothing else fails.
+// Status: 0, or UnreadableFile when the definitions are missing or not a
+// property list whose root is a dictionary (then no entry types: every
+// look-up gives the wild card). Nothing else fails.
 //
 // Look-ups hand out the held entry types themselves (shared, not copied).
 // Made once per export and then only read; one thread at a time.

@@ -256,11 +256,11 @@ public:
     void deserialize(const FolderItem& folder) override;
     // error() of a folder that holds no book package (not status(): the
     // book's marks). Frozen: the object's unreadable-file code.
-    static constexpr qint64 kErrorNoPackage = ZNTObject::kStatusUnreadableFile;
+    static constexpr ZNTObject::Status kErrorNoPackage = ZNTObject::Status::UnreadableFile;
     // A book built from a folder: a new empty metadata record, then the
     // import; error() kErrorFolderNotRead when the folder gave no book.
     AppBook(const FolderItem& folder, ImportSource importKind);
-    static constexpr qint64 kErrorFolderNotRead = ZNTObject::kStatusUnreadableFile;
+    static constexpr ZNTObject::Status kErrorFolderNotRead = ZNTObject::Status::UnreadableFile;
     // Imports again: a new metadata record, formats and annotations
     // emptied; reviews, localised copies and the record stay.
     virtual void importFolder(const FolderItem& folder, ImportSource importKind);

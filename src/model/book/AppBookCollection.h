@@ -12,7 +12,7 @@
 //
 // Exchange file ".fvser": serialize()/deserialize() give its dictionary;
 // exportTo() writes it into a folder (named after the title, made safe),
-// importFile() reads one back. Status 1000 when a file cannot be read.
+// importFile() reads one back. Status UnreadableFile when a file cannot be read.
 // A value of the wrong kind in a file ("identifier", "location" not a
 // dictionary, "reviews" not an array) throws ZNTException (-1700) after the
 // keys before it took effect.
@@ -90,7 +90,7 @@ public:
     // What exportTo() writes, to be written elsewhere (a worker); no data when not valid.
     AppExchangeFile::Form exportForm() const;
     // False for no item or an extension other than "fvser"; true otherwise,
-    // also when reading failed (status 1000).
+    // also when reading failed (status UnreadableFile).
     bool importFile(const FolderItem& file);
 
     // The texts of an array value, in order; an empty list for anything else.

@@ -9,8 +9,8 @@
 // Exchange file ".fvcnt": serialize()/deserialize() give its dictionary;
 // exportTo() writes it into a folder (named after the contributor's name,
 // made safe), importFile() reads one back. A file whose role differs from a
-// non-empty role of the object changes nothing. Status 1000 when a file
-// cannot be read; a "location" that is no dictionary throws ZNTException
+// non-empty role of the object changes nothing. Status UnreadableFile when
+// a file cannot be read; a "location" that is no dictionary throws ZNTException
 // (-1700) after the keys before it took effect.
 //
 // The record is shared with whoever handed it in. One thread at a time.

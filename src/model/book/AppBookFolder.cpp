@@ -36,7 +36,7 @@ AppBook::AppBook(const FolderItem& folder, ImportSource importKind)
     : mBook(std::make_shared<ZNTEBookLib::ZNTEBook>())
 {
     if (!AppBookFolder(*this).pp_import(folder, importKind))
-        libraryError = kErrorFolderNotRead;
+        setError(kErrorFolderNotRead);
 }
 
 void AppBook::importFolder(const FolderItem& folder, ImportSource importKind)
@@ -47,7 +47,7 @@ void AppBook::importFolder(const FolderItem& folder, ImportSource importKind)
     mOtherFormats.clear();
     mAnnotations.clear();
     if (!AppBookFolder(*this).pp_import(folder, importKind))
-        libraryError = kErrorFolderNotRead;
+        setError(kErrorFolderNotRead);
 }
 
 FolderItem AppBook::exportBook(const FolderItem& destination, ExportKind exportKind, FolderExportTally* tally)

@@ -192,7 +192,7 @@ void AppBook::deserialize(const FolderItem& folder)
     libraryError = 0;
     if (folder.isNull() || !folder.isFolder() || !folder.child(folder.name() + kPackageSuffix).exists()
         || !AppBookFolder(*this).p_importFolderNative(folder))
-        libraryError = kErrorNoPackage;
+        setError(kErrorNoPackage);
 }
 
 bool AppBookFolder::p_importFolderNative(const FolderItem& bookFolder)

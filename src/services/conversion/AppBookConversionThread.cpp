@@ -77,7 +77,8 @@ void AppBookConversionThread::runConversions()
         checkStop();
         if (converted.isNull()) {
             const qint64 status = converter->error();
-            if (status == AppBookConverter::kUnsupportedFormat || status == AppBookConverter::kToolMissing)
+            if (status == statusNumber(AppBookConverter::Status::UnsupportedFormat)
+                || status == statusNumber(AppBookConverter::Status::ToolMissing))
                 return;
             continue;
         }
@@ -85,7 +86,7 @@ void AppBookConversionThread::runConversions()
         if (!mDestination.isNull()) {
             result = copyUnderFreeName(converted, mDestination);
             if (result.isNull()) {
-                reportError(ErrorReport{AppBookConverter::kConversionFailed,
+                reportError(ErrorReport{statusNumber(AppBookConverter::Status::ConversionFailed),
                                         QStringLiteral("“%1” could not be copied into %2.")
                                             .arg(converted.name(), mDestination.path()),
                                         QStringLiteral("AppBookConversionThread")});

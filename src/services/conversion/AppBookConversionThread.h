@@ -19,7 +19,7 @@
 //     with the thread's stop flag, so kill() also ends a running tool;
 //  4. a result is copied into the destination under a free name (never over
 //     a file there) and handed to resultHandler (on the worker);
-//  5. a converter that reports kUnsupportedFormat or kToolMissing ends the
+//  5. a converter that reports UnsupportedFormat or ToolMissing ends the
 //     run: every pair of one run has the same target, so the rest would fail
 //     the same way; those pairs stay in the list.
 //

@@ -78,7 +78,7 @@ bool AppBookConverter::isValid() const
 bool AppBookConverter::setFormatToConvert(const QString& format)
 {
     if (!p_canHandleFormat(format, true)) {
-        libraryError = kUnsupportedFormat;
+        setError(Status::UnsupportedFormat);
         return false;
     }
     mBookInFormat = format;
@@ -111,7 +111,7 @@ FolderItem AppBookConverter::convert(const AppBookRef& book, const QString& outF
         return {};
     const QString missing = p_missingToolReason();
     if (!missing.isEmpty()) {
-        libraryError = kToolMissing;
+        setError(Status::ToolMissing);
         if (!mMissingReported) {
             mMissingReported = true;
             errorLocalizedDisplay(missing);
@@ -119,7 +119,7 @@ FolderItem AppBookConverter::convert(const AppBookRef& book, const QString& outF
         return {};
     }
     if (!p_canHandleFormat(outFormat, false)) {
-        libraryError = kUnsupportedFormat;
+        setError(Status::UnsupportedFormat);
         return {};
     }
     if (outputFolder.isNull() || !outputFolder.isFolder())
@@ -147,8 +147,8 @@ FolderItem AppBookConverter::convert(const AppBookRef& book, const QString& outF
         const QString why = name.isEmpty()
                                 ? QStringLiteral("The book has no %1 file.").arg(format)
                                 : QStringLiteral("Its %1 file “%2” is missing: it was moved or deleted.").arg(format, name);
-        libraryError = kNoInputFile;
-        reportError(ErrorReport{kNoInputFile, QStringLiteral("“%1” could not be converted.").arg(title), classname(),
+        setError(Status::NoInputFile);
+        reportError(ErrorReport{statusNumber(Status::NoInputFile), QStringLiteral("“%1” could not be converted.").arg(title), classname(),
                                 why});
         return {};
     }
@@ -246,15 +246,20 @@ ToolResult AppBookConverter::p_runTool(ToolRequest request) const
     return ToolRunner().run(request);
 }
 
+FolderItem AppBookConverter::p_failed(Status status, const QString& explanation)
+{
+    return p_failed(statusNumber(status), explanation);
+}
+
 FolderItem AppBookConverter::p_failed(qint64 code, const QString& explanation)
 {
     libraryError = code;
     // The cause in words; the number only among the details.
     QString cause;
     switch (code) {
-    case kNoOutput: cause = environmentText("The converter ended without making the book."); break;
-    case kToolStopped: cause = environmentText("The converter took too long, crashed or was stopped."); break;
-    case kToolMissing: cause = environmentText("The converter is not installed."); break;
+    case statusNumber(Status::NoOutput): cause = environmentText("The converter ended without making the book."); break;
+    case statusNumber(Status::ToolStopped): cause = environmentText("The converter took too long, crashed or was stopped."); break;
+    case statusNumber(Status::ToolMissing): cause = environmentText("The converter is not installed."); break;
     default:
         if (explanation.isEmpty())
             cause = environmentText("The converter failed and gave no reason.");
@@ -264,7 +269,7 @@ FolderItem AppBookConverter::p_failed(qint64 code, const QString& explanation)
                        cause.isEmpty() ? explanation
                                        : explanation.isEmpty() ? cause : cause + u'\n' + explanation};
     report.details = ZNTApplicationLib::ZNTBundledApp::replacePlaceholders(
-        code > 0 && code < kNoInputFile ? environmentText("The converter's exit status: ^0") : environmentText("Status code: ^0"),
+        code > 0 && code < statusNumber(Status::NoInputFile) ? environmentText("The converter's exit status: ^0") : environmentText("Status code: ^0"),
         {QString::number(code)});
     reportError(report);
     return {};
@@ -273,14 +278,14 @@ FolderItem AppBookConverter::p_failed(qint64 code, const QString& explanation)
 FolderItem AppBookConverter::p_toolFailed(const ToolResult& result)
 {
     if (result.status == ToolStatus::Cancelled && stopRequested()) {
-        libraryError = kToolStopped; // the worker's own stop: its Killed report says it all
+        setError(Status::ToolStopped); // the worker's own stop: its Killed report says it all
         return {};
     }
-    qint64 code = kToolStopped;
+    qint64 code = statusNumber(Status::ToolStopped);
     if (result.status == ToolStatus::Exited)
-        code = result.exitCode != 0 ? result.exitCode : kNoOutput;
+        code = result.exitCode != 0 ? result.exitCode : statusNumber(Status::NoOutput);
     else if (result.status == ToolStatus::NotFound || result.status == ToolStatus::NotStarted)
-        code = kToolMissing;
+        code = statusNumber(Status::ToolMissing);
     return p_failed(code, lastLines(result));
 }
 

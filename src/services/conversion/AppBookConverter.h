@@ -23,17 +23,17 @@
 // run and is of the right kind (isFreshOutputOfKind); a file already in the
 // output folder never does, and a result replaces a file of its name there.
 //
-// Status codes (error(); 0 when fine, never reset by the converter):
-//   1000 kNoInputFile        the book has no existing file of the input format
-//   1001 kUnsupportedFormat  a format outside the converter's lists was asked
-//                            for: convert() gives none, and a converter made
-//                            with a refused input format is not valid
-//   1002 kToolMissing        the outside program is not installed (reported
-//                            once per converter, with the package to install)
-//   1003 kNoOutput           the tool ended well but left no proper output
-//   1004 kToolStopped        the tool timed out, crashed or was stopped
-//   1005 kConversionFailed   an in-process conversion failed
-//   1..255                   the exit status of a tool that failed
+// Status codes (Status, error(); 0 when fine, never reset by the converter):
+//   NoInputFile        the book has no existing file of the input format
+//   UnsupportedFormat  a format outside the converter's lists was asked
+//                      for: convert() gives none, and a converter made
+//                      with a refused input format is not valid
+//   ToolMissing        the outside program is not installed (reported
+//                      once per converter, with the package to install)
+//   NoOutput           the tool ended well but left no proper output
+//   ToolStopped        the tool timed out, crashed or was stopped
+//   ConversionFailed   an in-process conversion failed
+//   1..255             the exit status of a tool that failed (below NoInputFile)
 // Failures other than a stop are reported through the error-report service
 // (errorLocalizedDisplay), which queues them to the event loop: no alert is
 // opened from the worker.
@@ -56,12 +56,14 @@
 
 class AppBookConverter : public ZNTCoreLib::ZNTObject {
 public:
-    static constexpr qint64 kNoInputFile = 1000;
-    static constexpr qint64 kUnsupportedFormat = 1001;
-    static constexpr qint64 kToolMissing = 1002;
-    static constexpr qint64 kNoOutput = 1003;
-    static constexpr qint64 kToolStopped = 1004;
-    static constexpr qint64 kConversionFailed = 1005;
+    enum class Status : qint64 {
+        NoInputFile = 1000,
+        UnsupportedFormat = 1001,
+        ToolMissing = 1002,
+        NoOutput = 1003,
+        ToolStopped = 1004,
+        ConversionFailed = 1005,
+    };
 
     // The kinds of output a result is checked against.
     enum class OutputKind { AnyFile, Epub, Azw3, RtfdPackage };
@@ -75,7 +77,7 @@ public:
 
     QString formatToConvert() const { return mBookInFormat; }
     // Stores the format when the converter takes it as input; otherwise the
-    // old value stays, the status becomes kUnsupportedFormat and the answer
+    // old value stays, the status becomes UnsupportedFormat and the answer
     // is false.
     bool setFormatToConvert(const QString& format);
 
@@ -143,7 +145,9 @@ protected:
     FolderItem p_toolFailed(const ToolResult& result);
     // Records code and reports "The book could not be converted.": its
     // cause in words (explanation, after the words for our own codes), the
-    // code only among the report's details.
+    // code only among the report's details. A number: a tool's exit status,
+    // or the code of the part that failed (an extractor's).
+    FolderItem p_failed(Status status, const QString& explanation);
     FolderItem p_failed(qint64 code, const QString& explanation);
     // Moves produced (a file or a package folder, checked for kind) into
     // outputFolder as name, replacing what is there; none when it is not a

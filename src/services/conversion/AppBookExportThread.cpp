@@ -1,6 +1,7 @@
 #include "services/conversion/AppBookExportThread.h"
 
 #include "http/Fetcher.h"
+#include "library/AppDatabase.h"
 #include "model/book/AppBookFolder.h"
 #include "services/AppBookFiles.h"
 #include "core/ErrorReport.h"

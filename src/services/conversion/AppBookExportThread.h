@@ -40,7 +40,7 @@
 
 #include "core/ErrorReport.h"
 #include "core/ZNTTypedGUIThread.h"
-#include "library/AppDatabase.h"
+#include "library/AppDatabaseRef.h"
 #include "model/book/AppBook.h"
 #include "webservices/core/ZNTWSSessionCore.h"
 

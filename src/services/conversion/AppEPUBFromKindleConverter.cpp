@@ -68,15 +68,15 @@ FolderItem AppEPUBFromKindleConverter::pp_convertFromAZW3(const FolderItem& sour
 {
     const auto work = p_workFolder(outputFolder);
     if (!work)
-        return p_failed(kConversionFailed, QStringLiteral("No working folder in %1").arg(outputFolder.path()));
+        return p_failed(Status::ConversionFailed, QStringLiteral("No working folder in %1").arg(outputFolder.path()));
     const FolderItem book = sourceWithExtension(source, formatToConvert(), work->path());
     const auto reader = AppBookConsumer::createOnFile<AppKindleConsumer>(book);
     const FolderItem epub = reader->epubConvertedFile();
     if (epub.isNull())
-        return p_failed(kConversionFailed, QStringLiteral("%1 holds no EPUB part.").arg(source.name()));
+        return p_failed(Status::ConversionFailed, QStringLiteral("%1 holds no EPUB part.").arg(source.name()));
     const FolderItem delivered = p_deliver(epub.path(), outputFolder, name, OutputKind::Epub);
     if (delivered.isNull())
-        return p_failed(kConversionFailed, QStringLiteral("%1 could not be written.").arg(name));
+        return p_failed(Status::ConversionFailed, QStringLiteral("%1 could not be written.").arg(name));
     return delivered;
 }
 
@@ -85,22 +85,22 @@ FolderItem AppEPUBFromKindleConverter::pp_convertFromMOBI(const FolderItem& sour
 {
     const auto work = p_workFolder(outputFolder);
     if (!work)
-        return p_failed(kConversionFailed, QStringLiteral("No working folder in %1").arg(outputFolder.path()));
+        return p_failed(Status::ConversionFailed, QStringLiteral("No working folder in %1").arg(outputFolder.path()));
     AppBookExtractor extractor(sourceWithExtension(source, formatToConvert(), work->path()));
     if (!extractor.isValid())
-        return p_failed(kConversionFailed, QStringLiteral("%1 is no MOBI book.").arg(source.name()));
+        return p_failed(Status::ConversionFailed, QStringLiteral("%1 is no MOBI book.").arg(source.name()));
     const FolderItem unpacked = extractor.extractAll(FolderItem(QDir(work->path()).filePath(QStringLiteral("unpacked"))));
     // A part passed over would be missing from the EPUB: no partial books.
     if (unpacked.isNull() || extractor.skippedEntries() > 0)
-        return p_failed(extractor.error() ? extractor.error() : kConversionFailed,
+        return p_failed(extractor.error() ? extractor.error() : statusNumber(Status::ConversionFailed),
                         QStringLiteral("%1 could not be unpacked.").arg(source.name()));
     const QString archive = QDir(work->path()).filePath(QStringLiteral("book.epub"));
     if (QString why; !packMobiFolder(unpacked.path(), archive, &why))
-        return p_failed(kConversionFailed, QStringLiteral("%1 could not be packed as EPUB.").arg(source.name())
+        return p_failed(Status::ConversionFailed, QStringLiteral("%1 could not be packed as EPUB.").arg(source.name())
                                                + (why.isEmpty() ? QString() : u' ' + why));
     const FolderItem delivered = p_deliver(archive, outputFolder, name, OutputKind::Epub);
     if (delivered.isNull())
-        return p_failed(kConversionFailed, QStringLiteral("%1 could not be written.").arg(name));
+        return p_failed(Status::ConversionFailed, QStringLiteral("%1 could not be written.").arg(name));
     return delivered;
 }
 

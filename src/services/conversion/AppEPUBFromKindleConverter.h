@@ -13,7 +13,7 @@
 // EPUB container (mimetype first, stored).
 //
 // Inputs "azw3", "azw", "mobi"; output "epub"; any output format asked of
-// p_convert still gives an EPUB. Failures: status kConversionFailed (or the
+// p_convert still gives an EPUB. Failures: status ConversionFailed (or the
 // extractor's code), reported. Threads: as AppBookConverter.
 
 #include "services/conversion/AppBookConverter.h"

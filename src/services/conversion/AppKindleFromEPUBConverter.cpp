@@ -27,14 +27,14 @@ FolderItem AppKindleFromEPUBConverter::p_convert(const FolderItem& source, const
     const QString name = outputName(source.name(), formatToConvert(), QStringLiteral("azw3"), NameRule::ReplaceOrKeep);
     const auto work = p_workFolder(outputFolder);
     if (!work)
-        return p_failed(kConversionFailed, QStringLiteral("No working folder in %1").arg(outputFolder.path()));
+        return p_failed(Status::ConversionFailed, QStringLiteral("No working folder in %1").arg(outputFolder.path()));
     // The tool picks its reader by the input's extension and its writer by
     // the output's; private names (a link to the source) keep both right
     // whatever the book is called.
     const QString input = QDir(work->path()).filePath(QStringLiteral("book.") + formatToConvert().toLower());
     const QString written = QDir(work->path()).filePath(QStringLiteral("book.azw3"));
     if (!QFile::link(source.path(), input))
-        return p_failed(kConversionFailed, QStringLiteral("No link to %1 in %2").arg(source.path(), work->path()));
+        return p_failed(Status::ConversionFailed, QStringLiteral("No link to %1 in %2").arg(source.path(), work->path()));
     ToolRequest request;
     request.tool = toolName();
     request.arguments = {input, written};

@@ -109,7 +109,7 @@ FolderItem AppMacTextUtilConverter::p_convert(const FolderItem& source, const QS
     const Filter* input = filterFor(formatToConvert());
     const Filter* output = filterFor(outFormat);
     if (!input || !output) {
-        libraryError = kUnsupportedFormat;
+        setError(Status::UnsupportedFormat);
         return {};
     }
     const bool rtfdIn = QLatin1String(input->format) == QLatin1String("rtfd");
@@ -118,18 +118,18 @@ FolderItem AppMacTextUtilConverter::p_convert(const FolderItem& source, const QS
 
     const auto work = p_workFolder(outputFolder);
     if (!work)
-        return p_failed(kConversionFailed, QStringLiteral("No working folder in %1").arg(outputFolder.path()));
+        return p_failed(Status::ConversionFailed, QStringLiteral("No working folder in %1").arg(outputFolder.path()));
     const QDir folder(work->path());
     folder.mkpath(QStringLiteral("in"));
     folder.mkpath(QStringLiteral("out"));
     const QString original = rtfdIn ? rtfdText(source.path()) : source.path();
     const QString copy = folder.filePath(QStringLiteral("in/source.") + QLatin1String(input->extension));
     if (original.isEmpty() || !QFile::copy(original, copy))
-        return p_failed(kNoInputFile, QStringLiteral("%1 could not be read.").arg(source.path()));
+        return p_failed(Status::NoInputFile, QStringLiteral("%1 could not be read.").arg(source.path()));
 
     const QString profile = profileFolder();
     if (!makePrivateFolder(profile))
-        return p_failed(kConversionFailed, QStringLiteral("The folder %1 could not be made private.").arg(profile));
+        return p_failed(Status::ConversionFailed, QStringLiteral("The folder %1 could not be made private.").arg(profile));
 
     ToolRequest request;
     request.tool = toolName();

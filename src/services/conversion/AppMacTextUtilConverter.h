@@ -20,7 +20,7 @@
 // user's cache, and one soffice runs at a time in this process (the tool
 // refuses a second instance on one profile). It can exit 0 without writing
 // anything: the output decides, and a run that leaves none gives status
-// kNoOutput (else the exit status). Time-out: three minutes.
+// NoOutput (else the exit status). Time-out: three minutes.
 // Threads: as AppBookConverter; runs queue on one lock.
 
 #include "services/conversion/AppBookConverter.h"

@@ -1,6 +1,7 @@
 // AppBooksImport: books into a library, batch by batch (see the header).
 #include "services/import/AppBooksImport.h"
 
+#include "library/AppDatabase.h"
 #include "library/AppLibraryStatus.h"
 
 #include "base/AppPreference.h"

@@ -49,7 +49,7 @@
 // opened fails every book.
 
 #include "core/FolderItem.h"
-#include "library/AppDatabase.h"
+#include "library/AppDatabaseRef.h"
 #include "model/book/AppBook.h"
 
 #include <QDateTime>

@@ -8,6 +8,7 @@
 #include "core/ThreadHandOver.h"
 #include "core/Variant.h"
 #include "database/records/AppDatabaseSettings.h"
+#include "library/AppDatabase.h"
 #include "library/AppLibraryReaders.h"
 #include "library/LibraryBookIDs.h"
 #include "library/LibraryDuplicateCheck.h"

@@ -67,7 +67,7 @@
 #include "core/Pair.h"
 #include "core/ZNTNotificationCenter.h"
 #include "core/ZNTTypedGUIThread.h"
-#include "library/AppDatabase.h"
+#include "library/AppDatabaseRef.h"
 #include "model/book/AppBook.h"
 #include "services/import/AppBooksImport.h"
 

@@ -8,6 +8,7 @@
 #include "database/records/DBCollection.h"
 #include "database/records/DBResource.h"
 #include "ebook/record/ZNTEBook.h"
+#include "library/AppDatabase.h"
 #include "library/AppLibraryReaders.h"
 #include "library/AppLibraryStatus.h"
 #include "library/AppLibraryWriter.h"

@@ -32,6 +32,7 @@
 #include "ui/shared/AppRemoteMDSearchTimer.h"
 #include "ui/shared/AppShell.h"
 #include "ui/shared/MenuItem.h"
+#include "library/AppDatabase.h"
 #include "library/LibraryCollections.h"
 
 #include <QApplication>

@@ -14,6 +14,7 @@
 #include "ui/forms/LabelLocation.h"
 #include "ui/forms/LocationEditView.h"
 #include "ui/forms/TextEditorView.h"
+#include "library/AppDatabase.h"
 #include "library/LibraryContributors.h"
 
 #include <QLineEdit>

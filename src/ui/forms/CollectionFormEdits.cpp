@@ -5,6 +5,7 @@
 #include "core/ZNTXmlPlistParser.h"
 #include "database/records/DBPictures.h"
 #include "database/records/RecordValues.h"
+#include "library/AppDatabase.h"
 #include "library/AppLibraryWriter.h"
 #include "library/LibraryCollections.h"
 

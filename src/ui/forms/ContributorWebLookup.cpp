@@ -2,6 +2,7 @@
 
 #include "base/AppLocalization.h"
 #include "core/ThreadHandOver.h"
+#include "library/AppDatabase.h"
 #include "library/AppLibraryReaders.h"
 #include "model/conversions/AppBookContributorWSConversion.h"
 #include "services/AppLookupStop.h"

@@ -9,7 +9,9 @@
 #include "core/gui/DialogService.h"
 #include "core/gui/OptionKey.h"
 #include "database/records/DBLocation.h"
+#include "library/AppDatabase.h"
 #include "library/AppLibraryReaders.h"
+#include "library/AppLibraryStatus.h"
 #include "library/AppLibraryWriter.h"
 #include "ui/controls/SegmentedControl.h"
 #include "ui/controls/SmallSystemFont.h"
@@ -371,7 +373,7 @@ void RecordFormView::pp_write(std::function<bool(AppDatabase& db)> write, std::f
         return;
     }
     pp_started();
-    mWriter->start(this, std::move(write), [this, done = std::move(done)](bool ok, qint64) {
+    mWriter->start(this, std::move(write), [this, done = std::move(done)](bool ok, AppLibraryStatus::Code) {
         if (!mClosed && done)
             runGuarded(QStringLiteral("form write"), [&] { done(ok); });
         pp_answered();

@@ -9,6 +9,7 @@
 #include "base/AppPreference.h"
 #include "core/Overloaded.h"
 #include "core/ThreadHandOver.h"
+#include "library/AppDatabase.h"
 #include "platform/gui/ZNTCoreList.h"
 #include "staging/AppImportScreening.h"
 #include "ui/controls/ZNTButtonIconView.h"

@@ -10,6 +10,7 @@
 #include "core/WorkerCall.h"
 #include "core/Variant.h"
 #include "core/gui/PictureUtilities.h"
+#include "library/AppDatabase.h"
 #include "library/AppLibraryReaders.h"
 #include "model/book/AppBook.h"
 #include "core/gui/OptionKey.h"

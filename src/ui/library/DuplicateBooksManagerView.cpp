@@ -11,6 +11,7 @@
 #include "database/records/DBResourceFormat.h"
 #include "ebook/formats/ZNTEBookComic.h"
 #include "ebook/formats/ZNTEBookPDF.h"
+#include "library/AppDatabase.h"
 #include "library/AppLibraryReaders.h"
 #include "platform/gui/ZNTCoreList.h"
 #include "ui/controls/TopHeaderView.h"

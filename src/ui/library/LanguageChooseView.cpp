@@ -4,6 +4,7 @@
 #include "base/ZNTBundledApp.h"
 #include "core/FirstPolish.h"
 #include "core/ThreadHandOver.h"
+#include "library/AppDatabase.h"
 #include "services/AppBookServices.h"
 #include "core/Variant.h"
 #include "core/ZNTNotificationCenter.h"

@@ -2,6 +2,7 @@
 // books and the writes over the selection on the library's writer.
 #include "ui/library/LibraryBookActions.h"
 #include "ui/library/LibraryBookIDList.h"
+#include "library/AppDatabase.h"
 #include "library/LibraryBookLists.h"
 
 #include "base/ZNTBundledApp.h"
@@ -15,6 +16,7 @@
 #include "services/AppBookFiles.h"
 #include "ui/controls/ZNTShelfView.h"
 #include "ui/library/ListBooks.h"
+#include "ui/library/LibrarySideBar.h"
 #include "ui/shared/AppMenuResources.h"
 #include "ui/shared/GuardedCall.h"
 #include "ui/shared/MainMenuBar.h"
@@ -66,11 +68,14 @@ MenuItemRef menuBarEntryCopy(const char* name)
 
 } // namespace
 
-LibraryBookActions::LibraryBookActions(QWidget* window, ZNTShelfView* shelf, ListBooks* list)
+LibraryBookActions::LibraryBookActions(QWidget* window, ZNTShelfView* shelf, ListBooks* list, Host& host,
+                                       const Siblings& siblings)
     : QObject(window)
     , mWindow(window)
     , mShelf(shelf)
     , mList(list)
+    , mHost(host)
+    , mSiblings(siblings)
 {
 }
 
@@ -123,13 +128,12 @@ bool LibraryBookActions::pp_writeBooks(qsizetype count, const QString& failure,
     const bool started = writeThen(std::move(write), [this, overlay, failure, done = std::move(done)](bool ok,
                                                                                                   AppLibraryStatus::Code code) {
         --mWrites;
-        if (overlay && mHost)
-            mHost->closeBusyOverlay();
+        if (overlay)
+            mHost.closeBusyOverlay();
         if (!ok)
             reportError(AppLibraryStatus::report(code, failure, QStringLiteral("LibraryViewerWind")));
         runGuarded(failure, [&] { done(ok); });
-        if (mHost)
-            mHost->writeEnded();
+        mHost.writeEnded();
         Q_EMIT writeShown();
     });
     if (!started) {
@@ -137,8 +141,8 @@ bool LibraryBookActions::pp_writeBooks(qsizetype count, const QString& failure,
         return false;
     }
     ++mWrites;
-    if (overlay && mHost)
-        mHost->showBusyOverlay();
+    if (overlay)
+        mHost.showBusyOverlay();
     return true;
 }
 
@@ -162,8 +166,7 @@ void LibraryBookActions::contextualMenu(const MenuItemRef& menu, const QPoint& p
     menu->append(marksMenu(book));
     menu->append(MenuItem::separator());
     // The collections the window keeps for Add To Collection: no query here.
-    menu->append(AppMenuResources::menuAddToCollection(mHost ? mHost->collectionsForMenu()
-                                                             : QList<AppBookCollectionRef>()));
+    menu->append(AppMenuResources::menuAddToCollection(mSiblings.sideBar->collectionsForMenu()));
     menu->append(AppMenuResources::menuNewCollectionForSelection(QStringLiteral("newcollectionForBooks")));
     menu->append(MenuItem::separator());
     menu->append(AppMenuResources::menuExportPicture(actionsLocalized("Export Cover"), false));
@@ -198,7 +201,7 @@ void LibraryBookActions::contextualMenu(const MenuItemRef& menu, const QPoint& p
     // their own (the citation styles).
     for (const MenuItemRef& entry : menu->allEntries()) {
         if (!entry->actionHandler && !entry->isSeparator())
-            entry->actionHandler = [this](MenuItem& chosen) { return mHost && mHost->runMenuEntry(chosen); };
+            entry->actionHandler = [this](MenuItem& chosen) { return mHost.runMenuEntry(chosen); };
     }
 }
 
@@ -437,8 +440,7 @@ void LibraryBookActions::removeBooks(const QList<AppBookRef>& books)
         ids.size(), QStringLiteral("Some books could not be removed"),
         [ids](AppDatabase& db) { return AppBookFiles().removeBooksFromLibrary(db, ids); },
         [this](bool) {
-            if (mHost)
-                mHost->booksRemoved();
+            mHost.booksRemoved();
             // The removed books' records and the window's rows of them are
             // gone by now: their pages go back to the system.
             ZNTCoreLib::zntReturnFreeHeapToSystemInBackground();

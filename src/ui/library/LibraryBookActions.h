@@ -26,6 +26,7 @@
 #include "model/book/AppBook.h"
 #include "model/book/AppBookCollection.h"
 #include "core/Pair.h"
+#include "ui/library/LibraryPieceRef.h"
 #include "ui/shared/MenuItem.h"
 
 #include <QObject>
@@ -43,7 +44,27 @@ class ZNTViewableItemCollector;
 class LibraryBookIDList;
 struct Pair;
 
-class LibraryBookActions : public QObject {
+// What the window's other pieces call on its book actions: the side bar's
+// writes on the writer, the removal and the book menu the books' events ask for.
+class LibraryBookActionsCalls {
+public:
+    // Runs write on the writer; done gets its answer and status code on the
+    // event loop, unless released meanwhile. False without a writer.
+    virtual bool writeThen(std::function<bool(AppDatabase& db)> write,
+                           std::function<void(bool ok, AppLibraryStatus::Code code)> done) = 0;
+    // Asks, then removes books (rows and files).
+    virtual void removeBooks(const QList<AppBookRef>& books) = 0;
+    // The contextual menu of book (clicked at point, container coordinates)
+    // appended to menu; every entry goes to dispatch but the citation styles.
+    virtual void contextualMenu(const MenuItemRef& menu, const QPoint& point, const AppBookRef& book) = 0;
+
+protected:
+    ~LibraryBookActionsCalls() = default;
+};
+
+class LibrarySideBarCalls;
+
+class LibraryBookActions : public QObject, public LibraryBookActionsCalls {
     Q_OBJECT
 public:
     // What the actions ask of their window.
@@ -54,8 +75,6 @@ public:
         virtual ZNTViewableItemCollector* booksInFront() = 0;
         // A menu entry chosen: the window's dispatcher (false: a tag it does not know).
         virtual bool runMenuEntry(MenuItem& entry) = 0;
-        // The collections Add To Collection offers.
-        virtual QList<AppBookCollectionRef> collectionsForMenu() = 0;
         // The busy overlay of a long write, shown and closed.
         virtual void showBusyOverlay() = 0;
         virtual void closeBusyOverlay() = 0;
@@ -68,18 +87,23 @@ public:
     // Every write over the selection over more books than this runs behind the busy overlay.
     static constexpr qsizetype kBooksWrittenWithoutOverlay = 64;
 
+    // The sibling pieces the actions call: the side bar's collections, which
+    // Add To Collection offers (asked while a menu is built, never later).
+    struct Siblings {
+        LibraryPieceRef<LibrarySideBarCalls> sideBar;
+    };
+
     // window: the confirmations' parent; shelf and list: the window's books
-    // views (their cells redrawn when marks change), which outlive this.
-    LibraryBookActions(QWidget* window, ZNTShelfView* shelf, ListBooks* list);
+    // views (their cells redrawn when marks change); host and siblings: the
+    // window's. All outlive this.
+    LibraryBookActions(QWidget* window, ZNTShelfView* shelf, ListBooks* list, Host& host, const Siblings& siblings);
     ~LibraryBookActions() override;
+    Host& host() const { return mHost; }
 
     void setLibrary(const AppDatabaseRef& library);
     void release();
     // The writer goes; its confirmed writes finish first (the window's end).
     void closeWriter();
-    // The host asked from now on; it outlives this (none: no view, an empty
-    // Add To Collection, entries that run nothing).
-    void setHost(Host* host) { mHost = host; }
 
 Q_SIGNALS:
     // A write over the selection has ended and the views follow it (tests, benchmarks).
@@ -87,21 +111,17 @@ Q_SIGNALS:
 
 public:
 
-    // The contextual menu of book (clicked at point, container coordinates)
-    // appended to menu; every entry goes to dispatch but the citation styles.
-    void contextualMenu(const MenuItemRef& menu, const QPoint& point, const AppBookRef& book);
+    void contextualMenu(const MenuItemRef& menu, const QPoint& point, const AppBookRef& book) override;
     // The Mark As submenu, its entries checked as book's status.
     MenuItemRef marksMenu(const AppBookRef& book);
     // A Mark As entry chosen: tag is Pair(the clicked book, the bit).
     void markSelection(const Pair& tag);
-    // Asks, then removes books (rows and files).
-    void removeBooks(const QList<AppBookRef>& books);
+    void removeBooks(const QList<AppBookRef>& books) override;
     // A write over the selection still running.
     bool writeRunning() const { return mWrites > 0; }
 
-    // Runs write on the writer; done gets its answer and status code on the
-    // event loop, unless released meanwhile. False without a writer.
-    bool writeThen(std::function<bool(AppDatabase& db)> write, std::function<void(bool ok, AppLibraryStatus::Code code)> done);
+    bool writeThen(std::function<bool(AppDatabase& db)> write,
+                   std::function<void(bool ok, AppLibraryStatus::Code code)> done) override;
 
 private:
     AppLibraryWriter* pp_writer();                   // none without a library
@@ -120,12 +140,13 @@ private:
     bool pp_writeBooks(qsizetype count, const QString& failure, std::function<bool(AppDatabase& db)> write,
                        std::function<void(bool ok)> done);
     void pp_redrawStatus();
-    ZNTViewableItemCollector* pp_inFront() const { return mHost ? mHost->booksInFront() : nullptr; }
+    ZNTViewableItemCollector* pp_inFront() const { return mHost.booksInFront(); }
 
     QWidget* const mWindow;
     ZNTShelfView* const mShelf;
     ListBooks* const mList;
-    Host* mHost = nullptr;
+    Host& mHost;
+    const Siblings mSiblings;
     AppDatabaseRef mLibrary;
     bool mReleased = false;
     std::unique_ptr<AppLibraryWriter> mWriter;

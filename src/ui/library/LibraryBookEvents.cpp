@@ -11,6 +11,10 @@
 #include "ui/library/BookListAccess.h"
 #include "ui/library/LibraryBookDrag.h"
 #include "ui/library/ListBooks.h"
+#include "ui/library/LibraryBookActions.h"
+#include "ui/library/LibraryBookOpenings.h"
+#include "ui/library/LibraryForms.h"
+#include "ui/library/LibrarySideBar.h"
 #include "ui/shared/FloatingViews.h"
 #include "ui/shared/GuardedCall.h"
 
@@ -94,8 +98,9 @@ QPixmap stackedDragPicture(const QImage& first, const QList<AppBookRef>& books)
 
 } // namespace
 
-LibraryBookEvents::LibraryBookEvents(QWidget* window, ZNTShelfView* shelf, ListBooks* list, FloatingViews& views)
-    : QObject(window), mWindow(window), mShelf(shelf), mList(list), mViews(views)
+LibraryBookEvents::LibraryBookEvents(QWidget* window, ZNTShelfView* shelf, ListBooks* list, FloatingViews& views,
+                                     Host& host, const Siblings& siblings)
+    : QObject(window), mWindow(window), mShelf(shelf), mList(list), mViews(views), mHost(host), mSiblings(siblings)
 {
     pp_bind();
 }
@@ -120,8 +125,7 @@ void LibraryBookEvents::pp_bind()
     mShelf->openHandler = guarded("shelf", [this] { pp_shelfOpened(); });
     mShelf->resizedHandler = guarded("shelf size", [this] { mViews.cleanup(); });
     mShelf->changeHandler = guarded("shelf selection", [this] {
-        if (mHost)
-            mHost->selectionChanged(mShelf);
+        mHost.selectionChanged(mShelf);
     });
     mShelf->doubleClickHandler = [this](const ZNTViewableItemRef& item) {
         runGuarded(QStringLiteral("shelf double click"), [&] { open(item); });
@@ -147,8 +151,7 @@ void LibraryBookEvents::pp_bind()
 
     mList->changeItemHandler = [this](const ZNTViewableItemRef&) {
         runGuarded(QStringLiteral("list selection"), [&] {
-            if (mHost)
-                mHost->selectionChanged(mList);
+            mHost.selectionChanged(mList);
         });
     };
     mList->selectionChangeHandler = [this] {
@@ -157,15 +160,14 @@ void LibraryBookEvents::pp_bind()
             // added to or taken from the selection below it changes the
             // title's count (and what the menus offer for several books) alone.
             if (mLibrary && pp_inFront() == static_cast<ZNTViewableItemCollector*>(mList))
-                mHost->statusFollows();
+                mHost.statusFollows();
         });
     };
     mList->keyActionDeleteHandler = [this] {
         runGuarded(QStringLiteral("list delete"), [&] {
-            if (mList->selectedCount() > 0 && mHost)
+            if (mList->selectedCount() > 0)
                 LibraryBookIDList::booksOfView(mList, true, [this](const QList<AppBookRef>& books) {
-                    if (mHost)
-                        mHost->removeBooks(books);
+                    mSiblings.actions->removeBooks(books);
                 });
         });
     };
@@ -202,19 +204,16 @@ void LibraryBookEvents::pp_shelfOpened()
 
 void LibraryBookEvents::pp_shelfKey(const QKeyEvent* event)
 {
-    if ((event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete) && mShelf->selectedCount() > 0
-        && mHost)
+    if ((event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete) && mShelf->selectedCount() > 0)
         LibraryBookIDList::booksOfView(mShelf, true, [this](const QList<AppBookRef>& books) {
-            if (mHost)
-                mHost->removeBooks(books);
+            mSiblings.actions->removeBooks(books);
         });
 }
 
 bool LibraryBookEvents::pp_showMenu(const AppBookRef& book, const QPoint& point, const QPoint& global)
 {
     const MenuItemRef base = MenuItem::create(QString());
-    if (mHost)
-        mHost->buildBookMenu(base, point, book);
+    mSiblings.actions->contextualMenu(base, point, book);
     mMenu = base;
     base->rebuildMenu();
     if (QMenu* menu = base->menu())
@@ -247,12 +246,12 @@ void LibraryBookEvents::open(const ZNTViewableItemRef& item)
                 || !AppBook::fileForFormat(book->resourceFormat(), book->ownerDBRootFolder()).isNull();
         },
         [this, book](bool readable) {
-            if (mReleased || !mHost)
+            if (mReleased)
                 return;
             if (readable)
-                mHost->read(book);
+                mSiblings.openings->read(book);
             else
-                mHost->showBookForm({book});
+                mSiblings.forms->showBookForm({book});
         });
 }
 
@@ -260,8 +259,7 @@ void LibraryBookEvents::open(const ZNTViewableItemRef& item)
 
 void LibraryBookEvents::dragOut(const QRect&, const QImage& picture, const ZNTViewableItemRef&)
 {
-    if (mHost)
-        mHost->statusFollows();
+    mHost.statusFollows();
     ZNTViewableItemCollector* view = pp_inFront();
     if (!view)
         return;
@@ -286,10 +284,7 @@ void LibraryBookEvents::pp_dragBooks(const QList<AppBookRef>& books, const QImag
                                                payload.itemBooks);
     if (!stacked.isNull())
         drag->setPixmap(stacked);
-    if (mHost)
-        mHost->startDrag(drag);
-    else
-        drag->deleteLater();
+    mSiblings.openings->startDrag(drag);
 }
 
 // ---- The library's changes
@@ -299,10 +294,8 @@ void LibraryBookEvents::booksAdded(const QVariantList& values)
     const QList<AppBookRef> books = eventBooksOf(values);
     if (books.isEmpty())
         return;
-    if (!mHost)
-        return;
-    const bool lastImportShown = mHost->refillOnLastImport();
-    mHost->countBooks();
+    const bool lastImportShown = mSiblings.sideBar->refillOnLastImport();
+    mHost.countBooks();
     ZNTViewableItemCollector* view = pp_inFront();
     if (auto* rows = view ? dynamic_cast<LibraryBookIDList*>(view->rows()) : nullptr; rows && !lastImportShown) {
         // A list of ids takes the new books' ids after its rows.
@@ -327,10 +320,8 @@ void LibraryBookEvents::booksImported(const QVariantList& values)
         return;
     if (QWidget* placard = mViews.active(FloatingViews::Kind::startPlacard))
         mViews.handle(placard, true);
-    if (!mHost)
-        return;
-    mHost->countBooks();                             // the search field and the slider follow
-    mHost->showImportedBooks(ids);
+    mHost.countBooks();                              // the search field and the slider follow
+    mHost.showImportedBooks(ids);
 }
 
 void LibraryBookEvents::booksChanged(const QVariantList& values)

@@ -26,6 +26,7 @@
 #include "library/AppDatabaseRef.h"
 #include "model/book/AppBook.h"
 #include "ui/shared/MenuItem.h"
+#include "ui/library/LibraryPieceRef.h"
 
 #include <QImage>
 #include <QObject>
@@ -34,6 +35,10 @@
 #include <functional>
 
 class FloatingViews;
+class LibraryBookActionsCalls;
+class LibraryBookOpeningsCalls;
+class LibraryFormsCalls;
+class LibrarySideBarCalls;
 class ListBooks;
 class QDrag;
 class QKeyEvent;
@@ -53,32 +58,32 @@ public:
         virtual void selectionChanged(ZNTViewableItemCollector* view) = 0;
         // The status line follows the selection.
         virtual void statusFollows() = 0;
-        virtual void removeBooks(const QList<AppBookRef>& books) = 0;
-        // The book contextual menu of book clicked at point (the shelf's or
-        // the list's coordinates) appended to menu.
-        virtual void buildBookMenu(const MenuItemRef& menu, const QPoint& point, const AppBookRef& book) = 0;
-        virtual void read(const AppBookRef& book) = 0;
-        virtual void showBookForm(const QList<AppBookRef>& books) = 0;
-        // Runs a drag of books out of the window (Qt deletes it when it is over).
-        virtual void startDrag(QDrag* drag) = 0;
         // The book count is read again (the placard, the search field and the slider follow).
         virtual void countBooks() = 0;
-        // The side bar refills selecting its Last Import row; false when it has none.
-        virtual bool refillOnLastImport() = 0;
         // The books an import stored, by id in its order: the Last Import
         // row shows them as they are named, without asking the library.
         virtual void showImportedBooks(const QList<qint64>& ids) = 0;
     };
 
-    // window: the drags' source; the views and the floating views are the
-    // window's and outlive this.
-    LibraryBookEvents(QWidget* window, ZNTShelfView* shelf, ListBooks* list, FloatingViews& views);
+    // The sibling pieces the events call: the book actions remove books and
+    // build the book menu, the openings read a book and run a drag, the
+    // forms show a book's form, the side bar refills its Last Import row.
+    struct Siblings {
+        LibraryPieceRef<LibraryBookActionsCalls> actions;
+        LibraryPieceRef<LibraryBookOpeningsCalls> openings;
+        LibraryPieceRef<LibraryFormsCalls> forms;
+        LibraryPieceRef<LibrarySideBarCalls> sideBar;
+    };
+
+    // window: the drags' source; the views, the floating views, host and
+    // siblings are the window's and outlive this.
+    LibraryBookEvents(QWidget* window, ZNTShelfView* shelf, ListBooks* list, FloatingViews& views, Host& host,
+                      const Siblings& siblings);
 
     void setLibrary(const AppDatabaseRef& library);
     void release();
-    // The host asked from now on; it outlives this (none: nothing is asked).
-    void setHost(Host* host) { mHost = host; }
-    Host* host() const { return mHost; }
+    Host& host() const { return mHost; }
+    const Siblings& siblings() const { return mSiblings; }
 
     // A book double-clicked: one whose file can be read (asked on a worker)
     // goes to the reader, any other to the book form.
@@ -106,13 +111,14 @@ private:
     void pp_shelfKey(const QKeyEvent* event);
     // Shows the book menu of the book at x, y (host coordinates) at global.
     bool pp_showMenu(const AppBookRef& book, const QPoint& point, const QPoint& global);
-    ZNTViewableItemCollector* pp_inFront() const { return mHost ? mHost->booksInFront() : nullptr; }
+    ZNTViewableItemCollector* pp_inFront() const { return mHost.booksInFront(); }
 
     QWidget* const mWindow;
     ZNTShelfView* const mShelf;
     ListBooks* const mList;
     FloatingViews& mViews;
-    Host* mHost = nullptr;
+    Host& mHost;
+    const Siblings mSiblings;
     AppDatabaseRef mLibrary;
     bool mReleased = false;
     MenuItemRef mMenu;                               // the last book contextual menu

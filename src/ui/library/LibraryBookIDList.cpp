@@ -1,6 +1,7 @@
 #include "ui/library/LibraryBookIDList.h"
 
 #include "core/ThreadHandOver.h"
+#include "library/AppDatabase.h"
 #include "library/LibraryBookLists.h"
 #include "ui/library/ListBooks.h"
 

@@ -26,6 +26,7 @@
 #include "database/records/DBResourceFormat.h"
 #include "export/AppBookMetadataExporter.h"
 #include "export/MetadataExporterLib.h"
+#include "library/AppDatabase.h"
 #include "library/AppLibraryReaders.h"
 #include "library/LibraryFormats.h"
 #include "core/gui/OptionKey.h"
@@ -276,7 +277,7 @@ void LibraryBookJobs::ConversionJob::run(AppBookConversionThread& thread) const
     QString why = errorReportsText(held);
     if (why.isEmpty())                               // never the bare code in the alert
         why = bundledApp().localizedString(QStringLiteral("The conversion gave no file."));
-    reportError(ErrorReport{AppBookConverter::kConversionFailed,
+    reportError(ErrorReport{statusNumber(AppBookConverter::Status::ConversionFailed),
                             bundledApp().localizedFormat(QStringLiteral("These books could not be converted: ^0."),
                                                   {quotedTitles(failed)}),
                             QStringLiteral("LibraryViewerWind"), why});
@@ -294,7 +295,7 @@ bool LibraryBookJobs::ConversionJob::store(const AppBookRef& book, const FolderI
     if (name.isEmpty())
         return false;
     const auto notStored = [&](const QString& why) {
-        reportError(ErrorReport{AppBookConverter::kConversionFailed,
+        reportError(ErrorReport{statusNumber(AppBookConverter::Status::ConversionFailed),
                                 bundledApp().localizedFormat(QStringLiteral("“^0” could not be stored in the library: ^1"),
                                                       {file.name(), why}),
                                 QStringLiteral("LibraryViewerWind")});
@@ -329,7 +330,7 @@ bool LibraryBookJobs::ConversionJob::store(const AppBookRef& book, const FolderI
         }
         return false;
     } catch (const std::exception& e) {
-        reportError(ErrorReport{AppBookConverter::kConversionFailed, QString::fromUtf8(e.what()),
+        reportError(ErrorReport{statusNumber(AppBookConverter::Status::ConversionFailed), QString::fromUtf8(e.what()),
                                 QStringLiteral("LibraryViewerWind")});
         return false;
     }

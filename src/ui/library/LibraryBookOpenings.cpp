@@ -17,18 +17,19 @@
 #include <QDrag>
 #include <QWidget>
 
-LibraryBookOpenings::LibraryBookOpenings(QWidget* window) : QObject(window), mWindow(window) {}
+LibraryBookOpenings::LibraryBookOpenings(QWidget* window, Host& host) : QObject(window), mWindow(window), mHost(host)
+{
+}
 
 void LibraryBookOpenings::beginImport(const ImportRequest& request)
 {
-    if (mHost)
-        mHost->importStarting();
-    const QSize window = mHost ? mHost->windowSize() : mWindow->size();
+    mHost.importStarting();
+    const QSize window = mHost.windowSize();
     if (request.kind == ImportSource::Dropbox || request.kind == ImportSource::GoogleDrive) {
         showCloudBrowser(request.kind, QSize(window.width() - 20, window.height() - 8));
         return;
     }
-    showImportPane(pp_library(), request,
+    showImportPane(mHost.libraryForImport(), request,
                    QSize(int(double(window.width()) * 0.9), int(double(window.height()) * 0.75)));
 }
 
@@ -62,7 +63,7 @@ void LibraryBookOpenings::showImportPane(const AppDatabaseRef& library, const Im
 void LibraryBookOpenings::showCloudBrowser(ImportSource kind, const QSize& size)
 {
     if (CloudStorage* storage = CloudStorage::instance())
-        storage->displayImportBrowser(pp_library(), kind, mWindow, size);
+        storage->displayImportBrowser(mHost.libraryForImport(), kind, mWindow, size);
 }
 
 void LibraryBookOpenings::read(const AppBookRef& book)

@@ -24,7 +24,23 @@
 class QDrag;
 class QWidget;
 
-class LibraryBookOpenings : public QObject {
+// What the window's other pieces call on its openings: the import a drop
+// or a look-up begins, the reader and the drag out the books' events ask for.
+class LibraryBookOpeningsCalls {
+public:
+    // The cloud kinds open the cloud browser of that connection, any other
+    // the import pane with the request.
+    virtual void beginImport(const ImportRequest& request) = 0;
+    // The book in the reader, through the installed BookReading.
+    virtual void read(const AppBookRef& book) = 0;
+    // Runs a drag of books out of the window (Qt deletes it when it is over).
+    virtual void startDrag(QDrag* drag) = 0;
+
+protected:
+    ~LibraryBookOpeningsCalls() = default;
+};
+
+class LibraryBookOpenings : public QObject, public LibraryBookOpeningsCalls {
 public:
     // What an import asks of the window.
     class Host {
@@ -38,15 +54,12 @@ public:
         virtual QSize windowSize() = 0;
     };
 
-    // window: the dialogs' and panes' parent.
-    explicit LibraryBookOpenings(QWidget* window);
-    // The host asked from now on; it outlives this (none: no library,
-    // nothing first, the window's size).
-    void setHost(Host* host) { mHost = host; }
+    // window: the dialogs' and panes' parent; host: the window's, which
+    // outlives this.
+    LibraryBookOpenings(QWidget* window, Host& host);
+    Host& host() const { return mHost; }
 
-    // The cloud kinds open the cloud browser of that connection, any other
-    // the import pane with the request.
-    void beginImport(const ImportRequest& request);
+    void beginImport(const ImportRequest& request) final;
     // A further file for book (read in full first when it is basic).
     void addFileTo(const AppBookRef& book);
     // The chooser of a further file's language for book, centred on content.
@@ -56,18 +69,14 @@ public:
     virtual void showImportPane(const AppDatabaseRef& library, const ImportRequest& request, const QSize& size);
     // The cloud browser of the connection of kind (Dropbox, GoogleDrive), as a sheet at size.
     virtual void showCloudBrowser(ImportSource kind, const QSize& size);
-    // The book in the reader, through the installed BookReading.
-    virtual void read(const AppBookRef& book);
+    void read(const AppBookRef& book) override;
     // The cover saved as a picture of format.
     virtual void exportCover(const AppBookRef& book, const QString& format);
     // The dialog that adds a file to book (read in full).
     virtual void addFileDialog(const AppBookRef& book);
-    // Runs a drag of books out of the window (Qt deletes it when it is over).
-    virtual void startDrag(QDrag* drag);
+    void startDrag(QDrag* drag) override;
 
 private:
-    AppDatabaseRef pp_library() const { return mHost ? mHost->libraryForImport() : nullptr; }
-
     QWidget* const mWindow;
-    Host* mHost = nullptr;
+    Host& mHost;
 };

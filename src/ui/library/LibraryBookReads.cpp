@@ -1,6 +1,7 @@
 #include "ui/library/LibraryBookReads.h"
 
 #include "core/ThreadHandOver.h"
+#include "library/AppDatabase.h"
 #include "library/AppLibraryReaders.h"
 #include "ui/shared/GuardedCall.h"
 

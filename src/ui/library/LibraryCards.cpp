@@ -4,6 +4,7 @@
 #include "core/Variant.h"
 #include "database/records/DBCollection.h"
 #include "database/records/DBResource.h"
+#include "library/AppDatabase.h"
 #include "library/AppLibraryReaders.h"
 #include "platform/cocoa/ZNTNSViewController.h"
 #include "platform/gui/ZNTGUIWindowUtilities.h"
@@ -15,6 +16,7 @@
 #include "ui/controls/ZNTShelfView.h"
 #include "ui/controls/ZNTSideBarList.h"
 #include "ui/controls/ZNTViewableItemCollector.h"
+#include "ui/library/LibraryForms.h"
 #include "ui/library/LibraryPopoverPlacement.h"
 #include "ui/library/LibraryReportView.h"
 #include "ui/library/ListBooks.h"
@@ -36,8 +38,9 @@ constexpr const char* kReviewsSource = "source";
 
 } // namespace
 
-LibraryCards::LibraryCards(const Parts& parts, FloatingViews& views, QObject* parent)
-    : QObject(parent), mParts(parts), mViews(views)
+LibraryCards::LibraryCards(const Parts& parts, FloatingViews& views, Host& host, const Siblings& siblings,
+                           QObject* parent)
+    : QObject(parent), mParts(parts), mViews(views), mHost(host), mSiblings(siblings)
 {
 }
 
@@ -56,7 +59,7 @@ void LibraryCards::release()
 
 ZNTViewableItemCollector* LibraryCards::pp_front() const
 {
-    return mHost ? mHost->booksInFront() : nullptr;
+    return mHost.booksInFront();
 }
 
 bool LibraryCards::pp_readersStill(AppLibraryReaders* readers) const
@@ -65,6 +68,11 @@ bool LibraryCards::pp_readersStill(AppLibraryReaders* readers) const
 }
 
 // ---- The information cards
+
+void LibraryCards::showRowCard(const RowRecord& record, const QPoint& point)
+{
+    showCard(std::visit([](const auto& whole) { return objectVariant(whole); }, record), point);
+}
 
 void LibraryCards::showCard(const QVariant& item, const std::optional<QPoint>& point)
 {
@@ -182,8 +190,8 @@ void LibraryCards::showSummary(const QVariant& data)
         mViews.cleanup();
         pp_readOnReader(generation, [id = record->id()](AppDatabase& db) { return objectVariant(db.bookByID(id)); },
                         [this](const QVariant& item) {
-                            if (const AppBookRef book = variantObject<AppBook>(item); book && mHost)
-                                mHost->showBookForm({book});
+                            if (const AppBookRef book = variantObject<AppBook>(item); book)
+                                mSiblings.forms->showBookForm({book});
                         });
         return;
     }
@@ -236,12 +244,10 @@ void LibraryCards::pp_showSummary(const QVariant& item, bool nothingToSummarise)
     }
     if (nothingToSummarise) {
         mViews.cleanup();
-        if (!mHost)
-            return;
         if (const auto collection = variantObject<AppBookCollection>(item))
-            mHost->showCollectionForm({collection}, {});
+            mSiblings.forms->showCollectionForm({collection}, {});
         else if (const auto contributor = variantObject<AppBookContributor>(item))
-            mHost->showContributorForm(contributor);
+            mSiblings.forms->showContributorForm(contributor);
         return;
     }
     if (open) {

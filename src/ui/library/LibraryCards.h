@@ -30,17 +30,21 @@
 #include "model/book/AppBook.h"
 #include "model/book/AppBookCollection.h"
 #include "model/book/AppBookContributor.h"
+#include "ui/library/LibraryPieceRef.h"
 
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QSize>
 #include <QVariant>
 #include <functional>
 #include <optional>
+#include <variant>
 
 class AppLibraryReaders;
 class FloatingViews;
 class ListBooks;
+class LibraryFormsCalls;
 class QSlider;
 class ReportView;
 class SegmentedControl;
@@ -55,7 +59,24 @@ namespace LibraryPopoverPlacement {
 struct Anchor;
 }
 
-class LibraryCards : public QObject {
+// What the window's other pieces call on its cards: the side bar's row cards.
+class LibraryCardsCalls {
+public:
+    // What a side-bar row stands for, whole: a collection or a contributor.
+    using RowRecord = std::variant<AppBookCollectionRef, AppBookContributorRef>;
+    // The card of a row's record (showCard), at the row of point (content coordinates).
+    virtual void showRowCard(const RowRecord& record, const QPoint& point) = 0;
+    // Closes the popover and the floating views, then shows the card of
+    // item (none shows nothing): a book at its cell under point (the books
+    // view's coordinates), the library at its button, anything else at the
+    // side-bar row of point (content coordinates).
+    virtual void showCard(const QVariant& item, const std::optional<QPoint>& point) = 0;
+
+protected:
+    ~LibraryCardsCalls() = default;
+};
+
+class LibraryCards : public QObject, public LibraryCardsCalls {
 public:
     static constexpr QSize kBookCardSize{450, 270};  // books, collections, contributors
     static constexpr QSize kLibraryCardSize{510, 550};
@@ -66,12 +87,12 @@ public:
         virtual ~Host() = default;
         // The books view in front (the shelf or the list); none before a library.
         virtual ZNTViewableItemCollector* booksInFront() = 0;
-        // The forms a summary request hands on to: a book record's, and those
-        // of a collection or contributor with nothing to summarise.
-        virtual void showBookForm(const QList<AppBookRef>& books) = 0;
-        virtual void showCollectionForm(const QList<AppBookCollectionRef>& collections,
-                                        const QList<AppBookRef>& books) = 0;
-        virtual void showContributorForm(const AppBookContributorRef& contributor) = 0;
+    };
+    // The sibling pieces the cards call: a summary request hands on to the
+    // forms (a book record's, and those of a collection or contributor with
+    // nothing to summarise).
+    struct Siblings {
+        LibraryPieceRef<LibraryFormsCalls> forms;
     };
 
     // The window's members the cards are shown over and at; they outlive this.
@@ -86,22 +107,20 @@ public:
         QSlider* sizeSlider = nullptr;               // enabled only with books
     };
 
-    // views: the window's floating views, which outlive this.
-    LibraryCards(const Parts& parts, FloatingViews& views, QObject* parent);
+    // views: the window's floating views; host and siblings: the window's.
+    // All outlive this.
+    LibraryCards(const Parts& parts, FloatingViews& views, Host& host, const Siblings& siblings, QObject* parent);
     ~LibraryCards() override;
 
     void setLibrary(const AppDatabaseRef& library, AppLibraryReaders* readers);
     void release();
     AppLibraryReaders* testOnlyReaders() const { return mReaders; } // the reads go through these
     const Parts& parts() const { return mParts; }
-    // The host asked from now on; it outlives this (none: no view in front, no forms).
-    void setHost(Host* host) { mHost = host; }
+    Host& host() const { return mHost; }
+    const Siblings& siblings() const { return mSiblings; }
 
-    // Closes the popover and the floating views, then shows the card of
-    // item (none shows nothing): a book at its cell under point (the books
-    // view's coordinates), the library at its button, anything else at the
-    // side-bar row of point (content coordinates).
-    virtual void showCard(const QVariant& item, const std::optional<QPoint>& point);
+    void showCard(const QVariant& item, const std::optional<QPoint>& point) override;
+    void showRowCard(const RowRecord& record, const QPoint& point) final;
     // Closes the popover, unless it is closing already.
     void closePopover();
     // The popover is closing: the floating views are swept (without closing
@@ -139,7 +158,8 @@ private:
 
     const Parts mParts;
     FloatingViews& mViews;
-    Host* mHost = nullptr;
+    Host& mHost;
+    const Siblings mSiblings;
     AppDatabaseRef mLibrary;
     AppLibraryReaders* mReaders = nullptr;           // the window's
     bool mReleased = false;

@@ -1,9 +1,11 @@
 #include "ui/library/LibraryDropImport.h"
 
 #include "base/ZNTBundledApp.h"
+#include "library/AppDatabase.h"
 #include "library/AppLibraryReaders.h"
 #include "services/import/AppImportJob.h"
 #include "ui/library/LibraryBookDrag.h"
+#include "ui/library/LibraryBookOpenings.h"
 #include "ui/shared/AppShell.h"
 #include "ui/shared/DuplicateBooksManaging.h"
 #include "ui/shared/GuardedCall.h"
@@ -64,7 +66,10 @@ struct DropTaken {
 
 } // namespace
 
-LibraryDropImport::LibraryDropImport(QWidget* window, Host& host) : QObject(window), mWindow(window), mHost(&host) {}
+LibraryDropImport::LibraryDropImport(QWidget* window, Host& host, const Siblings& siblings)
+    : QObject(window), mWindow(window), mHost(host), mSiblings(siblings)
+{
+}
 
 LibraryDropImport::~LibraryDropImport()
 {
@@ -91,7 +96,9 @@ void LibraryDropImport::release()
 void LibraryDropImport::acceptDropsOn(QWidget* view)
 {
     view->setAcceptDrops(true);
-    view->installEventFilter(new BooksDropFilter(view, [this](const QMimeData* data, bool foreign) {
+    // The filter is this object's: a drop import that goes (a closing
+    // window, a test's stand-in in its place) leaves none behind on the view.
+    view->installEventFilter(new BooksDropFilter(this, [this](const QMimeData* data, bool foreign) {
         runGuarded(QStringLiteral("drop"), [&] { drop(data, foreign); });
     }));
 }
@@ -103,7 +110,7 @@ void LibraryDropImport::drop(const QMimeData* data, bool foreign)
     if (data && data->hasFormat(LibraryBookDrag::kBooksType)) {
         const std::optional<QStringList> texts = LibraryBookDrag::readTexts(data);
         if (!texts) {
-            mHost->beep();
+            mHost.beep();
             return;
         }
         importBooks(*texts, foreign);
@@ -113,12 +120,12 @@ void LibraryDropImport::drop(const QMimeData* data, bool foreign)
     QList<FolderItem> files = LibraryBookDrag::droppedFiles(data);
     files.removeIf([](const FolderItem& item) { return !item.exists(); });
     if (files.isEmpty()) {
-        mHost->beep();
+        mHost.beep();
         return;
     }
     pp_importItem(files.first());
     if (files.size() > 1)
-        mHost->importFurther(files.mid(1));
+        mHost.importFurther(files.mid(1));
 }
 
 void LibraryDropImport::importBooks(const QStringList& texts, bool foreign)
@@ -168,11 +175,11 @@ void LibraryDropImport::importBooks(const QStringList& texts, bool foreign)
             return;
         if (!taken->refusal.isEmpty()) {
             qWarning("A drop of books was refused: %s", qUtf8Printable(taken->refusal));
-            mHost->beep();
+            mHost.beep();
             return;
         }
         if (taken->beep)
-            mHost->beep();                           // once per drop
+            mHost.beep();                           // once per drop
         if (!outcome.setAside.isEmpty()) {
             if (DuplicateBooksManaging* managing = DuplicateBooksManaging::instance())
                 managing->showDuplicates(outcome.setAside, mLibrary, true, mWindow);
@@ -198,7 +205,7 @@ void LibraryDropImport::pp_importItem(const FolderItem& item)
 {
     if (item.isNull() || !item.exists())
         return;
-    mHost->beginImport(LibraryBookDrag::importRequestFor(item));
+    mSiblings.openings->beginImport(LibraryBookDrag::importRequestFor(item));
 }
 
 void LibraryDropImport::enqueue(const FolderItem& item)
@@ -212,7 +219,7 @@ void LibraryDropImport::enqueue(const FolderItem& item)
 void LibraryDropImport::handOnQueued()
 {
     // A load or a query going: the items wait for its last report.
-    if (mQueued.isEmpty() || mReleased || mHost->databaseBusy())
+    if (mQueued.isEmpty() || mReleased || mHost.databaseBusy())
         return;
     const QList<FolderItem> items = std::exchange(mQueued, {});
     for (const FolderItem& item : items)

@@ -2,7 +2,7 @@
 // LibraryDropImport: what is dropped on a library window's books views
 // becomes an import: books dragged from a library window (of this process
 // or another) go to an import job of their own; a dropped file or folder
-// starts the window's import (Host::beginImport), further dropped items go
+// starts the window's import (the openings' beginImport), further dropped items go
 // to the import pane the first one opened. Files and folders dropped
 // elsewhere ("bookFileDropped") wait in a queue while the host says the
 // window's database task runs, never blocking.
@@ -23,6 +23,7 @@
 #include "core/FolderItem.h"
 #include "library/AppDatabaseRef.h"
 #include "model/book/ImportRequest.h"
+#include "ui/library/LibraryPieceRef.h"
 
 #include <QList>
 #include <QObject>
@@ -30,6 +31,7 @@
 #include <QStringList>
 
 class AppImportJob;
+class LibraryBookOpeningsCalls;
 class QMimeData;
 class QWidget;
 
@@ -39,8 +41,6 @@ public:
     class Host {
     public:
         virtual ~Host() = default;
-        // The window's import of a dropped folder or file.
-        virtual void beginImport(const ImportRequest& request) = 0;
         // Whether the window's database task runs.
         virtual bool databaseBusy() = 0;
         // What a refused drop does (the system's beep).
@@ -49,12 +49,16 @@ public:
         virtual void importFurther(const QList<FolderItem>& items) = 0;
     };
 
-    // host: the window's, which outlives this.
-    LibraryDropImport(QWidget* window, Host& host);
+    // The sibling pieces a drop calls: the openings begin a dropped file's import.
+    struct Siblings {
+        LibraryPieceRef<LibraryBookOpeningsCalls> openings;
+    };
+
+    // host and siblings: the window's, which outlive this.
+    LibraryDropImport(QWidget* window, Host& host, const Siblings& siblings);
     ~LibraryDropImport() override;
-    // The host asked from now on (a test puts one in front of the window's).
-    Host& host() const { return *mHost; }
-    void setHost(Host& host) { mHost = &host; }
+    Host& host() const { return mHost; }
+    const Siblings& siblings() const { return mSiblings; }
 
     void setLibrary(const AppDatabaseRef& library);
     void release();
@@ -80,7 +84,8 @@ private:
     void pp_importItem(const FolderItem& item);
 
     QWidget* const mWindow;
-    Host* mHost;
+    Host& mHost;
+    const Siblings mSiblings;
     AppDatabaseRef mLibrary;
     bool mReleased = false;
     QList<QPointer<AppImportJob>> mImports;          // one job per drop of books, until its end

@@ -6,12 +6,14 @@
 #include "core/Variant.h"
 #include "database/records/DBCollection.h"
 #include "database/records/DBContributor.h"
+#include "library/AppDatabase.h"
 #include "library/AppLibraryReaders.h"
 #include "ui/controls/ZNTProgressOpView.h"
 #include "ui/controls/ZNTViewableItemCollector.h"
 #include "ui/library/AdvancedSearchWind.h"
 #include "ui/library/LibraryBookReads.h"
 #include "ui/library/LibraryLookups.h"
+#include "ui/library/LibraryListRequests.h"
 #include "ui/shared/AppShell.h"
 #include "ui/shared/FloatingViews.h"
 #include "ui/shared/GuardedCall.h"
@@ -22,8 +24,8 @@
 #include <QElapsedTimer>
 #include <QPointer>
 
-LibraryForms::LibraryForms(QWidget* window, FloatingViews& views)
-    : QObject(window), mWindow(window), mViews(views)
+LibraryForms::LibraryForms(QWidget* window, FloatingViews& views, Host& host, const Siblings& siblings)
+    : QObject(window), mWindow(window), mViews(views), mHost(host), mSiblings(siblings)
 {
 }
 
@@ -222,16 +224,14 @@ bool LibraryForms::filterByQuery(const QVariant& sender, const QVariant& data)
 {
     if (!mLibrary || variantObject<AppDatabase>(sender) != mLibrary)
         return false;
-    if (!mHost)
-        return true;
-    mHost->filterBegins();
+    mHost.filterBegins();
     // The query travels as built (fields, operators, values), never as SQL
     // text; one without conditions finds nothing and runs no statement.
     if (data.metaType() == QMetaType::fromType<AppDatabase::AdvancedQuery>())
-        mHost->askBooks(AppDatabaseTask::AdvancedSearch{data.value<AppDatabase::AdvancedQuery>()},
+        mSiblings.requests->ask(AppDatabaseTask::AdvancedSearch{data.value<AppDatabase::AdvancedQuery>()},
                         localizedText("Advanced Search"));   // the results are named, as a quick search's are
     else
-        mHost->askBooks(AppDatabaseTask::NoTask{}, QString());
+        mSiblings.requests->ask(AppDatabaseTask::NoTask{}, QString());
     return true;
 }
 
@@ -239,9 +239,9 @@ bool LibraryForms::filterByRecord(const QVariant& sender, const QVariant& data)
 {
     if (sender.value<QObject*>() != mWindow)
         return false;
-    if (variantIsNone(data) || !mLibrary || !mHost)
+    if (variantIsNone(data) || !mLibrary)
         return true;
-    mHost->filterBegins();
+    mHost.filterBegins();
 
     // The link's object is made afresh by the report: the library's own
     // record is looked up by id, on a reader.
@@ -273,14 +273,14 @@ bool LibraryForms::filterByRecord(const QVariant& sender, const QVariant& data)
         ThreadHandOver::invoke(
             self.data(),
             [self, readers, collection, contributor] {
-                if (!self || !self->pp_readersStill(readers) || !self->mHost)
+                if (!self || !self->pp_readersStill(readers))
                     return;
                 runGuarded(QStringLiteral("web form filter"), [&] {
                     if (collection && collection->collection()) {
                         const QString title = collection->collection()->title();
-                        self->mHost->askBooks(AppDatabaseTask::BooksInCollection{title}, title);
+                        self->mSiblings.requests->ask(AppDatabaseTask::BooksInCollection{title}, title);
                     } else if (contributor && contributor->contributor()) {
-                        self->mHost->askBooks(AppDatabaseTask::BooksOfContributor{contributor},
+                        self->mSiblings.requests->ask(AppDatabaseTask::BooksOfContributor{contributor},
                                        contributor->contributor()->name());
                     }
                 });

@@ -27,6 +27,7 @@
 #include "library/LibrarySelectionSummary.h"
 #include "model/book/AppBookCollection.h"
 #include "model/book/AppBookContributor.h"
+#include "ui/library/LibraryPieceRef.h"
 
 #include <QObject>
 #include <QVariant>
@@ -35,12 +36,27 @@
 #include <optional>
 
 class AppLibraryReaders;
+class LibraryListRequestsCalls;
 class FloatingViews;
 class QWidget;
 class ZNTProgressOpView;
 class ZNTViewableItemCollector;
 
-class LibraryForms : public QObject {
+// What the window's other pieces call on its forms: the forms of books,
+// collections and contributors the side bar, the books' events and the
+// cards hand on to.
+class LibraryFormsCalls {
+public:
+    virtual void showBookForm(const QList<AppBookRef>& books) = 0;
+    virtual void showCollectionForm(const QList<AppBookCollectionRef>& collections,
+                                    const QList<AppBookRef>& books) = 0;
+    virtual void showContributorForm(const AppBookContributorRef& contributor) = 0;
+
+protected:
+    ~LibraryFormsCalls() = default;
+};
+
+class LibraryForms : public QObject, public LibraryFormsCalls {
 public:
     // What the forms ask of their window.
     class Host {
@@ -50,24 +66,26 @@ public:
         virtual ZNTViewableItemCollector* booksInFront() = 0;
         // A filter begins: the library search and the side bar's row are cleared.
         virtual void filterBegins() = 0;
-        // The books a filter asks for; filter names what the list shows.
-        virtual void askBooks(const AppDatabaseTask::Request& request, const QString& filter) = 0;
+    };
+    // The sibling pieces the forms call: the list requests get the books a filter asks for.
+    struct Siblings {
+        LibraryPieceRef<LibraryListRequestsCalls> requests;
     };
 
     // window: the sheets' parent, the sender of the forms' filter requests;
-    // views: the window's floating views. Both outlive this; the window is
-    // its parent.
-    LibraryForms(QWidget* window, FloatingViews& views);
+    // views: the window's floating views; host and siblings: the window's.
+    // All outlive this; the window is its parent.
+    LibraryForms(QWidget* window, FloatingViews& views, Host& host, const Siblings& siblings);
     ~LibraryForms() override;
+    Host& host() const { return mHost; }
+    const Siblings& siblings() const { return mSiblings; }
 
     void setLibrary(const AppDatabaseRef& library, AppLibraryReaders* readers);
     void release();
-    // The host asked from now on; it outlives this (none: no view in front, no filters).
-    void setHost(Host* host) { mHost = host; }
 
     // The floating views close, then the form of books opens, the books read
     // in full first (of the view in front; none, or no form service, shows nothing).
-    virtual void showBookForm(const QList<AppBookRef>& books);
+    void showBookForm(const QList<AppBookRef>& books) override;
     // The form of the books of ids (the library's, in the order of the
     // selection) in combined mode, once their values are gathered; one
     // stored book opens the form of that book, none nothing. A request while
@@ -79,8 +97,8 @@ public:
     void stopSelection();
     // The form of collections (the books they are to hold, for a new one)
     // and of a contributor, the floating views closed first.
-    virtual void showCollectionForm(const QList<AppBookCollectionRef>& collections, const QList<AppBookRef>& books);
-    virtual void showContributorForm(const AppBookContributorRef& contributor);
+    void showCollectionForm(const QList<AppBookCollectionRef>& collections, const QList<AppBookRef>& books) override;
+    void showContributorForm(const AppBookContributorRef& contributor) override;
     // A new advanced search window on the library, modal over the window;
     // it posts its query back ("searchBookByQuery").
     virtual void showAdvancedSearch();
@@ -99,14 +117,15 @@ private:
     // form that gets no sheet goes.
     void pp_showFormSheet(QWidget* form, const QString& title);
     bool pp_readersStill(AppLibraryReaders* readers) const;
-    ZNTViewableItemCollector* pp_front() const { return mHost ? mHost->booksInFront() : nullptr; }
+    ZNTViewableItemCollector* pp_front() const { return mHost.booksInFront(); }
     struct Gathering;
     void pp_selectionGathered(const std::shared_ptr<Gathering>& gathering,
                               const std::optional<BookSelectionSummary>& summary, const AppBookRef& first);
 
     QWidget* const mWindow;
     FloatingViews& mViews;
-    Host* mHost = nullptr;
+    Host& mHost;
+    const Siblings mSiblings;
     AppDatabaseRef mLibrary;
     AppLibraryReaders* mReaders = nullptr;           // the window's
     bool mReleased = false;

@@ -8,7 +8,7 @@
 #include <QCoreApplication>
 #include <utility>
 
-LibraryListRequests::LibraryListRequests(AppDatabaseTask* task) : mTask(task)
+LibraryListRequests::LibraryListRequests(AppDatabaseTask* task, Host& host) : mTask(task), mHost(host)
 {
     if (!mTask)
         return;
@@ -19,10 +19,7 @@ LibraryListRequests::LibraryListRequests(AppDatabaseTask* task) : mTask(task)
     };
     mTask->taskKilledHandler = [this, what](qint64 t) { runGuarded(what, [&] { pp_killed(t); }); };
     mTask->taskRecoveringHandler = [this, what](qint64 done, qint64 total) {
-        runGuarded(what, [&] {
-            if (mHost)
-                mHost->loadRecovering(done, total);
-        });
+        runGuarded(what, [&] { mHost.loadRecovering(done, total); });
     };
 }
 
@@ -101,27 +98,24 @@ bool LibraryListRequests::release()
 
 void LibraryListRequests::pp_begun(qint64 task)
 {
-    if (mHost)
-        mHost->runBegins(task);
+    mHost.runBegins(task);
 }
 
 void LibraryListRequests::pp_finished(const Outcome& outcome)
 {
-    if (mHost)
-        mHost->runEnded(outcome.task, false);
+    mHost.runEnded(outcome.task, false);
     // Books of a request that a newer one replaced are never shown.
     mReportStale = mRunningSerial != mRequestSerial;
     pp_runReported();
     if (outcome.task == AppDatabaseTask::loadLibrary) {
-        if (mHost)
-            mHost->libraryLoaded(outcome);
+        mHost.libraryLoaded(outcome);
         return;
     }
     if (outcome.task == AppDatabaseTask::backupLibrary || outcome.task == AppDatabaseTask::optimizeLibrary) {
         if (!outcome.success)
             reportError(AppLibraryStatus::report(outcome.status, outcome.message, QStringLiteral("LibraryViewerWind")));
-    } else if (outcome.success && !mReportStale && mHost) {
-        mHost->showListBooks(outcome);
+    } else if (outcome.success && !mReportStale) {
+        mHost.showListBooks(outcome);
     }
     if (reportedHandler)
         reportedHandler(outcome);
@@ -130,8 +124,7 @@ void LibraryListRequests::pp_finished(const Outcome& outcome)
 void LibraryListRequests::pp_killed(qint64 task)
 {
     pp_runReported();
-    if (mHost)
-        mHost->runEnded(task, true);
+    mHost.runEnded(task, true);
 }
 
 void LibraryListRequests::pp_runReported()
@@ -141,6 +134,5 @@ void LibraryListRequests::pp_runReported()
         mKeptSerial = 0;
     }
     // The task is idle once this report is through, unless a kept request starts.
-    if (mHost)
-        mHost->taskIdle();
+    mHost.taskIdle();
 }

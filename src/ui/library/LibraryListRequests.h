@@ -28,7 +28,18 @@
 #include <QString>
 #include <functional>
 
-class LibraryListRequests {
+// What the window's other pieces call on its list requests: the books a
+// form's filter or a menu command asks for.
+class LibraryListRequestsCalls {
+public:
+    // Asks the task for request; filter names what the list shows.
+    virtual void ask(const AppDatabaseTask::Request& request, const QString& filter) = 0;
+
+protected:
+    ~LibraryListRequestsCalls() = default;
+};
+
+class LibraryListRequests final : public LibraryListRequestsCalls {
 public:
     using Request = AppDatabaseTask::Request;
     using Outcome = AppDatabaseTask::Outcome;
@@ -47,21 +58,19 @@ public:
         virtual void loadRecovering(qint64 done, qint64 total) = 0;
     };
 
-    // task: the window's, which outlives this object (or none: asks do
-    // nothing). Its report hooks are this object's from now on.
-    explicit LibraryListRequests(AppDatabaseTask* task);
+    // task: the window's (or none: asks do nothing); host: the window's.
+    // Both outlive this object. The task's report hooks are this object's
+    // from now on.
+    LibraryListRequests(AppDatabaseTask* task, Host& host);
     ~LibraryListRequests();
     LibraryListRequests(const LibraryListRequests&) = delete;
     LibraryListRequests& operator=(const LibraryListRequests&) = delete;
 
-    // The host asked from now on; it outlives this (none: the reports reach
-    // nobody but the observers).
-    void setHost(Host* host) { mHost = host; }
-    Host* host() const { return mHost; }
+    Host& host() const { return mHost; }
     // The library the task opens when it has none yet.
     void setLibrary(const AppDatabaseRef& library) { mLibrary = library; }
     // Asks the task for request (rule 1); filter names what the list shows.
-    void ask(const Request& request, const QString& filter);
+    void ask(const Request& request, const QString& filter) override;
     // The books the search field's text finds; withDescriptions: their
     // descriptions are searched too.
     void quickSearch(const QString& text, bool withDescriptions);
@@ -90,7 +99,7 @@ private:
     void pp_runReported();                           // a kept request's serial runs next
 
     AppDatabaseTask* mTask = nullptr;
-    Host* mHost = nullptr;
+    Host& mHost;
     AppDatabaseRef mLibrary;
     QString mFilter;
     quint64 mRequestSerial = 0;                      // of the newest request

@@ -8,6 +8,7 @@
 #include "ui/controls/ZNTProgressOpView.h"
 #include "ui/controls/ZNTViewableItemCollector.h"
 #include "ui/library/LibraryBookReads.h"
+#include "ui/library/LibraryBookOpenings.h"
 #include "ui/shared/AppShell.h"
 #include "ui/shared/FloatingViews.h"
 #include "ui/shared/GuardedCall.h"
@@ -30,7 +31,8 @@ constexpr qint64 kBuyableBook = qint64(AppLocalization::cloudMDSearchTargetTypes
 
 } // namespace
 
-LibraryLookups::LibraryLookups(QWidget* window, FloatingViews& views) : QObject(window), mWindow(window), mViews(views)
+LibraryLookups::LibraryLookups(QWidget* window, FloatingViews& views, const Siblings& siblings)
+    : QObject(window), mWindow(window), mViews(views), mSiblings(siblings)
 {
 }
 
@@ -153,8 +155,7 @@ void LibraryLookups::pp_searchCompleted(qint64 found)
     for (const ZNTEBookLib::ZNTEBookRef& record : mTimer->booksFound())
         if (record)
             records.append(record);
-    if (mHost)
-        mHost->importFound(ImportRequest{ImportSource::WebSearch, records});
+    mSiblings.openings->beginImport(ImportRequest{ImportSource::WebSearch, records});
 }
 
 // ---- Mail

@@ -10,7 +10,7 @@
 // kept); while it runs a busy overlay of its own covers the window, and
 // its end closes that overlay only (another job's overlay stays). A second
 // request while one runs is dropped without a message. Books found by
-// identifier go to the host's import, and the identifier sheet (which stays open
+// identifier go to the openings' import, and the identifier sheet (which stays open
 // while they are looked up) closes then; offers to buy to the timer's
 // results window; none found, or no service reached, is said in an alert
 // and the identifier sheet stays open with what was typed in it.
@@ -29,6 +29,7 @@
 #include "library/AppDatabaseRef.h"
 #include "model/book/AppBook.h"
 #include "model/book/ImportRequest.h"
+#include "ui/library/LibraryPieceRef.h"
 
 #include <QObject>
 #include <QPointer>
@@ -38,6 +39,7 @@
 
 class AppLibraryReaders;
 class FloatingViews;
+class LibraryBookOpeningsCalls;
 class QDialog;
 class QWidget;
 class RemoteMDSearchTimer;
@@ -45,20 +47,17 @@ class ZNTViewableItemCollector;
 
 class LibraryLookups : public QObject {
 public:
-    // What the look-ups ask of their window.
-    class Host {
-    public:
-        virtual ~Host() = default;
-        // The import of the books found by identifier (their records).
-        virtual void importFound(const ImportRequest& request) = 0;
+    // The sibling pieces the look-ups call: the openings import the records
+    // of books found by identifier.
+    struct Siblings {
+        LibraryPieceRef<LibraryBookOpeningsCalls> openings;
     };
 
     // window: the sheets' parent and where the overlay is centred; views:
-    // the window's floating views, which outlive this.
-    LibraryLookups(QWidget* window, FloatingViews& views);
+    // the window's floating views; siblings: the window's. All outlive this.
+    LibraryLookups(QWidget* window, FloatingViews& views, const Siblings& siblings);
     ~LibraryLookups() override;
-    // The host asked from now on; it outlives this (none: what is found goes nowhere).
-    void setHost(Host* host) { mHost = host; }
+    const Siblings& siblings() const { return mSiblings; }
 
     void setLibrary(const AppDatabaseRef& library, AppLibraryReaders* readers);
     void release();
@@ -88,7 +87,7 @@ private:
 
     QWidget* const mWindow;
     FloatingViews& mViews;
-    Host* mHost = nullptr;
+    const Siblings mSiblings;
     AppDatabaseRef mLibrary;
     AppLibraryReaders* mReaders = nullptr;           // the window's
     bool mReleased = false;

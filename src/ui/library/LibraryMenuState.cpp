@@ -5,6 +5,8 @@
 #include "core/Variant.h"
 #include "model/book/AppBook.h"
 #include "ui/controls/ZNTViewableItemCollector.h"
+#include "ui/library/LibraryListRequests.h"
+#include "ui/library/LibrarySideBar.h"
 #include "ui/shared/AppMenuResources.h"
 #include "ui/shared/MainMenuBar.h"
 #include "websearch/AppRemoteMDSearch.h"
@@ -95,7 +97,7 @@ const QStringList& LibraryMenuState::entries()
     return names;
 }
 
-void LibraryMenuState::bind(MenuHandlers& handlers, Host& host)
+void LibraryMenuState::bind(MenuHandlers& handlers, Host& host, const Siblings& siblings)
 {
     Host* const h = &host;
     for (const DispatchedMenuEntry& e : kDispatchedEntries) {
@@ -108,9 +110,11 @@ void LibraryMenuState::bind(MenuHandlers& handlers, Host& host)
             return item && h->runMenuEntry(*item);
         });
     }
-    handlers.bind(QStringLiteral("FileNewCollectionFromSelection"), taking([h] { h->newCollectionFromSelection(); }));
+    handlers.bind(QStringLiteral("FileNewCollectionFromSelection"), taking([siblings] { siblings.sideBar->linkSelectedBooks(nullptr); }));
     handlers.bind(QStringLiteral("FileBackupDB"), taking([h] { h->backUp(); }));
-    handlers.bind(QStringLiteral("FileDBOptimize"), taking([h] { h->optimize(); }));
+    handlers.bind(QStringLiteral("FileDBOptimize"), taking([siblings] {
+        siblings.requests->ask(AppDatabaseTask::OptimizeLibrary{}, QString());
+    }));
     handlers.bind(QStringLiteral("EditSelectAll"), taking([h] { h->selectAll(); }));
     handlers.bind(QStringLiteral("SharingWebServerON"), taking([h] { h->toggleWebServer(); }));
     handlers.bind(QStringLiteral("ViewAsIconsItem"), taking([h] { h->showView(BooksView::Shelf); }));
@@ -119,7 +123,7 @@ void LibraryMenuState::bind(MenuHandlers& handlers, Host& host)
     for (const DispatchedMenuEntry& e : kOrganizeByEntries) {
         tagUntaggedEntry(e);
         const QString type = QString::fromLatin1(e.key);
-        handlers.bind(QString::fromLatin1(e.name), taking([h, type] { h->organizeBy(type); }));
+        handlers.bind(QString::fromLatin1(e.name), taking([siblings, type] { siblings.sideBar->chooseOrganizeBy(type); }));
     }
 }
 

@@ -6,8 +6,9 @@
 // and library.
 //
 // The table binds every entry of entries() to a command of the window's
-// Host; the dispatched entries all go to its dispatcher with the entry
-// itself. The pass reads only the Facts the window gathers, and writes the
+// Host or of a sibling piece (Organize By and New Collection from Selection
+// the side bar's, Optimize the list requests'); the dispatched entries all
+// go to the window's dispatcher with the entry itself. The pass reads only the Facts the window gathers, and writes the
 // shared bar's entries (then syncs their actions, so a shortcut finds them
 // right). Nothing here reads the library or waits.
 //
@@ -15,10 +16,13 @@
 
 #include "core/gui/ZNTViewableItem.h"
 #include "ui/library/BooksView.h"
+#include "ui/library/LibraryPieceRef.h"
 #include "ui/shared/MenuCommands.h"
 
 #include <QStringList>
 
+class LibraryListRequestsCalls;
+class LibrarySideBarCalls;
 class ZNTViewableItemCollector;
 
 class LibraryMenuState {
@@ -29,10 +33,7 @@ public:
         virtual ~Host() = default;
         // The entries whose command their tag names (false: a tag it does not know).
         virtual bool runMenuEntry(MenuItem& entry) = 0;
-        virtual void organizeBy(const QString& type) = 0;             // View > Organize By
-        virtual void newCollectionFromSelection() = 0;
         virtual void backUp() = 0;                                    // File > Back Up
-        virtual void optimize() = 0;
         virtual void selectAll() = 0;
         virtual void toggleWebServer() = 0;
         virtual void showView(BooksView view) = 0;
@@ -51,9 +52,14 @@ public:
 
     // The entry names the table binds, in binding order.
     static const QStringList& entries();
-    // Binds every entry of entries() in handlers to a command of host,
-    // which outlives them.
-    static void bind(MenuHandlers& handlers, Host& host);
+    // The sibling pieces whose commands the entries run.
+    struct Siblings {
+        LibraryPieceRef<LibrarySideBarCalls> sideBar;
+        LibraryPieceRef<LibraryListRequestsCalls> requests;
+    };
+    // Binds every entry of entries() in handlers to a command of host or
+    // siblings, which outlive them.
+    static void bind(MenuHandlers& handlers, Host& host, const Siblings& siblings);
     // The enabling pass over the shared bar.
     static void enable(const Facts& facts);
 };

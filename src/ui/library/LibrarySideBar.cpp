@@ -14,6 +14,7 @@
 #include "database/records/DBCollection.h"
 #include "database/records/DBContributor.h"
 #include "database/records/DBResource.h"
+#include "library/AppDatabase.h"
 #include "library/AppLibraryReaders.h"
 #include "library/AppLibraryStatus.h"
 #include "library/BookDetail.h"
@@ -111,8 +112,8 @@ qint64 sideBarRowOf(ZNTSideBarList* list, qint64 id)
 
 // ---- Attaching
 
-LibrarySideBar::LibrarySideBar(const Widgets& widgets, LibraryListRequests* requests, Host& host, QObject* parent)
-    : QObject(parent), mW(widgets), mRequests(requests), mHost(&host), mWindow(qobject_cast<QWidget*>(parent))
+LibrarySideBar::LibrarySideBar(const Widgets& widgets, Host& host, const Siblings& siblings, QObject* parent)
+    : QObject(parent), mW(widgets), mHost(host), mSiblings(siblings), mWindow(qobject_cast<QWidget*>(parent))
 {
     const auto guarded = [](const char* what, std::function<void()> work) {
         return [what, work = std::move(work)] { runGuarded(QString::fromLatin1(what), work); };
@@ -233,7 +234,7 @@ void LibrarySideBar::showRowBooks()
     ZNTSideBarList* list = mW.list;
     // Deselected: the list stays empty; whoever deselected asks for its books.
     const qint64 index = list->listIndex();
-    if (!mHost->clearBooks(index != -1))
+    if (!mHost.clearBooks(index != -1))
         return;
     bool enable = false;
     if (index != -1) {
@@ -242,20 +243,20 @@ void LibrarySideBar::showRowBooks()
         collectionAt(index);
         const QVariant data = list->rowUserData(index);
         if (auto collection = variantObject<AppBookCollection>(data)) {
-            mRequests->ask(T::BooksInCollection{collection->collection() ? collection->collection()->title() : QString()},
+            mSiblings.requests->ask(T::BooksInCollection{collection->collection() ? collection->collection()->title() : QString()},
                            QString());
             enable = true;
         } else if (auto contributor = variantObject<AppBookContributor>(data)) {
-            mRequests->ask(T::BooksOfContributor{contributor}, QString());
+            mSiblings.requests->ask(T::BooksOfContributor{contributor}, QString());
             enable = true;
         } else if (isIntegerData(data)) {
-            mRequests->ask(T::BooksWithStatus{data.toLongLong()}, QString());
+            mSiblings.requests->ask(T::BooksWithStatus{data.toLongLong()}, QString());
         } else if (variantIsText(data)) {
             const QString key = data.toString();
             if (const std::optional<SideBarShelf> shelf = shelfOfSideBarRow(key)) {
-                mRequests->ask(T::ShelfBooks{*shelf}, QString());
+                mSiblings.requests->ask(T::ShelfBooks{*shelf}, QString());
             } else if (sideBarSameText(mType, "genre")) {
-                mRequests->ask(T::BooksOfGenre{key}, QString());
+                mSiblings.requests->ask(T::BooksOfGenre{key}, QString());
             }
         }
     }
@@ -280,7 +281,7 @@ void LibrarySideBar::deselect()
     if (mW.list->listIndex() != -1)
         mW.list->setListIndex(-1);
     else
-        mHost->clearBooks(false);
+        mHost.clearBooks(false);
 }
 
 qint64 LibrarySideBar::pp_lastImportRow() const

@@ -37,6 +37,7 @@
 #include "model/book/AppBookCollection.h"
 #include "model/book/AppBookContributor.h"
 #include "library/AppLibraryReaders.h"
+#include "ui/library/LibraryPieceRef.h"
 #include "ui/shared/MenuItem.h"
 
 #include <QImage>
@@ -51,7 +52,10 @@
 #include <memory>
 #include <variant>
 
-class LibraryListRequests;
+class LibraryBookActionsCalls;
+class LibraryCardsCalls;
+class LibraryFormsCalls;
+class LibraryListRequestsCalls;
 class QAction;
 class QKeyEvent;
 class QWidget;
@@ -59,10 +63,29 @@ class ZNTButtonIconView;
 class ZNTSearchField;
 class ZNTSideBarList;
 
-class LibrarySideBar : public QObject {
+// What the window's other pieces call on its side bar: the Last Import row
+// the books' events refill, the collections the book menu offers, and the
+// menu bar's Organize By and New Collection from Selection.
+class LibrarySideBarCalls {
+public:
+    // The side bar refills selecting its Last Import row; false when it has none.
+    virtual bool refillOnLastImport() = 0;
+    // The collections Add To Collection offers.
+    virtual QList<AppBookCollectionRef> collectionsForMenu() const = 0;
+    // The organise-by menu's choice: the filter is emptied; the current type changes nothing.
+    virtual void chooseOrganizeBy(const QString& type) = 0;
+    // The selected books linked to collection; none: a new collection's form for them.
+    virtual void linkSelectedBooks(const AppBookCollectionRef& collection) = 0;
+
+protected:
+    ~LibrarySideBarCalls() = default;
+};
+
+class LibrarySideBar : public QObject, public LibrarySideBarCalls {
     Q_OBJECT
 public:
-    // What an organised row stands for, whole: a collection or a contributor.
+    // What an organised row stands for, whole: a collection or a contributor
+    // (the cards' row record).
     using RowRecord = std::variant<AppBookCollectionRef, AppBookContributorRef>;
 
     // What the side bar asks of its window (event-loop thread).
@@ -76,17 +99,6 @@ public:
         // The books selected in the view, handed to done (at once, or once they are read).
         virtual void selectedBooks(std::function<void(const QList<AppBookRef>& books)> done) = 0;
         virtual void organizeTypeChanged(const QString& type) = 0;
-        // The collection and contributor forms.
-        virtual void showCollectionForm(const QList<AppBookCollectionRef>& collections,
-                                        const QList<AppBookRef>& books) = 0;
-        virtual void showContributorForm(const AppBookContributorRef& contributor) = 0;
-        // A row's card (its whole collection or contributor), at point in
-        // the window's coordinates.
-        virtual void showRowCard(const RowRecord& record, const QPoint& point) = 0;
-        // Runs write on the library's writer; done gets the answer and status
-        // code on the event loop. False, with nothing run, without a writer.
-        virtual bool write(std::function<bool(AppDatabase& db)> write,
-                           std::function<void(bool ok, AppLibraryStatus::Code code)> done) = 0;
     };
 
     // The widgets the window built for the side bar (all required).
@@ -106,13 +118,22 @@ public:
         QString role;
     };
 
+    // The sibling pieces the side bar calls: the list requests get a row's
+    // books, the forms and cards show a row's record, the book actions'
+    // writer runs its writes.
+    struct Siblings {
+        LibraryPieceRef<LibraryListRequestsCalls> requests;
+        LibraryPieceRef<LibraryFormsCalls> forms;
+        LibraryPieceRef<LibraryCardsCalls> cards;
+        LibraryPieceRef<LibraryBookActionsCalls> actions;
+    };
+
     // Attaches to widgets (their handlers and events are this object's);
-    // requests and host stay the window's and outlive this object.
-    LibrarySideBar(const Widgets& widgets, LibraryListRequests* requests, Host& host, QObject* parent);
+    // host and siblings stay the window's and outlive this object.
+    LibrarySideBar(const Widgets& widgets, Host& host, const Siblings& siblings, QObject* parent);
     ~LibrarySideBar() override;
-    // The host asked from now on (a test puts one in front of the window's).
-    Host& host() const { return *mHost; }
-    void setHost(Host& host) { mHost = &host; }
+    Host& host() const { return mHost; }
+    const Siblings& siblings() const { return mSiblings; }
 
     // The library the rows are read from, through readers (the window's).
     void bind(const AppDatabaseRef& library, AppLibraryReaders* readers);
@@ -131,7 +152,7 @@ public:
     // replaces this one.
     void organizeBy(const QString& type, const QString& filter, qint64 row);
     // The organise-by menu's choice: the filter is emptied; the current type changes nothing.
-    void chooseOrganizeBy(const QString& type);
+    void chooseOrganizeBy(const QString& type) override;
     // Whether a refill is still reading or appending.
     bool filling() const { return mFilling; }
 
@@ -151,7 +172,7 @@ public:
     // refills the organised section; false when there is no such row.
     bool selectLastImport();
     // Refills, selecting the Last Import row; false when there is none.
-    bool refillOnLastImport();
+    bool refillOnLastImport() override;
     // A contributor row's record as held by the row, or made from its
     // ContributorRow (and kept in the row); none for another row.
     AppBookContributorRef contributorAt(qint64 row);
@@ -182,7 +203,7 @@ public:
     bool removeCollection(const AppBookCollectionRef& collection);
     bool removeContributor(const AppBookContributorRef& contributor);
     // The selected books into collection, or (none) a new collection's form for them.
-    void linkSelectedBooks(const AppBookCollectionRef& collection);
+    void linkSelectedBooks(const AppBookCollectionRef& collection) override;
     // How many writes have not reported yet.
     int writesPending() const { return mWritesPending; }
 
@@ -201,7 +222,7 @@ public:
     void forgetCollectionsMenu();
     // The collections it lists for this window, in sort order (made from
     // the entries held, their own columns only).
-    QList<AppBookCollectionRef> collectionsForMenu() const;
+    QList<AppBookCollectionRef> collectionsForMenu() const override;
     bool hasCollectionsForMenu() const { return !mMenuEntries.isEmpty(); }
 
 protected:
@@ -257,8 +278,8 @@ private:
     bool pp_alive(AppLibraryReaders* readers) const { return mReaders == readers && !mClosed; }
 
     const Widgets mW;
-    LibraryListRequests* const mRequests;
-    Host* mHost;
+    Host& mHost;
+    const Siblings mSiblings;
     QWidget* const mWindow;                          // the window the widgets are in
     AppDatabaseRef mLibrary;
     AppLibraryReaders* mReaders = nullptr;

@@ -13,6 +13,7 @@
 #include "database/records/DBCollection.h"
 #include "database/records/DBContributor.h"
 #include "database/records/DBResource.h"
+#include "library/AppDatabase.h"
 #include "library/AppLibraryReaders.h"
 #include "library/AppLibraryStatus.h"
 #include "library/BookDetail.h"

@@ -12,6 +12,7 @@
 #include "database/records/DBCollection.h"
 #include "database/records/DBContributor.h"
 #include "database/records/DBResource.h"
+#include "library/AppDatabase.h"
 #include "library/AppLibraryReaders.h"
 #include "library/AppLibraryStatus.h"
 #include "library/BookDetail.h"
@@ -24,6 +25,9 @@
 #include "ui/controls/ZNTSearchField.h"
 #include "ui/controls/ZNTSideBarList.h"
 #include "ui/library/LibraryListRequests.h"
+#include "ui/library/LibraryBookActions.h"
+#include "ui/library/LibraryCards.h"
+#include "ui/library/LibraryForms.h"
 #include "ui/shared/AppMenuResources.h"
 #include "ui/shared/FormFileExport.h"
 #include "ui/shared/GuardedCall.h"
@@ -63,14 +67,14 @@ void LibrarySideBar::rowCommand(const QString& tag)
             // The row holds the collection's own columns: its summary shows
             // its notes and reviews too.
             pp_readWholeCollection(collection, [this, x, y](const AppBookCollectionRef& whole) {
-                mHost->showRowCard(whole, QPoint(x, y));
+                mSiblings.cards->showRowCard(whole, QPoint(x, y));
             });
             return;
         }
         // The row knows the contributor's name only: its summary needs the
         // stored description and picture.
         pp_readWholeContributor(contributor, [this, x, y](const AppBookContributorRef& whole) {
-            mHost->showRowCard(whole, QPoint(x, y));
+            mSiblings.cards->showRowCard(whole, QPoint(x, y));
         });
     } else if (tag == QLatin1String("del")) {
         // The row goes when the library reports the removal done.
@@ -97,9 +101,9 @@ void LibrarySideBar::pp_recordCommand(const QString& tag, const AppBookCollectio
 {
     const auto editForm = [this, &collection, &contributor] {
         if (collection)
-            mHost->showCollectionForm({collection}, {});
+            mSiblings.forms->showCollectionForm({collection}, {});
         else
-            mHost->showContributorForm(contributor);
+            mSiblings.forms->showContributorForm(contributor);
     };
     if (tag == QLatin1String("edit")) {
         editForm();
@@ -208,7 +212,7 @@ void LibrarySideBar::pp_write(const QString& what, std::function<bool(AppDatabas
                               std::function<void()> done)
 {
     const bool started =
-        mHost->write(std::move(write), [this, what, done = std::move(done)](bool ok, AppLibraryStatus::Code code) {
+        mSiblings.actions->writeThen(std::move(write), [this, what, done = std::move(done)](bool ok, AppLibraryStatus::Code code) {
             --mWritesPending;
             if (!ok)
                 reportError(AppLibraryStatus::report(code, what, QStringLiteral("LibraryViewerWind")));
@@ -290,7 +294,7 @@ void LibrarySideBar::pp_removedRow(qint64 collectionID, qint64 contributorID)
 
 void LibrarySideBar::linkSelectedBooks(const AppBookCollectionRef& collection)
 {
-    mHost->selectedBooks([this, collection](const QList<AppBookRef>& books) { pp_linkBooks(collection, books); });
+    mHost.selectedBooks([this, collection](const QList<AppBookRef>& books) { pp_linkBooks(collection, books); });
 }
 
 void LibrarySideBar::pp_linkBooks(const AppBookCollectionRef& collection, const QList<AppBookRef>& books)
@@ -298,7 +302,7 @@ void LibrarySideBar::pp_linkBooks(const AppBookCollectionRef& collection, const 
     if (books.isEmpty())
         return;
     if (!collection) {
-        mHost->showCollectionForm({std::make_shared<AppBookCollection>(sideBarText("Untitled"))}, books);
+        mSiblings.forms->showCollectionForm({std::make_shared<AppBookCollection>(sideBarText("Untitled"))}, books);
         return;
     }
     if (!collection->existsInDB())

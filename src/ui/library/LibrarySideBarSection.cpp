@@ -13,6 +13,7 @@
 #include "database/records/DBCollection.h"
 #include "database/records/DBContributor.h"
 #include "database/records/DBResource.h"
+#include "library/AppDatabase.h"
 #include "library/AppLibraryReaders.h"
 #include "library/AppLibraryStatus.h"
 #include "library/BookDetail.h"
@@ -121,7 +122,7 @@ void LibrarySideBar::setType(const QString& type)
         if (entries.size() > 1)
             entries.at(1)->setEnabled(!status);
     }
-    mHost->organizeTypeChanged(type);
+    mHost.organizeTypeChanged(type);
 }
 
 void LibrarySideBar::organizeBy(const QString& type, const QString& filter, qint64 row)

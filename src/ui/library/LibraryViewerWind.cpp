@@ -1,8 +1,8 @@
 // The library window's opening, activation, closing and shortcuts.
 #include "ui/library/LibraryViewerWind.h"
 
+#include "library/AppDatabase.h"
 #include "library/LibraryFileCheck.h"
-#include "ui/library/LibraryViewerWindHosts.h"
 #include "core/ThreadHandOver.h"
 #include "ui/library/LibraryBookIDList.h"
 #include "core/FirstPolish.h"
@@ -126,20 +126,21 @@ void LibraryViewerWind::p_setUp()
     setAttribute(Qt::WA_DeleteOnClose);
     MenuCommands::installMenuBar(this, MainMenuBar::shared().root());
     setWindowTitle(QStringLiteral("Untitled"));
-    mHosts = std::make_unique<Hosts>(*this);
-    mJobs = new LibraryBookJobs(this, mFloatingViews);
-    mLookups = new LibraryLookups(this, mFloatingViews);
-    mLookups->setHost(mHosts.get());
-    mDropImport = new LibraryDropImport(this, *mHosts);
+    // Each piece gets the window as its host and the places of the siblings
+    // it calls; a sibling made later is called only once it is there.
+    mOpenings = std::make_unique<LibraryBookOpenings>(this, *this);
+    mJobs = std::make_unique<LibraryBookJobs>(this, mFloatingViews);
+    mLookups = std::make_unique<LibraryLookups>(this, mFloatingViews, LibraryLookups::Siblings{mOpenings});
+    mDropImport = std::make_unique<LibraryDropImport>(this, *this, LibraryDropImport::Siblings{mOpenings});
     pp_buildMembers();
     // The side bar answers its widgets from their first polish on.
     pp_bindSideBar();
-    mCards = new LibraryCards({mContent, mControls.PopoverMac, mControls.LibraryTeque, mControls.ListResources, mControls.ListOrganizer, mControls.BtnDBInfo,
-                               mControls.ZNTSearchLibrary, mControls.SliderSize},
-                              mFloatingViews, this);
-    mCards->setHost(mHosts.get());
-    mForms = new LibraryForms(this, mFloatingViews);
-    mForms->setHost(mHosts.get());
+    mCards = std::make_unique<LibraryCards>(
+        LibraryCards::Parts{mContent, mControls.PopoverMac, mControls.LibraryTeque, mControls.ListResources,
+                            mControls.ListOrganizer, mControls.BtnDBInfo, mControls.ZNTSearchLibrary,
+                            mControls.SliderSize},
+        mFloatingViews, *this, LibraryCards::Siblings{mForms}, this);
+    mForms = std::make_unique<LibraryForms>(this, mFloatingViews, *this, LibraryForms::Siblings{mRequests});
     mFloatingViews.beforeChange = [this] { mCards->closePopover(); };
     // The books' pieces bind the shelf and the list before they first open.
     pp_bindBookPieces();
@@ -415,7 +416,7 @@ void LibraryViewerWind::pp_initWithDB(const AppDatabaseRef& database)
     SliderSize_ValueChanged();
     if (frame.bounds)
         setBounds(*frame.bounds);
-    pp_countBooks();
+    countBooks();
     if (settings)
         setWindowTitle(database->libraryName());
 
@@ -463,7 +464,7 @@ void LibraryViewerWind::pp_holdReadsUntilPainted()
     QTimer::singleShot(kReadsHeldAtMostMs, this, resume);
 }
 
-void LibraryViewerWind::pp_countBooks()
+void LibraryViewerWind::countBooks()
 {
     // Counted on a reader's worker; the placard follows when the count is in.
     AppLibraryReaders* readers = mReaders.get();
@@ -657,15 +658,10 @@ void LibraryViewerWind::keyPressEvent(QKeyEvent* event)
 
 // ---- What the forms ask; the cards and forms stand-ins of tests
 
-void LibraryViewerWind::Hosts::filterBegins()
+void LibraryViewerWind::filterBegins()
 {
-    w.mControls.ZNTSearchLibrary->setText(QString());
-    w.mSideBar->deselect();
-}
-
-void LibraryViewerWind::Hosts::askBooks(const AppDatabaseTask::Request& request, const QString& filter)
-{
-    w.mRequests->ask(request, filter);
+    mControls.ZNTSearchLibrary->setText(QString());
+    mSideBar->deselect();
 }
 
 void LibraryViewerWind::testOnlySetCards(LibraryCards* cards)
@@ -674,8 +670,7 @@ void LibraryViewerWind::testOnlySetCards(LibraryCards* cards)
         return;
     cards->setParent(this);
     cards->setLibrary(mLibraryDB, mReaders.get());
-    cards->setHost(mHosts.get());
-    delete std::exchange(mCards, cards);
+    mCards.reset(cards);
 }
 
 void LibraryViewerWind::testOnlySetForms(LibraryForms* forms)
@@ -684,6 +679,5 @@ void LibraryViewerWind::testOnlySetForms(LibraryForms* forms)
         return;
     forms->setParent(this);
     forms->setLibrary(mLibraryDB, mReaders.get());
-    forms->setHost(mHosts.get());
-    delete std::exchange(mForms, forms);
+    mForms.reset(forms);
 }

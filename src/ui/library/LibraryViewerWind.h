@@ -15,7 +15,19 @@
 // metadata forms and advanced search (LibraryForms), the book menu, marks
 // and removal (LibraryBookActions), the shelf's and list's events
 // (LibraryBookEvents) and what the commands open (LibraryBookOpenings),
-// through the Host each of them declares (LibraryViewerWind::Hosts answers them all).
+// through the Host each of them declares: the window is every piece's host
+// (LibraryWindowHost, the one interface it implements), and a piece calls
+// the siblings it needs straight (LibraryPieceRef), not through the window.
+//
+// Lifetimes: the pieces are members of the window (std::unique_ptr, their
+// parent the window), declared last, after everything of the window they
+// point to, and each after the siblings it calls: C++ destroys them in the
+// reverse order, after the destructor's body and before Qt deletes the
+// window's children (its widgets, its task), so every piece goes before
+// whatever it points to. The one pair that ask each other, the side bar
+// (whose writes run on the book actions' writer) and the book actions (which
+// ask the side bar's collections only while a menu is built, never from a
+// report), have the side bar declared last, so that it goes first.
 //
 // Opening never touches the database on the event-loop thread: the window
 // prepares the connector (file names; the empty marker file), reads the small
@@ -47,8 +59,10 @@
 // frame inside the available area); positions where the platform lets a
 // program place its windows (not Wayland).
 //
-// Every piece can be replaced by a stand-in (testOnlySet...): tests see
-// the calls through them and never subclass the window.
+// Every piece can be replaced by a stand-in (testOnlySet...), made by the
+// test with its host and siblings through its constructor (those of the
+// piece it replaces): the siblings that call it reach it through its
+// place. Tests see the calls through them and never subclass the window.
 //
 // Event-loop thread only.
 
@@ -66,6 +80,7 @@
 #include "ui/library/LibraryListRequests.h"
 #include "ui/library/LibraryPopoverPlacement.h"
 #include "ui/library/LibrarySideBar.h"
+#include "ui/library/LibraryWindowHost.h"
 #include "ui/shared/ReportView.h"
 #include "ui/shared/WebMetadataSearching.h"
 
@@ -144,7 +159,8 @@ private:
 
 class LibraryViewerWind : public QMainWindow,
                           public ZNTCoreNotificationLib::ZNTNotificationListener,
-                          public MenuWindow {
+                          public MenuWindow,
+                          public LibraryWindowHost {
     Q_OBJECT
 public:
     // The design size of the content area and its limits.
@@ -243,9 +259,9 @@ public:
     LibraryBookActions& bookActions() const { return *mActions; }
     LibraryBookEvents& bookEvents() const { return *mEvents; }
     LibraryBookOpenings& bookOpenings() const { return *mOpenings; }
-    // Put events or openings (a child of this window from now, asking the
-    // window's Hosts) in place of the window's own, which go; a test sees
-    // the calls through them.
+    // Put events or openings (a child of this window from now, made with
+    // the host and siblings of the window's own) in place of the window's
+    // own, which go; a test sees the calls through them.
     void testOnlySetBookEvents(LibraryBookEvents* events);
     void testOnlySetBookOpenings(LibraryBookOpenings* openings);
 
@@ -264,7 +280,7 @@ public:
 
     // --- The side bar and the list requests, for the shell, benchmarks and tests
     // The side bar (its rows, filter, menus and writes); none before the members are built.
-    LibrarySideBar* sideBar() const { return mSideBar; }
+    LibrarySideBar* sideBar() const { return mSideBar.get(); }
     // The list requests to the database task (the side bar's, the searches',
     // backups and optimisations); none before the members are built.
     LibraryListRequests* listRequests() const { return mRequests.get(); }
@@ -326,25 +342,18 @@ protected:
     // --- The books' pieces wired to the window, the drops on its views to
     // their import (LibraryViewerWindActions.cpp).
     void pp_bindBookPieces();
+    void pp_acceptDrops();                           // the drop import takes the drops on the views
     // --- The information cards, the floating panels, the start placard and
     // the drawer's book (LibraryCards); the metadata forms, the advanced
     // search and the filters they ask for (LibraryForms).
 public:
     LibraryCards& cards() const { return *mCards; }
     LibraryForms& forms() const { return *mForms; }
-    // Put cards or forms (a child of this window from now, asking the
-    // window's Hosts) in place of the window's own, which go; a test sees
-    // the requests through them.
+    // Put cards or forms (a child of this window from now, made with the
+    // host and siblings of the window's own) in place of the window's own,
+    // which go; a test sees the requests through them.
     void testOnlySetCards(LibraryCards* cards);
     void testOnlySetForms(LibraryForms* forms);
-
-private:
-    // What the pieces ask of the window (LibraryViewerWindHosts.h); made
-    // before them, gone after them.
-    class Hosts;
-    std::unique_ptr<Hosts> mHosts;
-    LibraryCards* mCards = nullptr;                  // a child
-    LibraryForms* mForms = nullptr;                  // a child
 
 protected:
     MenuHandlers mMenuHandlers;                  // the window's command handlers, by entry name
@@ -360,28 +369,28 @@ public:
     // order (items that are no stored book left out).
     QList<qint64> selectedBookIDs() const;
 
-private:
-    LibraryBookJobs* mJobs = nullptr;                // a child
-
     // --- The identifier sheet, web look-ups, buying and mail (LibraryLookups);
     // its search goes with the window's workers when the window closes.
 public:
     LibraryLookups& lookups() const { return *mLookups; }
-    // Puts lookups (a child of this window from now, asking the window's
-    // Hosts) in place of the window's own, which go; a test sees the
-    // requests through it.
+    // Puts lookups (a child of this window from now, made with the
+    // siblings of the window's own) in place of the window's own, which go;
+    // a test sees the requests through it.
     void testOnlySetLookups(LibraryLookups* lookups);
-
-private:
-    LibraryLookups* mLookups = nullptr;              // a child
 
     // --- Drag and drop: books dragged out (LibraryBookEvents); what is
     // dropped on the shelf or the list is imported (LibraryDropImport).
 public:
     LibraryDropImport& dropImport() const { return *mDropImport; }
-
-private:
-    LibraryDropImport* mDropImport = nullptr;        // a child
+    // Put a drop import, list requests or a side bar made by a test (with
+    // a host of its own in front of the window, the siblings of the
+    // window's own) in place of the window's own, which go. The requests
+    // are made here, on the window's task, with the observers of the
+    // window's own; the new side bar is bound to the
+    // window's library, the drop import takes the drops on its views.
+    void testOnlySetDropImport(LibraryDropImport* drops);
+    void testOnlySetListRequests(LibraryListRequests::Host& host);
+    void testOnlySetSideBar(LibrarySideBar::Host& host);
 
 private:
     void p_setUp();
@@ -395,7 +404,6 @@ private:
     // The new readers' reads wait for the window's first frame.
     void pp_holdReadsUntilPainted();
     static constexpr int kReadsHeldAtMostMs = 500;
-    void pp_countBooks();
     void pp_readAuthorsAhead();
     void pp_booksDrawn();
     // The saved bounds and scale: from the preferences with Alt held or when
@@ -431,30 +439,72 @@ private:
     bool mAuthorsReadAhead = false;                  // these readers have read the author list ahead
     bool mBooksDrawn = false;                        // the first books of these readers are drawn
     std::unique_ptr<LibraryCoverLoader> mCoverLoader; // reads through mReaders: goes first
-    // The books' pieces (children, made with the members); the writer of
-    // the side bar's writes and the book actions' is LibraryBookActions'.
-    LibraryBookActions* mActions = nullptr;
-    LibraryBookEvents* mEvents = nullptr;
-    LibraryBookOpenings* mOpenings = nullptr;
     bool mClosed = false;
 
-    // The side bar and the list requests (LibraryViewerWindOrganizer.cpp).
-    LibrarySideBar* mSideBar = nullptr;              // a child, made with the members
     void pp_bindSideBar();
-    void pp_closeProgressView();
-    // The list requests to the task and their reports (made with the task).
-    std::unique_ptr<LibraryListRequests> mRequests;
+    void pp_makeSideBar(LibrarySideBar::Host& host);
     void pp_bindListRequests();
-    void pp_showTaskOverlay(qint64 task);            // the busy overlay of a run of the task
-    // The load settles what a closed program left: the window shows at
-    // once, the overlay with its progress (done of total).
-    void pp_showRecovery(qint64 done, qint64 total);
-    void pp_showListBooks(const AppDatabaseTask::Outcome& outcome);
     // The rows of a list answered as ids (the window's library's readers
     // make the books of the rows shown); made with the readers.
     std::unique_ptr<LibraryBookIDList> mBookRows;
     void pp_showBookRows(std::span<const qint64> ids);
     void pp_bookRowsArrived();
     void pp_forgetBookRows();                        // the views show none of them
+
+    // --- What the pieces ask of the window (LibraryWindowHost), by job.
+    // The books view in front and the books it shows (LibraryViewerWindOrganizer.cpp).
+    ZNTViewableItemCollector* booksInFront() override { return mCurBooksContainer; }
+    bool clearBooks(bool rowSelected) override;
+    void selectedBooks(std::function<void(const QList<AppBookRef>& books)> done) override;
+    void selectAll() override;
+    void showListBooks(const AppDatabaseTask::Outcome& outcome) override;
+    void showImportedBooks(const QList<qint64>& ids) override;
+    void filterBegins() override;
+    // The selection, the status line and the menus following (LibraryViewerWindActions.cpp).
+    void selectionChanged(ZNTViewableItemCollector* view) override;
+    void statusFollows() override;
+    void countBooks() override;
+    void booksRemoved() override;
+    void writeEnded() override;
+    void organizeTypeChanged(const QString& type) override;
+    bool runMenuEntry(MenuItem& entry) override;
+    // The busy overlay and the task's runs (LibraryViewerWindOrganizer.cpp).
+    void showBusyOverlay() override;
+    void closeBusyOverlay() override;
+    void runBegins(qint64 task) override;            // the busy overlay of a run of the task
+    void runEnded(qint64 task, bool killed) override;
+    void taskIdle() override;
+    void libraryLoaded(const AppDatabaseTask::Outcome& outcome) override;
+    // The load settles what a closed program left: the window shows at
+    // once, the overlay with its progress (done of total).
+    void loadRecovering(qint64 done, qint64 total) override;
+    bool databaseBusy() override;
+    // The imports (LibraryViewerWindActions.cpp).
+    AppDatabaseRef libraryForImport() override;
+    void importStarting() override;
+    QSize windowSize() override;
+    void beep() override;
+    void importFurther(const QList<FolderItem>& items) override;
+    // The menu bar's commands that are the window's (LibraryViewerWindMenus.cpp).
+    void backUp() override;
+    void toggleWebServer() override;
+    void showView(BooksView view) override;
+    void toggleDrawer() override;
+
+    // --- The pieces, last (see Lifetimes above): each declared after the
+    // siblings it calls, so that it is destroyed before them. Each a child
+    // of the window, made in p_setUp (the list requests with the task).
+    std::unique_ptr<LibraryBookOpenings> mOpenings;  // the reader, the imports, the dialogs, the drag run
+    std::unique_ptr<LibraryDropImport> mDropImport;  // -> openings
+    std::unique_ptr<LibraryLookups> mLookups;        // -> openings
+    std::unique_ptr<LibraryListRequests> mRequests;  // the requests to the task and their reports
+    std::unique_ptr<LibraryForms> mForms;            // -> requests
+    std::unique_ptr<LibraryCards> mCards;            // -> forms
+    std::unique_ptr<LibraryBookJobs> mJobs;
+    // The book menu, marks, removal and the writer of the side bar's writes
+    // and its own; -> side bar, while a menu is built.
+    std::unique_ptr<LibraryBookActions> mActions;
+    std::unique_ptr<LibrarySideBar> mSideBar;        // -> requests, forms, cards, actions
+    std::unique_ptr<LibraryBookEvents> mEvents;      // -> actions, openings, forms, side bar
 };
 

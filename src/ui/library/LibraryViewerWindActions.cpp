@@ -2,7 +2,6 @@
 // actions, the shelf's and the list's events, the openings) and the drops on
 // the books views wired to their import.
 #include "ui/library/LibraryViewerWind.h"
-#include "ui/library/LibraryViewerWindHosts.h"
 
 #include "core/Variant.h"
 #include "database/records/DBCollection.h"
@@ -33,12 +32,16 @@
 
 void LibraryViewerWind::pp_bindBookPieces()
 {
-    mActions = new LibraryBookActions(this, mControls.LibraryTeque, mControls.ListResources);
-    mActions->setHost(mHosts.get());
-    mEvents = new LibraryBookEvents(this, mControls.LibraryTeque, mControls.ListResources, mFloatingViews);
-    mEvents->setHost(mHosts.get());
-    mOpenings = new LibraryBookOpenings(this);
-    mOpenings->setHost(mHosts.get());
+    mActions = std::make_unique<LibraryBookActions>(this, mControls.LibraryTeque, mControls.ListResources, *this,
+                                                    LibraryBookActions::Siblings{mSideBar});
+    mEvents = std::make_unique<LibraryBookEvents>(this, mControls.LibraryTeque, mControls.ListResources, mFloatingViews,
+                                                  *this,
+                                                  LibraryBookEvents::Siblings{mActions, mOpenings, mForms, mSideBar});
+    pp_acceptDrops();
+}
+
+void LibraryViewerWind::pp_acceptDrops()
+{
     // What is dropped on the shelf or the list is imported (LibraryDropImport).
     for (QWidget* view : {static_cast<QWidget*>(mControls.LibraryTeque), static_cast<QWidget*>(mControls.ListResources)})
         mDropImport->acceptDropsOn(view);
@@ -46,87 +49,47 @@ void LibraryViewerWind::pp_bindBookPieces()
         mDropImport->acceptDropsOn(rows);
 }
 
-bool LibraryViewerWind::Hosts::runMenuEntry(MenuItem& entry)
+bool LibraryViewerWind::runMenuEntry(MenuItem& entry)
 {
-    return w.p_handleMenuAction(entry);
+    return p_handleMenuAction(entry);
 }
 
-QList<AppBookCollectionRef> LibraryViewerWind::Hosts::collectionsForMenu()
+void LibraryViewerWind::showBusyOverlay()
 {
-    return w.mSideBar->collectionsForMenu();
+    runBegins(0);
 }
 
-void LibraryViewerWind::Hosts::showBusyOverlay()
+void LibraryViewerWind::booksRemoved()
 {
-    w.pp_showTaskOverlay(0);
+    countBooks();
+    mSideBar->showRowBooks();
 }
 
-void LibraryViewerWind::Hosts::closeBusyOverlay()
+void LibraryViewerWind::writeEnded()
 {
-    w.pp_closeProgressView();
+    pp_menusFollow();
 }
 
-void LibraryViewerWind::Hosts::booksRemoved()
+void LibraryViewerWind::selectionChanged(ZNTViewableItemCollector* view)
 {
-    w.pp_countBooks();
-    w.mSideBar->showRowBooks();
-}
-
-void LibraryViewerWind::Hosts::writeEnded()
-{
-    w.pp_menusFollow();
-}
-
-void LibraryViewerWind::Hosts::selectionChanged(ZNTViewableItemCollector* view)
-{
-    if (w.mControls.PopoverMac && w.mControls.PopoverMac->isShown()) {
-        w.mControls.PopoverMac->Close();
-        w.mControls.PopoverMac->setContentViewController(std::nullopt);
-        if (w.mCurBooksContainer == w.mControls.LibraryTeque)
-            w.mControls.LibraryTeque->repaint();
+    if (mControls.PopoverMac && mControls.PopoverMac->isShown()) {
+        mControls.PopoverMac->Close();
+        mControls.PopoverMac->setContentViewController(std::nullopt);
+        if (mCurBooksContainer == mControls.LibraryTeque)
+            mControls.LibraryTeque->repaint();
     }
-    if (w.mLibraryDB)
-        w.p_guiHandleReportDisplay(false);
-    w.mControls.BtnBookEditMetadata->setEnabled(view && view->selectedCount() > 0);
-    if (w.mmBookDetails && view)
-        w.mCards->showInDrawer(w.mmBookDetails, std::dynamic_pointer_cast<AppBook>(view->activeItem()));
-    if (!w.mLibraryDB)
-        w.pp_menusFollow();                          // else the status line's rewrite ran it
+    if (mLibraryDB)
+        p_guiHandleReportDisplay(false);
+    mControls.BtnBookEditMetadata->setEnabled(view && view->selectedCount() > 0);
+    if (mmBookDetails && view)
+        mCards->showInDrawer(mmBookDetails, std::dynamic_pointer_cast<AppBook>(view->activeItem()));
+    if (!mLibraryDB)
+        pp_menusFollow();                          // else the status line's rewrite ran it
 }
 
-void LibraryViewerWind::Hosts::statusFollows()
+void LibraryViewerWind::statusFollows()
 {
-    w.p_guiHandleReportDisplay(false);
-}
-
-void LibraryViewerWind::Hosts::removeBooks(const QList<AppBookRef>& books)
-{
-    w.mActions->removeBooks(books);
-}
-
-void LibraryViewerWind::Hosts::buildBookMenu(const MenuItemRef& menu, const QPoint& point, const AppBookRef& book)
-{
-    w.mActions->contextualMenu(menu, point, book);
-}
-
-void LibraryViewerWind::Hosts::read(const AppBookRef& book)
-{
-    w.mOpenings->read(book);
-}
-
-void LibraryViewerWind::Hosts::showBookForm(const QList<AppBookRef>& books)
-{
-    w.mForms->showBookForm(books);
-}
-
-void LibraryViewerWind::Hosts::startDrag(QDrag* drag)
-{
-    w.mOpenings->startDrag(drag);
-}
-
-void LibraryViewerWind::Hosts::countBooks()
-{
-    w.pp_countBooks();
+    p_guiHandleReportDisplay(false);
 }
 
 void LibraryViewerWind::testOnlySetBookEvents(LibraryBookEvents* events)
@@ -135,55 +98,44 @@ void LibraryViewerWind::testOnlySetBookEvents(LibraryBookEvents* events)
         return;
     events->setParent(this);
     events->setLibrary(mLibraryDB);
-    events->setHost(mHosts.get());
-    delete std::exchange(mEvents, events);
+    mEvents.reset(events);
 }
 
 // ---- What the openings and the drops ask
 
-AppDatabaseRef LibraryViewerWind::Hosts::libraryForImport()
+AppDatabaseRef LibraryViewerWind::libraryForImport()
 {
-    return w.mLibraryDB ? w.mLibraryDB : (w.mTask ? w.mTask->activeDB() : nullptr);
+    return mLibraryDB ? mLibraryDB : (mTask ? mTask->activeDB() : nullptr);
 }
 
-void LibraryViewerWind::Hosts::importStarting()
+void LibraryViewerWind::importStarting()
 {
-    w.pp_clearFocus();
+    pp_clearFocus();
     // A list query stops; a backup or an optimisation goes on.
-    if (w.mTask && w.mTask->activeTask() != 0)
-        w.mTask->kill();
+    if (mTask && mTask->activeTask() != 0)
+        mTask->kill();
 }
 
-QSize LibraryViewerWind::Hosts::windowSize()
+QSize LibraryViewerWind::windowSize()
 {
-    return w.bounds().size();
+    return bounds().size();
 }
 
-void LibraryViewerWind::Hosts::beginImport(const ImportRequest& request)
+bool LibraryViewerWind::databaseBusy()
 {
-    w.mOpenings->beginImport(request);
+    return mTask && mTask->activeTask() != AppDatabaseTask::none;
 }
 
-bool LibraryViewerWind::Hosts::databaseBusy()
-{
-    return w.mTask && w.mTask->activeTask() != AppDatabaseTask::none;
-}
-
-void LibraryViewerWind::Hosts::beep()
+void LibraryViewerWind::beep()
 {
     QApplication::beep();
 }
 
-void LibraryViewerWind::Hosts::importFurther(const QList<FolderItem>& items)
+void LibraryViewerWind::importFurther(const QList<FolderItem>& items)
 {
     AppShell* shell = AppShell::instance();
-    if (!shell || !shell->booksImportDrop(&w, items))
+    if (!shell || !shell->booksImportDrop(this, items))
         qWarning("The import pane took no further dropped items");
-}
-
-void LibraryViewerWind::Hosts::importFound(const ImportRequest& request)
-{
-    w.mOpenings->beginImport(request);
 }
 
 void LibraryViewerWind::testOnlySetBookOpenings(LibraryBookOpenings* openings)
@@ -191,7 +143,16 @@ void LibraryViewerWind::testOnlySetBookOpenings(LibraryBookOpenings* openings)
     if (!openings)
         return;
     openings->setParent(this);
-    openings->setHost(mHosts.get());
-    delete std::exchange(mOpenings, openings);
+    mOpenings.reset(openings);
+}
+
+void LibraryViewerWind::testOnlySetDropImport(LibraryDropImport* drops)
+{
+    if (!drops)
+        return;
+    drops->setParent(this);
+    drops->setLibrary(mLibraryDB);
+    mDropImport.reset(drops);
+    pp_acceptDrops();
 }
 

@@ -21,6 +21,7 @@
 #include "base/ZNTBundledApp.h"
 #include "core/Pair.h"
 #include "core/Variant.h"
+#include "library/AppDatabase.h"
 #include "model/book/AppBook.h"
 #include "model/book/AppBookCollection.h"
 #include "ui/controls/ZNTViewableItemCollector.h"

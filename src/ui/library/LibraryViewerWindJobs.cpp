@@ -1,7 +1,6 @@
 // LibraryViewerWind: the pieces that run the window's book jobs and its
 // look-ups, and the selected books it hands them, in selection order.
 #include "ui/library/LibraryViewerWind.h"
-#include "ui/library/LibraryViewerWindHosts.h"
 #include "ui/library/LibraryBookIDList.h"
 
 #include "ui/controls/ZNTViewableItemCollector.h"
@@ -37,7 +36,7 @@ void LibraryViewerWind::testOnlySetBookJobs(LibraryBookJobs* jobs)
         return;
     jobs->setParent(this);
     jobs->setLibrary(mLibraryDB, mReaders.get());
-    delete std::exchange(mJobs, jobs);
+    mJobs.reset(jobs);
 }
 
 void LibraryViewerWind::testOnlySetLookups(LibraryLookups* lookups)
@@ -46,6 +45,5 @@ void LibraryViewerWind::testOnlySetLookups(LibraryLookups* lookups)
         return;
     lookups->setParent(this);
     lookups->setLibrary(mLibraryDB, mReaders.get());
-    lookups->setHost(mHosts.get());
-    delete std::exchange(mLookups, lookups);
+    mLookups.reset(lookups);
 }

@@ -5,7 +5,6 @@
 // writes the entries; it does so before a menu shows and after each change
 // that a shortcut could act on (a shortcut fires with no menu shown).
 #include "ui/library/LibraryViewerWind.h"
-#include "ui/library/LibraryViewerWindHosts.h"
 
 #include "base/LocalizedText.h"
 #include "base/ZNTBundledApp.h"
@@ -21,59 +20,44 @@
 
 void LibraryViewerWind::pp_bindMenuCommands()
 {
-    LibraryMenuState::bind(mMenuHandlers, *mHosts);
+    LibraryMenuState::bind(mMenuHandlers, *this, LibraryMenuState::Siblings{mSideBar, mRequests});
 }
 
 // ---- The commands the entries run
 
-void LibraryViewerWind::Hosts::organizeBy(const QString& type)
-{
-    w.mSideBar->chooseOrganizeBy(type);
-}
-
-void LibraryViewerWind::Hosts::newCollectionFromSelection()
-{
-    w.mSideBar->linkSelectedBooks(nullptr);
-}
-
-void LibraryViewerWind::Hosts::backUp()
+void LibraryViewerWind::backUp()
 {
     // Application-modal; a cancelled dialog starts nothing.
     const FolderItem folder = bundledApp().localizedDialogChooseFolder(
         QStringLiteral("Please, choose the destination folder for the backup"), QString(), nullptr);
     if (!folder.isNull())
-        w.mRequests->ask(AppDatabaseTask::BackupLibrary{folder}, QString());
+        mRequests->ask(AppDatabaseTask::BackupLibrary{folder}, QString());
 }
 
-void LibraryViewerWind::Hosts::optimize()
+void LibraryViewerWind::selectAll()
 {
-    w.mRequests->ask(AppDatabaseTask::OptimizeLibrary{}, QString());
-}
-
-void LibraryViewerWind::Hosts::selectAll()
-{
-    ZNTViewableItemCollector* view = w.mCurBooksContainer;
+    ZNTViewableItemCollector* view = mCurBooksContainer;
     if (!view)
         return;
     view->selectAll();
     // The list reports its new selection; the shelf selects silently.
-    if (view == w.mControls.LibraryTeque)
-        selectionChanged(w.mControls.LibraryTeque);
+    if (view == mControls.LibraryTeque)
+        selectionChanged(mControls.LibraryTeque);
 }
 
-void LibraryViewerWind::Hosts::toggleWebServer()
+void LibraryViewerWind::toggleWebServer()
 {
-    w.p_toggleWebServer();
+    p_toggleWebServer();
 }
 
-void LibraryViewerWind::Hosts::showView(BooksView view)
+void LibraryViewerWind::showView(BooksView view)
 {
-    w.p_guiHandleViewChange(view);
+    p_guiHandleViewChange(view);
 }
 
-void LibraryViewerWind::Hosts::toggleDrawer()
+void LibraryViewerWind::toggleDrawer()
 {
-    w.pp_BookDrawerToggle();
+    pp_BookDrawerToggle();
 }
 
 void LibraryViewerWind::pp_menusFollow()

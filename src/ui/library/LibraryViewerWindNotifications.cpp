@@ -12,6 +12,7 @@
 #include "ui/library/LibraryLookups.h"
 
 #include "core/Variant.h"
+#include "library/AppDatabase.h"
 #include "model/book/AppBookCollection.h"
 #include "model/book/AppBookContributor.h"
 #include "platform/gui/ZNTContainerControl.h"

@@ -2,7 +2,6 @@
 // LibrarySideBar and LibraryListRequests ask of the window (the books shown,
 // the busy overlay, the forms and cards, the writer) and the side bar's width.
 #include "ui/library/LibraryViewerWind.h"
-#include "ui/library/LibraryViewerWindHosts.h"
 #include "ui/library/LibraryCards.h"
 #include "ui/library/LibraryBookActions.h"
 #include "ui/library/LibraryDropImport.h"
@@ -35,65 +34,51 @@
 
 void LibraryViewerWind::pp_bindSideBar()
 {
-    mSideBar = new LibrarySideBar({mControls.ListOrganizer, mControls.ZNTSearchLists, mControls.ZNTButtonToggleSearch, mControls.ZNTButtonOptions,
-                                   mControls.BottomList},
-                                  mRequests.get(), *mHosts, this);
+    pp_makeSideBar(*this);
 }
 
-bool LibraryViewerWind::Hosts::clearBooks(bool rowSelected)
+void LibraryViewerWind::pp_makeSideBar(LibrarySideBar::Host& host)
 {
-    if (!w.mCurBooksContainer)
+    mSideBar = std::make_unique<LibrarySideBar>(
+        LibrarySideBar::Widgets{mControls.ListOrganizer, mControls.ZNTSearchLists, mControls.ZNTButtonToggleSearch,
+                                mControls.ZNTButtonOptions, mControls.BottomList},
+        host, LibrarySideBar::Siblings{mRequests, mForms, mCards, mActions}, this);
+}
+
+void LibraryViewerWind::testOnlySetSideBar(LibrarySideBar::Host& host)
+{
+    mSideBar.reset();
+    pp_makeSideBar(host);
+    mSideBar->bind(mLibraryDB, mReaders.get());
+}
+
+bool LibraryViewerWind::clearBooks(bool rowSelected)
+{
+    if (!mCurBooksContainer)
         return false;
-    w.mCurBooksContainer->removeAll();
+    mCurBooksContainer->removeAll();
     if (rowSelected)
-        w.mControls.ZNTSearchLibrary->setText(QString());
+        mControls.ZNTSearchLibrary->setText(QString());
     return true;
 }
 
-void LibraryViewerWind::Hosts::selectedBooks(std::function<void(const QList<AppBookRef>& books)> done)
+void LibraryViewerWind::selectedBooks(std::function<void(const QList<AppBookRef>& books)> done)
 {
-    LibraryBookIDList::booksOfView(w.mCurBooksContainer, true, std::move(done));
+    LibraryBookIDList::booksOfView(mCurBooksContainer, true, std::move(done));
 }
 
-void LibraryViewerWind::Hosts::organizeTypeChanged(const QString&)
+void LibraryViewerWind::organizeTypeChanged(const QString&)
 {
-    w.pp_menusFollow();
+    pp_menusFollow();
 }
 
-void LibraryViewerWind::Hosts::showCollectionForm(const QList<AppBookCollectionRef>& collections,
-                                                  const QList<AppBookRef>& books)
+void LibraryViewerWind::showImportedBooks(const QList<qint64>& ids)
 {
-    w.mForms->showCollectionForm(collections, books);
-}
-
-void LibraryViewerWind::Hosts::showContributorForm(const AppBookContributorRef& contributor)
-{
-    w.mForms->showContributorForm(contributor);
-}
-
-void LibraryViewerWind::Hosts::showRowCard(const LibrarySideBar::RowRecord& record, const QPoint& point)
-{
-    w.mCards->showCard(std::visit([](const auto& whole) { return objectVariant(whole); }, record), point);
-}
-
-bool LibraryViewerWind::Hosts::write(std::function<bool(AppDatabase& db)> write,
-                                     std::function<void(bool ok, AppLibraryStatus::Code code)> done)
-{
-    return w.mActions->writeThen(std::move(write), std::move(done));
-}
-
-bool LibraryViewerWind::Hosts::refillOnLastImport()
-{
-    return w.mSideBar->refillOnLastImport();
-}
-
-void LibraryViewerWind::Hosts::showImportedBooks(const QList<qint64>& ids)
-{
-    if (!w.mSideBar->selectLastImport() || !clearBooks(true))
+    if (!mSideBar->selectLastImport() || !clearBooks(true))
         return;
-    w.mRequests->supersede();                        // a list request under way reports stale
-    w.pp_showBookRows(std::span<const qint64>(ids.constData(), size_t(ids.size())));
-    w.p_guiHandleReportDisplay(false);
+    mRequests->supersede();                        // a list request under way reports stale
+    pp_showBookRows(std::span<const qint64>(ids.constData(), size_t(ids.size())));
+    p_guiHandleReportDisplay(false);
 }
 
 void LibraryViewerWind::ListOrganizer_Resized()
@@ -116,48 +101,45 @@ void LibraryViewerWind::ListOrganizer_Resized()
 
 void LibraryViewerWind::pp_bindListRequests()
 {
-    mRequests = std::make_unique<LibraryListRequests>(mTask);
-    mRequests->setHost(mHosts.get());
+    mRequests = std::make_unique<LibraryListRequests>(mTask, *this);
 }
 
-void LibraryViewerWind::Hosts::runBegins(qint64 task)
+void LibraryViewerWind::testOnlySetListRequests(LibraryListRequests::Host& host)
 {
-    w.pp_showTaskOverlay(task);
+    // The window's own goes first (it hands the task's report hooks back);
+    // its observers stay.
+    auto asked = std::move(mRequests->askedHandler);
+    auto reported = std::move(mRequests->reportedHandler);
+    mRequests.reset();
+    mRequests = std::make_unique<LibraryListRequests>(mTask, host);
+    mRequests->setLibrary(mLibraryDB);
+    mRequests->askedHandler = std::move(asked);
+    mRequests->reportedHandler = std::move(reported);
 }
 
-void LibraryViewerWind::Hosts::runEnded(qint64, bool)
+void LibraryViewerWind::runEnded(qint64, bool)
 {
-    w.pp_closeProgressView();
+    closeBusyOverlay();
 }
 
-void LibraryViewerWind::Hosts::taskIdle()
+void LibraryViewerWind::taskIdle()
 {
-    if (w.mDropImport->hasQueued())
-        QTimer::singleShot(0, &w, [window = &w] { window->mDropImport->handOnQueued(); });
+    if (mDropImport->hasQueued())
+        QTimer::singleShot(0, this, [window = this] { window->mDropImport->handOnQueued(); });
 }
 
-void LibraryViewerWind::Hosts::libraryLoaded(const AppDatabaseTask::Outcome& outcome)
+void LibraryViewerWind::libraryLoaded(const AppDatabaseTask::Outcome& outcome)
 {
-    w.p_loadFinished(outcome);
+    p_loadFinished(outcome);
 }
 
-void LibraryViewerWind::Hosts::showListBooks(const AppDatabaseTask::Outcome& outcome)
-{
-    w.pp_showListBooks(outcome);
-}
-
-void LibraryViewerWind::Hosts::loadRecovering(qint64 done, qint64 total)
-{
-    w.pp_showRecovery(done, total);
-}
-
-void LibraryViewerWind::pp_showTaskOverlay(qint64 task)
+void LibraryViewerWind::runBegins(qint64 task)
 {
     mFloatingViews.showBusyOverlay(this, task == AppDatabaseTask::optimizeLibrary ? localizedText("Optimizing Database\u2026")
                                                                  : localizedText("Loading\u2026"));
 }
 
-void LibraryViewerWind::pp_showRecovery(qint64 done, qint64 total)
+void LibraryViewerWind::loadRecovering(qint64 done, qint64 total)
 {
     // Shown before the library is bound: a long recovery never keeps the
     // window away; its books come once the load ends.
@@ -176,12 +158,12 @@ void LibraryViewerWind::pp_showRecovery(qint64 done, qint64 total)
         {QString::number(done), QString::number(total)}));
 }
 
-void LibraryViewerWind::pp_closeProgressView()
+void LibraryViewerWind::closeBusyOverlay()
 {
     mFloatingViews.handle(mFloatingViews.active(progressView), true);
 }
 
-void LibraryViewerWind::pp_showListBooks(const AppDatabaseTask::Outcome& outcome)
+void LibraryViewerWind::showListBooks(const AppDatabaseTask::Outcome& outcome)
 {
     if (!mCurBooksContainer)
         return;

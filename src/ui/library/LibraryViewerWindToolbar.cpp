@@ -10,6 +10,7 @@
 #include "core/gui/OptionKey.h"
 #include "core/gui/PictureUtilities.h"
 #include "database/records/AppDatabaseSettings.h"
+#include "library/AppDatabase.h"
 #include "platform/gui/ZNTContainerControl.h"
 #include "platform/gui/ZNTGUIWindowUtilities.h"
 #include "ui/controls/SegmentedControl.h"

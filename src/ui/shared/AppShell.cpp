@@ -5,6 +5,8 @@
 #include "base/ZNTBundledApp.h"
 #include "ui/shared/HostingWindow.h"
 
+#include <QWidget>
+
 namespace {
 AppShell* gShell = nullptr; // event-loop thread only
 } // namespace

@@ -11,6 +11,7 @@
 #include "database/records/DBCollection.h"
 #include "database/records/DBResource.h"
 #include "ebook/record/ZNTEBook.h"
+#include "library/AppDatabase.h"
 #include "library/AppLibraryReaders.h"
 #include "core/gui/OptionKey.h"
 #include "reports/BookCoreHTMLReports.h"

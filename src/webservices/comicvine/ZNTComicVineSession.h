@@ -94,7 +94,7 @@ protected:
     // By the format of the request that ran: "xml" the page (an
     // objectVariant of ZNTComicVineQueryResult, its "usedQuery" set), none
     // for a body that is not XML; "bin" the picture (a QImage), none for
-    // bytes that are no picture; anything else none with status -50.
+    // bytes that are no picture; anything else none with kStatusBadArgument.
     QVariant p_parseRequestContent() override;
     bool p_canHandleIterator(const ZNTWebServicesCoreLib::ZNTWSQueryIteratorRef& page) const override; // ours only
     // A further page (nextResultsPage, indexedResultsPage): read as a list

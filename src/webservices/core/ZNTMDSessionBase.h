@@ -78,7 +78,7 @@ public:
     virtual bool requestRunning() const;              // any thread
     // The parser's value for the last answer once the request has completed
     // with a body, parsed anew at each call; none otherwise. A body the
-    // parser gives nothing for sets status 1002 (p_refuseAnswer).
+    // parser gives nothing for sets kStatusNotAResultPage (p_refuseAnswer).
     virtual QVariant requestResults();
     // When authenticated: ends the request under way, then running, with
     // no content; true. Otherwise false and nothing changes.
@@ -96,7 +96,7 @@ public:
     quint64 requestsBegun() const { return mRequestsBegun.load(std::memory_order_acquire); }
 
     // Any thread: ends the request under way within moments as cancelled
-    // (status -6, completed, no result); a synchronous one returns false.
+    // (the fetcher's kStatusCancelled, completed, no result); a synchronous one returns false.
     void cancel();
     // Waits, without spinning, until the request has completed or
     // milliseconds have passed; requestCompleted(). For workers.
@@ -132,11 +132,11 @@ protected:
     // p_refuseAnswer().
     JsonItem p_jsonAnswer(const QLoggingCategory& category);
     // The answer of a request that succeeded is no result of it (it does
-    // not read, or is of another shape): status 1002. The status of a
+    // not read, or is of another shape): kStatusNotAResultPage. The status of a
     // request that failed stays what it was.
     void p_refuseAnswer();
     // p_parseRequestContent() as a Record (a result page, a record): none,
-    // with status 1002 unless the parser set one, when it gives anything else.
+    // with kStatusNotAResultPage unless the parser set one, when it gives anything else.
     template <class Record>
     std::shared_ptr<Record> p_parsedAs()
     {

@@ -43,7 +43,7 @@ protected:
 
     bool p_executeRestfulRequest(const QString& url, qint64 timeout) override;
     // The page at url: as p_executeRestfulRequest, then the parser's page;
-    // none (status 1002) when the parser gives no page. Asynchronous:
+    // none (status kStatusNotAResultPage) when the parser gives no page. Asynchronous:
     // none, the page comes through requestResults().
     ZNTWSQueryIteratorRef p_requestResultsPage(const QString& url, qint64 timeout) override;
 

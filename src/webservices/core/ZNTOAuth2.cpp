@@ -26,7 +26,7 @@ ZNTOAuth2::ZNTOAuth2(const ZNTOAuth2& source)
 {
     const Dictionary entries = source.data();
     if (entries.isNull()) {
-        libraryError = kStatusNoSourceSettings;
+        setError(Status::NoSourceSettings);
         return;
     }
     for (const Dictionary::Entry& entry : entries)

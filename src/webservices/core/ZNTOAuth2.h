@@ -47,7 +47,7 @@ namespace ZNTWebServicesCoreLib {
 class ZNTOAuth2 : public ZNTCoreLib::ZNTObjectWithProperties {
 public:
     // A copy of a source that holds no settings: the copy is empty.
-    static constexpr qint64 kStatusNoSourceSettings = 1000;
+    enum class Status : qint64 { NoSourceSettings = 1000 };
 
     using ZNTObjectWithProperties::deserialize;
     using ZNTObjectWithProperties::serialize;
@@ -56,7 +56,7 @@ public:
 
     ZNTOAuth2(const QString& clientID, const QString& clientSecret);
     // Every entry of source's dictionary, copied; a source without one
-    // leaves this record empty with status 1000.
+    // leaves this record empty with status NoSourceSettings.
     ZNTOAuth2(const ZNTOAuth2& source);
 
     bool isValid() const override;                 // client id and secret both set

@@ -16,7 +16,7 @@
 //    otherwise is refused (false, -50, nothing sent);
 //  - with the data format "bin" the body is kept byte for byte; any other
 //    format keeps it only when it is UTF-8, else the request finishes at
-//    once without content, status 1002;
+//    once without content, status kStatusNotAResultPage;
 //  - a failure without an answer leaves its code as the status and its
 //    text (naming the host only) in mLastErrMessage;
 //  - the paging operations start the request and return none.

@@ -85,7 +85,7 @@ public:
     ~ZNTWSSessionCore() override;
 
     bool isValid() const override;                    // the record is valid
-    // A new copy of the record; without one an empty record, status 1000.
+    // A new copy of the record; without one an empty record, status NoSourceSettings.
     std::shared_ptr<ZNTOAuth2> authorizationSession() const;
     virtual bool isAuthenticated() const;             // the record holds a token
     ZNTWSAccountRef account();

@@ -357,7 +357,7 @@ TEST_F(SettingsFile, AFailedBackgroundWriteLeavesTheChangesPending)
     AppDatabaseSettings::writeInBackground(window, &context, [&](bool written) { answer = written; });
     ASSERT_TRUE(spinUntil([&] { return answer.has_value(); }));
     EXPECT_FALSE(*answer);
-    EXPECT_EQ(window->error(), AppDatabaseSettings::kStatusNoFile);
+    EXPECT_EQ(window->error(), statusNumber(AppDatabaseSettings::Status::NoFile));
     ASSERT_TRUE(QDir().rmdir(file().path()));
     ASSERT_TRUE(window->write()) << "the change is written by the next write";
     EXPECT_EQ(AppDatabaseSettings(file()).customName(), QStringLiteral("Kept"));

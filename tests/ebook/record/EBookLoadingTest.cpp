@@ -179,10 +179,10 @@ TEST(EBookLoading, PageImagesAreReadOnceAndOnDemand)
     EXPECT_EQ(book->image(4), jpegBytes());
 
     EXPECT_FALSE(book->p_getImage(0));
-    EXPECT_EQ(book->error(), ZNTEBook::kStatusImageSlot);
+    EXPECT_EQ(book->error(), statusNumber(ZNTEBook::Status::ImageSlot));
     ProbeBook beyond;
     EXPECT_FALSE(beyond.p_getImage(1));
-    EXPECT_EQ(beyond.error(), ZNTEBook::kStatusImageSlot);
+    EXPECT_EQ(beyond.error(), statusNumber(ZNTEBook::Status::ImageSlot));
 
     // Loading again starts the pages afresh; keys stored before stay.
     book->setPublisher(QStringLiteral("Kept"));

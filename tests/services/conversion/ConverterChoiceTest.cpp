@@ -83,13 +83,13 @@ TEST(ConverterChoice, RefusedFormatsAreAStatus)
 {
     AppMacTextUtilConverter refused(QStringLiteral("pdf"));
     EXPECT_FALSE(refused.isValid());
-    EXPECT_EQ(refused.error(), AppBookConverter::kUnsupportedFormat);
+    EXPECT_EQ(refused.error(), statusNumber(AppBookConverter::Status::UnsupportedFormat));
     EXPECT_TRUE(refused.formatToConvert().isEmpty());
 
     AppMacTextUtilConverter text(QStringLiteral("rtf"));
     EXPECT_FALSE(text.setFormatToConvert(QStringLiteral("epub")));
     EXPECT_EQ(text.formatToConvert(), QStringLiteral("rtf")); // the old value stays
-    EXPECT_EQ(text.error(), AppBookConverter::kUnsupportedFormat);
+    EXPECT_EQ(text.error(), statusNumber(AppBookConverter::Status::UnsupportedFormat));
 
     // The lists, in their order.
     EXPECT_EQ(AppKindleFromEPUBConverter::inputFormats(), QStringList({"epub", "html"}));
@@ -166,13 +166,13 @@ TEST_F(ConverterTest, ConvertFindsTheInputFileOrGivesStatus1000)
         SCOPED_TRACE("only a PDF");
         AppKindleFromEPUBConverter converter(QStringLiteral("epub"));
         EXPECT_TRUE(converter.convert(makeBook(BookSpec("B", {}, {}, {}, -1, {pdf})), "azw3", output()).isNull());
-        EXPECT_EQ(converter.error(), AppBookConverter::kNoInputFile);
+        EXPECT_EQ(converter.error(), statusNumber(AppBookConverter::Status::NoInputFile));
     }
     {
         SCOPED_TRACE("an output format outside the lists, though the EPUB is there");
         AppKindleFromEPUBConverter converter(QStringLiteral("epub"));
         EXPECT_TRUE(converter.convert(makeBook(BookSpec("C", {}, {}, {}, -1, {epub})), "pdf", output()).isNull());
-        EXPECT_EQ(converter.error(), AppBookConverter::kUnsupportedFormat);
+        EXPECT_EQ(converter.error(), statusNumber(AppBookConverter::Status::UnsupportedFormat));
     }
     {
         SCOPED_TRACE("two EPUB records: the later one decides, even when it resolves to nothing");
@@ -235,7 +235,7 @@ TEST_F(ConverterTest, ToolFailuresGiveNoneAndAreReported)
         ScopedFakeTool silent(AppMacTextUtilConverter::toolName(), rootPath(), "exit 0\n");
         AppMacTextUtilConverter converter(QStringLiteral("rtf"));
         EXPECT_TRUE(converter.convert(rtfBook, "odt", output()).isNull());
-        EXPECT_EQ(converter.error(), AppBookConverter::kNoOutput);
+        EXPECT_EQ(converter.error(), statusNumber(AppBookConverter::Status::NoOutput));
         EXPECT_EQ(readFile(outputPath() + QStringLiteral("/notes.odt")), QByteArray("stale"));
         ASSERT_EQ(recorder.reports().size(), 2);
         EXPECT_EQ(recorder.reports().at(1).message, QStringLiteral("The book could not be converted."));
@@ -250,7 +250,7 @@ TEST_F(ConverterTest, ToolFailuresGiveNoneAndAreReported)
         ScopedFakeTool office(AppMacTextUtilConverter::toolName(), rootPath(), "echo ran >> '" + mLog.toUtf8() + "'\n");
         AppMacTextUtilConverter converter(QStringLiteral("rtf"));
         EXPECT_TRUE(converter.convert(odd, "odt", output()).isNull());
-        EXPECT_EQ(converter.error(), AppBookConverter::kNoInputFile);
+        EXPECT_EQ(converter.error(), statusNumber(AppBookConverter::Status::NoInputFile));
         EXPECT_TRUE(toolRuns().isEmpty());
     }
     {
@@ -298,7 +298,7 @@ TEST_F(ConverterTest, MissingToolIsSaidOnceAndStartsNothing)
     EXPECT_FALSE(converter.isValid());
     EXPECT_TRUE(converter.convert(book, "azw3", output()).isNull());
     EXPECT_TRUE(converter.convert(book, "azw3", output()).isNull());
-    EXPECT_EQ(converter.error(), AppBookConverter::kToolMissing);
+    EXPECT_EQ(converter.error(), statusNumber(AppBookConverter::Status::ToolMissing));
     ASSERT_EQ(recorder.reports().size(), 1);
     EXPECT_EQ(recorder.reports().at(0).message,
               QStringLiteral("Converting to Kindle needs calibre's ebook-convert (Debian package calibre)"));
@@ -334,7 +334,7 @@ TEST_F(ConverterTest, FailuresAreToldInWordsForTheBook)
     const FolderItem file = AppBook::fileForFormat(stored->availableFormats().at(0), db->rootFolder());
     ASSERT_TRUE(QFile::remove(file.path()));
     EXPECT_TRUE(converter.convert(stored, "azw3", output()).isNull());
-    EXPECT_EQ(converter.error(), AppBookConverter::kNoInputFile);
+    EXPECT_EQ(converter.error(), statusNumber(AppBookConverter::Status::NoInputFile));
     ASSERT_EQ(recorder.reports().size(), 2);
     EXPECT_EQ(recorder.reports().at(1).message, QStringLiteral("“Gone Away” could not be converted."));
     EXPECT_EQ(recorder.reports().at(1).explanation,

@@ -8,6 +8,7 @@
 #include "library/LibraryBookLists.h"
 #include "ui/controls/ZNTShelfView.h"
 #include "ui/library/LibraryBookActions.h"
+#include "ui/library/LibrarySideBar.h"
 #include "ui/library/ListBooks.h"
 
 #include <QWidget>
@@ -17,6 +18,21 @@
 
 namespace {
 
+// The actions' window without a books view: nothing in front, no overlay,
+// no collections, no dispatcher.
+struct NoWindow final : LibraryBookActions::Host, LibrarySideBarCalls {
+    ZNTViewableItemCollector* booksInFront() override { return nullptr; }
+    bool runMenuEntry(MenuItem&) override { return false; }
+    void showBusyOverlay() override {}
+    void closeBusyOverlay() override {}
+    void booksRemoved() override {}
+    void writeEnded() override {}
+    bool refillOnLastImport() override { return false; }
+    QList<AppBookCollectionRef> collectionsForMenu() const override { return {}; }
+    void chooseOrganizeBy(const QString&) override {}
+    void linkSelectedBooks(const AppBookCollectionRef&) override {}
+};
+
 class LibraryBookActionsTest : public LibraryWindowFixture {
 protected:
     void SetUp() override
@@ -24,7 +40,7 @@ protected:
         LibraryWindowFixture::SetUp();
         shelf = new ZNTShelfView(&host);
         list = new ListBooks(&host);
-        actions = new LibraryBookActions(&host, shelf, list);
+        actions = new LibraryBookActions(&host, shelf, list, window, {window});
         QObject::connect(actions, &LibraryBookActions::writeShown, [this] { ++writesEnded; });
     }
 
@@ -62,6 +78,7 @@ protected:
         return false;
     }
 
+    NoWindow window;                                 // outlives host's children
     QWidget host;
     ZNTShelfView* shelf = nullptr;
     ListBooks* list = nullptr;
@@ -74,7 +91,7 @@ TEST_F(LibraryBookActionsTest, WithoutALibraryNothingIsWrittenAndTheMarkIsTakenB
 {
     ScopedErrorRecorder recorder;
     bool answered = false;
-    EXPECT_FALSE(actions->writeThen([](AppDatabase&) { return true; }, [&](bool, qint64) { answered = true; }));
+    EXPECT_FALSE(actions->writeThen([](AppDatabase&) { return true; }, [&](bool, AppLibraryStatus::Code) { answered = true; }));
 
     // A mark changes the book at once; with no writer it is taken back and said once.
     AppBookRef book = memoryBook(QStringLiteral("Loose"));
@@ -125,17 +142,17 @@ TEST_F(LibraryBookActionsTest, AfterTheReleaseAWriteIsDoneButItsAnswerReachesNob
             written = true;
             return true;
         },
-        [&](bool, qint64) { answered = true; }));
+        [&](bool, AppLibraryStatus::Code) { answered = true; }));
     actions->release();
     ASSERT_TRUE(spinUntil([&] { return written.load(); }));
     // The answer would come through the event loop: it is given time to.
     EXPECT_FALSE(spinUntil([&] { return answered; }, 300));
 
     // A piece not released on the same library: its answer comes.
-    LibraryBookActions other(&host, shelf, list);
+    LibraryBookActions other(&host, shelf, list, window, {window});
     other.setLibrary(direct(folder));
     bool otherAnswered = false;
-    ASSERT_TRUE(other.writeThen([](AppDatabase&) { return true; }, [&](bool ok, qint64) { otherAnswered = ok; }));
+    ASSERT_TRUE(other.writeThen([](AppDatabase&) { return true; }, [&](bool ok, AppLibraryStatus::Code) { otherAnswered = ok; }));
     EXPECT_TRUE(spinUntil([&] { return otherAnswered; }));
 }
 

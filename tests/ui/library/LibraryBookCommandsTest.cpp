@@ -109,7 +109,10 @@ void recordRequestsCardsAndForms(Noted& noted)
 // pane, the cloud browser) noted in the window's calls.
 class NotedOpenings final : public LibraryBookOpenings {
 public:
-    explicit NotedOpenings(Noted& noted) : LibraryBookOpenings(noted.window), mNoted(noted) {}
+    explicit NotedOpenings(Noted& noted)
+        : LibraryBookOpenings(noted.window, noted.window->bookOpenings().host()), mNoted(noted)
+    {
+    }
     void read(const AppBookRef& book) override { mNoted.calls << QStringLiteral("read:") + titleOf(book); }
     void exportCover(const AppBookRef& book, const QString& format) override
     {
@@ -165,7 +168,8 @@ private:
 // Look-ups that note what the commands ask of them, in the window's calls.
 class NotedLookups final : public LibraryLookups {
 public:
-    NotedLookups(QWidget* window, FloatingViews& views, QStringList& calls) : LibraryLookups(window, views), mCalls(calls)
+    NotedLookups(LibraryViewerWind* window, FloatingViews& views, QStringList& calls)
+        : LibraryLookups(window, views, window->lookups().siblings()), mCalls(calls)
     {
     }
     void showIdentifiersSheet(IdentifierKind kind) override

@@ -5,7 +5,11 @@
 #include "ui/library/LibraryWindowSupport.h"
 
 #include "ui/controls/ZNTShelfView.h"
+#include "ui/library/LibraryBookActions.h"
 #include "ui/library/LibraryBookEvents.h"
+#include "ui/library/LibraryBookOpenings.h"
+#include "ui/library/LibraryForms.h"
+#include "ui/library/LibrarySideBar.h"
 #include "ui/library/ListBooks.h"
 #include "ui/shared/FloatingViews.h"
 
@@ -18,19 +22,35 @@
 
 namespace {
 
-// The fixture is the events' host: it notes the removals, reads and forms asked.
-class LibraryBookEventsTest : public ::testing::Test, public LibraryBookEvents::Host {
+// The fixture is the events' host and the siblings they call: it notes the
+// removals, reads and forms asked.
+class LibraryBookEventsTest : public ::testing::Test,
+                              public LibraryBookEvents::Host,
+                              public LibraryBookActionsCalls,
+                              public LibraryBookOpeningsCalls,
+                              public LibraryFormsCalls,
+                              public LibrarySideBarCalls {
 protected:
     ZNTViewableItemCollector* booksInFront() override { return nullptr; }
     void selectionChanged(ZNTViewableItemCollector*) override {}
     void statusFollows() override {}
     void removeBooks(const QList<AppBookRef>& books) override { removed << titles(books); }
-    void buildBookMenu(const MenuItemRef&, const QPoint&, const AppBookRef&) override {}
+    void contextualMenu(const MenuItemRef&, const QPoint&, const AppBookRef&) override {}
+    bool writeThen(std::function<bool(AppDatabase&)>, std::function<void(bool, AppLibraryStatus::Code)>) override
+    {
+        return false;
+    }
     void read(const AppBookRef& book) override { readBooks << book->label(); }
+    void beginImport(const ImportRequest&) override {}
     void showBookForm(const QList<AppBookRef>& books) override { forms << titles(books); }
+    void showCollectionForm(const QList<AppBookCollectionRef>&, const QList<AppBookRef>&) override {}
+    void showContributorForm(const AppBookContributorRef&) override {}
     void startDrag(QDrag* drag) override { drag->deleteLater(); }
     void countBooks() override {}
     bool refillOnLastImport() override { return false; }
+    QList<AppBookCollectionRef> collectionsForMenu() const override { return {}; }
+    void chooseOrganizeBy(const QString&) override {}
+    void linkSelectedBooks(const AppBookCollectionRef&) override {}
     void showImportedBooks(const QList<qint64>&) override {}
 
     void SetUp() override
@@ -38,8 +58,7 @@ protected:
         shelf = new ZNTShelfView(&host);
         list = new ListBooks(&host);
         // The library's changes are not what these tests send.
-        events = new LibraryBookEvents(&host, shelf, list, views);
-        events->setHost(this);
+        events = new LibraryBookEvents(&host, shelf, list, views, *this, {*this, *this, *this, *this});
         for (const char* title : {"Dune", "Emma", "Kim"})
             books << memoryBook(QString::fromLatin1(title));
     }

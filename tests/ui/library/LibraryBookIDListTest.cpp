@@ -2,6 +2,8 @@
 // a command's rows, kept in step with changes and removals, sorted by a
 // column in the very order the book list sorts the same books, and the
 // views that show them painting again only what came.
+#include "database/generic/ZNTSQLiteDBConnector.h"
+#include "library/AppDatabase.h"
 #include "library/AppLibraryReaders.h"
 #include "library/BookListIDs.h"
 #include "library/LibraryBookLists.h"

@@ -3,6 +3,8 @@
 // window's own books stay the window's: it goes on asking them for their ids
 // and records while the read runs (a basic book over a row makes its record
 // the first time it is asked), and the read never asks them on its worker.
+#include "database/generic/ZNTSQLiteDBConnector.h"
+#include "library/AppDatabase.h"
 #include "library/AppLibraryReaders.h"
 #include "library/LibraryBookLists.h"
 #include "model/book/AppBook.h"

@@ -5,26 +5,33 @@
 #include "support/TestSupport.h"
 #include "ui/library/LibraryWindowSupport.h"
 
+#include "ui/library/LibraryBookOpenings.h"
 #include "ui/library/LibraryDropImport.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUrl>
+#include <QWindow>
 #include <QWidget>
 #include <gtest/gtest.h>
 
 namespace {
 
-// A drop import over a plain window, whose host notes what it is asked.
-struct NotedDropImport final : LibraryDropImport::Host {
+// A drop import over a plain window, whose host and openings note what they are asked.
+struct NotedDropImport final : LibraryDropImport::Host, LibraryBookOpeningsCalls {
     explicit NotedDropImport(const AppDatabaseRef& library) { drops.setLibrary(library); }
     void beginImport(const ImportRequest& request) override
     {
         const FolderItem item = std::get<FolderItem>(request.source);
         noted << QStringLiteral("import(%1,%2)").arg(qint64(request.kind)).arg(QFileInfo(item.path()).fileName());
     }
+    void read(const AppBookRef&) override {}
+    void startDrag(QDrag*) override {}
     bool databaseBusy() override { return busy; }
     void beep() override { noted << QStringLiteral("beep"); }
     void importFurther(const QList<FolderItem>& items) override
@@ -33,7 +40,7 @@ struct NotedDropImport final : LibraryDropImport::Host {
     }
 
     QWidget window;
-    LibraryDropImport drops{&window, *this};
+    LibraryDropImport drops{&window, *this, {*this}};
     bool busy = false;
     QStringList noted;
 };
@@ -129,4 +136,40 @@ TEST_F(LibraryDropImportTest, WithoutALibraryADropIsIgnored)
     noted.drops.importBooks({QStringLiteral("x")}, false);
     EXPECT_TRUE(noted.noted.isEmpty());
     EXPECT_TRUE(noted.drops.imports().isEmpty());
+}
+
+// A drop import that goes (its window closing, a stand-in put in its place)
+// takes its hold on the views with it: a drop on a view it took drops on
+// reaches neither it nor its host afterwards, and the one in its place takes it.
+TEST_F(LibraryDropImportTest, ADropImportThatGoesLeavesNothingOnItsViews)
+{
+    const AppDatabaseRef lib = library();
+    NotedDropImport noted(lib);
+    QWidget view;
+    auto* first = new LibraryDropImport(&noted.window, noted, {noted});
+    first->setLibrary(lib);
+    first->acceptDropsOn(&view);
+    view.resize(100, 100);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(file("a.epub"))});
+    // As the platform delivers a drag: to the view's window, entering first.
+    const auto dropOnView = [&] {
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view.windowHandle(), &enter);
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view.windowHandle(), &drop);
+    };
+    dropOnView();
+    ASSERT_EQ(noted.noted.size(), 1) << "the drop on the view began its import";
+
+    delete first;
+    noted.noted.clear();
+    dropOnView();
+    EXPECT_TRUE(noted.noted.isEmpty()) << "nothing of the drop import that went answers";
+
+    noted.drops.acceptDropsOn(&view);
+    dropOnView();
+    EXPECT_EQ(noted.noted.size(), 1) << "the one in its place takes the drop";
 }

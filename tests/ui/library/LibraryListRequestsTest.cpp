@@ -39,9 +39,8 @@ protected:
         library = libraryWithOneFileEach(root.path() + QStringLiteral("/Lib"),
                                          {QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Gamma")},
                                          false);
-        requests = std::make_unique<LibraryListRequests>(&task);
+        requests = std::make_unique<LibraryListRequests>(&task, *this);
         requests->setLibrary(library);
-        requests->setHost(this);
         requests->reportedHandler = [this](const AppDatabaseTask::Outcome&) { ++reported; };
     }
     bool idle() const { return task.activeTask() == AppDatabaseTask::none; }
@@ -109,7 +108,7 @@ TEST_F(LibraryListRequestsTest, AFailedBackupIsReportedOnceAndShowsNoBooks)
     EXPECT_EQ(asked, std::vector<qint64>{AppDatabaseTask::backupLibrary});
     ASSERT_EQ(errors.reports().size(), 1);
     EXPECT_EQ(errors.reports().first().details,
-              QStringLiteral("Status code: %1").arg(AppLibraryStatus::BackupFolderMissing))
+              QStringLiteral("Status code: %1").arg(AppLibraryStatus::numberOf(AppLibraryStatus::BackupFolderMissing)))
         << "a backup with no folder chosen names its missing folder";
     EXPECT_TRUE(shown.isEmpty());
     EXPECT_FALSE(requests->release()) << "an idle task stays the window's";

@@ -11,8 +11,9 @@
 
 namespace {
 
-// A window whose every command says which it is.
-class NotingCommands final : public LibraryMenuState::Host {
+// A window, and the side bar and list requests whose commands the entries
+// run, whose every command says which it is.
+class NotingCommands final : public LibraryMenuState::Host, public LibrarySideBarCalls, public LibraryListRequestsCalls {
 public:
     explicit NotingCommands(QStringList& ran) : mRan(ran) {}
     bool runMenuEntry(MenuItem& entry) override
@@ -20,10 +21,19 @@ public:
         mRan << QStringLiteral("dispatch:") + entry.name;
         return true;
     }
-    void organizeBy(const QString& type) override { mRan << QStringLiteral("organizeBy:") + type; }
-    void newCollectionFromSelection() override { mRan << QStringLiteral("newCollection"); }
+    void chooseOrganizeBy(const QString& type) override { mRan << QStringLiteral("organizeBy:") + type; }
+    void linkSelectedBooks(const AppBookCollectionRef& collection) override
+    {
+        mRan << (collection ? QStringLiteral("link") : QStringLiteral("newCollection"));
+    }
+    bool refillOnLastImport() override { return false; }
+    QList<AppBookCollectionRef> collectionsForMenu() const override { return {}; }
     void backUp() override { mRan << QStringLiteral("backup"); }
-    void optimize() override { mRan << QStringLiteral("optimize"); }
+    void ask(const AppDatabaseTask::Request& request, const QString&) override
+    {
+        mRan << (std::holds_alternative<AppDatabaseTask::OptimizeLibrary>(request) ? QStringLiteral("optimize")
+                                                                                    : QStringLiteral("ask"));
+    }
     void selectAll() override { mRan << QStringLiteral("selectAll"); }
     void toggleWebServer() override { mRan << QStringLiteral("webServer"); }
     void showView(BooksView view) override { mRan << QStringLiteral("view:%1").arg(qint64(view)); }
@@ -38,7 +48,7 @@ TEST(LibraryMenuState, EachEntryRunsItsCommand)
     QStringList ran;
     MenuHandlers handlers;
     NotingCommands commands(ran);
-    LibraryMenuState::bind(handlers, commands);
+    LibraryMenuState::bind(handlers, commands, {commands, commands});
     EXPECT_EQ(handlers.names().size(), LibraryMenuState::entries().size());
     struct Row {
         const char* entry;
@@ -76,7 +86,7 @@ TEST(LibraryMenuState, ThePassFollowsTheFactsWithoutBooks)
     QStringList ran;
     NotingCommands commands(ran);
     MenuHandlers handlers;
-    LibraryMenuState::bind(handlers, commands);         // tags the bar's entries as the application does
+    LibraryMenuState::bind(handlers, commands, {commands, commands}); // tags the bar's entries as the application does
     MainMenuBar& bar = MainMenuBar::shared();
     const auto enabled = [&bar](const char* name) {
         const MenuItemRef item = bar.find(QString::fromLatin1(name));

@@ -58,7 +58,8 @@ namespace {
 // Look-ups that note the searches by identifier asked of them, in the window's calls.
 class NotedSearches final : public LibraryLookups {
 public:
-    NotedSearches(QWidget* window, FloatingViews& views, QStringList& calls) : LibraryLookups(window, views), mCalls(calls)
+    NotedSearches(LibraryViewerWind* window, FloatingViews& views, QStringList& calls)
+        : LibraryLookups(window, views, window->lookups().siblings()), mCalls(calls)
     {
     }
     void searchByIdentifiers(const QVariantList&) override { mCalls << QStringLiteral("searchWeb"); }
@@ -71,7 +72,8 @@ private:
 class NotedChanges final : public LibraryBookEvents {
 public:
     NotedChanges(LibraryViewerWind* window, QStringList& calls)
-        : LibraryBookEvents(window, window->controls().LibraryTeque, window->controls().ListResources, window->floatingViews())
+        : LibraryBookEvents(window, window->controls().LibraryTeque, window->controls().ListResources, window->floatingViews(),
+                            window->bookEvents().host(), window->bookEvents().siblings())
         , mCalls(calls)
     {
     }

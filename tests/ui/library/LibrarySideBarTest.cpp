@@ -12,6 +12,9 @@
 #include "ui/controls/ZNTSearchField.h"
 #include "ui/controls/ZNTSideBarList.h"
 #include "ui/library/LibraryListRequests.h"
+#include "ui/library/LibraryBookActions.h"
+#include "ui/library/LibraryCards.h"
+#include "ui/library/LibraryForms.h"
 #include "ui/library/LibrarySideBar.h"
 
 #include <QTemporaryDir>
@@ -19,8 +22,15 @@
 
 namespace {
 
-// The fixture is the side bar's host: it notes what the side bar asks of its window.
-class LibrarySideBarTest : public ::testing::Test, public LibrarySideBar::Host {
+// The fixture is the side bar's host and the siblings it calls but the list
+// requests (whose reports reach it too, and go nowhere): it notes what the
+// side bar asks of its window.
+class LibrarySideBarTest : public ::testing::Test,
+                           public LibrarySideBar::Host,
+                           public LibraryFormsCalls,
+                           public LibraryCardsCalls,
+                           public LibraryBookActionsCalls,
+                           public LibraryListRequests::Host {
 protected:
     bool clearBooks(bool rowSelected) override
     {
@@ -29,10 +39,23 @@ protected:
     }
     void selectedBooks(std::function<void(const QList<AppBookRef>&)>) override {}
     void organizeTypeChanged(const QString&) override {}
+    void showBookForm(const QList<AppBookRef>&) override {}
     void showCollectionForm(const QList<AppBookCollectionRef>&, const QList<AppBookRef>&) override {}
     void showContributorForm(const AppBookContributorRef&) override {}
+    void showCard(const QVariant&, const std::optional<QPoint>&) override {}
     void showRowCard(const LibrarySideBar::RowRecord& record, const QPoint&) override { cards << record; }
-    bool write(std::function<bool(AppDatabase&)>, std::function<void(bool, AppLibraryStatus::Code)>) override { return false; }
+    bool writeThen(std::function<bool(AppDatabase&)>, std::function<void(bool, AppLibraryStatus::Code)>) override
+    {
+        return false;
+    }
+    void removeBooks(const QList<AppBookRef>&) override {}
+    void contextualMenu(const MenuItemRef&, const QPoint&, const AppBookRef&) override {}
+    void runBegins(qint64) override {}
+    void runEnded(qint64, bool) override {}
+    void taskIdle() override {}
+    void libraryLoaded(const AppDatabaseTask::Outcome&) override {}
+    void showListBooks(const AppDatabaseTask::Outcome&) override {}
+    void loadRecovering(qint64, qint64) override {}
 
     void SetUp() override
     {
@@ -57,7 +80,7 @@ protected:
         ASSERT_EQ(library->updateBooks(books).size(), books.size());
 
         readers = std::make_unique<AppLibraryReaders>(FolderItem(folder), 2);
-        requests = std::make_unique<LibraryListRequests>(&task);
+        requests = std::make_unique<LibraryListRequests>(&task, *this);
         requests->setLibrary(library);
         requests->askedHandler = [this](const AppDatabaseTask::Request& request, const QString&) {
             asked << AppDatabaseTask::taskType(request);
@@ -71,7 +94,7 @@ protected:
         field = new ZNTSearchField(host.get());
         field->hide();
         sideBar = new LibrarySideBar({list, field, new ZNTButtonIconView(bottom), new ZNTButtonIconView(bottom), bottom},
-                                     requests.get(), *this, host.get());
+                                     *this, {requests, *this, *this, *this}, host.get());
         sideBar->bind(library, readers.get());
         list->ensurePolished();                      // the fixed rows, as when the window opens
     }

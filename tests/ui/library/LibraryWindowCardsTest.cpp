@@ -110,7 +110,8 @@ private:
 // The forms the window is asked for, noted in calls instead of shown.
 class NotedForms final : public LibraryForms {
 public:
-    NotedForms(QWidget* window, FloatingViews& views, QStringList& calls) : LibraryForms(window, views), mCalls(calls)
+    NotedForms(LibraryViewerWind* window, FloatingViews& views, QStringList& calls)
+        : LibraryForms(window, views, window->forms().host(), window->forms().siblings()), mCalls(calls)
     {
     }
     void showCollectionForm(const QList<AppBookCollectionRef>& c, const QList<AppBookRef>&) override
@@ -129,8 +130,8 @@ private:
 // The openings of a window: an import noted in calls, a drag's data copied to dragged.
 class NotedOpenings final : public LibraryBookOpenings {
 public:
-    NotedOpenings(QWidget* window, QStringList& calls, std::unique_ptr<QMimeData>& dragged)
-        : LibraryBookOpenings(window)
+    NotedOpenings(LibraryViewerWind* window, QStringList& calls, std::unique_ptr<QMimeData>& dragged)
+        : LibraryBookOpenings(window, window->bookOpenings().host())
         , mCalls(calls)
         , mDragged(dragged)
     {

@@ -11,10 +11,15 @@
 #include "database/generic/ZNTSQLiteDBConnector.h"
 #include "database/records/DBLocation.h"
 #include "database/records/DBResource.h"
+#include "services/import/AppImportJob.h"
 #include "ui/controls/ZNTProgressOpView.h"
 #include "ui/controls/ZNTSearchField.h"
 #include "ui/controls/ZNTShelfView.h"
+#include "ui/library/LibraryBookActions.h"
+#include "ui/library/LibraryBookDrag.h"
 #include "ui/library/LibraryBookEvents.h"
+#include "ui/library/LibraryCards.h"
+#include "ui/library/LibraryForms.h"
 #include "ui/library/LibraryDropImport.h"
 #include "ui/library/LibraryLookups.h"
 #include "ui/library/ListBooks.h"
@@ -160,14 +165,16 @@ public:
     QStringList explanations;
 };
 
-// The fixture is the look-ups' host where a test notes what they hand the import.
-class WindowLookups : public ::testing::Test, public LibraryLookups::Host {
+// The fixture is the look-ups' openings where a test notes what they hand the import.
+class WindowLookups : public ::testing::Test, public LibraryBookOpeningsCalls {
 protected:
-    void importFound(const ImportRequest& request) override
+    void beginImport(const ImportRequest& request) override
     {
         calls << QStringLiteral("import(%1)").arg(qint64(request.kind));
         imported = std::get<ImportRequest::Records>(request.source);
     }
+    void read(const AppBookRef&) override {}
+    void startDrag(QDrag*) override {}
     void SetUp() override
     {
         ASSERT_TRUE(root.isValid());
@@ -231,10 +238,11 @@ protected:
     {
         return window->menuHandlers().run(QString::fromLatin1(entry));
     }
-    // What the look-ups hand the import, noted in calls and imported (importFound).
+    // What the look-ups hand the import, noted in calls and imported
+    // (beginImport): look-ups whose openings are the fixture take the window's place.
     void noteImports(LibraryViewerWind* window)
     {
-        window->lookups().setHost(this);
+        window->testOnlySetLookups(new LibraryLookups(window, window->floatingViews(), {*this}));
     }
     static QVariant identifiers(const QStringList& isbns)
     {
@@ -659,4 +667,64 @@ TEST_F(WindowLookups, PlacardCoversAnEmptyLibraryUntilBooksArrive)
     ASSERT_TRUE(waitFor([&] { return full->controls().ZNTSearchLibrary->isEnabled(); }));
     EXPECT_TRUE(full->findChildren<NewLibraryStartView*>().isEmpty());
     EXPECT_TRUE(full->controls().SliderSize->isEnabled());
+}
+
+// A window closed, or deleted at once as a quit deletes it, while every
+// piece has work under way: a web search, a form sheet open over it, a
+// selection's values being gathered, a card being read, a write on its
+// writer, a list request running and a dropped file waiting for it, and
+// books dropped from another library being imported. Each piece goes before
+// what it asks of (the sanitizer build sees any piece that outlives it), and
+// the drop's import still ends without the window.
+TEST_F(WindowLookups, AWindowClosedWithWorkUnderWayGoesAndItsDropStillLands)
+{
+    RecordingSearching searching;
+    WebMetadataSearching::install(&searching);
+    ContributorForms forms;
+    const AppDatabaseRef source = library(QStringLiteral("Source"), {QStringLiteral("Alice"), QStringLiteral("Bob")});
+    LibraryBookDrag::Copies copies;
+    const QStringList dragged = LibraryBookDrag::build(source->listOfBooks(BookDetail::Basic), copies).texts;
+    ASSERT_EQ(dragged.size(), 2);
+    const QString waiting = writeFile(root.path() + QStringLiteral("/Waiting.epub"), "book");
+
+    for (const bool deletedAtOnce : {false, true}) {
+        SCOPED_TRACE(deletedAtOnce ? "deleted at once" : "closed");
+        const AppDatabaseRef db = library(deletedAtOnce ? QStringLiteral("Deleted") : QStringLiteral("Closed"),
+                                          {QStringLiteral("Dune"), QStringLiteral("Emma")});
+        LibraryViewerWind* window = open(db);
+        const QPointer<LibraryViewerWind> alive(window);
+        const QList<AppBookRef> books = fillShelf(window, db);
+        window->controls().LibraryTeque->selectAll();
+
+        window->lookups().searchByIdentifiers(identifiers({QStringLiteral("9780441013593")}).toList());
+        ASSERT_TRUE(searching.timer && searching.timer->running);
+        window->forms().showContributorForm(std::make_shared<AppBookContributor>(QStringLiteral("Ann Lee")));
+        ASSERT_TRUE(shell->lastSheet && shell->lastSheet->isVisible());
+        window->forms().showSelectionForm({books.at(0)->storedID(), books.at(1)->storedID()});
+        window->cards().showCard(objectVariant(books.first()), QPoint(20, 20));
+        ASSERT_TRUE(window->bookActions().writeThen([](AppDatabase&) { return true; },
+                                                    [](bool, AppLibraryStatus::Code) {}));
+        window->listRequests()->ask(AppDatabaseTask::ShelfBooks{AppDatabaseTask::Shelf::AllBooks}, QString());
+        ASSERT_NE(window->databaseTask()->activeTask(), AppDatabaseTask::none);
+        window->dropImport().enqueue(FolderItem(waiting));
+        ASSERT_TRUE(window->dropImport().hasQueued());
+        window->dropImport().importBooks(dragged, false);
+        ASSERT_EQ(window->dropImport().imports().size(), 1);
+        const QPointer<AppImportJob> dropImport(window->dropImport().imports().first());
+
+        if (deletedAtOnce)
+            delete window;
+        else
+            window->close();
+        ASSERT_TRUE(waitFor([&] {
+            deleteClosed();
+            return alive.isNull();
+        }));
+        EXPECT_TRUE(waitFor([&] {
+            deleteClosed();
+            return dropImport.isNull();
+        })) << "the drop's import ends, and goes, without the window";
+        EXPECT_EQ(db->listOfBooks(BookDetail::Basic).size(), 4) << "the dropped books are stored";
+        EXPECT_TRUE(drops.value(window).isEmpty()) << "the waiting file never started an import";
+    }
 }

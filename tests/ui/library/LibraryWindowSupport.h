@@ -17,7 +17,9 @@
 #include "ui/library/LibraryCards.h"
 #include "ui/library/LibraryForms.h"
 #include "ui/library/LibraryBookActions.h"
+#include "ui/library/LibraryBookOpenings.h"
 #include "ui/library/LibraryDropImport.h"
+#include "ui/library/LibraryListRequests.h"
 #include "ui/library/LibraryViewerWind.h"
 #include "ui/shared/FloatingViews.h"
 #include "ui/shared/AppShell.h"
@@ -180,13 +182,16 @@ inline void deleteClosed()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-// A host in front of a window's drop import (a child of the window): each
-// call goes to the hook set for it, else on to the window's own host.
-class DropsHostStandIn final : public QObject, public LibraryDropImport::Host {
+// A host in front of a window's drop import (a child of the window), and
+// the openings it begins a dropped file's import with: a drop import made
+// with it takes the window's place. Each call goes to the hook set for it,
+// else on to the window's own host or openings.
+class DropsHostStandIn final : public QObject, public LibraryDropImport::Host, public LibraryBookOpeningsCalls {
 public:
-    explicit DropsHostStandIn(LibraryViewerWind& window) : QObject(&window), mWindow(window.dropImport().host())
+    explicit DropsHostStandIn(LibraryViewerWind& window)
+        : QObject(&window), mWindow(window.dropImport().host()), mOpenings(window.dropImport().siblings().openings)
     {
-        window.dropImport().setHost(*this);
+        window.testOnlySetDropImport(new LibraryDropImport(&window, *this, LibraryDropImport::Siblings{*this}));
     }
     std::function<void(const ImportRequest& request)> begin;
     std::function<void()> beeped;
@@ -194,8 +199,10 @@ public:
 
     void beginImport(const ImportRequest& request) override
     {
-        begin ? begin(request) : mWindow.beginImport(request);
+        begin ? begin(request) : mOpenings->beginImport(request);
     }
+    void read(const AppBookRef& book) override { mOpenings->read(book); }
+    void startDrag(QDrag* drag) override { mOpenings->startDrag(drag); }
     bool databaseBusy() override { return mWindow.databaseBusy(); }
     void beep() override { beeped ? beeped() : mWindow.beep(); }
     void importFurther(const QList<FolderItem>& items) override
@@ -205,16 +212,18 @@ public:
 
 private:
     LibraryDropImport::Host& mWindow;
+    const LibraryPieceRef<LibraryBookOpeningsCalls> mOpenings;
 };
 
-// A host in front of a window's list requests (a child of the window): each
-// report goes to the hook set for it, else on to the window's own host.
+// A host in front of a window's list requests (a child of the window): the
+// window makes its requests anew with it. Each report goes to the hook set
+// for it, else on to the window's own host.
 class RequestsHostStandIn final : public QObject, public LibraryListRequests::Host {
 public:
     explicit RequestsHostStandIn(LibraryViewerWind& window)
-        : QObject(&window), mWindow(*window.listRequests()->host())
+        : QObject(&window), mWindow(window.listRequests()->host())
     {
-        window.listRequests()->setHost(this);
+        window.testOnlySetListRequests(*this);
     }
     std::function<void(qint64 task)> begins;
     std::function<void(qint64 task, bool killed)> ended;
@@ -240,7 +249,8 @@ private:
 class CardsStandIn final : public LibraryCards {
 public:
     explicit CardsStandIn(LibraryViewerWind& window)
-        : LibraryCards(window.cards().parts(), window.floatingViews(), &window)
+        : LibraryCards(window.cards().parts(), window.floatingViews(), window.cards().host(), window.cards().siblings(),
+                       &window)
     {
     }
     std::function<void(const QVariant& item, const std::optional<QPoint>& point)> card;
@@ -265,7 +275,10 @@ public:
 
 class FormsStandIn final : public LibraryForms {
 public:
-    explicit FormsStandIn(LibraryViewerWind& window) : LibraryForms(&window, window.floatingViews()) {}
+    explicit FormsStandIn(LibraryViewerWind& window)
+        : LibraryForms(&window, window.floatingViews(), window.forms().host(), window.forms().siblings())
+    {
+    }
     std::function<void(const QList<AppBookRef>& books)> bookForm;
     std::function<void(const QList<qint64>& ids)> selectionForm;
     std::function<void(const QList<AppBookCollectionRef>& collections, const QList<AppBookRef>& books)> collectionForm;

@@ -109,22 +109,6 @@ public:
         mWindow.selectedBooks(std::move(done));
     }
     void organizeTypeChanged(const QString& type) override { mWindow.organizeTypeChanged(type); }
-    void showCollectionForm(const QList<AppBookCollectionRef>& collections, const QList<AppBookRef>& books) override
-    {
-        mWindow.showCollectionForm(collections, books);
-    }
-    void showContributorForm(const AppBookContributorRef& contributor) override
-    {
-        mWindow.showContributorForm(contributor);
-    }
-    void showRowCard(const LibrarySideBar::RowRecord& record, const QPoint& point) override
-    {
-        mWindow.showRowCard(record, point);
-    }
-    bool write(std::function<bool(AppDatabase&)> write, std::function<void(bool, AppLibraryStatus::Code)> done) override
-    {
-        return mWindow.write(std::move(write), std::move(done));
-    }
 
 private:
     LibrarySideBar::Host& mWindow;
@@ -155,7 +139,7 @@ struct WindowRecord {
     void watchRequests(LibraryViewerWind& window)
     {
         sideBarHost = std::make_unique<NotingSideBarHost>(window.sideBar()->host(), calls);
-        window.sideBar()->setHost(*sideBarHost);
+        window.testOnlySetSideBar(*sideBarHost);
         window.controls().ListOrganizer->changeHandler = [this, change = window.controls().ListOrganizer->changeHandler] {
             calls << QStringLiteral("organizerChange");
             change();

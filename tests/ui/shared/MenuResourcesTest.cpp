@@ -9,6 +9,7 @@
 #include "ebook/record/ZNTEBook.h"
 #include "support/TestSupport.h"
 #include "ui/shared/AppMenuResources.h"
+#include "library/AppDatabase.h"
 #include "library/LibraryCollections.h"
 
 #include <QTemporaryDir>
