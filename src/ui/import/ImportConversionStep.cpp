@@ -8,6 +8,7 @@
 #include "core/ErrorReport.h"
 #include "platform/gui/ZNTCoreList.h"
 #include "staging/AppImportStaging.h"
+#include "staging/DBResourceForImport.h"
 #include "staging/ImportScanSession.h"
 #include "ui/import/ImportRows.h"
 #include "ui/import/ImportTexts.h"

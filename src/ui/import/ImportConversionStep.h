@@ -33,7 +33,6 @@
 // Event-loop thread only; the pane owns it (its QObject parent) and deletes
 // it before the rows, the session and the pane's own part go.
 
-#include "staging/DBResourceForImport.h"
 #include "ui/import/ImportConversionJob.h"
 
 #include <QObject>
