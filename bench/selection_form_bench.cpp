@@ -226,7 +226,7 @@ int main(int argc, char** argv)
 
     const auto edit = [&] {
         const MenuItemRef entry = MenuItem::create(QString(), QStringLiteral("editmulti"));
-        window->p_handleMenuAction(*entry);
+        window->commands().p_handleMenuAction(*entry);
     };
 
     // The process's peak from here on: the window on the whole library,

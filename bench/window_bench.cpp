@@ -351,7 +351,7 @@ int main(int argc, char** argv)
     QElapsedTimer markClock;
     markClock.start();
     if (favourite)
-        window->p_handleMenuAction(*favourite);
+        window->commands().p_handleMenuAction(*favourite);
     const double handlerMs = markClock.nsecsElapsed() / 1e6;
     runEventsUntil([&] { return !window->bookActions().writeRunning(); }, 600000);
     const double markMs = markClock.nsecsElapsed() / 1e6;

@@ -88,7 +88,7 @@ protected:
     {
         answerer->files = {folder};
         const MenuItemRef entry = MainMenuBar::shared().find(QString::fromLatin1(name));
-        return entry && window->p_handleMenuAction(*entry);
+        return entry && window->commands().p_handleMenuAction(*entry);
     }
 
     // The pane shown over the window once its scans (at least scans of them)

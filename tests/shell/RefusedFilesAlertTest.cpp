@@ -132,7 +132,7 @@ TEST_F(RefusedFilesAlert, AssociateFileRefusesAHostileFileInOneAlert)
         SCOPED_TRACE(r.why);
         answerer->alerts.clear();
         answerer->files = r.chosen;
-        ASSERT_TRUE(window->p_handleMenuAction(*MenuItem::create(QStringLiteral("x"), QStringLiteral("addbookFormatFile"))));
+        ASSERT_TRUE(window->commands().p_handleMenuAction(*MenuItem::create(QStringLiteral("x"), QStringLiteral("addbookFormatFile"))));
         ASSERT_TRUE(settledAlerts(window, 1));
         deliverQueued();
         ASSERT_EQ(answerer->alerts.size(), 1) << answerer->alertMessages().join(u'\n').toStdString();

@@ -5,10 +5,11 @@
 // and retitles them after the window's selection, view, organise-by type
 // and library.
 //
-// The table binds every entry of entries() to a command of the window's
-// Host or of a sibling piece (Organize By and New Collection from Selection
-// the side bar's, Optimize the list requests'); the dispatched entries all
-// go to the window's dispatcher with the entry itself. The pass reads only the Facts the window gathers, and writes the
+// The table binds every entry of entries() to a command of its Host (the
+// window's commands, LibraryCommands) or of a sibling piece (Organize By and
+// New Collection from Selection the side bar's, Optimize the list
+// requests'); the dispatched entries all go to the dispatcher with the
+// entry itself. The pass reads only the Facts the window gathers, and writes the
 // shared bar's entries (then syncs their actions, so a shortcut finds them
 // right). Nothing here reads the library or waits.
 //

@@ -16,6 +16,7 @@
 #include "ui/controls/ZNTShelfView.h"
 #include "ui/controls/ZNTSideBarList.h"
 #include "ui/library/LibraryCards.h"
+#include "ui/library/LibraryCommands.h"
 #include "ui/library/LibraryListRequests.h"
 #include "ui/library/LibrarySideBar.h"
 #include "ui/shared/AppShell.h"
@@ -118,7 +119,7 @@ void LibraryToolbar::BtnDBInfo_Action(qint64)
 
 void LibraryToolbar::BtnBookEditMetadata_Action(qint64)
 {
-    mHost.editSelectedBooks();
+    mSiblings.commands->editSelectedBooks();
 }
 
 void LibraryToolbar::SliderSize_ValueChanged()

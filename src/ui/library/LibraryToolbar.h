@@ -21,6 +21,7 @@
 
 class FloatingViews;
 class LibraryCardsCalls;
+class LibraryCommandsCalls;
 class LibraryListRequestsCalls;
 class LibrarySideBarCalls;
 class QSlider;
@@ -47,18 +48,18 @@ public:
         // The view switch and the drawer.
         virtual void showView(BooksView view) = 0;
         virtual void toggleDrawer() = 0;
-        // Edit Metadata for Selection.
-        virtual void editSelectedBooks() = 0;
         // No control of the window keeps the keyboard focus.
         virtual void clearKeyboardFocus() = 0;
     };
 
     // The sibling pieces the toolbar calls: a search deselects the side
-    // bar's row and asks the requests; the overview is a card.
+    // bar's row and asks the requests; the overview is a card; Edit
+    // Metadata is a command.
     struct Siblings {
         LibraryPieceRef<LibrarySideBarCalls> sideBar;
         LibraryPieceRef<LibraryListRequestsCalls> requests;
         LibraryPieceRef<LibraryCardsCalls> cards;
+        LibraryPieceRef<LibraryCommandsCalls> commands;
     };
 
     // The window's members the toolbar reads and changes; they outlive this.

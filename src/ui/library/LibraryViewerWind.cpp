@@ -146,10 +146,13 @@ void LibraryViewerWind::p_setUp()
         LibraryToolbar::Widgets{mControls.LibraryToolbarView, mControls.ZNTSearchLibrary, mControls.ViewAsControl,
                                 mControls.BtnDBInfo, mControls.BtnWebServer, mControls.SliderSize,
                                 mControls.LibraryTeque, mControls.ListOrganizer, mControls.PopoverMac},
-        mFloatingViews, *this, LibraryToolbar::Siblings{mSideBar, mRequests, mCards}, this);
+        mFloatingViews, *this, LibraryToolbar::Siblings{mSideBar, mRequests, mCards, mCommands}, this);
     mFloatingViews.beforeChange = [this] { mCards->closePopover(); };
     // The books' pieces bind the shelf and the list before they first open.
     pp_bindBookPieces();
+    mCommands = std::make_unique<LibraryCommands>(
+        LibraryCommands::Widgets{this, mContent, mControls.LibraryTeque}, *this,
+        LibraryCommands::Siblings{mForms, mLookups, mOpenings, mSideBar, mJobs, mActions, mCards, mRequests}, this);
     setCentralWidget(mContent);
     mContent->setMinimumSize(kMinimumWidth, kMinimumHeight);
     mContent->setMaximumSize(kMaximumSize, kMaximumSize);
@@ -160,7 +163,7 @@ void LibraryViewerWind::p_setUp()
     // The window's open: a listener from now until it closes; the popover's look.
     if (ZNTNotificationCenter* c = centre())
         c->add(this);
-    pp_bindMenuCommands();
+    mCommands->bindMenuCommands(mMenuHandlers);
     mControls.PopoverMac->setAnimates(true);
     mControls.PopoverMac->setAppearance(ZNTMacWindows::ZNTNSPopover::NSPopoverAppearanceHUD);
 }
@@ -642,7 +645,7 @@ bool LibraryViewerWind::pp_guiHandleKeyPressedWithModifiers(const QString& key, 
     if (key == QLatin1String("2")) {
         if (!mCurBooksContainer || mCurBooksContainer->selectedCount() < 1)
             return false;
-        editSelectedBooks();
+        mCommands->editSelectedBooks();
         return true;
     }
     if (key == QLatin1String("3")) {

@@ -14,8 +14,9 @@
 // (LibraryDropImport), the cards, panels and placard (LibraryCards), the
 // metadata forms and advanced search (LibraryForms), the book menu, marks
 // and removal (LibraryBookActions), the shelf's and list's events
-// (LibraryBookEvents), what the commands open (LibraryBookOpenings) and
-// the toolbar's handlers (LibraryToolbar),
+// (LibraryBookEvents), what the commands open (LibraryBookOpenings), the
+// menus' command dispatcher and the menu bar's commands (LibraryCommands)
+// and the toolbar's handlers (LibraryToolbar),
 // through the Host each of them declares: the window is every piece's host
 // (LibraryWindowHost, the one interface it implements), and a piece calls
 // the siblings it needs straight (LibraryPieceRef), not through the window.
@@ -106,6 +107,7 @@ class LibraryBookIDList;
 class LibraryBookEvents;
 class LibraryBookJobs;
 class LibraryCards;
+class LibraryCommands;
 class LibraryForms;
 class LibraryBookOpenings;
 class LibraryDropImport;
@@ -190,8 +192,8 @@ public:
     ~LibraryViewerWind() override;
 
     AppDatabaseRef currentLibrary() const { return mLibraryDB; }
-    FolderItem libraryFolder() const { return mFolder; }
-    bool isClosed() const { return mClosed; }         // closed, perhaps not yet deleted
+    FolderItem libraryFolder() const override { return mFolder; }
+    bool isClosed() const override { return mClosed; } // closed, perhaps not yet deleted
     FolderItem databaseFile() const;
     AppDatabaseTask* databaseTask() const { return mTask; }
     quint64 totalBooksCount() const { return mTotalBooksCount; }
@@ -244,10 +246,8 @@ public:
     bool handleNotification(const QString& name, const QVariant& sender, const QVariant& data) override;
 
     const MenuHandlers& menuHandlers() const override { return mMenuHandlers; }
-    // The menu command dispatcher (LibraryViewerWindCommands.cpp): acts on
-    // the entry's tag (the menu bar's entries, the contextual menus' and
-    // the Add To Collection entries); false only for a tag it does not know.
-    bool p_handleMenuAction(MenuItem& item);
+    // The menu command dispatcher and the menu bar's commands (LibraryCommands).
+    LibraryCommands& commands() const { return *mCommands; }
     // The menu-enabling pass (LibraryMenuState) over what the window shows:
     // the entries that hang on the selection, the active book, the library
     // and the view.
@@ -318,11 +318,6 @@ protected:
     // --- The side bar (LibrarySideBar; what it asks in LibraryViewerWindOrganizer.cpp)
     // The side bar's width changed: the toolbar and the books view follow.
     void ListOrganizer_Resized();
-    // --- The menus (LibraryViewerWindMenus.cpp): the commands of LibraryMenuState's table
-    void pp_bindMenuCommands();
-    // The enabling pass now, when this window serves the menu bar: a
-    // shortcut fires with no menu shown.
-    void pp_menusFollow();
     // --- The books' pieces wired to the window, the drops on its views to
     // their import (LibraryViewerWindActions.cpp).
     void pp_bindBookPieces();
@@ -352,9 +347,6 @@ public:
     // Puts jobs (a child of this window from now) in place of the window's
     // own, which go; a test sees the requests through it.
     void testOnlySetBookJobs(LibraryBookJobs* jobs);
-    // The ids of the selected books of the container in front, in selection
-    // order (items that are no stored book left out).
-    QList<qint64> selectedBookIDs() const;
 
     // --- The identifier sheet, web look-ups, buying and mail (LibraryLookups);
     // its search goes with the window's workers when the window closes.
@@ -443,7 +435,6 @@ private:
     ZNTViewableItemCollector* booksInFront() override { return mCurBooksContainer; }
     bool clearBooks(bool rowSelected) override;
     void selectedBooks(std::function<void(const QList<AppBookRef>& books)> done) override;
-    void selectAll() override;
     void showListBooks(const AppDatabaseTask::Outcome& outcome) override;
     void showImportedBooks(const QList<qint64>& ids) override;
     void filterBegins() override;
@@ -473,14 +464,10 @@ private:
     void beep() override;
     void importFurther(const QList<FolderItem>& items) override;
     // The menu bar's commands that are the window's (LibraryViewerWindMenus.cpp).
-    void backUp() override;
     void toggleWebServer() override;
     void showView(BooksView view) override;
     void toggleDrawer() override;
-    // What the toolbar asks (LibraryViewerWindCommands.cpp, LibraryViewerWindToolbar.cpp).
-    // Edit Metadata for Selection: several stored books in the form of a
-    // selection (their values gathered on a worker), one in its own form.
-    void editSelectedBooks() override;
+    // What the toolbar asks (LibraryViewerWindToolbar.cpp).
     void clearKeyboardFocus() override;
 
     // --- The pieces, last (see Lifetimes above): each declared after the
@@ -498,6 +485,8 @@ private:
     std::unique_ptr<LibraryBookActions> mActions;
     std::unique_ptr<LibrarySideBar> mSideBar;        // -> requests, forms, cards, actions
     std::unique_ptr<LibraryBookEvents> mEvents;      // -> actions, openings, forms, side bar
-    std::unique_ptr<LibraryToolbar> mToolbar;        // -> side bar, requests, cards
+    // -> forms, lookups, openings, side bar, jobs, actions, cards, requests
+    std::unique_ptr<LibraryCommands> mCommands;
+    std::unique_ptr<LibraryToolbar> mToolbar;        // -> side bar, requests, cards, commands
 };
 

@@ -51,7 +51,7 @@ void LibraryViewerWind::pp_acceptDrops()
 
 bool LibraryViewerWind::runMenuEntry(MenuItem& entry)
 {
-    return p_handleMenuAction(entry);
+    return mCommands->p_handleMenuAction(entry);
 }
 
 void LibraryViewerWind::showBusyOverlay()
@@ -67,7 +67,7 @@ void LibraryViewerWind::booksRemoved()
 
 void LibraryViewerWind::writeEnded()
 {
-    pp_menusFollow();
+    mCommands->menusFollow();
 }
 
 void LibraryViewerWind::selectionChanged(ZNTViewableItemCollector* view)
@@ -84,7 +84,7 @@ void LibraryViewerWind::selectionChanged(ZNTViewableItemCollector* view)
     if (mmBookDetails && view)
         mCards->showInDrawer(mmBookDetails, std::dynamic_pointer_cast<AppBook>(view->activeItem()));
     if (!mLibraryDB)
-        pp_menusFollow();                          // else the status line's rewrite ran it
+        mCommands->menusFollow();                          // else the status line's rewrite ran it
 }
 
 void LibraryViewerWind::statusFollows()

@@ -1,5 +1,7 @@
-// LibraryViewerWind: the commands its menu entries run and the facts the
-// enabling pass reads (LibraryMenuState holds the table and the pass).
+// LibraryViewerWind: the menu bar's commands that are the window's (the
+// view switch, the drawer, web sharing; LibraryCommands runs the others and
+// binds the table) and the facts the enabling pass reads (LibraryMenuState
+// holds the table and the pass).
 //
 // Every window shows the one shared menu model, so only the window in front
 // writes the entries; it does so before a menu shows and after each change
@@ -19,32 +21,7 @@
 #include "ui/shared/AppMenuResources.h"
 #include "ui/shared/MainMenuBar.h"
 
-void LibraryViewerWind::pp_bindMenuCommands()
-{
-    LibraryMenuState::bind(mMenuHandlers, *this, LibraryMenuState::Siblings{mSideBar, mRequests});
-}
-
-// ---- The commands the entries run
-
-void LibraryViewerWind::backUp()
-{
-    // Application-modal; a cancelled dialog starts nothing.
-    const FolderItem folder = bundledApp().localizedDialogChooseFolder(
-        QStringLiteral("Please, choose the destination folder for the backup"), QString(), nullptr);
-    if (!folder.isNull())
-        mRequests->ask(AppDatabaseTask::BackupLibrary{folder}, QString());
-}
-
-void LibraryViewerWind::selectAll()
-{
-    ZNTViewableItemCollector* view = mCurBooksContainer;
-    if (!view)
-        return;
-    view->selectAll();
-    // The list reports its new selection; the shelf selects silently.
-    if (view == mControls.LibraryTeque)
-        selectionChanged(mControls.LibraryTeque);
-}
+// ---- The commands the entries run that are the window's
 
 void LibraryViewerWind::toggleWebServer()
 {
@@ -59,12 +36,6 @@ void LibraryViewerWind::showView(BooksView view)
 void LibraryViewerWind::toggleDrawer()
 {
     pp_BookDrawerToggle();
-}
-
-void LibraryViewerWind::pp_menusFollow()
-{
-    if (!mClosed && MenuCommands::frontWindow() == this)
-        enableMenuItems();
 }
 
 void LibraryViewerWind::enableMenuItems()

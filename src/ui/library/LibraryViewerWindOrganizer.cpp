@@ -69,7 +69,7 @@ void LibraryViewerWind::selectedBooks(std::function<void(const QList<AppBookRef>
 
 void LibraryViewerWind::organizeTypeChanged(const QString&)
 {
-    pp_menusFollow();
+    mCommands->menusFollow();
 }
 
 void LibraryViewerWind::showImportedBooks(const QList<qint64>& ids)

@@ -83,7 +83,7 @@ void LibraryViewerWind::p_guiHandleViewChange(BooksView view)
     coming->setGeometry(going->geometry());
     mCurBooksContainer = toList ? static_cast<ZNTViewableItemCollector*>(mControls.ListResources)
                                 : static_cast<ZNTViewableItemCollector*>(mControls.LibraryTeque);
-    pp_menusFollow();
+    mCommands->menusFollow();
     coming->show();
     mFloatingViews.cleanup();
     const bool shelf = !toList;
@@ -136,7 +136,7 @@ void LibraryViewerWind::pp_BookDrawerToggle()
 
 void LibraryViewerWind::p_guiHandleReportDisplay(bool searchShown)
 {
-    pp_menusFollow();
+    mCommands->menusFollow();
     QString name;
     if (mLibraryDB)
         name = mLibraryDB->libraryName();

@@ -14,10 +14,10 @@
 #include "ui/library/LibraryBookEvents.h"
 #include "ui/library/LibraryBookOpenings.h"
 #include "ui/library/LibraryCards.h"
+#include "ui/library/LibraryCommands.h"
 #include "ui/library/LibraryDropImport.h"
 #include "ui/library/LibraryForms.h"
 #include "ui/library/LibraryListRequests.h"
-#include "ui/library/LibraryMenuState.h"
 #include "ui/library/LibrarySideBar.h"
 #include "ui/library/LibraryToolbar.h"
 
@@ -29,6 +29,6 @@ class LibraryWindowHost : public LibrarySideBar::Host,
                           public LibraryCards::Host,
                           public LibraryForms::Host,
                           public LibraryListRequests::Host,
-                          public LibraryMenuState::Host,
+                          public LibraryCommands::Host,
                           public LibraryToolbar::Host {
 };

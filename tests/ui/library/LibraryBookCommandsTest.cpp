@@ -312,7 +312,7 @@ protected:
         const MenuItemRef head = window->bookActions().marksMenu(bookNamed(window, title));
         for (const MenuItemRef& entry : head->children())
             if (!entry->isSeparator() && entry->tag.value<Pair>().right.toLongLong() == bit)
-                return window->p_handleMenuAction(*entry);
+                return window->commands().p_handleMenuAction(*entry);
         return false;
     }
 
@@ -579,7 +579,7 @@ TEST_F(LibraryBookCommandsTest, EveryKindOfTagReachesItsCommand)
         noted.calls.clear();
         shell->clear();
         MenuItemRef item = MenuItem::create(QStringLiteral("x"), r.tag);
-        EXPECT_EQ(window->p_handleMenuAction(*item), r.result);
+        EXPECT_EQ(window->commands().p_handleMenuAction(*item), r.result);
         EXPECT_EQ(noted.calls, r.calls);
     }
     EXPECT_TRUE(dialogs->alerts.isEmpty());
@@ -587,19 +587,19 @@ TEST_F(LibraryBookCommandsTest, EveryKindOfTagReachesItsCommand)
     // "editmulti" passes the ids of the books in the view's selection order.
     noted.calls.clear();
     noted.selections.clear();
-    window->p_handleMenuAction(*MenuItem::create(QStringLiteral("x"), text("editmulti")));
+    window->commands().p_handleMenuAction(*MenuItem::create(QStringLiteral("x"), text("editmulti")));
     ASSERT_EQ(noted.selections.size(), 1);
     EXPECT_EQ(noted.selections.first(), (QList<qint64>{bookNamed(window, "Kim")->storedID(), dune->storedID()}));
 
     // A collection: the selected books join it.
     const AppBookCollectionRef sagas = window->sideBar()->collectionsForMenu().value(0);
     ASSERT_TRUE(sagas);
-    EXPECT_TRUE(window->p_handleMenuAction(*MenuItem::create(QStringLiteral("x"), objectVariant(sagas))));
+    EXPECT_TRUE(window->commands().p_handleMenuAction(*MenuItem::create(QStringLiteral("x"), objectVariant(sagas))));
     // Written on the library's writer.
     EXPECT_TRUE(waitFor([&] { return LibraryCollections(*direct(folder)).countBooksForCollection(QStringLiteral("Sagas")) == 2u; }));
 
     // The language chooser, centred in the content area.
-    window->p_handleMenuAction(*MenuItem::create(QStringLiteral("x"), text("addbookFormatFileLocalized")));
+    window->commands().p_handleMenuAction(*MenuItem::create(QStringLiteral("x"), text("addbookFormatFileLocalized")));
     auto* pane = window->centralWidget()->findChild<LanguageChooseView*>();
     ASSERT_TRUE(pane);
     const QSize content = window->centralWidget()->size();
@@ -610,8 +610,8 @@ TEST_F(LibraryBookCommandsTest, EveryKindOfTagReachesItsCommand)
 
     // "Show On Disk": the folder is shown; for a file, the folder that holds it.
     const FolderItem file(root.path() + QStringLiteral("/outside/Kim.epub"));
-    EXPECT_TRUE(window->p_handleMenuAction(*MenuItem::create(QStringLiteral("x"), QVariant::fromValue(file))));
-    EXPECT_TRUE(window->p_handleMenuAction(*MenuItem::create(QStringLiteral("x"), QVariant::fromValue(file.parent()))));
+    EXPECT_TRUE(window->commands().p_handleMenuAction(*MenuItem::create(QStringLiteral("x"), QVariant::fromValue(file))));
+    EXPECT_TRUE(window->commands().p_handleMenuAction(*MenuItem::create(QStringLiteral("x"), QVariant::fromValue(file.parent()))));
     ASSERT_EQ(opened.size(), 2);
     EXPECT_EQ(opened.at(0), QUrl::fromLocalFile(file.parent().path()));
     EXPECT_EQ(opened.at(1), QUrl::fromLocalFile(file.parent().path()));
@@ -620,8 +620,8 @@ TEST_F(LibraryBookCommandsTest, EveryKindOfTagReachesItsCommand)
     window->controls().LibraryTeque->redraw(QList<qint64>{});
     noted.calls.clear();
     for (const char* key : {"addbookFormatFile", "addbookFormatFileLocalized"})
-        EXPECT_TRUE(window->p_handleMenuAction(*MenuItem::create(QStringLiteral("x"), text(key))));
-    EXPECT_TRUE(window->p_handleMenuAction(*MenuItem::create(QStringLiteral("x"), pair(text("export"), text("public.png")))));
+        EXPECT_TRUE(window->commands().p_handleMenuAction(*MenuItem::create(QStringLiteral("x"), text(key))));
+    EXPECT_TRUE(window->commands().p_handleMenuAction(*MenuItem::create(QStringLiteral("x"), pair(text("export"), text("public.png")))));
     EXPECT_TRUE(noted.calls.isEmpty());
     EXPECT_FALSE(window->centralWidget()->findChild<LanguageChooseView*>());
 }
@@ -1103,7 +1103,7 @@ TEST_F(LibraryBookCommandsTest, RemovalAsksThenRemovesTheRowsAndTheBookFolders)
 
     // An empty selection asks nothing.
     window->controls().LibraryTeque->redraw(QList<qint64>{});
-    EXPECT_TRUE(window->p_handleMenuAction(*MenuItem::create(QStringLiteral("x"), QStringLiteral("delete"))));
+    EXPECT_TRUE(window->commands().p_handleMenuAction(*MenuItem::create(QStringLiteral("x"), QStringLiteral("delete"))));
     EXPECT_TRUE(dialogs->asked.isEmpty());
 
     // Cancel changes nothing.
@@ -1198,7 +1198,7 @@ TEST_F(LibraryBookCommandsTest, WithoutTheFormsOrTheCloudStorageCommandsOpenNoth
     const auto choose = [window](const QVariant& tag) {
         return [window, tag] {
             MenuItemRef item = MenuItem::create(QStringLiteral("x"), tag);
-            window->p_handleMenuAction(*item);
+            window->commands().p_handleMenuAction(*item);
         };
     };
     struct Row {
@@ -1265,7 +1265,7 @@ TEST_F(LibraryBookCommandsTest, AddBookOpensTheBookFormOnANewBook)
     RecordedForms forms;
     LibraryViewerWind* window = openWindow<LibraryViewerWind>(standardLibrary());
     MenuItemRef item = MenuItem::create(QStringLiteral("x"), QStringLiteral("addbook"));
-    window->p_handleMenuAction(*item);
+    window->commands().p_handleMenuAction(*item);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !forms.given.isEmpty(); }, 20000));
     EXPECT_TRUE(dialogs->alerts.isEmpty()) << "nothing says it is not available";
     ASSERT_EQ(forms.given.first().size(), 1);
@@ -1284,7 +1284,7 @@ TEST_F(LibraryBookCommandsTest, EditingSeveralBooksReadsTheirValuesUnderAProgres
     selectOnShelf(window, {"Kim", "Dune", "Emma"});
     const QList<qint64> ids{bookNamed(window, "Kim")->storedID(), bookNamed(window, "Dune")->storedID(),
                             bookNamed(window, "Emma")->storedID()};
-    const auto edit = [&] { window->p_handleMenuAction(*MenuItem::create(QStringLiteral("x"), QStringLiteral("editmulti"))); };
+    const auto edit = [&] { window->commands().p_handleMenuAction(*MenuItem::create(QStringLiteral("x"), QStringLiteral("editmulti"))); };
 
     edit();
     ZNTProgressOpView* progress = window->forms().selectionProgress();
@@ -1322,7 +1322,7 @@ TEST_F(LibraryBookCommandsTest, ANewCollectionForTheSelectionOpensTheCollectionF
     LibraryViewerWind* window = openWindow<LibraryViewerWind>(standardLibrary());
     window->controls().LibraryTeque->redraw(QList<qint64>{indexOf(window->controls().LibraryTeque, "Kim"), indexOf(window->controls().LibraryTeque, "Dune")});
     MenuItemRef item = MenuItem::create(QStringLiteral("x"), QStringLiteral("newcollectionForBooks"));
-    window->p_handleMenuAction(*item);
+    window->commands().p_handleMenuAction(*item);
     ASSERT_EQ(forms.collectionForms.size(), 1);
     EXPECT_TRUE(dialogs->alerts.isEmpty()) << "nothing says it is not available";
     ASSERT_EQ(forms.collectionForms.first().size(), 1);
@@ -1367,7 +1367,7 @@ TEST_F(LibraryBookCommandsTest, ReadAndADoubleClickReachTheReader)
     });
     const AppBookRef dune = bookNamed(window, "Dune");
     MenuItemRef read = MenuItem::create(QStringLiteral("x"), Pair(QStringLiteral("readbook"), objectVariant(dune)).toVariant());
-    EXPECT_TRUE(window->p_handleMenuAction(*read));
+    EXPECT_TRUE(window->commands().p_handleMenuAction(*read));
     EXPECT_EQ(reading.read, QStringList{QStringLiteral("Dune")});
     EXPECT_EQ(reading.windows, QList<QWidget*>{window});
     EXPECT_TRUE(dialogs->alerts.isEmpty()) << "no word of anything not available";

@@ -183,7 +183,7 @@ TEST_F(LibraryWindowIDRowsTest, CommandsGetTheBooksOfTheSelectedRows)
     ZNTShelfView* shelf = window->controls().LibraryTeque;
     const auto edit = [&] {
         const MenuItemRef entry = MenuItem::create(QString(), QStringLiteral("editmulti"));
-        return window->p_handleMenuAction(*entry);
+        return window->commands().p_handleMenuAction(*entry);
     };
 
     struct Row {
@@ -206,7 +206,7 @@ TEST_F(LibraryWindowIDRowsTest, CommandsGetTheBooksOfTheSelectedRows)
         QList<qint64> ids;
         for (const qint64 row : c.selected)
             ids << rows->idAt(row);
-        EXPECT_EQ(window->selectedBookIDs(), ids);
+        EXPECT_EQ(window->commands().selectedBookIDs(), ids);
         if (c.selected.size() > 1) {
             // Several go as their ids, in the order chosen: no book is made.
             EXPECT_EQ(selections, QList<QList<qint64>>{ids});
@@ -229,7 +229,7 @@ TEST_F(LibraryWindowIDRowsTest, CommandsGetTheBooksOfTheSelectedRows)
     ASSERT_FALSE(clicked->favorite());
     const MenuItemRef favourite = favouriteEntry(window, clicked);
     ASSERT_TRUE(favourite);
-    ASSERT_TRUE(window->p_handleMenuAction(*favourite));
+    ASSERT_TRUE(window->commands().p_handleMenuAction(*favourite));
     ASSERT_TRUE(waitFor([&] {
         return rows->bookAt(1) && rows->bookAt(1)->favorite() && !window->bookActions().writeRunning();
     }));
@@ -286,7 +286,7 @@ TEST_F(LibraryWindowIDRowsTest, AMarkAfterSelectAllOverASearchWritesOnlyTheBooks
     ASSERT_TRUE(clicked);
     const MenuItemRef favourite = favouriteEntry(window, clicked);
     ASSERT_TRUE(favourite);
-    ASSERT_TRUE(window->p_handleMenuAction(*favourite));
+    ASSERT_TRUE(window->commands().p_handleMenuAction(*favourite));
     ASSERT_TRUE(waitFor([&] { return clicked->favorite() && !window->bookActions().writeRunning(); }));
     AppDatabase check;
     ASSERT_TRUE(check.connect(AppDatabase::libraryConnector(FolderItem(folder))));

@@ -260,7 +260,7 @@ protected:
     // The selected books converted to target, as the book menu's Convert entry asks.
     static bool convert(LibraryViewerWind* window, const char* target)
     {
-        window->bookJobs().convert(window->selectedBookIDs(), QString::fromLatin1(target));
+        window->bookJobs().convert(window->commands().selectedBookIDs(), QString::fromLatin1(target));
         return true;
     }
 

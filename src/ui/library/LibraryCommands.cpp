@@ -1,36 +1,33 @@
-// LibraryViewerWind: the menu command dispatcher. The entries of the menu
-// bar the window serves and of its book contextual menu carry a tag; the
-// dispatcher reads it and starts the command. Kinds of tag, in the order
-// they are told apart: a file or folder (shown in the file manager), a book
-// (its form), a collection (the selection joins it), a text key, a pair
-// (point, book or key on the left).
-//
-// Paths come from stored records: nothing is ever launched from here; a
-// file's folder is shown instead of the file.
-#include "ui/library/LibraryViewerWind.h"
-#include "ui/library/LibraryBookIDList.h"
-#include "ui/library/LibraryBookActions.h"
-#include "ui/library/LibraryBookJobs.h"
-#include "ui/library/LibraryCards.h"
-#include "ui/library/LibraryForms.h"
-#include "ui/library/LibraryBookOpenings.h"
-#include "ui/library/LibraryLookups.h"
+#include "ui/library/LibraryCommands.h"
 
 #include "base/ExportKind.h"
 #include "base/LocalizedText.h"
 #include "base/ZNTBundledApp.h"
 #include "core/Pair.h"
 #include "core/Variant.h"
+#include "core/ZNTNotificationCenter.h"
 #include "library/AppDatabase.h"
 #include "model/book/AppBook.h"
 #include "model/book/AppBookCollection.h"
+#include "ui/controls/ZNTShelfView.h"
 #include "ui/controls/ZNTViewableItemCollector.h"
 #include "ui/library/BookListAccess.h"
+#include "ui/library/LibraryBookActions.h"
+#include "ui/library/LibraryBookIDList.h"
+#include "ui/library/LibraryBookJobs.h"
+#include "ui/library/LibraryBookOpenings.h"
+#include "ui/library/LibraryCards.h"
+#include "ui/library/LibraryForms.h"
+#include "ui/library/LibraryListRequests.h"
+#include "ui/library/LibraryLookups.h"
+#include "ui/library/LibrarySideBar.h"
+#include "ui/shared/AppShell.h"
 #include "ui/shared/UrlOpener.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QPoint>
+#include <QWidget>
 
 namespace {
 
@@ -74,21 +71,39 @@ bool isOtherLibrary(const FolderItem& folder, const FolderItem& folderInUse)
 
 } // namespace
 
-void LibraryViewerWind::editSelectedBooks()
+
+LibraryCommands::LibraryCommands(const Widgets& widgets, Host& host, const Siblings& siblings, QObject* window)
+    : QObject(window)
+    , mWidgets(widgets)
+    , mHost(host)
+    , mSiblings(siblings)
 {
-    ZNTViewableItemCollector* view = mCurBooksContainer;
+}
+
+LibraryCommands::~LibraryCommands() = default;
+
+void LibraryCommands::bindMenuCommands(MenuHandlers& handlers)
+{
+    LibraryMenuState::bind(handlers, *this, LibraryMenuState::Siblings{mSiblings.sideBar, mSiblings.requests});
+}
+
+// ---- The dispatcher
+
+void LibraryCommands::editSelectedBooks()
+{
+    ZNTViewableItemCollector* view = mHost.booksInFront();
     if (!view)
         return;
     // Many books are never made for the form: their ids go, their values
     // are read from the library's rows.
     if (const QList<qint64> ids = selectedBookIDs(); ids.size() > 1) {
-        mForms->showSelectionForm(ids);
+        mSiblings.forms->showSelectionForm(ids);
         return;
     }
-    LibraryBookIDList::booksOfView(view, true, [this](const QList<AppBookRef>& books) { mForms->showBookForm(books); });
+    LibraryBookIDList::booksOfView(view, true, [this](const QList<AppBookRef>& books) { mSiblings.forms->showBookForm(books); });
 }
 
-bool LibraryViewerWind::p_handleMenuAction(MenuItem& item)
+bool LibraryCommands::p_handleMenuAction(MenuItem& item)
 {
     const QVariant tag = item.tag;
     if (tag.metaType() == QMetaType::fromType<FolderItem>()) {
@@ -98,15 +113,15 @@ bool LibraryViewerWind::p_handleMenuAction(MenuItem& item)
         return true;
     }
     if (const auto book = variantObject<AppBook>(tag)) {
-        mForms->showBookForm({book});
+        mSiblings.forms->showBookForm({book});
         return true;
     }
     if (const auto collection = variantObject<AppBookCollection>(tag)) {
-        mSideBar->linkSelectedBooks(collection);
+        mSiblings.sideBar->linkSelectedBooks(collection);
         return true;
     }
 
-    ZNTViewableItemCollector* view = mCurBooksContainer;
+    ZNTViewableItemCollector* view = mHost.booksInFront();
     const bool selection = view && view->selectedCount() >= 1;
     const auto activeBook = [view] { return std::dynamic_pointer_cast<AppBook>(view->activeItem()); };
 
@@ -116,62 +131,65 @@ bool LibraryViewerWind::p_handleMenuAction(MenuItem& item)
             return false;
         const QString key = tag.toString();
         if (same(key, "addbook")) {
-            mForms->showBookForm({std::make_shared<AppBook>()});
+            mSiblings.forms->showBookForm({std::make_shared<AppBook>()});
         } else if (same(key, "addbookISBN")) {
-            mLookups->showIdentifiersSheet(IdentifierKind::ISBN);
+            mSiblings.lookups->showIdentifiersSheet(IdentifierKind::ISBN);
         } else if (same(key, "editReview")) {
-            p_post(QStringLiteral("showrevieweditor"), QVariant());
+            if (AppShell* shell = AppShell::instance(); shell && shell->notificationCenter())
+                shell->notificationCenter()->notify(QStringLiteral("showrevieweditor"),
+                                                    QVariant::fromValue(static_cast<QObject*>(mWidgets.window)),
+                                                    QVariant());
         } else if (same(key, "addbookFormatFile")) {
             if (selection)
-                mOpenings->addFileTo(activeBook());
+                mSiblings.openings->addFileTo(activeBook());
         } else if (same(key, "addbookFormatFileLocalized")) {
             if (selection)
-                mOpenings->showLanguageChooser(AppBook::bookExtendedInfo(activeBook()), mContent);
+                mSiblings.openings->showLanguageChooser(AppBook::bookExtendedInfo(activeBook()), mWidgets.content);
         } else if (same(key, "newcollectionForBooks")) {
-            mSideBar->linkSelectedBooks(nullptr);
+            mSiblings.sideBar->linkSelectedBooks(nullptr);
         } else if (same(key, "md_export_bibtex") || same(key, "md_export_comma") || same(key, "md_export_html")
                    || same(key, "md_export_tab")) {
             if (view)
-                mJobs->exportMetadata(selectedBookIDs(), LibraryBookJobs::metadataExportType(key));
+                mSiblings.jobs->exportMetadata(selectedBookIDs(), LibraryBookJobs::metadataExportType(key));
         } else if (same(key, "import_folder")) {
             const FolderItem folder = bundledApp().localizedDialogChooseFolder(
-                QStringLiteral("Please, choose the folder containing the books to import"), QString(), this);
+                QStringLiteral("Please, choose the folder containing the books to import"), QString(), mWidgets.window);
             if (!folder.isNull())
-                mOpenings->beginImport(ImportRequest{ImportSource::Folder, folder});
+                mSiblings.openings->beginImport(ImportRequest{ImportSource::Folder, folder});
         } else if (same(key, "import_folvanist")) {
             const FolderItem folder = bundledApp().localizedDialogChooseFolder(
                 QStringLiteral("Please, choose an Application Library folder (different from that one in use) to "
                                "import"),
-                QString(), this);
+                QString(), mWidgets.window);
             if (folder.isNull())
                 return true;
-            if (!isOtherLibrary(folder, mFolder)) {
+            if (!isOtherLibrary(folder, mHost.libraryFolder())) {
                 bundledApp().localizedDialogAlert(
                     QStringLiteral("The chosen folder is not another library of the application."),
-                    QStringLiteral("Choose the folder of a library other than the one in use."), QString(), this);
+                    QStringLiteral("Choose the folder of a library other than the one in use."), QString(), mWidgets.window);
                 return true;
             }
-            mOpenings->beginImport(ImportRequest{ImportSource::AppLibrary, folder});
+            mSiblings.openings->beginImport(ImportRequest{ImportSource::AppLibrary, folder});
         } else if (same(key, "editmulti")) {
             editSelectedBooks();
         } else if (same(key, "delete")) {
             if (view)
                 LibraryBookIDList::booksOfView(view, true,
-                                               [this](const QList<AppBookRef>& books) { mActions->removeBooks(books); });
+                                               [this](const QList<AppBookRef>& books) { mSiblings.actions->removeBooks(books); });
         } else if (same(key, "send_mail") || same(key, "sendmetadata_mail")) {
-            mLookups->sendMail(key, mCurBooksContainer);
+            mSiblings.lookups->sendMail(key, mHost.booksInFront());
         } else {
             for (const ImportEntry& l : kImports) {
                 if (same(key, l.key)) {
-                    mOpenings->beginImport(ImportRequest{l.source, {}});
+                    mSiblings.openings->beginImport(ImportRequest{l.source, {}});
                     return true;
                 }
             }
             for (const ExportEntry& l : kExports) {
                 if (same(key, l.key)) {
-                    clearKeyboardFocus();
+                    mHost.clearKeyboardFocus();
                     if (view)
-                        mJobs->exportBooks(selectedBookIDs(), l.kind);
+                        mSiblings.jobs->exportBooks(selectedBookIDs(), l.kind);
                     return true;
                 }
             }
@@ -182,11 +200,11 @@ bool LibraryViewerWind::p_handleMenuAction(MenuItem& item)
 
     const Pair pair = tag.value<Pair>();
     if (pair.left.metaType() == QMetaType::fromType<QPoint>()) {
-        mCards->showCard(pair.right, pair.left.toPoint());
+        mSiblings.cards->showCard(pair.right, pair.left.toPoint());
         return true;
     }
     if (variantObject<AppBook>(pair.left)) {
-        mActions->markSelection(pair);
+        mSiblings.actions->markSelection(pair);
         return true;
     }
     if (!variantIsText(pair.left))
@@ -194,16 +212,85 @@ bool LibraryViewerWind::p_handleMenuAction(MenuItem& item)
     const QString key = pair.left.toString();
     if (same(key, "export")) {
         if (selection)
-            mOpenings->exportCover(AppBook::bookExtendedInfo(activeBook()), pair.right.toString());
+            mSiblings.openings->exportCover(AppBook::bookExtendedInfo(activeBook()), pair.right.toString());
     } else if (same(key, "convert")) {
         if (view)
-            mJobs->convert(selectedBookIDs(), pair.right.toString());
+            mSiblings.jobs->convert(selectedBookIDs(), pair.right.toString());
     } else if (same(key, "readbook")) {
         if (const auto book = variantObject<AppBook>(pair.right))
-            mOpenings->read(book);
+            mSiblings.openings->read(book);
     } else if (same(key, "buybook")) {
         if (const auto book = variantObject<AppBook>(pair.right))
-            mLookups->searchOffersToBuy(book);
+            mSiblings.lookups->searchOffersToBuy(book);
     }
     return true;
+}
+
+QList<qint64> LibraryCommands::selectedBookIDs() const
+{
+    QList<qint64> ids;
+    ZNTViewableItemCollector* view = mHost.booksInFront();
+    if (!view)
+        return ids;
+    // Rows of ids answer theirs without their books.
+    if (auto* rows = dynamic_cast<LibraryBookIDList*>(view->rows())) {
+        for (const qint64 row : view->rowsSelected())
+            if (const qint64 id = rows->idAt(row); id > 0)
+                ids.append(id);
+        return ids;
+    }
+    for (const AppBookRef& book : BookListAccess::books(view->itemsSelected())) {
+        const qint64 id = BookListAccess::identity(*book).id;
+        if (id > 0)
+            ids.append(id);
+    }
+    return ids;
+}
+
+// ---- The commands the menu bar's entries run
+
+bool LibraryCommands::runMenuEntry(MenuItem& entry)
+{
+    return p_handleMenuAction(entry);
+}
+
+void LibraryCommands::backUp()
+{
+    // Application-modal; a cancelled dialog starts nothing.
+    const FolderItem folder = bundledApp().localizedDialogChooseFolder(
+        QStringLiteral("Please, choose the destination folder for the backup"), QString(), nullptr);
+    if (!folder.isNull())
+        mSiblings.requests->ask(AppDatabaseTask::BackupLibrary{folder}, QString());
+}
+
+void LibraryCommands::selectAll()
+{
+    ZNTViewableItemCollector* view = mHost.booksInFront();
+    if (!view)
+        return;
+    view->selectAll();
+    // The list reports its new selection; the shelf selects silently.
+    if (view == mWidgets.shelf)
+        mHost.selectionChanged(mWidgets.shelf);
+}
+
+void LibraryCommands::toggleWebServer()
+{
+    mHost.toggleWebServer();
+}
+
+void LibraryCommands::showView(BooksView view)
+{
+    mHost.showView(view);
+}
+
+void LibraryCommands::toggleDrawer()
+{
+    mHost.toggleDrawer();
+}
+
+void LibraryCommands::menusFollow()
+{
+    if (!mHost.isClosed() && MenuCommands::frontWindow() == mWidgets.window)
+        mHost.enableMenuItems();
 }
