@@ -211,7 +211,7 @@ int main(int argc, char** argv)
         return 1;
     }
     // The whole library on the shelf, every book selected.
-    window->p_guiHandleViewChange(BooksView::Shelf);
+    window->showView(BooksView::Shelf);
     ZNTSideBarList* side = window->controls().ListOrganizer;
     side->setListIndex(-1);
     side->setListIndex(0);

@@ -174,7 +174,7 @@ int main(int argc, char** argv)
     double shelfMs = 0;
     double listMs = 0;
     for (int view = 0; view < 2; ++view) {
-        window->p_guiHandleViewChange(booksViewOf(view));
+        window->showView(booksViewOf(view));
         side->setListIndex(-1);
         const int before = timed.finished;
         side->setListIndex(0);
@@ -206,7 +206,7 @@ int main(int argc, char** argv)
             frame([&] { bar->setValue(int(qint64(bar->maximum()) * jump / 21)); });
         frame([&] { bar->setValue(bar->maximum()); });
     }
-    window->p_guiHandleViewChange(BooksView::Shelf);
+    window->showView(BooksView::Shelf);
     printFigure("finished_to_screenful_ms", std::max(shelfMs, listMs));
     printGoal("Finished with every book to the first screenful, shelf (< 100 ms)", shelfMs < 100,
               QStringLiteral("%1 ms for %2 books").arg(shelfMs, 0, 'f', 1).arg(timed.lastBooks));
@@ -327,7 +327,7 @@ int main(int argc, char** argv)
     }
 
     // Select All on the whole library, then Mark as Favorite.
-    window->p_guiHandleViewChange(BooksView::Shelf);
+    window->showView(BooksView::Shelf);
     side->setListIndex(-1);
     const int beforeAll = timed.finished;
     side->setListIndex(0);

@@ -15,6 +15,7 @@
 #include "ui/library/LibraryBookOpenings.h"
 #include "ui/library/LibraryForms.h"
 #include "ui/library/LibrarySideBar.h"
+#include "ui/library/LibraryViewReads.h"
 #include "ui/shared/FloatingViews.h"
 #include "ui/shared/GuardedCall.h"
 
@@ -295,7 +296,7 @@ void LibraryBookEvents::booksAdded(const QVariantList& values)
     if (books.isEmpty())
         return;
     const bool lastImportShown = mSiblings.sideBar->refillOnLastImport();
-    mHost.countBooks();
+    mSiblings.reads->countBooks();
     ZNTViewableItemCollector* view = pp_inFront();
     if (auto* rows = view ? dynamic_cast<LibraryBookIDList*>(view->rows()) : nullptr; rows && !lastImportShown) {
         // A list of ids takes the new books' ids after its rows.
@@ -320,7 +321,7 @@ void LibraryBookEvents::booksImported(const QVariantList& values)
         return;
     if (QWidget* placard = mViews.active(FloatingViews::Kind::startPlacard))
         mViews.handle(placard, true);
-    mHost.countBooks();                              // the search field and the slider follow
+    mSiblings.reads->countBooks();                   // the search field and the slider follow
     mHost.showImportedBooks(ids);
 }
 

@@ -39,6 +39,7 @@ class LibraryBookActionsCalls;
 class LibraryBookOpeningsCalls;
 class LibraryFormsCalls;
 class LibrarySideBarCalls;
+class LibraryViewReadsCalls;
 class ListBooks;
 class QDrag;
 class QKeyEvent;
@@ -58,8 +59,6 @@ public:
         virtual void selectionChanged(ZNTViewableItemCollector* view) = 0;
         // The status line follows the selection.
         virtual void statusFollows() = 0;
-        // The book count is read again (the placard, the search field and the slider follow).
-        virtual void countBooks() = 0;
         // The books an import stored, by id in its order: the Last Import
         // row shows them as they are named, without asking the library.
         virtual void showImportedBooks(const QList<qint64>& ids) = 0;
@@ -67,12 +66,14 @@ public:
 
     // The sibling pieces the events call: the book actions remove books and
     // build the book menu, the openings read a book and run a drag, the
-    // forms show a book's form, the side bar refills its Last Import row.
+    // forms show a book's form, the side bar refills its Last Import row,
+    // the views' reads read the book count again.
     struct Siblings {
         LibraryPieceRef<LibraryBookActionsCalls> actions;
         LibraryPieceRef<LibraryBookOpeningsCalls> openings;
         LibraryPieceRef<LibraryFormsCalls> forms;
         LibraryPieceRef<LibrarySideBarCalls> sideBar;
+        LibraryPieceRef<LibraryViewReadsCalls> reads;
     };
 
     // window: the drags' source; the views, the floating views, host and

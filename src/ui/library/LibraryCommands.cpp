@@ -276,7 +276,14 @@ void LibraryCommands::selectAll()
 
 void LibraryCommands::toggleWebServer()
 {
-    mHost.toggleWebServer();
+    AppShell* shell = AppShell::instance();
+    if (!shell)
+        return;
+    // One server for the application: the toggle stops whatever is shared.
+    if (shell->WebServerActive())
+        shell->WebServerStop();
+    else
+        shell->WebServerStart(mHost.currentLibrary());
 }
 
 void LibraryCommands::showView(BooksView view)

@@ -4,8 +4,8 @@
 // menus' and the Add To Collection entries) and starts its command on the
 // sibling piece that owns it; the menu bar's own commands (Back Up, Select
 // All) are here too, and this piece is the host of the window's command
-// table (LibraryMenuState): the view switch, the drawer and web sharing go
-// on to the window. It also runs the enabling pass when the window serves
+// table (LibraryMenuState): the view switch and the drawer go on to the
+// window. Web sharing's toggle is here, for the menu and the toolbar. It also runs the enabling pass when the window serves
 // the menu bar (a shortcut fires with no menu shown).
 //
 // Paths come from stored records: nothing is ever launched from here; a
@@ -17,6 +17,7 @@
 // Event-loop thread only.
 
 #include "core/FolderItem.h"
+#include "library/AppDatabaseRef.h"
 #include "ui/library/BooksView.h"
 #include "ui/library/LibraryMenuState.h"
 #include "ui/library/LibraryPieceRef.h"
@@ -43,6 +44,8 @@ public:
     // Edit Metadata for Selection: several stored books in the form of a
     // selection (their values gathered on a worker), one in its own form.
     virtual void editSelectedBooks() = 0;
+    // Web sharing: starts this library's server or stops whatever is shared.
+    virtual void toggleWebServer() = 0;
 
 protected:
     ~LibraryCommandsCalls() = default;
@@ -60,12 +63,12 @@ public:
         virtual void selectionChanged(ZNTViewableItemCollector* view) = 0;
         // No control of the window keeps the keyboard focus.
         virtual void clearKeyboardFocus() = 0;
-        // The library folder in use.
+        // The library in use (none before one is bound) and its folder.
+        virtual AppDatabaseRef currentLibrary() const = 0;
         virtual FolderItem libraryFolder() const = 0;
-        // The view switch, the drawer and web sharing (the menu bar's).
+        // The view switch and the drawer (the menu bar's).
         virtual void showView(BooksView view) = 0;
         virtual void toggleDrawer() = 0;
-        virtual void toggleWebServer() = 0;
         // Closed, perhaps not yet deleted; the enabling pass over the window.
         virtual bool isClosed() const = 0;
         virtual void enableMenuItems() = 0;
@@ -101,6 +104,7 @@ public:
     // The dispatcher: acts on the entry's tag; false only for a tag it does not know.
     bool p_handleMenuAction(MenuItem& item);
     void editSelectedBooks() override;
+    void toggleWebServer() override;
     // The ids of the selected books of the container in front, in selection
     // order (items that are no stored book left out).
     QList<qint64> selectedBookIDs() const;
@@ -111,7 +115,6 @@ public:
     bool runMenuEntry(MenuItem& entry) override;
     void backUp() override;                          // application-modal; a cancelled dialog starts nothing
     void selectAll() override;
-    void toggleWebServer() override;
     void showView(BooksView view) override;
     void toggleDrawer() override;
 

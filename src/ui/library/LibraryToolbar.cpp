@@ -151,19 +151,7 @@ void LibraryToolbar::BtnWebServer_Open()
 
 void LibraryToolbar::BtnWebServer_Action(qint64)
 {
-    toggleWebServer();
-}
-
-void LibraryToolbar::toggleWebServer()
-{
-    AppShell* shell = AppShell::instance();
-    if (!shell)
-        return;
-    // One server for the application: the toggle stops whatever is shared.
-    if (shell->WebServerActive())
-        shell->WebServerStop();
-    else
-        shell->WebServerStart(mLibrary);
+    mSiblings.commands->toggleWebServer();
 }
 
 void LibraryToolbar::webServerStatusChanged(const QVariant& data)

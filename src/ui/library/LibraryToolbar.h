@@ -54,7 +54,7 @@ public:
 
     // The sibling pieces the toolbar calls: a search deselects the side
     // bar's row and asks the requests; the overview is a card; Edit
-    // Metadata is a command.
+    // Metadata and web sharing's toggle are commands.
     struct Siblings {
         LibraryPieceRef<LibrarySideBarCalls> sideBar;
         LibraryPieceRef<LibraryListRequestsCalls> requests;
@@ -96,11 +96,10 @@ public:
     // The library overview as a card below the button; a shown one closes.
     void BtnDBInfo_Action(qint64 index);
     void BtnBookEditMetadata_Action(qint64 index);
-    // The web-sharing button: its look as it opens; a click (or the menu
-    // command) starts this library's server or stops whatever is shared.
+    // The web-sharing button: its look as it opens; a click starts this
+    // library's server or stops whatever is shared (the commands' toggle).
     void BtnWebServer_Open();
     void BtnWebServer_Action(qint64 index);
-    void toggleWebServer();
     // A "wsstatuschanged" notification's data: the button follows the
     // server (another library's disables it while it runs).
     void webServerStatusChanged(const QVariant& data);

@@ -3,8 +3,6 @@
 
 #include "library/AppDatabase.h"
 #include "library/LibraryFileCheck.h"
-#include "core/ThreadHandOver.h"
-#include "ui/library/LibraryBookIDList.h"
 #include "core/FirstPolish.h"
 
 #include "ui/library/LibraryBookActions.h"
@@ -21,7 +19,6 @@
 #include "base/AppPreference.h"
 #include "base/ZNTBundledApp.h"
 #include "core/ErrorReport.h"
-#include "core/ProcessMemory.h"
 #include "core/Variant.h"
 #include "database/records/AppDatabaseSettings.h"
 #include "library/AppLibraryStatus.h"
@@ -40,7 +37,6 @@
 #include "ui/shared/GuardedCall.h"
 #include "ui/shared/HostingWindow.h"
 #include "ui/shared/MainMenuBar.h"
-#include "ui/shared/NextPaint.h"
 #include "ui/shared/StartupProbe.h"
 
 #include <QCloseEvent>
@@ -56,7 +52,6 @@
 #include <QPainter>
 #include <QScreen>
 #include <QSlider>
-#include <QTimer>
 #include <utility>
 
 using ZNTCoreNotificationLib::ZNTNotificationCenter;
@@ -141,6 +136,9 @@ void LibraryViewerWind::p_setUp()
                             mControls.ListOrganizer, mControls.BtnDBInfo, mControls.ZNTSearchLibrary,
                             mControls.SliderSize},
         mFloatingViews, *this, LibraryCards::Siblings{mForms}, this);
+    mReads = std::make_unique<LibraryViewReads>(
+        LibraryViewReads::Widgets{this, mControls.LibraryTeque, mControls.ListResources}, *this,
+        LibraryViewReads::Siblings{mCards}, this);
     mForms = std::make_unique<LibraryForms>(this, mFloatingViews, *this, LibraryForms::Siblings{mRequests});
     mToolbar = std::make_unique<LibraryToolbar>(
         LibraryToolbar::Widgets{mControls.LibraryToolbarView, mControls.ZNTSearchLibrary, mControls.ViewAsControl,
@@ -263,8 +261,7 @@ LibraryViewerWind::~LibraryViewerWind()
         p_post(QStringLiteral("windclosed"), QVariant());
     }
     // The views forget the library's readers before these go.
-    pp_forgetBookRows();
-    mBookRows.reset();
+    mReads->release();
     mControls.LibraryTeque->setItemSource(nullptr);
     mControls.ListResources->setLibraryReaders(nullptr);
     mSideBar->bind(nullptr, nullptr);
@@ -392,21 +389,16 @@ void LibraryViewerWind::pp_initWithDB(const AppDatabaseRef& database)
     if (!mReaders || mReaders->libraryFolder() != mFolder) {
         mControls.LibraryTeque->setItemSource(nullptr);
         mControls.ListResources->setLibraryReaders(nullptr);
-        pp_forgetBookRows();
-        mBookRows.reset();
+        mReads->release();
         mCoverLoader.reset();
         mReaders = std::make_unique<AppLibraryReaders>(mFolder, 2);
-        pp_holdReadsUntilPainted();
-        mAuthorsReadAhead = false;
-        mBooksDrawn = false;
+        mReads->readersChanged(mReaders.get());
         mCoverLoader = std::make_unique<LibraryCoverLoader>(mReaders.get());
         mControls.LibraryTeque->setItemSource(mCoverLoader.get());
         mControls.ListResources->setLibraryReaders(mReaders.get());
     }
     // A list of ids is read with the views' readers and this library.
-    pp_forgetBookRows();
-    mBookRows = std::make_unique<LibraryBookIDList>(mReaders.get(), database);
-    mBookRows->rowsArrivedHandler = [this] { pp_bookRowsArrived(); };
+    mReads->bind(database);
     mSideBar->bind(mLibraryDB, mReaders.get());
     mJobs->setLibrary(database, mReaders.get());
     mLookups->setLibrary(database, mReaders.get());
@@ -426,7 +418,7 @@ void LibraryViewerWind::pp_initWithDB(const AppDatabaseRef& database)
     mToolbar->SliderSize_ValueChanged();
     if (frame.bounds)
         setBounds(*frame.bounds);
-    countBooks();
+    mReads->countBooks();
     if (settings)
         setWindowTitle(database->libraryName());
 
@@ -439,7 +431,7 @@ void LibraryViewerWind::pp_initWithDB(const AppDatabaseRef& database)
     } else {
         mSideBar->organizeBy(QStringLiteral("collection"), QString(), 0);
     }
-    p_guiHandleViewChange(settings ? booksViewOf(settings->preferredViewType()) : BooksView::Shelf);
+    showView(settings ? booksViewOf(settings->preferredViewType()) : BooksView::Shelf);
 
     const bool listShown = !mControls.ListResources->isHidden();
     if (const MenuItemRef icons = MainMenuBar::shared().find(QStringLiteral("ViewAsIconsItem"))) {
@@ -458,66 +450,6 @@ void LibraryViewerWind::pp_initWithDB(const AppDatabaseRef& database)
         view->setFocus();
 }
 
-void LibraryViewerWind::pp_holdReadsUntilPainted()
-{
-    // The first reads of a large library (its ids in order, its count, the
-    // side bar's lists) take the processors for a while: they wait for the
-    // window's first frame, which would otherwise share them, and a window
-    // that paints nothing (hidden meanwhile) lets them go a moment after.
-    AppLibraryReaders* readers = mReaders.get();
-    readers->hold();
-    const auto resume = [this, readers] {
-        if (mReaders.get() == readers)
-            readers->resume();
-    };
-    NextPaint::afterNextPaint(this, resume);
-    QTimer::singleShot(kReadsHeldAtMostMs, this, resume);
-}
-
-void LibraryViewerWind::countBooks()
-{
-    // Counted on a reader's worker; the placard follows when the count is in.
-    AppLibraryReaders* readers = mReaders.get();
-    if (!readers)
-        return;
-    readers->start([this, readers](AppDatabase* db) {
-        const quint64 count = db ? db->countBooks() : 0;
-        // The window waits for running reads before it goes, so it is alive here;
-        // Qt drops the call when the window is deleted before it runs.
-        ThreadHandOver::invoke(
-            this,
-            [this, readers, count] {
-                if (mReaders.get() != readers || mClosed)
-                    return;
-                mTotalBooksCount = count;
-                runGuarded(QStringLiteral("library placard"), [&] { mCards->placardFollows(mTotalBooksCount); });
-                pp_readAuthorsAhead();
-            },
-            Qt::QueuedConnection);
-    });
-}
-
-void LibraryViewerWind::pp_readAuthorsAhead()
-{
-    // In a large library the side bar's author list takes a second to read:
-    // it is read once ahead and kept, so that organising by authors shows it
-    // at once while the library is unchanged. Only once the first books are
-    // drawn and the count is in: the list never waits behind it.
-    constexpr quint64 kBooksWorthReadingAhead = 20000;
-    if (!mReaders || !mBooksDrawn || mTotalBooksCount < kBooksWorthReadingAhead || mAuthorsReadAhead)
-        return;
-    mAuthorsReadAhead = true;                        // once for each library opened
-    mReaders->start(
-        [](AppDatabase* db) {
-            if (!db)
-                return;
-            AppLibraryReaders::contributorEntries(*db, QString(AppBookContributor::kRoleAuthor), QString());
-            // What the read and its sort freed (tens of MB at a million
-            // books) goes back now, not bit by bit below each heap's threshold.
-            ZNTCoreLib::zntReturnFreeHeapToSystem();
-        },
-        -1);
-}
 
 // ---- Activation
 
@@ -639,7 +571,7 @@ bool LibraryViewerWind::pp_guiHandleKeyPressedWithModifiers(const QString& key, 
     if (!modifiers.testFlag(Qt::ControlModifier) || !modifiers.testFlag(Qt::ShiftModifier))
         return false;
     if (key == QLatin1String("1")) {
-        pp_BookDrawerToggle();
+        toggleDrawer();
         return true;
     }
     if (key == QLatin1String("2")) {
@@ -649,7 +581,7 @@ bool LibraryViewerWind::pp_guiHandleKeyPressedWithModifiers(const QString& key, 
         return true;
     }
     if (key == QLatin1String("3")) {
-        p_guiHandleViewChange(mControls.ViewAsControl->segment(0).selected ? BooksView::List : BooksView::Shelf);
+        showView(mControls.ViewAsControl->segment(0).selected ? BooksView::List : BooksView::Shelf);
         return true;
     }
     return false;

@@ -12,7 +12,9 @@
 // search), the book jobs (LibraryBookJobs), the web look-ups and mail
 // (LibraryLookups), the imports of what is dropped on it
 // (LibraryDropImport), the cards, panels and placard (LibraryCards), the
-// metadata forms and advanced search (LibraryForms), the book menu, marks
+// metadata forms and advanced search (LibraryForms), the views' reads (the
+// rows answered as ids, the count, the reads ahead: LibraryViewReads), the
+// book menu, marks
 // and removal (LibraryBookActions), the shelf's and list's events
 // (LibraryBookEvents), what the commands open (LibraryBookOpenings), the
 // menus' command dispatcher and the menu bar's commands (LibraryCommands)
@@ -113,6 +115,7 @@ class LibraryBookOpenings;
 class LibraryDropImport;
 class LibraryLookups;
 class LibraryToolbar;
+class LibraryViewReads;
 struct Pair;
 class AppLibraryReaders;
 class AppLibraryWriter;
@@ -191,15 +194,15 @@ public:
     explicit LibraryViewerWind(const AppDatabaseRef& database, QWidget* parent = nullptr);
     ~LibraryViewerWind() override;
 
-    AppDatabaseRef currentLibrary() const { return mLibraryDB; }
+    AppDatabaseRef currentLibrary() const override { return mLibraryDB; }
     FolderItem libraryFolder() const override { return mFolder; }
     bool isClosed() const override { return mClosed; } // closed, perhaps not yet deleted
     FolderItem databaseFile() const;
     AppDatabaseTask* databaseTask() const { return mTask; }
-    quint64 totalBooksCount() const { return mTotalBooksCount; }
+    quint64 totalBooksCount() const { return mReads->booksCount(); }
     QString currentFilterBooks() const { return mRequests ? mRequests->filter() : QString(); }
     ZNTViewableItemCollector* currentBooksContainer() const { return mCurBooksContainer; }
-    ReportView* bookDetails() const { return mmBookDetails; }
+    ReportView* bookDetails() const override { return mmBookDetails; }
 
     // The window's position with the content area's size.
     QRect bounds() const;
@@ -268,8 +271,8 @@ public:
     void testOnlySetBookOpenings(LibraryBookOpenings* openings);
 
     // --- Used by the toolbar, the menus and the shortcuts
-    void p_guiHandleViewChange(BooksView view);
-    void pp_BookDrawerToggle();
+    void showView(BooksView view) override;
+    void toggleDrawer() override;
     void p_guiHandleReportDisplay(bool searchShown);
     // The Ctrl+Shift shortcuts ("1" drawer, "2" book form, "3" view switch);
     // key is the digit's text, modifiers those of the key event.
@@ -286,7 +289,7 @@ public:
     LibraryListRequests* listRequests() const { return mRequests.get(); }
     // The rows of a long list answered as ids, shown by the view in front
     // (rows()); none before a library is bound.
-    LibraryBookIDList* bookRows() const { return mBookRows.get(); }
+    LibraryBookIDList* bookRows() const { return mReads->rows(); }
 
     // A "png" picture of the application's resources; null when missing.
     static QImage p_imageResource(const QString& name);
@@ -380,11 +383,6 @@ private:
     void pp_makeTask();
     void pp_buildMembers();
     void p_loadFinished(const AppDatabaseTask::Outcome& outcome);
-    // The new readers' reads wait for the window's first frame.
-    void pp_holdReadsUntilPainted();
-    static constexpr int kReadsHeldAtMostMs = 500;
-    void pp_readAuthorsAhead();
-    void pp_booksDrawn();
     // The saved bounds and scale: from the preferences with Alt held or when
     // the library has no bounds; otherwise the library's.
     struct SavedFrame {
@@ -403,7 +401,6 @@ private:
     FolderItem mFolder;
     AppDatabaseRef mLibraryDB;
     std::shared_ptr<LibraryFileCheck::Run> mDamageCheck; // the check of its file, while it runs
-    quint64 mTotalBooksCount = 0;
     ZNTViewableItemCollector* mCurBooksContainer = nullptr;
     FloatingViews mFloatingViews;
     QPointer<ReportView> mmBookDetails;
@@ -415,20 +412,12 @@ private:
 
     // The library's own connections for the views (covers, list rows, count).
     std::unique_ptr<AppLibraryReaders> mReaders;
-    bool mAuthorsReadAhead = false;                  // these readers have read the author list ahead
-    bool mBooksDrawn = false;                        // the first books of these readers are drawn
     std::unique_ptr<LibraryCoverLoader> mCoverLoader; // reads through mReaders: goes first
     bool mClosed = false;
 
     void pp_bindSideBar();
     void pp_makeSideBar(LibrarySideBar::Host& host);
     void pp_bindListRequests();
-    // The rows of a list answered as ids (the window's library's readers
-    // make the books of the rows shown); made with the readers.
-    std::unique_ptr<LibraryBookIDList> mBookRows;
-    void pp_showBookRows(std::span<const qint64> ids);
-    void pp_bookRowsArrived();
-    void pp_forgetBookRows();                        // the views show none of them
 
     // --- What the pieces ask of the window (LibraryWindowHost), by job.
     // The books view in front and the books it shows (LibraryViewerWindOrganizer.cpp).
@@ -441,7 +430,6 @@ private:
     // The selection, the status line and the menus following (LibraryViewerWindActions.cpp).
     void selectionChanged(ZNTViewableItemCollector* view) override;
     void statusFollows() override;
-    void countBooks() override;
     void booksRemoved() override;
     void writeEnded() override;
     void organizeTypeChanged(const QString& type) override;
@@ -463,10 +451,6 @@ private:
     QSize windowSize() override;
     void beep() override;
     void importFurther(const QList<FolderItem>& items) override;
-    // The menu bar's commands that are the window's (LibraryViewerWindMenus.cpp).
-    void toggleWebServer() override;
-    void showView(BooksView view) override;
-    void toggleDrawer() override;
     // What the toolbar asks (LibraryViewerWindToolbar.cpp).
     void clearKeyboardFocus() override;
 
@@ -479,12 +463,14 @@ private:
     std::unique_ptr<LibraryListRequests> mRequests;  // the requests to the task and their reports
     std::unique_ptr<LibraryForms> mForms;            // -> requests
     std::unique_ptr<LibraryCards> mCards;            // -> forms
+    // The views' reads on mReaders: the id rows, the count; -> cards
+    std::unique_ptr<LibraryViewReads> mReads;
     std::unique_ptr<LibraryBookJobs> mJobs;
     // The book menu, marks, removal and the writer of the side bar's writes
     // and its own; -> side bar, while a menu is built.
     std::unique_ptr<LibraryBookActions> mActions;
     std::unique_ptr<LibrarySideBar> mSideBar;        // -> requests, forms, cards, actions
-    std::unique_ptr<LibraryBookEvents> mEvents;      // -> actions, openings, forms, side bar
+    std::unique_ptr<LibraryBookEvents> mEvents;      // -> actions, openings, forms, side bar, reads
     // -> forms, lookups, openings, side bar, jobs, actions, cards, requests
     std::unique_ptr<LibraryCommands> mCommands;
     std::unique_ptr<LibraryToolbar> mToolbar;        // -> side bar, requests, cards, commands

@@ -36,7 +36,7 @@ void LibraryViewerWind::pp_bindBookPieces()
                                                     LibraryBookActions::Siblings{mSideBar});
     mEvents = std::make_unique<LibraryBookEvents>(this, mControls.LibraryTeque, mControls.ListResources, mFloatingViews,
                                                   *this,
-                                                  LibraryBookEvents::Siblings{mActions, mOpenings, mForms, mSideBar});
+                                                  LibraryBookEvents::Siblings{mActions, mOpenings, mForms, mSideBar, mReads});
     pp_acceptDrops();
 }
 
@@ -61,7 +61,7 @@ void LibraryViewerWind::showBusyOverlay()
 
 void LibraryViewerWind::booksRemoved()
 {
-    countBooks();
+    mReads->countBooks();
     mSideBar->showRowBooks();
 }
 

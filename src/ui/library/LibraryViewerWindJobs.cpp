@@ -1,14 +1,9 @@
 // LibraryViewerWind: the pieces that run the window's book jobs and its
 // look-ups.
 #include "ui/library/LibraryViewerWind.h"
-#include "ui/library/LibraryBookIDList.h"
 
-#include "ui/controls/ZNTViewableItemCollector.h"
-#include "ui/library/BookListAccess.h"
 #include "ui/library/LibraryBookJobs.h"
 #include "ui/library/LibraryLookups.h"
-
-#include <utility>
 
 void LibraryViewerWind::testOnlySetBookJobs(LibraryBookJobs* jobs)
 {

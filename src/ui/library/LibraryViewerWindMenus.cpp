@@ -1,7 +1,6 @@
-// LibraryViewerWind: the menu bar's commands that are the window's (the
-// view switch, the drawer, web sharing; LibraryCommands runs the others and
-// binds the table) and the facts the enabling pass reads (LibraryMenuState
-// holds the table and the pass).
+// LibraryViewerWind: the facts the enabling pass reads (LibraryMenuState
+// holds the table and the pass; LibraryCommands runs the commands and binds
+// the table).
 //
 // Every window shows the one shared menu model, so only the window in front
 // writes the entries; it does so before a menu shows and after each change
@@ -9,34 +8,15 @@
 #include "ui/library/LibraryViewerWind.h"
 
 #include "base/LocalizedText.h"
-#include "base/ZNTBundledApp.h"
 #include "core/Pair.h"
 #include "core/Variant.h"
 #include "model/book/AppBook.h"
 #include "ui/controls/ZNTShelfView.h"
 #include "ui/library/LibraryBookEvents.h"
 #include "ui/library/LibraryMenuState.h"
-#include "ui/library/LibraryToolbar.h"
 #include "ui/library/ListBooks.h"
 #include "ui/shared/AppMenuResources.h"
 #include "ui/shared/MainMenuBar.h"
-
-// ---- The commands the entries run that are the window's
-
-void LibraryViewerWind::toggleWebServer()
-{
-    mToolbar->toggleWebServer();
-}
-
-void LibraryViewerWind::showView(BooksView view)
-{
-    p_guiHandleViewChange(view);
-}
-
-void LibraryViewerWind::toggleDrawer()
-{
-    pp_BookDrawerToggle();
-}
 
 void LibraryViewerWind::enableMenuItems()
 {

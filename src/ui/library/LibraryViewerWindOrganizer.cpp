@@ -77,7 +77,7 @@ void LibraryViewerWind::showImportedBooks(const QList<qint64>& ids)
     if (!mSideBar->selectLastImport() || !clearBooks(true))
         return;
     mRequests->supersede();                        // a list request under way reports stale
-    pp_showBookRows(std::span<const qint64>(ids.constData(), size_t(ids.size())));
+    mReads->showRows(std::span<const qint64>(ids.constData(), size_t(ids.size())));
     p_guiHandleReportDisplay(false);
 }
 
@@ -168,7 +168,7 @@ void LibraryViewerWind::showListBooks(const AppDatabaseTask::Outcome& outcome)
     if (!mCurBooksContainer)
         return;
     if (outcome.answeredAsIDs) {
-        pp_showBookRows(outcome.ids);
+        mReads->showRows(outcome.ids);
     } else if (!outcome.books.isEmpty()) {
         QList<ZNTViewableItemRef> items;
         items.reserve(outcome.books.size());
@@ -186,57 +186,11 @@ void LibraryViewerWind::showListBooks(const AppDatabaseTask::Outcome& outcome)
     // is drawn without them (a placard may cover the view).
     if (!outcome.answeredAsIDs && !outcome.books.isEmpty()) {
         StartupProbe::booksShown(dynamic_cast<QWidget*>(mCurBooksContainer));
-        pp_booksDrawn();
+        mReads->booksDrawn();
     } else if (outcome.answeredAsIDs ? outcome.ids.empty() : outcome.books.isEmpty()) {
         StartupProbe::booksShown(this);
-        pp_booksDrawn();
+        mReads->booksDrawn();
     }
     p_guiHandleReportDisplay(mControls.ListOrganizer->listIndex() == -1 && !mControls.ZNTSearchLibrary->text().isEmpty());
 }
 
-// ---- A long list's rows, held as ids
-
-void LibraryViewerWind::pp_showBookRows(std::span<const qint64> ids)
-{
-    if (!mBookRows || !mCurBooksContainer)
-        return;
-    // One view shows the rows: the other one lets go of them.
-    pp_forgetBookRows();
-    mBookRows->copyIDs(ids);
-    mCurBooksContainer->setRows(mBookRows.get());
-    if (mBookRows->count() > 0)
-        mCurBooksContainer->firstItem();
-}
-
-void LibraryViewerWind::pp_bookRowsArrived()
-{
-    ZNTViewableItemCollector* view = mCurBooksContainer;
-    if (!view || !mBookRows || view->rows() != mBookRows.get())
-        return;
-    view->rowsArrived();
-    StartupProbe::booksShown(dynamic_cast<QWidget*>(view));
-    pp_booksDrawn();
-    // The active row's book may be the one that came: what follows the
-    // selection (the drawer, the menus) looks again.
-    const qint64 active = view->activeItemIndex();
-    if (active >= 0 && mmBookDetails && mBookRows->bookAt(active))
-        mCards->showInDrawer(mmBookDetails, mBookRows->bookAt(active));
-}
-
-void LibraryViewerWind::pp_booksDrawn()
-{
-    if (mBooksDrawn)
-        return;
-    mBooksDrawn = true;
-    pp_readAuthorsAhead();
-}
-
-void LibraryViewerWind::pp_forgetBookRows()
-{
-    if (!mBookRows)
-        return;
-    for (ZNTViewableItemCollector* view : {static_cast<ZNTViewableItemCollector*>(mControls.LibraryTeque),
-                                           static_cast<ZNTViewableItemCollector*>(mControls.ListResources)})
-        if (view && view->rows() == mBookRows.get())
-            view->removeAll();
-}

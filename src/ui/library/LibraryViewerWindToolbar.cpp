@@ -68,7 +68,7 @@ bool LibraryViewerWind::eventFilter(QObject* watched, QEvent* event)
 
 // ---- View switch and drawer
 
-void LibraryViewerWind::p_guiHandleViewChange(BooksView view)
+void LibraryViewerWind::showView(BooksView view)
 {
     // Before a library is bound there is no current view to switch from.
     if (!mCurBooksContainer)
@@ -91,11 +91,11 @@ void LibraryViewerWind::p_guiHandleViewChange(BooksView view)
     mControls.SmallerIcon->setVisible(shelf);
     mControls.BiggerIcon->setVisible(shelf);
     if (mFloatingViews.active(startPlacard))
-        mCards->placardFollows(mTotalBooksCount);    // the placard follows to the view in front
+        mCards->placardFollows(mReads->booksCount());    // the placard follows to the view in front
     mSideBar->showRowBooks();
 }
 
-void LibraryViewerWind::pp_BookDrawerToggle()
+void LibraryViewerWind::toggleDrawer()
 {
     // Before a library is bound there is no view to make room in.
     if (!mCurBooksContainer)

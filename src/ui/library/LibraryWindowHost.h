@@ -20,6 +20,7 @@
 #include "ui/library/LibraryListRequests.h"
 #include "ui/library/LibrarySideBar.h"
 #include "ui/library/LibraryToolbar.h"
+#include "ui/library/LibraryViewReads.h"
 
 class LibraryWindowHost : public LibrarySideBar::Host,
                           public LibraryBookEvents::Host,
@@ -30,5 +31,6 @@ class LibraryWindowHost : public LibrarySideBar::Host,
                           public LibraryForms::Host,
                           public LibraryListRequests::Host,
                           public LibraryCommands::Host,
-                          public LibraryToolbar::Host {
+                          public LibraryToolbar::Host,
+                          public LibraryViewReads::Host {
 };

@@ -10,6 +10,7 @@
 #include "ui/library/LibraryBookOpenings.h"
 #include "ui/library/LibraryForms.h"
 #include "ui/library/LibrarySideBar.h"
+#include "ui/library/LibraryViewReads.h"
 #include "ui/library/ListBooks.h"
 #include "ui/shared/FloatingViews.h"
 
@@ -29,7 +30,8 @@ class LibraryBookEventsTest : public ::testing::Test,
                               public LibraryBookActionsCalls,
                               public LibraryBookOpeningsCalls,
                               public LibraryFormsCalls,
-                              public LibrarySideBarCalls {
+                              public LibrarySideBarCalls,
+                              public LibraryViewReadsCalls {
 protected:
     ZNTViewableItemCollector* booksInFront() override { return nullptr; }
     void selectionChanged(ZNTViewableItemCollector*) override {}
@@ -59,7 +61,7 @@ protected:
         shelf = new ZNTShelfView(&host);
         list = new ListBooks(&host);
         // The library's changes are not what these tests send.
-        events = new LibraryBookEvents(&host, shelf, list, views, *this, {*this, *this, *this, *this});
+        events = new LibraryBookEvents(&host, shelf, list, views, *this, {*this, *this, *this, *this, *this});
         for (const char* title : {"Dune", "Emma", "Kim"})
             books << memoryBook(QString::fromLatin1(title));
     }

@@ -695,7 +695,7 @@ TEST_F(LibraryOrganizerTest, TheBookListsTitleTakesTheWidthTheOtherColumnsLeave)
     LibraryViewerWind* window = openLoaded(folder);
     window->setBounds(QRect(0, 0, 1590, 742));
     ASSERT_TRUE(waitFor([&] { return window->bounds().width() == 1590; }));
-    window->p_guiHandleViewChange(BooksView::List);
+    window->showView(BooksView::List);
     window->controls().ListOrganizer->setListIndex(0);                  // all books
     ListBooks* list = window->controls().ListResources;
     ASSERT_TRUE(waitFor([&] {
@@ -745,13 +745,13 @@ TEST_F(LibraryOrganizerTest, TheSideBarsWidthAndTheFilterField)
     EXPECT_EQ(window->controls().LibraryToolbarView->width(), content->width() - 260);
     EXPECT_EQ(window->controls().LibraryTeque->x(), 260);
     EXPECT_EQ(window->controls().LibraryTeque->geometry().right(), content->width() - 1);
-    window->pp_BookDrawerToggle();
+    window->toggleDrawer();
     ASSERT_TRUE(window->bookDetails());
     list->resize(240, list->height());
     window->controls().ListOrganizer->resizedHandler();
     EXPECT_EQ(window->controls().LibraryTeque->x(), 240);
     EXPECT_EQ(window->controls().LibraryTeque->geometry().right() + 1, window->bookDetails()->x()) << "ends at the drawer";
-    window->pp_BookDrawerToggle();
+    window->toggleDrawer();
     list->resize(200, list->height());
     window->controls().ListOrganizer->resizedHandler();
 
@@ -1082,7 +1082,7 @@ TEST_F(LibraryOrganizerTest, TheDrawerReadsTheBookOnAReaderAndTheNewestSelection
     LibraryViewerWind* window = openLoaded(folder);
     window->controls().ListOrganizer->setListIndex(0);
     ASSERT_TRUE(waitFor([&] { return settled(window) && window->currentBooksContainer()->count() == 7; }));
-    window->pp_BookDrawerToggle();
+    window->toggleDrawer();
     ASSERT_TRUE(window->bookDetails());
     auto* viewer = new NotingViewer;
     window->bookDetails()->testOnlySetReportViewer(viewer);

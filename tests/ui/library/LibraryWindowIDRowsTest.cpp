@@ -109,7 +109,7 @@ TEST_F(LibraryWindowIDRowsTest, OnlyTheRowsInViewGetBooksAndScrollingFarMakesThe
     qint64 shownBefore = -1;                         // the last row the views showed before
     for (const int view : {0, 1}) {
         SCOPED_TRACE(view == 0 ? "shelf" : "list");
-        window->p_guiHandleViewChange(booksViewOf(view));
+        window->showView(booksViewOf(view));
         ASSERT_TRUE(waitFor([&] { return showsRows(window); }));
         LibraryBookIDList* rows = window->bookRows();
         // The task handed over ids, not books; the rows are the books by title.
@@ -242,7 +242,7 @@ TEST_F(LibraryWindowIDRowsTest, CommandsGetTheBooksOfTheSelectedRows)
 TEST_F(LibraryWindowIDRowsTest, SortingTheListReordersTheIDsAndTheSelectionFollowsItsBooks)
 {
     LibraryViewerWind* window = open();
-    window->p_guiHandleViewChange(BooksView::List);
+    window->showView(BooksView::List);
     ASSERT_TRUE(waitFor([&] { return showsRows(window); }));
     ListBooks* list = window->controls().ListResources;
     LibraryBookIDList* rows = window->bookRows();

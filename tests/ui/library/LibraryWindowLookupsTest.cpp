@@ -645,7 +645,7 @@ TEST_F(WindowLookups, PlacardCoversAnEmptyLibraryUntilBooksArrive)
     delete data;
 
     // The list in front: the placard goes with it.
-    window->p_guiHandleViewChange(BooksView::List);
+    window->showView(BooksView::List);
     deleteClosed();
     ASSERT_EQ(placards().size(), 1);
     EXPECT_EQ(placards().first()->parentWidget(), window->controls().ListResources);

@@ -617,7 +617,7 @@ TEST_F(LibraryWindowTest, ClosingSavesTheViewStateAndReopeningRestoresIt)
     LibraryViewerWind* window = openLoaded(folder);
     window->setBounds(QRect(100, 80, 1206, 742));
     ASSERT_TRUE(waitFor([&] { return window->bounds() == QRect(100, 80, 1206, 742); }));
-    window->p_guiHandleViewChange(BooksView::List);
+    window->showView(BooksView::List);
     window->sideBar()->setType(QStringLiteral("author"));
     window->controls().ListOrganizer->setListIndex(-1);
     window->controls().SliderSize->setValue(80);
@@ -943,14 +943,14 @@ TEST_F(LibraryWindowTest, TheViewSwitchAndTheDrawerShareTheBooksPlace)
     // The same view again: nothing happens.
     record(window).calls.clear();
     for (qint64 type : {0, 2, -1})
-        window->p_guiHandleViewChange(booksViewOf(type));
+        window->showView(booksViewOf(type));
     EXPECT_TRUE(record(window).calls.isEmpty());
 
     // To the list: it takes the shelf's frame; the size controls hide; floating views go.
     const int scale = window->controls().SliderSize->value();
     QPointer<QWidget> floating = new ZNTContainerControl(window->centralWidget());
     window->floatingViews().handle(floating, false);
-    window->p_guiHandleViewChange(BooksView::List);
+    window->showView(BooksView::List);
     EXPECT_EQ(inContent(window, window->controls().ListResources), QRect(200, 45, 1006, 697));
     EXPECT_TRUE(window->controls().ListResources->isVisible());
     EXPECT_FALSE(shelf->isVisible());
@@ -962,13 +962,13 @@ TEST_F(LibraryWindowTest, TheViewSwitchAndTheDrawerShareTheBooksPlace)
     deleteClosed();
     EXPECT_FALSE(floating);
     EXPECT_EQ(record(window).calls.count(QStringLiteral("refresh")), 1) << "the list is asked for once";
-    window->p_guiHandleViewChange(BooksView::Shelf);
+    window->showView(BooksView::Shelf);
     EXPECT_TRUE(window->controls().SliderSize->isVisible());
     EXPECT_TRUE(window->controls().BiggerIcon->isVisible());
     EXPECT_EQ(window->controls().SliderSize->value(), scale) << "kept while hidden";
 
     // The drawer takes 240 pixels from the shelf's right.
-    window->pp_BookDrawerToggle();
+    window->toggleDrawer();
     ASSERT_TRUE(window->bookDetails());
     EXPECT_EQ(inContent(window, shelf), QRect(200, 45, 766, 697));
     EXPECT_EQ(inContent(window, window->bookDetails()), QRect(966, 45, 240, 697));
@@ -976,15 +976,15 @@ TEST_F(LibraryWindowTest, TheViewSwitchAndTheDrawerShareTheBooksPlace)
     EXPECT_EQ(window->controls().BtnBooksDetail->segment(0).helpTag, QStringLiteral("Hide Book Form"));
     EXPECT_TRUE(window->controls().BtnBooksDetail->segment(0).selected);
     // The list comes in at the narrowed width, the drawer stays.
-    window->p_guiHandleViewChange(BooksView::List);
+    window->showView(BooksView::List);
     EXPECT_EQ(inContent(window, window->controls().ListResources), QRect(200, 45, 766, 697));
     EXPECT_TRUE(window->bookDetails());
-    window->p_guiHandleViewChange(BooksView::Shelf);
+    window->showView(BooksView::Shelf);
 
     // Closed in a window now 1300 wide: the shelf reaches the right edge again.
     resizeContent(window, QSize(1300, 742));
     EXPECT_EQ(inContent(window, window->bookDetails()), QRect(1060, 45, 240, 697)) << "locked to the right";
-    window->pp_BookDrawerToggle();
+    window->toggleDrawer();
     EXPECT_FALSE(window->bookDetails());
     EXPECT_EQ(inContent(window, shelf), QRect(200, 45, 1100, 697));
     EXPECT_EQ(MainMenuBar::shared().find(QStringLiteral("ShowHideBookFormItem"))->text, QStringLiteral("Show Book Form"));
@@ -992,9 +992,9 @@ TEST_F(LibraryWindowTest, TheViewSwitchAndTheDrawerShareTheBooksPlace)
 
     // Before a library is bound there is no view: toggling does nothing.
     LibraryViewerWind* bare = open(LibraryViewerWind::FrameOnly{});
-    bare->pp_BookDrawerToggle();
+    bare->toggleDrawer();
     EXPECT_FALSE(bare->bookDetails());
-    bare->p_guiHandleViewChange(BooksView::List);
+    bare->showView(BooksView::List);
     EXPECT_FALSE(bare->controls().ListResources->isVisibleTo(bare));
 }
 
@@ -1204,7 +1204,7 @@ TEST_F(LibraryWindowTest, WebSharingOfTwoLibrariesFollowsTheServer)
     EXPECT_FALSE(b->controls().BtnWebServer->isEnabled());
 
     // B's menu command stops A's sharing: one server for the application.
-    b->toolbar().toggleWebServer();
+    b->commands().toggleWebServer();
     EXPECT_FALSE(shell->WebServerActive());
     ASSERT_TRUE(QTest::qWaitFor([&] { return a->controls().BtnWebServer->segment(0).icon == socket; }, 15000));
     EXPECT_EQ(a->controls().BtnWebServer->segment(0).helpTag, QStringLiteral("Turn Web Server On"));
@@ -1386,10 +1386,10 @@ TEST_F(LibraryWindowTest, AWindowOnAGeneratedLibraryShowsItsShelfAndList)
                                + window->centralWidget()->pos()),
               QColor(0xA5, 0xA5, 0xA5));
 
-    window->p_guiHandleViewChange(BooksView::List);
+    window->showView(BooksView::List);
     window->controls().ListResources->addItem(window->controls().LibraryTeque->items());
     ASSERT_TRUE(waitFor([&] { return !window->controls().ListResources->cellText(0, ListBooks::title).isEmpty(); }));
-    window->pp_BookDrawerToggle();
+    window->toggleDrawer();
     saveScreenshot(window, QStringLiteral("u2b-list"));
     EXPECT_EQ(window->controls().ListResources->count(), 30);
 }
@@ -1445,7 +1445,7 @@ TEST_F(LibraryWindowTest, AClickedShelfTakesTheKeysThatMoveAboutIt)
 TEST_F(LibraryWindowTest, TheListsTitleColumnStaysReadableAtTheSmallestWidth)
 {
     LibraryViewerWind* window = openLoaded(makeLibrary(QStringLiteral("The Narrow Shelf Of Titles"), 3));
-    window->p_guiHandleViewChange(BooksView::List);
+    window->showView(BooksView::List);
     record(window).listArrived = [window](const AppDatabaseTask::Outcome& outcome) {
         window->currentBooksContainer()->addItem(QList<ZNTViewableItemRef>(outcome.books.begin(), outcome.books.end()));
     };
