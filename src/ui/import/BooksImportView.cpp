@@ -469,8 +469,9 @@ bool BooksImportView::scanForImport(const FolderItem& item, bool append, bool re
 
 bool BooksImportView::scanForCalibreImport(const FolderItem& folder, ImportSource source)
 {
-    // Rows already listed stay.
-    return pp_scanAsked(mSession->scanBookFolders(folder, source, mListImport->count() > 0), folder.name());
+    // Rows listed stay, those of a scan still running too: a drop made
+    // during a scan waits for it, and counting the rows now would miss them.
+    return pp_scanAsked(mSession->scanBookFolders(folder, source, true), folder.name());
 }
 
 bool BooksImportView::scanForImport(const QString& query)

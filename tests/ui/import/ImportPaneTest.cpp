@@ -54,6 +54,14 @@ FolderItem folderData(const QString& path)
     return FolderItem(path);
 }
 
+// A book folder's OPF metadata at path, naming only the title.
+void writeOpf(const QString& path, const char* title)
+{
+    writeFile(path, QByteArray("<?xml version=\"1.0\"?><package xmlns=\"http://www.idpf.org/2007/opf\" version=\"2.0\">"
+                               "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title>")
+                        + title + "</dc:title></metadata></package>");
+}
+
 QAction* menuEntry(QMenu* menu, const QString& tag)
 {
     for (QAction* action : menu->actions()) {
@@ -224,6 +232,64 @@ TEST_F(ImportPaneTest, HandOverListsTitledRecordsAndReports)
     EXPECT_TRUE(pane->controls().optionsButton->isEnabled());
 }
 
+// Each kind begins with the source it takes and reads it its way; a source
+// that does not fit (none, records for a folder kind, a folder for the web
+// search's) begins nothing and the pane closes.
+TEST_F(ImportPaneTest, EachKindBeginsOnlyWithTheSourceItTakes)
+{
+    epub(QStringLiteral("shelf/Plain.epub"), QStringLiteral("Plain"));
+    epub(QStringLiteral("shelf/Ann Lee/Cal/cal.epub"), QStringLiteral("cal-file"));
+    writeOpf(sourcePath(QStringLiteral("shelf/Ann Lee/Cal/metadata.opf")), "Cal Described");
+    const auto found = std::make_shared<ZNTEBookLib::ZNTEBook>();
+    found->setTitle(QStringLiteral("Found"));
+    const ImportRequest::Source none;
+    const ImportRequest::Source folder = folderData(sourcePath(QStringLiteral("shelf")));
+    const ImportRequest::Source records = ImportRequest::Records{found};
+
+    // What the pane lists, sorted and joined; "closed" when it closed.
+    const auto outcome = [&](Where kind, const ImportRequest::Source& source) {
+        open(kind, source);
+        const bool settled = QTest::qWaitFor([&] {
+            return !pane || pane->isClosed()
+                   || (!pane->isTaskRunning() && (pane->tasksEnded() >= 1 || pane->controls().list->count() > 0));
+        }, 20000);
+        if (!settled)
+            return QStringLiteral("unsettled");
+        if (!pane || pane->isClosed())
+            return QStringLiteral("closed");
+        QStringList titles = rowTitles();
+        titles.sort();
+        pane->dismiss();
+        EXPECT_TRUE(waitClosed());
+        return titles.join(u',');
+    };
+    const QString walked = QStringLiteral("Cal Described,Plain");
+    const QString described = QStringLiteral("Cal Described");
+    struct Row {
+        Where kind;
+        QString withNone, withFolder, withRecords;
+    };
+    const Row rows[] = {
+        {Where::Folder, "closed", walked, "closed"},
+        {Where::RTFDPackage, "closed", walked, "closed"},
+        {Where::HTMLFolder, "closed", walked, "closed"},
+        {Where::Dropbox, "closed", walked, "closed"},
+        {Where::GoogleDrive, "closed", walked, "closed"},
+        {Where::CalibreFolder, "closed", described, "closed"},
+        {Where::OPFFolder, "closed", described, "closed"},
+        {Where::BookPackages, "closed", "closed", "closed"},
+        {Where::AppLibrary, "closed", "closed", "closed"},           // not a library: unreadable
+        {Where::WebSearch, "closed", "closed", QStringLiteral("Found")},
+        {Where(99), "closed", walked, "closed"},                     // a number no kind has: a folder
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(qint64(r.kind));
+        EXPECT_EQ(outcome(r.kind, none), r.withNone);
+        EXPECT_EQ(outcome(r.kind, folder), r.withFolder);
+        EXPECT_EQ(outcome(r.kind, records), r.withRecords);
+    }
+}
+
 TEST_F(ImportPaneTest, HandOverOfSomethingElseClosesThePane)
 {
     struct Row {
@@ -234,6 +300,8 @@ TEST_F(ImportPaneTest, HandOverOfSomethingElseClosesThePane)
     titled->setTitle(QStringLiteral("Dune"));
     const Row rows[] = {
         {"not records", FolderItem(QStringLiteral("Dune"))},
+        {"no records", ImportRequest::Records{}},
+        {"only a gap", ImportRequest::Records{nullptr}},
         {"records with a gap", ImportRequest::Records{titled, nullptr}},
         {"only untitled records", ImportRequest::Records{std::make_shared<ZNTEBookLib::ZNTEBook>()}},
     };
@@ -505,6 +573,24 @@ TEST_F(ImportPaneTest, DropsAppendEveryItemAndListRepeatsOnce)
     ASSERT_EQ(recorder.reports().size(), 1);
     EXPECT_TRUE(recorder.reports().first().explanation.contains(QStringLiteral("a.epub")));
     EXPECT_TRUE(pane->controls().importButton->isEnabled());
+}
+
+// A calibre-named folder dropped while the first scan has listed nothing yet
+// waits for it, and its books join the rows the first one lists.
+TEST_F(ImportPaneTest, ACalibreFolderDroppedDuringTheFirstScanKeepsItsRows)
+{
+    epub(QStringLiteral("first/a.epub"), QStringLiteral("Book A"));
+    epub(QStringLiteral("first/b.epub"), QStringLiteral("Book B"));
+    epub(QStringLiteral("My calibre shelf/Author/Title/book.epub"), QStringLiteral("Shelved"));
+    writeOpf(sourcePath(QStringLiteral("My calibre shelf/Author/Title/metadata.opf")), "Shelved");
+    open(Where::Folder, folderData(sourcePath(QStringLiteral("first"))));
+    ASSERT_TRUE(pane && pane->isTaskRunning());
+    ASSERT_EQ(pane->controls().list->count(), 0) << "the first scan lists on the event loop";
+    pane->dropItems({FolderItem(sourcePath(QStringLiteral("My calibre shelf")))});
+    ASSERT_TRUE(waitForTasks(2));
+    QStringList titles = rowTitles();
+    titles.sort();
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Book A"), QStringLiteral("Book B"), QStringLiteral("Shelved")}));
 }
 
 // Eleven hostile files dropped at once, round after round: one alert lists

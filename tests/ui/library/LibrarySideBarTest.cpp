@@ -7,6 +7,8 @@
 #include "database/records/DBReviews.h"
 #include "library/AppLibraryReaders.h"
 #include "library/LibraryCollections.h"
+#include "library/LibraryContributors.h"
+#include "model/book/AppBookContributor.h"
 #include "model/book/AppBookCollection.h"
 #include "ui/controls/ZNTButtonIconView.h"
 #include "ui/controls/ZNTSearchField.h"
@@ -275,6 +277,56 @@ TEST_F(LibrarySideBarTest, ACollectionsRowIsReadAsItsEntryAndItsSummaryAsTheWhol
     EXPECT_EQ(shown->availableReviews().first()->content(), QStringLiteral("Worth the wait"));
     EXPECT_EQ(shown->collection()->owner(), library);
     ASSERT_TRUE(waitFor([&] { return task.activeTask() == AppDatabaseTask::none; }));
+}
+
+// A contributor's card is its whole stored record; a row whose collection
+// or contributor was removed before its card is read shows no card.
+TEST_F(LibrarySideBarTest, ARowsCardIsItsWholeRecordAndNoneOnceItsRecordIsGone)
+{
+    const auto select = [&](const char* type, const char* title) {
+        refill(QString::fromLatin1(type), QString());
+        const qint64 row = rowTitled(QString::fromLatin1(title));
+        ASSERT_GE(row, 0) << title;
+        list->setListIndex(row);
+    };
+    const auto author = [&](const char* name) {
+        const auto found = LibraryContributors(*library).listOfContributors(QStringLiteral("aut"),
+                                                                            QString::fromLatin1(name), BookDetail::Full);
+        EXPECT_EQ(found.size(), 1) << name;
+        return found.value(0);
+    };
+    {
+        const AppBookContributorRef ann = author("Ann");
+        ASSERT_TRUE(ann);
+        ann->description = QStringLiteral("Writes sagas.");
+        ASSERT_TRUE(LibraryContributors(*library).updateContributors(ann));
+    }
+    select("author", "Ann Ash");
+    sideBar->rowCommand(QStringLiteral("info"));
+    ASSERT_TRUE(waitFor([&] { return !cards.isEmpty(); }));
+    const auto* contributor = std::get_if<AppBookContributorRef>(&cards.first());
+    ASSERT_TRUE(contributor && *contributor);
+    EXPECT_EQ((*contributor)->contributor()->name(), QStringLiteral("Ann Ash"));
+    EXPECT_EQ((*contributor)->description, QStringLiteral("Writes sagas.")) << "read whole, not the row's entry";
+    cards.clear();
+
+    for (const auto& [type, title] : {std::pair{"author", "Bob Birch"}, std::pair{"collection", "Zeta"}}) {
+        SCOPED_TRACE(title);
+        select(type, title);
+        readers->hold();                             // the card's read waits until its record is gone
+        sideBar->rowCommand(QStringLiteral("info"));
+        if (QLatin1String(type) == QLatin1String("author")) {
+            const AppBookContributorRef bob = author("Bob");
+            ASSERT_TRUE(bob && library->removeContributors(bob));
+        } else {
+            ASSERT_TRUE(library->removeCollections(library->collection(QString::fromLatin1(title), BookDetail::Basic)));
+        }
+        readers->resume();
+        ASSERT_TRUE(readers->testOnlyWaitUntilIdle(60000));
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(cards.isEmpty()) << "a card of a record gone";
+    }
 }
 
 } // namespace
