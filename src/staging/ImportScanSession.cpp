@@ -515,10 +515,10 @@ void ImportScanSession::pp_staged(const ImportScan::StagingReport& report)
     if (mClosed)
         return;
     std::visit(Overloaded{
-                   [&](const ImportScan::Staged& staged) {
+                   [&](const ImportScan::Staged& batch) {
                        --mBatchesOut;
-                       if (!staged.items.isEmpty())
-                           mHost.scanStaged(staged.items);
+                       if (!batch.items.isEmpty())
+                           Q_EMIT staged(batch.items);
                    },
                },
                report);

@@ -24,8 +24,8 @@
 // batches, a batch per turn of the event loop or per kStageBatch books, on
 // the session's staging worker (one thread, one transaction per batch, in
 // the order handed over); each batch comes back typed (ImportScan::Staged)
-// and its items reach the owner through its Host (scanStaged), in the order
-// found. A scan's end waits for what it found to be staged: its end
+// and its items are announced (staged), in the order found, to whoever
+// lists them (the pane's rows model listens). A scan's end waits for what it found to be staged: its end
 // (scanEnded, the state Idle again) follows the last of its batches.
 //
 // Threads: the event-loop thread that made it, like its owner. It never
@@ -86,6 +86,7 @@ using StagingReport = std::variant<Staged>;
 } // namespace ImportScan
 
 class ImportScanSession : public QObject {
+    Q_OBJECT
 public:
     enum class State { Idle, Scanning, Importing, Converting };
     // What a start did.
@@ -99,8 +100,6 @@ public:
     public:
         virtual ~Host() = default;
         virtual void scanProgress(const ImportScan::Progress& progress) = 0;
-        // A batch of found items was staged (never empty).
-        virtual void scanStaged(const QList<DBResourceForImportRef>& items) = 0;
         virtual void scanClearsRows() = 0;          // a scan that replaces the rows starts
         virtual void scanStarting() = 0;            // a finder is about to start (not the other library's read)
         virtual void scanEnded() = 0;               // a scan ended; the state is Idle again
@@ -155,6 +154,11 @@ public:
     AppImportDatabaseRef database() const { return mDatabase; }
     AppDatabaseRef library() const { return mLibrary; }
     AppBooksBrowserThread* browserThread() const { return mBrowserThread; }
+
+Q_SIGNALS:
+    // A batch of found items was staged (never empty), in the order found;
+    // before the end of its scan (scanEnded), and never once closed.
+    void staged(const QList<DBResourceForImportRef>& items);
 
 private:
     struct Scan {

@@ -44,8 +44,8 @@ enum class Action { Scan, Import, Convert, EndImport, EndConversion };
 
 } // namespace
 
-// The fixture is the session's host: it counts the ends and keeps what was
-// staged, in the order it came.
+// The fixture is the session's host: it counts the ends, and keeps what was
+// staged (the session's staged batches), in the order it came.
 class ScanSession : public importfixtures::FolderTest, public ImportScanSession::Host {
 protected:
     void SetUp() override
@@ -54,6 +54,8 @@ protected:
         writeEpub(path(QStringLiteral("books/a.epub")));
         writeEpub(path(QStringLiteral("books/b.epub")));
         session = std::make_unique<ImportScanSession>(nullptr, *this);
+        QObject::connect(session.get(), &ImportScanSession::staged,
+                         [this](const QList<DBResourceForImportRef>& items) { staged.append(items); });
     }
     void TearDown() override { session.reset(); }
 
@@ -88,7 +90,6 @@ protected:
     }
 
     void scanProgress(const ImportScan::Progress&) override {}
-    void scanStaged(const QList<DBResourceForImportRef>& items) override { staged.append(items); }
     void scanClearsRows() override {}
     void scanStarting() override {}
     void scanEnded() override { ++ended; }

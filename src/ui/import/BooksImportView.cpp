@@ -57,7 +57,6 @@ BooksImportView::BooksImportView(const AppDatabaseRef& library, QWidget* parent)
 {
     resize(800, 520);
     mSession = new ImportScanSession(library, *this, this);
-    mWeb = new ImportWebLookups(*this);
     mRun = std::make_unique<ImportRun>();
     pp_makeControls();
     setAcceptDrops(true);
@@ -190,6 +189,7 @@ void BooksImportView::pp_makeControls()
     mListImport = new ZNTCoreList(this);
     mRows = new ImportRows(mSession, mListImport);
     mListImport->setRowModel(mRows);
+    mWeb = new ImportWebLookups({this, mListImport, mButtonOptions, mProgressSearch}, *this, *mRows);
     mListImport->setGeometry(0, kHeaderHeight, w, h - kHeaderHeight - kBottomHeight);
     mLocks->setLocks(mListImport, L::left | L::top | L::right | L::bottom);
     mListImport->setHeaderHidden(true);
@@ -247,11 +247,6 @@ void BooksImportView::pp_makeControls()
 }
 
 // ---- The session's scans
-
-void BooksImportView::scanStaged(const QList<DBResourceForImportRef>& items)
-{
-    mRows->append(items);
-}
 
 void BooksImportView::scanClearsRows()
 {

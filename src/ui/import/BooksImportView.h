@@ -57,10 +57,13 @@
 //
 // Pieces: the scan session (ImportScanSession), the conversion job, the
 // rows model and the web look-ups each own one job; the pane itself is the
-// session's and the conversion job's Host (the overlay, the busy state, a
-// task's end), set when each is made. The pane's destructor deletes them,
-// each before what it points to (the look-ups and the job, then the rows,
-// which read the session, then the session), never after the pane.
+// session's, the conversion job's and the look-ups' Host (the overlay, the
+// busy state, a task's end; the form and whether the pane closed), set when
+// each is made. The rows model takes the session's staged items straight
+// from the session, and the look-ups ask the rows for their items. The
+// pane's destructor deletes them, each before what it points to (the
+// look-ups, which read the rows, and the job, then the rows, which read the
+// session, then the session), never after the pane.
 //
 // Event-loop thread only; Qt owns the pane through its parent (the sheet
 // or the window). The pane is a listener of the application's notification
@@ -125,7 +128,8 @@ class ZNTNSPopover;
 class BooksImportView : public ZNTContainerControl,
                         public ZNTCoreNotificationLib::ZNTNotificationListener,
                         private ImportScanSession::Host,
-                        private ImportConversionJob::Host {
+                        private ImportConversionJob::Host,
+                        private ImportWebLookups::Host {
     Q_OBJECT
 public:
     static constexpr int kHeaderHeight = 56;
@@ -193,7 +197,7 @@ public:
     qint64 selectedCount() const { return mSelectedCount; }
     // The reasons of the last task's problems ("file: reason"), as listed.
     QStringList lastProblems() const { return mLastProblems; }
-    bool isClosed() const { return mClosed; }
+    bool isClosed() const override { return mClosed; }
     int tasksEnded() const { return mTasksEnded; }
     // Import options for the next import (tests; the preferences otherwise).
     void testOnlySetImportOptions(const ImportTuning& tuning) { mTuning = tuning; }
@@ -237,7 +241,7 @@ public:
     void p_displayBookResource(const QList<std::shared_ptr<DBResourceForImport>>& items);
     // Shows the selection: all, every selected item; else the first selected
     // one. mSelectedCount counts every selected row. Showing changes no item.
-    void p_editSelection(bool all);
+    void p_editSelection(bool all) override;
     // Merges the selected items into the item of row (-1: the selection's
     // anchor, the row clicked first): each selected item whose file's format
     // the receiving item lacks gives it its files and fills its empty values;
@@ -254,7 +258,7 @@ public:
     // Rows of this list dropped on row (-1: on no row): the highlight goes,
     // and the selection merges into the row's item.
     void p_dropOnRow(int row);
-    BookFormShortView* bookForm() const { return mBookForm; }
+    BookFormShortView* bookForm() const override { return mBookForm; }
     QWidget* bookFormFrame() const { return mBookFormHost; }
     bool isTransitioning() const { return mTransitioning; }
     const QList<std::shared_ptr<DBResourceForImport>>& editingList() const { return mRows->editing(); }
@@ -389,9 +393,9 @@ private:
     void pp_progressStep();
 
     // What the session reports of its scans: the overlay, the rows that
-    // go before a scan and those it staged, the busy state and the end.
+    // go before a scan, the busy state and the end (the rows it staged go
+    // to the rows model straight).
     void scanProgress(const ImportScan::Progress& progress) override;
-    void scanStaged(const QList<DBResourceForImportRef>& items) override;
     void scanClearsRows() override;
     void scanStarting() override;
     void scanEnded() override;
@@ -419,7 +423,7 @@ private:
 
     AppDatabaseRef mSourceDB;
     ImportScanSession* mSession = nullptr;           // the pane's child, made first, gone last of the pieces
-    ImportWebLookups* mWeb = nullptr;                // the pane's child, gone before the pane
+    ImportWebLookups* mWeb = nullptr;                // the pane's child (made with the list), gone before the rows
     BookFormShortView* mBookForm = nullptr;
     ImportRows* mRows = nullptr;                     // the list's items and row model (the list's child), gone before the session
     qint64 mSelectedCount = 0;

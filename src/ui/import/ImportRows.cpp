@@ -13,7 +13,11 @@
 #include <functional>
 #include <utility>
 
-ImportRows::ImportRows(ImportScanSession* session, QObject* parent) : QAbstractListModel(parent), mSession(session) {}
+ImportRows::ImportRows(ImportScanSession* session, QObject* parent) : QAbstractListModel(parent), mSession(session)
+{
+    // The connection goes with the rows: a batch staged after them reaches no one.
+    connect(mSession, &ImportScanSession::staged, this, &ImportRows::append);
+}
 
 int ImportRows::rowCount(const QModelIndex& parent) const
 {

@@ -19,6 +19,10 @@
 // change made to an item outside the form is stored (storeChanged) or may
 // be lost once the item is let go.
 //
+// Found items staged by the session's scans reach the rows straight: the
+// model listens to the session's staged batches from its making on, and
+// appends each as it comes.
+//
 // Event-loop thread only, like the list and the session it serves. The
 // session (its database and staging) belongs to the pane; the model to its
 // Qt parent (the list). Removing rows makes the list report selection
@@ -36,8 +40,24 @@
 
 class ImportScanSession;
 
-class ImportRows : public QAbstractListModel {
+// What the pane's other pieces ask of its rows: the item of a row or of an
+// id, the items the form edits, and a change made to an item elsewhere
+// stored.
+class ImportRowsCalls {
 public:
+    virtual DBResourceForImportRef itemAt(int row) const = 0;
+    virtual int rowOfId(qint64 id) const = 0;
+    virtual const QList<DBResourceForImportRef>& editing() const = 0;
+    virtual void storeChanged(const DBResourceForImportRef& item) = 0;
+
+protected:
+    ~ImportRowsCalls() = default;
+};
+
+class ImportRows : public QAbstractListModel, public ImportRowsCalls {
+public:
+    // Rows over session's items; the session's staged batches are appended
+    // from here on. The session outlives the rows.
     explicit ImportRows(ImportScanSession* session, QObject* parent = nullptr);
 
     // ---- The list's model: one column, no text, rows selectable
@@ -51,7 +71,7 @@ public:
     int count() const { return int(mIds.size()); }
     // The item of row, read from the session when no one holds it; none out
     // of range (or when the session no longer has it).
-    DBResourceForImportRef itemAt(int row) const;
+    DBResourceForImportRef itemAt(int row) const override;
     // The item of row for painting it: the one held or among the last read,
     // never a read of the session database. None when it is not at hand: the
     // rows around it are then read on a worker, and the list hears of them
@@ -61,7 +81,7 @@ public:
     qint64 idAt(int row) const { return row >= 0 && row < mIds.size() ? mIds.at(row) : 0; }
     // The row of item (by its id); -1 when it is not listed.
     int rowOf(const DBResourceForImport* item) const;
-    int rowOfId(qint64 id) const;
+    int rowOfId(qint64 id) const override;
     // The rows' ids, in row order.
     const QList<qint64>& ids() const { return mIds; }
     // Hands over the items the rows keep (the last asked for), so that the
@@ -91,7 +111,7 @@ public:
     void filter(const QString& key);
 
     // ---- The items the form edits
-    const QList<DBResourceForImportRef>& editing() const { return mEditing; }
+    const QList<DBResourceForImportRef>& editing() const override { return mEditing; }
     void setEditing(const QList<DBResourceForImportRef>& items) { mEditing = items; }
     // Stores the edits of the items being edited and ends their editing;
     // true when one was stored.
@@ -100,7 +120,7 @@ public:
     // its edits later would bring it back.
     void dropFromEditing(const DBResourceForImportRef& item);
     // Stores item as it is now (a change from elsewhere than the form).
-    void storeChanged(const DBResourceForImportRef& item);
+    void storeChanged(const DBResourceForImportRef& item) override;
 
     // ---- Merging and deleting
     // Merges the items of the selected rows into the item of receiving:

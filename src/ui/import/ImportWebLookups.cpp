@@ -20,15 +20,14 @@
 #include "platform/gui/ZNTGUIWindowUtilities.h"
 #include "services/AppSearchTerms.h"
 #include "services/AppWebSearch.h"
-#include "staging/AppImportDatabase.h"
 #include "staging/ImportItemBooks.h"
 #include "ui/controls/ZNTButtonIconView.h"
 #include "ui/controls/ZNTNSPopover.h"
 #include "ui/controls/ZNTPopoverable.h"
 #include "ui/controls/ZNTProgressWheel.h"
 #include "ui/import/BookFormShortView.h"
-#include "ui/import/BooksImportView.h"
 #include "ui/import/ImportArticleLookup.h"
+#include "ui/import/ImportRows.h"
 #include "ui/shared/AppRemoteMDSearchTimer.h"
 #include "ui/shared/AppShell.h"
 #include "ui/shared/FieldEditing.h"
@@ -62,7 +61,10 @@ bool isText(const QVariant& value)
 
 } // namespace
 
-ImportWebLookups::ImportWebLookups(BooksImportView& pane) : QObject(&pane), mPane(pane) {}
+ImportWebLookups::ImportWebLookups(const Widgets& widgets, Host& host, ImportRowsCalls& rows)
+    : QObject(widgets.pane), mWidgets(widgets), mHost(host), mRows(rows)
+{
+}
 
 ImportWebLookups::~ImportWebLookups() = default;
 
@@ -96,19 +98,19 @@ AppRemoteMDSearchTimer* ImportWebLookups::TimerMDWebSearch()
 
 void ImportWebLookups::pp_webSearchTimerAction()
 {
-    if (mPane.isClosed())
+    if (mHost.isClosed())
         return;
-    if (!mPane.controls().searchWheel->isVisible())
-        mPane.controls().searchWheel->show();
-    mPane.controls().searchWheel->update();
+    if (!mWidgets.wheel->isVisible())
+        mWidgets.wheel->show();
+    mWidgets.wheel->update();
 }
 
 void ImportWebLookups::pp_webSearchTimerCompleted(qint64 count)
 {
-    if (mPane.isClosed())
+    if (mHost.isClosed())
         return;
     if (!mArticleRun)
-        mPane.controls().searchWheel->hide();
+        mWidgets.wheel->hide();
     p_webSearchCompleted(count);
 }
 
@@ -116,15 +118,15 @@ void ImportWebLookups::pp_webSearchTimerCompleted(qint64 count)
 
 void ImportWebLookups::p_webSearch(qint64 target, bool useIdentifiers)
 {
-    if (mPane.isClosed())
+    if (mHost.isClosed())
         return;
     AppRemoteMDSearchTimer* timer = TimerMDWebSearch();
-    if (timer->isRunning() || (mPane.bookForm() && mPane.bookForm()->isComboMode()))
+    if (timer->isRunning() || (mHost.bookForm() && mHost.bookForm()->isComboMode()))
         return;
     pp_cleanupResultsView();
     if (target != qint64(Targets::BookCover) && target != qint64(Targets::BookMetadata))
         return;
-    const DBResourceForImportRef item = mPane.bookForm() ? mPane.bookForm()->book() : nullptr;
+    const DBResourceForImportRef item = mHost.bookForm() ? mHost.bookForm()->book() : nullptr;
     if (!item)
         return;
     timer->search(target, ImportItemBooks::toAppBook(*item), useIdentifiers);
@@ -132,14 +134,14 @@ void ImportWebLookups::p_webSearch(qint64 target, bool useIdentifiers)
 
 void ImportWebLookups::p_webSearchCompleted(qint64 count)
 {
-    if (mPane.isClosed() || !mTimerMDWebSearch)
+    if (mHost.isClosed() || !mTimerMDWebSearch)
         return;
     if (count <= 0) {
-        alertNoServiceReached(*mTimerMDWebSearch, mPane.window());
+        alertNoServiceReached(*mTimerMDWebSearch, mWidgets.pane->window());
         return;
     }
-    mPane.setFocus(Qt::OtherFocusReason);
-    mTimerMDWebSearch->embedResultsView(static_cast<QWidget*>(&mPane));
+    mWidgets.pane->setFocus(Qt::OtherFocusReason);
+    mTimerMDWebSearch->embedResultsView(mWidgets.pane);
 }
 
 void ImportWebLookups::pp_cleanupResultsView()
@@ -157,9 +159,9 @@ void ImportWebLookups::pp_cleanupResultsView()
 
 void ImportWebLookups::p_searchOnWeb()
 {
-    if (!mPane.bookForm() || mPane.bookForm()->isComboMode())
+    if (!mHost.bookForm() || mHost.bookForm()->isComboMode())
         return;
-    const DBResourceForImportRef item = mPane.bookForm()->book();
+    const DBResourceForImportRef item = mHost.bookForm()->book();
     if (!item)
         return;
     const QStringList words = pp_webSearchTermsOf(*item);
@@ -191,7 +193,7 @@ QStringList ImportWebLookups::pp_webSearchTermsOf(const DBResourceForImport& ite
 void ImportWebLookups::pp_parkInPopover(ZNTContainerControl* content)
 {
     if (!mPopoverMac)
-        mPopoverMac = new ZNTMacWindows::ZNTNSPopover(&mPane);
+        mPopoverMac = new ZNTMacWindows::ZNTNSPopover(mWidgets.pane);
     if (mPopoverMac->isShown())
         mPopoverMac->Close();
     if (auto* popoverable = dynamic_cast<ZNTPopoverable*>(content))
@@ -199,7 +201,7 @@ void ImportWebLookups::pp_parkInPopover(ZNTContainerControl* content)
     // Parked out of sight at its own size; the popover takes it from here
     // and gives it back when it closes.
     const QSize size = content->size();
-    content->setParent(&mPane);
+    content->setParent(mWidgets.pane);
     content->setAttribute(Qt::WA_DeleteOnClose);   // the clean-up's close ends it
     content->hide();
     content->setGeometry(QRect(QPoint(-size.width(), -size.height()), size));
@@ -211,19 +213,19 @@ void ImportWebLookups::pp_parkInPopover(ZNTContainerControl* content)
 
 void ImportWebLookups::pp_showPopver(ZNTContainerControl* content, QWidget* anchor)
 {
-    if (!content || !anchor || mPane.isClosed())
+    if (!content || !anchor || mHost.isClosed())
         return;
     pp_parkInPopover(content);
     const QSize size(content->width(), content->height() + 10);
     mPopoverMac->setContentSize(ZNTMacOSCoreLib::OSSize(size));
-    const NSRectEdge edge = anchor == mPane.controls().list ? NSRectEdge::maxY : NSRectEdge::minX;
+    const NSRectEdge edge = anchor == mWidgets.list ? NSRectEdge::maxY : NSRectEdge::minX;
     mLastPopover = {anchor, anchor->rect(), qint64(edge), size, true};
     mPopoverMac->show(anchor, edge);
 }
 
 void ImportWebLookups::pp_showPopver(ZNTContainerControl* content, ZNTContainerControl* anchor)
 {
-    if (!content || mPane.isClosed())
+    if (!content || mHost.isClosed())
         return;
     pp_parkInPopover(content);
     auto* button = qobject_cast<ZNTButtonIconView*>(anchor);
@@ -234,17 +236,17 @@ void ImportWebLookups::pp_showPopver(ZNTContainerControl* content, ZNTContainerC
     }
     // The button's rectangle in the pane, in the pane's own coordinates
     // (y grows downwards here: nothing to flip).
-    const QRect rect(button->mapTo(&mPane, QPoint(0, 0)), button->size());
+    const QRect rect(button->mapTo(mWidgets.pane, QPoint(0, 0)), button->size());
     mPopoverMac->setContentSize(ZNTMacOSCoreLib::OSSize(content->size()));
-    mLastPopover = {&mPane, rect, qint64(NSRectEdge::minY), content->size(), true};
-    mPopoverMac->showRelativeToRect(QRectF(rect), ZNTCocoaGUICoreLib::ZNTNSView::of(&mPane), NSRectEdge::minY);
+    mLastPopover = {mWidgets.pane, rect, qint64(NSRectEdge::minY), content->size(), true};
+    mPopoverMac->showRelativeToRect(QRectF(rect), ZNTCocoaGUICoreLib::ZNTNSView::of(mWidgets.pane), NSRectEdge::minY);
 }
 
 // ---- Reviews and citation data
 
 void ImportWebLookups::p_reviewEdit(bool add)
 {
-    if (mPane.isClosed() || (mPane.bookForm() && mPane.bookForm()->isComboMode()))
+    if (mHost.isClosed() || (mHost.bookForm() && mHost.bookForm()->isComboMode()))
         return;
     FieldEditing* editing = FieldEditing::instance();
     if (!editing)
@@ -252,7 +254,7 @@ void ImportWebLookups::p_reviewEdit(bool add)
     pp_cleanupResultsView();
     if (add) {
         if (ZNTContainerControl* editor = editing->newReviewEditor(std::make_shared<DBReviews>()))
-            pp_showPopver(editor, static_cast<ZNTContainerControl*>(mPane.controls().optionsButton));
+            pp_showPopver(editor, mWidgets.optionsButton);
         return;
     }
     ZNTContainerControl* panel = editing->newReviewsPanel();
@@ -260,13 +262,13 @@ void ImportWebLookups::p_reviewEdit(bool add)
         return;
     // Centred, each half truncated toward zero (a panel wider than the
     // pane starts left of it).
-    const int left = int(double(mPane.width()) / 2.0 - double(panel->width()) / 2.0);
-    const int top = int(double(mPane.height()) / 2.0 - double(panel->height()) / 2.0);
-    panel->setParent(&mPane);
+    const int left = int(double(mWidgets.pane->width()) / 2.0 - double(panel->width()) / 2.0);
+    const int top = int(double(mWidgets.pane->height()) / 2.0 - double(panel->height()) / 2.0);
+    panel->setParent(mWidgets.pane);
     panel->setAttribute(Qt::WA_DeleteOnClose);
     panel->move(left, top);
     ZNTGUIUtilities::colorForLabelsInView(panel, QColor(0xFF, 0xFF, 0xFF));
-    panel->setProperty("source", objectVariant(mPane.bookForm() ? mPane.bookForm()->book() : nullptr));
+    panel->setProperty("source", objectVariant(mHost.bookForm() ? mHost.bookForm()->book() : nullptr));
     panel->show();
     panel->raise();
     mmFloatingViewsRefs.append(panel);
@@ -274,9 +276,9 @@ void ImportWebLookups::p_reviewEdit(bool add)
 
 void ImportWebLookups::pp_editCitation()
 {
-    if (mPane.isClosed() || !mPane.bookForm() || mPane.bookForm()->isComboMode())
+    if (mHost.isClosed() || !mHost.bookForm() || mHost.bookForm()->isComboMode())
         return;
-    const DBResourceForImportRef item = mPane.bookForm()->book();
+    const DBResourceForImportRef item = mHost.bookForm()->book();
     if (!item)
         return;
     pp_cleanupResultsView();
@@ -285,7 +287,7 @@ void ImportWebLookups::pp_editCitation()
         code = environment->localizedLists().bookTypeForLabel(item->type());
     const bool conference = code == QLatin1String("confproceeds") || code == QLatin1String("confpaper");
     if (ZNTContainerControl* form = pp_newCitationForm(item->citationData(), conference))
-        pp_showPopver(form, static_cast<ZNTContainerControl*>(mPane.controls().optionsButton));
+        pp_showPopver(form, mWidgets.optionsButton);
 }
 
 ZNTContainerControl* ImportWebLookups::pp_newCitationForm(const QString& text, bool conference)
@@ -298,7 +300,7 @@ ZNTContainerControl* ImportWebLookups::pp_newCitationForm(const QString& text, b
 
 bool ImportWebLookups::applyPostedEdit(const QString& name, const QVariant& sender, const QVariant& data)
 {
-    if (mPane.isClosed())
+    if (mHost.isClosed())
         return false;
     return pp_applyEdit(name, sender, data);
 }
@@ -312,7 +314,7 @@ bool ImportWebLookups::pp_isOwnPopoverEditor(const QVariant& sender) const
 bool ImportWebLookups::pp_applyEdit(const QString& name, const QVariant& sender, const QVariant& data)
 {
     if (name == QLatin1String("reviewchanged")) {
-        const DBResourceForImportRef item = mPane.bookForm() ? mPane.bookForm()->book() : nullptr;
+        const DBResourceForImportRef item = mHost.bookForm() ? mHost.bookForm()->book() : nullptr;
         const auto review = variantObject<DBReviews>(data);
         if (item && review && !review->exists() && pp_isOwnPopoverEditor(sender) && !item->reviews().contains(review)) {
             item->reviews().append(review);
@@ -321,7 +323,7 @@ bool ImportWebLookups::pp_applyEdit(const QString& name, const QVariant& sender,
         return false;
     }
     if (name == QLatin1String("bookcitationchanged")) {
-        const DBResourceForImportRef item = mPane.bookForm() ? mPane.bookForm()->book() : nullptr;
+        const DBResourceForImportRef item = mHost.bookForm() ? mHost.bookForm()->book() : nullptr;
         if (item && isText(data) && pp_isOwnPopoverEditor(sender)) {
             item->setCitationData(data.toString());
             pp_storeChangedItem(item);
@@ -347,14 +349,14 @@ bool ImportWebLookups::pp_applyEdit(const QString& name, const QVariant& sender,
     if (uid.isEmpty())
         return true;
     DBResourceForImportRef item;
-    if (const qint64 row = mPane.controls().list->activeItemIndex(); row >= 0) {
-        const DBResourceForImportRef selected = mPane.itemAt(int(row));
+    if (const qint64 row = mWidgets.list->activeItemIndex(); row >= 0) {
+        const DBResourceForImportRef selected = mRows.itemAt(int(row));
         if (selected && selected->uid() == uid)
             item = selected;
     }
-    for (qsizetype i = 0; !item && i < mPane.editingList().size(); ++i) {
-        if (mPane.editingList().at(i) && mPane.editingList().at(i)->uid() == uid)
-            item = mPane.editingList().at(i);
+    for (qsizetype i = 0; !item && i < mRows.editing().size(); ++i) {
+        if (mRows.editing().at(i) && mRows.editing().at(i)->uid() == uid)
+            item = mRows.editing().at(i);
     }
     if (!item)
         return true;
@@ -383,8 +385,8 @@ bool ImportWebLookups::pp_applyEdit(const QString& name, const QVariant& sender,
     }
     if (changed)
         pp_storeChangedItem(item);
-    if (mPane.bookForm())
-        mPane.bookForm()->setBook(item);
+    if (mHost.bookForm())
+        mHost.bookForm()->setBook(item);
     return true;
 }
 
@@ -441,9 +443,8 @@ void ImportWebLookups::pp_storeChangedItem(const DBResourceForImportRef& item)
 {
     if (!item)
         return;
-    if (mPane.tempDB())
-        mPane.tempDB()->updateResource(item);
-    mPane.controls().list->viewport()->update();
+    mRows.storeChanged(item);
+    mWidgets.list->viewport()->update();
 }
 
 // ---- Article metadata from a PDF page
@@ -457,17 +458,17 @@ struct ImportWebLookups::ArticleRun {
 
 void ImportWebLookups::p_analyzePDFMetadata()
 {
-    if (mPane.isClosed() || mArticleRun)
+    if (mHost.isClosed() || mArticleRun)
         return;                                      // one at a time: a request meanwhile is ignored
-    const DBResourceForImportRef item = mPane.itemAt(int(mPane.controls().list->activeItemIndex()));
+    const DBResourceForImportRef item = mRows.itemAt(int(mWidgets.list->activeItemIndex()));
     if (!item || !AppBookKinds::isPDFBook(item->file()))
         return;
-    const qint64 position = mPane.bookForm() ? mPane.bookForm()->SliderPages()->value() : 1;
+    const qint64 position = mHost.bookForm() ? mHost.bookForm()->SliderPages()->value() : 1;
     auto run = std::make_shared<ArticleRun>();
     run->id = item->id();
     run->uid = item->uid();
     mArticleRun = run;
-    mPane.controls().searchWheel->show();
+    mWidgets.wheel->show();
     const FolderItem file = item->file();
     QPointer<ImportWebLookups> self(this);
     QThreadPool::globalInstance()->start(ThreadHandOver::task([self, run, file, position] {
@@ -486,27 +487,27 @@ void ImportWebLookups::pp_cancelArticleAnalysis()
     mArticleRun->cancel.cancel();
     mArticleRun.reset();
     if (!mTimerMDWebSearch || !mTimerMDWebSearch->isRunning())
-        mPane.controls().searchWheel->hide();
+        mWidgets.wheel->hide();
     Q_EMIT articleAnalysisEnded(false);
 }
 
 void ImportWebLookups::pp_articleAnalysisEnded(const std::shared_ptr<ArticleRun>& run)
 {
-    if (run != mArticleRun || run->cancel.cancelled() || mPane.isClosed())
+    if (run != mArticleRun || run->cancel.cancelled() || mHost.isClosed())
         return;                                      // cancelled: it said so then
     mArticleRun.reset();
     if (!mTimerMDWebSearch || !mTimerMDWebSearch->isRunning())
-        mPane.controls().searchWheel->hide();
+        mWidgets.wheel->hide();
     // The item of that uid, if it is still listed (its row found by its id:
     // the other rows are not read).
-    DBResourceForImportRef item = mPane.itemAt(mPane.rowOfId(run->id));
+    DBResourceForImportRef item = mRows.itemAt(mRows.rowOfId(run->id));
     if (item && item->uid() != run->uid)
         item = nullptr;
     const bool applied = item && ImportArticleLookup::apply(*item, run->page);
     if (applied) {
         pp_storeChangedItem(item);
-        if (mPane.bookForm() && mPane.bookForm()->editedItems().contains(item))
-            mPane.p_editSelection(false);
+        if (mHost.bookForm() && mHost.bookForm()->editedItems().contains(item))
+            mHost.p_editSelection(false);
     }
     Q_EMIT articleAnalysisEnded(applied);
 }

@@ -4,8 +4,10 @@
 // search and its results view, the web-search plugin, the popover editors (a
 // new review, the citation data), the floating reviews panel, the edits those
 // post back, and the article metadata of a PDF page. The pane makes one and
-// asks it through these calls; it reads the pane only through the pane's
-// public calls (the form, the rows, the session database, the wheel).
+// asks it through these calls. What it asks in turn: of its pane (Host),
+// whether it closed, the form that shows the items and showing the
+// selection again; of the rows (ImportRowsCalls), the items and storing a
+// changed one; and the pane's widgets it shows over (Widgets).
 //
 // One web metadata search at a time (TimerMDWebSearch, made at the first
 // search): the wheel turns while it runs; found covers or records show in a
@@ -40,7 +42,8 @@
 // closing cancels it and nothing is applied. The result goes to the item of
 // that uid if it is still listed, stored at once.
 //
-// Event-loop thread only; the pane owns it (its QObject parent).
+// Event-loop thread only; the pane owns it (its QObject parent) and deletes
+// it before the rows and the pane's own part go.
 
 #include "staging/DBResourceForImport.h"
 
@@ -55,9 +58,12 @@
 #include <memory>
 
 class AppRemoteMDSearchTimer;
-class BooksImportView;
+class BookFormShortView;
+class ImportRowsCalls;
 class QWidget;
 class ZNTContainerControl;
+class ZNTCoreList;
+class ZNTProgressWheel;
 namespace ZNTEBookLib {
 class ZNTEBook;
 }
@@ -68,7 +74,31 @@ class ZNTNSPopover;
 class ImportWebLookups : public QObject {
     Q_OBJECT
 public:
-    explicit ImportWebLookups(BooksImportView& pane);
+    // What the look-ups ask of their pane; it outlives them.
+    class Host {
+    public:
+        virtual ~Host() = default;
+        // Once closed, nothing more is shown, searched or applied.
+        virtual bool isClosed() const = 0;
+        // The form that shows the selected items; none before the first.
+        virtual BookFormShortView* bookForm() const = 0;
+        // Shows the selection in the form again (all: every selected item).
+        virtual void p_editSelection(bool all) = 0;
+    };
+    // The pane's widgets: the one they show over (the popover's, the
+    // panels' and the results view's parent, the alerts' window), the list
+    // (its current row, repainted when an item changes; the popover's
+    // bottom-edge anchor), the Options button (the editors' anchor) and the
+    // wheel that turns while a look-up runs. They outlive the look-ups.
+    struct Widgets {
+        QWidget* pane = nullptr;
+        ZNTCoreList* list = nullptr;
+        ZNTContainerControl* optionsButton = nullptr;
+        ZNTProgressWheel* wheel = nullptr;
+    };
+
+    // A child of widgets.pane, asking host and rows.
+    ImportWebLookups(const Widgets& widgets, Host& host, ImportRowsCalls& rows);
     ~ImportWebLookups() override;
 
     // ---- Web searches
@@ -143,7 +173,9 @@ private:
     void pp_articleAnalysisEnded(const std::shared_ptr<ArticleRun>& run);
     static QStringList pp_webSearchTermsOf(const DBResourceForImport& item);
 
-    BooksImportView& mPane;
+    const Widgets mWidgets;
+    Host& mHost;
+    ImportRowsCalls& mRows;
     std::unique_ptr<AppRemoteMDSearchTimer> mTimerMDWebSearch;
     ZNTMacWindows::ZNTNSPopover* mPopoverMac = nullptr;
     PopoverRequest mLastPopover;

@@ -276,3 +276,30 @@ TEST_F(ImportPaneArticle, OneAnalysisAtATimeAndCancelledOnesApplyNothing)
     EXPECT_FALSE(pane->webLookups()->isAnalyzingArticle());
     EXPECT_EQ(item->title(), QStringLiteral("Staged a.pdf"));
 }
+
+// The pane closed, or deleted with no close first, while an analysis waits
+// for its service: the run is given up, and its answer reaches neither the
+// pane that went nor the item.
+TEST_F(ImportPaneArticle, APaneThatGoesMidAnalysisGivesItUp)
+{
+    int asked = 0;
+    for (const bool closeFirst : {true, false}) {
+        SCOPED_TRACE(closeFirst ? "closed, then deleted" : "deleted");
+        listItems({pdfItem(QStringLiteral("a.pdf"), {{QStringLiteral("Slow Article"), QString::fromLatin1(kDoi)}})});
+        select(0);
+        const DBResourceForImportRef item = pane->bookForm()->book();
+        ASSERT_TRUE(item);
+        delayMs = 5000;
+        pane->webLookups()->p_analyzePDFMetadata();
+        ASSERT_TRUE(pane->webLookups()->isAnalyzingArticle());
+        ASSERT_TRUE(server.waitForRequests(++asked, 20000));
+        if (closeFirst) {
+            pane->close();
+            EXPECT_TRUE(pane->isClosed());
+        }
+        delete pane.data();
+        EXPECT_TRUE(server.waitForClosedConnections(asked, 20000)) << "the request is given up";
+        deliverQueued();
+        EXPECT_EQ(item->title(), QStringLiteral("Staged a.pdf"));
+    }
+}

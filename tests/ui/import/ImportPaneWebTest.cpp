@@ -3,6 +3,7 @@
 // session database at once, where the popover and the reviews panel open,
 // and what the web searches start and show.
 #include "ImportPaneTestSupport.h"
+#include "RecordedSearching.h"
 #include "staging/ImportItemBooks.h"
 #include "support/ScreenshotSupport.h"
 #include "support/TestSupport.h"
@@ -115,42 +116,6 @@ public:
 
 private:
     WebResultsViews* mReplaced;
-};
-
-// Search timers whose searches ask recording adapters: the Google Books
-// listing finds `found` records; while held, every adapter waits.
-class RecordedSearching : public WebMetadataSearching {
-public:
-    RecordedSearching() : mReplaced(install(this)) {}
-    ~RecordedSearching() override
-    {
-        held = false;
-        install(mReplaced);
-    }
-    QWidget* newIdentifiersView(IdentifierKind, const AppDatabaseRef&) override { return nullptr; }
-    std::unique_ptr<RemoteMDSearchTimer> newSearchTimer() override
-    {
-        if (makeSearch)
-            return std::make_unique<AppRemoteMDSearchTimer>(makeSearch());
-        auto search = std::make_unique<AppRemoteMDSearch>();
-        recorders.push_back(std::make_unique<RemoteSearchTest::Recorder>([this](RemoteSearchAdapter adapter, RemoteSearchWork& work) {
-            while (held.load() && !work.stopRequested())
-                QThread::msleep(1);
-            if (work.stopRequested() || adapter != RemoteSearchAdapter::listItemsByGoogleBooks)
-                return;
-            for (int i = 0; i < found.load(); ++i)
-                work.records.append(RemoteSearchTest::markerRecord(QStringLiteral("found %1").arg(i)));
-        }));
-        search->setAdapters(recorders.back()->adaptersFor(*search));
-        return std::make_unique<AppRemoteMDSearchTimer>(std::move(search));
-    }
-    std::function<std::unique_ptr<AppRemoteMDSearch>()> makeSearch; // set: this search, with its own adapters
-    std::atomic<int> found{3};
-    std::atomic<bool> held{false};
-    std::vector<std::unique_ptr<RemoteSearchTest::Recorder>> recorders;
-
-private:
-    WebMetadataSearching* mReplaced;
 };
 
 // The pane as a person sees it: its own grab with the popover's window

@@ -5,7 +5,6 @@
 
 struct QuietScanHost final : ImportScanSession::Host {
     void scanProgress(const ImportScan::Progress&) override {}
-    void scanStaged(const QList<DBResourceForImportRef>&) override {}
     void scanClearsRows() override {}
     void scanStarting() override {}
     void scanEnded() override {}
