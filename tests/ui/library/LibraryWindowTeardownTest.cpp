@@ -17,6 +17,8 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
+#include <QSet>
 #include <QScopeGuard>
 
 namespace {
@@ -173,4 +175,39 @@ TEST_F(LibraryWindowTeardown, AWindowThatGoesWhileASideBarMenuIsOpen)
     QTest::mousePress(gear, Qt::LeftButton, {}, gear->rect().center()); // the menu opens on the press
     EXPECT_TRUE(opened);
     EXPECT_TRUE(alive.isNull());
+}
+
+// A book's menu popped up over a window that goes: an entry chosen before
+// the menu itself has gone reaches nothing of the window.
+TEST_F(LibraryWindowTeardown, ABooksMenuChosenAfterItsWindowWent)
+{
+    LibraryViewerWind* window = openShown(QStringLiteral("Popped"), 2);
+    window->listRequests()->ask(AppDatabaseTask::ShelfBooks{AppDatabaseTask::Shelf::AllBooks}, QString());
+    ASSERT_TRUE(waitFor([&] { return window->controls().LibraryTeque->count() == 2; }));
+    const QList<ZNTViewableItemRef> items = window->controls().LibraryTeque->items();
+    window->p_guiHandleViewChange(BooksView::List);
+    window->controls().ListResources->addItem(items);
+    window->controls().ListResources->selectAll();
+    const QSet<QMenu*> before = [] {
+        QSet<QMenu*> menus;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* menu = qobject_cast<QMenu*>(w))
+                menus.insert(menu);
+        return menus;
+    }();
+    Q_EMIT window->controls().ListResources->customContextMenuRequested(QPoint(10, 10));
+    QPointer<QMenu> popped;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* menu = qobject_cast<QMenu*>(w); menu && menu->isVisible() && !before.contains(menu))
+            popped = menu;
+    ASSERT_TRUE(popped);
+    QList<QPointer<QAction>> entries;
+    for (QAction* action : popped->actions())
+        if (!action->isSeparator() && action->isEnabled() && !action->menu())
+            entries.append(action);
+    ASSERT_FALSE(entries.isEmpty());
+    delete window;
+    for (const QPointer<QAction>& entry : entries)
+        if (entry)
+            entry->trigger();
 }
