@@ -12,12 +12,16 @@
 #include "ui/controls/ZNTShelfView.h"
 #include "ui/controls/ZNTSideBarList.h"
 #include "ui/library/LibraryBookEvents.h"
+#include "ui/library/LibraryBookOpenings.h"
 #include "ui/library/LibrarySideBar.h"
 #include "ui/library/ListBooks.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QEventLoop>
+#include <QMouseEvent>
+#include <QTimer>
 #include <QSet>
 #include <QScopeGuard>
 
@@ -210,4 +214,50 @@ TEST_F(LibraryWindowTeardown, ABooksMenuChosenAfterItsWindowWent)
     for (const QPointer<QAction>& entry : entries)
         if (entry)
             entry->trigger();
+}
+
+// The window goes while books dragged out of its shelf are in flight (the
+// drag's loop runs the window's events): the shelf that began the drag
+// does nothing more once it has returned.
+TEST_F(LibraryWindowTeardown, AWindowThatGoesWhileItsBooksAreDragged)
+{
+    LibraryViewerWind* window = openShown(QStringLiteral("Dragged"), 2);
+    window->listRequests()->ask(AppDatabaseTask::ShelfBooks{AppDatabaseTask::Shelf::AllBooks}, QString());
+    ZNTShelfView* shelf = window->controls().LibraryTeque;
+    ASSERT_TRUE(waitFor([&] { return shelf->count() == 2; }));
+    // The drag's loop, in which the window is closed and goes (its close's
+    // settings write answered there).
+    class GoingOpenings final : public LibraryBookOpenings {
+    public:
+        GoingOpenings(LibraryViewerWind& window, bool& started)
+            : LibraryBookOpenings(&window, window.bookOpenings().host()), mWindow(window), mStarted(started)
+        {
+        }
+        void startDrag(QDrag*) override
+        {
+            mStarted = true;
+            LibraryViewerWind* window = &mWindow;
+            QEventLoop loop;
+            QObject::connect(window, &QObject::destroyed, &loop, &QEventLoop::quit);
+            QTimer::singleShot(0, window, [window] {
+                window->setAttribute(Qt::WA_DeleteOnClose);
+                window->close();
+            });
+            loop.exec();                             // this piece has gone with the window
+        }
+
+    private:
+        LibraryViewerWind& mWindow;
+        bool& mStarted;
+    };
+    bool started = false;
+    window->testOnlySetBookOpenings(new GoingOpenings(*window, started));
+    const QPointer<LibraryViewerWind> alive(window);
+    const QPoint from = shelf->cellRect(0, 0).center();
+    QTest::mousePress(shelf, Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(40, 40)), shelf->mapToGlobal(QPointF(from + QPoint(40, 40))),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(shelf, &move);
+    EXPECT_TRUE(started);
+    EXPECT_TRUE(alive.isNull()) << "the window went in the drag's loop";
 }
