@@ -5,11 +5,10 @@
 // the window's AppDatabase, no file of its folder is open in the process,
 // and the menu bar lists no collection of it.
 #include "shell/AppShellTestSupport.h"
+#include "ui/library/LibraryWindowSupport.h"
 
 #include "database/generic/ZNTSQLiteDBConnector.h"
 #include "database/records/AppDatabaseSettings.h"
-#include "database/records/DBLocation.h"
-#include "model/book/AppBook.h"
 #include "services/import/AppBooksImport.h"
 #include "services/import/AppImportJob.h"
 #include "ui/library/LibraryBookDrag.h"
@@ -110,25 +109,8 @@ TEST_F(LibraryClosing, AQuitWithADropsImportRunningAnnouncesAndDatesItsBooksFirs
     ASSERT_TRUE(window && window->currentLibrary());
     const FolderItem folder = window->libraryFolder();
 
-    const QString sourceFolder = home.path() + QStringLiteral("/Source");
-    QDir().mkpath(sourceFolder);
-    auto source = std::make_shared<AppDatabase>();
-    ASSERT_TRUE(source->connect(AppDatabase::libraryConnector(FolderItem(sourceFolder))));
-    QList<AppBookRef> books;
-    for (const char* title : {"Dune", "Emma"}) {
-        auto record = std::make_shared<ZNTEBookLib::ZNTEBook>();
-        record->setTitle(QString::fromLatin1(title));
-        auto book = std::make_shared<AppBook>(record);
-        const QString relative = QStringLiteral("Books/%1.epub").arg(QString::fromLatin1(title));
-        writeFile(sourceFolder + u'/' + relative, title);
-        auto format = std::make_shared<DBResourceFormat>();
-        format->setFormat(QStringLiteral("epub"));
-        format->setLocation(std::make_shared<ZNTCoreLib::ZNTDataReference>(relative.toUtf8(),
-                                                                           DBLocation::libraryRelativeKind()));
-        book->addFormat(format);
-        books.append(book);
-    }
-    ASSERT_EQ(source->updateBooks(books).size(), books.size());
+    const AppDatabaseRef source =
+        libraryWithOneFileEach(home.path() + QStringLiteral("/Source"), {QStringLiteral("Dune"), QStringLiteral("Emma")}, false);
     LibraryBookDrag::Copies copies;
     const QStringList dragged = LibraryBookDrag::build(source->listOfBooks(BookDetail::Basic), copies).texts;
     ASSERT_EQ(dragged.size(), 2);

@@ -43,6 +43,15 @@ protected:
     }
 };
 
+// The list in front showing the shelf's books, every one selected.
+void listInFront(LibraryViewerWind& window)
+{
+    const QList<ZNTViewableItemRef> items = window.controls().LibraryTeque->items();
+    window.p_guiHandleViewChange(BooksView::List);
+    window.controls().ListResources->addItem(items);
+    window.controls().ListResources->selectAll();
+}
+
 struct StateRow {
     const char* what;
     std::function<void(LibraryViewerWind& window)> enter;
@@ -56,13 +65,7 @@ const StateRow kStates[] = {
          w.controls().LibraryTeque->addItem(w.controls().LibraryTeque->items());
          w.controls().LibraryTeque->selectAll();
      }},
-    {"the list in front, its books selected",
-     [](LibraryViewerWind& w) {
-         const QList<ZNTViewableItemRef> items = w.controls().LibraryTeque->items();
-         w.p_guiHandleViewChange(BooksView::List);
-         w.controls().ListResources->addItem(items);
-         w.controls().ListResources->selectAll();
-     }},
+    {"the list in front, its books selected", [](LibraryViewerWind& w) { listInFront(w); }},
     {"the keyboard in the side bar's search field",
      [](LibraryViewerWind& w) {
          QApplication::setActiveWindow(&w);
@@ -85,10 +88,7 @@ const StateRow kStates[] = {
      }},
     {"a book's menu popped up",
      [](LibraryViewerWind& w) {
-         const QList<ZNTViewableItemRef> items = w.controls().LibraryTeque->items();
-         w.p_guiHandleViewChange(BooksView::List);
-         w.controls().ListResources->addItem(items);
-         w.controls().ListResources->selectAll();
+         listInFront(w);
          Q_EMIT w.controls().ListResources->customContextMenuRequested(QPoint(10, 10));
      }},
 };
@@ -188,10 +188,7 @@ TEST_F(LibraryWindowTeardown, ABooksMenuChosenAfterItsWindowWent)
     LibraryViewerWind* window = openShown(QStringLiteral("Popped"), 2);
     window->listRequests()->ask(AppDatabaseTask::ShelfBooks{AppDatabaseTask::Shelf::AllBooks}, QString());
     ASSERT_TRUE(waitFor([&] { return window->controls().LibraryTeque->count() == 2; }));
-    const QList<ZNTViewableItemRef> items = window->controls().LibraryTeque->items();
-    window->p_guiHandleViewChange(BooksView::List);
-    window->controls().ListResources->addItem(items);
-    window->controls().ListResources->selectAll();
+    listInFront(*window);
     const QSet<QMenu*> before = [] {
         QSet<QMenu*> menus;
         for (QWidget* w : QApplication::topLevelWidgets())
