@@ -47,7 +47,7 @@ protected:
 void listInFront(LibraryViewerWind& window)
 {
     const QList<ZNTViewableItemRef> items = window.controls().LibraryTeque->items();
-    window.p_guiHandleViewChange(BooksView::List);
+    window.showView(BooksView::List);
     window.controls().ListResources->addItem(items);
     window.controls().ListResources->selectAll();
 }
