@@ -240,7 +240,7 @@ void BooksImportView::pp_makeControls()
             focused->clearFocus();
     };
 
-    pp_makeConversionJob();
+    mConversion = new ImportConversionStep(this, *this, *mSession, *mRows, *mListImport);
     mImportJob = new AppImportJob(this);
     mImportJob->reportHandler = [this](const AppImportJob::Report& report) { pp_importReport(report); };
     mImportJob->endedHandler = [this](const AppImportJob::Outcome& outcome) { pp_importBooksPostProc(outcome); };
@@ -297,7 +297,7 @@ void BooksImportView::pp_eventClose()
         return;
     mClosed = true;
     mSession->close();
-    pp_stopConversion(true);
+    mConversion->pp_stopConversion(true);
     mWeb->pp_cancelArticleAnalysis();
     mWeb->pp_cleanupResultsView();
     if (mImportJob->isRunning())
@@ -533,7 +533,7 @@ void BooksImportView::stopTask()
     mWeb->pp_cancelArticleAnalysis();
     mSession->stop();
     mImportJob->stop();                              // after the book being stored
-    pp_stopConversion(false);
+    mConversion->pp_stopConversion(false);
 }
 
 // ---- Found books

@@ -55,14 +55,16 @@
 // stops the running task and waits for it; no report reaches a closed pane.
 // dismiss does nothing while an import runs.
 //
-// Pieces: the scan session (ImportScanSession), the conversion job, the
-// rows model and the web look-ups each own one job; the pane itself is the
-// session's, the conversion job's and the look-ups' Host (the overlay, the
+// Pieces: the scan session (ImportScanSession), the conversion step
+// (ImportConversionStep, which runs its ImportConversionJob), the rows
+// model and the web look-ups each own one job; the pane itself is the
+// session's, the conversion step's and the look-ups' Host (the overlay, the
 // busy state, a task's end; the form and whether the pane closed), set when
 // each is made. The rows model takes the session's staged items straight
-// from the session, and the look-ups ask the rows for their items. The
-// pane's destructor deletes them, each before what it points to (the
-// look-ups, which read the rows, and the job, then the rows, which read the
+// from the session, and the look-ups and the conversion step ask the rows
+// for their items. The pane's destructor deletes them, each before what it
+// points to (the look-ups, which read the rows, and the conversion step,
+// which reads the rows and the session, then the rows, which read the
 // session, then the session), never after the pane.
 //
 // Event-loop thread only; Qt owns the pane through its parent (the sheet
@@ -73,7 +75,6 @@
 #include "core/FolderItem.h"
 #include "core/Pair.h"
 #include "core/ZNTNotificationCenter.h"
-#include "services/conversion/AppBookConversionThread.h"
 #include "staging/AppBooksFinderReport.h"
 #include "services/import/AppImportJob.h"
 #include "staging/AppImportDatabase.h"
@@ -81,7 +82,7 @@
 #include "library/AppDatabaseRef.h"
 #include "model/book/ImportRequest.h"
 #include "platform/gui/ZNTContainerControl.h"
-#include "ui/import/ImportConversionJob.h"
+#include "ui/import/ImportConversionStep.h"
 #include "ui/import/ImportRows.h"
 #include "ui/import/ImportTuning.h"
 #include "ui/import/ImportWebLookups.h"
@@ -128,7 +129,7 @@ class ZNTNSPopover;
 class BooksImportView : public ZNTContainerControl,
                         public ZNTCoreNotificationLib::ZNTNotificationListener,
                         private ImportScanSession::Host,
-                        private ImportConversionJob::Host,
+                        private ImportConversionStep::Host,
                         private ImportWebLookups::Host {
     Q_OBJECT
 public:
@@ -168,7 +169,7 @@ public:
     void p_doImport(bool selectedOnly);
     // Stop (the overlay's button, Escape): ends the running task.
     void stopTask();
-    bool isTaskRunning() const;
+    bool isTaskRunning() const override;
     bool isImporting() const;
 
     // ---- Rows
@@ -187,7 +188,7 @@ public:
     // The row of the item of that id in the session; -1 when it is not listed.
     int rowOfId(qint64 id) const { return mRows->rowOfId(id); }
     void p_booksForKey(const QString& key);
-    void p_updateReport();
+    void p_updateReport() override;
 
     // ---- State, for the window and tests
     AppDatabaseRef sourceDB() const { return mSourceDB; }
@@ -329,41 +330,15 @@ private:
     // ---- end of options and context menus
 
 public:
-    // ---- Conversion (the "convert" entries of the options and list menus)
-    // Converts the books of the selected rows to format (a file extension:
-    // "epub", "azw3", "odt", "rtf", "rtfd", "html") into a folder the person
-    // picks; when the run ends, each converted file becomes a new row, in the
-    // order of its source row (the source items are not changed).
-    //  - refused with a message while a conversion (or any other task of the
-    //    pane) runs: the running one keeps its books and its folder;
-    //  - a cancelled folder dialog does nothing;
-    //  - when no selected book can reach format, an alert says so;
-    //  - the work is an ImportConversionJob on ConversionThread, never on
-    //    the event loop; the
-    //    converters write into the run's private temporary folder, which
-    //    goes after the copies; each copy into the chosen folder is checked
-    //    and takes a free name beside an existing file (never overwrites);
-    //  - the books that were not converted, and why, are listed in one
-    //    message after the run;
-    //  - Stop (or Escape) ends the run at once, a running tool too: the
-    //    files converted so far still become rows, and a stop is no failure;
-    //  - closing the pane stops the run without waiting for it: its
-    //    temporary folder goes with it and no half-written file stays.
-    void pp_handleBooksConversion(const QString& format);
-    // From a request's start until its end was handled (its books being
-    // made, the run, the end).
-    bool isConverting() const;
-    AppBookConversionThread* ConversionThread() const { return mConversion->threadIfMade(); }
+    // ---- Conversion (ImportConversionStep): the "convert" entries of the
+    // options and list menus convert the selected rows into another format;
+    // the converted files become new rows. Stop and closing end its run.
+    ImportConversionStep* conversion() const { return mConversion; }
 
 private:
-    void pp_makeConversionJob();
-    // What the conversion job reports: the overlay, the end of its run.
-    void conversionBegan(qint64 books) override;
-    void conversionConverting(const QString& title) override;
-    void conversionNoneSuitable() override;
-    void conversionEnded(const ImportConversionJob::Outcome& outcome) override;
-    void pp_stopConversion(bool closing);            // Stop keeps the files converted so far; closing lets the run go
-    ImportConversionJob* mConversion = nullptr;      // the pane's child, gone before the pane (its host)
+    bool showsProgress() const override { return mProgView != nullptr; }
+    void setLastProblems(const QStringList& lines) override { mLastProblems = lines; }
+    ImportConversionStep* mConversion = nullptr;     // the pane's child (made with the list), gone before the rows
     // ---- end of conversion
 
 public:
@@ -389,7 +364,7 @@ private:
     bool pp_beginWithFolder(ImportSource kind, const FolderItem& folder);
     bool pp_handOver(const ImportRequest::Records& records);
     void pp_placeStopButton();
-    void pp_showProgressInfo(const QString& text);   // a null text: only what is pending
+    void pp_showProgressInfo(const QString& text) override; // a null text: only what is pending
     void pp_progressStep();
 
     // What the session reports of its scans: the overlay, the rows that
@@ -400,9 +375,9 @@ private:
     void scanStarting() override;
     void scanEnded() override;
     void otherLibraryUnreadable() override;
-    void p_handleProgressGUI(bool show, qint64 maximum);
-    void p_UITaskDone();
-    void pp_setBusy(bool busy);
+    void p_handleProgressGUI(bool show, qint64 maximum) override;
+    void p_UITaskDone() override;
+    void pp_setBusy(bool busy) override;
     bool pp_showProblems(const QString& message);
     // A scan asked: true when it started or was queued; lookedIn names the
     // folder or file it reads (empty for a search).

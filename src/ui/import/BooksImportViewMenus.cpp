@@ -128,7 +128,7 @@ void BooksImportView::ZNTButtonOptions_Action(const MenuItem* chosen)
     const QVariant& tag = chosen->tag;
     if (Pair::isPair(tag)) {
         if (sameText(pairKey(tag), "convert"))
-            pp_handleBooksConversion(tag.value<Pair>().right.toString());
+            mConversion->pp_handleBooksConversion(tag.value<Pair>().right.toString());
         return;
     }
     if (!variantIsText(tag))
@@ -220,7 +220,7 @@ bool BooksImportView::ListImport_ContextualMenuAction(const MenuItem& chosen)
         return true;
     }
     if (sameText(key, "convert")) {
-        pp_handleBooksConversion(tag.value<Pair>().right.toString());
+        mConversion->pp_handleBooksConversion(tag.value<Pair>().right.toString());
         return true;
     }
     return false;

@@ -34,6 +34,9 @@ class LibraryListRequestsCalls {
 public:
     // Asks the task for request; filter names what the list shows.
     virtual void ask(const AppDatabaseTask::Request& request, const QString& filter) = 0;
+    // The books the search field's text finds; withDescriptions: their
+    // descriptions are searched too.
+    virtual void quickSearch(const QString& text, bool withDescriptions) = 0;
 
 protected:
     ~LibraryListRequestsCalls() = default;
@@ -71,9 +74,7 @@ public:
     void setLibrary(const AppDatabaseRef& library) { mLibrary = library; }
     // Asks the task for request (rule 1); filter names what the list shows.
     void ask(const Request& request, const QString& filter) override;
-    // The books the search field's text finds; withDescriptions: their
-    // descriptions are searched too.
-    void quickSearch(const QString& text, bool withDescriptions);
+    void quickSearch(const QString& text, bool withDescriptions) override;
     // What the books shown were asked with ("" for a side-bar row or a search).
     QString filter() const { return mFilter; }
     // The books shown come from elsewhere: no filter, and the request under

@@ -76,6 +76,8 @@ public:
     virtual void chooseOrganizeBy(const QString& type) = 0;
     // The selected books linked to collection; none: a new collection's form for them.
     virtual void linkSelectedBooks(const AppBookCollectionRef& collection) = 0;
+    // No row stays selected and no books are shown; nothing is asked.
+    virtual void deselect() = 0;
 
 protected:
     ~LibrarySideBarCalls() = default;
@@ -165,8 +167,7 @@ public:
     // --- The selection
     // Empties the books shown and asks for the selected row's books.
     void showRowBooks();
-    // No row stays selected and no books are shown; nothing is asked.
-    void deselect();
+    void deselect() override;
     // Selects the Last Import row for books just imported, without asking
     // for its list (the window shows the books the import names), then
     // refills the organised section; false when there is no such row.

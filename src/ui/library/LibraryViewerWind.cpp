@@ -16,6 +16,7 @@
 #include "ui/library/LibraryDropImport.h"
 #include "ui/library/LibraryForms.h"
 #include "ui/library/LibraryLookups.h"
+#include "ui/library/LibraryToolbar.h"
 
 #include "base/AppPreference.h"
 #include "base/ZNTBundledApp.h"
@@ -141,6 +142,11 @@ void LibraryViewerWind::p_setUp()
                             mControls.SliderSize},
         mFloatingViews, *this, LibraryCards::Siblings{mForms}, this);
     mForms = std::make_unique<LibraryForms>(this, mFloatingViews, *this, LibraryForms::Siblings{mRequests});
+    mToolbar = std::make_unique<LibraryToolbar>(
+        LibraryToolbar::Widgets{mControls.LibraryToolbarView, mControls.ZNTSearchLibrary, mControls.ViewAsControl,
+                                mControls.BtnDBInfo, mControls.BtnWebServer, mControls.SliderSize,
+                                mControls.LibraryTeque, mControls.ListOrganizer, mControls.PopoverMac},
+        mFloatingViews, *this, LibraryToolbar::Siblings{mSideBar, mRequests, mCards}, this);
     mFloatingViews.beforeChange = [this] { mCards->closePopover(); };
     // The books' pieces bind the shelf and the list before they first open.
     pp_bindBookPieces();
@@ -372,6 +378,7 @@ void LibraryViewerWind::pp_initWithDB(const AppDatabaseRef& database)
     if (mLibraryDB != database && mDamageCheck)
         std::exchange(mDamageCheck, nullptr)->stop(); // another library's
     mLibraryDB = database;
+    mToolbar->setLibrary(database);
     if (mRequests)
         mRequests->setLibrary(database);
     mFolder = database->rootFolder();
@@ -413,7 +420,7 @@ void LibraryViewerWind::pp_initWithDB(const AppDatabaseRef& database)
     // The slider's handler gives the shelf the scale: the shelf is current now.
     // (Called once more for a value the slider already had: then no change is signalled.)
     mControls.SliderSize->setValue(frame.scale);
-    SliderSize_ValueChanged();
+    mToolbar->SliderSize_ValueChanged();
     if (frame.bounds)
         setBounds(*frame.bounds);
     countBooks();
@@ -635,7 +642,7 @@ bool LibraryViewerWind::pp_guiHandleKeyPressedWithModifiers(const QString& key, 
     if (key == QLatin1String("2")) {
         if (!mCurBooksContainer || mCurBooksContainer->selectedCount() < 1)
             return false;
-        pp_editSelectedBooks();
+        editSelectedBooks();
         return true;
     }
     if (key == QLatin1String("3")) {

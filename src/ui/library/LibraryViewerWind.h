@@ -3,7 +3,7 @@
 // open library. This class is its frame: opening a library (three
 // constructors and pp_initWithDB, which restores the state the library saved),
 // activation, closing (saving that state again) and the Ctrl+Shift shortcuts,
-// the layout of its 25 members, the toolbar, the web-sharing button, the
+// the layout of its 25 members (the toolbar and its buttons among them), the
 // switch between the cover shelf and the book list, the book-form drawer, the
 // status line (the title) and the registry of the views that float over it
 // (FloatingViews). It wires the pieces that own one job each: the side bar
@@ -14,7 +14,8 @@
 // (LibraryDropImport), the cards, panels and placard (LibraryCards), the
 // metadata forms and advanced search (LibraryForms), the book menu, marks
 // and removal (LibraryBookActions), the shelf's and list's events
-// (LibraryBookEvents) and what the commands open (LibraryBookOpenings),
+// (LibraryBookEvents), what the commands open (LibraryBookOpenings) and
+// the toolbar's handlers (LibraryToolbar),
 // through the Host each of them declares: the window is every piece's host
 // (LibraryWindowHost, the one interface it implements), and a piece calls
 // the siblings it needs straight (LibraryPieceRef), not through the window.
@@ -109,6 +110,7 @@ class LibraryForms;
 class LibraryBookOpenings;
 class LibraryDropImport;
 class LibraryLookups;
+class LibraryToolbar;
 struct Pair;
 class AppLibraryReaders;
 class AppLibraryWriter;
@@ -269,8 +271,6 @@ public:
     void p_guiHandleViewChange(BooksView view);
     void pp_BookDrawerToggle();
     void p_guiHandleReportDisplay(bool searchShown);
-    void p_toggleWebServer();
-    void p_handleNotificationWebServerStatus(const QVariant& data);
     // The Ctrl+Shift shortcuts ("1" drawer, "2" book form, "3" view switch);
     // key is the digit's text, modifiers those of the key event.
     bool pp_guiHandleKeyPressedWithModifiers(const QString& key, Qt::KeyboardModifiers modifiers);
@@ -310,25 +310,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void pp_clearFocus();
-    // Edit Metadata for Selection: several stored books in the form of a
-    // selection (their values gathered on a worker), one in its own form.
-    void pp_editSelectedBooks();
 
-    // --- The toolbar's handlers
-    void ZNTSearchLibrary_Search();
-    void ZNTSearchLibrary_Reset();
-    bool ZNTSearchLibrary_KeyDownWithModifiers(const QString& key);
-    void ViewAsControl_Open();
-    void ViewAsControl_Action(qint64 index);
-    void pp_buttonOpen(SegmentedControl* button, const QString& picture, const QString& help);
-    void BtnBooksDetail_Action(qint64 index);
-    void BtnDBInfo_Action(qint64 index);
-    void BtnBookEditMetadata_Action(qint64 index);
-    void BtnWebServer_Open();
-    void BtnWebServer_Action(qint64 index);
-    void SliderSize_ValueChanged();
-    void pp_endIconMouseUp(LibraryIconCanvas* canvas, int x, int y, bool toMaximum);
+    // --- The toolbar's handlers are the toolbar's (LibraryToolbar); the
+    // side bar's bottom strip draws its splitter line.
     void BottomList_Paint(QPainter& painter);
 
     // --- The side bar (LibrarySideBar; what it asks in LibraryViewerWindOrganizer.cpp)
@@ -349,6 +333,9 @@ protected:
 public:
     LibraryCards& cards() const { return *mCards; }
     LibraryForms& forms() const { return *mForms; }
+    // The toolbar's handlers (LibraryToolbar): the search field, the view
+    // switch, the buttons, web sharing and the size slider.
+    LibraryToolbar& toolbar() const { return *mToolbar; }
     // Put cards or forms (a child of this window from now, made with the
     // host and siblings of the window's own) in place of the window's own,
     // which go; a test sees the requests through them.
@@ -490,6 +477,11 @@ private:
     void toggleWebServer() override;
     void showView(BooksView view) override;
     void toggleDrawer() override;
+    // What the toolbar asks (LibraryViewerWindCommands.cpp, LibraryViewerWindToolbar.cpp).
+    // Edit Metadata for Selection: several stored books in the form of a
+    // selection (their values gathered on a worker), one in its own form.
+    void editSelectedBooks() override;
+    void clearKeyboardFocus() override;
 
     // --- The pieces, last (see Lifetimes above): each declared after the
     // siblings it calls, so that it is destroyed before them. Each a child
@@ -506,5 +498,6 @@ private:
     std::unique_ptr<LibraryBookActions> mActions;
     std::unique_ptr<LibrarySideBar> mSideBar;        // -> requests, forms, cards, actions
     std::unique_ptr<LibraryBookEvents> mEvents;      // -> actions, openings, forms, side bar
+    std::unique_ptr<LibraryToolbar> mToolbar;        // -> side bar, requests, cards
 };
 

@@ -110,7 +110,7 @@ AppDatabaseRef LibraryViewerWind::libraryForImport()
 
 void LibraryViewerWind::importStarting()
 {
-    pp_clearFocus();
+    clearKeyboardFocus();
     // A list query stops; a backup or an optimisation goes on.
     if (mTask && mTask->activeTask() != 0)
         mTask->kill();

@@ -74,7 +74,7 @@ bool isOtherLibrary(const FolderItem& folder, const FolderItem& folderInUse)
 
 } // namespace
 
-void LibraryViewerWind::pp_editSelectedBooks()
+void LibraryViewerWind::editSelectedBooks()
 {
     ZNTViewableItemCollector* view = mCurBooksContainer;
     if (!view)
@@ -153,7 +153,7 @@ bool LibraryViewerWind::p_handleMenuAction(MenuItem& item)
             }
             mOpenings->beginImport(ImportRequest{ImportSource::AppLibrary, folder});
         } else if (same(key, "editmulti")) {
-            pp_editSelectedBooks();
+            editSelectedBooks();
         } else if (same(key, "delete")) {
             if (view)
                 LibraryBookIDList::booksOfView(view, true,
@@ -169,7 +169,7 @@ bool LibraryViewerWind::p_handleMenuAction(MenuItem& item)
             }
             for (const ExportEntry& l : kExports) {
                 if (same(key, l.key)) {
-                    pp_clearFocus();
+                    clearKeyboardFocus();
                     if (view)
                         mJobs->exportBooks(selectedBookIDs(), l.kind);
                     return true;

@@ -1,7 +1,8 @@
 // The library window's members: built once, from one table, in this order.
 // For each member: create it, register it under its name, apply its place,
-// locks, visibility and settings, then attach the window's handlers, so no
-// handler sees an initial value being applied.
+// locks, visibility and settings, then attach the window's handlers (the
+// toolbar's call LibraryToolbar, made once the members are), so no handler
+// sees an initial value being applied.
 #include "ui/library/LibraryViewerWind.h"
 
 #include "services/AppBookFiles.h"
@@ -20,13 +21,13 @@
 #include "ui/controls/ZNTSideBarList.h"
 #include "ui/library/LibraryCards.h"
 #include "ui/library/LibraryForms.h"
+#include "ui/library/LibraryToolbar.h"
 #include "ui/library/ListBooks.h"
 #include "ui/shared/GuardedCall.h"
 
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <type_traits>
 #include <QPainter>
 #include <QSlider>
 #include <QTimer>
@@ -93,24 +94,16 @@ void LibraryViewerWind::pp_buildMembers()
     const auto none = [](QObject*) {};
     // A toolbar button of one segment, 37 wide: open sets it up when the
     // window opens, a click runs action.
-    const auto button = [this](const char* name, const QRect& frame, bool enabled, SegmentedControl** member,
-                               qint64 selection, const char* segment, const char* what, std::function<void()> open,
-                               auto action) -> Member {
+    const auto button = [](const char* name, const QRect& frame, bool enabled, SegmentedControl** member,
+                           qint64 selection, const char* segment, const char* what, std::function<void()> open,
+                           auto action) -> Member {
         return {name, "LibraryToolbarView", frame, LT, true, enabled,
                 [member](QWidget* p) { return *member = new SegmentedControl(p); },
                 [selection, segment](QObject* m) { makeSegments(m, {selection, {{segment, 37}}}); },
-                [this, member, what, open = std::move(open), action](QObject*) {
+                [member, what, open = std::move(open), action](QObject*) {
                     const QString guard = QString::fromLatin1(what);
                     (*member)->openHandler = [guard, open] { runGuarded(guard + QStringLiteral(" button"), open); };
-                    (*member)->actionHandler = [this, guard, action](qint64 i) {
-                        runGuarded(guard, [&] {
-                            // A handler of the window's, or one of a piece's.
-                            if constexpr (std::is_member_function_pointer_v<decltype(action)>)
-                                (this->*action)(i);
-                            else
-                                action(i);
-                        });
-                    };
+                    (*member)->actionHandler = [guard, action](qint64 i) { runGuarded(guard, [&] { action(i); }); };
                 }};
     };
     // One whose picture and help are set as it opens.
@@ -119,7 +112,7 @@ void LibraryViewerWind::pp_buildMembers()
                                               const char* picture, const char* help, auto action) {
         return button(name, frame, enabled, member, selection, "ds", what,
                       [this, member, picture, help] {
-                          pp_buttonOpen(*member, QString::fromLatin1(picture), QString::fromLatin1(help));
+                          mToolbar->buttonOpen(*member, QString::fromLatin1(picture), QString::fromLatin1(help));
                       },
                       action);
     };
@@ -138,10 +131,10 @@ void LibraryViewerWind::pp_buildMembers()
              field->setTextColor(Qt::black);
          },
          [this, guarded](QObject*) {
-             mControls.ZNTSearchLibrary->searchHandler = guarded("library search", [this] { ZNTSearchLibrary_Search(); });
-             mControls.ZNTSearchLibrary->resetHandler = guarded("library search reset", [this] { ZNTSearchLibrary_Reset(); });
+             mControls.ZNTSearchLibrary->searchHandler = guarded("library search", [this] { mToolbar->ZNTSearchLibrary_Search(); });
+             mControls.ZNTSearchLibrary->resetHandler = guarded("library search reset", [this] { mToolbar->ZNTSearchLibrary_Reset(); });
              mControls.ZNTSearchLibrary->keyDownWithModifiersHandler = [this](const QString& key) {
-                 return ZNTSearchLibrary_KeyDownWithModifiers(key);
+                 return pp_guiHandleKeyPressedWithModifiers(key, QGuiApplication::keyboardModifiers());
              };
              mControls.ZNTSearchLibrary->textPart()->installEventFilter(this);
          }},
@@ -149,13 +142,13 @@ void LibraryViewerWind::pp_buildMembers()
          [this](QWidget* p) { return mControls.ViewAsControl = new SegmentedControl(p); },
          [](QObject* m) { makeSegments(m, {SegmentedControl::selectSingle, {{"icn", 24}, {"lst", 24}}}); },
          [this, guarded](QObject*) {
-             mControls.ViewAsControl->openHandler = guarded("view switch", [this] { ViewAsControl_Open(); });
-             mControls.ViewAsControl->actionHandler = [this](qint64 i) { runGuarded(QStringLiteral("view switch"), [&] { ViewAsControl_Action(i); }); };
+             mControls.ViewAsControl->openHandler = guarded("view switch", [this] { mToolbar->ViewAsControl_Open(); });
+             mControls.ViewAsControl->actionHandler = [this](qint64 i) { runGuarded(QStringLiteral("view switch"), [&] { mToolbar->ViewAsControl_Action(i); }); };
          }},
         pictureButton("BtnBooksDetail", {220, 12, 37, 22}, true, &mControls.BtnBooksDetail, SegmentedControl::selectMultiple,
-                      "drawer", "bookinfo", "Show Book Form", &LibraryViewerWind::BtnBooksDetail_Action),
+                      "drawer", "bookinfo", "Show Book Form", [this](qint64 i) { mToolbar->BtnBooksDetail_Action(i); }),
         pictureButton("BtnDBInfo", {378, 12, 37, 22}, true, &mControls.BtnDBInfo, SegmentedControl::selectNone, "overview",
-                      "info", "Library Overview", &LibraryViewerWind::BtnDBInfo_Action),
+                      "info", "Library Overview", [this](qint64 i) { mToolbar->BtnDBInfo_Action(i); }),
         {"LabelDBPerformance", "LibraryToolbarView", {566, 15, 195, 16}, LT, false, true,
          [this](QWidget* p) { return mControls.LabelDBPerformance = new QLabel(p); },
          [](QObject* m) {
@@ -170,7 +163,7 @@ void LibraryViewerWind::pp_buildMembers()
          none},                                      // opened below: it only hides itself
         pictureButton("BtnBookEditMetadata", {269, 12, 37, 22}, false, &mControls.BtnBookEditMetadata,
                       SegmentedControl::selectNone, "edit metadata", "edit", "Edit Metadata for Selection",
-                      &LibraryViewerWind::BtnBookEditMetadata_Action),
+                      [this](qint64 i) { mToolbar->BtnBookEditMetadata_Action(i); }),
         {"SliderSize", "LibraryToolbarView", {794, 15, 118, 23}, TR, true, true,
          [this](QWidget* p) { return mControls.SliderSize = new QSlider(Qt::Horizontal, p); },
          [](QObject* m) {
@@ -186,10 +179,11 @@ void LibraryViewerWind::pp_buildMembers()
          },
          [this](QObject*) {
              connect(mControls.SliderSize, &QSlider::valueChanged, this,
-                     [this] { runGuarded(QStringLiteral("cover size"), [&] { SliderSize_ValueChanged(); }); });
+                     [this] { runGuarded(QStringLiteral("cover size"), [&] { mToolbar->SliderSize_ValueChanged(); }); });
          }},
         button("BtnWebServer", {427, 12, 37, 22}, true, &mControls.BtnWebServer, SegmentedControl::selectNone, "on",
-               "web server", [this] { BtnWebServer_Open(); }, &LibraryViewerWind::BtnWebServer_Action),
+               "web server", [this] { mToolbar->BtnWebServer_Open(); },
+               [this](qint64 i) { mToolbar->BtnWebServer_Action(i); }),
         pictureButton("BtnAdvancedSearch", {476, 12, 37, 22}, true, &mControls.BtnAdvancedSearch, SegmentedControl::selectNone,
                       "advanced search", "findadvanced", "Advanced Search",
                       [this](qint64) { mForms->showAdvancedSearch(); }),
@@ -200,7 +194,7 @@ void LibraryViewerWind::pp_buildMembers()
              mControls.SmallerIcon->openHandler = [this] { mControls.SmallerIcon->setBackdrop(p_imageResource(QStringLiteral("coversmall"))); };
              mControls.SmallerIcon->mouseDownHandler = [](int, int) { return true; };
              mControls.SmallerIcon->mouseUpHandler = [this](int x, int y) {
-                 runGuarded(QStringLiteral("smaller covers"), [&] { pp_endIconMouseUp(mControls.SmallerIcon, x, y, false); });
+                 runGuarded(QStringLiteral("smaller covers"), [&] { mToolbar->endIconMouseUp(mControls.SmallerIcon, x, y, false); });
              };
          }},
         {"BiggerIcon", "LibraryToolbarView", {920, 13, 20, 20}, TR, true, true,
@@ -210,7 +204,7 @@ void LibraryViewerWind::pp_buildMembers()
              mControls.BiggerIcon->openHandler = [this] { mControls.BiggerIcon->setBackdrop(p_imageResource(QStringLiteral("coverbig"))); };
              mControls.BiggerIcon->mouseDownHandler = [](int, int) { return true; };
              mControls.BiggerIcon->mouseUpHandler = [this](int x, int y) {
-                 runGuarded(QStringLiteral("bigger covers"), [&] { pp_endIconMouseUp(mControls.BiggerIcon, x, y, true); });
+                 runGuarded(QStringLiteral("bigger covers"), [&] { mToolbar->endIconMouseUp(mControls.BiggerIcon, x, y, true); });
              };
          }},
         {"ProgressWindows", "LibraryToolbarView", {525, 14, 20, 20}, LT, false, true,

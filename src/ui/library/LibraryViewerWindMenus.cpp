@@ -14,6 +14,7 @@
 #include "ui/controls/ZNTShelfView.h"
 #include "ui/library/LibraryBookEvents.h"
 #include "ui/library/LibraryMenuState.h"
+#include "ui/library/LibraryToolbar.h"
 #include "ui/library/ListBooks.h"
 #include "ui/shared/AppMenuResources.h"
 #include "ui/shared/MainMenuBar.h"
@@ -47,7 +48,7 @@ void LibraryViewerWind::selectAll()
 
 void LibraryViewerWind::toggleWebServer()
 {
-    p_toggleWebServer();
+    mToolbar->toggleWebServer();
 }
 
 void LibraryViewerWind::showView(BooksView view)

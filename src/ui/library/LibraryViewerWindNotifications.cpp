@@ -10,6 +10,7 @@
 #include "ui/library/LibraryForms.h"
 #include "ui/library/LibraryDropImport.h"
 #include "ui/library/LibraryLookups.h"
+#include "ui/library/LibraryToolbar.h"
 
 #include "core/Variant.h"
 #include "library/AppDatabase.h"
@@ -151,7 +152,7 @@ bool LibraryViewerWind::handleNotification(const QString& name, const QVariant& 
         return true;
     }
     if (isName(name, "wsstatuschanged")) {
-        runGuarded(QStringLiteral("web sharing status"), [&] { p_handleNotificationWebServerStatus(data); });
+        runGuarded(QStringLiteral("web sharing status"), [&] { mToolbar->webServerStatusChanged(data); });
         return false;                            // every library window follows it
     }
     return false;

@@ -1,5 +1,5 @@
-// The library window's toolbar, web-sharing button, view switch and drawer,
-// organise-by type, status line and floating views.
+// The library window's view switch and drawer, status line and the search
+// fields' shortcuts (the toolbar's handlers are LibraryToolbar's).
 #include "ui/library/LibraryViewerWind.h"
 #include "ui/library/LibraryBookIDList.h"
 
@@ -7,19 +7,14 @@
 #include "base/ZNTBundledApp.h"
 #include "core/Pair.h"
 #include "core/Variant.h"
-#include "core/gui/OptionKey.h"
-#include "core/gui/PictureUtilities.h"
 #include "database/records/AppDatabaseSettings.h"
 #include "library/AppDatabase.h"
 #include "platform/gui/ZNTContainerControl.h"
-#include "platform/gui/ZNTGUIWindowUtilities.h"
 #include "ui/controls/SegmentedControl.h"
-#include "ui/controls/TopHeaderView.h"
 #include "ui/controls/ZNTButtonIconView.h"
 #include "ui/controls/ZNTControlDrawing.h"
 #include "ui/controls/ZNTControlLocks.h"
 #include "ui/controls/ZNTNSPopover.h"
-#include "ui/controls/ZNTPopupView.h"
 #include "ui/controls/ZNTProgressOpView.h"
 #include "ui/controls/ZNTSearchField.h"
 #include "ui/controls/ZNTShelfView.h"
@@ -31,7 +26,6 @@
 #include "ui/shared/GuardedCall.h"
 #include "ui/shared/MainMenuBar.h"
 #include "ui/shared/ReportView.h"
-#include "websharing/AppWebServerSession.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -45,39 +39,14 @@ QImage LibraryViewerWind::p_imageResource(const QString& name)
     return ZNTControlDrawing::resourcePicture(name);
 }
 
-void LibraryViewerWind::pp_clearFocus()
+void LibraryViewerWind::clearKeyboardFocus()
 {
     // No control of the window keeps the keyboard focus.
     if (QWidget* focused = focusWidget())
         focused->QWidget::clearFocus();
 }
 
-// ---- Search field
-
-void LibraryViewerWind::ZNTSearchLibrary_Search()
-{
-    const QString text = mControls.ZNTSearchLibrary->text();
-    if (text.isEmpty()) {
-        mControls.ListOrganizer->setListIndex(0);
-    } else {
-        mSideBar->deselect();
-        // Alt now, not at the key event: it adds the books' descriptions.
-        mRequests->quickSearch(text, ZNTPlatform::optionKeyDown());
-    }
-    pp_clearFocus();
-}
-
-void LibraryViewerWind::ZNTSearchLibrary_Reset()
-{
-    if (mControls.ListOrganizer->listIndex() != 0)
-        mControls.ListOrganizer->setListIndex(0);
-    pp_clearFocus();
-}
-
-bool LibraryViewerWind::ZNTSearchLibrary_KeyDownWithModifiers(const QString& key)
-{
-    return pp_guiHandleKeyPressedWithModifiers(key, QGuiApplication::keyboardModifiers());
-}
+// ---- The search fields' Ctrl+Shift digits
 
 bool LibraryViewerWind::eventFilter(QObject* watched, QEvent* event)
 {
@@ -95,129 +64,6 @@ bool LibraryViewerWind::eventFilter(QObject* watched, QEvent* event)
             return true;
     }
     return QMainWindow::eventFilter(watched, event);
-}
-
-// ---- Toolbar buttons
-
-void LibraryViewerWind::ViewAsControl_Open()
-{
-    mControls.ViewAsControl->setSegmentTitle(0, QString());
-    mControls.ViewAsControl->setSegmentTitle(1, QString());
-    mControls.ViewAsControl->setSegmentIcon(0, p_imageResource(QStringLiteral("menuIconView")));
-    mControls.ViewAsControl->setSegmentSelected(0, true);
-    mControls.ViewAsControl->setSegmentIcon(1, p_imageResource(QStringLiteral("menuListView")));
-    const QString help = localizedText("Show items as icons or in a list");
-    mControls.ViewAsControl->setSegmentHelpTag(0, help);
-    mControls.ViewAsControl->setSegmentHelpTag(1, help);
-}
-
-void LibraryViewerWind::ViewAsControl_Action(qint64 index)
-{
-    p_guiHandleViewChange(booksViewOf(index));
-}
-
-void LibraryViewerWind::pp_buttonOpen(SegmentedControl* button, const QString& picture, const QString& help)
-{
-    button->setSegmentTitle(0, QString());
-    button->setSegmentIcon(0, ZNTCoreLib::zntPictureScaled(p_imageResource(picture), 16, 16));
-    button->setSegmentHelpTag(0, bundledApp().localizedString(help));
-}
-
-void LibraryViewerWind::BtnBooksDetail_Action(qint64)
-{
-    pp_BookDrawerToggle();
-}
-
-void LibraryViewerWind::BtnDBInfo_Action(qint64)
-{
-    // A shown overview closes and nothing opens.
-    if (auto* popup = qobject_cast<ZNTPopupView*>(mFloatingViews.active(popupView))) {
-        if (popup->attachedView() && FloatingViews::isOfClass(popup->attachedView(), "LibraryReportView")) {
-            mFloatingViews.handle(popup, true);
-            return;
-        }
-    }
-    mFloatingViews.cleanup();
-    if (!mLibraryDB)
-        return;
-    if (mControls.PopoverMac->isShown()) {
-        mControls.PopoverMac->Close();
-        return;
-    }
-    // The button's bounds in the content area: 8 left of its centre, 2 below it.
-    const QRect box = ZNTGUIUtilities::controlBounds(mControls.BtnDBInfo).value_or(QRect()).translated(mControls.LibraryToolbarView->pos());
-    const QPoint anchor(box.left() + box.width() / 2 - 8, box.top() + box.height() + 2);
-    mCards->showCard(objectVariant(mLibraryDB), anchor);
-}
-
-void LibraryViewerWind::BtnBookEditMetadata_Action(qint64)
-{
-    pp_editSelectedBooks();
-}
-
-void LibraryViewerWind::SliderSize_ValueChanged()
-{
-    if (mCurBooksContainer && mCurBooksContainer == static_cast<ZNTViewableItemCollector*>(mControls.LibraryTeque))
-        mControls.LibraryTeque->setScale(mControls.SliderSize->value() / 100.0);
-}
-
-void LibraryViewerWind::pp_endIconMouseUp(LibraryIconCanvas* canvas, int x, int y, bool toMaximum)
-{
-    // A release outside the icon changes nothing.
-    const std::optional<QRect> bounds = ZNTGUIUtilities::controlBounds(canvas);
-    if (!bounds || !bounds->contains(QPoint(x + bounds->left(), y + bounds->top())))
-        return;
-    mControls.SliderSize->setValue(toMaximum ? mControls.SliderSize->maximum() : mControls.SliderSize->minimum());
-}
-
-// ---- Web sharing
-
-void LibraryViewerWind::BtnWebServer_Open()
-{
-    mControls.BtnWebServer->setSegmentTitle(0, QString());
-    mControls.BtnWebServer->setSegmentIcon(0, ZNTCoreLib::zntPictureScaled(p_imageResource(QStringLiteral("socket")), 16, 16));
-    mControls.BtnWebServer->setSegmentHelpTag(0, localizedText("Turn Web Server On"));
-    AppShell* shell = AppShell::instance();
-    mControls.BtnWebServer->setEnabled(!shell || !shell->WebServerActive());
-}
-
-void LibraryViewerWind::BtnWebServer_Action(qint64)
-{
-    p_toggleWebServer();
-}
-
-void LibraryViewerWind::p_toggleWebServer()
-{
-    AppShell* shell = AppShell::instance();
-    if (!shell)
-        return;
-    // One server for the application: the toggle stops whatever is shared.
-    if (shell->WebServerActive())
-        shell->WebServerStop();
-    else
-        shell->WebServerStart(mLibraryDB);
-}
-
-void LibraryViewerWind::p_handleNotificationWebServerStatus(const QVariant& data)
-{
-    const auto session = variantObject<AppWebServerSession>(data);
-    if (!session)
-        return;
-    if (session->activeDB() != mLibraryDB) {
-        // Another library's server: the button waits until it stops.
-        mControls.BtnWebServer->setEnabled(!session->isRunning());
-        return;
-    }
-    mControls.BtnWebServer->setEnabled(true);
-    if (session->isRunning()) {
-        mControls.BtnWebServer->setSegmentIcon(0, ZNTCoreLib::zntPictureScaled(p_imageResource(QStringLiteral("network")), 16, 16));
-        mControls.BtnWebServer->setSegmentHelpTag(
-            0, ZNTApplicationLib::ZNTBundledApp::replacePlaceholders(localizedText("Turn Web Server (^0) Off"),
-                                                                     {session->IPAddress()}));
-    } else {
-        mControls.BtnWebServer->setSegmentIcon(0, ZNTCoreLib::zntPictureScaled(p_imageResource(QStringLiteral("socket")), 16, 16));
-        mControls.BtnWebServer->setSegmentHelpTag(0, localizedText("Turn Web Server On"));
-    }
 }
 
 // ---- View switch and drawer

@@ -3,9 +3,9 @@
 // itself, the one interface the window (LibraryViewerWind) implements: the
 // books view in front and the books it shows, the busy overlay, the status
 // line, the view switch and the drawer, the menus following, the window's
-// size, its database task's state and the load's end. Each piece declares
-// its own narrow part of it (its Host) and is given the window as that part,
-// by its constructor. What a piece asks of a sibling piece goes straight to
+// size and keyboard focus, its database task's state and the load's end.
+// Each piece declares its own narrow part of it (its Host) and is given the
+// window as that part, by its constructor. What a piece asks of a sibling piece goes straight to
 // that sibling (LibraryPieceRef), never through here.
 //
 // Event-loop thread only.
@@ -19,6 +19,7 @@
 #include "ui/library/LibraryListRequests.h"
 #include "ui/library/LibraryMenuState.h"
 #include "ui/library/LibrarySideBar.h"
+#include "ui/library/LibraryToolbar.h"
 
 class LibraryWindowHost : public LibrarySideBar::Host,
                           public LibraryBookEvents::Host,
@@ -28,5 +29,6 @@ class LibraryWindowHost : public LibrarySideBar::Host,
                           public LibraryCards::Host,
                           public LibraryForms::Host,
                           public LibraryListRequests::Host,
-                          public LibraryMenuState::Host {
+                          public LibraryMenuState::Host,
+                          public LibraryToolbar::Host {
 };

@@ -163,8 +163,8 @@ TEST_F(ImportPaneClosing, WithWorkUnderWayAtEachStage)
                                                           "touch '" + started.toUtf8() + "'\nexec sleep 60\n");
              listed(name, 2);
              dialogs->files = {folder(name + QStringLiteral("-out"))};
-             pane->pp_handleBooksConversion(QStringLiteral("azw3"));
-             EXPECT_TRUE(pane->isConverting());
+             pane->conversion()->pp_handleBooksConversion(QStringLiteral("azw3"));
+             EXPECT_TRUE(pane->conversion()->isConverting());
              EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(started); }, kWaitMs));
              return Held{[] {}, [tool] {}};            // the fake stays until the pane went
          }},

@@ -125,7 +125,7 @@ protected:
     }
     bool waitConverted(int timeoutMs)
     {
-        return QTest::qWaitFor([&] { return !pane || !pane->isConverting(); }, timeoutMs);
+        return QTest::qWaitFor([&] { return !pane || !pane->conversion()->isConverting(); }, timeoutMs);
     }
     // The files of the rows from row on.
     QStringList rowFiles(int from) const
@@ -159,8 +159,8 @@ TEST_F(ImportPaneConversion, RealKindleFilesBecomeRowsInTheOrderOfTheirSources)
     const QStringList sources = rowFiles(0);
     const QStringList results = resultsFor(out, QStringLiteral("azw3"), {QStringLiteral("b.azw3")});
 
-    pane->pp_handleBooksConversion(QStringLiteral("azw3"));
-    ASSERT_TRUE(pane->isConverting());
+    pane->conversion()->pp_handleBooksConversion(QStringLiteral("azw3"));
+    ASSERT_TRUE(pane->conversion()->isConverting());
     ASSERT_TRUE(waitConverted(kRealToolsMs));
 
     EXPECT_EQ(rowTitles(), titles + titles);             // read from the Kindle files
@@ -187,7 +187,7 @@ TEST_F(ImportPaneConversion, AFailingConverterIsListedOnceAfterTheRunAndTheOther
     QStringList results = resultsFor(out, QStringLiteral("azw3"));
     results.removeAll(out + QStringLiteral("/b.azw3"));
 
-    pane->pp_handleBooksConversion(QStringLiteral("azw3"));
+    pane->conversion()->pp_handleBooksConversion(QStringLiteral("azw3"));
     ASSERT_TRUE(waitConverted(kFakeToolsMs));
 
     EXPECT_EQ(rowFiles(3), results);
@@ -216,24 +216,24 @@ TEST_F(ImportPaneConversion, RequestsThatStartNothing)
     {
         SCOPED_TRACE("folder dialog cancelled: no alert, no run, no folder kept");
         dialogs->folders = {};
-        pane->pp_handleBooksConversion(QStringLiteral("azw3"));
+        pane->conversion()->pp_handleBooksConversion(QStringLiteral("azw3"));
         EXPECT_EQ(dialogs->prompts.size(), 1);
-        EXPECT_FALSE(pane->isConverting());
+        EXPECT_FALSE(pane->conversion()->isConverting());
         EXPECT_TRUE(dialogs->alerts.isEmpty());
-        ASSERT_TRUE(pane->ConversionThread());
-        EXPECT_TRUE(pane->ConversionThread()->destination().isNull());
+        ASSERT_TRUE(pane->conversion()->ConversionThread());
+        EXPECT_TRUE(pane->conversion()->ConversionThread()->destination().isNull());
     }
     {
         SCOPED_TRACE("EPUB rows to EPUB: the alert, no run");
         dialogs->folders = {out};
-        pane->pp_handleBooksConversion(QStringLiteral("epub"));
-        EXPECT_FALSE(pane->isConverting());
+        pane->conversion()->pp_handleBooksConversion(QStringLiteral("epub"));
+        EXPECT_FALSE(pane->conversion()->isConverting());
         ASSERT_EQ(dialogs->alerts.size(), 1);
         EXPECT_EQ(dialogs->alerts.first().message,
                   QStringLiteral("Sorry, there is no book suitable for conversion to the specified format"));
         EXPECT_EQ(dialogs->alerts.first().explanation, QStringLiteral("Please, check the book(s) in selection and try again"));
         EXPECT_EQ(dialogs->alerts.first().window.data(), static_cast<QObject*>(pane->window()));
-        EXPECT_FALSE(pane->ConversionThread()->isRunning());
+        EXPECT_FALSE(pane->conversion()->ConversionThread()->isRunning());
     }
     {
         SCOPED_TRACE("nothing selected: not even the folder is asked for");
@@ -241,9 +241,9 @@ TEST_F(ImportPaneConversion, RequestsThatStartNothing)
         dialogs->prompts.clear();
         pane->controls().list->setSelected(0, false);
         pane->controls().list->setSelected(1, false);
-        pane->pp_handleBooksConversion(QStringLiteral("azw3"));
+        pane->conversion()->pp_handleBooksConversion(QStringLiteral("azw3"));
         EXPECT_TRUE(dialogs->prompts.isEmpty());
-        EXPECT_FALSE(pane->isConverting());
+        EXPECT_FALSE(pane->conversion()->isConverting());
     }
     QCoreApplication::processEvents();
     EXPECT_EQ(pane->controls().list->count(), 2);
@@ -261,14 +261,14 @@ TEST_F(ImportPaneConversion, ASecondRequestWhileOneRunsIsRefused)
     dialogs->folders = {first, second};
     const QStringList results = resultsFor(first, QStringLiteral("azw3"));
 
-    pane->pp_handleBooksConversion(QStringLiteral("azw3"));
-    ASSERT_TRUE(pane->isConverting());
-    pane->pp_handleBooksConversion(QStringLiteral("azw3"));
+    pane->conversion()->pp_handleBooksConversion(QStringLiteral("azw3"));
+    ASSERT_TRUE(pane->conversion()->isConverting());
+    pane->conversion()->pp_handleBooksConversion(QStringLiteral("azw3"));
 
     ASSERT_EQ(dialogs->alerts.size(), 1);
     EXPECT_EQ(dialogs->alerts.first().message, QStringLiteral("The books cannot be converted while another task runs."));
     EXPECT_EQ(dialogs->prompts.size(), 1);               // the refused request asked for no folder
-    EXPECT_EQ(pane->ConversionThread()->destination().path(), first);
+    EXPECT_EQ(pane->conversion()->ConversionThread()->destination().path(), first);
     ASSERT_TRUE(waitConverted(kFakeToolsMs));
     EXPECT_EQ(rowFiles(2), results);
     EXPECT_EQ(entriesBelow(second), QStringList());
@@ -291,10 +291,10 @@ TEST_F(ImportPaneConversion, ClosingThePaneMidRunLeavesNoPartialFile)
     const QString out = destination();
     dialogs->folders = {out};
 
-    pane->pp_handleBooksConversion(QStringLiteral("azw3"));
+    pane->conversion()->pp_handleBooksConversion(QStringLiteral("azw3"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(started); }, kFakeToolsMs));
     ASSERT_FALSE(entriesBelow(tmp()).isEmpty());         // the half-written result is there
-    QPointer<AppBookConversionThread> thread = pane->ConversionThread();
+    QPointer<AppBookConversionThread> thread = pane->conversion()->ConversionThread();
 
     pane->window()->close();
     EXPECT_FALSE(QFileInfo::exists(gaveUp)) << "the closing waited for the tool";
@@ -319,7 +319,7 @@ TEST_F(ImportPaneConversion, StopKeepsTheFilesConvertedSoFarAsRows)
     dialogs->folders = {out};
     const QStringList results = resultsFor(out, QStringLiteral("azw3")).mid(1);
 
-    pane->pp_handleBooksConversion(QStringLiteral("azw3"));
+    pane->conversion()->pp_handleBooksConversion(QStringLiteral("azw3"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(started); }, kFakeToolsMs));
     pane->stopTask();
     ASSERT_TRUE(waitConverted(kFakeToolsMs));

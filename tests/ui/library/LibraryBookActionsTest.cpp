@@ -31,6 +31,7 @@ struct NoWindow final : LibraryBookActions::Host, LibrarySideBarCalls {
     QList<AppBookCollectionRef> collectionsForMenu() const override { return {}; }
     void chooseOrganizeBy(const QString&) override {}
     void linkSelectedBooks(const AppBookCollectionRef&) override {}
+    void deselect() override {}
 };
 
 class LibraryBookActionsTest : public LibraryWindowFixture {

@@ -51,6 +51,7 @@ protected:
     QList<AppBookCollectionRef> collectionsForMenu() const override { return {}; }
     void chooseOrganizeBy(const QString&) override {}
     void linkSelectedBooks(const AppBookCollectionRef&) override {}
+    void deselect() override {}
     void showImportedBooks(const QList<qint64>&) override {}
 
     void SetUp() override

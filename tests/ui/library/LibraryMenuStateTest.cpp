@@ -28,6 +28,8 @@ public:
     }
     bool refillOnLastImport() override { return false; }
     QList<AppBookCollectionRef> collectionsForMenu() const override { return {}; }
+    void deselect() override {}
+    void quickSearch(const QString&, bool) override {}
     void backUp() override { mRan << QStringLiteral("backup"); }
     void ask(const AppDatabaseTask::Request& request, const QString&) override
     {

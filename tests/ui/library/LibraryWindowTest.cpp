@@ -64,6 +64,7 @@
 #include <QThread>
 #include "ui/library/LibraryBookJobs.h"
 #include "ui/library/LibraryLookups.h"
+#include "ui/library/LibraryToolbar.h"
 
 #include <QThreadPool>
 
@@ -1203,7 +1204,7 @@ TEST_F(LibraryWindowTest, WebSharingOfTwoLibrariesFollowsTheServer)
     EXPECT_FALSE(b->controls().BtnWebServer->isEnabled());
 
     // B's menu command stops A's sharing: one server for the application.
-    b->p_toggleWebServer();
+    b->toolbar().toggleWebServer();
     EXPECT_FALSE(shell->WebServerActive());
     ASSERT_TRUE(QTest::qWaitFor([&] { return a->controls().BtnWebServer->segment(0).icon == socket; }, 15000));
     EXPECT_EQ(a->controls().BtnWebServer->segment(0).helpTag, QStringLiteral("Turn Web Server On"));
