@@ -242,6 +242,15 @@ function(fv_define_tests testroot)
     add_test(NAME Build.LibraryReadersCompileWithoutAWarning
         COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/check_compiles_cleanly.py
                 ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR}/src/library/AppLibraryReaders.cpp)
+    # The headers that hold a library or a connection by reference, and
+    # those once found leaning on what a neighbour included first, compile
+    # alone: a source including one first needs nothing before it.
+    add_test(NAME Build.HeadersCompileAlone
+        COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/check_headers_alone.py
+                ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR}/src
+                --including library/AppDatabaseRef.h --including database/generic/SQLiteConnectionRef.h
+                library/AppDatabaseRef.h database/generic/SQLiteConnectionRef.h library/TextIndexQuery.h
+                ebook/pdf/view/ZNTPDFOutlineView.h ui/library/LibraryBookJobs.h)
     # The interface rows, against the real table: one planted fault per rule.
     set(planted
         "ControlIncludesTheLibrary|ui/controls/RatingControl.h \\(fv_ui_controls\\) includes library/AppDatabase.h"

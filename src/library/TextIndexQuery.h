@@ -4,6 +4,7 @@
 // a phrase of their query language, and when their matches are exactly
 // LIKE's.
 
+#include <QList>
 #include <QString>
 
 // The text index answers a key of three characters or more (its runs of

@@ -62,7 +62,7 @@ void App::pp_buildRecentMenu()
             QString text = MenuItem::literal(entry.text);
             // Still chosen to say where it was looked for.
             if (!file.isNull() && mRecentLibrariesGone.contains(file.path()))
-                text = zntReplacedFirst(localizedString(QStringLiteral("^0 (not found)")), QStringLiteral("^0"), text);
+                text = ZNTCoreLib::zntReplacedFirst(localizedString(QStringLiteral("^0 (not found)")), QStringLiteral("^0"), text);
             MenuItemRef item = MenuItem::create(text, entry.tag);
             item->enabled = entry.enabled;
             item->actionHandler = [this](MenuItem& chosen) {

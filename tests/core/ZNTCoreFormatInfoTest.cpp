@@ -6,7 +6,7 @@
 
 namespace {
 
-class Thing : public ZNTCoreLib::ZNTObjectWithProperties {};
+class HeldObject : public ZNTCoreLib::ZNTObjectWithProperties {};
 
 std::shared_ptr<ZNTCoreFormatInfo> epub()
 {
@@ -63,13 +63,13 @@ TEST(CoreFormatInfo, StoresEachPropertyUnderItsKey)
 TEST(CoreFormatInfo, CopyOwnsItsDictionaryAndMagicBytes)
 {
     const auto source = epub();
-    const auto thing = std::make_shared<Thing>();
+    const auto thing = std::make_shared<HeldObject>();
     source->setValueForKey(QStringLiteral("reader"), objectVariant(thing));
     ZNTCoreFormatInfo copy(*source);
 
     EXPECT_FALSE(copy.data().isSameObject(source->data()));
     EXPECT_TRUE(copy.equal(source.get()));
-    EXPECT_EQ(variantObject<Thing>(copy.valueForKey(QStringLiteral("reader"))), thing); // shared, not copied
+    EXPECT_EQ(variantObject<HeldObject>(copy.valueForKey(QStringLiteral("reader"))), thing); // shared, not copied
     EXPECT_NE(copy.magicNumber()->constData(), source->magicNumber()->constData());
 
     QByteArray magic = *copy.magicNumber();

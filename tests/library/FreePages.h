@@ -3,6 +3,7 @@
 // call works on a connection of its own to the file of the library folder.
 
 #include "database/generic/SQLiteConnection.h"
+#include "database/generic/ZNTSQLiteDBConnector.h"
 #include "library/AppDatabase.h"
 
 #include <memory>

@@ -4,10 +4,13 @@
 #include "LibraryTestSupport.h"
 #include "support/SameResultTables.h"
 
+#include "database/generic/SQLiteConnection.h"
 #include "database/generic/ZNTDBRangeReader.h"
 
 #include <algorithm>
 #include <functional>
+
+using ZNTDatabaseLib::SQLiteConnection;
 
 namespace {
 

@@ -21,7 +21,7 @@
 
 namespace {
 
-QList<qint64> idsOf(const QList<AppBookRef>& books)
+QList<qint64> bookIDsOf(const QList<AppBookRef>& books)
 {
     QList<qint64> ids;
     for (const AppBookRef& book : books)
@@ -128,17 +128,17 @@ protected:
     {
         const QList<qint64> expected = expectedOrder();
         ASSERT_FALSE(expected.isEmpty());
-        EXPECT_EQ(idsOf(db->listOfBooks(BookDetail::Basic)), expected);
+        EXPECT_EQ(bookIDsOf(db->listOfBooks(BookDetail::Basic)), expected);
         const std::vector<qint64> ids = LibraryBookLists(*db).listOfBookIDs();
         EXPECT_EQ(QList<qint64>(ids.begin(), ids.end()), expected);
         if (bothForms)
-            EXPECT_EQ(idsOf(db->listOfBooks(BookDetail::Full)), expected);
+            EXPECT_EQ(bookIDsOf(db->listOfBooks(BookDetail::Full)), expected);
         const qsizetype n = expected.size();
         for (const auto& [first, count] : {std::pair<qsizetype, qsizetype>{0, 3}, {2, 5}, {n - 2, 10}, {0, n}}) {
             SCOPED_TRACE(QStringLiteral("screenful %1 of %2").arg(first).arg(count).toStdString());
-            EXPECT_EQ(idsOf(LibraryBookLists(*db).listOfBooks(BookDetail::Basic, first, count)), expected.mid(first, count));
+            EXPECT_EQ(bookIDsOf(LibraryBookLists(*db).listOfBooks(BookDetail::Basic, first, count)), expected.mid(first, count));
             if (bothForms)
-                EXPECT_EQ(idsOf(LibraryBookLists(*db).listOfBooks(BookDetail::Full, first, count)), expected.mid(first, count));
+                EXPECT_EQ(bookIDsOf(LibraryBookLists(*db).listOfBooks(BookDetail::Full, first, count)), expected.mid(first, count));
         }
     }
 

@@ -8,6 +8,7 @@
 #include "support/DiskFaults.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 
 namespace {

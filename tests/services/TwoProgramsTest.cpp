@@ -41,14 +41,14 @@
 
 namespace {
 
-constexpr char kChildVariable[] = "FV_TWO_CHILD";
+constexpr char kTwoProgramsChildVariable[] = "FV_TWO_CHILD";
 constexpr char kLibraryVariable[] = "FV_TWO_LIBRARY";
 constexpr char kMarkVariable[] = "FV_TWO_MARK";
 constexpr char kSourcesVariable[] = "FV_TWO_SOURCES";
 constexpr char kNoLocksVariable[] = "FV_TWO_NO_LOCKS";
-constexpr int kImportedBooks = 1000;
+constexpr int kBooksImportedMeanwhile = 1000;
 
-QByteArray bookBytes(int n)
+QByteArray twoProgramsBookBytes(int n)
 {
     return QByteArray("book ") + QByteArray::number(n) + QByteArray(200 + n % 300, char('a' + n % 26));
 }
@@ -94,8 +94,8 @@ void runHold(const QString& library, const QString& mark)
         ::pause();
 }
 
-[[maybe_unused]] const bool gTwoChildMode = registerChildMode(kChildVariable, [] {
-    const QString what = qEnvironmentVariable(kChildVariable);
+[[maybe_unused]] const bool gTwoChildMode = registerChildMode(kTwoProgramsChildVariable, [] {
+    const QString what = qEnvironmentVariable(kTwoProgramsChildVariable);
     std::optional<ScopedLockFault> noLocks;
     if (qEnvironmentVariableIsSet(kNoLocksVariable))
         noLocks.emplace(qEnvironmentVariable(kLibraryVariable));
@@ -176,7 +176,7 @@ protected:
         QFile::remove(mark());
         QFile::remove(mark() + QStringLiteral(".ended"));
         mOtherResult.reset();
-        QHash<QString, QString> environment{{QString::fromLatin1(kChildVariable), QString::fromLatin1(what)},
+        QHash<QString, QString> environment{{QString::fromLatin1(kTwoProgramsChildVariable), QString::fromLatin1(what)},
                                             {QString::fromLatin1(kLibraryVariable), libraryPath()},
                                             {QString::fromLatin1(kMarkVariable), mark()},
                                             {QString::fromLatin1(kSourcesVariable), rootPath() + QStringLiteral("/sources")}};
@@ -241,8 +241,8 @@ protected:
     void importWhileOpened(const QString& through, bool locksKept)
     {
         db.reset();
-        for (int n = 1; n <= kImportedBooks; ++n)
-            source(QStringLiteral("Book %1.epub").arg(n, 4, 10, QLatin1Char('0')), bookBytes(n));
+        for (int n = 1; n <= kBooksImportedMeanwhile; ++n)
+            source(QStringLiteral("Book %1.epub").arg(n, 4, 10, QLatin1Char('0')), twoProgramsBookBytes(n));
         const int rounds = setting("FOLVANE_STRESS_RUNS", 2);
         for (int round = 1; round <= rounds; ++round) {
             SCOPED_TRACE(round);
@@ -268,29 +268,29 @@ protected:
             const ToolResult imported = endOfOther();
             ASSERT_TRUE(imported.succeeded()) << imported.standardError.toStdString();
             EXPECT_TRUE(imported.standardOutput.contains(
-                QByteArray(QByteArray("stored ") + QByteArray::number(kImportedBooks) + " failed 0\n")))
+                QByteArray(QByteArray("stored ") + QByteArray::number(kBooksImportedMeanwhile) + " failed 0\n")))
                 << imported.standardOutput.left(2000).toStdString();
             EXPECT_GT(openings, 0) << "the import ended before the library was opened beside it";
 
             const AppDatabaseTask::Outcome reopened = openAsAWindowDoes();
             ASSERT_TRUE(reopened.success) << reopened.message.toStdString();
             const AppDatabaseRef library = openLibraryIn(libraryPath());
-            ASSERT_EQ(library->countBooks(), quint32(kImportedBooks));
+            ASSERT_EQ(library->countBooks(), quint32(kBooksImportedMeanwhile));
             int whole = 0;
-            for (qint64 id = 1; id <= kImportedBooks; ++id) {
+            for (qint64 id = 1; id <= kBooksImportedMeanwhile; ++id) {
                 const AppBookRef book = library->bookByID(id);
                 if (!book || !book->resourceFormat())
                     continue;
                 const int n = book->book()->title().section(u' ', 1).toInt();
                 const QString file = AppBook::fileForFormat(book->resourceFormat(), library->rootFolder()).path();
-                if (readFile(file) == bookBytes(n))
+                if (readFile(file) == twoProgramsBookBytes(n))
                     ++whole;
                 else
                     ADD_FAILURE() << "book " << n << " lost its file " << file.toStdString();
                 if (id - whole > 5)
                     break;                               // enough said
             }
-            EXPECT_EQ(whole, kImportedBooks);
+            EXPECT_EQ(whole, kBooksImportedMeanwhile);
         }
     }
 
@@ -405,7 +405,7 @@ TEST_F(TwoPrograms, TwoTakingAtOneMomentThroughTwoViewsNeverBothHoldIt)
             const QString taken = mark() + QString::number(n);
             QFile::remove(taken);
             takers.emplace_back([&, n, taken] {
-                runAsChild({{QString::fromLatin1(kChildVariable), QStringLiteral("hold")},
+                runAsChild({{QString::fromLatin1(kTwoProgramsChildVariable), QStringLiteral("hold")},
                             {QString::fromLatin1(kLibraryVariable), paths.at(n)},
                             {QString::fromLatin1(kMarkVariable), taken}});
                 ++ended;

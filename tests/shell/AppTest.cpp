@@ -2,6 +2,7 @@
 // preferred library, library folders, documents handed over, the menu bar's
 // localisation pass and the application's own menu commands.
 #include "database/generic/SQLiteConnection.h"
+#include "database/generic/ZNTSQLiteDBConnector.h"
 #include "library/AppDatabase.h"
 #include "library/FreePages.h"
 #include "shell/AppShellTestSupport.h"

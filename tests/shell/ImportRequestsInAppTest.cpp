@@ -11,6 +11,7 @@
 #include "database/records/DBResourceFormat.h"
 #include "model/book/AppBook.h"
 #include "model/book/AppBookReaders.h"
+#include "platform/gui/ZNTCoreList.h"
 #include "staging/ImportFixtures.h"
 #include "support/TestSupport.h"
 #include "ui/controls/ZNTShelfView.h"

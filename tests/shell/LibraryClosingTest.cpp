@@ -8,8 +8,10 @@
 
 #include "database/generic/ZNTSQLiteDBConnector.h"
 #include "model/book/AppBookReaders.h"
+#include "platform/gui/ZNTCoreList.h"
 #include "staging/ImportFixtures.h"
 #include "support/OpenFiles.h"
+#include "ui/controls/ZNTViewableItemCollector.h"
 #include "ui/import/BooksImportView.h"
 #include "library/AppDatabase.h"
 #include "library/LibraryCollections.h"

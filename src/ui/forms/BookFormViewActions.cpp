@@ -19,6 +19,7 @@
 #include "services/AppBookFiles.h"
 #include "ui/controls/BookCoverWell.h"
 #include "ui/controls/SegmentedControl.h"
+#include "ui/controls/ZNTButtonIcon.h"
 #include "ui/controls/ZNTButtonIconView.h"
 #include "ui/controls/ZNTComboTextField.h"
 #include "ui/controls/ZNTPopupView.h"

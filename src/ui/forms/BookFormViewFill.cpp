@@ -27,6 +27,7 @@
 #include "ui/controls/ZNTButtonIcon.h"
 #include "ui/controls/ZNTButtonIconView.h"
 #include "ui/controls/ZNTComboTextField.h"
+#include "ui/controls/ZNTProgressWheel.h"
 #include "ui/controls/ZNTViewableItemCollector.h"
 #include "ui/forms/FormOptionalViews.h"
 #include "ui/forms/TextEditorView.h"

@@ -12,6 +12,7 @@
 #include "library/LibraryPictures.h"
 #include "model/book/AppModelEnvironment.h"
 #include "ui/controls/BookCoverWell.h"
+#include "ui/controls/TopHeaderView.h"
 #include "ui/controls/ZNTViewableItemCollector.h"
 #include "ui/forms/FormControls.h"
 #include "services/SavedBookFiles.h"

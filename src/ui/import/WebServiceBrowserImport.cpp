@@ -4,6 +4,7 @@
 // so far while the next ones download; the progress overlay with its Stop,
 // and the end (duplicates, failures, rows).
 #include "ui/import/WebServiceBrowserView.h"
+#include "ui/import/WebServiceBrowserImportRun.h"
 
 #include "http/Fetcher.h"
 #include "base/AppPreference.h"
@@ -43,23 +44,6 @@ QString kilobytes(qint64 bytes)
 }
 
 } // namespace
-
-// What the job's read shares with the browser: the stop, the phase, which
-// chosen row each book came from and what could not be downloaded.
-struct WebServiceBrowserView::ImportRun {
-    QList<DBResourceForImportRef> originals;        // the chosen rows' items, in row order
-    bool oneRow = false;
-    qint64 booksGoingIn = 0;                         // handed to the library's road, as the job reported
-    qint64 booksDone = 0;                            // stored or failed there
-    struct Shared {
-        std::atomic_bool stop{false};
-        std::atomic_bool reading{true};
-        QMutex mutex;
-        QList<qsizetype> rowOfBook;                  // guarded by mutex
-        QList<AppBooksImportFailure> failures;       // guarded by mutex
-    };
-    std::shared_ptr<Shared> shared = std::make_shared<Shared>();
-};
 
 void WebServiceBrowserView::p_doImport()
 {

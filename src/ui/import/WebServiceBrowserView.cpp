@@ -3,6 +3,7 @@
 // filter and the remote search, the menus, the deletion and the short form.
 // The import is WebServiceBrowserImport.cpp.
 #include "ui/import/WebServiceBrowserView.h"
+#include "ui/import/WebServiceBrowserImportRun.h"
 #include "model/book/AppBookKinds.h"
 #include "staging/ImportCloudItem.h"
 

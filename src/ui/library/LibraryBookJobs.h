@@ -32,6 +32,7 @@
 #include "model/book/AppBook.h"
 #include "services/conversion/AppBookConversionThread.h"
 #include "services/conversion/AppBookExportThread.h"
+#include "ui/shared/MetadataExport.h"
 
 #include <QObject>
 #include <QPointer>
@@ -41,7 +42,6 @@
 
 class AppLibraryReaders;
 class FloatingViews;
-class MetadataExport;
 class QWidget;
 
 class LibraryBookJobs : public QObject {

@@ -18,6 +18,7 @@
 #include "ui/controls/ZNTButtonIconView.h"
 #include "ui/controls/ZNTComboTextField.h"
 #include "ui/controls/ZNTControlDrawing.h"
+#include "ui/controls/ZNTProgressWheel.h"
 #include "ui/controls/ZNTNSPopover.h"
 #include "ui/controls/ZNTUpDownArrows.h"
 #include "ui/forms/BookCollectionView.h"

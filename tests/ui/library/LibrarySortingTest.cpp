@@ -12,6 +12,7 @@
 #include "ui/library/ListBooks.h"
 
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
 

@@ -10,6 +10,8 @@
 // and reads none once the view is gone. A document without a file gives an
 // empty list. Event-loop thread only.
 
+#include "ebook/pdf/view/ZNTPDFView.h"
+
 #include <QColor>
 #include <QPointer>
 #include <QTreeWidget>
@@ -18,7 +20,6 @@
 namespace ZNTPDFLib {
 
 class ZNTPDFOutline;
-class ZNTPDFView;
 
 class ZNTPDFOutlineView : public QTreeWidget {
     Q_OBJECT
