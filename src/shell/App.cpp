@@ -24,6 +24,7 @@
 #include "core/ZNTDataReference.h"
 #include "ebook/readers/AppUnpackedBookConsumer.h"
 #include "services/conversion/AppBookConversionThread.h"
+#include "services/import/AppImportJob.h"
 #include "ui/library/LibraryBookJobs.h"
 #include "model/book/AppBook.h"
 #include "model/book/AppModelEnvironment.h"
@@ -457,6 +458,9 @@ void App::Event_Close()
         shared->connection().checkpointLog(false);
     p_writeRecentLibraries();
     pp_cloudSessionsRelease();
+    // An import that a closed window or pane left running ends now: what it
+    // stored is announced and dated while the centre and the writer stand.
+    AppImportJob::finishReleased();
     // The settings files are written on a worker: nothing asked is lost.
     SettingsWriter::waitForPending();
     // A closed library window waits for its settings write before it goes;

@@ -37,7 +37,9 @@
 // Quit (File > Quit, its shortcut, a panel's Quit, the last library window
 // closing with "quitOnClosure"): every window closes as its own close would
 // close it, then Event_Close() (web sharing stops, the recent libraries are
-// written, and the settings writer's pending writes are waited for), then
+// written, an import that a closed window left running stops after the
+// book being stored and announces what it stored, and the settings
+// writer's pending writes are waited for), then
 // the event loop ends. A window that refuses to close keeps
 // the application running.
 //

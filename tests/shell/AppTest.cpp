@@ -680,7 +680,7 @@ TEST_F(AppFixture, ADamagedLibrarySettingsFileIsSetAsideOnceAndTheSettingsStartA
     home.settle();
 
     ASSERT_EQ(reports.reports().size(), 1) << "one alert, not one for each reader";
-    const ErrorReport& said = reports.reports().first();
+    const ErrorReport said = reports.reports().first(); // a copy: the list is a temporary
     EXPECT_TRUE(said.message.contains(settings)) << said.message.toStdString();
     EXPECT_TRUE(said.message.contains(QLatin1String("info.plist.damaged"))) << said.message.toStdString();
     EXPECT_FALSE(said.explanation.isEmpty()) << "the damage in the reader's words";

@@ -5,8 +5,14 @@
 // the window's AppDatabase, no file of its folder is open in the process,
 // and the menu bar lists no collection of it.
 #include "shell/AppShellTestSupport.h"
+#include "ui/library/LibraryWindowSupport.h"
 
 #include "database/generic/ZNTSQLiteDBConnector.h"
+#include "database/records/AppDatabaseSettings.h"
+#include "services/import/AppBooksImport.h"
+#include "services/import/AppImportJob.h"
+#include "ui/library/LibraryBookDrag.h"
+#include "ui/library/LibraryDropImport.h"
 #include "model/book/AppBookReaders.h"
 #include "platform/gui/ZNTCoreList.h"
 #include "staging/ImportFixtures.h"
@@ -15,6 +21,9 @@
 #include "ui/import/BooksImportView.h"
 #include "library/AppDatabase.h"
 #include "library/LibraryCollections.h"
+
+#include <QScopeGuard>
+#include <QSemaphore>
 
 namespace {
 
@@ -88,4 +97,74 @@ TEST_F(LibraryClosing, AClosedWindowsLibraryIsReleasedAndItsFilesClosed)
     EXPECT_TRUE(openFilesUnder(folder).isEmpty()) << openFilesUnder(folder).join(u',').toStdString();
     ASSERT_EQ(libraryWindows().size(), 1) << "the default library's window stays";
     EXPECT_TRUE(libraryWindows().first()->currentLibrary()->isValid());
+}
+
+// The program quits while books dropped from another library are being
+// stored: the window goes at once, its drop's import goes on without it,
+// and the application ends it before its own notification centre and
+// settings writer go (after them, the import's end would post to a centre
+// that is gone). The books stored are announced once and their import date
+// reaches the library's settings file.
+TEST_F(LibraryClosing, AQuitWithADropsImportRunningAnnouncesAndDatesItsBooksFirst)
+{
+    LibraryViewerWind* window = libraryWindows().first();
+    ASSERT_TRUE(window && window->currentLibrary());
+    const FolderItem folder = window->libraryFolder();
+
+    const AppDatabaseRef source =
+        libraryWithOneFileEach(home.path() + QStringLiteral("/Source"), {QStringLiteral("Dune"), QStringLiteral("Emma")}, false);
+    LibraryBookDrag::Copies copies;
+    const QStringList dragged = LibraryBookDrag::build(source->listOfBooks(BookDetail::Basic), copies).texts;
+    ASSERT_EQ(dragged.size(), 2);
+
+    // The first book's store waits until the window has gone.
+    QSemaphore storing;
+    QSemaphore go;
+    AppBooksImport::testOnlySetStepHook([&](AppBooksImport::Step step, int) {
+        if (step != AppBooksImport::Step::StoringBook)
+            return;
+        storing.release();
+        go.acquire();
+        go.release();                                // every later book goes on
+    });
+    const auto restore = qScopeGuard([&] {
+        go.release();
+        AppBooksImport::testOnlySetStepHook(nullptr);
+    });
+    window->dropImport().importBooks(dragged, false);
+    ASSERT_EQ(window->dropImport().imports().size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return storing.available() > 0; }, 20000));
+
+    class ClosedLetsGo final : public ZNTCoreNotificationLib::ZNTNotificationListener {
+    public:
+        explicit ClosedLetsGo(QSemaphore& go) : mGo(go) {}
+        bool handleNotification(const QString& name, const QVariant&, const QVariant&) override
+        {
+            if (name == QLatin1String("windclosed") && !mLet) {
+                mLet = true;
+                mGo.release();
+            }
+            return false;
+        }
+
+    private:
+        QSemaphore& mGo;
+        bool mLet = false;
+    } letGo(go);
+    app.notificationCenter()->add(&letGo);
+    recorder.names.clear();
+    recorder.data.clear();
+    app.quit();
+    app.notificationCenter()->remove(&letGo);
+
+    // The quit stops the import after the book being stored: one or both.
+    ASSERT_EQ(recorder.count(QStringLiteral("importBooks")), 1) << "announced before the application went";
+    const qsizetype at = recorder.names.indexOf(QStringLiteral("importBooks"));
+    auto reopened = std::make_shared<AppDatabase>();
+    ASSERT_TRUE(reopened->connect(AppDatabase::libraryConnector(folder)));
+    const qsizetype stored = reopened->listOfBooks(BookDetail::Basic).size();
+    EXPECT_GE(stored, 1);
+    EXPECT_EQ(recorder.data.at(at).toList().size(), stored) << "exactly the books stored";
+    const std::optional<QDateTime> dated = reopened->dbSettings()->lastImportDate();
+    EXPECT_TRUE(dated && dated->isValid()) << "the import date is in the settings file";
 }

@@ -774,6 +774,17 @@ void AppImportJob::finishNow()
     mState = State::Idle;
 }
 
+void AppImportJob::finishReleased()
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application)
+        return;
+    for (AppImportJob* job : application->findChildren<AppImportJob*>(Qt::FindDirectChildrenOnly)) {
+        if (job->mReleased)
+            delete job;                              // while Running: finishNow()
+    }
+}
+
 void AppImportJob::release()
 {
     reportHandler = nullptr;

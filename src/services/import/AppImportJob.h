@@ -181,6 +181,12 @@ public:
     // are dropped, the application owns the job, which deletes itself once
     // ended. A job not Running is deleted later at once.
     void release();
+    // Every job released to the application that still runs ends now, as
+    // finishNow() ends it, and goes. The application calls it as it quits,
+    // while the centres its jobs post to and the settings writer that
+    // records their import date still stand (a job left to the end of the
+    // application object would meet neither).
+    static void finishReleased();
 
     // "file: reason", one a line per failure, as the report lists them.
     static QStringList failureLines(const QList<AppBooksImportFailure>& failures);

@@ -10,6 +10,7 @@
 #include "ui/controls/ZNTPopupArrow.h"
 
 #include <QKeyEvent>
+#include <QPointer>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -239,7 +240,12 @@ void ZNTButtonIconView::p_displayMenu()
         at = QPoint(corner.x() + width() - mArrow->width(), corner.y() + height());
     else
         at = QPoint(corner.x() + width(), corner.y() + height() - mArrow->height() - 8);
+    // The menu's loop runs the window's events: the window may go meanwhile
+    // (a quit, or its close ending), and this button with it.
+    const QPointer<ZNTButtonIconView> self(this);
     QAction* chosen = ZNTMenuPopup::popUp(mMenu, at);
+    if (!self)
+        return;
     pp_setStatus(kStatusNormal);
     if (chosen)
         onAction(chosen);

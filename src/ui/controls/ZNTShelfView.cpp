@@ -878,15 +878,17 @@ void ZNTShelfView::mouseMoveEvent(QMouseEvent* event)
         if (rect.isNull() && p_cellsRows() > 0 && p_cellsColumns() > 0)
             rect = QRect(at, cellRect(0, 0).size());
         const qint64 index = p_indexOfItem(*mDragStartPt);
+        mDragStartPt.reset();
         if (dragItemBeginHandler && !rect.isNull()) {
             const ZNTViewableItemRef item = index >= 0 ? pp_itemAt(index) : nullptr;
             // The cell's picture as drawn: a drag never waits for a cover to load.
             QImage picture;
             if (item)
                 picture = pp_source().picture(item, mCurItemSize);
+            // Last: the drag's loop runs the window's events, and the window
+            // (this view with it) may go in it.
             dragItemBeginHandler(rect, picture, item);
         }
-        mDragStartPt.reset();
         return;
     }
     if (mouseDragHandler)

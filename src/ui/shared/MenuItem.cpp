@@ -14,11 +14,16 @@ MenuItem::~MenuItem()
     for (const MenuItemRef& child : mChildren)
         child->mParent = nullptr;
     // The QMenu owns nothing of ours (its actions belong to the children);
-    // an action made for a plain entry is ours alone.
-    if (mMenu)
+    // an action made for a plain entry is ours alone. Each goes later (it
+    // may be delivering the event that ends this entry), and reaches this
+    // entry no more meanwhile: a menu still shown may be clicked.
+    if (mMenu) {
+        QObject::disconnect(mMenu, &QMenu::aboutToShow, mMenu, nullptr);
         mMenu->deleteLater();
-    else if (mAction)
+    } else if (mAction) {
+        QObject::disconnect(mAction, &QAction::triggered, mAction, nullptr);
         mAction->deleteLater();
+    }
 }
 
 MenuItemRef MenuItem::create(const QString& text, const QVariant& tag, const QString& name)

@@ -245,7 +245,7 @@ TEST_F(SettingsFile, ALibraryOpenedSetsADamagedFileAsideOnceAndStartsAnew)
         const auto settings = AppDatabaseSettings::forLibrary(settingsFile);
 
         ASSERT_EQ(recorder.reports().size(), 1);
-        const ErrorReport& said = recorder.reports().first();
+        const ErrorReport said = recorder.reports().first(); // a copy: the list is a temporary
         EXPECT_TRUE(said.message.contains(settingsFile.path())) << said.message.toStdString();
         EXPECT_TRUE(said.message.contains(QLatin1String(r.asideName))) << said.message.toStdString();
         EXPECT_FALSE(said.explanation.isEmpty());

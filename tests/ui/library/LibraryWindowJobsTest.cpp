@@ -33,6 +33,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
@@ -321,6 +322,7 @@ TEST_F(LibraryWindowJobsTest, ConvertsNewestFirstIntoNewFormatsUnderItsOwnOverla
     QRect overlay;
     bool wheel = false;
     QPointer<ZNTProgressOpView> other;
+    const auto dropOther = qScopeGuard([&] { delete other.data(); }); // the registry owns no view
     onFirstConversionReport = [&] {
         ZNTProgressOpView* view = conversionView;
         ASSERT_TRUE(view);
