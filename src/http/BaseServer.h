@@ -56,6 +56,7 @@
 #include "http/Request.h"
 #include "http/Response.h"
 #include "http/ServerLimits.h"
+#include "http/ServerPlaces.h"
 
 #include "core/FolderItem.h"
 
@@ -65,7 +66,6 @@
 #include <QMutex>
 #include <QObject>
 #include <atomic>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -83,7 +83,6 @@ class PasswordGate;
 class ServerConnection;
 class ServerIoThread;
 class ServerListener;
-struct ServerPlace;
 class Session;
 
 // The security of the connections a server accepts; stored as these
@@ -331,56 +330,10 @@ private:
     void p_expireSessions();
     void p_dropAllSessions();
 
-    // Listening and connections (BaseServer.cpp).
-    struct AddressShare {
-        int served = 0;
-        int waiting = 0;
-    };
+    // Listening and connections (BaseServer.cpp; their admission to places
+    // is mAdmission's).
     void p_incoming(qintptr descriptor);
     void p_acceptFailed();
-    // Admission. A connection that arrives is served while its address has
-    // a place and the server has one, or can make one: when it is full, a
-    // connection of the address that holds most places is closed for it,
-    // provided that address holds more than the newcomer's would then (or,
-    // for a newcomer whose address holds none, any at all): the one that has
-    // waited longest for its client (idle, or slowest with its head), else
-    // the one whose client takes a file's body slowest (a slow reader holds
-    // a place as long as it likes otherwise, and an honest download that
-    // has merely lasted keeps its own). A connection at work on a
-    // request is never closed so. So a client of a new address always gets
-    // in, and the places tend to an even share. Else it waits, unread, while
-    // its address and the server have room for waiting ones; else it is
-    // closed.
-    enum class Admission { Admitted, Waiting, Refused };
-    struct Admitted {
-        Admission admission = Admission::Refused;
-        std::shared_ptr<ServerPlace> place;    // when Admitted
-    };
-    Admitted p_admit(const QHostAddress& peer, ServerIoThread* thread);
-    // A waiting connection asks again: its place ends its wait; null: none yet.
-    std::shared_ptr<ServerPlace> p_admitWaiting(const QHostAddress& peer, ServerIoThread* thread);
-    // A waiting connection closed.
-    void p_endWait(const QHostAddress& peer);
-    // A served connection closed.
-    void p_release(const std::shared_ptr<ServerPlace>& place);
-    // Under mConnectionsMutex: a place for a newcomer of that address, and
-    // its share counted. It and p_makeRoom() may remove entries of
-    // mShares: no reference into the table is held across them.
-    std::shared_ptr<ServerPlace> p_seat(const QHostAddress& peer, ServerIoThread* thread);
-    bool p_makeRoom(int served);
-    // Under mConnectionsMutex: the bytes of its body a streaming place's
-    // client has taken, as fresh as the system can tell.
-    static qint64 p_streamedNow(const ServerPlace& place);
-    // A connection's socket is about to close: its descriptor is no longer
-    // read for its place.
-    void p_forgetDescriptor(ServerPlace& place);
-    // Under mConnectionsMutex: the places an address counts as holding
-    // (those it holds, or one if it lost its last lately), and the memory of
-    // those that lost one.
-    int p_heldBy(const QHostAddress& peer) const;
-    void p_rememberLoss(const QHostAddress& peer, qint64 now);
-    void p_forgetOldLosses(qint64 now);
-    static QByteArray p_lossKey(const QHostAddress& peer);
     std::shared_ptr<const QSslConfiguration> p_tlsConfiguration() const;
     bool p_loadTls(QString* why);
     void p_startThreads();
@@ -431,18 +384,11 @@ private:
     int mNextWorker = 0;
     QTimer* mHousekeeping = nullptr;
 
-    // Connections, from every I/O thread.
+    // Connections, from every I/O thread: their admission to places, all of
+    // it under this lock (which a closing socket's descriptor is withdrawn
+    // under too, see ServerPlace).
     QMutex mConnectionsMutex;
-    int mConnectionCount = 0;                              // guarded by mConnectionsMutex; served
-    int mWaitingCount = 0;                                 // guarded by mConnectionsMutex
-    QHash<QHostAddress, AddressShare> mShares;             // guarded by mConnectionsMutex; addresses with any
-    QHash<const ServerPlace*, std::shared_ptr<ServerPlace>> mPlaces; // guarded by mConnectionsMutex; served
-    struct Loss {
-        QByteArray key;
-        qint64 until = 0;                                  // a ServerPlace::now()
-    };
-    QHash<QByteArray, qint64> mLosses;                     // guarded by mConnectionsMutex; key: until
-    std::deque<Loss> mLossOrder;                           // guarded by mConnectionsMutex; oldest first
+    ServerPlaces mAdmission{mConnectionsMutex};
 
     // Sessions.
     mutable QMutex mSessionsMutex;

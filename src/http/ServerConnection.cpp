@@ -4,6 +4,7 @@
 #include "http/HTTP.h"
 #include "http/PlainSocket.h"
 #include "http/RequestFraming.h"
+#include "http/ServerPlaces.h"
 #include "http/ServerIoThread.h"
 
 #include <QSslSocket>
@@ -83,7 +84,7 @@ ServerConnection::ServerConnection(ServerIoThread* owner, BaseServer* server,
     // The server may ask the system what the client took while this thread
     // is held back; the number is withdrawn before the socket closes.
     mPlace->descriptor.store(mPlain->descriptor(), std::memory_order_relaxed);
-    mPlain->setClosingHandler([server = mServer, place = mPlace] { server->p_forgetDescriptor(*place); });
+    mPlain->setClosingHandler([server = mServer, place = mPlace] { server->mAdmission.forgetDescriptor(*place); });
 }
 
 ServerConnection::ServerConnection(ServerIoThread* owner, BaseServer* server,
@@ -142,7 +143,7 @@ ServerConnection::~ServerConnection()
         mLater->abandon();
     if (mTls)
         mSocket->abort();
-    mServer->p_release(mPlace);
+    mServer->mAdmission.release(mPlace);
 }
 
 void ServerConnection::start()

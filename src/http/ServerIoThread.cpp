@@ -2,6 +2,7 @@
 
 #include "http/BaseServer.h"
 #include "http/PlainSocket.h"
+#include "http/ServerPlaces.h"
 #include "http/ServerConnection.h"
 
 #include <QSslConfiguration>
@@ -82,12 +83,12 @@ void ServerIoThread::adopt(qintptr descriptor)
         peer = QHostAddress(reinterpret_cast<const sockaddr*>(&address));
         plain = new PlainSocket(int(descriptor));
     }
-    BaseServer::Admitted admitted = mServer->p_admit(peer, this);
+    ServerPlaces::Admitted admitted = mServer->mAdmission.admit(peer, this);
     switch (admitted.admission) {
-    case BaseServer::Admission::Admitted:
+    case ServerPlaces::Admission::Admitted:
         p_serve(Waiting{secure, plain, nullptr, peer, 0}, std::move(admitted.place));
         return;
-    case BaseServer::Admission::Waiting: {
+    case ServerPlaces::Admission::Waiting: {
         // Unread until served, but for a little: the client's end is seen.
         Waiting waiting{secure, plain, nullptr, peer, ServerConnection::clock()};
         if (secure) {
@@ -111,7 +112,7 @@ void ServerIoThread::adopt(qintptr descriptor)
         p_startSweep();
         return;
     }
-    case BaseServer::Admission::Refused:
+    case ServerPlaces::Admission::Refused:
         mServer->log(QStringLiteral("Connection refused: too many connections (") + peer.toString() + u')', -1);
         Waiting{secure, plain, nullptr, peer, 0}.close();
         return;
@@ -147,10 +148,10 @@ void ServerIoThread::p_admitWaiting(qint64 now)
         if (!waiting.connected() || now - waiting.since >= mLimits->headTimeoutMs) {
             mWaiting.removeAt(i);
             waiting.close();
-            mServer->p_endWait(waiting.peer);
+            mServer->mAdmission.endWait(waiting.peer);
             continue;
         }
-        std::shared_ptr<ServerPlace> place = mServer->p_admitWaiting(waiting.peer, this);
+        std::shared_ptr<ServerPlace> place = mServer->mAdmission.admitWaiting(waiting.peer, this);
         if (!place) {
             ++i;
             continue;
@@ -172,7 +173,7 @@ void ServerIoThread::closeAll()
         delete connection;
     for (const Waiting& waiting : std::exchange(mWaiting, {})) {
         waiting.close();
-        mServer->p_endWait(waiting.peer);
+        mServer->mAdmission.endWait(waiting.peer);
     }
     p_bury();
 }

@@ -18,7 +18,7 @@
 // served when a place is free again (a connection ends, here or on another
 // thread: the sweep asks again), and dropped when it has waited the head
 // time-out. How many may wait, of one address and of all, is the server's
-// to bound (BaseServer::p_admit): further ones are closed at once.
+// to bound (ServerPlaces::admit): further ones are closed at once.
 
 #include "http/ServerLimits.h"
 
