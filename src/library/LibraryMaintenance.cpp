@@ -147,16 +147,17 @@ AppLibraryStatus::Code writeFailureStatus(int error, const FolderItem& folder, W
 AppLibraryStatus::Code copyFailureStatus(AppLibraryStatus::Code code, const FolderItem& folder)
 {
     // An extended code names its primary one in its low byte.
-    switch (AppLibraryStatus::codeOf(AppLibraryStatus::numberOf(code) & 0xff)) {
-    case kSQLiteFull:
+    using ZNTDatabaseLib::SQLiteResult;
+    switch (SQLiteResult(AppLibraryStatus::numberOf(code) & 0xff)) {
+    case SQLiteResult::Full:
         return AppLibraryStatus::BackupDiskFull;
-    case kSQLiteReadOnly:
+    case SQLiteResult::ReadOnly:
         return AppLibraryStatus::BackupFolderReadOnly;
-    case kSQLitePerm:
+    case SQLiteResult::Perm:
         return AppLibraryStatus::BackupFolderDenied;
-    case kSQLiteIOError:
-    case kSQLiteCantOpen:
-    case AppLibraryStatus::Fine:
+    case SQLiteResult::IoErr:
+    case SQLiteResult::CantOpen:
+    case SQLiteResult::Ok:
         return writeFailureStatus(0, folder, WrittenFor::Backup);
     default:
         return code;
