@@ -37,6 +37,7 @@
 #include "model/book/AppBookCollection.h"
 #include "model/book/AppBookContributor.h"
 #include "library/AppLibraryReaders.h"
+#include "ui/library/LibraryCards.h"
 #include "ui/library/LibraryPieceRef.h"
 #include "ui/shared/MenuItem.h"
 
@@ -88,7 +89,7 @@ class LibrarySideBar : public QObject, public LibrarySideBarCalls {
 public:
     // What an organised row stands for, whole: a collection or a contributor
     // (the cards' row record).
-    using RowRecord = std::variant<AppBookCollectionRef, AppBookContributorRef>;
+    using RowRecord = LibraryCardsCalls::RowRecord;
 
     // What the side bar asks of its window (event-loop thread).
     class Host {

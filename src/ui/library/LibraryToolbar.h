@@ -5,8 +5,7 @@
 // the cover size slider and its end icons, and the web-sharing button
 // following the application's server. The window builds and places the
 // controls and attaches their handlers to this piece's calls; the view
-// switch, the drawer and the status line stay the window's, asked through
-// the Host.
+// switch and the drawer stay the window's, asked through the Host.
 //
 // The toolbar holds nothing that runs: a call acts at once. Unbound (no
 // library: setLibrary) the overview opens nothing. A child of its window.

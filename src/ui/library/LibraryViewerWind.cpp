@@ -272,6 +272,9 @@ LibraryViewerWind::~LibraryViewerWind()
     // log as it was: those readers are gone now.
     if (mLibraryDB)
         mLibraryDB->connection().checkpointLog(false);
+    // The menu handlers call into the commands piece, which goes before
+    // them: none is left to be called once the pieces are gone.
+    mMenuHandlers = {};
 }
 
 FolderItem LibraryViewerWind::databaseFile() const

@@ -333,7 +333,6 @@ public:
     LibraryForms& forms() const { return *mForms; }
     // The toolbar's handlers (LibraryToolbar): the search field, the view
     // switch, the buttons, web sharing and the size slider.
-    LibraryToolbar& toolbar() const { return *mToolbar; }
     // Put cards or forms (a child of this window from now, made with the
     // host and siblings of the window's own) in place of the window's own,
     // which go; a test sees the requests through them.
