@@ -30,7 +30,6 @@
 #include <QThreadPool>
 #include <functional>
 #include <memory>
-#include <span>
 #include <utility>
 #include <vector>
 

@@ -204,7 +204,7 @@ public:
     void testOnlySetImportOptions(const ImportTuning& tuning) { mTuning = tuning; }
     AppImportJob* importJob() const { return mImportJob; }
 
-    // The pane's controls, for the pieces beside it and tests (made once the
+    // The pane's controls, for tests (made once the
     // pane is; none before).
     struct Controls {
         ZNTCoreList* list = nullptr;

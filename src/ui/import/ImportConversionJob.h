@@ -36,7 +36,7 @@ public:
         bool killed = false;
     };
 
-    // Whom a run reports to (the import pane, a test's stand-in);
+    // Whom a run reports to (the pane's conversion step, a test's stand-in);
     // it outlives the job. Calls come on the event loop, from the job.
     class Host {
     public:
